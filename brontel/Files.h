@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Small POSIX file helpers; none of them throws.
+namespace brontel::files {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readFile(const fs::path& path);
+// The file's text when it is readable and valid UTF-8.
+std::optional<std::string> readUtf8(const fs::path& path);
+bool exists(const fs::path& path);
+bool isRegularFile(const fs::path& path);
+// Modification time in seconds since 1970, when it can be read.
+std::optional<double> modificationTime(const fs::path& path);
+bool remove(const fs::path& path);
+
+// Writes the whole content to a temporary file in the same folder and renames
+// it over the target, so a reader sees the old file or the new one, never a
+// part. `mode` is the new file's permission bits.
+bool writeAtomic(const fs::path& path, std::string_view content, mode_t mode, std::string* error = nullptr);
+
+// An exclusive advisory lock on a folder, held while the object lives.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool locked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace brontel::files

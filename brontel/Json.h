@@ -1,0 +1,41 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// JSON reading and writing as the agents and the application expect it.
+namespace brontel::json {
+
+using Json = nlohmann::json;
+
+// Parses without throwing; nothing for text that is not JSON.
+std::optional<Json> parse(std::string_view text);
+// Parses and requires an object at the top level.
+std::optional<Json> parseObject(std::string_view text);
+
+// Compact, keys sorted at every level, UTF-8, every "/" written as "\/".
+std::string compact(const Json& value);
+// Pretty-printed with sorted keys (for files people read).
+std::string pretty(const Json& value);
+
+// Per-key fallback reading: the value when the key holds the right type.
+std::optional<std::string> keyString(const Json& object, std::string_view key);
+std::optional<bool> keyBool(const Json& object, std::string_view key);
+
+// Strict reading: a missing or null key leaves `out` absent and succeeds; a
+// present value of another type fails.
+bool strictString(const Json& object, std::string_view key, std::optional<std::string>& out);
+bool strictBool(const Json& object, std::string_view key, std::optional<bool>& out);
+bool strictStringMap(const Json& object, std::string_view key,
+                     std::optional<std::map<std::string, std::string>>& out);
+// A value that must be an object whose values are all strings.
+std::optional<std::map<std::string, std::string>> stringMap(const Json& value);
+// A list of lists of strings.
+std::optional<std::vector<std::vector<std::string>>> listOfStringLists(const Json& value);
+
+}  // namespace brontel::json

@@ -1,0 +1,65 @@
+#include "brontel/Markers.h"
+
+#include "brontel/Files.h"
+#include "brontel/Log.h"
+#include "brontel/Paths.h"
+
+#include <openssl/evp.h>
+
+namespace brontel {
+
+std::optional<std::filesystem::path> Markers::fileNamed(std::string_view name) const {
+    if (m_folder.empty() || !isSafePathComponent(name)) return std::nullopt;
+    return m_folder / std::string(name);
+}
+
+bool Markers::isAgentDisabled(const std::string& sessionId, const std::string& cwd) const {
+    if (isSafeNamePart(sessionId)) {
+        if (auto marker = fileNamed("disabled-" + sessionId); marker && files::exists(*marker)) {
+            log("Exiting: velmorandine disabled for session=" + sessionId);
+            return true;
+        }
+    }
+    if (cwd.empty()) return false;
+    if (auto marker = fileNamed("disabled-" + md5Hex(cwd)); marker && files::exists(*marker)) {
+        log("Exiting: velmorandine disabled for cwd=" + cwd);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::filesystem::path> Markers::bypassMarker(const std::string& sessionId) const {
+    if (!isSafeNamePart(sessionId)) return std::nullopt;
+    return fileNamed(sessionId + "-bypass-perms");
+}
+
+bool Markers::hasBypass(const std::string& sessionId) const {
+    const auto marker = bypassMarker(sessionId);
+    return marker && files::exists(*marker);
+}
+
+bool Markers::createBypass(const std::string& sessionId) const {
+    const auto marker = bypassMarker(sessionId);
+    return marker && files::writeAtomic(*marker, "", 0600);
+}
+
+std::optional<std::filesystem::path> Markers::autoAcceptRulesFile(const std::string& sessionId,
+                                                                   const std::string& toolName) const {
+    if (!isSafeNamePart(sessionId) || !isSafeNamePart(toolName)) return std::nullopt;
+    return fileNamed(sessionId + "-autoaccept-" + toolName);
+}
+
+std::string md5Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 0x0F];
+    }
+    return out;
+}
+
+}  // namespace brontel

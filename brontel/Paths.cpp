@@ -1,0 +1,94 @@
+#include "brontel/Paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brontel {
+namespace {
+
+fs::path homeFolder(const Environment& env) {
+    if (auto home = env.nonEmpty("HOME")) return *home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+    return {};
+}
+
+fs::path runtimeFolder(const Environment& env) {
+    auto runtime = env.nonEmpty("XDG_RUNTIME_DIR");
+    if (runtime && fs::path(*runtime).is_absolute()) return *runtime;
+    return {};
+}
+
+}  // namespace
+
+fs::path Paths::agentFolderLocation(const Environment& env) {
+    const fs::path runtime = runtimeFolder(env);
+    if (!runtime.empty()) return runtime / "velmorandine-agent";
+    return fs::path("/tmp") / ("velmorandine-agent-" + std::to_string(::geteuid()));
+}
+
+bool Paths::prepareAgentFolder(const fs::path& folder, std::string* reason) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (reason) *reason = std::string("cannot create: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        if (reason) *reason = std::string("cannot inspect: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (reason) *reason = "it is a symbolic link";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (reason) *reason = "it is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        if (reason) *reason = "it is owned by another user";
+        return false;
+    }
+    if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+        if (reason) *reason = std::string("cannot restrict its mode: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+Paths Paths::resolve(const Environment& env) {
+    Paths paths;
+    paths.home = homeFolder(env);
+    const fs::path candidate = agentFolderLocation(env);
+    if (prepareAgentFolder(candidate, nullptr)) paths.agentFolder = candidate;
+
+    fs::path dataHome;
+    if (auto xdg = env.nonEmpty("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) {
+        dataHome = *xdg;
+    } else if (!paths.home.empty()) {
+        dataHome = paths.home / ".local" / "share";
+    }
+    if (!dataHome.empty()) paths.inboxFolder = dataHome / "velmorandine" / "agent" / "inbox";
+
+    const fs::path runtime = runtimeFolder(env);
+    if (!runtime.empty()) {
+        paths.appEndpoints = {runtime / "velmorandine.sock", runtime / "velmorandine-debug.sock"};
+    } else {
+        const std::string uid = std::to_string(::geteuid());
+        paths.appEndpoints = {fs::path("/tmp") / ("velmorandine-" + uid + ".sock"),
+                              fs::path("/tmp") / ("velmorandine-debug-" + uid + ".sock")};
+    }
+    return paths;
+}
+
+bool isSafeNamePart(std::string_view name) {
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool isSafePathComponent(std::string_view name) {
+    return isSafeNamePart(name) && !name.empty() && name != "." && name != "..";
+}
+
+}  // namespace brontel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "brontel/Environment.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brontel {
+
+namespace fs = std::filesystem;
+
+// The folders and endpoints Brontel shares with the application.
+struct Paths {
+    // The private exchange folder; empty when it could not be made safe, in
+    // which case nothing is read from or written to it.
+    fs::path agentFolder;
+    // $XDG_DATA_HOME/velmorandine/agent/inbox (not created here).
+    fs::path inboxFolder;
+    fs::path home;
+    // The application's single-instance sockets (release, then development build).
+    std::vector<fs::path> appEndpoints;
+
+    // Resolves every path from the environment and prepares the agent folder.
+    static Paths resolve(const Environment& env);
+
+    // Where the exchange folder lives: $XDG_RUNTIME_DIR/velmorandine-agent, or
+    // /tmp/velmorandine-agent-<uid> without a runtime folder.
+    static fs::path agentFolderLocation(const Environment& env);
+    // Creates the folder with mode 0700 when missing and checks that it is a
+    // real folder (not a symbolic link) owned by this user, tightening its mode
+    // when needed. Returns false, with the reason, when it must not be used.
+    static bool prepareAgentFolder(const fs::path& folder, std::string* reason);
+};
+
+// A name from the agent may become part of a file name only without "/" and NUL.
+bool isSafeNamePart(std::string_view name);
+// ... and a whole path component only when, besides, it is not empty, "." or "..".
+bool isSafePathComponent(std::string_view name);
+
+}  // namespace brontel

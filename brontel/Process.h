@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brontel {
+
+// Runs `git -C <folder> <args...>` (found on the search path, no shell);
+// its trimmed standard output, or "" on any failure.
+std::string runGit(const std::vector<std::string>& args, const std::string& folder);
+
+// (project name, git branch) of a working folder; both empty for "".
+std::pair<std::string, std::string> getProjectInfo(const std::string& cwd);
+
+// Asks the desktop to open a URL with xdg-open and waits for it to finish.
+void openURL(const std::string& url);
+
+// True when one of the application's single-instance sockets accepts a connection.
+bool isVelmorandineRunning(const std::vector<std::filesystem::path>& endpoints);
+
+}  // namespace brontel

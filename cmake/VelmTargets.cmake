@@ -1,0 +1,56 @@
+# Warnings and sanitizers for our own code come from one INTERFACE target.
+add_library(velm_warnings INTERFACE)
+target_compile_options(velm_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>
+  $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+if(VELM_SANITIZE)
+  target_compile_options(velm_warnings INTERFACE -fsanitize=${VELM_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(velm_warnings INTERFACE -fsanitize=${VELM_SANITIZE})
+endif()
+
+# velm_add_library(<folder> DEPS <targets...>)
+# One static library per source folder, named velm_<folder>, built from every
+# .cpp/.h in the folder (subfolders listed in SUBDIRS are included too).
+function(velm_add_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;PCH" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp_sources)
+    # Headers only, for now: an interface target keeps the name stable.
+    add_library(velm_${folder} INTERFACE ${sources})
+    target_include_directories(velm_${folder} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velm_${folder} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(velm_${folder} STATIC ${sources})
+  target_include_directories(velm_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(velm_${folder} PUBLIC ${ARG_DEPS} PRIVATE velm_warnings)
+  if(ARG_PCH)
+    target_precompile_headers(velm_${folder} PRIVATE ${ARG_PCH})
+  endif()
+endfunction()
+
+# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...])
+# One test executable per library target; every GoogleTest case becomes a
+# CTest test, run off screen.
+function(velm_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()

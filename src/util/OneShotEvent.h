@@ -1,0 +1,36 @@
+#pragma once
+
+#include <coroutine>
+#include <vector>
+
+namespace velm {
+
+/// An awaitable flag: coroutines that await it resume when it is set.
+/// Single thread: set() and every co_await run on the same thread.
+class OneShotEvent {
+public:
+    OneShotEvent() = default;
+    OneShotEvent(const OneShotEvent&) = delete;
+    OneShotEvent& operator=(const OneShotEvent&) = delete;
+
+    bool isSet() const { return m_set; }
+    void set()
+    {
+        if (m_set)
+            return;
+        m_set = true;
+        auto waiters = std::move(m_waiters);
+        for (auto handle : waiters)
+            handle.resume();
+    }
+
+    bool await_ready() const noexcept { return m_set; }
+    void await_suspend(std::coroutine_handle<> handle) { m_waiters.push_back(handle); }
+    void await_resume() const noexcept {}
+
+private:
+    bool m_set = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
+} // namespace velm
