@@ -5,7 +5,7 @@
 
 namespace velm {
 
-/// An awaitable flag: coroutines that await it resume when it is set.
+/// A flag coroutines can wait for: they resume when it is set.
 /// Single thread: set() and every co_await run on the same thread.
 class OneShotEvent {
 public:
@@ -24,9 +24,14 @@ public:
             handle.resume();
     }
 
-    bool await_ready() const noexcept { return m_set; }
-    void await_suspend(std::coroutine_handle<> handle) { m_waiters.push_back(handle); }
-    void await_resume() const noexcept {}
+    struct Awaiter {
+        OneShotEvent* event;
+        bool await_ready() const noexcept { return event->m_set; }
+        void await_suspend(std::coroutine_handle<> handle) { event->m_waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    /// `co_await event.wait();`
+    Awaiter wait() { return Awaiter{this}; }
 
 private:
     bool m_set = false;

@@ -78,10 +78,10 @@ auto withTimeout(double seconds, Operation operation)
     const double milliseconds = std::max(0.0, seconds * 1000.0);
     timer.start(int(std::min(milliseconds, double(std::numeric_limits<int>::max()))));
 
-    co_await race->firstEvent;
+    co_await race->firstEvent.wait();
     timer.stop();
     if (race->timedOut) {
-        co_await race->operationEnded;
+        co_await race->operationEnded.wait();
         throw TimeoutError();
     }
     if (race->error)

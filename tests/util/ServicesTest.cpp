@@ -1,0 +1,115 @@
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/CriticalAlert.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace velm;
+
+TEST(NotificationCenterTest, DeliversOnTheMainThreadAndStopsWithTheContext)
+{
+    NotificationCenter center;
+    QStringList seen;
+    QThread* deliveredOn = nullptr;
+    auto context = std::make_unique<QObject>();
+    center.addObserver(notifications::modesUpdated, context.get(), [&](const Notification& n) {
+        seen.append(n.name);
+        deliveredOn = QThread::currentThread();
+    });
+
+    center.post(notifications::modesUpdated);
+    EXPECT_EQ(seen.size(), 1); // synchronous on the main thread
+
+    std::thread([&] { center.post(notifications::modesUpdated); }).join();
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+
+    center.postOnMain(notifications::modesUpdated);
+    EXPECT_EQ(seen.size(), 2); // a later turn
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 3; }));
+
+    center.post(notifications::settingsUpdated);
+    EXPECT_EQ(seen.size(), 3);
+
+    context.reset();
+    center.post(notifications::modesUpdated);
+    EXPECT_EQ(seen.size(), 3);
+}
+
+TEST(NotificationCenterTest, ObserverRemovedDuringDeliveryIsNotCalled)
+{
+    NotificationCenter center;
+    QObject context;
+    int second = 0;
+    NotificationCenter::ObserverId secondId = 0;
+    center.addObserver(QStringLiteral("n"), &context, [&](const Notification&) { center.removeObserver(secondId); });
+    secondId = center.addObserver(QStringLiteral("n"), &context, [&](const Notification&) { ++second; });
+    center.post(QStringLiteral("n"), true);
+    EXPECT_EQ(second, 0);
+}
+
+TEST(UserDefaultsTest, RegisteredDefaultsTypedReadsAndChangeSignals)
+{
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    defaults.registerDefaults({{QStringLiteral("showApplicationInDock"), true},
+                               {QStringLiteral("errorLoggingEnabled"), false}});
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("showApplicationInDock")));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("showApplicationInDock")));
+
+    QObject context;
+    QVariantList changes;
+    defaults.observe(QStringLiteral("errorLoggingEnabled"), &context,
+                     [&](const QVariant& value) { changes.append(value); });
+    defaults.setValue(QStringLiteral("errorLoggingEnabled"), true);
+    defaults.setValue(QStringLiteral("other"), 3);
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("errorLoggingEnabled")));
+    defaults.remove(QStringLiteral("errorLoggingEnabled"));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("errorLoggingEnabled")));
+    EXPECT_EQ(changes, (QVariantList{true, false}));
+    EXPECT_EQ(defaults.intValue(QStringLiteral("other")), 3);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("missing")), QString());
+}
+
+TEST(UserDefaultsTest, SettingsFileKeepsValuesAcrossInstances)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmorandine.conf"));
+    {
+        UserDefaults defaults(std::make_unique<SettingsFileDefaultsBackend>(path));
+        defaults.setValue(QStringLiteral("appFolderDirectory"), QStringLiteral("/home/u/Documents"));
+        defaults.setValue(QStringLiteral("hasLaunchedBefore"), true);
+        defaults.sync();
+    }
+    UserDefaults reopened(std::make_unique<SettingsFileDefaultsBackend>(path));
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("appFolderDirectory")), QStringLiteral("/home/u/Documents"));
+    EXPECT_TRUE(reopened.boolValue(QStringLiteral("hasLaunchedBefore")));
+}
+
+TEST(CriticalAlertTest, ShownLaterOnTheMainThreadAndRecordedWithoutDisplay)
+{
+    QThread* shownOn = nullptr;
+    QStringList shown;
+    setCriticalAlertPresenter([&](const QString& message, const QString& info) {
+        shownOn = QThread::currentThread();
+        shown.append(message + QLatin1Char('|') + info);
+    });
+    std::thread([] { showCriticalAlert(QStringLiteral("Download failed"), QStringLiteral("Disk full")); }).join();
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.first(), QStringLiteral("Download failed|Disk full"));
+    EXPECT_EQ(shownOn, QThread::currentThread());
+
+    // The default presenter off screen records instead of blocking on a dialog.
+    setCriticalAlertPresenter({});
+    const auto before = recordedCriticalAlerts().size();
+    showCriticalAlert(QStringLiteral("No display"));
+    ASSERT_TRUE(test::waitUntil([&] { return recordedCriticalAlerts().size() == before + 1; }));
+    EXPECT_EQ(recordedCriticalAlerts().last(), QStringLiteral("No display"));
+}
