@@ -1,0 +1,45 @@
+#include "brontel/AgentTool.h"
+
+#include "brontel/Log.h"
+#include "brontel/Text.h"
+
+namespace brontel {
+
+std::optional<AgentToolInput> AgentToolInput::read(const json::Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    AgentToolInput input;
+    const bool ok = json::strictString(value, "command", input.command) &&
+                    json::strictString(value, "description", input.description) &&
+                    json::strictString(value, "url", input.url) && json::strictString(value, "query", input.query) &&
+                    json::strictString(value, "path", input.path);
+    if (!ok) return std::nullopt;
+    return input;
+}
+
+std::string agentPermissionMessage(const std::string& toolName, const std::string& summary,
+                                   const std::string& details) {
+    const json::Json suggestions = json::Json::array({
+        {{"label", "Yes"}, {"behavior", "allow"}, {"tool", toolName}},
+        {{"label", "Bypass permissions for this session"}, {"behavior", "bypass-perms"}, {"tool", toolName}},
+        {{"label", "No"}, {"behavior", "deny"}, {"tool", toolName}},
+    });
+    return json::compact(
+        {{"toolName", toolName}, {"summary", summary}, {"details", details}, {"suggestions", suggestions}});
+}
+
+PermissionResponse resolveAgentPermissionResponse(const std::string& response, const Markers& markers,
+                                                  const std::string& sessionId, const std::string& agentName) {
+    const std::string word = text::lowerForMatch(text::trim(response));
+    // The application writes "always" for "always allow"; these agents have no
+    // remembered rules, so it allows this request.
+    if (word == "allow" || word == "always") return PermissionResponse::allow();
+    if (word == "bypass") {
+        markers.createBypass(sessionId);
+        log("Bypass-perms mode enabled for " + agentName + " session=" + sessionId);
+        return PermissionResponse::allow();
+    }
+    if (word == "deny") return PermissionResponse::deny();
+    return PermissionResponse::deny(response);
+}
+
+}  // namespace brontel

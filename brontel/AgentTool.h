@@ -1,0 +1,34 @@
+#pragma once
+
+#include "brontel/Json.h"
+#include "brontel/Markers.h"
+#include "brontel/PermissionResponse.h"
+
+#include <optional>
+#include <string>
+
+namespace brontel {
+
+// The tool input of a Codex or Grok request: five optional strings, strict.
+struct AgentToolInput {
+    std::optional<std::string> command;
+    std::optional<std::string> description;
+    std::optional<std::string> url;
+    std::optional<std::string> query;
+    std::optional<std::string> path;
+
+    static std::optional<AgentToolInput> read(const json::Json& value);
+};
+
+// The permission message of a Codex or Grok request: tool, summary, details
+// and the three choices Yes, Bypass permissions for this session, No.
+std::string agentPermissionMessage(const std::string& toolName, const std::string& summary,
+                                   const std::string& details);
+
+// The answer of a Codex or Grok request: "allow" and "always" allow, "bypass"
+// allows and creates the session's bypass marker, "deny" denies, anything else
+// denies with the answer unchanged as the message.
+PermissionResponse resolveAgentPermissionResponse(const std::string& response, const Markers& markers,
+                                                  const std::string& sessionId, const std::string& agentName);
+
+}  // namespace brontel

@@ -1,0 +1,189 @@
+#include "brontel/GrokHandler.h"
+
+#include "brontel/GrokSessionFiles.h"
+#include "brontel/Log.h"
+#include "brontel/Process.h"
+#include "brontel/Text.h"
+
+namespace brontel::Grok {
+namespace {
+
+std::filesystem::path grokHome(const HookContext& context) {
+    if (auto home = context.env.nonEmpty("GROK_HOME")) return *home;
+    return context.paths.home / ".grok";
+}
+
+bool isAnyOf(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names) {
+        if (name == candidate) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<HookInput> HookInput::read(std::string_view bytes, const Environment& env, std::int64_t unixTime) {
+    const auto object = json::parseObject(bytes);
+    if (!object) return std::nullopt;
+    HookInput input;
+    if (auto id = json::keyString(*object, "sessionId")) {
+        input.sessionId = *id;
+    } else {
+        input.sessionId = env.nonEmpty("GROK_SESSION_ID").value_or("grok_" + std::to_string(unixTime));
+    }
+    if (auto cwd = json::keyString(*object, "cwd")) {
+        input.cwd = *cwd;
+    } else if (auto root = json::keyString(*object, "workspaceRoot")) {
+        input.cwd = *root;
+    } else {
+        input.cwd = env.nonEmpty("GROK_WORKSPACE_ROOT").value_or("");
+    }
+    if (auto event = env.nonEmpty("GROK_HOOK_EVENT")) {
+        input.hookEventName = event;
+    } else {
+        input.hookEventName = json::keyString(*object, "hookEventName");
+    }
+    input.reason = json::keyString(*object, "reason");
+    input.promptId = json::keyString(*object, "promptId");
+    input.transcriptPath = json::keyString(*object, "transcriptPath");
+    input.stopHookActive = json::keyBool(*object, "stopHookActive");
+    input.lastAssistantMessage = json::keyString(*object, "lastAssistantMessage");
+    input.prompt = json::keyString(*object, "prompt");
+    input.source = json::keyString(*object, "source");
+    input.toolName = json::keyString(*object, "toolName");
+    if (const auto it = object->find("toolInput"); it != object->end() && !it->is_null()) {
+        input.toolInput = ToolInputData::read(*it);
+    }
+    input.permissionMode = json::keyString(*object, "permissionMode");
+    return input;
+}
+
+std::string preToolUseDecisionJson(const PermissionResponse& response) {
+    json::Json decision = {{"decision", response.behavior == PermissionBehavior::Allow ? "allow" : "deny"}};
+    if (response.message && !response.message->empty()) decision["reason"] = *response.message;
+    return json::compact(decision);
+}
+
+std::pair<std::string, std::string> buildPermissionDetails(const std::string& toolName,
+                                                           const std::optional<ToolInputData>& toolInput) {
+    const ToolInputData in = toolInput.value_or(ToolInputData {});
+    if (in.description && !in.description->empty()) {
+        return {*in.description, in.command ? *in.command : in.url ? *in.url : in.path ? *in.path : toolName};
+    }
+    if (isAnyOf(toolName, {"Bash", "run_terminal_command", "Shell"})) return {"Run command?", in.command.value_or("")};
+    if (isAnyOf(toolName, {"apply_patch", "search_replace", "Edit", "Write", "MultiEdit"})) {
+        return {"Edit file?", in.path.value_or(toolName)};
+    }
+    if (isAnyOf(toolName, {"read_file", "Read"})) return {"Read file?", in.path.value_or(toolName)};
+    return {"Permission needed for " + toolName, in.command ? *in.command : in.url ? *in.url : toolName};
+}
+
+std::optional<PermissionResponse> requestPermissionDecision(HookContext& context, const HookInput& input) {
+    const std::string toolName = input.toolName.value_or("unknown");
+    const Markers markers = context.markers();
+    if (markers.hasBypass(input.sessionId)) {
+        log("Bypass-perms mode active for session=" + input.sessionId + ", auto-allowing " + toolName);
+        return PermissionResponse::allow();
+    }
+    RelayRequest request;
+    request.agent = Agent::Grok;
+    request.status = "permission";
+    request.sessionId = input.sessionId;
+    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
+    std::string details;
+    std::tie(request.summary, details) = buildPermissionDetails(toolName, input.toolInput);
+    request.fullMessage = agentPermissionMessage(toolName, request.summary, details);
+    request.cwd = input.cwd;
+    const RelayReply reply = context.relay->sendToVelmorandineAndWait(request);
+    if (reply.interrupted()) return std::nullopt;
+    if (reply.hasText()) return resolveAgentPermissionResponse(reply.text, markers, input.sessionId, "grok");
+    log("Permission dismissed, yielding to TUI for session=" + input.sessionId);
+    return std::nullopt;
+}
+
+int handleStop(HookContext& context, const HookInput& input) {
+    if (input.reason && text::lowerForMatch(*input.reason) != "end_turn") {
+        log("Stop reason=" + text::prefixChars(text::lowerForMatch(*input.reason), 64) + ", skipping");
+        return 0;
+    }
+    std::string finalMessage;
+    if (input.lastAssistantMessage && !input.lastAssistantMessage->empty()) {
+        finalMessage = *input.lastAssistantMessage;
+    } else {
+        const SessionFiles sessionFiles {grokHome(context)};
+        finalMessage =
+            sessionFiles.lastAssistantMessage(input.sessionId, input.promptId, input.transcriptPath, context.pause);
+    }
+    log("Stop: finalMessage (" + std::to_string(text::charCount(finalMessage)) +
+        " chars): " + text::shortSummary(finalMessage));
+    if (finalMessage.empty()) return 0;
+    log("Stop: notifying velmorandine with final message");
+    RelayRequest request;
+    request.agent = Agent::Grok;
+    request.status = "completed";
+    request.sessionId = input.sessionId;
+    request.summary = "Task complete";
+    request.fullMessage = finalMessage;
+    request.cwd = input.cwd;
+    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
+    request.fileKey = "stop";
+    const RelayReply reply = context.relay->sendToVelmorandineAndWait(request);
+    if (reply.hasText()) {
+        log("Stop: relaying voice response via decision=block reason");
+        context.emit(stopDecisionJson(reply.text));
+    }
+    return 0;
+}
+
+int handlePreToolUse(HookContext& context, const HookInput& input) {
+    if (input.permissionMode == "bypassPermissions" || input.permissionMode == "dontAsk") {
+        log("permissionMode=" + *input.permissionMode + " never asks, passing through " +
+            input.toolName.value_or("unknown"));
+        return 0;
+    }
+    if (const auto response = requestPermissionDecision(context, input)) context.emit(preToolUseDecisionJson(*response));
+    return 0;
+}
+
+int run(HookContext& context) {
+    log("Hook started (grok)");
+    const std::string& stdinBytes = readAndLogStdin(context);
+    const auto input = HookInput::read(stdinBytes.empty() ? std::string_view("{}") : std::string_view(stdinBytes),
+                                       context.env, context.unixTime());
+    if (!input) {
+        log("Failed to decode JSON");
+        return 1;
+    }
+    log("Event: " + input->hookEventName.value_or("nil") + " session=" + input->sessionId);
+    const std::optional<std::string> event =
+        input->hookEventName ? std::optional(normalizedEventName(*input->hookEventName)) : std::nullopt;
+    if (input->stopHookActive == true && event != "stop") {
+        log("Non-stop event with stop_hook_active=true, skipping");
+        return 0;
+    }
+    if (context.markers().isAgentDisabled(input->sessionId, input->cwd)) return 0;
+    if (event == "stop") return handleStop(context, *input);
+    if (event == "userpromptsubmit" || event == "sessionend") {
+        context.relay->dismissAgent(input->sessionId);
+        return 0;
+    }
+    if (event == "sessionstart") {
+        log("SessionStart: source=" + input->source.value_or("nil") + ", no-op");
+        return 0;
+    }
+    if (event == "pretooluse") return handlePreToolUse(context, *input);
+    if (event == "permissionrequest") {
+        if (const auto response = requestPermissionDecision(context, *input)) {
+            context.emit(permissionDecisionJson(*response));
+        }
+        return 0;
+    }
+    if (event == "posttooluse") {
+        log("PostToolUse not yet handled for grok, passing through");
+        return 0;
+    }
+    log("Unknown grok event " + text::prefixChars(input->hookEventName.value_or("nil"), 64) + ", exiting");
+    return 0;
+}
+
+}  // namespace brontel::Grok

@@ -1,0 +1,161 @@
+#include "brontel/Relay.h"
+
+#include "brontel/AgentInboxPayload.h"
+#include "brontel/Files.h"
+#include "brontel/Log.h"
+#include "brontel/Process.h"
+#include "brontel/Text.h"
+
+#include <cerrno>
+#include <ctime>
+#include <unistd.h>
+
+namespace brontel {
+namespace {
+
+void onSigint(int) { FileRelay::sigintCaught = 1; }
+
+void installSigintHandler() {
+    struct sigaction action {};
+    action.sa_handler = onSigint;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a sleeping wait wakes up at once
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void restoreSigintHandler() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void sleepSeconds(int seconds) {
+    timespec wait {seconds, 0};
+    // An interrupt cuts the sleep short; the loop then sees the flag.
+    ::nanosleep(&wait, nullptr);
+}
+
+bool isValidScheme(const std::string& scheme) {
+    if (scheme.empty()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = scheme[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && (i == 0 || !other)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+volatile std::sig_atomic_t FileRelay::sigintCaught = 0;
+
+std::string agentText(Agent agent) {
+    switch (agent) {
+    case Agent::ClaudeCode: return "claude-code";
+    case Agent::Codex: return "codex";
+    case Agent::Grok: return "grok";
+    }
+    return {};
+}
+
+FileRelay::FileRelay(Paths paths, Environment env, Hooks hooks)
+    : m_paths(std::move(paths)), m_env(std::move(env)), m_hooks(std::move(hooks)) {
+    if (!m_hooks.sleep) m_hooks.sleep = sleepSeconds;
+    if (!m_hooks.isAppRunning) {
+        m_hooks.isAppRunning = [endpoints = m_paths.appEndpoints] { return isVelmorandineRunning(endpoints); };
+    }
+    if (!m_hooks.openUrl) m_hooks.openUrl = openURL;
+}
+
+void FileRelay::fireAgentWake() {
+    const std::string scheme = m_env.get("VELMORANDINE_SCHEME").value_or("velmorandine");
+    if (!isValidScheme(scheme)) return;
+    m_hooks.openUrl(scheme + "://agent-wake");
+}
+
+void FileRelay::dismissAgent(const std::string& sessionId) {
+    AgentInboxPayload payload;
+    payload.kind = AgentInboxPayload::Kind::Dismiss;
+    payload.sessionId = sessionId;
+    const bool written = writeInboxPayload(payload, m_paths.inboxFolder);
+    if (!m_hooks.isAppRunning()) fireAgentWake();
+    if (!written) log("Inbox write failed; deeplink fallback may be needed");
+}
+
+RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
+    if (m_paths.agentFolder.empty()) {
+        log("No private agent folder; not relaying session=" + request.sessionId);
+        return {};
+    }
+    if (!isSafeNamePart(request.sessionId) || (request.fileKey && !isSafeNamePart(*request.fileKey))) {
+        log("Refusing to relay: session id or file key is not a plain file name");
+        return {};
+    }
+    const std::string key =
+        request.sessionId + "-" + (request.fileKey ? *request.fileKey : std::to_string(::getpid()));
+    const fs::path messageFile = m_paths.agentFolder / (key + "-message.txt");
+    const fs::path responseFile = m_paths.agentFolder / (key + "-response.txt");
+
+    files::writeAtomic(messageFile, request.fullMessage, 0600);
+    files::remove(responseFile);
+
+    AgentInboxPayload payload;
+    payload.kind = AgentInboxPayload::Kind::Update;
+    payload.sessionId = request.sessionId;
+    payload.requestId = key;
+    payload.agent = agentText(request.agent);
+    payload.status = request.status;
+    payload.summary = request.summary;
+    payload.messageFile = messageFile.string();
+    payload.responseFile = responseFile.string();
+    payload.cwd = request.cwd;
+    payload.project = request.projectName;
+    payload.branch = request.gitBranch;
+    payload.title = request.title;
+    payload.hookPid = static_cast<std::int32_t>(::getpid());
+
+    log("Notification sent: agent=" + agentText(request.agent) + " status=" + request.status +
+        " session=" + request.sessionId + " requestId=" + key + " summary=" + text::prefixChars(request.summary, 80));
+    const bool written = writeInboxPayload(payload, m_paths.inboxFolder);
+    if (!m_hooks.isAppRunning()) fireAgentWake();
+    if (!written) log("Inbox write failed; deeplink fallback may be needed");
+
+    sigintCaught = 0;
+    installSigintHandler();
+    int waited = 0;
+    while (true) {
+        if (waited >= kGiveUpSeconds) {
+            log("Poll timeout after " + std::to_string(waited) + "s for session=" + request.sessionId +
+                " requestId=" + key);
+            dismissAgent(request.sessionId);
+            if (!request.fileKey) files::remove(messageFile);
+            restoreSigintHandler();
+            return {};
+        }
+        if (sigintCaught != 0) {
+            log("SIGINT received \xE2\x80\x94 dismissing session=" + request.sessionId + " and exiting");
+            dismissAgent(request.sessionId);
+            restoreSigintHandler();
+            return {RelayReply::Outcome::Interrupted, {}};
+        }
+        if (files::exists(responseFile)) {
+            if (auto answer = files::readUtf8(responseFile)) {
+                log("Poll got response (" + std::to_string(text::charCount(*answer)) + " chars) for session=" +
+                    request.sessionId + " requestId=" + key);
+                if (!request.fileKey) {
+                    files::remove(messageFile);
+                    files::remove(responseFile);
+                }
+                restoreSigintHandler();
+                return {RelayReply::Outcome::Answered, std::move(*answer)};
+            }
+        }
+        const int interval = waited < kSlowAfterSeconds ? kFastPollSeconds : kSlowPollSeconds;
+        m_hooks.sleep(interval);
+        waited += interval;
+    }
+}
+
+}  // namespace brontel
