@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+namespace velm {
+
+/// Outcome of a capture-backend call; `stage` tells which step failed.
+struct AudioCaptureStatus {
+    enum class Stage { none, creation, deviceSetup, start };
+    Stage stage = Stage::none;
+    int status = 0; ///< Backend status code; -1 when the caller, not the server, detected it.
+    QString detail;
+
+    bool ok() const { return stage == Stage::none; }
+    static AudioCaptureStatus success() { return {}; }
+    static AudioCaptureStatus failure(Stage stage, int status, QString detail = {})
+    {
+        return {stage, status, std::move(detail)};
+    }
+};
+
+/// One input stream of the sound server, kept built between runs: built for
+/// a device, started, stopped (still built), torn down. Device ids are the
+/// backend's own; 0 means "the backend's default input".
+/// Calls other than the block handler: any thread except the backend's own,
+/// blocking for at most a few seconds; they must not run concurrently.
+class AudioCapture {
+public:
+    struct Format {
+        double sampleRate = 0;
+        uint32_t channels = 0;
+        bool operator==(const Format&) const = default;
+    };
+    /// Called on the backend's real-time thread with interleaved 32-bit float
+    /// frames of the built format. No I/O, locking or allocation in it.
+    using BlockHandler = std::function<void(const float* interleaved, uint32_t frameCount)>;
+
+    virtual ~AudioCapture() = default;
+
+    /// Set once, before the first build.
+    virtual void setBlockHandler(BlockHandler handler) = 0;
+
+    /// Tears down what is built, then builds a stream on `deviceId` in the
+    /// device's own rate and channel count, not yet started. On success
+    /// `format` holds that format.
+    virtual AudioCaptureStatus build(uint32_t deviceId, Format& format) = 0;
+    virtual bool isBuilt() const = 0;
+    /// The device's current native format, read from the server now.
+    virtual std::optional<Format> deviceFormat(uint32_t deviceId) = 0;
+    virtual AudioCaptureStatus start() = 0;
+    /// Stops delivery; the stream stays built. No block handler call runs after it returns.
+    virtual void stop() = 0;
+    /// Releases the stream. No block handler call runs after it returns.
+    virtual void tearDown() = 0;
+
+    /// The device id of the current default input; 0 when it cannot be read (logged).
+    virtual uint32_t defaultInputDevice() = 0;
+    /// Called on the backend's thread whenever the default input changes, with
+    /// its new id. It must not call back into the backend synchronously.
+    virtual void setDefaultInputListener(std::function<void(uint32_t deviceId)> listener) = 0;
+};
+
+} // namespace velm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/AudioCapture.h"
+#include "platform/linux/PulseConnection.h"
+
+#include <atomic>
+#include <memory>
+
+namespace velm {
+
+/// Capture from one source of the PulseAudio server (PipeWire serves the
+/// same protocol). Device id = source index + 1, so that 0 stays "default".
+/// The microphone role follows the default source; the output-monitor role
+/// records what the default output plays.
+class PulseAudioCapture final : public AudioCapture {
+public:
+    enum class Role { microphone, outputMonitor };
+
+    explicit PulseAudioCapture(Role role = Role::microphone);
+    ~PulseAudioCapture() override;
+
+    void setBlockHandler(BlockHandler handler) override;
+    AudioCaptureStatus build(uint32_t deviceId, Format& format) override;
+    bool isBuilt() const override;
+    std::optional<Format> deviceFormat(uint32_t deviceId) override;
+    AudioCaptureStatus start() override;
+    void stop() override;
+    void tearDown() override;
+    uint32_t defaultInputDevice() override;
+    void setDefaultInputListener(std::function<void(uint32_t deviceId)> listener) override;
+
+    static uint32_t deviceIdOf(uint32_t sourceIndex) { return sourceIndex + 1; }
+    static uint32_t sourceIndexOf(uint32_t deviceId) { return deviceId - 1; }
+
+private:
+    std::optional<PulseSourceInfo> resolve(uint32_t deviceId);
+    QString defaultName() const;
+    void tearDownLocked();
+    bool corkLocked(bool cork);
+    static void onRead(pa_stream* stream, size_t bytes, void* self);
+    static void onStreamState(pa_stream* stream, void* self);
+    static void onDefaultSource(pa_context*, const pa_source_info* info, int eol, void* self);
+
+    Role m_role;
+    std::unique_ptr<PulseConnection> m_connection;
+    pa_stream* m_stream = nullptr;
+    Format m_format;
+    BlockHandler m_handler;
+    bool m_running = false; ///< Guarded by the loop lock; read by onRead.
+    std::function<void(uint32_t)> m_defaultListener;
+    uint32_t m_knownDefault = PA_INVALID_INDEX; ///< Loop thread only.
+};
+
+} // namespace velm

@@ -1,0 +1,274 @@
+#include "platform/linux/PulseConnection.h"
+
+#include "util/Logger.h"
+
+#include <chrono>
+
+namespace velm {
+
+namespace {
+
+struct SourceQuery {
+    PulseConnection* connection = nullptr;
+    bool done = false;
+    bool failed = false;
+    std::vector<PulseSourceInfo> found;
+};
+
+void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userData)
+{
+    auto* query = static_cast<SourceQuery*>(userData);
+    if (eol < 0) {
+        query->failed = true;
+        query->done = true;
+    } else if (eol > 0) {
+        query->done = true;
+    } else if (info) {
+        query->found.push_back(PulseConnection::describe(*info));
+        return;
+    }
+    query->connection->signal();
+}
+
+void onTimeEvent(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+} // namespace
+
+PulseConnection::PulseConnection(QString clientName) : m_clientName(std::move(clientName))
+{
+    m_mainloop = pa_threaded_mainloop_new();
+    if (m_mainloop && pa_threaded_mainloop_start(m_mainloop) < 0) {
+        pa_threaded_mainloop_free(m_mainloop);
+        m_mainloop = nullptr;
+    }
+    if (!m_mainloop)
+        logErrorMessage("[Pulse] Could not start the sound server client loop");
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (!m_mainloop)
+        return;
+    {
+        Lock lock(*this);
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(m_mainloop);
+    pa_threaded_mainloop_free(m_mainloop);
+}
+
+bool PulseConnection::isOnLoopThread() const
+{
+    return m_mainloop && pa_threaded_mainloop_in_thread(m_mainloop);
+}
+
+int PulseConnection::lastError() const
+{
+    return m_lastError;
+}
+
+QString PulseConnection::lastErrorText() const
+{
+    return QString::fromUtf8(pa_strerror(m_lastError));
+}
+
+void PulseConnection::signal()
+{
+    pa_threaded_mainloop_signal(m_mainloop, 0);
+}
+
+bool PulseConnection::ensureConnected(int timeoutMs)
+{
+    if (!m_mainloop || isOnLoopThread())
+        return false;
+    Lock lock(*this);
+    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        return true;
+    return connectLocked(timeoutMs);
+}
+
+bool PulseConnection::connectLocked(int timeoutMs)
+{
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    const QByteArray name = m_clientName.toUtf8();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), name.constData());
+    if (!m_context) {
+        m_lastError = PA_ERR_INTERNAL;
+        return false;
+    }
+    pa_context_set_state_callback(m_context, &PulseConnection::onContextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        m_lastError = pa_context_errno(m_context);
+        return false;
+    }
+    const bool settled = waitLocked(
+        [this] {
+            const auto state = pa_context_get_state(m_context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        },
+        timeoutMs);
+    if (!settled || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        m_lastError = settled ? pa_context_errno(m_context) : PA_ERR_TIMEOUT;
+        return false;
+    }
+    if (m_handler)
+        subscribeLocked();
+    return true;
+}
+
+void PulseConnection::onContextState(pa_context*, void* self)
+{
+    static_cast<PulseConnection*>(self)->signal();
+}
+
+bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_mainloop);
+    struct timeval when {};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(std::max(timeoutMs, 0)) * PA_USEC_PER_MSEC);
+    pa_time_event* timer = api->time_new(api, &when, &onTimeEvent, m_mainloop);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        pa_threaded_mainloop_wait(m_mainloop);
+    if (timer)
+        api->time_free(timer);
+    return done();
+}
+
+bool PulseConnection::waitOperation(pa_operation* operation, int timeoutMs)
+{
+    if (!operation) {
+        if (m_context)
+            m_lastError = pa_context_errno(m_context);
+        return false;
+    }
+    const bool finished = waitLocked(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
+    if (!finished) {
+        m_lastError = PA_ERR_TIMEOUT;
+        pa_operation_cancel(operation);
+    }
+    const bool done = finished && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+PulseSourceInfo PulseConnection::describe(const pa_source_info& info)
+{
+    PulseSourceInfo source;
+    source.index = info.index;
+    source.name = QString::fromUtf8(info.name ? info.name : "");
+    source.description = QString::fromUtf8(info.description ? info.description : "");
+    source.sampleRate = double(info.sample_spec.rate);
+    source.channels = info.sample_spec.channels;
+    source.isMonitor = info.monitor_of_sink != PA_INVALID_INDEX;
+    const char* bus = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_BUS);
+    const char* api = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_API);
+    source.isBluetooth = (bus && qstrcmp(bus, "bluetooth") == 0) || (api && qstrncmp(api, "bluez", 5) == 0);
+    return source;
+}
+
+std::optional<PulseSourceInfo> PulseConnection::sourceByName(const QString& name, int timeoutMs)
+{
+    if (!ensureConnected(timeoutMs))
+        return std::nullopt;
+    Lock lock(*this);
+    SourceQuery query{this};
+    const QByteArray bytes = name.toUtf8();
+    pa_operation* operation = pa_context_get_source_info_by_name(m_context, bytes.constData(), &onSourceInfo, &query);
+    if (!operation || !waitLocked([&query] { return query.done; }, timeoutMs)) {
+        if (operation)
+            pa_operation_cancel(operation);
+        else
+            m_lastError = pa_context_errno(m_context);
+    }
+    if (operation)
+        pa_operation_unref(operation);
+    if (!query.done || query.failed || query.found.empty())
+        return std::nullopt;
+    return query.found.front();
+}
+
+std::optional<PulseSourceInfo> PulseConnection::sourceByIndex(uint32_t index, int timeoutMs)
+{
+    if (!ensureConnected(timeoutMs))
+        return std::nullopt;
+    Lock lock(*this);
+    SourceQuery query{this};
+    pa_operation* operation = pa_context_get_source_info_by_index(m_context, index, &onSourceInfo, &query);
+    if (!operation || !waitLocked([&query] { return query.done; }, timeoutMs)) {
+        if (operation)
+            pa_operation_cancel(operation);
+    }
+    if (operation)
+        pa_operation_unref(operation);
+    if (!query.done || query.failed || query.found.empty())
+        return std::nullopt;
+    return query.found.front();
+}
+
+std::optional<std::vector<PulseSourceInfo>> PulseConnection::sources(int timeoutMs)
+{
+    if (!ensureConnected(timeoutMs))
+        return std::nullopt;
+    Lock lock(*this);
+    SourceQuery query{this};
+    pa_operation* operation = pa_context_get_source_info_list(m_context, &onSourceInfo, &query);
+    if (!operation || !waitLocked([&query] { return query.done; }, timeoutMs)) {
+        if (operation)
+            pa_operation_cancel(operation);
+    }
+    if (operation)
+        pa_operation_unref(operation);
+    if (!query.done || query.failed)
+        return std::nullopt;
+    return std::move(query.found);
+}
+
+void PulseConnection::subscribe(pa_subscription_mask_t mask, EventHandler handler)
+{
+    {
+        Lock lock(*this);
+        m_mask = mask;
+        m_handler = std::move(handler);
+        if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
+            subscribeLocked();
+            return;
+        }
+    }
+    ensureConnected();
+}
+
+void PulseConnection::subscribeLocked()
+{
+    pa_context_set_subscribe_callback(m_context, &PulseConnection::onSubscription, this);
+    if (pa_operation* operation = pa_context_subscribe(m_context, m_mask, nullptr, nullptr))
+        pa_operation_unref(operation);
+}
+
+void PulseConnection::onSubscription(pa_context*, pa_subscription_event_type_t event, uint32_t index, void* self)
+{
+    auto* connection = static_cast<PulseConnection*>(self);
+    if (connection->m_handler)
+        connection->m_handler(event, index);
+}
+
+} // namespace velm
