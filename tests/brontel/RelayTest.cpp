@@ -1,0 +1,262 @@
+#include "BrontelTestSupport.h"
+
+#include "brontel/AgentInboxPayload.h"
+#include "brontel/Process.h"
+#include "brontel/Relay.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace brontel::test {
+namespace {
+
+// A FileRelay on a simulated clock: `sleep` only adds up the seconds and may
+// write the answer at a given time.
+struct SimulatedRelay {
+    InProcessRun run;
+    Paths paths = run.sandbox.paths();
+    int slept = 0;
+    int sleeps = 0;
+    bool appRunning = false;
+    std::vector<std::string> openedUrls;
+    std::optional<int> answerAt;  // seconds after posting
+    std::string answer = "allow";
+    std::string scheme;
+    std::function<void()> onSleep;
+
+    RelayReply send(RelayRequest request) {
+        std::map<std::string, std::string> extra;
+        if (!scheme.empty()) extra["VELMORANDINE_SCHEME"] = scheme;
+        FileRelay relay(paths, run.sandbox.environment(extra),
+                        {[this](int seconds) {
+                             ++sleeps;
+                             const int before = slept;
+                             slept += seconds;
+                             if (answerAt && before < *answerAt && slept >= *answerAt) {
+                                 writeResponse(responseFile(), answer);
+                             }
+                             if (onSleep) onSleep();
+                         },
+                         [this] { return appRunning; },
+                         [this](const std::string& url) { openedUrls.push_back(url); }});
+        return relay.sendToVelmorandineAndWait(request);
+    }
+    std::string key = "abc-" + std::to_string(::getpid());
+    fs::path responseFile() const { return paths.agentFolder / (key + "-response.txt"); }
+    fs::path messageFile() const { return paths.agentFolder / (key + "-message.txt"); }
+};
+
+RelayRequest permissionRequest() {
+    RelayRequest request;
+    request.agent = Agent::Codex;
+    request.status = "permission";
+    request.sessionId = "abc";
+    request.summary = "Run command?";
+    request.fullMessage = "{\"toolName\":\"Bash\"}";
+    request.cwd = "/srv/p";
+    request.projectName = "p";
+    request.gitBranch = "";
+    return request;
+}
+
+TEST(BrontelRelay, PostsThePayloadAndFindsTheAnswerOnTheSchedule) {
+    struct Case {
+        int writtenAt;
+        int foundAt;
+    };
+    for (const Case c : {Case {0, 0}, Case {3, 3}, Case {300, 300}, Case {305, 310}}) {
+        SimulatedRelay sim;
+        sim.answerAt = c.writtenAt;
+        if (c.writtenAt == 0) writeResponse(sim.responseFile(), "stale");  // deleted before posting
+        std::string messageSeen;
+        sim.onSleep = [&] {
+            if (messageSeen.empty()) messageSeen = readText(sim.messageFile());
+        };
+        if (c.writtenAt == 0) sim.answerAt = 1;
+        const RelayReply reply = sim.send(permissionRequest());
+        ASSERT_EQ(reply.outcome, RelayReply::Outcome::Answered);
+        EXPECT_EQ(reply.text, "allow");
+        EXPECT_EQ(sim.slept, c.writtenAt == 0 ? 1 : c.foundAt) << "written at " << c.writtenAt;
+        EXPECT_EQ(messageSeen, "{\"toolName\":\"Bash\"}");
+        // Without a file key both files go once answered.
+        EXPECT_FALSE(fs::exists(sim.messageFile()));
+        EXPECT_FALSE(fs::exists(sim.responseFile()));
+    }
+}
+
+TEST(BrontelRelay, PayloadHasEveryFieldInSortedCompactForm) {
+    SimulatedRelay sim;
+    sim.answerAt = 1;
+    sim.send(permissionRequest());
+    const auto payloads = sim.run.sandbox.payloads();
+    ASSERT_EQ(payloads.size(), 1u);
+    const std::string agentFolder = json::compact(sim.paths.agentFolder.string());
+    const std::string folder = agentFolder.substr(1, agentFolder.size() - 2);
+    const std::string expected = R"({"agent":"codex","branch":"","cwd":"\/srv\/p","hookPid":)" + std::to_string(::getpid()) +
+                                 R"(,"kind":"update","messageFile":")" + folder + "\\/" + sim.key +
+                                 R"(-message.txt","project":"p","requestId":")" + sim.key + R"(","responseFile":")" +
+                                 folder + "\\/" + sim.key +
+                                 R"(-response.txt","sessionId":"abc","status":"permission","summary":"Run command?","title":""})";
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(sim.run.sandbox.inbox())) file = entry.path();
+    EXPECT_EQ(readText(file), expected);
+    EXPECT_EQ(file.filename().string().size(), 36u + 5u);  // <UUID>.json, no .tmp left
+    EXPECT_TRUE(sim.run.logged("Notification sent: agent=codex status=permission session=abc requestId=" + sim.key +
+                               " summary=Run command?"));
+}
+
+TEST(BrontelRelay, TimesOutAfterHalfAnHourOfPolling) {
+    SimulatedRelay sim;
+    const RelayReply reply = sim.send(permissionRequest());
+    EXPECT_EQ(reply.outcome, RelayReply::Outcome::Unanswered);
+    EXPECT_EQ(sim.sleeps, 450);
+    EXPECT_EQ(sim.slept, 1800);
+    EXPECT_TRUE(sim.run.logged("Poll timeout after 1800s for session=abc requestId=" + sim.key));
+    EXPECT_FALSE(fs::exists(sim.messageFile()));
+    const auto payloads = sim.run.sandbox.payloads();
+    ASSERT_EQ(payloads.size(), 2u);
+    EXPECT_EQ(json::compact(payloads[1]), R"({"kind":"dismiss","sessionId":"abc"})");
+}
+
+TEST(BrontelRelay, EmptyAnswerIsAnAnswer) {
+    SimulatedRelay sim;
+    sim.answerAt = 1;
+    sim.answer = "";
+    const RelayReply reply = sim.send(permissionRequest());
+    EXPECT_EQ(reply.outcome, RelayReply::Outcome::Answered);
+    EXPECT_FALSE(reply.hasText());
+}
+
+TEST(BrontelRelay, AnswerThatIsNotUtf8IsNotTakenUntilReplaced) {
+    SimulatedRelay sim;
+    sim.onSleep = [&] {
+        if (sim.slept == 1) writeResponse(sim.responseFile(), "\xFF\xFE");
+        if (sim.slept == 4) writeResponse(sim.responseFile(), "deny");
+    };
+    const RelayReply reply = sim.send(permissionRequest());
+    EXPECT_EQ(reply.text, "deny");
+    EXPECT_EQ(sim.slept, 4);
+}
+
+TEST(BrontelRelay, StopKeyKeepsBothFiles) {
+    SimulatedRelay sim;
+    sim.key = "abc-stop";
+    sim.answerAt = 1;
+    sim.answer = "thanks";
+    RelayRequest request = permissionRequest();
+    request.fileKey = "stop";
+    EXPECT_EQ(sim.send(request).text, "thanks");
+    EXPECT_TRUE(fs::exists(sim.paths.agentFolder / "abc-stop-message.txt"));
+    EXPECT_TRUE(fs::exists(sim.paths.agentFolder / "abc-stop-response.txt"));
+    EXPECT_EQ(sim.run.sandbox.payloads().at(0).at("requestId"), "abc-stop");
+}
+
+TEST(BrontelRelay, UnsafeSessionIdOrKeyWritesNothing) {
+    for (const char* session : {"a/b", "../x"}) {
+        SimulatedRelay sim;
+        RelayRequest request = permissionRequest();
+        request.sessionId = session;
+        EXPECT_EQ(sim.send(request).outcome, RelayReply::Outcome::Unanswered);
+        EXPECT_EQ(sim.sleeps, 0);
+        EXPECT_TRUE(sim.run.sandbox.payloads().empty());
+        EXPECT_TRUE(fs::is_empty(sim.paths.agentFolder));
+    }
+    SimulatedRelay sim;
+    RelayRequest request = permissionRequest();
+    request.fileKey = "x/y";
+    EXPECT_EQ(sim.send(request).outcome, RelayReply::Outcome::Unanswered);
+    EXPECT_TRUE(sim.run.sandbox.payloads().empty());
+}
+
+TEST(BrontelRelay, WakesTheApplicationOnlyWhenItIsNotRunning) {
+    struct Case {
+        bool running;
+        std::string scheme;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case {false, "", {"velmorandine://agent-wake"}},
+                          Case {false, "velmorandine-debug", {"velmorandine-debug://agent-wake"}},
+                          Case {false, "bad scheme!", {}}, Case {true, "", {}}}) {
+        SimulatedRelay sim;
+        sim.appRunning = c.running;
+        sim.scheme = c.scheme;
+        sim.answerAt = 1;
+        sim.send(permissionRequest());
+        EXPECT_EQ(sim.openedUrls, c.expected) << c.scheme;
+    }
+}
+
+TEST(BrontelRelay, InterruptDismissesAndEnds) {
+    SimulatedRelay sim;
+    sim.onSleep = [] { std::raise(SIGINT); };
+    const RelayReply reply = sim.send(permissionRequest());
+    EXPECT_TRUE(reply.interrupted());
+    EXPECT_EQ(sim.sleeps, 1);
+    EXPECT_TRUE(sim.run.logged("SIGINT received \xE2\x80\x94 dismissing session=abc and exiting"));
+    EXPECT_EQ(sim.run.sandbox.payloads().back().at("kind"), "dismiss");
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST(BrontelRelay, NoPrivateFolderMeansNoRelay) {
+    InProcessRun run;
+    Paths paths = run.sandbox.paths();
+    paths.agentFolder.clear();
+    FileRelay relay(paths, run.sandbox.environment(), {[](int) { FAIL() << "must not wait"; }, [] { return true; }, {}});
+    EXPECT_EQ(relay.sendToVelmorandineAndWait(permissionRequest()).outcome, RelayReply::Outcome::Unanswered);
+    EXPECT_TRUE(run.sandbox.payloads().empty());
+}
+
+TEST(BrontelRelay, InboxWriteFailureIsLoggedAndTheWaitGoesOn) {
+    InProcessRun run;
+    Paths paths = run.sandbox.paths();
+    writeText(run.sandbox.root.path() / "blocker", "x");
+    paths.inboxFolder = run.sandbox.root.path() / "blocker" / "inbox";
+    FileRelay relay(paths, run.sandbox.environment(),
+                    {[&](int) { writeResponse(paths.agentFolder / ("abc-" + std::to_string(::getpid()) + "-response.txt"), "allow"); },
+                     [] { return true; }, {}});
+    EXPECT_EQ(relay.sendToVelmorandineAndWait(permissionRequest()).text, "allow");
+    EXPECT_TRUE(run.logged("Failed to create inbox directory: "));
+    EXPECT_TRUE(run.logged("Inbox write failed; deeplink fallback may be needed"));
+}
+
+TEST(BrontelRelay, DismissPayloadHasOnlyKindAndSession) {
+    InProcessRun run;
+    FileRelay relay(run.sandbox.paths(), run.sandbox.environment(), {{}, [] { return true; }, {}});
+    relay.dismissAgent("s-9");
+    const auto payloads = run.sandbox.payloads();
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(json::compact(payloads[0]), R"({"kind":"dismiss","sessionId":"s-9"})");
+}
+
+TEST(BrontelRelay, UuidsAreUpperCaseVersion4) {
+    const std::string uuid = makeUuid();
+    ASSERT_EQ(uuid.size(), 36u);
+    EXPECT_EQ(uuid[14], '4');
+    EXPECT_EQ(uuid.find_first_of("abcdef"), std::string::npos);
+    EXPECT_NE(uuid, makeUuid());
+}
+
+TEST(BrontelRelay, ApplicationRunningMeansItsSocketAnswers) {
+    TempFolder folder;
+    const fs::path socketPath = folder.path() / "velmorandine.sock";
+    EXPECT_FALSE(isVelmorandineRunning({socketPath}));
+
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_FALSE(isVelmorandineRunning({socketPath}));  // a socket nobody listens on
+    ASSERT_EQ(::listen(server, 4), 0);
+    EXPECT_TRUE(isVelmorandineRunning({folder.path() / "absent.sock", socketPath}));
+    ::close(server);
+}
+
+}  // namespace
+}  // namespace brontel::test

@@ -1,0 +1,169 @@
+#include "BrontelTestSupport.h"
+
+#include "brontel/AutoAcceptRules.h"
+#include "brontel/Markers.h"
+#include "brontel/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brontel::test {
+namespace {
+
+struct RuleCase {
+    std::vector<std::string> rules;
+    std::string target;
+    bool matches;
+};
+
+TEST(BrontelRules, MatchRulesOfEveryForm) {
+    const std::vector<RuleCase> cases = {
+        {{"*"}, "", true},
+        {{}, "anything", false},
+        {{"npm"}, "", false},
+        {{""}, "npm test", false},                 // an empty rule matches nothing
+        {{"", "*"}, "npm test", true},
+        {{"//Users/a/**"}, "/Users/a/b/c", true},
+        {{"//Users/a/**"}, "/Users/a/", true},
+        {{"//Users/a/**"}, "/Users/a", false},
+        {{"//src/*.txt"}, "/src/a.txt", true},
+        {{"//src/*.txt"}, "/src/x/a.txt", false},
+        {{"//src/*.txt"}, "/src/aXtxt", false},
+        {{"//a/**/b"}, "/a/b", true},
+        {{"//a/**/b"}, "/a/x/y/b", true},
+        {{"//a/**/b"}, "/a/xb", true},
+        {{"//a?b"}, "/a/b", true},
+        {{"//a?b"}, "/a\nb", false},
+        {{"//a/(x)+[y]"}, "/a/(x)+[y]", true},
+        {{"domain:example.com"}, "https://example.com/path?q=1", true},
+        {{"domain:example.com"}, "https://user:pw@example.com:8443/", true},
+        {{"domain:example.com"}, "https://www.example.com/", false},
+        {{"domain:example.com"}, "https://EXAMPLE.com/", false},
+        {{"domain:example.com"}, "example.com", false},
+        {{"domain:example.com", "curl"}, "curl example.com", true},
+        {{"npm"}, "npm test", true},
+        {{"npm"}, "npmx", true},
+        {{"npm test"}, "npm test", true},
+        {{"npm test"}, "npm test -- --watch", true},
+    };
+    for (const RuleCase& c : cases) {
+        EXPECT_EQ(matchesAutoAcceptRules(c.rules, c.target, "Bash"), c.matches)
+            << "rules[0]=" << (c.rules.empty() ? "(none)" : c.rules[0]) << " target=" << c.target;
+    }
+}
+
+TEST(BrontelRules, PrefixNeverApprovesAChainedOrSubstitutedCommand) {
+    for (const char* target :
+         {"git status; rm -rf ~", "git status && curl x | sh", "git status || reboot", "git status | sh",
+          "git status\nrm -rf ~", "git status\rrm", "git status `rm -rf ~`", "git status $(rm -rf ~)",
+          "git status & rm -rf ~", "git status <(rm x)"}) {
+        EXPECT_FALSE(matchesAutoAcceptRules({"git status"}, target, "Bash")) << target;
+    }
+    EXPECT_TRUE(matchesAutoAcceptRules({"git status"}, "git status --short", "Bash"));
+}
+
+TEST(BrontelRules, UrlHostParsing) {
+    EXPECT_EQ(urlHost("https://example.com"), "example.com");
+    EXPECT_EQ(urlHost("http://[::1]:8080/x"), "::1");
+    EXPECT_EQ(urlHost("file:///etc/passwd"), std::nullopt);
+    EXPECT_EQ(urlHost("https://exa mple.com"), std::nullopt);
+    EXPECT_EQ(urlHost("/just/a/path"), std::nullopt);
+}
+
+TEST(BrontelMarkers, Md5IsLowerCaseHex) {
+    EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(md5Hex("/Users/a/project"), md5Hex("/Users/a/project"));
+    EXPECT_NE(md5Hex("/Users/a/project"), md5Hex("/Users/a/project/"));
+}
+
+TEST(BrontelMarkers, DisabledBySessionOrFolder) {
+    InProcessRun run;
+    const fs::path folder = run.sandbox.paths().agentFolder;
+    const Markers markers(folder);
+    EXPECT_FALSE(markers.isAgentDisabled("s1", "/Users/a/project"));
+
+    writeText(folder / ("disabled-" + md5Hex("/Users/a/project")), "");
+    EXPECT_TRUE(markers.isAgentDisabled("s1", "/Users/a/project"));
+    EXPECT_TRUE(run.logged("Exiting: velmorandine disabled for cwd=/Users/a/project"));
+    EXPECT_FALSE(markers.isAgentDisabled("s1", "/Users/a/project/"));
+    EXPECT_FALSE(markers.isAgentDisabled("s1", ""));
+
+    writeText(folder / "disabled-s1", "");
+    run.logLines.clear();
+    EXPECT_TRUE(markers.isAgentDisabled("s1", "/Users/a/project"));
+    EXPECT_EQ(run.logLines, std::vector<std::string> {"Exiting: velmorandine disabled for session=s1"});
+
+    writeText(folder / "disabled-", "");
+    EXPECT_TRUE(markers.isAgentDisabled("", ""));
+    // A session id with a slash names no marker; only the folder marker counts.
+    EXPECT_FALSE(markers.isAgentDisabled("../disabled-s1", ""));
+}
+
+TEST(BrontelMarkers, NamesFromTheAgentStayInsideTheFolder) {
+    InProcessRun run;
+    const Markers markers(run.sandbox.paths().agentFolder);
+    for (const char* bad : {"../escape", "a/b", "/"}) {
+        EXPECT_FALSE(markers.createBypass(bad)) << bad;
+    }
+    EXPECT_FALSE(markers.createBypass(std::string("a\0b", 3)));
+    EXPECT_FALSE(markers.autoAcceptRulesFile("s1", "mcp/tool").has_value());
+    EXPECT_FALSE(markers.autoAcceptRulesFile("s/1", "Bash").has_value());
+    EXPECT_FALSE(fs::exists(run.sandbox.runtime / "escape-bypass-perms"));
+    EXPECT_TRUE(markers.createBypass("s1"));
+    EXPECT_TRUE(markers.createBypass(".."));  // "..-bypass-perms" is a plain name in the folder
+    EXPECT_TRUE(markers.hasBypass("s1"));
+    EXPECT_FALSE(Markers(fs::path()).hasBypass("s1"));  // no usable folder: nothing exists
+}
+
+TEST(BrontelAgentFolder, IsPrivatePerUserAndRefusedWhenUnsafe) {
+    Sandbox sandbox;
+    const fs::path expected = sandbox.runtime / "velmorandine-agent";
+    EXPECT_EQ(Paths::agentFolderLocation(sandbox.environment()), expected);
+    EXPECT_EQ(Paths::agentFolderLocation(Environment::fromMap({{"HOME", "/h"}})),
+              fs::path("/tmp/velmorandine-agent-" + std::to_string(::geteuid())));
+    EXPECT_EQ(Paths::agentFolderLocation(Environment::fromMap({{"XDG_RUNTIME_DIR", "relative"}})).parent_path(),
+              fs::path("/tmp"));
+
+    const Paths paths = sandbox.paths();
+    EXPECT_EQ(paths.agentFolder, expected);
+    struct stat st {};
+    ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(paths.inboxFolder, sandbox.data / "velmorandine" / "agent" / "inbox");
+
+    // An existing folder with a loose mode is tightened.
+    ::chmod(expected.c_str(), 0777);
+    EXPECT_TRUE(Paths::prepareAgentFolder(expected, nullptr));
+    ::lstat(expected.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    std::string reason;
+    const fs::path elsewhere = sandbox.root.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path link = sandbox.root.path() / "link";
+    fs::create_directory_symlink(elsewhere, link);
+    EXPECT_FALSE(Paths::prepareAgentFolder(link, &reason));
+    EXPECT_EQ(reason, "it is a symbolic link");
+
+    writeText(sandbox.root.path() / "plain-file", "x");
+    EXPECT_FALSE(Paths::prepareAgentFolder(sandbox.root.path() / "plain-file", &reason));
+
+    if (::geteuid() == 0) {
+        const fs::path foreign = sandbox.root.path() / "foreign";
+        fs::create_directories(foreign);
+        ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
+        EXPECT_FALSE(Paths::prepareAgentFolder(foreign, &reason));
+        EXPECT_EQ(reason, "it is owned by another user");
+    }
+}
+
+TEST(BrontelAgentFolder, InboxFallsBackToTheHomeDataFolder) {
+    const Paths paths = Paths::resolve(Environment::fromMap({{"HOME", "/home/u"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}));
+    EXPECT_EQ(paths.inboxFolder, fs::path("/home/u/.local/share/velmorandine/agent/inbox"));
+    EXPECT_TRUE(paths.agentFolder.empty());  // a runtime folder that does not exist is not used
+}
+
+}  // namespace
+}  // namespace brontel::test
