@@ -1,0 +1,11 @@
+#include "util/DataFolderAccess.h"
+
+namespace velm {
+
+Atomic<bool>& dataFolderAccessDenied()
+{
+    static Atomic<bool> flag(false);
+    return flag;
+}
+
+} // namespace velm

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "util/Error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velm {
+
+/// Error domains of file operations. File failures are reported the way the
+/// platform error objects of the stored-data formats describe them: a file
+/// error (read/write code) wrapping the POSIX error number underneath.
+inline const QString kCocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");
+inline const QString kPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
+
+/// Codes of file errors in kCocoaErrorDomain.
+namespace FileErrorCode {
+inline constexpr int noSuchFile = 4;
+inline constexpr int readUnknown = 256;
+inline constexpr int readNoPermission = 257;
+inline constexpr int readNoSuchFile = 260;
+inline constexpr int writeUnknown = 512;
+inline constexpr int writeNoPermission = 513;
+inline constexpr int writeInvalidFileName = 514;
+inline constexpr int writeOutOfSpace = 640;
+inline constexpr int writeVolumeReadOnly = 642;
+inline constexpr int coderInvalidValue = 4866;
+} // namespace FileErrorCode
+
+/// An error in kPOSIXErrorDomain with the system's text for the number.
+DomainError posixError(int errorNumber);
+/// A read failure of `path` for a POSIX error number (257, 260 or 256),
+/// with the POSIX error as its underlying error.
+DomainError fileReadError(const QString& path, int errorNumber);
+/// A write failure of `path` for a POSIX error number, likewise.
+DomainError fileWriteError(const QString& path, int errorNumber);
+
+/// True when the error means the operating system denied access: file error
+/// 257, POSIX 1 or 13 (also as std::system_error), or any of these further
+/// down the chain of underlying errors. Any thread.
+bool isPermissionDeniedError(const std::exception& error);
+
+/// Reads a whole file; throws a fileReadError. Any thread.
+QByteArray readFileContents(const QString& path);
+
+/// Writes `data` to `path` through a temporary file in the same folder that
+/// is then renamed over it, so readers never see a partial file and a failed
+/// write leaves the previous file intact. An existing file keeps its
+/// permission bits. Throws a fileWriteError. Any thread.
+void writeFileAtomically(const QString& path, const QByteArray& data);
+
+/// Removes a file or a folder with its contents; a failure is logged and
+/// handed to the crash reporter, never thrown. Any thread.
+void removeItemLogged(const QString& path);
+
+/// The paths of a folder's visible entries (no dot-files), sorted by name;
+/// empty after logging when the folder cannot be listed. Any thread.
+QStringList contentsOfDirectoryLogged(const QString& folder);
+
+/// The item's modification time (UTC), or none when it cannot be read.
+std::optional<QDateTime> modificationDate(const QString& path);
+
+} // namespace velm

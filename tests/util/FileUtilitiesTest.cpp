@@ -1,0 +1,113 @@
+#include "util/FileUtilities.h"
+
+#include "UtilTestHelpers.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
+
+using namespace velm;
+using velm::test::LogCapture;
+using velm::test::TempDir;
+
+namespace {
+
+DomainError wrapping(QString domain, int code, std::optional<DomainError> underlying)
+{
+    QVariantMap info;
+    if (underlying)
+        info.insert(kUnderlyingErrorKey,
+                    QVariant::fromValue(std::shared_ptr<const Error>(std::make_shared<DomainError>(*underlying))));
+    return DomainError(std::move(domain), code, info);
+}
+
+TEST(FileUtilities, PermissionDeniedFollowsTheUnderlyingChain)
+{
+    const DomainError posixDenied(kPOSIXErrorDomain, EACCES, QString());
+    const DomainError posixNotPermitted(kPOSIXErrorDomain, EPERM, QString());
+    const DomainError notFound(kCocoaErrorDomain, FileErrorCode::readNoSuchFile, QString());
+    struct Case {
+        const char* name;
+        DomainError error;
+        bool denied;
+    };
+    const Case cases[] = {
+        {"write 513 over POSIX 13", wrapping(kCocoaErrorDomain, 513, posixDenied), true},
+        {"260 alone", notFound, false},
+        {"257 alone", wrapping(kCocoaErrorDomain, 257, std::nullopt), true},
+        {"POSIX 1", posixNotPermitted, true},
+        {"POSIX 2", DomainError(kPOSIXErrorDomain, ENOENT, QString()), false},
+        {"two levels deep", wrapping(QStringLiteral("Other"), 1, wrapping(kCocoaErrorDomain, 512, posixDenied)), true},
+        {"code 13 in another domain", DomainError(QStringLiteral("Other"), 13, QString()), false},
+        {"read error for EACCES", fileReadError(QStringLiteral("/x/settings.json"), EACCES), true},
+        {"read error for ENOENT", fileReadError(QStringLiteral("/x/settings.json"), ENOENT), false},
+        {"write error for EPERM", fileWriteError(QStringLiteral("/x/settings.json"), EPERM), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPermissionDeniedError(c.error), c.denied) << c.name;
+
+    EXPECT_TRUE(isPermissionDeniedError(std::system_error(EACCES, std::generic_category())));
+    EXPECT_FALSE(isPermissionDeniedError(std::runtime_error("x")));
+}
+
+TEST(FileUtilities, ReadErrorsCarryTheFileCodes)
+{
+    TempDir temp;
+    temp.write(QStringLiteral("a.txt"), "hello");
+    EXPECT_EQ(readFileContents(temp.filePath(QStringLiteral("a.txt"))), "hello");
+    try {
+        readFileContents(temp.filePath(QStringLiteral("missing.txt")));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), kCocoaErrorDomain);
+        EXPECT_EQ(error.code(), FileErrorCode::readNoSuchFile);
+        const auto underlying = error.userInfo().value(kUnderlyingErrorKey).value<std::shared_ptr<const Error>>();
+        ASSERT_TRUE(underlying);
+        EXPECT_EQ(underlying->code(), ENOENT);
+    }
+}
+
+TEST(FileUtilities, ListingSkipsHiddenEntriesAndLogsFailures)
+{
+    TempDir temp;
+    temp.write(QStringLiteral("b.json"), "");
+    temp.write(QStringLiteral("a.json"), "");
+    temp.write(QStringLiteral(".hidden"), "");
+    temp.dir().mkdir(QStringLiteral("sub"));
+    EXPECT_EQ(contentsOfDirectoryLogged(temp.path()),
+              (QStringList{temp.filePath(QStringLiteral("a.json")), temp.filePath(QStringLiteral("b.json")),
+                           temp.filePath(QStringLiteral("sub"))}));
+
+    LogCapture log;
+    EXPECT_TRUE(contentsOfDirectoryLogged(temp.filePath(QStringLiteral("missing"))).isEmpty());
+    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Could not get contents of directory ")).size(), 1);
+}
+
+TEST(FileUtilities, RemovalDeletesFoldersAndLogsFailures)
+{
+    TempDir temp;
+    temp.write(QStringLiteral("folder/inner/file.txt"), "x");
+    removeItemLogged(temp.filePath(QStringLiteral("folder")));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("folder"))));
+
+    LogCapture log;
+    removeItemLogged(temp.filePath(QStringLiteral("folder")));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Could not delete file: ")).size(), 1);
+}
+
+TEST(FileUtilities, ModificationDate)
+{
+    TempDir temp;
+    const QString path = temp.write(QStringLiteral("a"), "x");
+    const auto date = modificationDate(path);
+    ASSERT_TRUE(date);
+    EXPECT_LE(std::abs(date->secsTo(QDateTime::currentDateTimeUtc())), 60);
+    EXPECT_EQ(modificationDate(temp.filePath(QStringLiteral("missing"))), std::nullopt);
+}
+
+} // namespace

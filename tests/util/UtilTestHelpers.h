@@ -1,0 +1,91 @@
+#pragma once
+
+#include "util/CriticalAlert.h"
+#include "util/Logger.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace velm::test {
+
+/// Collects log lines while alive.
+class LogCapture {
+public:
+    LogCapture() : m_sink(std::make_shared<Sink>()) { Logger::shared().setSinks({m_sink}); }
+    ~LogCapture() { Logger::shared().setSinks({}); }
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_sink->mutex);
+        return m_sink->lines;
+    }
+    QStringList linesContaining(const QString& text) const { return lines().filter(text); }
+
+private:
+    struct Sink : LogSink {
+        bool isEnabled(LogLevel) const override { return true; }
+        void write(LogLevel, const QString& line, bool) override
+        {
+            std::lock_guard lock(mutex);
+            lines.append(line);
+        }
+        mutable std::mutex mutex;
+        QStringList lines;
+    };
+    std::shared_ptr<Sink> m_sink;
+};
+
+/// Records critical alerts instead of showing them while alive.
+class AlertCapture {
+public:
+    AlertCapture()
+    {
+        setCriticalAlertPresenter([this](const QString& message, const QString& text) {
+            alerts.append({message, text});
+        });
+    }
+    ~AlertCapture() { setCriticalAlertPresenter({}); }
+    QList<QPair<QString, QString>> alerts;
+};
+
+/// Sets environment variables for one test and restores them afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    void set(const char* name, const QString& value)
+    {
+        save(name);
+        qputenv(name, value.toUtf8());
+    }
+    void unset(const char* name)
+    {
+        save(name);
+        qunsetenv(name);
+    }
+
+private:
+    void save(const char* name)
+    {
+        if (m_saved.count(name))
+            return;
+        m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    }
+    std::map<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+} // namespace velm::test
