@@ -1,0 +1,52 @@
+#include "util/ContextCapitalization.h"
+#include "util/WordListNameTagger.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+TEST(WordListNameTagger, NameWhenOnlyTheCapitalisedFormIsListed)
+{
+    test::TempDir dir;
+    const QString path = dir.write("words", "Paris\nParis's\nBill\nbill\nthen\nNASA\nMcDonald\nZ\u00fcrich\n");
+    const WordListNameTagger tagger(path);
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Paris", true},   {"paris", true},   {"PARIS", true},     {"Paris's", true},   {"Paris,", true},
+        {"(Paris)", true}, {"Bill", false},   {"Then", false},     {"NASA", true},      {"McDonald", true},
+        {"Zürich", true},  {"Unknown", false}, {"", false},        {"...", false},      {"'Paris'", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tagger.containsName(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(WordListNameTagger, WordTokensLeavePunctuationAndWhitespaceOut)
+{
+    EXPECT_EQ(WordListNameTagger::wordTokens("Hello, world's 'end' 42!"),
+              (QStringList{"Hello", "world's", "end", "42"}));
+    EXPECT_EQ(WordListNameTagger::wordTokens(" ... "), QStringList{});
+}
+
+TEST(WordListNameTagger, MissingListMakesNothingAName)
+{
+    test::TempDir dir;
+    const WordListNameTagger tagger(dir.filePath("absent"));
+    EXPECT_FALSE(tagger.containsName("Paris"));
+    // Capitalisation then lower-cases as for any other word.
+    EXPECT_EQ(applyContextCapitalization("Paris is nice", QString("t"), false, tagger), "paris is nice");
+}
+
+TEST(WordListNameTagger, SystemListKeepsPlaceNamesCapitalised)
+{
+    if (!QFile::exists(WordListNameTagger::kSystemWordListPath))
+        GTEST_SKIP() << "no system word list";
+    EXPECT_EQ(applyContextCapitalization("Boston in spring", QString("t"), false), "Boston in spring");
+    EXPECT_EQ(applyContextCapitalization("Then we go", QString(","), false), "then we go");
+}
