@@ -1,0 +1,425 @@
+#include "audio/SafeAudioManager.h"
+
+#include "audio/AudioError.h"
+#include "util/Debouncer.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+#include "util/SerialExecutor.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+AudioError toAudioError(const AudioCaptureStatus& status)
+{
+    switch (status.stage) {
+    case AudioCaptureStatus::Stage::deviceSetup:
+        return AudioError::deviceSetupFailed(status.status);
+    case AudioCaptureStatus::Stage::start:
+        return AudioError::audioUnitStartFailed(status.status);
+    default:
+        return AudioError::audioUnitCreationFailed(status.status);
+    }
+}
+
+} // namespace
+
+SafeAudioManager::SafeAudioManager(std::unique_ptr<AudioCapture> capture)
+    : SafeAudioManager(std::move(capture), Config{})
+{
+}
+
+SafeAudioManager::SafeAudioManager(std::unique_ptr<AudioCapture> capture, Config config)
+    : m_config(config), m_channelMode(ChannelMode{}), m_capture(std::move(capture)),
+      m_backpressure(config.maxBufferFrames)
+{
+    m_capture->setBlockHandler(
+        [this](const float* interleaved, uint32_t frameCount) { renderInput(interleaved, frameCount); });
+    m_restartQueue = std::make_unique<SerialExecutor>(QStringLiteral("SafeAudioManager.restart"));
+    m_deviceChangeDebouncer = new Debouncer([](std::function<void()> action) { action(); });
+    m_processingThread = QThread::create([this] { processingLoop(); });
+    m_processingThread->setObjectName(QStringLiteral("SafeAudioManager.processing"));
+    m_processingThread->start(QThread::TimeCriticalPriority);
+}
+
+SafeAudioManager::~SafeAudioManager()
+{
+    m_shuttingDown = true;
+    {
+        std::lock_guard lock(m_subscriptionLock);
+        m_micTaps.removeAll();
+        if (m_state == State::recording || m_state == State::starting)
+            stopRecording();
+        m_healthCheckTimer.stop();
+    }
+    m_restartQueue.reset();
+    m_capture->setDefaultInputListener(nullptr);
+    {
+        std::lock_guard lock(m_unitMutex);
+        tearDownAudioUnit();
+    }
+    m_quit = true;
+    m_wake.release();
+    m_processingThread->wait();
+    delete m_processingThread;
+    delete m_deviceChangeDebouncer;
+}
+
+qint64 SafeAudioManager::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QUuid SafeAudioManager::registerMicTap(uint32_t preferredDevice, Tap handler)
+{
+    std::lock_guard lock(m_subscriptionLock);
+    const QUuid id = m_micTaps.add(std::move(handler));
+    switch (m_state.load()) {
+    case State::starting:
+    case State::recording:
+        if (preferredDevice != 0 && preferredDevice != m_currentDeviceID)
+            logMessage(QStringLiteral("Mic engine already running on device %1; ignoring requested device %2")
+                           .arg(m_currentDeviceID.load())
+                           .arg(preferredDevice));
+        break;
+    case State::stopping:
+    case State::pendingStop:
+        logMessage("Mic engine stopping; tap registered but engine not restarted");
+        break;
+    case State::idle:
+        try {
+            startRecording(preferredDevice);
+        } catch (...) {
+            m_micTaps.remove(id);
+            throw;
+        }
+        break;
+    }
+    return id;
+}
+
+void SafeAudioManager::removeMicTap(const QUuid& id)
+{
+    std::lock_guard lock(m_subscriptionLock);
+    m_micTaps.remove(id);
+    if (m_micTaps.count() == 0)
+        stopRecording();
+}
+
+bool SafeAudioManager::startRecording(uint32_t deviceID)
+{
+    const State state = m_state.load();
+    if (state == State::starting || state == State::recording) {
+        logMessage("Already recording or starting; ignoring start request");
+        return false;
+    }
+    if (state == State::stopping || state == State::pendingStop) {
+        logMessage("Currently stopping; ignoring start request");
+        return false;
+    }
+    m_state = State::starting;
+    m_currentDeviceID = deviceID;
+    try {
+        std::lock_guard unit(m_unitMutex);
+        prepareAudioUnit(deviceID);
+    } catch (...) {
+        m_state = State::idle;
+        throw;
+    }
+    State expected = State::pendingStop;
+    if (m_state.compare_exchange_strong(expected, State::stopping)) {
+        logMessage("Stop was requested during initialization, cleaning up immediately");
+        stopEngine();
+        m_state = State::idle;
+        return false;
+    }
+    m_state = State::recording;
+    installDeviceListener();
+    startHealthCheck();
+    m_lastCallbackTimeMs = nowMs();
+    return true;
+}
+
+void SafeAudioManager::stopRecording()
+{
+    State expected = State::starting;
+    if (m_state.compare_exchange_strong(expected, State::pendingStop)) {
+        logMessage("Recording is starting, marking for pending stop");
+        return;
+    }
+    expected = State::recording;
+    if (m_state.compare_exchange_strong(expected, State::stopping)) {
+        stopEngine();
+        m_state = State::idle;
+    }
+}
+
+void SafeAudioManager::stopEngine()
+{
+    m_healthCheckTimer.stop();
+    m_capture->stop();
+    m_backpressure.resetCurrent();
+}
+
+void SafeAudioManager::prepareAudioUnit(uint32_t deviceID)
+{
+    if (m_capture->isBuilt() && m_preparedDeviceID == deviceID) {
+        const auto format = m_capture->deviceFormat(deviceID);
+        if (format && format->sampleRate == m_inputFormat.sampleRate && format->channels == m_inputFormat.channels) {
+            resetPipelineLocked();
+            const auto started = m_capture->start();
+            if (started.ok())
+                return;
+            logErrorMessage(QStringLiteral("Kept audio unit failed to start (%1), rebuilding").arg(started.status));
+        }
+    }
+    tearDownAudioUnit();
+    buildAudioUnit(deviceID);
+    m_preparedDeviceID = deviceID;
+}
+
+void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
+{
+    AudioCapture::Format format;
+    const auto built = m_capture->build(deviceID, format);
+    if (!built.ok())
+        throw toAudioError(built);
+    if (format.channels == 0) {
+        logErrorMessage("Invalid format: channel count is 0");
+        throw AudioError::deviceSetupFailed(-1);
+    }
+    m_inputFormat = format;
+    m_ring.reset(size_t(m_config.maxBufferFrames) * format.channels);
+    m_ringChannels = format.channels;
+    resetPipelineLocked();
+    const auto started = m_capture->start();
+    if (!started.ok())
+        throw AudioError::audioUnitStartFailed(started.status);
+    logMessage("Audio unit successfully built and started");
+}
+
+void SafeAudioManager::resetPipelineLocked()
+{
+    m_ring.clear();
+    m_backpressure.resetCurrent();
+    m_resampler.reset(m_inputFormat.sampleRate, kOutputSampleRate);
+}
+
+void SafeAudioManager::tearDownAudioUnit()
+{
+    m_capture->tearDown();
+    m_preparedDeviceID.reset();
+}
+
+void SafeAudioManager::renderInput(const float* interleaved, uint32_t frameCount)
+{
+    // Real-time thread: atomics and the ring only.
+    m_lastCallbackTimeMs.store(nowMs(), std::memory_order_relaxed);
+    m_callbackCount.fetch_add(1, std::memory_order_relaxed);
+    if (m_state.load(std::memory_order_relaxed) != State::recording && m_state.load() != State::starting)
+        return;
+    if (m_backpressure.shouldAccept(frameCount)
+        && !m_ring.write(interleaved, size_t(frameCount) * m_ringChannels.load(std::memory_order_relaxed))) {
+        m_backpressure.release(frameCount);
+        m_backpressure.recordDrop(frameCount);
+    }
+    m_wake.release();
+}
+
+void SafeAudioManager::processingLoop()
+{
+    while (!m_quit.load()) {
+        m_wake.try_acquire_for(std::chrono::milliseconds(100));
+        while (m_wake.try_acquire()) {
+        }
+        processPending();
+    }
+}
+
+void SafeAudioManager::processPending()
+{
+    for (;;) {
+        std::unique_lock unit(m_unitMutex);
+        const uint32_t channels = m_inputFormat.channels;
+        if (channels == 0 || m_ring.capacity() == 0)
+            break;
+        // At most 100 ms per block keeps buffers small for the taps.
+        const size_t chunkFrames = std::max<size_t>(size_t(m_inputFormat.sampleRate / 10), 1);
+        const size_t frames = std::min(m_ring.readable() / channels, chunkFrames);
+        if (frames == 0)
+            break;
+        m_scratch.resize(frames * channels);
+        m_ring.read(m_scratch.data(), frames * channels);
+        m_backpressure.release(qint64(frames));
+        if (m_state.load() != State::recording || m_micTaps.count() == 0)
+            continue;
+        mixDown(m_scratch.data(), uint32_t(frames), channels, m_channelMode, m_mono);
+        m_converted.clear();
+        m_resampler.process(m_mono.data(), m_mono.size(), m_converted);
+        for (float& sample : m_converted) {
+            if (!std::isfinite(sample))
+                sample = 0;
+        }
+        if (m_converted.empty())
+            continue; // a few device frames that did not reach the next output sample yet
+        std::vector<float> samples(m_converted);
+        unit.unlock();
+        if (auto buffer = SafeAudioBuffer::make(std::move(samples), 1, kOutputSampleRate))
+            m_micTaps.broadcast(*buffer);
+        else
+            m_telemetry.recordError(AudioError::invalidBuffer(QStringLiteral("SafeAudioBuffer init failed")));
+    }
+    const qint64 dropped = m_backpressure.droppedSamples();
+    if (dropped != m_loggedDrops) {
+        logErrorMessage(QStringLiteral("Dropping %1 samples due to back-pressure. Total dropped: %2")
+                            .arg(dropped - m_loggedDrops)
+                            .arg(dropped));
+        m_loggedDrops = dropped;
+    }
+}
+
+void SafeAudioManager::mixDown(const float* interleaved, uint32_t frameCount, uint32_t channels,
+                               const ChannelMode& mode, std::vector<float>& out)
+{
+    out.assign(frameCount, 0.0f);
+    if (channels == 0)
+        return;
+    if (mode.kind == ChannelMode::Kind::specificChannel) {
+        const uint32_t channel = uint32_t(std::clamp(mode.channel, 0, int(channels) - 1));
+        for (uint32_t frame = 0; frame < frameCount; ++frame)
+            out[frame] = interleaved[size_t(frame) * channels + channel];
+        return;
+    }
+    std::vector<int> indices;
+    if (mode.channelList.empty()) {
+        if (channels == 1) {
+            for (uint32_t frame = 0; frame < frameCount; ++frame)
+                out[frame] = std::clamp(interleaved[frame], -1.0f, 1.0f);
+            return;
+        }
+        for (uint32_t c = 0; c < channels; ++c)
+            indices.push_back(int(c));
+    } else {
+        for (int c : mode.channelList)
+            if (c >= 0 && c < int(channels))
+                indices.push_back(c);
+        if (indices.empty())
+            indices.push_back(0);
+    }
+    const float divisor = float(indices.size());
+    for (uint32_t frame = 0; frame < frameCount; ++frame) {
+        const float* row = interleaved + size_t(frame) * channels;
+        float sum = 0;
+        for (int c : indices)
+            sum += row[c];
+        out[frame] = std::clamp(sum / divisor, -1.0f, 1.0f);
+    }
+}
+
+std::vector<float> SafeAudioManager::resample(const std::vector<float>& input, double from, double to)
+{
+    if (input.empty() || from == to)
+        return input;
+    const float ratio = float(from / to);
+    const auto n = long(std::lround(double(input.size()) / double(ratio)));
+    if (n < 1)
+        return {};
+    std::vector<float> output(static_cast<size_t>(n));
+    const float last = float(input.size() - 1) - 0.001f;
+    for (long k = 0; k < n; ++k) {
+        const float position = std::clamp(float(k) * ratio, 0.0f, std::max(last, 0.0f));
+        const auto index = size_t(position);
+        const float fraction = position - float(index);
+        const float a = input[index];
+        const float b = index + 1 < input.size() ? input[index + 1] : a;
+        output[size_t(k)] = a + (b - a) * fraction;
+    }
+    return output;
+}
+
+void SafeAudioManager::scheduleRestart(uint32_t deviceID)
+{
+    if (m_shuttingDown || !m_restartQueue)
+        return;
+    m_restartQueue->post([this, deviceID] { restartSubscribedMicrophone(deviceID, false); });
+}
+
+void SafeAudioManager::restartSubscribedMicrophone(std::optional<uint32_t> deviceID, bool rebuild)
+{
+    if (m_shuttingDown)
+        return;
+    std::lock_guard lock(m_subscriptionLock);
+    if (m_shuttingDown)
+        return;
+    if (deviceID) {
+        if (*deviceID == m_currentDeviceID)
+            return;
+        m_currentDeviceID = *deviceID;
+        m_telemetry.recordDeviceChange();
+    } else if (m_state != State::idle
+               && double(nowMs() - m_lastCallbackTimeMs.load()) <= m_config.maxCallbackGap * 1000.0) {
+        return; // the device delivered again since the check
+    }
+    if (m_micTaps.count() == 0)
+        return;
+    stopRecording();
+    if (rebuild) {
+        std::lock_guard unit(m_unitMutex);
+        tearDownAudioUnit();
+    }
+    try {
+        startRecording(m_currentDeviceID);
+    } catch (const AudioError& error) {
+        logErrorMessage("Failed to restart subscribed microphone:", error.debugDescription());
+        m_telemetry.recordError(error);
+        startHealthCheck();
+    }
+}
+
+void SafeAudioManager::installDeviceListener()
+{
+    if (m_listenerInstalled)
+        return;
+    m_listenerInstalled = true;
+    // The destructor clears the listener before the debouncer goes; events
+    // already posted to the debouncer are dropped with it.
+    const double delay = m_config.deviceChangeDebounce;
+    Debouncer* debouncer = m_deviceChangeDebouncer;
+    m_capture->setDefaultInputListener([this, debouncer, delay](uint32_t deviceID) {
+        if (m_shuttingDown)
+            return;
+        postTo(debouncer, [this, debouncer, deviceID, delay] {
+            debouncer->debounce(delay, [this, deviceID] { scheduleRestart(deviceID); });
+        });
+    });
+}
+
+void SafeAudioManager::startHealthCheck()
+{
+    auto first = std::make_shared<bool>(true);
+    m_healthCheckTimer.start(m_config.healthCheckInterval, [this, first] {
+        // The timer also fires at once; the first check is one interval later.
+        if (std::exchange(*first, false))
+            return;
+        checkHealth();
+    });
+}
+
+void SafeAudioManager::checkHealth()
+{
+    if (m_shuttingDown || m_micTaps.count() == 0)
+        return;
+    const bool stalled = double(nowMs() - m_lastCallbackTimeMs.load()) > m_config.maxCallbackGap * 1000.0;
+    if (m_state == State::idle || stalled) {
+        m_telemetry.recordRecoveryAttempt();
+        m_restartQueue->post([this] { restartSubscribedMicrophone(std::nullopt, true); });
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "audio/AudioTapHub.h"
+#include "audio/AudioTelemetry.h"
+#include "audio/LinearResampler.h"
+#include "audio/SafeAudioBuffer.h"
+#include "audio/SampleRing.h"
+#include "platform/AudioCapture.h"
+#include "util/BackgroundTimer.h"
+
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+
+class QThread;
+
+namespace velm {
+
+class Debouncer;
+class SerialExecutor;
+
+/// How device channels become the one delivered channel.
+struct ChannelMode {
+    enum class Kind { specificChannel, sumChannels };
+    Kind kind = Kind::sumChannels;
+    int channel = 0;              ///< specificChannel: index, clamped to the device.
+    std::vector<int> channelList; ///< sumChannels: indices to average; empty = all.
+    bool operator==(const ChannelMode&) const = default;
+};
+
+/// The one owner of the microphone. Opens the input through an AudioCapture
+/// backend while at least one tap is registered and hands every block, mono
+/// float at 16000 Hz clipped to -1...1, to every tap on its processing thread.
+/// Follows default-input changes, moves on request and rebuilds a stalled
+/// stream. The real-time callback only copies into a bounded ring; a slow
+/// tap makes the ring fill and blocks are dropped (counted and logged), so
+/// memory stays bounded.
+class SafeAudioManager {
+public:
+    static constexpr double kOutputSampleRate = 16000;
+
+    struct Config {
+        double healthCheckInterval = 2.0; ///< seconds
+        double maxCallbackGap = 3.0;      ///< seconds without a block that count as a stall
+        double deviceChangeDebounce = 0.3;
+        qint64 maxBufferFrames = 160000;  ///< device frames waiting for processing
+    };
+    enum class State { idle, starting, recording, stopping, pendingStop };
+    using Tap = std::function<void(const SafeAudioBuffer&)>;
+
+    /// Construct on the main thread (device-change debouncing runs there).
+    explicit SafeAudioManager(std::unique_ptr<AudioCapture> capture);
+    SafeAudioManager(std::unique_ptr<AudioCapture> capture, Config config);
+    ~SafeAudioManager();
+    SafeAudioManager(const SafeAudioManager&) = delete;
+    SafeAudioManager& operator=(const SafeAudioManager&) = delete;
+
+    /// Registers `handler` and starts capture when idle; throws the AudioError
+    /// of a failed start (the tap is then not registered). Any thread but the
+    /// main thread and the processing thread: blocks while the stream is built.
+    QUuid registerMicTap(uint32_t preferredDevice, Tap handler);
+    /// Removes the tap; stops capture when it was the last. Unknown ids are
+    /// ignored. Same threads as registerMicTap; never from inside a tap.
+    void removeMicTap(const QUuid& id);
+    /// Moves capture to `deviceID` on the restart thread. Any thread; non-blocking.
+    void scheduleRestart(uint32_t deviceID);
+
+    AudioTelemetry& telemetry() { return m_telemetry; }
+    const AudioBackpressureManager& backpressure() const { return m_backpressure; }
+    State state() const { return m_state.load(); }
+    uint32_t currentDeviceID() const { return m_currentDeviceID.load(); }
+    int tapCount() const { return m_micTaps.count(); }
+    qint64 callbackCount() const { return m_callbackCount.load(); }
+
+    /// Linear conversion of one block from `from` to `to` Hz, positions from 0.
+    static std::vector<float> resample(const std::vector<float>& input, double from, double to);
+    /// One channel out of `frameCount` interleaved frames of `channels`.
+    static void mixDown(const float* interleaved, uint32_t frameCount, uint32_t channels, const ChannelMode& mode,
+                        std::vector<float>& out);
+
+private:
+    bool startRecording(uint32_t deviceID);
+    void stopRecording();
+    void stopEngine();
+    void prepareAudioUnit(uint32_t deviceID);
+    void buildAudioUnit(uint32_t deviceID);
+    void tearDownAudioUnit();
+    void resetPipelineLocked();
+    void renderInput(const float* interleaved, uint32_t frameCount);
+    void processingLoop();
+    void processPending();
+    void processAudio(const float* interleaved, uint32_t frameCount);
+    void restartSubscribedMicrophone(std::optional<uint32_t> deviceID, bool rebuild);
+    void installDeviceListener();
+    void startHealthCheck();
+    void checkHealth();
+    static qint64 nowMs();
+
+    const Config m_config;
+    const ChannelMode m_channelMode;
+    std::unique_ptr<AudioCapture> m_capture;
+
+    // Stream and conversion state, guarded by m_unitMutex. The real-time
+    // thread touches only the ring, the back-pressure counters and the atomics.
+    std::mutex m_unitMutex;
+    std::optional<uint32_t> m_preparedDeviceID;
+    AudioCapture::Format m_inputFormat;
+    SampleRing m_ring;
+    std::atomic<uint32_t> m_ringChannels{0};
+    LinearResampler m_resampler;
+    std::vector<float> m_scratch;
+    std::vector<float> m_mono;
+    std::vector<float> m_converted;
+
+    std::atomic<State> m_state{State::idle};
+    std::atomic<uint32_t> m_currentDeviceID{0};
+    AudioBackpressureManager m_backpressure;
+    AudioTelemetry m_telemetry;
+    std::atomic<qint64> m_lastCallbackTimeMs{0};
+    std::atomic<qint64> m_callbackCount{0};
+    qint64 m_loggedDrops = 0; ///< Processing thread only.
+
+    AudioTapHub<SafeAudioBuffer> m_micTaps;
+    std::mutex m_subscriptionLock;
+    BackgroundTimer m_healthCheckTimer; ///< Under m_subscriptionLock.
+    bool m_listenerInstalled = false;   ///< Under m_subscriptionLock.
+
+    std::counting_semaphore<> m_wake{0};
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_shuttingDown{false};
+    QThread* m_processingThread = nullptr;
+    std::unique_ptr<SerialExecutor> m_restartQueue;
+    Debouncer* m_deviceChangeDebouncer = nullptr; ///< Main thread.
+};
+
+} // namespace velm

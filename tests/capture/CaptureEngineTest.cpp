@@ -1,0 +1,332 @@
+#include "audio/AudioError.h"
+#include "audio/AudioTapHub.h"
+#include "audio/LinearResampler.h"
+#include "audio/SafeAudioManager.h"
+#include "platform/fake/ScriptedAudioCapture.h"
+#include "support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <mutex>
+#include <numeric>
+
+using namespace velm;
+using velm::test::waitUntil;
+
+namespace {
+
+/// Collects what a tap receives, from the processing thread.
+struct TapRecorder {
+    std::mutex mutex;
+    std::vector<float> samples;
+    int buffers = 0;
+    bool allMono16k = true;
+
+    SafeAudioManager::Tap tap()
+    {
+        return [this](const SafeAudioBuffer& buffer) {
+            std::lock_guard lock(mutex);
+            samples.insert(samples.end(), buffer.data.begin(), buffer.data.end());
+            ++buffers;
+            allMono16k = allMono16k && buffer.channels == 1 && buffer.sampleRate == 16000
+                         && buffer.frameCount == buffer.data.size();
+        };
+    }
+    size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return samples.size();
+    }
+};
+
+struct EngineFixture : ::testing::Test {
+    SafeAudioManager::Config fastConfig()
+    {
+        SafeAudioManager::Config config;
+        config.healthCheckInterval = 0.15;
+        config.maxCallbackGap = 0.3;
+        config.deviceChangeDebounce = 0.3;
+        return config;
+    }
+    void make(SafeAudioManager::Config config = {})
+    {
+        auto capture = std::make_unique<ScriptedAudioCapture>();
+        backend = capture.get();
+        engine = std::make_unique<SafeAudioManager>(std::move(capture), config);
+    }
+    ScriptedAudioCapture* backend = nullptr;
+    std::unique_ptr<SafeAudioManager> engine;
+};
+
+} // namespace
+
+TEST(AudioTapHubTest, BroadcastReachesCurrentSubscribersOnly)
+{
+    AudioTapHub<int> hub;
+    hub.broadcast(1); // nobody listening: nothing happens
+    std::vector<int> first, second;
+    const QUuid a = hub.add([&](const int& v) { first.push_back(v); });
+    hub.add([&](const int& v) { second.push_back(v); });
+    hub.broadcast(2);
+    hub.remove(a);
+    hub.remove(a);
+    hub.remove(QUuid::createUuid());
+    hub.broadcast(3);
+    EXPECT_EQ(first, std::vector<int>{2});
+    EXPECT_EQ(second, (std::vector<int>{2, 3}));
+    EXPECT_EQ(hub.count(), 1);
+}
+
+TEST(AudioTapHubTest, HandlerMayRemoveItselfDuringBroadcast)
+{
+    AudioTapHub<int> hub;
+    int calls = 0;
+    QUuid self;
+    self = hub.add([&](const int&) {
+        ++calls;
+        hub.remove(self);
+    });
+    hub.broadcast(1);
+    hub.broadcast(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(hub.count(), 0);
+}
+
+TEST(CaptureConversionTest, ResampleAndMixDown)
+{
+    // 48 kHz block of 480 frames gives 160 samples; 16 kHz passes unchanged.
+    std::vector<float> block(480);
+    std::iota(block.begin(), block.end(), 0.0f);
+    const auto down = SafeAudioManager::resample(block, 48000, 16000);
+    ASSERT_EQ(down.size(), 160u);
+    EXPECT_FLOAT_EQ(down[1], 3.0f);
+    EXPECT_EQ(SafeAudioManager::resample(block, 16000, 16000), block);
+    EXPECT_TRUE(SafeAudioManager::resample({}, 48000, 16000).empty());
+
+    // Two channels average; the sum is clipped to -1...1.
+    const std::vector<float> stereo{0.2f, 0.4f, 1.0f, 1.8f, -3.0f, -1.0f};
+    std::vector<float> mono;
+    SafeAudioManager::mixDown(stereo.data(), 3, 2, ChannelMode{}, mono);
+    EXPECT_FLOAT_EQ(mono[0], 0.3f);
+    EXPECT_FLOAT_EQ(mono[1], 1.0f);
+    EXPECT_FLOAT_EQ(mono[2], -1.0f);
+    ChannelMode right{ChannelMode::Kind::specificChannel, 5, {}};
+    SafeAudioManager::mixDown(stereo.data(), 3, 2, right, mono);
+    EXPECT_FLOAT_EQ(mono[1], 1.8f); // clamped index 1, not clipped
+    ChannelMode listed{ChannelMode::Kind::sumChannels, 0, {7, 9}};
+    SafeAudioManager::mixDown(stereo.data(), 3, 2, listed, mono);
+    EXPECT_FLOAT_EQ(mono[0], 0.2f); // nothing valid listed: channel 0
+}
+
+TEST(CaptureConversionTest, StreamingResamplerIsBlockSizeIndependentAndDoesNotDrift)
+{
+    struct Case {
+        double rate;
+        size_t blockFrames;
+    };
+    for (const Case c : {Case{44100, 441}, Case{44100, 1000}, Case{48000, 777}, Case{22050, 64}, Case{8000, 80}}) {
+        const size_t total = size_t(c.rate) * 10; // ten seconds
+        std::vector<float> input(total);
+        for (size_t i = 0; i < total; ++i)
+            input[i] = float(std::sin(double(i) * 0.01));
+        LinearResampler whole, blocks;
+        whole.reset(c.rate, 16000);
+        blocks.reset(c.rate, 16000);
+        std::vector<float> a, b;
+        whole.process(input.data(), input.size(), a);
+        for (size_t at = 0; at < total; at += c.blockFrames)
+            blocks.process(input.data() + at, std::min(c.blockFrames, total - at), b);
+        EXPECT_NEAR(double(b.size()), 160000.0, 1.0) << c.rate;
+        ASSERT_EQ(a.size(), b.size()) << c.rate;
+        for (size_t i = 0; i < a.size(); i += 97)
+            ASSERT_NEAR(a[i], b[i], 1e-5) << c.rate << " at " << i;
+    }
+}
+
+TEST_F(EngineFixture, DeliversMono16kFromAStereo48kDevice)
+{
+    make();
+    backend->setDeviceFormat(1, {48000, 2});
+    TapRecorder taps;
+    engine->registerMicTap(0, taps.tap());
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::recording);
+    std::vector<float> block;
+    for (int i = 0; i < 480; ++i) {
+        block.push_back(0.2f);
+        block.push_back(0.6f);
+    }
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(backend->deliver(block));
+    ASSERT_TRUE(waitUntil([&] { return taps.count() >= 1600; }));
+    EXPECT_EQ(taps.count(), 1600u);
+    EXPECT_TRUE(taps.allMono16k);
+    std::lock_guard lock(taps.mutex);
+    for (float s : taps.samples)
+        ASSERT_FLOAT_EQ(s, 0.4f);
+}
+
+TEST_F(EngineFixture, NonFiniteSamplesBecomeZero)
+{
+    make();
+    TapRecorder taps;
+    engine->registerMicTap(0, taps.tap());
+    backend->deliver({std::nanf(""), INFINITY, 0.5f, -INFINITY});
+    ASSERT_TRUE(waitUntil([&] { return taps.count() >= 4; }));
+    std::lock_guard lock(taps.mutex);
+    EXPECT_EQ(taps.samples, (std::vector<float>{0.0f, 1.0f, 0.5f, -1.0f}));
+}
+
+TEST_F(EngineFixture, RunsWhileATapIsRegisteredAndKeepsTheStreamBetweenRuns)
+{
+    make();
+    TapRecorder one, two;
+    const QUuid a = engine->registerMicTap(0, one.tap());
+    const QUuid b = engine->registerMicTap(7, two.tap()); // joins the running device
+    EXPECT_EQ(engine->currentDeviceID(), 0u);
+    EXPECT_EQ(backend->buildCount(), 1);
+    engine->removeMicTap(a);
+    EXPECT_TRUE(backend->isRunning());
+    engine->removeMicTap(b);
+    EXPECT_FALSE(backend->isRunning());
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+
+    // Same device, same format: restarted without a rebuild.
+    const QUuid c = engine->registerMicTap(0, one.tap());
+    EXPECT_EQ(backend->buildCount(), 1);
+    EXPECT_EQ(backend->startCount(), 2);
+    engine->removeMicTap(c);
+
+    // The device changed its rate meanwhile: rebuilt.
+    backend->setDeviceFormat(1, {44100, 1});
+    engine->registerMicTap(0, one.tap());
+    EXPECT_EQ(backend->buildCount(), 2);
+}
+
+TEST_F(EngineFixture, FailedStartsThrowAndRegisterNoTap)
+{
+    struct Case {
+        std::function<void(ScriptedAudioCapture&)> script;
+        AudioError::Kind kind;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {[](ScriptedAudioCapture& b) { b.setDeviceFormat(1, {16000, 0}); }, AudioError::Kind::deviceSetupFailed, -1},
+        {[](ScriptedAudioCapture& b) { b.failStarts(true); }, AudioError::Kind::audioUnitStartFailed, -50},
+        {[](ScriptedAudioCapture& b) {
+             b.failNextBuild(AudioCaptureStatus::failure(AudioCaptureStatus::Stage::creation, 6));
+         },
+         AudioError::Kind::audioUnitCreationFailed, 6},
+    };
+    for (const auto& c : cases) {
+        make();
+        c.script(*backend);
+        try {
+            engine->registerMicTap(0, [](const SafeAudioBuffer&) {});
+            ADD_FAILURE() << "no error";
+        } catch (const AudioError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(error.status(), c.status);
+        }
+        EXPECT_EQ(engine->tapCount(), 0);
+        EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+    }
+}
+
+TEST_F(EngineFixture, FreshTelemetryHasSixZeroCounters)
+{
+    make();
+    const auto metrics = engine->telemetry().metrics();
+    EXPECT_EQ(metrics.keys(), (QStringList{"bufferOverruns", "bufferUnderruns", "conversionErrors", "deviceChanges",
+                                           "errorCount", "recoveryAttempts"}));
+    for (qint64 value : metrics)
+        EXPECT_EQ(value, 0);
+}
+
+TEST_F(EngineFixture, StalledDeviceIsRebuiltAndALiveOneLeftAlone)
+{
+    make(fastConfig());
+    TapRecorder taps;
+    engine->registerMicTap(0, taps.tap());
+    // Nothing arrives: the health check rebuilds the stream.
+    ASSERT_TRUE(waitUntil([&] { return backend->buildCount() >= 2; }, 5000));
+    EXPECT_GE(engine->telemetry().recoveryAttempts(), 1);
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::recording);
+
+    // A device that keeps delivering is not touched.
+    const int builds = backend->buildCount();
+    for (int i = 0; i < 20; ++i) {
+        backend->deliverConstant(160, 0.1f);
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(backend->buildCount(), builds);
+}
+
+TEST_F(EngineFixture, FailingRestartsAreRetriedUntilAStartSucceeds)
+{
+    make(fastConfig());
+    engine->registerMicTap(0, [](const SafeAudioBuffer&) {});
+    backend->failStarts(true);
+    ASSERT_TRUE(waitUntil([&] { return engine->telemetry().errorCount() >= 3; }, 8000));
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+    EXPECT_EQ(engine->tapCount(), 1);
+    EXPECT_GE(engine->telemetry().recoveryAttempts(), 3);
+    backend->failStarts(false);
+    ASSERT_TRUE(waitUntil([&] { return engine->state() == SafeAudioManager::State::recording; }, 5000));
+}
+
+TEST_F(EngineFixture, DefaultInputChangesAreDebouncedIntoOneMove)
+{
+    make();
+    backend->setDeviceFormat(2, {16000, 1});
+    backend->setDeviceFormat(3, {48000, 2});
+    engine->registerMicTap(0, [](const SafeAudioBuffer&) {});
+    backend->changeDefaultDevice(2);
+    test::spinFor(100);
+    backend->changeDefaultDevice(3);
+    ASSERT_TRUE(waitUntil([&] { return backend->builtDevice() == 3; }, 3000));
+    test::spinFor(500);
+    EXPECT_EQ(engine->telemetry().deviceChanges(), 1);
+    EXPECT_EQ(backend->buildCount(), 2);
+    EXPECT_EQ(engine->currentDeviceID(), 3u);
+
+    // A change to the device in use does nothing.
+    backend->changeDefaultDevice(3);
+    test::spinFor(600);
+    EXPECT_EQ(engine->telemetry().deviceChanges(), 1);
+}
+
+TEST_F(EngineFixture, DefaultInputChangeWithoutTapsOnlyRecordsTheDevice)
+{
+    make();
+    const QUuid tap = engine->registerMicTap(0, [](const SafeAudioBuffer&) {});
+    engine->removeMicTap(tap);
+    backend->setDeviceFormat(4, {16000, 1});
+    backend->changeDefaultDevice(4);
+    ASSERT_TRUE(waitUntil([&] { return engine->currentDeviceID() == 4; }, 3000));
+    EXPECT_EQ(engine->telemetry().deviceChanges(), 1);
+    EXPECT_FALSE(backend->isRunning());
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+}
+
+TEST_F(EngineFixture, ASlowTapCannotGrowTheQueueWithoutBound)
+{
+    SafeAudioManager::Config config;
+    config.maxBufferFrames = 1600;
+    make(config);
+    std::atomic<size_t> received{0};
+    std::atomic<bool> release{false};
+    engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) {
+        while (!release)
+            QThread::msleep(5);
+        received += buffer.data.size();
+    });
+    for (int i = 0; i < 100; ++i)
+        backend->deliverConstant(160, 0.1f);
+    release = true;
+    const qint64 dropped = engine->backpressure().droppedSamples();
+    EXPECT_GE(dropped, 16000 - 1600 - 1600);
+    ASSERT_TRUE(waitUntil([&] { return received + size_t(dropped) == 16000; }, 3000))
+        << received << " + " << dropped;
+}
