@@ -1,0 +1,357 @@
+#include "audio/OpusOggStreamEncoder.h"
+
+#include "util/Logger.h"
+#include "util/SerialExecutor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <ogg/ogg.h>
+#include <opus/opus.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velm {
+
+namespace {
+
+DomainError encodeError(int code, const QString& message)
+{
+    return DomainError(kOpusEncodeErrorDomain, code, message);
+}
+
+DomainError posixError(int number, const QString& path)
+{
+    return DomainError(kPosixErrorDomain, number,
+                       QVariantMap{{kLocalizedDescriptionKey, QString::fromLocal8Bit(std::strerror(number))},
+                                   {kFilePathErrorKey, path}});
+}
+
+void putLittleEndian(unsigned char* at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::vector<unsigned char> identificationPacket(int sampleRate)
+{
+    std::vector<unsigned char> packet(19, 0);
+    std::memcpy(packet.data(), "OpusHead", 8);
+    packet[8] = 1;  // version
+    packet[9] = 1;  // channels
+    putLittleEndian(&packet[10], OpusOggStreamEncoder::kPreSkip, 2);
+    putLittleEndian(&packet[12], std::uint32_t(sampleRate), 4);
+    // Output gain 0 and mapping family 0 are already zero.
+    return packet;
+}
+
+std::vector<unsigned char> commentPacket()
+{
+    static constexpr char kVendor[] = "velmorandine";
+    const std::size_t vendorLength = sizeof(kVendor) - 1;
+    std::vector<unsigned char> packet(8 + 4 + vendorLength + 4, 0);
+    std::memcpy(packet.data(), "OpusTags", 8);
+    putLittleEndian(&packet[8], vendorLength, 4);
+    std::memcpy(&packet[12], kVendor, vendorLength);
+    return packet;
+}
+
+int randomSerialNumber()
+{
+    std::random_device device;
+    std::uniform_int_distribution<int> distribution(1, std::numeric_limits<int>::max());
+    return distribution(device);
+}
+
+} // namespace
+
+struct OpusOggStreamEncoder::State {
+    QString fileURL;
+    OpusEncoder* encoder = nullptr;
+    ogg_stream_state os{};
+    bool streamInitialized = false;
+    int fileHandle = -1;
+    std::int64_t sampleRate = 0;
+    std::int64_t frameSize = 0;
+    std::int64_t frameSamples48k = 0;
+    std::vector<unsigned char> pktBuf;
+    std::vector<float> padded;
+    std::vector<float> pending;
+    std::size_t pendingHead = 0;
+    std::int64_t packetno = 2;
+    std::int64_t granulepos = 0;
+    std::int64_t lastPagedGranulepos = 0;
+    bool finished = false;
+    std::atomic<bool> consumed{false};
+    bool failed = false;
+    FailureHandler onFailure;
+
+    ~State()
+    {
+        if (encoder != nullptr)
+            opus_encoder_destroy(encoder);
+        if (streamInitialized)
+            ogg_stream_clear(&os);
+        closeFile();
+        if (!consumed.load() && !fileURL.isEmpty())
+            QFile::remove(fileURL);
+    }
+
+    void closeFile()
+    {
+        if (fileHandle >= 0)
+            ::close(fileHandle);
+        fileHandle = -1;
+    }
+
+    void writeAll(const unsigned char* data, long length)
+    {
+        while (length > 0) {
+            const ssize_t written = ::write(fileHandle, data, std::size_t(length));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw posixError(errno, fileURL);
+            }
+            data += written;
+            length -= long(written);
+        }
+    }
+
+    void writePage(const ogg_page& page)
+    {
+        lastPagedGranulepos = granulepos;
+        writeAll(page.header, page.header_len);
+        writeAll(page.body, page.body_len);
+    }
+
+    void flushPages()
+    {
+        ogg_page page;
+        while (ogg_stream_flush(&os, &page) != 0)
+            writePage(page);
+    }
+
+    void submit(const unsigned char* data, long bytes, bool beginning, bool end, std::int64_t granule,
+                std::int64_t number)
+    {
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(data);
+        packet.bytes = bytes;
+        packet.b_o_s = beginning ? 1 : 0;
+        packet.e_o_s = end ? 1 : 0;
+        packet.granulepos = granule;
+        packet.packetno = number;
+        if (ogg_stream_packetin(&os, &packet) != 0)
+            throw encodeError(-1, QStringLiteral("ogg_stream_packetin failed"));
+    }
+
+    void writeHeaders()
+    {
+        const auto head = identificationPacket(int(sampleRate));
+        submit(head.data(), long(head.size()), true, false, 0, 0);
+        flushPages();
+        lastPagedGranulepos = 0;
+        const auto tags = commentPacket();
+        submit(tags.data(), long(tags.size()), false, false, 0, 1);
+        flushPages();
+    }
+
+    void compactPending()
+    {
+        const std::size_t waiting = pending.size() - pendingHead;
+        if (pendingHead > 0 && pendingHead >= waiting) {
+            if (waiting == 0)
+                pending.clear();
+            else
+                pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pendingHead));
+            pendingHead = 0;
+        }
+    }
+
+    void drain(bool final)
+    {
+        for (;;) {
+            const auto count = std::int64_t(pending.size() - pendingHead);
+            if (count < frameSize && !(final && count > 0))
+                return;
+            const bool last = final && count <= frameSize;
+            opus_int32 bytes;
+            if (count >= frameSize) {
+                bytes = opus_encode_float(encoder, pending.data() + pendingHead, int(frameSize), pktBuf.data(),
+                                          kMaxPacketBytes);
+                pendingHead += std::size_t(frameSize);
+            } else {
+                std::fill(std::copy(pending.begin() + std::ptrdiff_t(pendingHead), pending.end(), padded.begin()),
+                          padded.end(), 0.0f);
+                bytes = opus_encode_float(encoder, padded.data(), int(frameSize), pktBuf.data(), kMaxPacketBytes);
+                pendingHead = pending.size();
+            }
+            compactPending();
+            if (bytes < 1)
+                throw encodeError(bytes, QStringLiteral("opus_encode_float failed: %1").arg(bytes));
+            granulepos += frameSamples48k;
+            submit(pktBuf.data(), bytes, false, false, granulepos, packetno);
+            const bool force = last || granulepos - lastPagedGranulepos >= kMaxBufferedGranules;
+            ogg_page page;
+            while ((force ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) != 0)
+                writePage(page);
+            ++packetno;
+            if (last)
+                return;
+        }
+    }
+
+    void append(const std::vector<float>& samples)
+    {
+        if (finished || failed)
+            return;
+        pending.insert(pending.end(), samples.begin(), samples.end());
+        try {
+            drain(false);
+        } catch (const Error& error) {
+            failed = true;
+            logError("OpusStreamEncoder.append drain failed", &error);
+            if (onFailure)
+                onFailure(error);
+        }
+    }
+
+    QString finish()
+    {
+        if (finished)
+            return fileURL;
+        if (failed)
+            throw encodeError(-1, QStringLiteral("encoder in failed state"));
+        drain(true);
+        std::fill(padded.begin(), padded.end(), 0.0f);
+        const opus_int32 bytes =
+            opus_encode_float(encoder, padded.data(), int(frameSize), pktBuf.data(), kMaxPacketBytes);
+        if (bytes < 1)
+            throw encodeError(bytes, QStringLiteral("lookahead flush encode failed: %1").arg(bytes));
+        granulepos += frameSamples48k;
+        submit(pktBuf.data(), bytes, false, true, granulepos, packetno);
+        flushPages();
+        ++packetno;
+        if (::fsync(fileHandle) != 0)
+            throw posixError(errno, fileURL);
+        const int handle = fileHandle;
+        fileHandle = -1;
+        if (::close(handle) != 0)
+            throw posixError(errno, fileURL);
+        finished = true;
+        return fileURL;
+    }
+};
+
+OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath,
+                                           FailureHandler onFailure)
+    : m_state(std::make_shared<State>())
+{
+    State& s = *m_state;
+    // sampleRate * 20 must not overflow, and opus accepts only a few rates anyway.
+    if (sampleRate <= 0 || sampleRate > 48000)
+        throw encodeError(OPUS_BAD_ARG, QStringLiteral("opus_encoder_create failed: %1").arg(OPUS_BAD_ARG));
+
+    m_queue = std::make_unique<SerialExecutor>(QStringLiteral("com.velmorandine.opusEncoder"));
+    s.sampleRate = sampleRate;
+    s.onFailure = std::move(onFailure);
+    s.frameSize = s.sampleRate * kFrameMilliseconds / 1000;
+    s.frameSamples48k = s.frameSize * 48000 / s.sampleRate;
+    s.pktBuf.assign(kMaxPacketBytes, 0);
+    s.padded.assign(std::size_t(s.frameSize), 0.0f);
+
+    const bool ownFile = !filePath.has_value();
+    const QString path = ownFile ? QDir(QDir::tempPath())
+                                       .filePath(QStringLiteral("vl-opus-%1.ogg")
+                                                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
+                                 : *filePath;
+    s.consumed = !ownFile;
+    const QByteArray native = QFile::encodeName(path);
+    s.fileHandle = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (s.fileHandle < 0) {
+        s.consumed = true; // nothing of ours to delete
+        throw posixError(errno, path);
+    }
+    s.fileURL = path;
+
+    int error = OPUS_OK;
+    s.encoder = opus_encoder_create(sampleRate, 1, OPUS_APPLICATION_VOIP, &error);
+    if (s.encoder == nullptr || error != OPUS_OK) {
+        if (s.encoder != nullptr)
+            opus_encoder_destroy(s.encoder);
+        s.encoder = nullptr;
+        throw encodeError(error, QStringLiteral("opus_encoder_create failed: %1").arg(error));
+    }
+    if (ogg_stream_init(&s.os, randomSerialNumber()) != 0)
+        throw encodeError(-1, QStringLiteral("ogg_stream_init failed"));
+    s.streamInitialized = true;
+    s.pending.reserve(std::size_t(4 * s.frameSize));
+    // The state's destructor closes and, for our own temporary file, deletes
+    // the file when this throws.
+    s.writeHeaders();
+}
+
+OpusOggStreamEncoder::~OpusOggStreamEncoder()
+{
+    // Queued work holds the state weakly: dropping our reference first makes
+    // it skip what is still queued; the executor then drains and joins.
+    m_state.reset();
+    m_queue.reset();
+}
+
+void OpusOggStreamEncoder::append(std::vector<float> samples)
+{
+    std::weak_ptr<State> weak = m_state;
+    m_queue->post([weak, samples = std::move(samples)] {
+        if (auto state = weak.lock())
+            state->append(samples);
+    });
+}
+
+QCoro::Task<void> OpusOggStreamEncoder::flush()
+{
+    co_await m_queue->run([] {});
+}
+
+QString OpusOggStreamEncoder::finish()
+{
+    Q_ASSERT(!m_queue->isCurrent());
+    auto promise = std::make_shared<std::promise<QString>>();
+    auto result = promise->get_future();
+    std::shared_ptr<State> state = m_state;
+    m_queue->post([state, promise] {
+        try {
+            promise->set_value(state->finish());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return result.get();
+}
+
+bool OpusOggStreamEncoder::consumed() const
+{
+    return m_state->consumed.load();
+}
+
+void OpusOggStreamEncoder::setConsumed(bool consumed)
+{
+    m_state->consumed.store(consumed);
+}
+
+QString OpusOggStreamEncoder::filePath() const
+{
+    return m_state->fileURL;
+}
+
+} // namespace velm

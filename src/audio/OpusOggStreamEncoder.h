@@ -1,0 +1,76 @@
+#pragma once
+
+#include "util/Error.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+class SerialExecutor;
+
+/// Error domain of the encoder's own failures.
+inline const QString kOpusEncodeErrorDomain = QStringLiteral("OpusEncode");
+/// Error domain of failed system calls; the code is the errno value.
+inline const QString kPosixErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
+/// User-info key holding the path of the file an error is about.
+inline constexpr auto kFilePathErrorKey = "NSFilePath";
+
+/// Turns a stream of mono float samples into an Ogg Opus file while the
+/// recording is still running: 20 ms frames, written page by page at least
+/// every 0.5 s of audio, so the file on disk is always a valid stream up to
+/// its last complete page. All encoding runs on the encoder's own serial
+/// worker.
+class OpusOggStreamEncoder {
+public:
+    using FailureHandler = std::function<void(const Error&)>;
+
+    /// Opens the file (the given path, or a new temporary
+    /// "vl-opus-<UUID>.ogg"), creates the codec and writes both header pages.
+    /// Any thread. Throws DomainError (domains above) on failure.
+    explicit OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath = std::nullopt,
+                                  FailureHandler onFailure = {});
+    /// Drops samples still queued, closes the file and deletes it unless consumed.
+    ~OpusOggStreamEncoder();
+    OpusOggStreamEncoder(const OpusOggStreamEncoder&) = delete;
+    OpusOggStreamEncoder& operator=(const OpusOggStreamEncoder&) = delete;
+
+    /// Queues samples for encoding. Any thread; non-blocking. Ignored once
+    /// finished or failed. `onFailure` is called on the encoder's worker.
+    void append(std::vector<float> samples);
+
+    /// Completes when every append issued before it has been processed; it
+    /// does not force pages out. Any thread with an event loop.
+    QCoro::Task<void> flush();
+
+    /// Encodes what remains, ends the stream, syncs and closes the file and
+    /// returns its path; later calls return the same path. Blocks until the
+    /// queued work is done. Any thread but the encoder's worker. Throws.
+    QString finish();
+
+    /// The file belongs to someone else: the encoder does not delete it.
+    /// True from the start when the caller gave the path. Any thread.
+    bool consumed() const;
+    void setConsumed(bool consumed);
+
+    /// Any thread.
+    QString filePath() const;
+
+    static constexpr int kFrameMilliseconds = 20;
+    static constexpr int kMaxPacketBytes = 4000;
+    static constexpr std::int64_t kMaxBufferedGranules = 24000;
+    static constexpr int kPreSkip = 312;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::unique_ptr<SerialExecutor> m_queue;
+};
+
+} // namespace velm

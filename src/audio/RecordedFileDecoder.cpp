@@ -1,0 +1,29 @@
+#include "audio/RecordedFileDecoder.h"
+
+#include "audio/MediaDecoder.h"
+#include "audio/OggOpusReader.h"
+#include "util/Logger.h"
+
+#include <QFileInfo>
+
+namespace velm {
+
+std::vector<float> decodeRecordedFile(const QString& path)
+{
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("ogg")) {
+        try {
+            return OggOpusReader::decodeFile(path);
+        } catch (const Error& error) {
+            logErrorMessage("Error reading ogg file: " + error.localizedDescription());
+            return {};
+        }
+    }
+    try {
+        return MediaDecoder::decodeForTranscription(path);
+    } catch (const Error& error) {
+        logErrorMessage("Error: " + error.localizedDescription());
+        return {};
+    }
+}
+
+} // namespace velm
