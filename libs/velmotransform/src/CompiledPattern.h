@@ -1,0 +1,55 @@
+#pragma once
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmotransform {
+
+/// One match: the range of the whole match and of each capture group (UTF-16
+/// offsets; -1 for a group that took no part).
+struct PatternMatch {
+  std::vector<std::pair<int32_t, int32_t>> groups;
+
+  int32_t start() const { return groups[0].first; }
+  int32_t end() const { return groups[0].second; }
+  bool hasGroup(size_t index) const { return index < groups.size() && groups[index].first >= 0; }
+  icu::UnicodeString group(const icu::UnicodeString& text, size_t index) const;
+};
+
+/// An ICU regular expression compiled once. A pattern that does not compile is
+/// kept as invalid: it finds nothing and every pass through it leaves the text
+/// unchanged. Immutable after construction, so one instance may be shared by
+/// threads.
+class CompiledPattern {
+ public:
+  CompiledPattern() = default;
+  explicit CompiledPattern(const icu::UnicodeString& pattern, uint32_t flags = 0);
+
+  bool isValid() const { return m_pattern != nullptr; }
+
+  std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
+
+  using Replacement = std::function<std::optional<icu::UnicodeString>(const PatternMatch&)>;
+  /// The match-and-replace pass: all matches over the text, walked from the last
+  /// to the first; each whole match is replaced when `replacement` gives a text.
+  icu::UnicodeString replace(const icu::UnicodeString& text, const Replacement& replacement) const;
+
+ private:
+  std::shared_ptr<const icu::RegexPattern> m_pattern;
+};
+
+/// The literal text escaped for use inside a pattern.
+icu::UnicodeString escapedPattern(const icu::UnicodeString& literal);
+
+/// The words escaped and joined with "|", longer words first so that an
+/// alternative that begins another is tried after it.
+icu::UnicodeString alternation(std::vector<icu::UnicodeString> words);
+
+}  // namespace velmotransform
