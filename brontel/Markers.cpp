@@ -4,7 +4,10 @@
 #include "brontel/Log.h"
 #include "brontel/Paths.h"
 
-#include <openssl/evp.h>
+// The one-shot digest links only the MD5 code; the EVP interface would pull
+// OpenSSL's provider machinery into every start of this short-lived program.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 namespace brontel {
 
@@ -50,14 +53,13 @@ std::optional<std::filesystem::path> Markers::autoAcceptRulesFile(const std::str
 }
 
 std::string md5Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    MD5(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 0x0F];
+    for (unsigned char byte : digest) {
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
     }
     return out;
 }
