@@ -1,8 +1,10 @@
 #include "audio/MediaDecoder.h"
 
+#include "audio/WavIO.h"
 #include "util/Logger.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -121,6 +123,19 @@ std::int64_t announcedFrames(const AVFormatContext& format, const AVStream& stre
     return av_rescale_q(stream.duration, stream.time_base, AVRational{1, sampleRate});
 }
 
+/// A WAV file whose data chunk announces more bytes than the file holds.
+/// FFmpeg reads such a file to its end without complaint. The sizes 0 and
+/// 0xFFFFFFFF that streaming writers leave mean "unknown" and pass.
+bool isTruncatedWav(const AVFormatContext& format, const QString& path)
+{
+    if (format.iformat == nullptr || std::strcmp(format.iformat->name, "wav") != 0)
+        return false;
+    const auto header = WavIO::readFormat(path);
+    if (!header || header->dataBytes == 0 || header->dataBytes >= 0xFFFFFFF0LL)
+        return false;
+    return header->dataOffset + header->dataBytes > QFileInfo(path).size();
+}
+
 } // namespace
 
 DecodedAudio MediaDecoder::decode(const QString& path, const Output& output)
@@ -199,6 +214,8 @@ DecodedAudio MediaDecoder::decode(const QString& path, const Output& output)
     receiveFrames();
     collector.add(nullptr);
 
+    if (isTruncatedWav(*format, path))
+        throw MediaDecodeError(QStringLiteral("The file ends before its announced length"));
     const std::int64_t announced = announcedFrames(*format, *stream, decoder->sample_rate);
     const std::int64_t tolerance = std::max<std::int64_t>(decoder->sample_rate / 20, announced / 100);
     if (announced > 0 && decodedFrames + tolerance < announced) {

@@ -15,8 +15,9 @@ std::vector<float> decodeRecordedFile(const QString& path)
             return OggOpusReader::decodeFile(path);
         } catch (const Error& error) {
             logErrorMessage("Error reading ogg file: " + error.localizedDescription());
-            return {};
         }
+        // Imported Ogg files may hold Vorbis, FLAC or stereo Opus, which only
+        // the general decoder reads.
     }
     try {
         return MediaDecoder::decodeForTranscription(path);

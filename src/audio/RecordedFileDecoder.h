@@ -8,7 +8,7 @@ namespace velm {
 
 /// Turns a recorded or imported audio file back into mono float samples at
 /// 16000 Hz: "ogg" files (any case) through the Ogg Opus reader, everything
-/// else through FFmpeg. Never fails: problems are logged and give an empty
+/// else, and Ogg files that reader cannot read, through FFmpeg. Never fails: problems are logged and give an empty
 /// result, never a partial one. Blocks while decoding; any thread but the
 /// main thread.
 std::vector<float> decodeRecordedFile(const QString& path);

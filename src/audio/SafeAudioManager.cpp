@@ -10,10 +10,21 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace velm {
 
 namespace {
+
+constexpr int kDrainTimeoutMs = 300;
+
+/// Counts a block as processed when the scope ends, taps called or not.
+struct ProcessedMark {
+    ProcessedMark(std::atomic<qint64>& counter, qint64 frames) : counter(counter), frames(frames) {}
+    ~ProcessedMark() { counter.fetch_add(frames); }
+    std::atomic<qint64>& counter;
+    qint64 frames;
+};
 
 AudioError toAudioError(const AudioCaptureStatus& status)
 {
@@ -107,7 +118,17 @@ QUuid SafeAudioManager::registerMicTap(uint32_t preferredDevice, Tap handler)
 void SafeAudioManager::removeMicTap(const QUuid& id)
 {
     std::lock_guard lock(m_subscriptionLock);
+    // What the device delivered before this call still reaches the tap, and
+    // no call of it runs any more once this returns: a stop loses nothing
+    // and its owner may finish its file right after.
+    if (m_state == State::recording) {
+        const qint64 target = m_framesQueued.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainTimeoutMs);
+        while (m_framesProcessed.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     m_micTaps.remove(id);
+    { std::lock_guard barrier(m_broadcastMutex); }
     if (m_micTaps.count() == 0)
         stopRecording();
 }
@@ -206,6 +227,7 @@ void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
 
 void SafeAudioManager::resetPipelineLocked()
 {
+    m_framesProcessed = m_framesQueued.load();
     m_ring.clear();
     m_backpressure.resetCurrent();
     m_resampler.reset(m_inputFormat.sampleRate, kOutputSampleRate);
@@ -228,6 +250,8 @@ void SafeAudioManager::renderInput(const float* interleaved, uint32_t frameCount
         && !m_ring.write(interleaved, size_t(frameCount) * m_ringChannels.load(std::memory_order_relaxed))) {
         m_backpressure.release(frameCount);
         m_backpressure.recordDrop(frameCount);
+    } else if (m_state.load(std::memory_order_relaxed) == State::recording) {
+        m_framesQueued.fetch_add(frameCount, std::memory_order_release);
     }
     m_wake.release();
 }
@@ -257,6 +281,8 @@ void SafeAudioManager::processPending()
         m_scratch.resize(frames * channels);
         m_ring.read(m_scratch.data(), frames * channels);
         m_backpressure.release(qint64(frames));
+        std::lock_guard broadcasting(m_broadcastMutex);
+        const ProcessedMark mark(m_framesProcessed, qint64(frames));
         if (m_state.load() != State::recording || m_micTaps.count() == 0)
             continue;
         mixDown(m_scratch.data(), uint32_t(frames), channels, m_channelMode, m_mono);

@@ -1,0 +1,811 @@
+#include "audio/Recorder.h"
+
+#include "audio/AudioTelemetry.h"
+#include "audio/LiveInputDetector.h"
+#include "audio/OpusOggStreamEncoder.h"
+#include "audio/PcmBuffer.h"
+#include "audio/RecordedFileDecoder.h"
+#include "audio/SafeAudioManager.h"
+#include "audio/SilentMicDetector.h"
+#include "audio/WaveFormNormalizer.h"
+#include "util/AudioFileHelpers.h"
+#include "util/BackgroundTimer.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/OneShotEvent.h"
+#include "util/SerialExecutor.h"
+#include "util/Timeout.h"
+#include "util/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <deque>
+#include <limits>
+
+namespace velm {
+
+namespace {
+
+qint64 epochMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void appendBounded(std::vector<float>& store, const std::vector<float>& samples)
+{
+    store.insert(store.end(), samples.begin(), samples.end());
+    if (store.size() > Recorder::kFloatDataLimit)
+        store.erase(store.begin(), store.end() - std::ptrdiff_t(Recorder::kFloatDataKept));
+}
+
+} // namespace
+
+std::optional<PlaybackSuppression> playbackSuppressionFromRawValue(const QString& raw)
+{
+    static const std::pair<const char*, PlaybackSuppression> kCases[] = {
+        {"keepPlaying", PlaybackSuppression::keepPlaying}, {"pause", PlaybackSuppression::pause},
+        {"duck", PlaybackSuppression::duck},               {"muffle", PlaybackSuppression::muffle},
+        {"mute", PlaybackSuppression::mute},
+    };
+    for (const auto& [name, value] : kCases)
+        if (raw == QLatin1String(name))
+            return value;
+    return std::nullopt;
+}
+
+QString RecorderError::localizedMessage() const
+{
+    if (m_kind == Kind::deviceRecordPermissionNotGranted)
+        return QCoreApplication::translate("RecorderError",
+                                           "Permission to record audio with device was not granted. Please allow access "
+                                           "in your device settings and try again.");
+    return QCoreApplication::translate("RecorderError",
+                                       "Could not add audio input. Please check that your device is connected and try "
+                                       "again. Open the Sound settings on your device to you are seeing audio input.");
+}
+
+QString RecorderError::localizedDescription() const
+{
+    if (m_kind == Kind::deviceRecordPermissionNotGranted)
+        return QStringLiteral("Permission to record audio with device was not granted. Please allow access in your "
+                              "device settings and try again.");
+    return QStringLiteral("Could not add audio input. Please check that your device is connected and try again. Open "
+                          "the Sound settings on your device to you are seeing audio input.");
+}
+
+QString RecorderError::caseName() const
+{
+    return m_kind == Kind::deviceRecordPermissionNotGranted ? QStringLiteral("deviceRecordPermissionNotGranted")
+                                                            : QStringLiteral("couldNotAddAudioInput");
+}
+
+struct Recorder::MicrophoneStart {
+    OneShotEvent done;
+    std::exception_ptr error;
+};
+
+/// What the capture, system-audio and flush threads share with the recorder.
+/// Held by the tap closures, so it outlives a recorder that goes first; its
+/// posts to the recorder are dropped once the recorder is gone.
+struct Recorder::Shared {
+    std::mutex ownerMutex;
+    Recorder* owner = nullptr;
+    WaveFormState* waveForm = nullptr;
+    double waveFormInterval = 0.05;
+
+    mutable std::mutex micMutex; // the microphone store and its sinks
+    std::vector<float> floatData;
+    std::vector<float> chunk;
+    std::deque<PcmBuffer> buffers;
+    std::shared_ptr<OpusOggStreamEncoder> encoder;
+    SampleSink sampleSink, vocabSink, longFormSink;
+    LiveInputDetector liveInput;
+    qint64 startRequestedAtMs = 0;
+    QString deviceUID;
+    std::atomic<bool> hasMicrophoneCallback{false};
+
+    mutable std::mutex systemMutex;
+    std::vector<float> systemData;
+    std::atomic<bool> systemAligned{false};
+    std::atomic<bool> hasSystemCallback{false};
+
+    std::mutex levelMutex;
+    SilentMicDetector silentMicDetector = SilentMicDetector::dictation();
+    qint64 lastWaveFormMs = std::numeric_limits<qint64>::min() / 2;
+    WaveFormNormalizer normalizer;
+
+    /// Runs `work(owner)` on the main thread while the recorder lives.
+    template <typename Work>
+    void post(Work work)
+    {
+        std::lock_guard lock(ownerMutex);
+        if (!owner)
+            return;
+        Recorder* recorder = owner;
+        postTo(recorder, [recorder, work = std::move(work)]() mutable { work(recorder); });
+    }
+
+    void clearStores()
+    {
+        {
+            std::lock_guard lock(micMutex);
+            floatData.clear();
+            chunk.clear();
+            buffers.clear();
+            liveInput = LiveInputDetector{};
+        }
+        std::lock_guard lock(systemMutex);
+        systemData.clear();
+    }
+
+    void handleMicrophoneBuffer(const SafeAudioBuffer& buffer)
+    {
+        if (buffer.data.empty()) {
+            logErrorMessage("Received empty audio buffer");
+            return;
+        }
+        const std::vector<float>& samples = buffer.data;
+        checkSilentMicrophone(samples);
+        bool becameLive = false;
+        {
+            std::lock_guard lock(micMutex);
+            appendBounded(floatData, samples);
+            chunk.insert(chunk.end(), samples.begin(), samples.end());
+            if (encoder)
+                encoder->append(samples);
+            for (const SampleSink* sink : {&sampleSink, &vocabSink, &longFormSink})
+                if (*sink)
+                    (*sink)(samples);
+            becameLive = liveInput.update(samples);
+            if (becameLive)
+                noteMicrophoneLive();
+            std::optional<PcmBuffer> pcm = makePCMBuffer(samples, buffer.channels, buffer.sampleRate);
+            if (pcm) {
+                buffers.push_back(*pcm);
+                if (buffers.size() > kBufferDataLimit)
+                    buffers.erase(buffers.begin(), buffers.end() - std::ptrdiff_t(kBufferDataKept));
+            }
+            if (hasMicrophoneCallback)
+                post([samples, pcm = std::move(pcm)](Recorder* recorder) {
+                    if (recorder->m_microphoneBufferCallback)
+                        recorder->m_microphoneBufferCallback(samples, pcm);
+                });
+        }
+        updateWaveForm(samples);
+    }
+
+    /// Under micMutex.
+    void noteMicrophoneLive()
+    {
+        const qint64 latency = epochMs() - startRequestedAtMs - 100;
+        logMessage(QStringLiteral("Mic live %1ms after start request").arg(latency));
+        const QString key = QStringLiteral("inputStartLatencyMs.") + deviceUID;
+        post([key, latency](Recorder* recorder) {
+            if (recorder->m_deps.defaults)
+                recorder->m_deps.defaults->setValue(key, latency);
+        });
+    }
+
+    void checkSilentMicrophone(const std::vector<float>& samples)
+    {
+        bool changed = false;
+        bool warning = false;
+        {
+            std::lock_guard lock(levelMutex);
+            changed = silentMicDetector.process(samples, QDateTime::currentDateTimeUtc());
+            warning = silentMicDetector.isWarning;
+        }
+        // The device name is looked up on the main thread, never here: the
+        // capture thread must not wait for the device manager.
+        if (changed)
+            post([warning](Recorder* recorder) { recorder->showSilentMicWarning(warning); });
+    }
+
+    void updateWaveForm(const std::vector<float>& samples)
+    {
+        if (!waveForm || !waveForm->isShown())
+            return;
+        const qint64 now = steadyMs();
+        {
+            std::lock_guard lock(levelMutex);
+            if (double(now - lastWaveFormMs) < waveFormInterval * 1000.0)
+                return;
+            lastWaveFormMs = now;
+        }
+        std::vector<int> levels = normalizer.normalize(samples, 100);
+        post([levels = std::move(levels)](Recorder* recorder) mutable {
+            if (recorder->m_deps.waveForm)
+                recorder->m_deps.waveForm->setWaveForm(std::move(levels));
+        });
+    }
+
+    void handleSystemBuffer(const std::vector<float>& samples)
+    {
+        size_t offset = 0;
+        if (!systemAligned) {
+            std::lock_guard lock(micMutex);
+            offset = chunk.size();
+        }
+        {
+            std::lock_guard lock(systemMutex);
+            // Only the first buffer after a start pads: its zeros put the
+            // system stream where the microphone was when it arrived.
+            if (!systemAligned.exchange(true))
+                systemData.insert(systemData.end(), offset, 0.0f);
+            appendBounded(systemData, samples);
+        }
+        if (hasSystemCallback)
+            post([samples](Recorder* recorder) {
+                if (recorder->m_systemBufferCallback)
+                    recorder->m_systemBufferCallback(samples);
+            });
+        updateWaveForm(samples);
+    }
+
+    void resetLevels()
+    {
+        std::lock_guard lock(levelMutex);
+        silentMicDetector.reset();
+        lastWaveFormMs = std::numeric_limits<qint64>::min() / 2;
+    }
+};
+
+Recorder::Recorder(Dependencies dependencies, QObject* parent) : Recorder(dependencies, Config{}, parent) {}
+
+Recorder::Recorder(Dependencies dependencies, Config config, QObject* parent)
+    : QObject(parent), m_deps(dependencies), m_config(config), m_shared(std::make_shared<Shared>()),
+      m_startQueue(std::make_unique<SerialExecutor>(QStringLiteral("com.velmorandine.microphoneStart"))),
+      m_decodeQueue(std::make_unique<SerialExecutor>(QStringLiteral("com.velmorandine.fileDecoding"))),
+      m_flushQueue(std::make_unique<SerialExecutor>(QStringLiteral("com.velmorandine.wavFileTimer")))
+{
+    m_shared->owner = this;
+    m_shared->waveForm = m_deps.waveForm;
+    m_shared->waveFormInterval = m_config.waveFormInterval;
+    if (m_deps.notifications)
+        m_deps.notifications->addObserver(QString(notifications::inputAudioDeviceUpdated), this,
+                                          [this](const Notification& notification) {
+                                              handleInputDeviceChanged(notification.object);
+                                          });
+}
+
+Recorder::~Recorder()
+{
+    stopWavFileTimer();
+    m_flushQueue.reset(); // runs what is queued while everything still exists
+    {
+        std::lock_guard lock(m_shared->ownerMutex);
+        m_shared->owner = nullptr;
+    }
+    m_startQueue.reset();
+    m_decodeQueue.reset();
+}
+
+Recorder::StartHandle Recorder::prewarmMicrophone(bool claim)
+{
+    if (m_microphoneStart) {
+        if (claim && !m_isMicrophoneClaimed) {
+            std::lock_guard lock(m_shared->micMutex);
+            logMessage(QStringLiteral("Mic prewarmed %1ms before recording start")
+                           .arg(epochMs() - m_shared->startRequestedAtMs));
+        }
+        m_isMicrophoneClaimed = m_isMicrophoneClaimed || claim;
+        return m_microphoneStart;
+    }
+    m_shared->clearStores();
+    {
+        std::lock_guard lock(m_shared->micMutex);
+        m_shared->startRequestedAtMs = epochMs();
+    }
+    m_isMicrophoneClaimed = claim;
+    auto start = std::make_shared<MicrophoneStart>();
+    m_microphoneStart = start;
+    runMicrophoneStart(start);
+    return start;
+}
+
+QCoro::Task<std::optional<VLAudioDevice>> Recorder::queryActiveDevice()
+{
+    if (!m_deps.devices)
+        co_return std::nullopt;
+    RecorderAudioDevices* devices = m_deps.devices;
+    try {
+        co_return co_await withTimeout(m_config.deviceQueryTimeout,
+                                       [devices](std::stop_token) { return devices->activeInputDevice(); });
+    } catch (const TimeoutError&) {
+        logMessage("Audio device query timed out after", m_config.deviceQueryTimeout);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
+{
+    // Linux sound servers have no per-application microphone permission:
+    // access is granted whenever the server lets the stream connect.
+    try {
+        const auto device = co_await queryActiveDevice();
+        uint32_t deviceID = 0;
+        if (device) {
+            logMessage(QStringLiteral("Using input device: %1 (ID: %2)").arg(device->name).arg(device->id));
+            deviceID = device->id;
+        } else {
+            logErrorMessage("getActiveInputAudioDevice() returned nil (possibly timed out)");
+            if (m_deps.defaults)
+                logErrorMessage("Selected device ID was:", m_deps.defaults->stringValue(QStringLiteral("selectedDeviceID")));
+            QStringList available;
+            if (m_deps.devices)
+                for (const auto& entry : m_deps.devices->inputDevices())
+                    available << QStringLiteral("\"%1 (ID: %2)\"").arg(entry.name).arg(entry.id);
+            logMessage(QStringLiteral("Available input devices: [%1]").arg(available.join(QStringLiteral(", "))));
+            logMessage("Attempting to retrieve default input device as fallback");
+            std::optional<uint32_t> fallback;
+            if (m_deps.devices) {
+                RecorderAudioDevices* devices = m_deps.devices;
+                try {
+                    fallback = co_await withTimeout(m_config.deviceQueryTimeout,
+                                                    [devices](std::stop_token) { return devices->defaultInputDevice(); });
+                } catch (const TimeoutError&) {
+                    logMessage("Audio device query timed out after", m_config.deviceQueryTimeout);
+                }
+            }
+            if (!fallback) {
+                logErrorMessage("retrieveDefaultInputDevice() returned nil");
+                logErrorMessage("Failed to retrieve default input device: couldNotAddAudioInput");
+                throw RecorderError(RecorderError::Kind::couldNotAddAudioInput);
+            }
+            logMessage(QStringLiteral("Successfully using default input device (ID: %1)").arg(*fallback));
+            deviceID = *fallback;
+        }
+        {
+            std::lock_guard lock(m_shared->micMutex);
+            m_shared->deviceUID = device ? device->uniqueID : QString();
+        }
+        if (m_deps.sessions)
+            m_deps.sessions->setDictationMicActive(true);
+
+        const std::optional<QUuid> previous = m_micTapID;
+        SafeAudioManager* engine = m_deps.engine;
+        auto shared = m_shared;
+        QUuid tap;
+        try {
+            tap = co_await m_startQueue->run([engine, shared, deviceID] {
+                return engine->registerMicTap(deviceID, [shared](const SafeAudioBuffer& buffer) {
+                    shared->handleMicrophoneBuffer(buffer);
+                });
+            });
+        } catch (const std::exception& error) {
+            logErrorMessage("Failed to start safe audio recording:", localizedDescriptionOf(error));
+            throw;
+        }
+        m_micTapID = tap;
+        if (previous) {
+            logErrorMessage("Dropping stale dictation mic tap", previous->toString(QUuid::WithoutBraces));
+            const QUuid stale = *previous;
+            co_await m_startQueue->run([engine, stale] { engine->removeMicTap(stale); });
+        }
+    } catch (...) {
+        start->error = std::current_exception();
+    }
+    start->done.set();
+}
+
+QCoro::Task<void> Recorder::startRecording()
+{
+    StartHandle start = prewarmMicrophone(true);
+    {
+        std::lock_guard lock(m_shared->levelMutex);
+        m_shared->silentMicDetector.arm(QDateTime::currentDateTimeUtc());
+    }
+    endPlaybackSuppression();
+    PlaybackSuppression behavior = PlaybackSuppression::pause;
+    if (m_deps.modes) {
+        if (const auto own = m_deps.modes->playbackBehavior())
+            behavior = *own;
+        else
+            behavior = playbackSuppressionFromRawValue(m_deps.modes->defaultPlaybackBehavior())
+                           .value_or(PlaybackSuppression::pause);
+    }
+    if (m_deps.devices)
+        m_playbackSuppressionToken = m_deps.devices->beginPlaybackSuppression(behavior);
+
+    co_await start->done.wait();
+    if (start->error) {
+        stopWavFileTimer();
+        co_await releaseMicrophone();
+        co_await stopSystemAudioCapture();
+        endPlaybackSuppression();
+        if (m_deps.displaySleep)
+            m_deps.displaySleep->allowDisplaySleep();
+        std::rethrow_exception(start->error);
+    }
+    if (m_deps.displaySleep)
+        m_deps.displaySleep->preventDisplaySleep();
+    if (m_deps.modes && m_deps.modes->useSystemAudio())
+        co_await startSystemAudioCapture();
+    startWavFileTimer();
+}
+
+void Recorder::startWavFileTimer()
+{
+    stopWavFileTimer();
+    m_wavFileTimer = std::make_unique<BackgroundTimer>();
+    auto first = std::make_shared<bool>(true);
+    SerialExecutor* queue = m_flushQueue.get();
+    m_wavFileTimer->start(m_config.flushInterval, [this, first, queue] {
+        if (std::exchange(*first, false))
+            return; // the first flush is one interval after the start
+        logDebug("Wave file timer run");
+        queue->post([this] { flushChunk({}); });
+    });
+}
+
+void Recorder::stopWavFileTimer()
+{
+    // Joins the timer thread: no timed flush is queued after this.
+    m_wavFileTimer.reset();
+}
+
+void Recorder::flushChunk(std::function<void()> completion)
+{
+    // Flush thread only: timed and final flushes run here one after the
+    // other, and each hands its samples to the session's serial writer in
+    // that order.
+    const auto complete = [&completion] {
+        if (completion)
+            completion();
+    };
+    Shared& shared = *m_shared;
+    bool pending = false;
+    {
+        std::lock_guard lock(shared.micMutex);
+        pending = !shared.chunk.empty();
+    }
+    const bool withSystem = m_deps.modes && m_deps.modes->useSystemAudio();
+    std::vector<float> system;
+    if (withSystem) {
+        std::lock_guard lock(shared.systemMutex);
+        system.swap(shared.systemData);
+    }
+    if (!pending && system.empty())
+        return complete();
+    std::vector<float> microphone;
+    {
+        std::lock_guard lock(shared.micMutex);
+        microphone.swap(shared.chunk);
+    }
+    std::vector<float> samples;
+    if (!system.empty()) {
+        samples = mixSamples(microphone, system);
+        shared.post([samples](Recorder* recorder) {
+            if (recorder->m_mixedBufferCallback)
+                recorder->m_mixedBufferCallback(samples);
+        });
+    } else {
+        samples = std::move(microphone);
+    }
+    if (samples.empty())
+        return complete();
+    const auto session = m_deps.sessions ? m_deps.sessions->dictation() : nullptr;
+    if (!session) {
+        logErrorMessage("No output file URL available");
+        return complete();
+    }
+    std::function<void()> done = completion ? std::move(completion) : [] {};
+    if (session->audioFormat() == RecordingAudioFormat::ogg)
+        session->appendOggSamples(std::move(samples), std::move(done));
+    else
+        session->appendWavSamples(std::move(samples), std::move(done));
+}
+
+QCoro::Task<void> Recorder::stopRecording()
+{
+    postTo(this, [this] {
+        if (m_deps.applicationState)
+            m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
+    });
+    m_shared->resetLevels();
+    stopWavFileTimer();
+    StartHandle start = std::exchange(m_microphoneStart, nullptr);
+    m_isMicrophoneClaimed = false;
+    if (start)
+        co_await start->done.wait();
+
+    // The tap goes first: everything the microphone delivered until now is
+    // in the chunk, and nothing arrives after the final flush takes it.
+    co_await releaseMicTap(m_micTapID);
+
+    auto finished = std::make_shared<OneShotEvent>();
+    auto shared = m_shared;
+    RecordingSessionRegistry* sessions = m_deps.sessions;
+    const auto resume = [shared, finished] { shared->post([finished](Recorder*) { finished->set(); }); };
+    m_flushQueue->post([this, sessions, resume] {
+        flushChunk([sessions, resume] {
+            const auto session = sessions ? sessions->dictation() : nullptr;
+            if (session)
+                session->finishOpusStream(resume);
+            else
+                resume();
+        });
+    });
+    co_await finished->wait();
+
+    // Let main-thread callbacks already queued for the last buffers run.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!m_micTapID)
+        clearCallbacks();
+    finishStop();
+}
+
+QCoro::Task<void> Recorder::finishStop()
+{
+    QPointer<Recorder> self(this);
+    co_await stopSystemAudioCapture();
+    if (!self)
+        co_return;
+    if (m_deps.displaySleep)
+        m_deps.displaySleep->allowDisplaySleep();
+    endPlaybackSuppression();
+}
+
+QCoro::Task<void> Recorder::cancelRecording()
+{
+    if (m_deps.applicationState)
+        m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
+    m_shared->resetLevels();
+    clearCallbacks();
+    co_await releaseMicrophone();
+    co_await stopSystemAudioCapture();
+    stopWavFileTimer();
+    if (m_deps.displaySleep)
+        m_deps.displaySleep->allowDisplaySleep();
+    endPlaybackSuppression();
+}
+
+QCoro::Task<void> Recorder::releaseMicrophone()
+{
+    StartHandle start = std::exchange(m_microphoneStart, nullptr);
+    m_isMicrophoneClaimed = false;
+    if (start)
+        co_await start->done.wait();
+    co_await releaseMicTap(m_micTapID);
+}
+
+QCoro::Task<void> Recorder::releaseMicTap(std::optional<QUuid> tap)
+{
+    if (tap) {
+        SafeAudioManager* engine = m_deps.engine;
+        const QUuid id = *tap;
+        co_await m_startQueue->run([engine, id] { engine->removeMicTap(id); });
+    }
+    if (m_micTapID == tap) {
+        m_micTapID.reset();
+        if (m_deps.sessions)
+            m_deps.sessions->setDictationMicActive(false);
+        logMessage("Audio session health metrics:", AudioTelemetry::describe(m_deps.engine->telemetry().metrics()));
+    }
+}
+
+QCoro::Task<void> Recorder::releaseUnclaimedMicrophone(StartHandle start)
+{
+    if (!start)
+        co_return;
+    co_await start->done.wait();
+    if (m_microphoneStart == start && !m_isMicrophoneClaimed) {
+        m_microphoneStart.reset();
+        co_await releaseMicTap(m_micTapID);
+    }
+}
+
+QCoro::Task<bool> Recorder::hasSlowMicrophoneStart()
+{
+    const auto device = co_await queryActiveDevice();
+    const QString key = QStringLiteral("inputStartLatencyMs.") + (device ? device->uniqueID : QString());
+    const qint64 value = m_deps.defaults ? m_deps.defaults->intValue(key) : 0;
+    co_return value >= 200 && value < 1000;
+}
+
+QCoro::Task<void> Recorder::handleInputDeviceChanged(QVariant uniqueID)
+{
+    QPointer<Recorder> self(this);
+    const QString uid = uniqueID.typeId() == QMetaType::QString ? uniqueID.toString() : QString();
+    bool fallBack = true;
+    if (!uid.isEmpty()) {
+        const auto devices = m_deps.devices ? m_deps.devices->inputDevices() : std::vector<VLAudioDevice>{};
+        for (const auto& device : devices) {
+            if (device.uniqueID == uid) {
+                logMessage(QStringLiteral("Input device changed to: %1. Updating audio manager.").arg(device.name));
+                m_deps.engine->scheduleRestart(device.id);
+                fallBack = false;
+                break;
+            }
+        }
+        if (fallBack)
+            logErrorMessage(QStringLiteral("Selected device with uniqueID %1 not found. Falling back to default.").arg(uid));
+    } else {
+        logMessage("Input device changed to default. Retrieving default input device.");
+    }
+    if (fallBack) {
+        std::optional<uint32_t> id;
+        if (RecorderAudioDevices* devices = m_deps.devices) {
+            try {
+                id = co_await withTimeout(m_config.deviceQueryTimeout,
+                                          [devices](std::stop_token) { return devices->defaultInputDevice(); });
+            } catch (const TimeoutError&) {
+            }
+        }
+        if (!self)
+            co_return;
+        if (!id) {
+            logErrorMessage("Could not retrieve default input device. Cannot change audio device.");
+        } else {
+            logMessage(QStringLiteral("Falling back to default input device (ID: %1)").arg(*id));
+            m_deps.engine->scheduleRestart(*id);
+        }
+    }
+    postTo(this, [this] { resumeSilentMicWatch(); });
+}
+
+void Recorder::resumeSilentMicWatch()
+{
+    if (!m_deps.applicationState)
+        return;
+    const auto state = m_deps.applicationState->recordingState();
+    if (state != RecordingState::initializing && state != RecordingState::recording)
+        return;
+    ++m_silentWarningGeneration;
+    m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
+    std::lock_guard lock(m_shared->levelMutex);
+    m_shared->silentMicDetector.arm(QDateTime::currentDateTimeUtc());
+}
+
+QCoro::Task<void> Recorder::showSilentMicWarning(bool warning)
+{
+    const quint64 generation = ++m_silentWarningGeneration;
+    if (!warning) {
+        if (m_deps.applicationState)
+            m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
+        co_return;
+    }
+    QPointer<Recorder> self(this);
+    const auto device = co_await queryActiveDevice();
+    // A later change (cleared, re-armed, stopped) wins over this lookup.
+    if (!self || generation != m_silentWarningGeneration || !m_deps.applicationState)
+        co_return;
+    SilentMicWarning pending;
+    pending.deviceName = device ? device->name : QCoreApplication::translate("Recorder", "your microphone");
+    pending.source = SilentMicWarning::Source::dictation;
+    m_deps.applicationState->setPendingSilentMicWarning(pending);
+}
+
+QCoro::Task<void> Recorder::startSystemAudioCapture()
+{
+    m_shared->systemAligned = false;
+    if (!m_deps.systemAudio)
+        co_return;
+    auto shared = m_shared;
+    m_systemTapID = co_await m_deps.systemAudio->subscribe(
+        [shared](const std::vector<float>& samples) { shared->handleSystemBuffer(samples); });
+}
+
+QCoro::Task<void> Recorder::stopSystemAudioCapture()
+{
+    if (!m_systemTapID || !m_deps.systemAudio)
+        co_return;
+    const QUuid id = *m_systemTapID;
+    co_await m_deps.systemAudio->unsubscribe(id);
+    m_systemTapID.reset();
+}
+
+QCoro::Task<std::vector<float>> Recorder::readSamplesFromFile(QString path)
+{
+    m_shared->clearStores();
+    co_return co_await m_decodeQueue->run([path] { return decodeRecordedFile(path); });
+}
+
+void Recorder::endPlaybackSuppression()
+{
+    if (m_playbackSuppressionToken && !m_playbackSuppressionToken->isRestored) {
+        m_playbackSuppressionToken->isRestored = true;
+        if (m_playbackSuppressionToken->onRestore)
+            m_playbackSuppressionToken->onRestore();
+    }
+    m_playbackSuppressionToken.reset();
+}
+
+void Recorder::clearCallbacks()
+{
+    setMicrophoneBufferCallback({});
+    setSystemBufferCallback({});
+    setMixedBufferCallback({});
+}
+
+void Recorder::setMicrophoneBufferCallback(MicrophoneCallback callback)
+{
+    m_shared->hasMicrophoneCallback = bool(callback);
+    m_microphoneBufferCallback = std::move(callback);
+}
+
+void Recorder::setSystemBufferCallback(SampleSink callback)
+{
+    m_shared->hasSystemCallback = bool(callback);
+    m_systemBufferCallback = std::move(callback);
+}
+
+void Recorder::setMixedBufferCallback(SampleSink callback)
+{
+    m_mixedBufferCallback = std::move(callback);
+}
+
+void Recorder::setOpusStreamEncoder(std::shared_ptr<OpusOggStreamEncoder> encoder)
+{
+    std::lock_guard lock(m_shared->micMutex);
+    if (encoder && !m_shared->chunk.empty())
+        encoder->append(m_shared->chunk);
+    m_shared->encoder = std::move(encoder);
+}
+
+std::shared_ptr<OpusOggStreamEncoder> Recorder::takeOpusStreamEncoder()
+{
+    std::lock_guard lock(m_shared->micMutex);
+    return std::exchange(m_shared->encoder, nullptr);
+}
+
+void Recorder::setLiveSampleSink(SampleSink sink)
+{
+    std::lock_guard lock(m_shared->micMutex);
+    if (sink && !m_shared->chunk.empty())
+        sink(m_shared->chunk);
+    m_shared->sampleSink = std::move(sink);
+}
+
+void Recorder::setLiveVocabSink(SampleSink sink)
+{
+    std::lock_guard lock(m_shared->micMutex);
+    m_shared->vocabSink = std::move(sink);
+}
+
+void Recorder::setLiveLongFormSink(SampleSink sink)
+{
+    std::lock_guard lock(m_shared->micMutex);
+    if (sink && !m_shared->chunk.empty())
+        sink(m_shared->chunk);
+    m_shared->longFormSink = std::move(sink);
+}
+
+std::vector<float> Recorder::microphoneFloatData() const
+{
+    std::lock_guard lock(m_shared->micMutex);
+    return m_shared->floatData;
+}
+
+size_t Recorder::microphoneBufferCount() const
+{
+    std::lock_guard lock(m_shared->micMutex);
+    return m_shared->buffers.size();
+}
+
+bool Recorder::isInputLive() const
+{
+    std::lock_guard lock(m_shared->micMutex);
+    return m_shared->liveInput.isLive;
+}
+
+std::vector<float> Recorder::systemFloatData() const
+{
+    std::lock_guard lock(m_shared->systemMutex);
+    return m_shared->systemData;
+}
+
+} // namespace velm

@@ -1,0 +1,263 @@
+#include "AudioTestAssets.h"
+#include "support/TempDir.h"
+
+#include "audio/OpusOggStreamEncoder.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+
+using namespace velm;
+using velm::test::inspectOgg;
+
+namespace {
+
+std::vector<float> ramp(std::size_t n)
+{
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = float(0.3 * std::sin(double(i) * 0.05));
+    return out;
+}
+
+int audioPackets(const velm::test::OggFileInfo& info)
+{
+    return int(info.packets.size()) - 2;
+}
+
+} // namespace
+
+TEST(OpusOggStreamEncoderTest, EmptyStreamHasHeadersAndOneSilentEndPage)
+{
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("empty.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    EXPECT_EQ(encoder.finish(), path);
+
+    const auto info = inspectOgg(path);
+    ASSERT_EQ(info.pages.size(), 3u);
+    EXPECT_TRUE(info.pages[0].bos);
+    EXPECT_EQ(info.pages[0].granule, 0);
+    EXPECT_EQ(info.pages[1].granule, 0);
+    EXPECT_EQ(info.pages[2].granule, 960);
+    EXPECT_TRUE(info.pages[2].eos);
+    EXPECT_GE(info.pages[0].serial, 1);
+    ASSERT_EQ(info.packets.size(), 3u);
+
+    const unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0x38, 0x01,
+                                    0x80, 0x3e, 0, 0, 0, 0, 0};
+    EXPECT_EQ(info.packets[0].data, std::vector<unsigned char>(head, head + 19));
+    const char tags[] = "OpusTags\x0c\0\0\0velmorandine\0\0\0\0";
+    EXPECT_EQ(info.packets[1].data, std::vector<unsigned char>(tags, tags + 28));
+    EXPECT_TRUE(info.packets[2].eos);
+}
+
+TEST(OpusOggStreamEncoderTest, FinalGranuleCountsPaddingAndTheEndFrame)
+{
+    struct Case {
+        std::size_t samples;
+        int packets; // audio packets including the end frame
+        std::int64_t finalGranule;
+    };
+    for (const Case& c : {Case{1000, 5, 4800}, Case{640, 3, 2880}, Case{320, 2, 1920}, Case{16000, 51, 48960}}) {
+        velm::test::TempDir dir;
+        const QString path = dir.filePath("a.ogg");
+        OpusOggStreamEncoder encoder(16000, path);
+        encoder.append(ramp(c.samples));
+        encoder.finish();
+        const auto info = inspectOgg(path);
+        EXPECT_EQ(audioPackets(info), c.packets) << c.samples;
+        EXPECT_EQ(info.pages.back().granule, c.finalGranule) << c.samples;
+        EXPECT_TRUE(info.pages.back().eos);
+        // Audio packet n carries granule n x 960 where it ends a page.
+        for (std::size_t i = 2; i < info.packets.size(); ++i) {
+            if (info.packets[i].granule >= 0) {
+                EXPECT_EQ(info.packets[i].granule, std::int64_t(i - 1) * 960);
+            }
+        }
+    }
+}
+
+TEST(OpusOggStreamEncoderTest, OddSizedAppendsGiveTheSamePackets)
+{
+    velm::test::TempDir dir;
+    const auto samples = ramp(16000);
+    OpusOggStreamEncoder whole(16000, dir.filePath("whole.ogg"));
+    whole.append(samples);
+    whole.finish();
+    OpusOggStreamEncoder pieces(16000, dir.filePath("pieces.ogg"));
+    for (std::size_t at = 0; at < samples.size(); at += 100)
+        pieces.append(std::vector<float>(samples.begin() + std::ptrdiff_t(at),
+                                         samples.begin() + std::ptrdiff_t(std::min(at + 100, samples.size()))));
+    pieces.finish();
+
+    const auto a = inspectOgg(dir.filePath("whole.ogg"));
+    const auto b = inspectOgg(dir.filePath("pieces.ogg"));
+    ASSERT_EQ(a.packets.size(), b.packets.size());
+    for (std::size_t i = 0; i < a.packets.size(); ++i)
+        EXPECT_EQ(a.packets[i].data, b.packets[i].data) << i;
+}
+
+TEST(OpusOggStreamEncoderTest, PagesAreWrittenAtLeastEveryHalfSecond)
+{
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("live.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    encoder.append(ramp(16000 * 2));
+    QCoro::waitFor(encoder.flush());
+    const auto info = inspectOgg(path);
+    // Two seconds of audio: the last written page is at most 0.5 s behind.
+    ASSERT_GE(info.pages.size(), 3u);
+    EXPECT_GE(info.pages.back().granule, 2 * 48000 - 24000);
+    EXPECT_FALSE(info.pages.back().eos);
+    encoder.finish();
+}
+
+TEST(OpusOggStreamEncoderTest, FileValidatesWithOpusToolsAndDecodesToTheExpectedLength)
+{
+    velm::test::TempDir dir;
+    auto speech = velm::test::speechSamples(dir.path());
+    ASSERT_FALSE(speech.empty());
+    const QString path = dir.filePath("speech.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    encoder.append(speech);
+    encoder.finish();
+
+    QProcess info;
+    info.start("opusinfo", {path});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString report = QString::fromUtf8(info.readAllStandardOutput() + info.readAllStandardError());
+    EXPECT_EQ(info.exitCode(), 0) << report.toStdString();
+    EXPECT_FALSE(report.contains("WARNING", Qt::CaseInsensitive)) << report.toStdString();
+    EXPECT_FALSE(report.contains("ERROR", Qt::CaseInsensitive)) << report.toStdString();
+    EXPECT_TRUE(report.contains("velmorandine")) << report.toStdString();
+
+    const QString decoded = dir.filePath("decoded.raw");
+    QProcess dec;
+    dec.start("opusdec", {"--quiet", "--rate", "48000", "--force-wav", path, decoded});
+    ASSERT_TRUE(dec.waitForFinished(30000));
+    ASSERT_EQ(dec.exitCode(), 0) << dec.readAllStandardError().toStdString();
+    // opusdec trims the pre-skip: frames x 960 - 312 samples at 48 kHz,
+    // counting the padded last frame and the silent end frame.
+    const std::int64_t frames = std::int64_t((speech.size() + 319) / 320) + 1;
+    const std::int64_t expected = frames * 960 - 312;
+    QFile wav(decoded);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const std::int64_t samples = (wav.size() - 44) / 2;
+    EXPECT_NEAR(double(samples), double(expected), 1.0);
+}
+
+TEST(OpusOggStreamEncoderTest, AppendsAfterFinishChangeNothing)
+{
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("done.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    encoder.append(ramp(1000));
+    EXPECT_EQ(encoder.finish(), path);
+    const QByteArray before = dir.read("done.ogg");
+    encoder.append(ramp(5000));
+    EXPECT_EQ(encoder.finish(), path);
+    EXPECT_EQ(dir.read("done.ogg"), before);
+}
+
+TEST(OpusOggStreamEncoderTest, ReleaseDeletesOnlyItsOwnUnconsumedTemporaryFile)
+{
+    QString ownPath;
+    {
+        OpusOggStreamEncoder encoder(16000);
+        ownPath = encoder.filePath();
+        EXPECT_TRUE(QFileInfo(ownPath).fileName().startsWith("vl-opus-"));
+        EXPECT_TRUE(ownPath.endsWith(".ogg"));
+        EXPECT_FALSE(encoder.consumed());
+        EXPECT_TRUE(QFile::exists(ownPath));
+        EXPECT_EQ(QFile(ownPath).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        encoder.append(ramp(4000)); // queued work is dropped on release
+    }
+    EXPECT_FALSE(QFile::exists(ownPath));
+
+    {
+        OpusOggStreamEncoder encoder(16000);
+        ownPath = encoder.filePath();
+        encoder.finish();
+        encoder.setConsumed(true);
+    }
+    EXPECT_TRUE(QFile::exists(ownPath));
+    QFile::remove(ownPath);
+
+    velm::test::TempDir dir;
+    const QString given = dir.write("given.ogg", QByteArray(10000, 'x'));
+    {
+        OpusOggStreamEncoder encoder(16000, given);
+        EXPECT_TRUE(encoder.consumed());
+    }
+    EXPECT_TRUE(QFile::exists(given));
+    EXPECT_LT(QFileInfo(given).size(), 10000); // truncated on open
+}
+
+TEST(OpusOggStreamEncoderTest, ConstructorErrors)
+{
+    try {
+        OpusOggStreamEncoder encoder(16000, QStringLiteral("/nonexistent-folder/x.ogg"));
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), kPosixErrorDomain);
+        EXPECT_EQ(error.code(), ENOENT);
+        EXPECT_EQ(error.userInfo().value(kFilePathErrorKey).toString(), "/nonexistent-folder/x.ogg");
+    }
+    velm::test::TempDir dir;
+    for (int rate : {0, -5, 44100, 96000}) {
+        try {
+            OpusOggStreamEncoder encoder(rate, dir.filePath("r.ogg"));
+            FAIL() << "no error for " << rate;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), kOpusEncodeErrorDomain);
+            EXPECT_TRUE(error.localizedDescription().startsWith("opus_encoder_create failed: "));
+        }
+    }
+}
+
+TEST(OpusOggStreamEncoderTest, FailedAppendIsReportedOnceAndLaterInputIgnored)
+{
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("limited.ogg");
+    // Writes beyond 200 bytes fail with EFBIG: the headers fit, the first
+    // audio page does not.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    int failures = 0;
+    QString message;
+    {
+        OpusOggStreamEncoder encoder(16000, path, [&](const Error& error) {
+            ++failures;
+            message = error.localizedDescription();
+        });
+        encoder.append(ramp(16000));
+        encoder.append(ramp(16000));
+        try {
+            encoder.finish();
+            ADD_FAILURE() << "finish succeeded";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.localizedDescription(), "encoder in failed state");
+            EXPECT_EQ(error.domain(), kOpusEncodeErrorDomain);
+        }
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(message.isEmpty());
+    // What was written before the failure stays.
+    EXPECT_EQ(inspectOgg(path).pages.size(), 2u);
+}

@@ -1,0 +1,167 @@
+#include "AudioTestAssets.h"
+#include "support/TempDir.h"
+
+#include "audio/WavFile.h"
+#include "audio/WavIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace velm;
+
+namespace {
+
+std::uint32_t le32(const QByteArray& b, int at)
+{
+    return std::uint32_t(quint8(b[at])) | std::uint32_t(quint8(b[at + 1])) << 8 | std::uint32_t(quint8(b[at + 2])) << 16
+        | std::uint32_t(quint8(b[at + 3])) << 24;
+}
+
+std::int16_t le16(const QByteArray& b, int at)
+{
+    return std::int16_t(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+} // namespace
+
+TEST(WavFileTest, ByteLayoutOfCreateAndAppend)
+{
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("out.wav");
+    const float three[] = {0.5f, 1.0f, -1.0f};
+    ASSERT_TRUE(writeWavFile(three, path, WavFileOperation::create));
+    QByteArray b = dir.read("out.wav");
+    ASSERT_EQ(b.size(), 50);
+    EXPECT_EQ(b.left(4), "RIFF");
+    EXPECT_EQ(le32(b, 4), 42u);
+    EXPECT_EQ(b.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32(b, 16), 16u);
+    EXPECT_EQ(le16(b, 20), 1);
+    EXPECT_EQ(le16(b, 22), 1);
+    EXPECT_EQ(le32(b, 24), 16000u);
+    EXPECT_EQ(le32(b, 28), 32000u);
+    EXPECT_EQ(le16(b, 32), 2);
+    EXPECT_EQ(le16(b, 34), 16);
+    EXPECT_EQ(b.mid(36, 4), "data");
+    EXPECT_EQ(le32(b, 40), 6u);
+    EXPECT_EQ(le16(b, 44), 16384);
+    EXPECT_EQ(le16(b, 46), 32767);
+    EXPECT_EQ(le16(b, 48), -32768);
+
+    const float two[] = {0.25f, -0.25f};
+    ASSERT_TRUE(writeWavFile(two, path, WavFileOperation::append));
+    b = dir.read("out.wav");
+    ASSERT_EQ(b.size(), 54);
+    EXPECT_EQ(le32(b, 4), 46u);
+    EXPECT_EQ(le32(b, 40), 10u);
+    // What the file held is still there, the new samples after it.
+    EXPECT_EQ(le16(b, 44), 16384);
+    EXPECT_EQ(le16(b, 48), -32768);
+    EXPECT_EQ(le16(b, 50), 8192);
+    EXPECT_EQ(le16(b, 52), -8192);
+}
+
+TEST(WavFileTest, SampleConversionClampsAndRounds)
+{
+    struct Case {
+        float in;
+        std::int16_t out;
+    };
+    for (const Case& c : {Case{1.0f, 32767}, Case{-1.0f, -32768}, Case{0.5f, 16384}, Case{2.0f, 32767},
+                          Case{-3.0f, -32768}, Case{0.0f, 0}, Case{-0.5f, -16384}, Case{1.0f / 65536, 1},
+                          Case{-1.0f / 65536, 0}})
+        EXPECT_EQ(WavIO::toPcm16(c.in), c.out) << c.in;
+}
+
+TEST(WavFileTest, EmptyWritesFailAndCreateNothing)
+{
+    velm::test::TempDir dir;
+    for (auto op : {WavFileOperation::create, WavFileOperation::append}) {
+        EXPECT_FALSE(writeWavFile({}, dir.filePath("none.wav"), op));
+        EXPECT_FALSE(QFile::exists(dir.filePath("none.wav")));
+    }
+}
+
+TEST(WavFileTest, AppendCreatesMissingFileAndRefusesOtherFormats)
+{
+    velm::test::TempDir dir;
+    const float one[] = {0.1f};
+    ASSERT_TRUE(writeWavFile(one, dir.filePath("new.wav"), WavFileOperation::append));
+    EXPECT_EQ(QFileInfo(dir.filePath("new.wav")).size(), 46);
+
+    // Other rates, channel counts and sample layouts stay as they are.
+    struct Case {
+        const char* name;
+        QStringList soxArguments;
+    };
+    const Case cases[] = {
+        {"48k.wav", {"-r", "48000", "-c", "1", "-b", "16"}},
+        {"stereo.wav", {"-r", "16000", "-c", "2", "-b", "16"}},
+        {"float.wav", {"-r", "16000", "-c", "1", "-e", "floating-point", "-b", "32"}},
+        {"24bit.wav", {"-r", "16000", "-c", "1", "-b", "24"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.name);
+        QProcess sox;
+        sox.start("sox", QStringList{"-n"} + c.soxArguments + QStringList{path, "synth", "0.1", "sine", "440"});
+        ASSERT_TRUE(sox.waitForFinished(30000));
+        ASSERT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+        const QByteArray before = dir.read(c.name);
+        EXPECT_FALSE(writeWavFile(one, path, WavFileOperation::append)) << c.name;
+        EXPECT_EQ(dir.read(c.name), before) << c.name;
+    }
+    // A file that is not a WAV at all is not touched either.
+    dir.write("text.wav", "not a wav file at all, just some text");
+    EXPECT_FALSE(writeWavFile(one, dir.filePath("text.wav"), WavFileOperation::append));
+    EXPECT_EQ(dir.read("text.wav"), "not a wav file at all, just some text");
+}
+
+TEST(WavFileTest, ReadAndDuration)
+{
+    velm::test::TempDir dir;
+    const auto tone = velm::test::sine(440, 1.0, 0.5);
+    ASSERT_TRUE(writeWavFile(tone, dir.filePath("tone.wav"), WavFileOperation::create));
+    const auto back = readWavFile(dir.filePath("tone.wav"));
+    ASSERT_EQ(back.size(), tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        ASSERT_NEAR(back[i], tone[i], 1.0 / 32768);
+    EXPECT_FLOAT_EQ(wavFileDuration(dir.filePath("tone.wav")), 1.0f);
+    EXPECT_EQ(wavFileDuration(dir.filePath("missing.wav")), 0.0f);
+
+    EXPECT_THROW(readWavFile(dir.filePath("missing.wav")), WavFileError);
+    // A header without samples.
+    const QByteArray header = dir.read("tone.wav").left(44);
+    QByteArray empty = header;
+    empty[40] = empty[41] = empty[42] = empty[43] = 0;
+    dir.write("header.wav", empty);
+    EXPECT_THROW(readWavFile(dir.filePath("header.wav")), WavFileError);
+    // Fewer frames than the header announces.
+    dir.write("short.wav", dir.read("tone.wav").left(1000));
+    EXPECT_THROW(readWavFile(dir.filePath("short.wav")), WavFileError);
+}
+
+TEST(WavFileTest, ReadsOtherPcmLayoutsInterleaved)
+{
+    velm::test::TempDir dir;
+    for (const QStringList& args : {QStringList{"-b", "24"}, QStringList{"-e", "floating-point", "-b", "32"},
+                                    QStringList{"-b", "8", "-e", "unsigned-integer"}}) {
+        const QString path = dir.filePath("s.wav");
+        QProcess sox;
+        sox.start("sox", QStringList{"-n", "-r", "22050", "-c", "2"} + args
+                             + QStringList{path, "synth", "0.5", "sine", "440", "sine", "880", "vol", "0.5"});
+        ASSERT_TRUE(sox.waitForFinished(30000));
+        ASSERT_EQ(sox.exitCode(), 0);
+        const auto samples = readWavFile(path);
+        ASSERT_EQ(samples.size(), 22050u) << args.join(' ').toStdString();
+        float peak = 0;
+        for (float s : samples)
+            peak = std::max(peak, std::abs(s));
+        EXPECT_NEAR(peak, 0.5, 0.05) << args.join(' ').toStdString();
+        EXPECT_NEAR(wavFileDuration(path), 0.5, 1e-4);
+    }
+}
