@@ -22,7 +22,7 @@ icu::UnicodeString BritishSpellingFormatter::transform(const icu::UnicodeString&
 icu::UnicodeString BritishSpellingFormatter::taggedPass(const icu::UnicodeString& text, const WordTable& table,
                                                         Tag required, TextTagger& tagger) {
   tagger.setString(text);
-  const std::vector<PatternMatch> matches = table.pattern().matches(text);
+  const std::vector<PatternMatch> matches = table.matches(text);
   if (matches.empty()) {
     return text;
   }

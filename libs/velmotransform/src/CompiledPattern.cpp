@@ -21,23 +21,17 @@ CompiledPattern::CompiledPattern(const icu::UnicodeString& pattern, uint32_t fla
   }
 }
 
-std::vector<PatternMatch> CompiledPattern::matches(const icu::UnicodeString& text) const {
-  std::vector<PatternMatch> found;
-  if (!m_pattern) {
-    return found;
-  }
+namespace {
+
+void collect(icu::RegexMatcher& matcher, std::vector<PatternMatch>& found) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(text, status));
-  if (U_FAILURE(status) || !matcher) {
-    return found;
-  }
-  const int32_t groupCount = matcher->groupCount();
-  while (matcher->find(status) && U_SUCCESS(status)) {
+  const int32_t groupCount = matcher.groupCount();
+  while (matcher.find(status) && U_SUCCESS(status)) {
     PatternMatch match;
     match.groups.reserve(static_cast<size_t>(groupCount) + 1);
     for (int32_t g = 0; g <= groupCount; ++g) {
-      int32_t start = matcher->start(g, status);
-      int32_t end = matcher->end(g, status);
+      int32_t start = matcher.start(g, status);
+      int32_t end = matcher.end(g, status);
       if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
         start = end = -1;
@@ -46,11 +40,10 @@ std::vector<PatternMatch> CompiledPattern::matches(const icu::UnicodeString& tex
     }
     found.push_back(std::move(match));
   }
-  return found;
 }
 
-icu::UnicodeString CompiledPattern::replace(const icu::UnicodeString& text, const Replacement& replacement) const {
-  const std::vector<PatternMatch> found = matches(text);
+icu::UnicodeString applied(const icu::UnicodeString& text, const std::vector<PatternMatch>& found,
+                           const CompiledPattern::Replacement& replacement) {
   if (found.empty()) {
     return text;
   }
@@ -77,6 +70,78 @@ icu::UnicodeString CompiledPattern::replace(const icu::UnicodeString& text, cons
   }
   result.append(text, copied, text.length() - copied);
   return result;
+}
+
+}  // namespace
+
+std::vector<PatternMatch> CompiledPattern::matches(const icu::UnicodeString& text) const {
+  return matches(text, Regions{{0, text.length()}});
+}
+
+std::vector<PatternMatch> CompiledPattern::matches(const icu::UnicodeString& text, const Regions& regions) const {
+  std::vector<PatternMatch> found;
+  if (!m_pattern || regions.empty()) {
+    return found;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(text, status));
+  if (U_FAILURE(status) || !matcher) {
+    return found;
+  }
+  matcher->useTransparentBounds(true);
+  matcher->useAnchoringBounds(false);
+  for (const auto& [start, end] : regions) {
+    matcher->region(start, end, status);
+    if (U_FAILURE(status)) {
+      return found;
+    }
+    collect(*matcher, found);
+  }
+  return found;
+}
+
+icu::UnicodeString CompiledPattern::replace(const icu::UnicodeString& text, const Replacement& replacement) const {
+  return applied(text, matches(text), replacement);
+}
+
+icu::UnicodeString CompiledPattern::replace(const icu::UnicodeString& text, const Regions& regions,
+                                            const Replacement& replacement) const {
+  return applied(text, matches(text, regions), replacement);
+}
+
+CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& keywords,
+                                     bool (*before)(UChar32), bool (*after)(UChar32)) {
+  CompiledPattern::Regions regions;
+  icu::UnicodeString folded(text);
+  folded.foldCase();
+  // Folding keeps the length for the scripts of the keywords; otherwise offsets
+  // would not map back, so the whole text is one region.
+  if (folded.length() != text.length()) {
+    return {{0, text.length()}};
+  }
+  for (const icu::UnicodeString& keyword : keywords) {
+    for (int32_t at = folded.indexOf(keyword); at >= 0; at = folded.indexOf(keyword, at + 1)) {
+      int32_t start = at;
+      while (start > 0 && before(text.char32At(start - 1))) {
+        start = text.moveIndex32(start, -1);
+      }
+      int32_t end = at + keyword.length();
+      while (end < text.length() && after(text.char32At(end))) {
+        end = text.moveIndex32(end, 1);
+      }
+      regions.emplace_back(start, end);
+    }
+  }
+  std::sort(regions.begin(), regions.end());
+  CompiledPattern::Regions merged;
+  for (const auto& region : regions) {
+    if (!merged.empty() && region.first <= merged.back().second) {
+      merged.back().second = std::max(merged.back().second, region.second);
+    } else {
+      merged.push_back(region);
+    }
+  }
+  return merged;
 }
 
 icu::UnicodeString escapedPattern(const icu::UnicodeString& literal) {

@@ -34,16 +34,38 @@ class CompiledPattern {
 
   bool isValid() const { return m_pattern != nullptr; }
 
+  using Regions = std::vector<std::pair<int32_t, int32_t>>;
+
   std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
+  /// Matches inside the given ascending, disjoint regions only; the text
+  /// around a region stays visible to "\b" and look-around. Equals the matches
+  /// over the whole text when no match can lie outside the regions.
+  std::vector<PatternMatch> matches(const icu::UnicodeString& text, const Regions& regions) const;
 
   using Replacement = std::function<std::optional<icu::UnicodeString>(const PatternMatch&)>;
   /// The match-and-replace pass: all matches over the text, walked from the last
   /// to the first; each whole match is replaced when `replacement` gives a text.
   icu::UnicodeString replace(const icu::UnicodeString& text, const Replacement& replacement) const;
+  /// The same pass over the matches inside `regions`.
+  icu::UnicodeString replace(const icu::UnicodeString& text, const Regions& regions,
+                             const Replacement& replacement) const;
 
  private:
   std::shared_ptr<const icu::RegexPattern> m_pattern;
 };
+
+/// The regions around each case-insensitive occurrence of one of the
+/// (case-folded) `keywords`, stretched backwards over characters for which
+/// `before` holds and forwards over those for which `after` holds. Where every
+/// match of a pattern is such a stretch around one of its keywords, its
+/// matches all lie in these regions, and the rest of the text need not be searched.
+CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& keywords,
+                                     bool (*before)(UChar32), bool (*after)(UChar32));
+/// The same with one character class both ways.
+inline CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text,
+                                            const std::vector<icu::UnicodeString>& keywords, bool (*inRun)(UChar32)) {
+  return keywordRuns(text, keywords, inRun, inRun);
+}
 
 /// The literal text escaped for use inside a pattern.
 icu::UnicodeString escapedPattern(const icu::UnicodeString& literal);

@@ -91,6 +91,8 @@ const Patterns& patterns() {
   return compiled;
 }
 
+bool isAmountCharacter(UChar32 c) { return u_isalpha(c) || u_isUWhiteSpace(c) || c == u'-'; }
+
 // Splits at horizontal white space and hyphens.
 std::vector<icu::UnicodeString> numberPieces(const icu::UnicodeString& text) {
   std::vector<icu::UnicodeString> pieces;
@@ -205,12 +207,16 @@ std::optional<long long> CurrencyFormatter::readNumber(const icu::UnicodeString&
 icu::UnicodeString CurrencyFormatter::transform(const icu::UnicodeString& text, TransformContext&) const {
   const Patterns& compiled = patterns();
 
+  // Every match is made of number words, white space and hyphens around a
+  // currency word, so only the runs of such characters around one are searched.
   icu::UnicodeString current = compiled.dollarsAndCents.replace(
-      text, [&](const PatternMatch& match) { return readDollarsAndCents(match.group(text, 0)); });
+      text, keywordRuns(text, {u"dollar"}, isAmountCharacter),
+      [&](const PatternMatch& match) { return readDollarsAndCents(match.group(text, 0)); });
 
   {
     const icu::UnicodeString source = current;
-    current = compiled.poundsAndPence.replace(source, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+    const auto regions = keywordRuns(source, {u"pound", u"quid"}, isAmountCharacter);
+    current = compiled.poundsAndPence.replace(source, regions, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
       const auto pounds = readNumber(lowerCased(match.group(source, 1)));
       const auto pence = readNumber(lowerCased(match.group(source, 2)));
       if (!pounds || !pence) {
@@ -223,7 +229,9 @@ icu::UnicodeString CurrencyFormatter::transform(const icu::UnicodeString& text, 
   const auto& rows = currencyRows();
   for (size_t i = 0; i < rows.size(); ++i) {
     const icu::UnicodeString source = current;
-    current = compiled.currencies[i].replace(source, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+    std::vector<icu::UnicodeString> keywords(rows[i].words.begin(), rows[i].words.end());
+    const auto regions = keywordRuns(source, keywords, isAmountCharacter);
+    current = compiled.currencies[i].replace(source, regions, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
       const auto amount = readNumber(lowerCased(match.group(source, 1)));
       if (!amount) {
         return std::nullopt;

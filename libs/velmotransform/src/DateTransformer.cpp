@@ -3,6 +3,8 @@
 #include "CompiledPattern.h"
 #include "TextSupport.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -127,6 +129,15 @@ const Patterns& patterns() {
     return out;
   }();
   return compiled;
+}
+
+bool isDateCharacter(UChar32 c) { return u_isalpha(c) || u_isUWhiteSpace(c) || c == u'-'; }
+
+// Month words that no other month word contains ("jan" stands for "january").
+const std::vector<icu::UnicodeString>& monthKeywords() {
+  static const std::vector<icu::UnicodeString> keywords = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
+                                                           u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
+  return keywords;
 }
 
 std::optional<int> valueIn(const NumberTable& table, const icu::UnicodeString& key) {
@@ -255,12 +266,16 @@ icu::UnicodeString DateTransformer::transform(const icu::UnicodeString& text, Tr
   const Patterns& compiled = patterns();
   const Tables& t = tables();
 
+  // Every match is made of words, white space and hyphens around a month word,
+  // so only the runs of such characters around one are searched.
   icu::UnicodeString current = compiled.monthDayYear.replace(
-      text, [&](const PatternMatch& match) { return readDate(match.group(text, 0)); });
+      text, keywordRuns(text, monthKeywords(), isDateCharacter),
+      [&](const PatternMatch& match) { return readDate(match.group(text, 0)); });
 
   {
     const icu::UnicodeString source = current;
-    current = compiled.monthDay.replace(source, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+    const auto regions = keywordRuns(source, monthKeywords(), isDateCharacter);
+    current = compiled.monthDay.replace(source, regions, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
       const auto month = valueIn(t.months, lowerCased(match.group(source, 1)));
       const auto day = dayValue(lowerCased(match.group(source, 2)));
       if (!month || !day) {
@@ -271,7 +286,8 @@ icu::UnicodeString DateTransformer::transform(const icu::UnicodeString& text, Tr
   }
 
   const icu::UnicodeString source = current;
-  return compiled.dayOfMonth.replace(source, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+  const auto regions = keywordRuns(source, monthKeywords(), isDateCharacter);
+  return compiled.dayOfMonth.replace(source, regions, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
     const auto day = valueIn(t.ordinals, lowerCased(match.group(source, 1)));
     const auto month = valueIn(t.months, lowerCased(match.group(source, 2)));
     if (!day || !month) {

@@ -18,6 +18,9 @@ namespace {
 
 using Lexicon = WordNetLexicon;
 
+// Lexicon answers kept across texts; dictation reuses a small vocabulary.
+constexpr size_t kLexiconCacheSize = 20000;
+
 bool endsWith(const std::string& word, std::string_view suffix) {
   return word.size() > suffix.size() && word.compare(word.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -118,32 +121,34 @@ EnglishTagger::~EnglishTagger() = default;
 
 void EnglishTagger::setString(const icu::UnicodeString& text) {
   m_text = text;
-  m_tokenized = false;
+  m_tokensFrom = 0;
+  m_tokensTo = -1;
   m_tokens.clear();
   m_entries.clear();
   m_capitalisesNouns.reset();
 }
 
-void EnglishTagger::tokenize() {
-  if (m_tokenized) {
+void EnglishTagger::tokenize(int32_t from, int32_t to) {
+  m_tokensFrom = from;
+  m_tokensTo = to;
+  m_tokens.clear();
+  m_entries.clear();
+  if (!m_wordIterator || from >= to) {
     return;
   }
-  m_tokenized = true;
-  if (!m_wordIterator || m_text.isEmpty()) {
-    return;
-  }
-  m_wordIterator->setText(m_text);
+  const icu::UnicodeString part(m_text, from, to - from);
+  m_wordIterator->setText(part);
   int32_t start = m_wordIterator->first();
   for (int32_t end = m_wordIterator->next(); end != icu::BreakIterator::DONE;
        start = end, end = m_wordIterator->next()) {
     Token token;
-    token.start = start;
-    token.end = end;
+    token.start = from + start;
+    token.end = from + end;
     const int32_t status = m_wordIterator->getRuleStatus();
     token.isWord = status >= UBRK_WORD_NONE_LIMIT;
     token.isNumber = status >= UBRK_WORD_NUMBER && status < UBRK_WORD_NUMBER_LIMIT;
     if (token.isWord) {
-      icu::UnicodeString lower = lowerCased(icu::UnicodeString(m_text, start, end - start));
+      icu::UnicodeString lower = lowerCased(icu::UnicodeString(part, start, end - start));
       lower.findAndReplace(u"’", u"'");
       token.lower = toUtf8(lower);
       token.closedClass = ClosedClassWords::classOf(token.lower);
@@ -153,10 +158,41 @@ void EnglishTagger::tokenize() {
   m_entries.assign(m_tokens.size(), std::nullopt);
 }
 
+void EnglishTagger::tokenizeAll() {
+  if (m_tokensFrom != 0 || m_tokensTo != m_text.length()) {
+    tokenize(0, m_text.length());
+  }
+}
+
+std::pair<int32_t, int32_t> EnglishTagger::sentenceAround(int32_t offset) const {
+  auto endsSentence = [this](int32_t i) {
+    const UChar c = m_text.charAt(i);
+    if (c == u'\n' || c == 0x2029) {
+      return true;
+    }
+    if (c != u'.' && c != u'!' && c != u'?') {
+      return false;
+    }
+    return i + 1 >= m_text.length() || u_isUWhiteSpace(m_text.char32At(i + 1));
+  };
+  int32_t from = offset;
+  while (from > 0 && !endsSentence(from - 1)) {
+    --from;
+  }
+  int32_t to = offset;
+  while (to < m_text.length() && !endsSentence(to)) {
+    ++to;
+  }
+  return {from, std::min(to + 1, m_text.length())};
+}
+
 std::optional<size_t> EnglishTagger::tokenAt(int32_t offset) {
-  tokenize();
-  if (offset < 0 || offset >= m_text.length() || m_tokens.empty()) {
+  if (offset < 0 || offset >= m_text.length()) {
     return std::nullopt;
+  }
+  if (offset < m_tokensFrom || offset >= m_tokensTo) {
+    const auto [from, to] = sentenceAround(offset);
+    tokenize(from, to);
   }
   auto it = std::upper_bound(m_tokens.begin(), m_tokens.end(), offset,
                              [](int32_t value, const Token& token) { return value < token.start; });
@@ -175,7 +211,7 @@ std::optional<Tag> EnglishTagger::tag(int32_t offset, TagScheme scheme) {
 }
 
 std::vector<TaggedToken> EnglishTagger::tokens(TagScheme scheme) {
-  tokenize();
+  tokenizeAll();
   std::vector<TaggedToken> out;
   out.reserve(m_tokens.size());
   for (size_t i = 0; i < m_tokens.size(); ++i) {
@@ -253,8 +289,12 @@ std::optional<Tag> EnglishTagger::punctuationTag(const Token& token) const {
 
 std::optional<size_t> EnglishTagger::previousWord(size_t index) const {
   for (size_t i = index; i-- > 0;) {
-    if (m_tokens[i].isWord) {
+    const Token& token = m_tokens[i];
+    if (token.isWord) {
       return i;
+    }
+    if (endsSentence(token)) {
+      return std::nullopt;
     }
   }
   return std::nullopt;
@@ -266,13 +306,21 @@ std::optional<size_t> EnglishTagger::nextWord(size_t index) const {
     if (token.isWord) {
       return i;
     }
-    // Stop at the end of the sentence.
-    const UChar c = m_text.charAt(token.start);
-    if (c == u'.' || c == u'!' || c == u'?' || c == u'\n') {
+    if (endsSentence(token)) {
       return std::nullopt;
     }
   }
   return std::nullopt;
+}
+
+bool EnglishTagger::endsSentence(const Token& token) const {
+  for (int32_t k = token.start; k < token.end; ++k) {
+    const UChar c = m_text.charAt(k);
+    if (c == u'.' || c == u'!' || c == u'?' || c == u'\n' || c == 0x2029) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool EnglishTagger::startsSentence(size_t index) const {
@@ -281,11 +329,8 @@ bool EnglishTagger::startsSentence(size_t index) const {
     if (token.isWord) {
       return false;
     }
-    for (int32_t k = token.start; k < token.end; ++k) {
-      const UChar c = m_text.charAt(k);
-      if (c == u'.' || c == u'!' || c == u'?' || c == u'\n' || c == 0x2029) {
-        return true;
-      }
+    if (endsSentence(token)) {
+      return true;
     }
   }
   return true;
@@ -293,7 +338,15 @@ bool EnglishTagger::startsSentence(size_t index) const {
 
 const WordNetLexicon::Entry& EnglishTagger::entryOf(size_t index) {
   if (!m_entries[index]) {
-    m_entries[index] = m_lexicon.lookup(m_tokens[index].lower);
+    const std::string& word = m_tokens[index].lower;
+    auto cached = m_lexiconCache.find(word);
+    if (cached == m_lexiconCache.end()) {
+      if (m_lexiconCache.size() >= kLexiconCacheSize) {
+        m_lexiconCache.clear();
+      }
+      cached = m_lexiconCache.emplace(word, m_lexicon.lookup(word)).first;
+    }
+    m_entries[index] = cached->second;
   }
   return *m_entries[index];
 }

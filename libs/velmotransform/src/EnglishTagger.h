@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmotransform {
@@ -45,7 +47,12 @@ class EnglishTagger final : public TextTagger {
     bool lexicalDone = false;
   };
 
-  void tokenize();
+  /// Tokens of [from, to) replace the current ones.
+  void tokenize(int32_t from, int32_t to);
+  void tokenizeAll();
+  /// Bounds of the sentence around `offset`: after the end of the previous one
+  /// (a terminator followed by white space, or a line break) up to its own end.
+  std::pair<int32_t, int32_t> sentenceAround(int32_t offset) const;
   std::optional<size_t> tokenAt(int32_t offset);
   std::optional<Tag> tagOf(size_t index, TagScheme scheme);
   std::optional<Tag> punctuationTag(const Token& token) const;
@@ -55,6 +62,7 @@ class EnglishTagger final : public TextTagger {
 
   std::optional<size_t> previousWord(size_t index) const;
   std::optional<size_t> nextWord(size_t index) const;
+  bool endsSentence(const Token& token) const;
   bool startsSentence(size_t index) const;
   const WordNetLexicon::Entry& entryOf(size_t index);
   bool couldBeVerb(size_t index);
@@ -66,9 +74,13 @@ class EnglishTagger final : public TextTagger {
   const ProperNounList& m_names;
   std::unique_ptr<icu::BreakIterator> m_wordIterator;
   icu::UnicodeString m_text;
-  bool m_tokenized = false;
+  // The tokens cover [m_tokensFrom, m_tokensTo) of the text: one sentence when
+  // a single tag is asked for, the whole text when all tokens are.
+  int32_t m_tokensFrom = 0;
+  int32_t m_tokensTo = -1;
   std::vector<Token> m_tokens;
   std::vector<std::optional<WordNetLexicon::Entry>> m_entries;
+  std::unordered_map<std::string, WordNetLexicon::Entry> m_lexiconCache;
   std::optional<bool> m_capitalisesNouns;
 };
 

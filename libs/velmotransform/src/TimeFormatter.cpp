@@ -3,6 +3,8 @@
 #include "CompiledPattern.h"
 #include "TextSupport.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +102,10 @@ const Patterns& patterns() {
   return compiled;
 }
 
+bool isClockCharacter(UChar32 c) { return u_isalpha(c) || u_isUWhiteSpace(c) || c == u'-' || c == u'\''; }
+bool isFullStop(UChar32 c) { return c == u'.'; }
+bool isNothing(UChar32) { return false; }
+
 std::optional<int> valueIn(const NumberTable& table, const icu::UnicodeString& key) {
   auto it = table.find(key);
   return it == table.end() ? std::nullopt : std::optional<int>(it->second);
@@ -185,8 +191,19 @@ std::optional<int> TimeFormatter::readMinutes(const icu::UnicodeString& words) {
 
 icu::UnicodeString TimeFormatter::transform(const icu::UnicodeString& text, TransformContext&) const {
   const Patterns& compiled = patterns();
+  // Every match is a run of words, white space and hyphens that ends in the
+  // period ("pm", "a.m."), in "clock", or starts at "half" or "quarter"; only
+  // those stretches of the text are searched.
   auto pass = [](const CompiledPattern& pattern, const icu::UnicodeString& source, auto&& read) {
-    return pattern.replace(source, [&](const PatternMatch& match) { return read(source, match); });
+    CompiledPattern::Regions regions;
+    if (&pattern == &patterns().hourMinutesPeriod || &pattern == &patterns().hourPeriod) {
+      regions = keywordRuns(source, {u"am", u"pm", u"a.m", u"p.m"}, isClockCharacter, isFullStop);
+    } else if (&pattern == &patterns().oclock) {
+      regions = keywordRuns(source, {u"clock"}, isClockCharacter, isNothing);
+    } else {
+      regions = keywordRuns(source, {u"half", u"quarter"}, isNothing, isClockCharacter);
+    }
+    return pattern.replace(source, regions, [&](const PatternMatch& match) { return read(source, match); });
   };
   auto clock = [](const icu::UnicodeString& source, const PatternMatch& match) {
     return readClock(match.group(source, 0));

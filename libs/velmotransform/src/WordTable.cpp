@@ -4,18 +4,39 @@
 
 namespace velmotransform {
 
+bool isWordCharacter(UChar32 c) {
+  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0 ||
+         c == 0x200C || c == 0x200D;
+}
+
+namespace {
+
+bool allWordCharacters(const icu::UnicodeString& word) {
+  for (int32_t i = 0; i < word.length(); i = word.moveIndex32(i, 1)) {
+    if (!isWordCharacter(word.char32At(i))) {
+      return false;
+    }
+  }
+  return !word.isEmpty();
+}
+
+}  // namespace
+
 WordTable::WordTable(const Pairs& pairs) {
   std::vector<icu::UnicodeString> words;
   words.reserve(pairs.size());
   for (const auto& [word, value] : pairs) {
     words.push_back(word);
+    m_byWordRuns = m_byWordRuns && allWordCharacters(word);
     icu::UnicodeString folded(word);
     folded.foldCase();
     m_values.emplace(folded, value);
   }
-  icu::UnicodeString pattern(u"\\b(?:");
-  pattern.append(alternation(words)).append(u")\\b");
-  m_pattern = CompiledPattern(pattern, UREGEX_CASE_INSENSITIVE);
+  if (!m_byWordRuns) {
+    icu::UnicodeString pattern(u"\\b(?:");
+    pattern.append(alternation(words)).append(u")\\b");
+    m_pattern = CompiledPattern(pattern, UREGEX_CASE_INSENSITIVE);
+  }
 }
 
 const icu::UnicodeString* WordTable::valueFor(const icu::UnicodeString& word) const {
@@ -25,19 +46,53 @@ const icu::UnicodeString* WordTable::valueFor(const icu::UnicodeString& word) co
   return it == m_values.end() ? nullptr : &it->second;
 }
 
-icu::UnicodeString WordTable::replaceWords(const icu::UnicodeString& text) const {
-  return m_pattern.replace(text, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
-    const icu::UnicodeString* value = valueFor(match.group(text, 0));
-    return value ? std::optional<icu::UnicodeString>(*value) : std::nullopt;
-  });
+std::vector<PatternMatch> WordTable::matches(const icu::UnicodeString& text) const {
+  if (!m_byWordRuns) {
+    return m_pattern.matches(text);
+  }
+  std::vector<PatternMatch> found;
+  const int32_t n = text.length();
+  int32_t i = 0;
+  while (i < n) {
+    while (i < n && !isWordCharacter(text.char32At(i))) {
+      i = text.moveIndex32(i, 1);
+    }
+    const int32_t start = i;
+    while (i < n && isWordCharacter(text.char32At(i))) {
+      i = text.moveIndex32(i, 1);
+    }
+    if (i > start && valueFor(icu::UnicodeString(text, start, i - start)) != nullptr) {
+      found.push_back(PatternMatch{{{start, i}}});
+    }
+  }
+  return found;
 }
 
-icu::UnicodeString WordTable::replaceWordsFollowingCase(const icu::UnicodeString& text) const {
-  return m_pattern.replace(text, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+icu::UnicodeString WordTable::replace(const icu::UnicodeString& text, bool followCase) const {
+  const std::vector<PatternMatch> found = matches(text);
+  if (found.empty()) {
+    return text;
+  }
+  icu::UnicodeString result;
+  int32_t copied = 0;
+  for (const PatternMatch& match : found) {
     const icu::UnicodeString word = match.group(text, 0);
     const icu::UnicodeString* value = valueFor(word);
-    return value ? std::optional<icu::UnicodeString>(followingCase(word, *value)) : std::nullopt;
-  });
+    if (value == nullptr) {
+      continue;
+    }
+    result.append(text, copied, match.start() - copied);
+    result.append(followCase ? followingCase(word, *value) : *value);
+    copied = match.end();
+  }
+  result.append(text, copied, text.length() - copied);
+  return result;
+}
+
+icu::UnicodeString WordTable::replaceWords(const icu::UnicodeString& text) const { return replace(text, false); }
+
+icu::UnicodeString WordTable::replaceWordsFollowingCase(const icu::UnicodeString& text) const {
+  return replace(text, true);
 }
 
 icu::UnicodeString followingCase(const icu::UnicodeString& matched, const icu::UnicodeString& value) {

@@ -11,15 +11,19 @@
 
 namespace velmotransform {
 
-/// A table of whole words matched case-insensitively by one pattern (longer
-/// words first) with the value of each word. Immutable; shareable by threads.
+/// A table of whole words matched case-insensitively, as the pattern
+/// "\b(?:word|...)\b" with longer words first would match them, with the value
+/// of each word. Tables whose words are made of word characters only are
+/// matched by looking up each run of word characters, which gives the same
+/// matches without a regular-expression scan. Immutable; shareable by threads.
 class WordTable {
  public:
   using Pairs = std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>>;
 
   explicit WordTable(const Pairs& pairs);
 
-  const CompiledPattern& pattern() const { return m_pattern; }
+  /// Every whole-word occurrence of a table word, in text order.
+  std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
   /// The value of a matched word, compared by case fold; null when absent.
   const icu::UnicodeString* valueFor(const icu::UnicodeString& word) const;
 
@@ -29,9 +33,15 @@ class WordTable {
   icu::UnicodeString replaceWordsFollowingCase(const icu::UnicodeString& text) const;
 
  private:
+  icu::UnicodeString replace(const icu::UnicodeString& text, bool followCase) const;
+
+  bool m_byWordRuns = true;
   CompiledPattern m_pattern;
   std::unordered_map<icu::UnicodeString, icu::UnicodeString, UnicodeStringHash> m_values;
 };
+
+/// Whether `c` is a word character of "\w" in the regular expressions.
+bool isWordCharacter(UChar32 c);
 
 /// `value` (lower case) in the case of `matched`: all capitals when the matched
 /// word is all capitals and longer than one character, a capital first letter
