@@ -42,4 +42,22 @@ PermissionResponse resolveAgentPermissionResponse(const std::string& response, c
     return PermissionResponse::deny(response);
 }
 
+std::optional<PermissionResponse> requestAgentPermission(HookContext& context, Agent agent,
+                                                         const std::string& sessionId, const std::string& cwd,
+                                                         const std::string& toolName,
+                                                         const std::pair<std::string, std::string>& summaryAndDetails) {
+    const Markers markers = context.markers();
+    if (markers.hasBypass(sessionId)) {
+        log("Bypass-perms mode active for session=" + sessionId + ", auto-allowing " + toolName);
+        return PermissionResponse::allow();
+    }
+    const auto& [summary, details] = summaryAndDetails;
+    const RelayReply reply = context.relay->sendToVelmorandineAndWait(buildRelayRequest(
+        agent, "permission", sessionId, cwd, summary, agentPermissionMessage(toolName, summary, details), "", std::nullopt));
+    if (reply.interrupted()) return std::nullopt;
+    if (reply.hasText()) return resolveAgentPermissionResponse(reply.text, markers, sessionId, agentText(agent));
+    log("Permission dismissed, yielding to TUI for session=" + sessionId);
+    return std::nullopt;
+}
+
 }  // namespace brontel

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "brontel/HookContext.h"
 #include "brontel/Json.h"
 #include "brontel/Markers.h"
 #include "brontel/PermissionResponse.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace brontel {
 
@@ -30,5 +32,12 @@ std::string agentPermissionMessage(const std::string& toolName, const std::strin
 // denies with the answer unchanged as the message.
 PermissionResponse resolveAgentPermissionResponse(const std::string& response, const Markers& markers,
                                                   const std::string& sessionId, const std::string& agentName);
+
+// Answers at once in bypass mode, else relays the request and resolves the
+// answer; nothing when the request was dismissed or interrupted.
+std::optional<PermissionResponse> requestAgentPermission(HookContext& context, Agent agent,
+                                                         const std::string& sessionId, const std::string& cwd,
+                                                         const std::string& toolName,
+                                                         const std::pair<std::string, std::string>& summaryAndDetails);
 
 }  // namespace brontel

@@ -3,7 +3,6 @@
 #include "brontel/ClaudePermissions.h"
 #include "brontel/ClaudeTranscript.h"
 #include "brontel/Log.h"
-#include "brontel/Process.h"
 #include "brontel/Text.h"
 
 namespace brontel::Claude {
@@ -11,20 +10,13 @@ namespace {
 
 using json::Json;
 
-// Sends one request of this session to the application.
+// Sends one request of this session, with its title, to the application.
 RelayReply relay(HookContext& context, const HookInput& input, const std::string& status, const std::string& summary,
-                 const std::string& fullMessage, std::optional<std::string> fileKey) {
-    RelayRequest request;
-    request.agent = Agent::ClaudeCode;
-    request.status = status;
-    request.sessionId = input.sessionId;
-    request.summary = summary;
-    request.fullMessage = fullMessage;
-    request.cwd = input.cwd;
-    request.title = getSessionTitle(context.paths.home, input.sessionId, input.cwd).value_or("");
-    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
-    request.fileKey = std::move(fileKey);
-    return context.relay->sendToVelmorandineAndWait(request);
+                 const std::string& fullMessage) {
+    const std::string title = getSessionTitle(context.paths.home, input.sessionId, input.cwd).value_or("");
+    return context.relay->sendToVelmorandineAndWait(buildRelayRequest(Agent::ClaudeCode, status, input.sessionId,
+                                                                      input.cwd, summary, fullMessage, title,
+                                                                      std::nullopt));
 }
 
 std::string questionsJsonText(const std::vector<ElicitationQuestion>& questions, const std::optional<std::string>& context) {
@@ -62,16 +54,8 @@ int handleStopEvent(HookContext& context, const HookInput& input) {
     } else if (input.transcriptPath) {
         finalMessage = extractLastAssistantMessage(*input.transcriptPath).value_or("");
     }
-    log("Stop: finalMessage (" + std::to_string(text::charCount(finalMessage)) +
-        " chars): " + text::shortSummary(finalMessage));
-    if (finalMessage.empty()) return 0;
-    log("Stop: notifying velmorandine with final message");
-    const RelayReply reply = relay(context, input, "completed", "Task complete", finalMessage, "stop");
-    if (reply.hasText()) {
-        log("Stop: relaying voice response via decision=block reason");
-        context.emit(stopDecisionJson(reply.text));
-    }
-    return 0;
+    const std::string title = getSessionTitle(context.paths.home, input.sessionId, input.cwd).value_or("");
+    return relayFinishedTurn(context, Agent::ClaudeCode, input.sessionId, input.cwd, title, finalMessage);
 }
 
 int handlePreAskUserQuestionToolUseEvent(HookContext& context, const HookInput& input) {
@@ -88,7 +72,7 @@ int handlePreAskUserQuestionToolUseEvent(HookContext& context, const HookInput& 
     }
     const std::string message = questionsJsonText(*questions, planContext);
     log("PreToolUse AskUserQuestion: " + std::to_string(questions->size()) + " question(s)");
-    const RelayReply reply = relay(context, input, "question", questions->front().question, message, std::nullopt);
+    const RelayReply reply = relay(context, input, "question", questions->front().question, message);
     if (reply.interrupted()) return 0;
     if (!reply.hasText()) {
         context.emit(preToolUseDecisionJson(PreToolUseDecision::Ask, std::nullopt));
@@ -138,7 +122,7 @@ int handleExitPlanModePermission(HookContext& context, const HookInput& input) {
         log("ExitPlanMode: no plan file found");
     }
     const std::string message = questionsJsonText({question}, plan);
-    const RelayReply reply = relay(context, input, "question", "Review implementation plan", message, std::nullopt);
+    const RelayReply reply = relay(context, input, "question", "Review implementation plan", message);
     if (reply.interrupted()) return 0;
     if (reply.hasText()) {
         context.emit(permissionDecisionJson(resolveExitPlanModeResponse(reply.text)));
@@ -169,7 +153,7 @@ int handlePermissionRequestEvent(HookContext& context, const HookInput& input) {
         permissionMessage(input.toolName, summary, details,
                           permissionPayloadSuggestions(input.permissionSuggestions, input.toolName, filePath),
                           assistantContext);
-    const RelayReply reply = relay(context, input, "permission", summary, message, std::nullopt);
+    const RelayReply reply = relay(context, input, "permission", summary, message);
     if (reply.interrupted()) return 0;
     if (reply.hasText()) {
         context.emit(permissionDecisionJson(resolvePermissionDecisionFromResponse(

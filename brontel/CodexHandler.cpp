@@ -1,7 +1,6 @@
 #include "brontel/CodexHandler.h"
 
 #include "brontel/Log.h"
-#include "brontel/Process.h"
 #include "brontel/Text.h"
 
 namespace brontel::Codex {
@@ -40,52 +39,15 @@ std::pair<std::string, std::string> buildPermissionDetails(const std::string& to
 }
 
 int handleStop(HookContext& context, const HookInput& input) {
-    const std::string finalMessage = input.lastAssistantMessage.value_or("");
-    log("Stop: finalMessage (" + std::to_string(text::charCount(finalMessage)) +
-        " chars): " + text::shortSummary(finalMessage));
-    if (finalMessage.empty()) return 0;
-    log("Stop: notifying velmorandine with final message");
-    RelayRequest request;
-    request.agent = Agent::Codex;
-    request.status = "completed";
-    request.sessionId = input.sessionId;
-    request.summary = "Task complete";
-    request.fullMessage = finalMessage;
-    request.cwd = input.cwd;
-    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
-    request.fileKey = "stop";
-    const RelayReply reply = context.relay->sendToVelmorandineAndWait(request);
-    if (reply.hasText()) {
-        log("Stop: relaying voice response via decision=block reason");
-        context.emit(stopDecisionJson(reply.text));
-    }
-    return 0;
+    return relayFinishedTurn(context, Agent::Codex, input.sessionId, input.cwd, "",
+                             input.lastAssistantMessage.value_or(""));
 }
 
 int handlePermissionRequest(HookContext& context, const HookInput& input) {
     const std::string toolName = input.toolName.value_or("unknown");
-    const Markers markers = context.markers();
-    if (markers.hasBypass(input.sessionId)) {
-        log("Bypass-perms mode active for session=" + input.sessionId + ", auto-allowing " + toolName);
-        context.emit(permissionDecisionJson(PermissionResponse::allow()));
-        return 0;
-    }
-    RelayRequest request;
-    request.agent = Agent::Codex;
-    request.status = "permission";
-    request.sessionId = input.sessionId;
-    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
-    std::string details;
-    std::tie(request.summary, details) = buildPermissionDetails(toolName, input.toolInput);
-    request.fullMessage = agentPermissionMessage(toolName, request.summary, details);
-    request.cwd = input.cwd;
-    const RelayReply reply = context.relay->sendToVelmorandineAndWait(request);
-    if (reply.interrupted()) return 0;
-    if (reply.hasText()) {
-        context.emit(permissionDecisionJson(resolveAgentPermissionResponse(reply.text, markers, input.sessionId, "codex")));
-    } else {
-        log("Permission dismissed, yielding to TUI for session=" + input.sessionId);
-    }
+    const auto response = requestAgentPermission(context, Agent::Codex, input.sessionId, input.cwd, toolName,
+                                                 buildPermissionDetails(toolName, input.toolInput));
+    if (response) context.emit(permissionDecisionJson(*response));
     return 0;
 }
 

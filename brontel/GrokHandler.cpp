@@ -2,7 +2,6 @@
 
 #include "brontel/GrokSessionFiles.h"
 #include "brontel/Log.h"
-#include "brontel/Process.h"
 #include "brontel/Text.h"
 
 namespace brontel::Grok {
@@ -80,25 +79,8 @@ std::pair<std::string, std::string> buildPermissionDetails(const std::string& to
 
 std::optional<PermissionResponse> requestPermissionDecision(HookContext& context, const HookInput& input) {
     const std::string toolName = input.toolName.value_or("unknown");
-    const Markers markers = context.markers();
-    if (markers.hasBypass(input.sessionId)) {
-        log("Bypass-perms mode active for session=" + input.sessionId + ", auto-allowing " + toolName);
-        return PermissionResponse::allow();
-    }
-    RelayRequest request;
-    request.agent = Agent::Grok;
-    request.status = "permission";
-    request.sessionId = input.sessionId;
-    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
-    std::string details;
-    std::tie(request.summary, details) = buildPermissionDetails(toolName, input.toolInput);
-    request.fullMessage = agentPermissionMessage(toolName, request.summary, details);
-    request.cwd = input.cwd;
-    const RelayReply reply = context.relay->sendToVelmorandineAndWait(request);
-    if (reply.interrupted()) return std::nullopt;
-    if (reply.hasText()) return resolveAgentPermissionResponse(reply.text, markers, input.sessionId, "grok");
-    log("Permission dismissed, yielding to TUI for session=" + input.sessionId);
-    return std::nullopt;
+    return requestAgentPermission(context, Agent::Grok, input.sessionId, input.cwd, toolName,
+                                  buildPermissionDetails(toolName, input.toolInput));
 }
 
 int handleStop(HookContext& context, const HookInput& input) {
@@ -114,25 +96,7 @@ int handleStop(HookContext& context, const HookInput& input) {
         finalMessage =
             sessionFiles.lastAssistantMessage(input.sessionId, input.promptId, input.transcriptPath, context.pause);
     }
-    log("Stop: finalMessage (" + std::to_string(text::charCount(finalMessage)) +
-        " chars): " + text::shortSummary(finalMessage));
-    if (finalMessage.empty()) return 0;
-    log("Stop: notifying velmorandine with final message");
-    RelayRequest request;
-    request.agent = Agent::Grok;
-    request.status = "completed";
-    request.sessionId = input.sessionId;
-    request.summary = "Task complete";
-    request.fullMessage = finalMessage;
-    request.cwd = input.cwd;
-    std::tie(request.projectName, request.gitBranch) = getProjectInfo(input.cwd);
-    request.fileKey = "stop";
-    const RelayReply reply = context.relay->sendToVelmorandineAndWait(request);
-    if (reply.hasText()) {
-        log("Stop: relaying voice response via decision=block reason");
-        context.emit(stopDecisionJson(reply.text));
-    }
-    return 0;
+    return relayFinishedTurn(context, Agent::Grok, input.sessionId, input.cwd, "", finalMessage);
 }
 
 int handlePreToolUse(HookContext& context, const HookInput& input) {

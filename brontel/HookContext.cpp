@@ -1,6 +1,8 @@
 #include "brontel/HookContext.h"
 
 #include "brontel/Log.h"
+#include "brontel/PermissionResponse.h"
+#include "brontel/Process.h"
 #include "brontel/Text.h"
 
 #include <chrono>
@@ -23,6 +25,37 @@ void useSystemClock(HookContext& context) {
 const std::string& readAndLogStdin(const HookContext& context) {
     log(summarizeEvent(context.input));
     return context.input;
+}
+
+RelayRequest buildRelayRequest(Agent agent, const std::string& status, const std::string& sessionId,
+                               const std::string& cwd, const std::string& summary, const std::string& fullMessage,
+                               const std::string& title, std::optional<std::string> fileKey) {
+    RelayRequest request;
+    request.agent = agent;
+    request.status = status;
+    request.sessionId = sessionId;
+    request.summary = summary;
+    request.fullMessage = fullMessage;
+    request.cwd = cwd;
+    std::tie(request.projectName, request.gitBranch) = getProjectInfo(cwd);
+    request.title = title;
+    request.fileKey = std::move(fileKey);
+    return request;
+}
+
+int relayFinishedTurn(HookContext& context, Agent agent, const std::string& sessionId, const std::string& cwd,
+                      const std::string& title, const std::string& finalMessage) {
+    log("Stop: finalMessage (" + std::to_string(text::charCount(finalMessage)) +
+        " chars): " + text::shortSummary(finalMessage));
+    if (finalMessage.empty()) return 0;
+    log("Stop: notifying velmorandine with final message");
+    const RelayReply reply = context.relay->sendToVelmorandineAndWait(
+        buildRelayRequest(agent, "completed", sessionId, cwd, "Task complete", finalMessage, title, "stop"));
+    if (reply.hasText()) {
+        log("Stop: relaying voice response via decision=block reason");
+        context.emit(stopDecisionJson(reply.text));
+    }
+    return 0;
 }
 
 std::string normalizedEventName(const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace brontel {
@@ -34,6 +35,16 @@ void useSystemClock(HookContext& context);
 
 // Logs a redacted summary of standard input and returns it unchanged.
 const std::string& readAndLogStdin(const HookContext& context);
+
+// A request of this run, with the project name and branch of `cwd`.
+RelayRequest buildRelayRequest(Agent agent, const std::string& status, const std::string& sessionId,
+                               const std::string& cwd, const std::string& summary, const std::string& fullMessage,
+                               const std::string& title, std::optional<std::string> fileKey);
+
+// Relays the final message of a turn (nothing when it is empty); a reply goes
+// back to the agent as a block decision. Returns the exit status.
+int relayFinishedTurn(HookContext& context, Agent agent, const std::string& sessionId, const std::string& cwd,
+                      const std::string& title, const std::string& finalMessage);
 
 // Lower-cased with every "_" removed ("pre_tool_use" -> "pretooluse").
 std::string normalizedEventName(const std::string& name);
