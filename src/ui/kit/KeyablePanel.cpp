@@ -1,0 +1,12 @@
+#include "ui/kit/KeyablePanel.h"
+
+namespace velm {
+
+KeyablePanel::KeyablePanel(QWidget* parent, Qt::WindowFlags extraFlags) : QWidget(parent, Qt::Tool | extraFlags)
+{
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus, false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+} // namespace velm

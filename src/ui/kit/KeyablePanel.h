@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velm {
+
+/// A floating panel (a tool window: above its owner, no task-bar entry) that
+/// still takes the keyboard focus when activated, also without a title bar.
+class KeyablePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeyablePanel(QWidget* parent = nullptr, Qt::WindowFlags extraFlags = {});
+};
+
+} // namespace velm
