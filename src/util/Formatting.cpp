@@ -1,0 +1,226 @@
+#include "util/Formatting.h"
+
+#include <QLocale>
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/listformatter.h>
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+#include <unicode/numberformatter.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
+
+#include <memory>
+#include <vector>
+
+namespace velm {
+
+namespace {
+
+QString toQString(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+icu::UnicodeString toUnicode(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+bool isEnglishCode(const std::optional<QString>& code)
+{
+    return !code || code->isEmpty() || *code == QLatin1String("en");
+}
+
+std::optional<icu::Locale> localeForCode(const QString& code)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(code.toStdString(), status);
+    if (U_FAILURE(status) || locale.isBogus())
+        return std::nullopt;
+    return locale;
+}
+
+/// The locale the user's texts are formatted in: Qt's default locale.
+icu::Locale currentLocale()
+{
+    return icu::Locale(QLocale().name().toLatin1().constData());
+}
+
+bool currentLanguageIsEnglish()
+{
+    const QLocale::Language language = QLocale().language();
+    return language == QLocale::English || language == QLocale::C;
+}
+
+QString englishDuration(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    const qint64 hours = milliseconds / 3600000;
+    const qint64 minutes = (seconds - hours * 3600) / 60;
+    const qint64 remainder = seconds - (milliseconds / 60000) * 60;
+    if (milliseconds < 3600000 && seconds < 60) {
+        if (milliseconds < 1000)
+            return QStringLiteral("%1ms").arg(milliseconds);
+        return QStringLiteral("%1s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
+    }
+    if (milliseconds < 3600000)
+        return QStringLiteral("%1m %2s").arg(minutes).arg(remainder);
+    return QStringLiteral("%1h %2m %3s").arg(hours).arg(minutes).arg(remainder);
+}
+
+std::optional<QString> localizedDuration(qint64 milliseconds, const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (milliseconds < 60000) {
+        using namespace icu::number;
+        const auto formatter = NumberFormatter::withLocale(locale).unitWidth(UNUM_UNIT_WIDTH_SHORT);
+        const FormattedNumber formatted =
+            milliseconds >= 1000 ? formatter.unit(icu::MeasureUnit::getSecond())
+                                       .precision(Precision::fixedFraction(1))
+                                       .formatDouble(double(milliseconds) / 1000.0, status)
+                                 : formatter.unit(icu::MeasureUnit::getMillisecond())
+                                       .precision(Precision::integer())
+                                       .formatInt(milliseconds, status);
+        const icu::UnicodeString text = formatted.toString(status);
+        if (U_FAILURE(status) || text.isEmpty())
+            return std::nullopt;
+        return toQString(text);
+    }
+
+    const qint64 seconds = milliseconds / 1000;
+    const qint64 values[] = {seconds / 3600, (seconds % 3600) / 60, seconds % 60};
+    icu::MeasureUnit* (*const makers[])(UErrorCode&) = {&icu::MeasureUnit::createHour, &icu::MeasureUnit::createMinute,
+                                                        &icu::MeasureUnit::createSecond};
+    std::vector<icu::Measure> measures;
+    for (int i = 0; i < 3; ++i) {
+        if (measures.empty() && values[i] == 0 && i < 2)
+            continue; // leading zero units are left out
+        measures.emplace_back(icu::Formattable(int64_t(values[i])), makers[i](status), status);
+    }
+    icu::MeasureFormat format(locale, UMEASFMT_WIDTH_SHORT, status);
+    icu::UnicodeString text;
+    icu::FieldPosition position;
+    format.formatMeasures(measures.data(), int32_t(measures.size()), text, position, status);
+    if (U_FAILURE(status) || text.isEmpty())
+        return std::nullopt;
+    return toQString(text);
+}
+
+/// Formats with an exact pattern, or with the locale's best pattern for a
+/// skeleton when `isSkeleton`.
+QString formatPattern(const QDateTime& date, const QString& pattern, bool isSkeleton)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = currentLocale();
+    icu::UnicodeString resolved = toUnicode(pattern);
+    if (isSkeleton) {
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_SUCCESS(status))
+            resolved = generator->getBestPattern(resolved, status);
+    }
+    icu::SimpleDateFormat format(resolved, locale, status);
+    icu::UnicodeString text;
+    format.format(UDate(date.toMSecsSinceEpoch()), text);
+    return U_SUCCESS(status) ? toQString(text) : date.toString(Qt::ISODate);
+}
+
+QString formatStyle(const QDateTime& date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
+{
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, currentLocale()));
+    if (!format)
+        return date.toString(Qt::ISODate);
+    icu::UnicodeString text;
+    format->format(UDate(date.toMSecsSinceEpoch()), text);
+    return toQString(text);
+}
+
+} // namespace
+
+QString formatDuration(qint64 milliseconds, const std::optional<QString>& languageCode)
+{
+    if (!isEnglishCode(languageCode)) {
+        if (const auto locale = localeForCode(*languageCode)) {
+            if (auto text = localizedDuration(milliseconds, *locale))
+                return *text;
+        }
+    }
+    return englishDuration(milliseconds);
+}
+
+QDateTime parseMetadataDate(const QString& dateText)
+{
+    QDateTime date = QDateTime::fromString(dateText, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (date.isValid())
+        date.setTimeSpec(Qt::UTC);
+    return date;
+}
+
+QString formatDateTime(const QString& dateText)
+{
+    const QDateTime date = parseMetadataDate(dateText);
+    return date.isValid() ? formatStyle(date, icu::DateFormat::kMedium, icu::DateFormat::kShort) : dateText;
+}
+
+QString formatDayMonth(const QString& dateText)
+{
+    const QDateTime date = parseMetadataDate(dateText);
+    if (!date.isValid())
+        return dateText;
+    return currentLanguageIsEnglish() ? formatPattern(date, QStringLiteral("d MMMM"), false)
+                                      : formatPattern(date, QStringLiteral("dMMMM"), true);
+}
+
+QString reformatDateString(const QString& dateText)
+{
+    const QDateTime date = parseMetadataDate(dateText);
+    if (!date.isValid())
+        return dateText;
+    const QString text = currentLanguageIsEnglish() ? formatPattern(date, QStringLiteral("h:mm a"), false)
+                                                    : formatPattern(date, QStringLiteral("jmm"), true);
+    return text.toLower();
+}
+
+QString relativeDayLabel(const QDateTime& date, const QDateTime& now)
+{
+    const QDate day = date.toLocalTime().date();
+    const QDate today = now.toLocalTime().date();
+    const qint64 daysAgo = day.daysTo(today);
+    if (daysAgo == 0 || daysAgo == 1 || day.year() == today.year()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::RelativeDateTimeFormatter formatter(currentLocale(), nullptr, UDAT_STYLE_LONG,
+                                                 UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
+        icu::UnicodeString text;
+        // Calendar days, so a late date two days back never reads as yesterday.
+        formatter.format(double(-daysAgo), UDAT_REL_UNIT_DAY, text, status);
+        if (U_SUCCESS(status) && !text.isEmpty())
+            return toQString(text);
+    }
+    return formatStyle(date, icu::DateFormat::kMedium, icu::DateFormat::kNone);
+}
+
+QString formatList(const QStringList& items, const std::optional<QString>& languageCode)
+{
+    const QString joined = items.join(QStringLiteral(", "));
+    if (isEnglishCode(languageCode))
+        return joined;
+    const auto locale = localeForCode(*languageCode);
+    if (!locale)
+        return joined;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(*locale, status));
+    if (U_FAILURE(status) || !formatter)
+        return joined;
+    std::vector<icu::UnicodeString> unicodeItems;
+    unicodeItems.reserve(size_t(items.size()));
+    for (const QString& item : items)
+        unicodeItems.push_back(toUnicode(item));
+    icu::UnicodeString text;
+    formatter->format(unicodeItems.data(), int32_t(unicodeItems.size()), text, status);
+    return U_FAILURE(status) || (text.isEmpty() && !items.isEmpty()) ? joined : toQString(text);
+}
+
+} // namespace velm
