@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace brontel::test {
@@ -70,16 +71,21 @@ Environment Sandbox::environment(std::map<std::string, std::string> extra) const
 Paths Sandbox::paths() const { return Paths::resolve(environment()); }
 
 std::vector<json::Json> Sandbox::payloads() const {
-    std::vector<std::pair<fs::file_time_type, fs::path>> found;
+    // File times are coarse: of two payloads written in one tick, the update
+    // (which a process always posts before its dismiss) comes first.
+    std::vector<std::tuple<fs::file_time_type, bool, json::Json>> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(inbox(), ec)) {
-        if (entry.path().extension() == ".json") found.emplace_back(entry.last_write_time(), entry.path());
+        if (entry.path().extension() != ".json") continue;
+        if (auto parsed = json::parse(readText(entry.path()))) {
+            found.emplace_back(entry.last_write_time(), parsed->value("kind", "") != "update", *parsed);
+        }
     }
-    std::sort(found.begin(), found.end());
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
     std::vector<json::Json> out;
-    for (const auto& [time, path] : found) {
-        if (auto parsed = json::parse(readText(path))) out.push_back(*parsed);
-    }
+    for (auto& item : found) out.push_back(std::move(std::get<2>(item)));
     return out;
 }
 
