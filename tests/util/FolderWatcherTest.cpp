@@ -31,13 +31,19 @@ protected:
                                                [this](FolderWatcher::Events events) { calls.append(events); });
     }
     void removeFolder() { ASSERT_TRUE(QDir(path).removeRecursively()); }
-    /// Waits for the next call; returns its events.
-    FolderWatcher::Events nextCall()
+    /// Waits until a call since the last wait reported `event`.
+    bool waitForEvent(Event event)
     {
         const qsizetype before = seen;
-        EXPECT_TRUE(waitUntil([&] { return calls.size() > before; }));
+        const bool found = waitUntil([&] {
+            for (qsizetype i = before; i < calls.size(); ++i) {
+                if (calls[i] & event)
+                    return true;
+            }
+            return false;
+        });
         seen = calls.size();
-        return calls.isEmpty() ? FolderWatcher::Events() : calls.last();
+        return found;
     }
 
     TempDir temp;
@@ -54,8 +60,10 @@ TEST_F(FolderWatcherTest, MissingFolderCannotBeWatched)
     EXPECT_FALSE(watcher->start());
     EXPECT_FALSE(watcher->isWatching());
     EXPECT_EQ(watcher->fileDescriptor(), -1);
-    EXPECT_EQ(log.lines(), QStringList{log.linesContaining(QStringLiteral("[AgentInbox] Failed to open fd for ") + path + ": ")});
-    EXPECT_EQ(log.lines().size(), 1);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().front().endsWith(QStringLiteral("[AgentInbox] Failed to open fd for ") + path
+                                             + QStringLiteral(": No such file or directory")))
+        << log.lines().front().toStdString();
 }
 
 TEST_F(FolderWatcherTest, StartingTwiceOpensNothingNew)
@@ -75,7 +83,7 @@ TEST_F(FolderWatcherTest, WritesAreReported)
     auto watcher = makeWatcher();
     ASSERT_TRUE(watcher->start());
     temp.write(QStringLiteral("inbox/message.json"), "{}");
-    EXPECT_TRUE(nextCall() & Event::write);
+    EXPECT_TRUE(waitForEvent(Event::write));
     EXPECT_EQ(watcher->consecutiveRearms(), 0);
 }
 
@@ -85,24 +93,21 @@ TEST_F(FolderWatcherTest, DeletedOrRenamedFolderIsRecreatedAndWatchedAgain)
     ASSERT_TRUE(watcher->start());
 
     temp.write(QStringLiteral("inbox/old.json"), "{}");
-    nextCall();
+    EXPECT_TRUE(waitForEvent(Event::write));
     removeFolder();
-    FolderWatcher::Events events;
-    while (!((events = nextCall()) & Event::deleted) && !events.testFlag(Event::renamed) && !calls.isEmpty()) {
-    }
-    EXPECT_TRUE(events & Event::deleted);
+    EXPECT_TRUE(waitForEvent(Event::deleted));
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_TRUE(watcher->isWatching());
     EXPECT_EQ(watcher->consecutiveRearms(), 1);
 
     ASSERT_TRUE(QDir().rename(path, temp.filePath(QStringLiteral("moved-away"))));
-    EXPECT_TRUE(nextCall() & Event::renamed);
+    EXPECT_TRUE(waitForEvent(Event::renamed));
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(watcher->consecutiveRearms(), 2);
 
     // The new folder is the one watched now; an ordinary change resets the count.
     temp.write(QStringLiteral("inbox/new.json"), "{}");
-    EXPECT_EQ(nextCall() & Event::write, Event::write);
+    EXPECT_TRUE(waitForEvent(Event::write));
     EXPECT_EQ(watcher->consecutiveRearms(), 0);
     // The moved-away folder is no longer watched.
     temp.write(QStringLiteral("moved-away/ignored.json"), "{}");
@@ -116,7 +121,7 @@ TEST_F(FolderWatcherTest, SixthRearmInARowStopsTheWatcher)
     ASSERT_TRUE(watcher->start());
     for (int i = 1; i <= FolderWatcher::kRearmLimit; ++i) {
         removeFolder();
-        EXPECT_TRUE(nextCall() & Event::deleted) << i;
+        EXPECT_TRUE(waitForEvent(Event::deleted)) << i;
         EXPECT_EQ(watcher->consecutiveRearms(), i);
     }
 
@@ -136,14 +141,13 @@ TEST_F(FolderWatcherTest, OrdinaryChangeBetweenRearmsResetsTheCount)
     ASSERT_TRUE(watcher->start());
     for (int i = 1; i <= FolderWatcher::kRearmLimit; ++i) {
         removeFolder();
-        nextCall();
+        ASSERT_TRUE(waitForEvent(Event::deleted));
     }
     temp.write(QStringLiteral("inbox/a.json"), "{}");
-    while (watcher->consecutiveRearms() != 0 && !nextCall().testFlag(Event::write)) {
-    }
+    EXPECT_TRUE(waitForEvent(Event::write));
     EXPECT_EQ(watcher->consecutiveRearms(), 0);
     removeFolder();
-    EXPECT_TRUE(nextCall() & Event::deleted);
+    EXPECT_TRUE(waitForEvent(Event::deleted));
     EXPECT_TRUE(watcher->isWatching());
     EXPECT_EQ(watcher->consecutiveRearms(), 1);
 }
