@@ -325,7 +325,8 @@ QCoro::Task<void> OpusOggStreamEncoder::flush()
 
 QString OpusOggStreamEncoder::finish()
 {
-    Q_ASSERT(!m_queue->isCurrent());
+    if (m_queue->isCurrent())
+        return m_state->finish(); // waiting on our own worker would never end
     auto promise = std::make_shared<std::promise<QString>>();
     auto result = promise->get_future();
     std::shared_ptr<State> state = m_state;

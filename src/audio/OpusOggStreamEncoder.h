@@ -51,7 +51,8 @@ public:
 
     /// Encodes what remains, ends the stream, syncs and closes the file and
     /// returns its path; later calls return the same path. Blocks until the
-    /// queued work is done. Any thread but the encoder's worker. Throws.
+    /// queued work is done. Any thread (from the encoder's own worker, for
+    /// example in onFailure, it runs in place). Throws.
     QString finish();
 
     /// The file belongs to someone else: the encoder does not delete it.
