@@ -44,6 +44,9 @@ FolderWatcher::Events eventsOf(uint32_t mask)
         if ((mask & IN_ISDIR) && (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)))
             events |= Event::link;
     }
+    // Lost events: report a change so the owner looks at the folder again.
+    if (mask & IN_Q_OVERFLOW)
+        events |= Event::write;
     if (mask & IN_ATTRIB)
         events |= Event::attrib;
     // The watch ends when the folder goes away: that is its deletion too.
