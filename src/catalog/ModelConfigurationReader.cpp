@@ -1,0 +1,166 @@
+#include "catalog/ModelConfigurationReader.h"
+
+#include "catalog/ModelConfiguration.h"
+#include "catalog/ProviderModelIDs.h"
+#include "util/Encryption.h"
+#include "util/Logger.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velm {
+namespace {
+
+IntelligenceProvider providerOfFormat(std::optional<ModelFormat> format)
+{
+    switch (format.value_or(ModelFormat::openai)) {
+    case ModelFormat::anthropic:
+        return IntelligenceProvider::anthropic();
+    case ModelFormat::gemini:
+        return IntelligenceProvider::gemini();
+    case ModelFormat::grok:
+        return IntelligenceProvider::grok();
+    case ModelFormat::openai:
+        break;
+    }
+    return IntelligenceProvider::openai();
+}
+
+QString stringOr(const QJsonObject& object, const char* key, const QString& fallback = {})
+{
+    const QJsonValue value = object.value(QLatin1StringView(key));
+    return value.isString() ? value.toString() : fallback;
+}
+
+std::optional<QString> optionalString(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1StringView(key));
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<int> optionalInt(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1StringView(key));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    const int integer = int(number);
+    return double(integer) == number ? std::optional(integer) : std::nullopt;
+}
+
+std::optional<QMap<QString, QString>> stringObject(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1StringView(key));
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, QString> map;
+    const QJsonObject members = value.toObject();
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        map.insert(it.key(), it.value().toString());
+    }
+    return map;
+}
+
+bool isTrue(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1StringView(key));
+    return value.isBool() && value.toBool();
+}
+
+} // namespace
+
+Model Model::fromConfiguration(const ModelConfiguration& configuration)
+{
+    Model model;
+    model.id = configuration.id;
+    model.name = configuration.name;
+    model.type = configuration.type;
+    model.engine = EngineType::cloud;
+    model.language = QStringLiteral("all");
+    model.translation = configuration.modelID == QLatin1StringView("whisper-1")
+        || configuration.modelID == QLatin1StringView("whisper-large-v3");
+    model.maxTokens = 4096;
+    model.contextWindow = 16000;
+    model.speed = 10;
+    model.accuracy = 10;
+    model.hostScheme = configuration.hostScheme;
+    model.hostURL = configuration.hostURL;
+    model.hostPort = configuration.hostPort;
+    model.modelID = configuration.modelID;
+    model.APIKey = configuration.APIKey;
+    model.provider = IntelligenceProvider::custom();
+    model.format = providerOfFormat(configuration.format);
+    model.completionPath = configuration.completionPath.value_or(
+        defaultCompletionPath(IntelligenceProvider::provider(configuration.providerID)));
+    model.queryParams = configuration.queryParams;
+    model.isOrgModel = configuration.isOrgModel;
+    return model;
+}
+
+std::optional<ConfiguredModel> readModelConfiguration(const QString& path, const std::optional<QString>& keyMaterial)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logErrorMessage("Could not read model config json file");
+        return std::nullopt;
+    }
+    const QByteArray data = file.readAll();
+    // Anything but a JSON object would load as a nameless model with an empty id.
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject()) {
+        logErrorMessage(QStringLiteral("Skipping model config that is not a JSON object: ") + path);
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+
+    ModelConfiguration configuration;
+    configuration.id = stringOr(object, "id");
+    configuration.modelID = stringOr(object, "modelID");
+    configuration.type = knownModelType(configuration.modelID).value_or(ModelType::language);
+
+    bool apiKeyUnreadable = false;
+    QString apiKey = stringOr(object, "APIKey");
+    if (isTrue(object, "APIKeyEncrypted")) {
+        const auto opened = decryptString(apiKey, keyMaterial.value_or(QString()).trimmed());
+        // Never hand the sealed text on as if it were the key.
+        if (opened) {
+            apiKey = *opened;
+        } else {
+            apiKey.clear();
+            apiKeyUnreadable = true;
+        }
+    }
+    configuration.APIKey = apiKey;
+    configuration.APIKeyEncrypted = false;
+
+    const QString formatText = stringOr(object, "format", QStringLiteral("openai"));
+    configuration.format = modelFormatFromRawValue(formatText).value_or(ModelFormat::openai);
+    configuration.name = stringOr(object, "name");
+    configuration.providerID = stringOr(object, "providerID");
+    configuration.hostScheme = optionalString(object, "hostScheme");
+    configuration.hostURL = optionalString(object, "hostURL");
+    configuration.hostPort = optionalInt(object, "hostPort");
+    configuration.completionPath = optionalString(object, "completionPath");
+    configuration.queryParams = stringObject(object, "queryParams");
+    configuration.isOrgModel = isTrue(object, "isOrgModel");
+
+    ConfiguredModel result{Model::fromConfiguration(configuration), configuration.providerID, apiKeyUnreadable};
+    if (apiKeyUnreadable)
+        result.model.APIKey = std::nullopt;
+    return result;
+}
+
+QList<Model> orgModelsNoLongerProvisioned(const QList<Model>& models, const QSet<QString>& provisionedIDs)
+{
+    QList<Model> result;
+    for (const Model& model : models) {
+        if (model.isOrgModel && !provisionedIDs.contains(model.id))
+            result.append(model);
+    }
+    return result;
+}
+
+} // namespace velm

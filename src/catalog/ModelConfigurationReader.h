@@ -1,0 +1,30 @@
+#pragma once
+
+#include "catalog/Model.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace velm {
+
+/// A model read back from its configuration file.
+struct ConfiguredModel {
+    Model model;
+    QString providerID;             ///< The provider the user chose in the form.
+    bool apiKeyUnreadable = false;  ///< The stored key could not be opened; the model has none.
+};
+
+/// Reads models/<id>.json key by key (a missing or mistyped key takes its
+/// default), derives the kind from the model id and opens a protected API
+/// key with `keyMaterial` (none counts as the empty text). None when the file
+/// cannot be read (logged) or holds no JSON object.
+std::optional<ConfiguredModel> readModelConfiguration(const QString& path, const std::optional<QString>& keyMaterial);
+
+/// The organisation models of `models`, in order, whose id is not in
+/// `provisionedIDs`.
+QList<Model> orgModelsNoLongerProvisioned(const QList<Model>& models, const QSet<QString>& provisionedIDs);
+
+} // namespace velm

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "catalog/Model.h"
+#include "catalog/ModelConfiguration.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velm {
+
+class AppFolders;
+class FileSyncQueue;
+class NotificationCenter;
+class OrganizationPolicySource;
+class SecureStore;
+class UserDefaults;
+
+/// Posted after a configuration save, delete or file-sync reload; no object.
+inline constexpr QLatin1StringView kCustomModelsUpdatedNotification{"customModelsUpdated"};
+
+/// The model catalogue as the rest of the system sees it: the published voice
+/// and language lists (built-in, configured, organisation and remote cloud
+/// entries), their visible and featured views, lookups, the stored model
+/// configurations and the remote cloud list. Lives on the main thread; every
+/// method is main thread only unless it says otherwise.
+class ModelManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<velm::Model> voiceModels READ voiceModels NOTIFY voiceModelsChanged)
+    Q_PROPERTY(QList<velm::Model> languageModels READ languageModels NOTIFY languageModelsChanged)
+    Q_PROPERTY(QList<velm::Model> remoteCloudLanguageModels READ remoteCloudLanguageModels NOTIFY
+                   remoteCloudLanguageModelsChanged)
+
+public:
+    /// User-defaults key of the experimental-models setting.
+    static constexpr auto kShowExperimentalModelsKey = "showExperimentalModels";
+    /// User-defaults key of the cached remote cloud list (API keys removed).
+    static constexpr auto kRemoteCloudLanguageModelsKey = "remoteCloudLanguageModels";
+    /// Secure-store item holding the key material that protects stored API keys.
+    static constexpr auto kAPIKeyMaterialItem = "apiKeyMaterial";
+    /// Secure-store item holding the API keys of the cached remote cloud list.
+    static constexpr auto kRemoteCloudAPIKeysItem = "remoteCloudLanguageModelKeys";
+    /// Path of the remote cloud list under the product API's base URL.
+    static constexpr auto kRemoteCloudLanguageModelsPath = "models/language/cloud";
+
+    struct Dependencies {
+        UserDefaults& defaults;
+        NotificationCenter& notifications;
+        SecureStore& secureStore;
+        const AppFolders& folders;
+        QNetworkAccessManager& network;
+        /// Null: no organisation policy is ever stored.
+        const OrganizationPolicySource* organizationPolicy = nullptr;
+        /// Null: nothing is queued for file sync.
+        FileSyncQueue* fileSync = nullptr;
+        /// The product API's base URL.
+        QUrl productAPIBaseURL;
+        /// The complete, signed header set of a product API request.
+        std::function<QList<std::pair<QByteArray, QByteArray>>()> signedHeaders;
+        /// Removes a model id from the favourite models.
+        std::function<void(const QString&)> removeFavoriteModel;
+    };
+
+    explicit ModelManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~ModelManager() override;
+
+    // ---- The built-in catalogue (any thread; built once on first use) ----
+    static const QList<Model>& builtInCloudVoiceModels();
+    static const QList<Model>& builtInCloudLanguageModels();
+    static const QList<Model>& builtInLocalVoiceModels();
+    static const QList<Model>& builtInLocalLanguageModels();
+    /// Cloud voice entries, then local voice entries.
+    static const QList<Model>& builtInVoiceModels();
+    /// Cloud language entries, then local language entries.
+    static const QList<Model>& builtInLanguageModels();
+    /// Voice, language, then the two support models.
+    static const QList<Model>& allBuiltInModels();
+    /// Entries in no list: the Parakeet dependency and Parakeet Japanese.
+    static const Model& canaryVocabModel();
+    static const Model& parakeetJapaneseModel();
+
+    static const QStringList& featuredVoiceModelIDs();
+    static const QStringList& featuredLanguageModelIDs();
+    static const QStringList& featuredCloudLanguageModelIDs();
+    /// For each featured voice id, the first model with it; then every other
+    /// model in list order.
+    static QList<Model> featuredVoiceModels(const QList<Model>& models);
+
+    /// Descriptions of server-supplied cloud language models that have a
+    /// translation: the English key and the localised text.
+    struct CatalogDescription {
+        QString key;
+        QString localized;
+    };
+    static const QList<CatalogDescription>& cloudCatalogDescriptions();
+    /// A known description's localised text; any other text unchanged.
+    static std::optional<QString> localizedCloudCatalogDescription(const std::optional<QString>& description);
+
+    // ---- Published lists ----
+    QList<Model> voiceModels() const { return m_voiceModels; }
+    QList<Model> languageModels() const { return m_languageModels; }
+    QList<Model> remoteCloudLanguageModels() const { return m_remoteCloudLanguageModels; }
+
+    bool showExperimentalModels() const;
+    void setShowExperimentalModels(bool show);
+    /// Read afresh from the organisation policy at every call.
+    bool cloudModelsAllowed() const;
+
+    /// Rebuilds both published lists from the configured entries, the
+    /// built-in catalogue and the remote cloud list.
+    void refreshModelLists();
+
+    QList<Model> visibleVoiceModels() const;
+    QList<Model> visibleLanguageModels() const;
+    QList<Model> languageModelsFeaturedFirst() const;
+    /// Stable: `isNew` entries first.
+    static QList<Model> sortNewModelsFirst(const QList<Model>& models);
+
+    // ---- Lookups (exact ids and names, first match) ----
+    /// Falls back to the built-in voice list whatever the visibility rules say.
+    std::optional<Model> voiceModel(const QString& id) const;
+    std::optional<Model> languageModel(const QString& id) const;
+    std::optional<Model> model(const QString& id) const;
+    std::optional<Model> voiceModelNamed(const QString& name) const;
+    std::optional<Model> languageModelNamed(const QString& name) const;
+    bool voiceModelSupportsRealtime(const QString& id) const;
+    Model englishOnlyVariant(const Model& model) const;
+    Model multilingualVariant(const Model& model) const;
+    QList<Model> installedLocalVoiceModels() const;
+    /// The remote entries of one API family, as the custom model form offers them.
+    QList<ModelID> remoteCloudModelIDs(const IntelligenceProvider& provider) const;
+
+    // ---- Download state and readiness ----
+    QHash<QString, double> downloadState() const { return m_downloadState; }
+    /// Sets (or, with none, removes) a model's download progress, 0 to 1.
+    void setDownloadState(const QString& modelID, std::optional<double> progress);
+    /// Files complete, download complete, not preloading, dependencies complete.
+    bool isModelReady(const Model& model) const;
+    /// Voice, language and support models, then their dependencies; each id once.
+    QList<Model> allModels() const;
+    QList<Model> manifestManagedModels() const;
+    bool containsModel(const Model& model) const;
+
+    // ---- Configured (custom and organisation) models ----
+    /// Writes models/<id>.json with the API key protected, then reloads.
+    /// False when the id is refused, the key cannot be protected or the
+    /// write fails; nothing changes then.
+    QCoro::Task<bool> saveModelConfiguration(ModelConfiguration configuration);
+    void deleteModelConfiguration(const Model& model);
+    /// Replaces the configured entries of both lists with the stored files.
+    QCoro::Task<> loadModelConfigurations();
+    /// Deletes the organisation models whose id is not in `provisionedIDs`;
+    /// returns their ids.
+    QSet<QString> removeUnprovisionedOrgModels(const QSet<QString>& provisionedIDs);
+    QString storedAPIKey(const IntelligenceProvider& provider) const;
+    /// Configured models whose stored API key could not be opened: they have
+    /// no key until the user enters it again.
+    QSet<QString> modelsNeedingAPIKey() const { return m_modelsNeedingAPIKey; }
+    bool needsAPIKey(const QString& modelID) const { return m_modelsNeedingAPIKey.contains(modelID); }
+
+    /// A configuration id becomes a file name: empty, ".", ".." and ids with
+    /// a path separator are refused.
+    static bool isValidConfigurationID(const QString& id);
+
+    // ---- Remote cloud list ----
+    /// Applies the cached list, then fetches the list once and caches it.
+    /// Never fails.
+    QCoro::Task<> fetchRemoteCloudLanguageModels();
+    /// The cached list with its API keys from the secure store.
+    QCoro::Task<QList<Model>> loadCachedRemoteCloudLanguageModels();
+    /// Caches a response body: the keys go to the secure store, the rest to
+    /// the user defaults. Does nothing for a body that is not UTF-8.
+    QCoro::Task<> cacheRemoteCloudResponse(QByteArray body);
+    /// The models of a list body ({"models": [...]}); empty when it has none.
+    static QList<Model> remoteCloudModelsFromBody(const QByteArray& body);
+
+signals:
+    void voiceModelsChanged();
+    void languageModelsChanged();
+    void remoteCloudLanguageModelsChanged();
+    void downloadStateChanged();
+    void modelsNeedingAPIKeyChanged();
+
+private:
+    QString supportFolder() const;
+    QString modelsFolder() const;
+    QString configurationPath(const QString& id) const;
+    bool hasConfiguredProvider(const Model& model) const;
+    void setVoiceModels(QList<Model> models);
+    void setLanguageModels(QList<Model> models);
+    void setRemoteCloudLanguageModels(QList<Model> models);
+    QCoro::Task<std::optional<QString>> readKeyMaterial(bool createWhenMissing);
+    void observeFileSync();
+
+    UserDefaults* m_defaults;
+    NotificationCenter* m_notifications;
+    SecureStore* m_secureStore;
+    const AppFolders* m_folders;
+    QNetworkAccessManager* m_network;
+    const OrganizationPolicySource* m_organizationPolicy;
+    FileSyncQueue* m_fileSync;
+    QUrl m_productAPIBaseURL;
+    std::function<QList<std::pair<QByteArray, QByteArray>>()> m_signedHeaders;
+    std::function<void(const QString&)> m_removeFavoriteModel;
+
+    QList<Model> m_voiceModels;
+    QList<Model> m_languageModels;
+    QList<Model> m_remoteCloudLanguageModels;
+    QHash<QString, QString> m_configurationProviderIDs; ///< configured model id → chosen provider id
+    QSet<QString> m_modelsNeedingAPIKey;
+
+    QHash<QString, double> m_downloadState;
+    QSet<QString> m_pendingPreloads;
+    QHash<QString, QDateTime> m_preloadStartedAt;
+};
+
+} // namespace velm

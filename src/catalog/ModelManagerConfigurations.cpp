@@ -1,0 +1,235 @@
+// Custom and organisation model configurations: models/<id>.json in the user
+// data folder, with the API key protected by key material from the secure
+// store.
+#include "catalog/FileSyncQueue.h"
+#include "catalog/ModelConfigurationReader.h"
+#include "catalog/ModelManager.h"
+#include "platform/SecureStore.h"
+#include "util/AppFolders.h"
+#include "util/Encryption.h"
+#include "util/FileUtilities.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/PrettyJson.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRandomGenerator>
+
+namespace velm {
+namespace {
+
+QString newKeyMaterial()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// The protected key stored in an existing file, when there is one.
+std::optional<QString> storedSealedKey(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue key = object.value(QLatin1StringView("APIKey"));
+    const QJsonValue encrypted = object.value(QLatin1StringView("APIKeyEncrypted"));
+    if (!key.isString() || !encrypted.isBool() || !encrypted.toBool())
+        return std::nullopt;
+    return key.toString();
+}
+
+} // namespace
+
+bool ModelManager::isValidConfigurationID(const QString& id)
+{
+    return !id.isEmpty() && id != QLatin1StringView(".") && id != QLatin1StringView("..")
+        && !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\\')) && !id.contains(QChar(0));
+}
+
+QString ModelManager::modelsFolder() const { return m_folders->appSubfolder(QStringLiteral("models")); }
+
+QString ModelManager::configurationPath(const QString& id) const
+{
+    return modelsFolder() + QLatin1Char('/') + id + QStringLiteral(".json");
+}
+
+QCoro::Task<std::optional<QString>> ModelManager::readKeyMaterial(bool createWhenMissing)
+{
+    SecureStore* store = m_secureStore;
+    const SecureStoreRead stored = co_await store->read(QString::fromLatin1(kAPIKeyMaterialItem));
+    if (stored.found())
+        co_return stored.secret.trimmed();
+    if (stored.status == SecureStoreRead::Status::failed) {
+        logErrorMessage(QStringLiteral("Could not read the key material of stored API keys: ") + stored.errorMessage);
+        co_return std::nullopt;
+    }
+    if (!createWhenMissing)
+        co_return std::nullopt;
+    const QString material = newKeyMaterial();
+    if (!co_await store->write(QString::fromLatin1(kAPIKeyMaterialItem), material)) {
+        logErrorMessage("Could not store the key material of stored API keys");
+        co_return std::nullopt;
+    }
+    co_return material;
+}
+
+QCoro::Task<bool> ModelManager::saveModelConfiguration(ModelConfiguration configuration)
+{
+    QPointer<ModelManager> self(this);
+    if (!isValidConfigurationID(configuration.id)) {
+        logErrorMessage(QStringLiteral("Refusing to save a model configuration whose id is not a file name: ")
+                        + configuration.id);
+        co_return false;
+    }
+    const auto material = co_await readKeyMaterial(true);
+    if (!self)
+        co_return false;
+    // Without key material the key would be written in the clear: refuse.
+    if (!material) {
+        logErrorMessage(QStringLiteral("Could not save model ") + configuration.name
+                        + QStringLiteral(": its API key cannot be protected"));
+        co_return false;
+    }
+
+    const QString path = configurationPath(configuration.id);
+    ModelConfiguration stored = configuration;
+    const QString key = configuration.APIKey.trimmed();
+    const auto keptSealedKey = key.isEmpty() && needsAPIKey(configuration.id) ? storedSealedKey(path) : std::nullopt;
+    if (keptSealedKey) {
+        // The stored key could not be opened and no new one was entered:
+        // keep it as it is, it may open again with the right key material.
+        stored.APIKey = *keptSealedKey;
+    } else {
+        const auto sealed = encryptString(key, *material);
+        if (!sealed)
+            co_return false;
+        stored.APIKey = *sealed;
+    }
+    stored.APIKeyEncrypted = true;
+
+    try {
+        writePrettyJSON(QJsonValue(stored.toJson()), path);
+    } catch (const std::exception& error) {
+        logErrorMessage(QStringLiteral("Could not save model ") + localizedDescriptionOf(error));
+        co_return false;
+    }
+
+    co_await loadModelConfigurations();
+    if (!self)
+        co_return true;
+    logMessage(QStringLiteral("Queueing model configuration for sync: ") + QFileInfo(path).fileName());
+    if (m_fileSync)
+        m_fileSync->queueUpload(path);
+    m_notifications->postOnMain(QString(kCustomModelsUpdatedNotification));
+    co_return true;
+}
+
+void ModelManager::deleteModelConfiguration(const Model& model)
+{
+    if (!isValidConfigurationID(model.id)) {
+        logErrorMessage(QStringLiteral("Refusing to delete a model configuration whose id is not a file name: ")
+                        + model.id);
+        return;
+    }
+    const QString path = configurationPath(model.id);
+    removeItemLogged(path);
+
+    auto withoutID = [&](const QList<Model>& models) {
+        QList<Model> kept;
+        std::copy_if(models.cbegin(), models.cend(), std::back_inserter(kept),
+                     [&](const Model& candidate) { return candidate.id != model.id; });
+        return kept;
+    };
+    setLanguageModels(withoutID(m_languageModels));
+    setVoiceModels(withoutID(m_voiceModels));
+    m_configurationProviderIDs.remove(model.id);
+    if (m_modelsNeedingAPIKey.remove(model.id))
+        emit modelsNeedingAPIKeyChanged();
+    refreshModelLists();
+
+    logMessage(QStringLiteral("Queueing model configuration for remote deletion: ") + QFileInfo(path).fileName());
+    if (m_fileSync)
+        m_fileSync->queueDelete(path);
+    m_notifications->postOnMain(QString(kCustomModelsUpdatedNotification));
+}
+
+QCoro::Task<> ModelManager::loadModelConfigurations()
+{
+    QPointer<ModelManager> self(this);
+    const auto material = co_await readKeyMaterial(false);
+    if (!self)
+        co_return;
+
+    const QStringList files = contentsOfDirectoryLogged(modelsFolder());
+    auto withoutConfigured = [&](const QList<Model>& models) {
+        QList<Model> kept;
+        std::copy_if(models.cbegin(), models.cend(), std::back_inserter(kept),
+                     [&](const Model& model) { return !hasConfiguredProvider(model); });
+        return kept;
+    };
+    QList<Model> voice = withoutConfigured(m_voiceModels);
+    QList<Model> language = withoutConfigured(m_languageModels);
+    setVoiceModels(voice);
+    setLanguageModels(language);
+
+    QHash<QString, QString> providerIDs;
+    QSet<QString> needingKey;
+    for (const QString& file : files) {
+        auto read = readModelConfiguration(file, material);
+        if (!read)
+            continue;
+        if (read->model.type == ModelType::voice)
+            voice.append(read->model);
+        else if (read->model.type == ModelType::language)
+            language.append(read->model);
+        else
+            continue;
+        providerIDs.insert(read->model.id, read->providerID);
+        if (read->apiKeyUnreadable) {
+            logErrorMessage(QStringLiteral("The API key of model ") + read->model.name
+                            + QStringLiteral(" could not be opened; it must be entered again"));
+            needingKey.insert(read->model.id);
+        }
+    }
+    m_configurationProviderIDs = providerIDs;
+    setVoiceModels(voice);
+    setLanguageModels(language);
+    if (needingKey != m_modelsNeedingAPIKey) {
+        m_modelsNeedingAPIKey = needingKey;
+        emit modelsNeedingAPIKeyChanged();
+    }
+    refreshModelLists();
+}
+
+QSet<QString> ModelManager::removeUnprovisionedOrgModels(const QSet<QString>& provisionedIDs)
+{
+    const QList<Model> candidates = orgModelsNoLongerProvisioned(m_voiceModels + m_languageModels, provisionedIDs);
+    QSet<QString> removed;
+    for (const Model& candidate : candidates) {
+        logMessage(QStringLiteral("Removing org model no longer provisioned by the organization: ") + candidate.id);
+        if (m_removeFavoriteModel)
+            m_removeFavoriteModel(candidate.id);
+        deleteModelConfiguration(candidate);
+        removed.insert(candidate.id);
+    }
+    return removed;
+}
+
+QString ModelManager::storedAPIKey(const IntelligenceProvider& provider) const
+{
+    if (provider == IntelligenceProvider::custom())
+        return QString();
+    // Configured models all carry the custom provider; the provider the user
+    // chose for each is the one stored in its file.
+    for (const Model& model : m_languageModels) {
+        if (hasConfiguredProvider(model) && m_configurationProviderIDs.value(model.id) == provider.id)
+            return model.APIKey.value_or(QString());
+    }
+    return QString();
+}
+
+} // namespace velm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <utility>
+
+namespace velm::test {
+
+/// A small HTTP/1.1 server on 127.0.0.1 for tests, on the test's event loop.
+/// Each connection carries one request and is closed after the answer.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;                    ///< With the query, as sent.
+        QHash<QByteArray, QByteArray> headers; ///< Names in lower case.
+        QByteArray body;
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;             ///< Wait before answering.
+        int chunkBytes = 0;          ///< Send the body in pieces of this size...
+        int chunkIntervalMs = 0;     ///< ...this far apart.
+        bool dropConnection = false; ///< Close without answering.
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+    ~LoopbackHttpServer() override;
+
+    /// Listens on 127.0.0.1; port 0 picks a free one.
+    bool listen(quint16 port = 0);
+    void close();
+    quint16 port() const;
+    /// http://127.0.0.1:<port> followed by `path`.
+    QUrl url(const QString& path = QStringLiteral("/")) const;
+
+    /// Answers every request; replaces the routes.
+    void setHandler(Handler handler);
+    /// Answers requests for exactly `path` (query included); others get 404.
+    void route(const QByteArray& path, Response response);
+
+    QList<Request> requests() const { return m_requests; }
+    int requestCount() const { return int(m_requests.size()); }
+
+    static Response json(const QByteArray& body, int status = 200);
+
+private:
+    void accept();
+    void serve(class QTcpSocket* socket, const Request& request);
+    Response answer(const Request& request) const;
+
+    QTcpServer m_server;
+    Handler m_handler;
+    QHash<QByteArray, Response> m_routes;
+    QList<Request> m_requests;
+};
+
+} // namespace velm::test
