@@ -17,18 +17,17 @@ inline const QString kAXEditableAttribute = QStringLiteral("AXEditable");
 /// Why reading an attribute failed.
 enum class AccessibilityError {
     none,
-    failure,              ///< Any other failure of the accessibility service.
-    cannotComplete,       ///< The application did not answer in time or at all.
-    noValue,              ///< The attribute exists but holds nothing.
+    failure,        ///< Any other failure of the accessibility service.
+    cannotComplete, ///< The application did not answer in time or at all.
+    noValue,        ///< The attribute exists but holds nothing.
     attributeUnsupported,
-    invalidElement,       ///< The element is gone.
-    apiDisabled,          ///< Accessibility is off for this session.
+    invalidElement, ///< The element is gone.
+    apiDisabled,    ///< Accessibility is off for this session.
 };
 
 /// The outcome of reading one attribute: an error, or a value that is absent
 /// when the attribute holds another type.
-template <typename T>
-struct AccessibilityRead {
+template <typename T> struct AccessibilityRead {
     std::optional<T> value;
     AccessibilityError error = AccessibilityError::none;
 

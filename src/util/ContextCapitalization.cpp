@@ -22,8 +22,7 @@ bool isTypographicPunctuation(char32_t scalar)
     case 0x201D:
     case 0x2026: // ellipsis
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -84,13 +83,16 @@ std::optional<FirstWord> firstWord(const QString& text)
     const auto boundaries = graphemeBoundaries(text);
     qsizetype index = 0;
     const qsizetype count = boundaries.size() - 1;
-    auto character = [&](qsizetype i) { return QStringView(text).sliced(boundaries[i], boundaries[i + 1] - boundaries[i]); };
+    auto character = [&](qsizetype i) {
+        return QStringView(text).sliced(boundaries[i], boundaries[i + 1] - boundaries[i]);
+    };
     while (index < count && isWhitespaceCharacter(character(index)))
         ++index;
     if (index == count)
         return std::nullopt;
     qsizetype endIndex = index;
-    while (endIndex < count && !isWhitespaceCharacter(character(endIndex)) && !isLineBreakCharacter(character(endIndex)))
+    while (endIndex < count && !isWhitespaceCharacter(character(endIndex)) &&
+           !isLineBreakCharacter(character(endIndex)))
         ++endIndex;
     const TextRange range{boundaries[index], boundaries[endIndex] - boundaries[index]};
     return FirstWord{text.sliced(range.location, range.length), range};
@@ -99,7 +101,8 @@ std::optional<FirstWord> firstWord(const QString& text)
 QString replacingSubrange(TextRange range, const QString& replacement, const QString& text)
 {
     const qsizetype start = std::clamp<qsizetype>(range.location, 0, text.size());
-    const qsizetype end = std::clamp<qsizetype>(range.location + std::max<qsizetype>(range.length, 0), start, text.size());
+    const qsizetype end =
+        std::clamp<qsizetype>(range.location + std::max<qsizetype>(range.length, 0), start, text.size());
     return text.first(start) + replacement + text.sliced(end);
 }
 

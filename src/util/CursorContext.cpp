@@ -9,8 +9,7 @@ namespace velm {
 CursorContext CursorContext::make(const std::optional<QString>& value, const std::optional<TextRange>& selection)
 {
     CursorContext context;
-    if (!value || !selection || selection->location < 0 || selection->length < 0 ||
-        selection->end() > value->size())
+    if (!value || !selection || selection->location < 0 || selection->length < 0 || selection->end() > value->size())
         return context;
 
     const QString& text = *value;

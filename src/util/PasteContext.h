@@ -12,8 +12,7 @@ namespace velm {
 
 /// What was read about the insertion point before pasting. `Element` is the
 /// accessibility element type of the platform layer.
-template <typename Element>
-struct PrefetchedPasteContext {
+template <typename Element> struct PrefetchedPasteContext {
     std::shared_ptr<Element> element;
     std::optional<CursorContext> cursor;
 };
@@ -35,8 +34,8 @@ struct EarlyPasteConditions {
     bool simulateKeypressesEnabled = false;
     bool agentSessionActive = false;
     bool agentActivationPending = false;
-    std::optional<QString> focusedRole;    ///< Absent when no element was read.
-    bool closesAfterPaste = false;         ///< The recording window closes after pasting.
+    std::optional<QString> focusedRole; ///< Absent when no element was read.
+    bool closesAfterPaste = false;      ///< The recording window closes after pasting.
 };
 
 bool isEarlyPasteEligible(const EarlyPasteConditions& conditions);

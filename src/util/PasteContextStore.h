@@ -10,8 +10,7 @@ namespace velm {
 /// still speaking, whether the result may be pasted early, and the record of
 /// an early paste. One store lives as long as the process.
 /// Any thread: each operation holds the lock for its whole duration.
-template <typename Element>
-class PasteContextStore {
+template <typename Element> class PasteContextStore {
 public:
     using Context = PrefetchedPasteContext<Element>;
 

@@ -94,8 +94,8 @@ std::optional<Boundary> bestBoundary(const CharacterText& text, qsizetype start,
                 --last;
             kind = kindOfCharacter(text.at(last));
         }
-        const bool better = !best || kind < best->kind ||
-                            (kind == best->kind && std::abs(p - target) < std::abs(best->next - target));
+        const bool better =
+            !best || kind < best->kind || (kind == best->kind && std::abs(p - target) < std::abs(best->next - target));
         if (better)
             best = Boundary{p, runStart, kind};
     }
@@ -347,7 +347,8 @@ TranscriptChunking::Pieces TranscriptChunking::chunk(const QString& text, int ta
 
     Pieces result;
     for (const Span& span : spans)
-        result.chunks.append(Chunk{characters.slice(span.from, span.to), characters.range(span.from, span.to), span.kind});
+        result.chunks.append(
+            Chunk{characters.slice(span.from, span.to), characters.range(span.from, span.to), span.kind});
     for (qsizetype i = 0; i + 1 < spans.size(); ++i) {
         const qsizetype cut = spans[i + 1].from;
         const qsizetype from = std::max(spans[i].from, cut - qsizetype(seamRadius));

@@ -36,8 +36,8 @@ TEST(FocusedElementSnapshot, UnreadableParts)
         {"role error", [](auto& e) { e.setError(kAXRoleAttribute, AccessibilityError::cannotComplete); }, false,
          std::nullopt, false},
         {"role not text", [](auto& e) { e.setAttribute(kAXRoleAttribute, 5); }, false, std::nullopt, false},
-        {"value error", [](auto& e) { e.setError(kAXValueAttribute, AccessibilityError::failure); }, true,
-         std::nullopt, true},
+        {"value error", [](auto& e) { e.setError(kAXValueAttribute, AccessibilityError::failure); }, true, std::nullopt,
+         true},
         {"value not text", [](auto& e) { e.setAttribute(kAXValueAttribute, 3.5); }, true, std::nullopt, true},
         {"editable error", [](auto& e) { e.setError(kAXEditableAttribute, AccessibilityError::attributeUnsupported); },
          true, QString("v"), false},
@@ -82,8 +82,9 @@ TEST(FocusedElementSnapshot, DrivesThePasteConfirmation)
     reader.setFocusedElement(9, element);
     PasteConfirmationMonitor monitor(focusedElementSnapshotProvider(reader));
     std::optional<bool> unconfirmed;
-    monitor.start(9, "new text", 40, PasteConfirmationMonitor::Interval(0.01), [] { return false; },
-                  [&](bool result) { unconfirmed = result; });
+    monitor.start(
+        9, "new text", 40, PasteConfirmationMonitor::Interval(0.01), [] { return false; },
+        [&](bool result) { unconfirmed = result; });
     test::spinFor(40);
     element->setAttribute(kAXValueAttribute, QString("old text new text"));
     ASSERT_TRUE(test::waitUntil([&] { return unconfirmed.has_value(); }, 5000));

@@ -41,10 +41,10 @@ TEST(ContextCapitalization, WordOrPunctuationCharacters)
         bool expected;
     };
     const Case cases[] = {
-        {"a", true},     {"Z", true},     {"7", true},        {"é", true},   {"e\u0301", true},
-        {"\u4E2D", true}, {",", true},    {")", true},        {"~", true},   {"\u2014", true},
-        {"\u201D", true}, {"\u2026", true}, {" ", false},     {"\t", false}, {"\n", false},
-        {"\u00A0", false}, {"😀", false},  {"👍🏽", false},     {"\u00A9", false}, {"\u2022", false},
+        {"a", true},       {"Z", true},      {"7", true},         {"é", true},       {"e\u0301", true},
+        {"\u4E2D", true},  {",", true},      {")", true},         {"~", true},       {"\u2014", true},
+        {"\u201D", true},  {"\u2026", true}, {" ", false},        {"\t", false},     {"\n", false},
+        {"\u00A0", false}, {"😀", false},     {"👍🏽", false}, {"\u00A9", false}, {"\u2022", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isWordOrPunctuation(QString::fromUtf8(c.character)), c.expected) << c.character;
@@ -118,7 +118,8 @@ TEST(ContextCapitalization, ReplacingSubrangeClampsToTheText)
     EXPECT_EQ(replacingSubrange({-1, 2}, ">", "ab"), ">b");
     EXPECT_EQ(replacingSubrange({9, 1}, ".", "ab"), "ab.");
     // A tooltip's last space becomes a no-break space.
-    EXPECT_EQ(replacingSubrange({7, 1}, QString(QChar(0x00A0)), "Hold to talk"), "Hold to" + QString(QChar(0x00A0)) + "talk");
+    EXPECT_EQ(replacingSubrange({7, 1}, QString(QChar(0x00A0)), "Hold to talk"),
+              "Hold to" + QString(QChar(0x00A0)) + "talk");
 }
 
 TEST(ContextCapitalization, ApplyFitsTheFirstLetter)
@@ -131,24 +132,15 @@ TEST(ContextCapitalization, ApplyFitsTheFirstLetter)
         const char* expected;
     };
     const Case cases[] = {
-        {"Then we go", ",", false, "then we go"},
-        {"Sure.", ".", false, "Sure."},
-        {"And more", ",", true, "And more"},
-        {"I think so", "d", false, "I think so"},
-        {"I'm here", "d", false, "i'm here"},
-        {"Paris is nice", "t", false, "Paris is nice"},
-        {"Sam's car", "s", false, "Sam's car"},
-        {"hello", "😀", false, "Hello"},
-        {"  hello", "😀", false, "  Hello"},
-        {"\n hello there", "😀", false, "\n Hello there"},
-        {"élan vital", "😀", false, "Élan vital"},
-        {"e\u0301lan", "😀", false, "E\u0301lan"},
-        {"ßtraße", "😀", false, "SStraße"},
-        {"Élan", "a", false, "élan"},
-        {"123 items", "😀", false, "123 items"},
-        {"hello", nullptr, false, "hello"},
-        {"Hello", nullptr, false, "Hello"},
-        {"", ",", false, ""},
+        {"Then we go", ",", false, "then we go"}, {"Sure.", ".", false, "Sure."},
+        {"And more", ",", true, "And more"},      {"I think so", "d", false, "I think so"},
+        {"I'm here", "d", false, "i'm here"},     {"Paris is nice", "t", false, "Paris is nice"},
+        {"Sam's car", "s", false, "Sam's car"},   {"hello", "😀", false, "Hello"},
+        {"  hello", "😀", false, "  Hello"},       {"\n hello there", "😀", false, "\n Hello there"},
+        {"élan vital", "😀", false, "Élan vital"}, {"e\u0301lan", "😀", false, "E\u0301lan"},
+        {"ßtraße", "😀", false, "SStraße"},        {"Élan", "a", false, "élan"},
+        {"123 items", "😀", false, "123 items"},   {"hello", nullptr, false, "hello"},
+        {"Hello", nullptr, false, "Hello"},       {"", ",", false, ""},
         {"  \n ", "😀", false, "  \n "},
     };
     for (const Case& c : cases)
@@ -221,8 +213,7 @@ TEST(PasteContext, FittingAppliesTheRulesInOrder)
         {"after a comma and space", "Then we go", cursor(" ", nullptr, ",", false), true, true, "then we go"},
         {"after a sentence end", "Sure.", cursor(".", nullptr, ".", false), true, true, " Sure."},
         {"new line under a greeting", "And more", cursor("\n", nullptr, ",", true), true, true, "And more"},
-        {"touching a word before a visible character", "done.", cursor("d", "X", "d", false), true, true,
-         " done. "},
+        {"touching a word before a visible character", "done.", cursor("d", "X", "d", false), true, true, " done. "},
         {"touching a word at the end of the field", "done.", cursor("d", nullptr, "d", false), true, true, " done. "},
         {"blank next character", "done.", cursor("d", " ", "d", false), true, true, " done."},
         {"no-break space next", "done.", cursor("d", "\u00A0", "d", false), true, true, " done."},
@@ -240,8 +231,8 @@ TEST(PasteContext, FittingAppliesTheRulesInOrder)
 
 TEST(PasteContext, EarlyPasteEligibility)
 {
-    const EarlyPasteConditions allowed{std::nullopt, true, false, false, false, false, false, QString("AXTextArea"),
-                                       false};
+    const EarlyPasteConditions allowed{std::nullopt,          true, false, false, false, false, false,
+                                       QString("AXTextArea"), false};
     EXPECT_TRUE(isEarlyPasteEligible(allowed));
 
     struct Case {
@@ -260,10 +251,12 @@ TEST(PasteContext, EarlyPasteEligibility)
         {"agent activation", [](auto& c) { c.agentActivationPending = true; }, false},
         {"web area", [](auto& c) { c.focusedRole = QString("AXWebArea"); }, true},
         {"button", [](auto& c) { c.focusedRole = QString("AXButton"); }, false},
-        {"button, window closes", [](auto& c) {
+        {"button, window closes",
+         [](auto& c) {
              c.focusedRole = QString("AXButton");
              c.closesAfterPaste = true;
-         }, true},
+         },
+         true},
         {"no element", [](auto& c) { c.focusedRole.reset(); }, false},
     };
     for (const Case& c : cases) {
@@ -290,7 +283,10 @@ TEST(CursorContext, CharactersAroundTheSelection)
         {"CR LF is one character", "a.\r\n", {4, 0}, {QString("\r\n"), std::nullopt, QString("."), true}},
         {"paragraph separator", "a.\u2029 ", {4, 0}, {QString(" "), std::nullopt, QString("."), true}},
         {"after an emoji (two UTF-16 units)", "hi 😀", {5, 0}, {QString("😀"), std::nullopt, QString("😀"), false}},
-        {"after a family emoji", "👨‍👩‍👧x", {8, 0}, {QString("👨‍👩‍👧"), QString("x"), QString("👨‍👩‍👧"), false}},
+        {"after a family emoji",
+         "👨‍👩‍👧x",
+         {8, 0},
+         {QString("👨‍👩‍👧"), QString("x"), QString("👨‍👩‍👧"), false}},
         {"after a combining mark", "cafe\u0301", {5, 0}, {QString("e\u0301"), std::nullopt, QString("e\u0301"), false}},
         {"inside a surrogate pair", "a😀b", {2, 0}, {std::nullopt, QString("😀"), QString("a"), false}},
         {"inside a combined character", "xe\u0301y", {2, 0}, {std::nullopt, QString("e\u0301"), QString("x"), false}},

@@ -1,5 +1,5 @@
-#include "util/Logger.h"
 #include "util/PasteConfirmationMonitor.h"
+#include "util/Logger.h"
 
 #include "support/EventLoop.h"
 
@@ -179,7 +179,8 @@ TEST_F(PasteConfirmationMonitorTest, CancelledOrStoppedWatchesNeverComplete)
         PasteConfirmationMonitor monitor(missing.provider());
         Outcome outcome;
         int asked = 0;
-        monitor.start(1, "Hello", 40, kInterval, [&] { return ++asked >= 2; }, outcome.completion());
+        monitor.start(
+            1, "Hello", 40, kInterval, [&] { return ++asked >= 2; }, outcome.completion());
         spinFor(200);
         EXPECT_TRUE(outcome.calls->empty());
         EXPECT_EQ(asked, 2);
@@ -207,7 +208,8 @@ TEST_F(PasteConfirmationMonitorTest, WithoutATargetProcessUnconfirmedAfterOneYie
     EXPECT_TRUE(scripted.looks->empty());
 
     Outcome stopped;
-    monitor.start(std::nullopt, "Hello", 40, kInterval, [] { return true; }, stopped.completion());
+    monitor.start(
+        std::nullopt, "Hello", 40, kInterval, [] { return true; }, stopped.completion());
     spinFor(100);
     EXPECT_TRUE(stopped.calls->empty());
 }

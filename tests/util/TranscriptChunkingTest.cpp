@@ -73,7 +73,7 @@ TEST(TranscriptChunking, EmptyAndShortTexts)
 TEST(TranscriptChunking, ParagraphBreakAnywhereInTheWindowBeatsASentenceAtTheTarget)
 {
     // 3000 characters: two chunks of about 1500, searched from 1200 to 1800.
-    const QString head = filler(1248) + ".";                // ends at 1249
+    const QString head = filler(1248) + ".";                 // ends at 1249
     const QString middle = filler(248) + ". " + filler(100); // sentence end right at 1500
     QString text = head + "\n\n" + middle;
     text += " " + filler(3000 - int(text.size()) - 1);

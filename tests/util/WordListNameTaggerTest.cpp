@@ -1,5 +1,5 @@
-#include "util/ContextCapitalization.h"
 #include "util/WordListNameTagger.h"
+#include "util/ContextCapitalization.h"
 
 #include "support/TempDir.h"
 
@@ -19,9 +19,9 @@ TEST(WordListNameTagger, NameWhenOnlyTheCapitalisedFormIsListed)
         bool expected;
     };
     const Case cases[] = {
-        {"Paris", true},   {"paris", true},   {"PARIS", true},     {"Paris's", true},   {"Paris,", true},
-        {"(Paris)", true}, {"Bill", false},   {"Then", false},     {"NASA", true},      {"McDonald", true},
-        {"Zürich", true},  {"Unknown", false}, {"", false},        {"...", false},      {"'Paris'", true},
+        {"Paris", true},   {"paris", true},    {"PARIS", true}, {"Paris's", true}, {"Paris,", true},
+        {"(Paris)", true}, {"Bill", false},    {"Then", false}, {"NASA", true},    {"McDonald", true},
+        {"Zürich", true},  {"Unknown", false}, {"", false},     {"...", false},    {"'Paris'", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tagger.containsName(QString::fromUtf8(c.text)), c.expected) << c.text;

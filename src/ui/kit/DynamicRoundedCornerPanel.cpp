@@ -14,14 +14,10 @@ bool isCursorEvent(const QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-        return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
-    case QEvent::MouseMove:
-        return static_cast<const QMouseEvent*>(event)->buttons() == Qt::NoButton;
-    case QEvent::Enter:
-        return true;
-    default:
-        return false;
+    case QEvent::MouseButtonRelease: return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+    case QEvent::MouseMove: return static_cast<const QMouseEvent*>(event)->buttons() == Qt::NoButton;
+    case QEvent::Enter: return true;
+    default: return false;
     }
 }
 

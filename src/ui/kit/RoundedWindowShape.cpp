@@ -33,7 +33,8 @@ void updateRoundedWindowShape(QWidget* window, const DynamicRoundedCornerView* c
         window->clearMask();
         return;
     }
-    const QPainterPath outline = continuousRoundedRect(QRectF(QPointF(0, 0), window->size()), container->cornerRadius());
+    const QPainterPath outline =
+        continuousRoundedRect(QRectF(QPointF(0, 0), window->size()), container->cornerRadius());
     window->setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 

@@ -34,8 +34,7 @@ QSize SecondaryButtonStyle::sizeFromContents(ContentsType type, const QStyleOpti
 {
     if (type != CT_PushButton)
         return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
-    return contentsSize +
-           QSize(2 * (kHorizontalPadding + kOuterPadding), 2 * (kVerticalPadding + kOuterPadding));
+    return contentsSize + QSize(2 * (kHorizontalPadding + kOuterPadding), 2 * (kVerticalPadding + kOuterPadding));
 }
 
 void SecondaryButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

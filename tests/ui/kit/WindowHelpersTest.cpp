@@ -119,8 +119,7 @@ TEST(DynamicRoundedCornerPanel, TranslucentRoundedSurface)
     const int centreAlpha = qAlpha(image.pixel(150, 100));
     EXPECT_GT(centreAlpha, 128);
     EXPECT_LT(centreAlpha, 255) << "see-through where the window system composites";
-    EXPECT_EQ(QColor(image.pixel(150, 100)).rgb() & 0xFFFFFF,
-              panel.containerView()->materialColor().rgb() & 0xFFFFFF);
+    EXPECT_EQ(QColor(image.pixel(150, 100)).rgb() & 0xFFFFFF, panel.containerView()->materialColor().rgb() & 0xFFFFFF);
 }
 
 TEST(DynamicRoundedCornerPanel, OpaqueSurfaceIsCutToItsOutline)
