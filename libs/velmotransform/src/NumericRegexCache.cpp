@@ -3,7 +3,6 @@
 #include "NumericTables.h"
 #include "TextSupport.h"
 
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -28,13 +27,6 @@ std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>> converted(const N
 NumericRegexCache& NumericRegexCache::shared() {
   static NumericRegexCache cache;
   return cache;
-}
-
-NumericRegexCache::NumericRegexCache()
-    : m_singleDigit(icu::UnicodeString(u"(?<![0-9a-zA-Z])([0-9])(?![0-9a-zA-Z])")) {
-  if (!m_singleDigit.isValid()) {
-    std::abort();  // a constant pattern; failing to compile it is a build fault
-  }
 }
 
 template <typename Build>

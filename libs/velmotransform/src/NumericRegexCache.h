@@ -23,11 +23,8 @@ class NumericRegexCache {
   std::shared_ptr<const WordTable> smallWords(std::string_view language);
   std::shared_ptr<const WordTable> largeNumbers(std::string_view language);
 
-  /// One ASCII digit with no ASCII letter or digit directly before or after it.
-  const CompiledPattern& singleDigit() const { return m_singleDigit; }
-
  private:
-  NumericRegexCache();
+  NumericRegexCache() = default;
 
   using Cache = std::map<std::string, std::shared_ptr<const WordTable>, std::less<>>;
   template <typename Build>
@@ -37,7 +34,6 @@ class NumericRegexCache {
   Cache m_ordinalCache;
   Cache m_smallWordCache;
   Cache m_largeNumberCache;
-  CompiledPattern m_singleDigit;
 };
 
 }  // namespace velmotransform

@@ -6,6 +6,37 @@
 
 namespace velmotransform {
 
+namespace {
+
+bool isAsciiAlphanumeric(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Every ASCII digit with no ASCII letter or digit directly before or after it
+// (the matches of "(?<![0-9a-zA-Z])([0-9])(?![0-9a-zA-Z])") replaced by its word.
+icu::UnicodeString spelledOutDigits(const icu::UnicodeString& text, const std::array<const char*, 10>& words) {
+  icu::UnicodeString result;
+  int32_t copied = 0;
+  const int32_t n = text.length();
+  for (int32_t i = 0; i < n; ++i) {
+    const char16_t c = text.charAt(i);
+    if (c < u'0' || c > u'9' || (i > 0 && isAsciiAlphanumeric(text.charAt(i - 1))) ||
+        (i + 1 < n && isAsciiAlphanumeric(text.charAt(i + 1)))) {
+      continue;
+    }
+    result.append(text, copied, i - copied);
+    result.append(fromUtf8(words[static_cast<size_t>(c - u'0')]));
+    copied = i + 1;
+  }
+  if (copied == 0) {
+    return text;
+  }
+  result.append(text, copied, n - copied);
+  return result;
+}
+
+}  // namespace
+
 const LanguageSet& NumericTransformer::languages() {
   static const LanguageSet set;
   return set;
@@ -29,14 +60,7 @@ icu::UnicodeString NumericTransformer::transform(const icu::UnicodeString& text,
     const auto& table = NumericTables::smallNumbers();
     if (auto it = table.find(language); it != table.end()) {
       const auto& words = it->second;
-      const icu::UnicodeString source = current;
-      current = cache.singleDigit().replace(source, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
-        const icu::UnicodeString digit = match.group(source, 1);
-        if (digit.length() != 1) {
-          return std::nullopt;
-        }
-        return fromUtf8(words[static_cast<size_t>(digit.charAt(0) - u'0')]);
-      });
+      current = spelledOutDigits(current, words);
     }
     if (auto ordinals = cache.ordinals(language)) {
       current = ordinals->replaceWords(current);

@@ -2,6 +2,7 @@
 
 #include "CompiledPattern.h"
 #include "TextSupport.h"
+#include "WordTable.h"
 
 #include <unicode/uchar.h>
 
@@ -75,6 +76,75 @@ const CompiledPattern& phonePattern() {
                            u")){6,14}\\b");
   }();
   return pattern;
+}
+
+
+bool isBlank(const icu::UnicodeString& text, int32_t from, int32_t to) {
+  if (from >= to) {
+    return false;
+  }
+  for (int32_t i = from; i < to; i = text.moveIndex32(i, 1)) {
+    if (!u_isUWhiteSpace(text.char32At(i))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every match is a chain of at least seven whole digit words separated by
+// white space, perhaps after "plus": only such chains are searched.
+CompiledPattern::Regions candidateRegions(const icu::UnicodeString& text) {
+  CompiledPattern::Regions regions;
+  const DigitTable& table = digitWords();
+  int32_t chainStart = -1;
+  int32_t chainEnd = -1;
+  int chainLength = 0;
+  int32_t plusStart = -1;
+  int32_t previousWordStart = -1;
+  int32_t previousWordEnd = -1;
+  bool previousIsPlus = false;
+  auto closeChain = [&] {
+    if (chainLength >= 7) {
+      regions.emplace_back(plusStart >= 0 ? plusStart : chainStart, chainEnd);
+    }
+    chainLength = 0;
+    plusStart = -1;
+  };
+  int32_t i = 0;
+  const int32_t n = text.length();
+  while (i < n) {
+    while (i < n && !isWordCharacter(text.char32At(i))) {
+      i = text.moveIndex32(i, 1);
+    }
+    const int32_t start = i;
+    while (i < n && isWordCharacter(text.char32At(i))) {
+      i = text.moveIndex32(i, 1);
+    }
+    if (start == i) {
+      break;
+    }
+    icu::UnicodeString word(text, start, i - start);
+    word.foldCase();
+    const bool joined = previousWordEnd >= 0 && isBlank(text, previousWordEnd, start);
+    if (table.count(word) > 0) {
+      if (chainLength > 0 && joined) {
+        ++chainLength;
+      } else {
+        closeChain();
+        chainStart = start;
+        chainLength = 1;
+        plusStart = previousIsPlus && joined ? previousWordStart : -1;
+      }
+      chainEnd = i;
+    } else {
+      closeChain();
+    }
+    previousIsPlus = word == icu::UnicodeString(u"plus");
+    previousWordStart = start;
+    previousWordEnd = i;
+  }
+  closeChain();
+  return regions;
 }
 
 bool allNumeric(const icu::UnicodeString& piece) {
@@ -155,8 +225,9 @@ std::optional<icu::UnicodeString> PhoneFormatter::readPhoneNumber(const icu::Uni
 }
 
 icu::UnicodeString PhoneFormatter::transform(const icu::UnicodeString& text, TransformContext&) const {
-  return phonePattern().replace(
-      text, [&](const PatternMatch& match) { return readPhoneNumber(match.group(text, 0)); });
+  return phonePattern().replace(text, candidateRegions(text), [&](const PatternMatch& match) {
+    return readPhoneNumber(match.group(text, 0));
+  });
 }
 
 }  // namespace velmotransform

@@ -27,7 +27,9 @@ class ProperNounList {
 
   std::filesystem::path m_file;
   mutable std::once_flag m_loaded;
-  mutable std::unordered_set<std::string> m_names;
+  mutable std::string m_content;     ///< the list as read; names point into it
+  mutable std::string m_lowerForms;  ///< lower-case forms of the capitalised words
+  mutable std::unordered_set<std::string_view> m_names;
 };
 
 }  // namespace velmotransform

@@ -1,10 +1,13 @@
 #include "WordNetLexicon.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <set>
 #include <sstream>
 
 namespace velmotransform {
@@ -52,61 +55,81 @@ const WordNetLexicon& WordNetLexicon::shared() {
 
 WordNetLexicon::WordNetLexicon(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-bool WordNetLexicon::SortedFile::load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+WordNetLexicon::SortedFile::~SortedFile() {
+  if (m_data != nullptr) {
+    munmap(const_cast<char*>(m_data), m_size);
+  }
+}
+
+bool WordNetLexicon::SortedFile::open(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     return false;
   }
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  lines.clear();
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t end = content.find('\n', pos);
-    if (end == std::string::npos) {
-      end = content.size();
-    }
-    // The licence at the top of each index file is indented; data lines are not.
-    if (end > pos && content[pos] != ' ') {
-      lines.push_back(static_cast<uint32_t>(pos));
-    }
-    pos = end + 1;
+  struct stat info {};
+  void* mapped = MAP_FAILED;
+  if (fstat(fd, &info) == 0 && info.st_size > 0) {
+    mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (mapped == MAP_FAILED) {
+    return false;
+  }
+  m_data = static_cast<const char*>(mapped);
+  m_size = static_cast<size_t>(info.st_size);
+  // The licence at the top of each index file is indented; data lines are not.
+  while (m_dataStart < m_size && m_data[m_dataStart] == ' ') {
+    const std::string_view line = lineAt(m_dataStart);
+    m_dataStart += line.size() + 1;
   }
   return true;
 }
 
-std::string_view WordNetLexicon::SortedFile::line(size_t index) const {
-  const size_t start = lines[index];
-  size_t end = content.find('\n', start);
-  if (end == std::string::npos) {
-    end = content.size();
+std::string_view WordNetLexicon::SortedFile::lineAt(size_t start) const {
+  const std::string_view all(m_data, m_size);
+  size_t end = all.find('\n', start);
+  if (end == std::string_view::npos) {
+    end = m_size;
   }
-  return std::string_view(content).substr(start, end - start);
+  return all.substr(start, end - start);
 }
 
-std::pair<size_t, size_t> WordNetLexicon::SortedFile::range(std::string_view key, char separator) const {
-  auto fieldAt = [&](size_t index) { return firstField(line(index), separator); };
-  size_t low = 0;
-  size_t high = lines.size();
+std::vector<std::string_view> WordNetLexicon::SortedFile::linesWithKey(std::string_view key, char separator) const {
+  std::vector<std::string_view> found;
+  if (m_data == nullptr) {
+    return found;
+  }
+  // Lower bound over line starts in [low, high): the first line whose field is not less than the key.
+  size_t low = m_dataStart;
+  size_t high = m_size;
   while (low < high) {
-    const size_t mid = low + (high - low) / 2;
-    if (fieldAt(mid) < key) {
-      low = mid + 1;
+    size_t start = low + (high - low) / 2;
+    while (start > low && m_data[start - 1] != '\n') {
+      --start;
+    }
+    const std::string_view line = lineAt(start);
+    if (firstField(line, separator) < key) {
+      low = start + line.size() + 1;
     } else {
-      high = mid;
+      high = start;
     }
   }
-  size_t end = low;
-  while (end < lines.size() && fieldAt(end) == key) {
-    ++end;
+  for (size_t start = low; start < m_size;) {
+    const std::string_view line = lineAt(start);
+    if (firstField(line, separator) != key) {
+      break;
+    }
+    found.push_back(line);
+    start += line.size() + 1;
   }
-  return {low, end};
+  return found;
 }
 
 void WordNetLexicon::load() const {
   std::call_once(m_loaded, [this] {
     bool all = true;
     for (size_t pos = 0; pos < 4; ++pos) {
-      all = m_index[pos].load(m_folder / kIndexFiles[pos]) && all;
+      all = m_index[pos].open(m_folder / kIndexFiles[pos]) && all;
       std::ifstream in(m_folder / kExceptionFiles[pos]);
       std::string line;
       while (std::getline(in, line)) {
@@ -119,7 +142,7 @@ void WordNetLexicon::load() const {
         }
       }
     }
-    m_counts.load(m_folder / "cntlist.rev");
+    m_counts.open(m_folder / "cntlist.rev");
     m_available = all;
   });
 }
@@ -130,8 +153,7 @@ bool WordNetLexicon::isAvailable() const {
 }
 
 bool WordNetLexicon::inIndex(PartOfSpeech pos, std::string_view lemma) const {
-  const auto [begin, end] = m_index[pos].range(lemma, ' ');
-  return begin != end;
+  return !m_index[pos].linesWithKey(lemma, ' ').empty();
 }
 
 std::vector<std::string> WordNetLexicon::baseForms(PartOfSpeech pos, std::string_view word) const {
@@ -157,9 +179,7 @@ std::vector<std::string> WordNetLexicon::baseForms(PartOfSpeech pos, std::string
 }
 
 void WordNetLexicon::addCounts(std::string_view lemma, Entry& entry) const {
-  const auto [begin, end] = m_counts.range(lemma, '%');
-  for (size_t i = begin; i < end; ++i) {
-    const std::string_view line = m_counts.line(i);
+  for (const std::string_view line : m_counts.linesWithKey(lemma, '%')) {
     const size_t percent = line.find('%');
     const size_t lastSpace = line.rfind(' ');
     if (percent == std::string_view::npos || percent + 1 >= line.size() || lastSpace == std::string_view::npos) {

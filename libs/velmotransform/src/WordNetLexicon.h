@@ -38,14 +38,25 @@ class WordNetLexicon {
   Entry lookup(std::string_view word) const;
 
  private:
-  struct SortedFile {
-    std::string content;
-    std::vector<uint32_t> lines;  ///< offsets of data lines, in file order (sorted)
+  /// A sorted WordNet file mapped into memory and searched in place, as
+  /// WordNet's own tools do, so that nothing is read until it is needed.
+  class SortedFile {
+   public:
+    SortedFile() = default;
+    ~SortedFile();
+    SortedFile(const SortedFile&) = delete;
+    SortedFile& operator=(const SortedFile&) = delete;
 
-    bool load(const std::filesystem::path& path);
-    /// Line range whose first field equals `key` (or starts with `key` + `separator`).
-    std::pair<size_t, size_t> range(std::string_view key, char separator) const;
-    std::string_view line(size_t index) const;
+    bool open(const std::filesystem::path& path);
+    /// The lines whose first field (up to `separator`) equals `key`.
+    std::vector<std::string_view> linesWithKey(std::string_view key, char separator) const;
+
+   private:
+    std::string_view lineAt(size_t start) const;
+
+    const char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_dataStart = 0;  ///< first line after the indented licence
   };
 
   void load() const;

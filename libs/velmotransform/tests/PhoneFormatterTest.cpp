@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"one two three four five six seven eight nine", "123-456-789"},
         Golden{"one two three four five six seven eight nine zero one two three", "123-456-789-0123"},
         Golden{"plus four four five five five one two three four", "+445551234"},
-        Golden{"call me on five five five one two three four please", "call me on 555-1234 please"}));
+        Golden{"call me on five five five one two three four please", "call me on 555-1234 please"},
+        Golden{"It is five five five one two three four.", "It is 555-1234."},
+        Golden{"PLUS one eight zero zero five five five one two one two", "+1 800-555-1212"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Repeats, PhoneFormatterGolden,
@@ -42,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     Unchanged, PhoneFormatterGolden,
     ::testing::Values(Golden{"one two three four five six", "one two three four five six"},
                       Golden{"555 1234", "555 1234"},
+                      Golden{"one two, three four five six seven eight", "one two, three four five six seven eight"},
                       Golden{"call eight hundred five five five one two one two",
                              "call eight hundred 555-1212"},
                       Golden{"", ""}));
