@@ -56,6 +56,14 @@ ModelManager::~ModelManager() = default;
 
 QString ModelManager::supportFolder() const { return m_folders->applicationSupportFolder(); }
 
+void ModelManager::setShowVoiceModels(bool show)
+{
+    if (m_showVoiceModels == show)
+        return;
+    m_showVoiceModels = show;
+    emit showVoiceModelsChanged();
+}
+
 bool ModelManager::showExperimentalModels() const
 {
     return m_defaults->boolValue(QLatin1StringView(kShowExperimentalModelsKey));

@@ -39,6 +39,7 @@ class ModelManager : public QObject {
     Q_PROPERTY(QList<velm::Model> languageModels READ languageModels NOTIFY languageModelsChanged)
     Q_PROPERTY(QList<velm::Model> remoteCloudLanguageModels READ remoteCloudLanguageModels NOTIFY
                    remoteCloudLanguageModelsChanged)
+    Q_PROPERTY(bool showVoiceModels READ showVoiceModels WRITE setShowVoiceModels NOTIFY showVoiceModelsChanged)
 
 public:
     /// User-defaults key of the experimental-models setting.
@@ -109,6 +110,10 @@ public:
     QList<Model> voiceModels() const { return m_voiceModels; }
     QList<Model> languageModels() const { return m_languageModels; }
     QList<Model> remoteCloudLanguageModels() const { return m_remoteCloudLanguageModels; }
+
+    /// A flag for views; nothing in the manager reads it.
+    bool showVoiceModels() const { return m_showVoiceModels; }
+    void setShowVoiceModels(bool show);
 
     bool showExperimentalModels() const;
     void setShowExperimentalModels(bool show);
@@ -189,6 +194,7 @@ signals:
     void remoteCloudLanguageModelsChanged();
     void downloadStateChanged();
     void modelsNeedingAPIKeyChanged();
+    void showVoiceModelsChanged();
 
 private:
     QString supportFolder() const;
@@ -217,6 +223,7 @@ private:
     QList<Model> m_remoteCloudLanguageModels;
     QHash<QString, QString> m_configurationProviderIDs; ///< configured model id → chosen provider id
     QSet<QString> m_modelsNeedingAPIKey;
+    bool m_showVoiceModels = true;
 
     QHash<QString, double> m_downloadState;
     QSet<QString> m_pendingPreloads;

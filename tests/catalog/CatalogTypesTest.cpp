@@ -1,5 +1,6 @@
 #include "catalog/IntelligenceProvider.h"
 #include "catalog/ModelConfiguration.h"
+#include "catalog/ModelInstallError.h"
 #include "catalog/ModelTypes.h"
 #include "catalog/ProviderModelIDs.h"
 #include "util/Error.h"
@@ -198,4 +199,15 @@ TEST(ModelConfiguration, NormalizesChatCompletionsAddresses)
             EXPECT_EQ(error.code(), kBadURLErrorCode) << bad;
         }
     }
+}
+
+TEST(ModelInstallError, Texts)
+{
+    EXPECT_EQ(ModelInstallError::verificationFailed(QStringLiteral("Parakeet")).localizedDescription(),
+              "Model archive verification failed for Parakeet");
+    EXPECT_EQ(ModelInstallError::bundleIncomplete(QStringLiteral("Parakeet")).localizedMessage(),
+              "Model bundle is incomplete for Parakeet");
+    const auto extraction = ModelInstallError::extractionFailed(QStringLiteral("a.zip"), QStringLiteral("bad %1 zip"));
+    EXPECT_EQ(extraction.localizedDescription(), "Failed to extract a.zip: bad %1 zip");
+    EXPECT_EQ(userFacingMessage(extraction), "Failed to extract a.zip: bad %1 zip");
 }
