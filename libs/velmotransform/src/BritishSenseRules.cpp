@@ -105,11 +105,12 @@ bool isAmount(const std::string& word) {
          isNumberWord(word);
 }
 
-// The nearest word before the range that is not a determiner or one of a few
-// plain adjectives ("wrote a large check").
+// The nearest word before the range that is not a determiner, an indirect
+// object or one of a few plain adjectives ("wrote him a large check").
 std::string headBefore(const Context& context) {
-  static const WordSet skippable = {"new",  "big",   "large", "small", "single", "separate", "second",
-                                    "first", "final", "huge",  "hefty", "old",    "fat"};
+  static const WordSet skippable = {"new",   "big",   "large", "small", "single", "separate", "second",
+                                    "first", "final", "huge",  "hefty", "old",    "fat",      "me",
+                                    "you",   "him",   "us",    "them"};
   for (const std::string& word : context.before) {
     if (!in(determiners(), word) && !in(skippable, word)) {
       return word;

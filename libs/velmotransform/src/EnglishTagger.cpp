@@ -156,6 +156,15 @@ void EnglishTagger::tokenize(int32_t from, int32_t to) {
     m_tokens.push_back(std::move(token));
   }
   m_entries.assign(m_tokens.size(), std::nullopt);
+  // Number the sentences: one ends at a token holding a terminator or line break.
+  size_t sentence = 0;
+  for (Token& token : m_tokens) {
+    token.sentence = sentence;
+    if (!token.isWord && endsSentence(token)) {
+      ++sentence;
+    }
+  }
+  m_titleCased.assign(sentence + 1, std::nullopt);
 }
 
 void EnglishTagger::tokenizeAll() {
@@ -509,6 +518,27 @@ Tag EnglishTagger::openClassTag(size_t index, const WordNetLexicon::Entry& entry
   return tagOfPartOfSpeech(likeliest(entry));
 }
 
+bool EnglishTagger::isTitleCased(size_t sentence) {
+  if (!m_titleCased[sentence]) {
+    // Function words inside a sentence are capitalised only in title case.
+    bool titleCased = false;
+    bool first = true;
+    for (const Token& token : m_tokens) {
+      if (token.sentence != sentence || !token.isWord) {
+        continue;
+      }
+      if (!first && token.closedClass && token.lower != "i" &&
+          u_isUUppercase(m_text.char32At(token.start))) {
+        titleCased = true;
+        break;
+      }
+      first = false;
+    }
+    m_titleCased[sentence] = titleCased;
+  }
+  return *m_titleCased[sentence];
+}
+
 bool EnglishTagger::capitalisesNouns() {
   if (!m_capitalisesNouns) {
     const auto language = LanguageRecognizer::dominantLanguage(m_text);
@@ -527,7 +557,12 @@ std::optional<Tag> EnglishTagger::nameTag(size_t index) {
     return std::nullopt;
   }
   const bool listed = m_names.isName(toUtf8(word));
-  const bool capitalisedInside = !startsSentence(index) && !token.closedClass && !capitalisesNouns();
+  bool capitalisedInside = !startsSentence(index) && !token.closedClass && !capitalisesNouns();
+  if (capitalisedInside && isTitleCased(token.sentence)) {
+    // In a sentence whose every word is capitalised, a capital says nothing of
+    // a common word; only words unknown to the lexicon are taken for names.
+    capitalisedInside = entryOf(index).mask == 0;
+  }
   if (!listed && !capitalisedInside) {
     return std::nullopt;
   }

@@ -43,6 +43,7 @@ class EnglishTagger final : public TextTagger {
     bool isNumber = false;
     std::string lower;  ///< lower case, typographic apostrophe as "'"
     std::optional<ClosedClass> closedClass;
+    size_t sentence = 0;  ///< number of the sentence within the tokens
     std::optional<Tag> lexical;
     bool lexicalDone = false;
   };
@@ -69,6 +70,7 @@ class EnglishTagger final : public TextTagger {
   bool isInfinitiveTo(size_t index);
   bool isNounLike(size_t index);
   bool capitalisesNouns();
+  bool isTitleCased(size_t sentence);
 
   const WordNetLexicon& m_lexicon;
   const ProperNounList& m_names;
@@ -82,6 +84,7 @@ class EnglishTagger final : public TextTagger {
   std::vector<std::optional<WordNetLexicon::Entry>> m_entries;
   std::unordered_map<std::string, WordNetLexicon::Entry> m_lexiconCache;
   std::optional<bool> m_capitalisesNouns;
+  std::vector<std::optional<bool>> m_titleCased;  ///< per sentence of the tokens
 };
 
 }  // namespace velmotransform

@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                       testing::Golden{"Send it ASAP", "send it asap"},
                       testing::Golden{"My new iPhone and a PhD from McDonald", "my new iPhone and a PhD from McDonald"},
                       testing::Golden{"THE END. Paris was lovely.", "the end. Paris was lovely."},
-                      testing::Golden{"Hello World", "hello World"}, testing::Golden{"ÉCOLE", "école"},
+                      testing::Golden{"Hello World", "hello World"},
+                      testing::Golden{"The Monday Meeting With Microsoft Was Moved.",
+                                      "the Monday meeting with Microsoft was moved."}, testing::Golden{"ÉCOLE", "école"},
                       testing::Golden{"Das Haus ist sehr groß und Anna wohnt dort", "das haus ist sehr groß und Anna wohnt dort"},
                       testing::Golden{"", ""}));
 

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     BritishSenseCertain, BritishSpellingGolden,
     ::testing::Values(Golden{"He cashed the check yesterday", "He cashed the cheque yesterday"},
                       Golden{"a check for $50", "a cheque for $50"}, Golden{"pay by check", "pay by cheque"},
+                      Golden{"I'll write you a check tomorrow", "I'll write you a cheque tomorrow"},
                       Golden{"a cold draft from the window", "a cold draught from the window"},
                       Golden{"two pints of draft beer", "two pints of draught beer"},
                       Golden{"She parked at the curb", "She parked at the kerb"},
