@@ -37,6 +37,8 @@ inline constexpr QLatin1StringView lidStateChanged{"lidStateChanged"};
 inline constexpr QLatin1StringView whisperStateChange{"whisperStateChange"};
 inline constexpr QLatin1StringView activeTranscribeProgressUpdate{"activeTranscribeProgressUpdate"};
 inline constexpr QLatin1StringView filesyncFileUpdated{"filesyncFileUpdated"};
+inline constexpr QLatin1StringView customModelsUpdated{"customModelsUpdated"};
+inline constexpr QLatin1StringView modelDownloadComplete{"modelDownloadComplete"};
 
 // Recordings
 inline constexpr QLatin1StringView recordingSaved{"recordingSaved"};
