@@ -110,20 +110,8 @@ CompiledPattern::Regions candidateRegions(const icu::UnicodeString& text) {
     chainLength = 0;
     plusStart = -1;
   };
-  int32_t i = 0;
-  const int32_t n = text.length();
-  while (i < n) {
-    while (i < n && !isWordCharacter(text.char32At(i))) {
-      i = text.moveIndex32(i, 1);
-    }
-    const int32_t start = i;
-    while (i < n && isWordCharacter(text.char32At(i))) {
-      i = text.moveIndex32(i, 1);
-    }
-    if (start == i) {
-      break;
-    }
-    icu::UnicodeString word(text, start, i - start);
+  forEachWord(text, [&](int32_t start, int32_t end) {
+    icu::UnicodeString word(text, start, end - start);
     word.foldCase();
     const bool joined = previousWordEnd >= 0 && isBlank(text, previousWordEnd, start);
     if (table.count(word) > 0) {
@@ -135,14 +123,14 @@ CompiledPattern::Regions candidateRegions(const icu::UnicodeString& text) {
         chainLength = 1;
         plusStart = previousIsPlus && joined ? previousWordStart : -1;
       }
-      chainEnd = i;
+      chainEnd = end;
     } else {
       closeChain();
     }
     previousIsPlus = word == icu::UnicodeString(u"plus");
     previousWordStart = start;
-    previousWordEnd = i;
-  }
+    previousWordEnd = end;
+  });
   closeChain();
   return regions;
 }

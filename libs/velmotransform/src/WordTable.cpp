@@ -20,7 +20,30 @@ bool allWordCharacters(const icu::UnicodeString& word) {
   return !word.isEmpty();
 }
 
+bool isJoiner(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR; }
+
 }  // namespace
+
+void forEachWord(const icu::UnicodeString& text, const std::function<void(int32_t, int32_t)>& visit) {
+  const int32_t n = text.length();
+  int32_t i = 0;
+  while (i < n) {
+    while (i < n && !(isWordCharacter(text.char32At(i)) || isJoiner(text.char32At(i)))) {
+      i = text.moveIndex32(i, 1);
+    }
+    const int32_t runStart = i;
+    while (i < n && (isWordCharacter(text.char32At(i)) || isJoiner(text.char32At(i)))) {
+      i = text.moveIndex32(i, 1);
+    }
+    int32_t start = runStart;
+    while (start < i && isJoiner(text.char32At(start))) {
+      start = text.moveIndex32(start, 1);
+    }
+    if (start < i) {
+      visit(start, i);
+    }
+  }
+}
 
 WordTable::WordTable(const Pairs& pairs) {
   std::vector<icu::UnicodeString> words;
@@ -51,20 +74,11 @@ std::vector<PatternMatch> WordTable::matches(const icu::UnicodeString& text) con
     return m_pattern.matches(text);
   }
   std::vector<PatternMatch> found;
-  const int32_t n = text.length();
-  int32_t i = 0;
-  while (i < n) {
-    while (i < n && !isWordCharacter(text.char32At(i))) {
-      i = text.moveIndex32(i, 1);
+  forEachWord(text, [&](int32_t start, int32_t end) {
+    if (valueFor(icu::UnicodeString(text, start, end - start)) != nullptr) {
+      found.push_back(PatternMatch{{{start, end}}});
     }
-    const int32_t start = i;
-    while (i < n && isWordCharacter(text.char32At(i))) {
-      i = text.moveIndex32(i, 1);
-    }
-    if (i > start && valueFor(icu::UnicodeString(text, start, i - start)) != nullptr) {
-      found.push_back(PatternMatch{{{start, i}}});
-    }
-  }
+  });
   return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include <unicode/unistr.h>
 
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,12 @@ class WordTable {
 
 /// Whether `c` is a word character of "\w" in the regular expressions.
 bool isWordCharacter(UChar32 c);
+
+/// Calls `visit(start, end)` for every word of the text as "\b" delimits
+/// words in the regular expressions: combining and format characters never
+/// stand at a boundary, so they join their neighbours, and those that open a
+/// word are not part of it.
+void forEachWord(const icu::UnicodeString& text, const std::function<void(int32_t, int32_t)>& visit);
 
 /// `value` (lower case) in the case of `matched`: all capitals when the matched
 /// word is all capitals and longer than one character, a capital first letter
