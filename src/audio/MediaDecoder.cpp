@@ -17,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace velm {
 
@@ -140,7 +141,9 @@ bool isTruncatedWav(const AVFormatContext& format, const QString& path)
 
 DecodedAudio MediaDecoder::decode(const QString& path, const Output& output)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    // Our own errors say what went wrong; FFmpeg's would go to stderr past the logger.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     const QByteArray native = QFile::encodeName(path);
     AVFormatContext* rawFormat = nullptr;
     int result = avformat_open_input(&rawFormat, native.constData(), nullptr, nullptr);
