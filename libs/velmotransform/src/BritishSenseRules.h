@@ -12,10 +12,10 @@ namespace velmotransform {
 /// "curb" (to restrain) unless it is plainly the edge of a road, "meter" (a
 /// device) unless it is plainly a length.
 class BritishSenseRules {
- public:
-  /// Whether the word at [start, end) of `text` may take its British form.
-  /// Words without a rule always may.
-  static bool britishFormFits(const icu::UnicodeString& text, int32_t start, int32_t end);
+public:
+    /// Whether the word at [start, end) of `text` may take its British form.
+    /// Words without a rule always may.
+    static bool britishFormFits(const icu::UnicodeString& text, int32_t start, int32_t end);
 };
 
-}  // namespace velmotransform
+} // namespace velmotransform

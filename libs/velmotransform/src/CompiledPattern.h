@@ -15,12 +15,12 @@ namespace velmotransform {
 /// One match: the range of the whole match and of each capture group (UTF-16
 /// offsets; -1 for a group that took no part).
 struct PatternMatch {
-  std::vector<std::pair<int32_t, int32_t>> groups;
+    std::vector<std::pair<int32_t, int32_t>> groups;
 
-  int32_t start() const { return groups[0].first; }
-  int32_t end() const { return groups[0].second; }
-  bool hasGroup(size_t index) const { return index < groups.size() && groups[index].first >= 0; }
-  icu::UnicodeString group(const icu::UnicodeString& text, size_t index) const;
+    int32_t start() const { return groups[0].first; }
+    int32_t end() const { return groups[0].second; }
+    bool hasGroup(size_t index) const { return index < groups.size() && groups[index].first >= 0; }
+    icu::UnicodeString group(const icu::UnicodeString& text, size_t index) const;
 };
 
 /// An ICU regular expression compiled once. A pattern that does not compile is
@@ -28,30 +28,30 @@ struct PatternMatch {
 /// unchanged. Immutable after construction, so one instance may be shared by
 /// threads.
 class CompiledPattern {
- public:
-  CompiledPattern() = default;
-  explicit CompiledPattern(const icu::UnicodeString& pattern, uint32_t flags = 0);
+public:
+    CompiledPattern() = default;
+    explicit CompiledPattern(const icu::UnicodeString& pattern, uint32_t flags = 0);
 
-  bool isValid() const { return m_pattern != nullptr; }
+    bool isValid() const { return m_pattern != nullptr; }
 
-  using Regions = std::vector<std::pair<int32_t, int32_t>>;
+    using Regions = std::vector<std::pair<int32_t, int32_t>>;
 
-  std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
-  /// Matches inside the given ascending, disjoint regions only; the text
-  /// around a region stays visible to "\b" and look-around. Equals the matches
-  /// over the whole text when no match can lie outside the regions.
-  std::vector<PatternMatch> matches(const icu::UnicodeString& text, const Regions& regions) const;
+    std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
+    /// Matches inside the given ascending, disjoint regions only; the text
+    /// around a region stays visible to "\b" and look-around. Equals the matches
+    /// over the whole text when no match can lie outside the regions.
+    std::vector<PatternMatch> matches(const icu::UnicodeString& text, const Regions& regions) const;
 
-  using Replacement = std::function<std::optional<icu::UnicodeString>(const PatternMatch&)>;
-  /// The match-and-replace pass: all matches over the text, walked from the last
-  /// to the first; each whole match is replaced when `replacement` gives a text.
-  icu::UnicodeString replace(const icu::UnicodeString& text, const Replacement& replacement) const;
-  /// The same pass over the matches inside `regions`.
-  icu::UnicodeString replace(const icu::UnicodeString& text, const Regions& regions,
-                             const Replacement& replacement) const;
+    using Replacement = std::function<std::optional<icu::UnicodeString>(const PatternMatch&)>;
+    /// The match-and-replace pass: all matches over the text, walked from the last
+    /// to the first; each whole match is replaced when `replacement` gives a text.
+    icu::UnicodeString replace(const icu::UnicodeString& text, const Replacement& replacement) const;
+    /// The same pass over the matches inside `regions`.
+    icu::UnicodeString replace(const icu::UnicodeString& text, const Regions& regions,
+                               const Replacement& replacement) const;
 
- private:
-  std::shared_ptr<const icu::RegexPattern> m_pattern;
+private:
+    std::shared_ptr<const icu::RegexPattern> m_pattern;
 };
 
 /// The regions around each case-insensitive occurrence of one of the
@@ -63,8 +63,9 @@ CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text, const std::
                                      bool (*before)(UChar32), bool (*after)(UChar32));
 /// The same with one character class both ways.
 inline CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text,
-                                            const std::vector<icu::UnicodeString>& keywords, bool (*inRun)(UChar32)) {
-  return keywordRuns(text, keywords, inRun, inRun);
+                                            const std::vector<icu::UnicodeString>& keywords, bool (*inRun)(UChar32))
+{
+    return keywordRuns(text, keywords, inRun, inRun);
 }
 
 /// The literal text escaped for use inside a pattern.
@@ -74,4 +75,4 @@ icu::UnicodeString escapedPattern(const icu::UnicodeString& literal);
 /// alternative that begins another is tried after it.
 icu::UnicodeString alternation(std::vector<icu::UnicodeString> words);
 
-}  // namespace velmotransform
+} // namespace velmotransform

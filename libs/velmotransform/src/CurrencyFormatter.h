@@ -9,15 +9,15 @@ namespace velmotransform {
 
 /// Writes amounts of money spoken in English number words with a currency sign.
 class CurrencyFormatter final : public TextTransformer {
- public:
-  static constexpr std::string_view kId = "currency";
-  static const LanguageSet& languages();
+public:
+    static constexpr std::string_view kId = "currency";
+    static const LanguageSet& languages();
 
-  icu::UnicodeString transform(const icu::UnicodeString& text, TransformContext& context) const override;
+    icu::UnicodeString transform(const icu::UnicodeString& text, TransformContext& context) const override;
 
-  /// Whole number of spoken number words ("two thousand five hundred"); none
-  /// when there are no words or the value leaves the signed 64-bit range.
-  static std::optional<long long> readNumber(const icu::UnicodeString& words);
+    /// Whole number of spoken number words ("two thousand five hundred"); none
+    /// when there are no words or the value leaves the signed 64-bit range.
+    static std::optional<long long> readNumber(const icu::UnicodeString& words);
 };
 
-}  // namespace velmotransform
+} // namespace velmotransform

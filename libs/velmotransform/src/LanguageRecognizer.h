@@ -11,8 +11,8 @@ namespace velmotransform {
 /// "zh-Hant", "nb", "he"); none for a text without letters or when the
 /// detector finds none. Any thread.
 class LanguageRecognizer {
- public:
-  static std::optional<std::string> dominantLanguage(const icu::UnicodeString& text);
+public:
+    static std::optional<std::string> dominantLanguage(const icu::UnicodeString& text);
 };
 
-}  // namespace velmotransform
+} // namespace velmotransform

@@ -8,69 +8,73 @@ namespace velmotransform {
 
 namespace {
 
-bool isAsciiAlphanumeric(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+bool isAsciiAlphanumeric(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 // Every ASCII digit with no ASCII letter or digit directly before or after it
 // (the matches of "(?<![0-9a-zA-Z])([0-9])(?![0-9a-zA-Z])") replaced by its word.
-icu::UnicodeString spelledOutDigits(const icu::UnicodeString& text, const std::array<const char*, 10>& words) {
-  icu::UnicodeString result;
-  int32_t copied = 0;
-  const int32_t n = text.length();
-  for (int32_t i = 0; i < n; ++i) {
-    const char16_t c = text.charAt(i);
-    if (c < u'0' || c > u'9' || (i > 0 && isAsciiAlphanumeric(text.charAt(i - 1))) ||
-        (i + 1 < n && isAsciiAlphanumeric(text.charAt(i + 1)))) {
-      continue;
+icu::UnicodeString spelledOutDigits(const icu::UnicodeString& text, const std::array<const char*, 10>& words)
+{
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    const int32_t n = text.length();
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t c = text.charAt(i);
+        if (c < u'0' || c > u'9' || (i > 0 && isAsciiAlphanumeric(text.charAt(i - 1))) ||
+            (i + 1 < n && isAsciiAlphanumeric(text.charAt(i + 1)))) {
+            continue;
+        }
+        result.append(text, copied, i - copied);
+        result.append(fromUtf8(words[static_cast<size_t>(c - u'0')]));
+        copied = i + 1;
     }
-    result.append(text, copied, i - copied);
-    result.append(fromUtf8(words[static_cast<size_t>(c - u'0')]));
-    copied = i + 1;
-  }
-  if (copied == 0) {
-    return text;
-  }
-  result.append(text, copied, n - copied);
-  return result;
+    if (copied == 0) {
+        return text;
+    }
+    result.append(text, copied, n - copied);
+    return result;
 }
 
-}  // namespace
+} // namespace
 
-const LanguageSet& NumericTransformer::languages() {
-  static const LanguageSet set;
-  return set;
+const LanguageSet& NumericTransformer::languages()
+{
+    static const LanguageSet set;
+    return set;
 }
 
-icu::UnicodeString NumericTransformer::transform(const icu::UnicodeString& text, TransformContext& context) const {
-  NumericRegexCache& cache = NumericRegexCache::shared();
-  const std::string language = context.language.value_or("en");
-  icu::UnicodeString current = text;
+icu::UnicodeString NumericTransformer::transform(const icu::UnicodeString& text, TransformContext& context) const
+{
+    NumericRegexCache& cache = NumericRegexCache::shared();
+    const std::string language = context.language.value_or("en");
+    icu::UnicodeString current = text;
 
-  if (context.digits) {
-    if (auto ordinals = cache.ordinals(language)) {
-      current = ordinals->replaceWords(current);
+    if (context.digits) {
+        if (auto ordinals = cache.ordinals(language)) {
+            current = ordinals->replaceWords(current);
+        }
+        if (auto small = cache.smallWords(language)) {
+            current = small->replaceWords(current);
+        }
+    } else {
+        // Lone digits are spelled out before the ordinals are written, so that the
+        // digit of a written ordinal ("1º", "1.", "2:a") is not spelled out again.
+        const auto& table = NumericTables::smallNumbers();
+        if (auto it = table.find(language); it != table.end()) {
+            const auto& words = it->second;
+            current = spelledOutDigits(current, words);
+        }
+        if (auto ordinals = cache.ordinals(language)) {
+            current = ordinals->replaceWords(current);
+        }
     }
-    if (auto small = cache.smallWords(language)) {
-      current = small->replaceWords(current);
-    }
-  } else {
-    // Lone digits are spelled out before the ordinals are written, so that the
-    // digit of a written ordinal ("1º", "1.", "2:a") is not spelled out again.
-    const auto& table = NumericTables::smallNumbers();
-    if (auto it = table.find(language); it != table.end()) {
-      const auto& words = it->second;
-      current = spelledOutDigits(current, words);
-    }
-    if (auto ordinals = cache.ordinals(language)) {
-      current = ordinals->replaceWords(current);
-    }
-  }
 
-  if (auto large = cache.largeNumbers(language)) {
-    current = large->replaceWords(current);
-  }
-  return current;
+    if (auto large = cache.largeNumbers(language)) {
+        current = large->replaceWords(current);
+    }
+    return current;
 }
 
-}  // namespace velmotransform
+} // namespace velmotransform

@@ -37,7 +37,7 @@ icu::UnicodeString capitalisedFirst(const icu::UnicodeString& text);
 icu::UnicodeString decimal(long long value, int width = 0);
 
 struct UnicodeStringHash {
-  size_t operator()(const icu::UnicodeString& s) const { return static_cast<size_t>(s.hashCode()); }
+    size_t operator()(const icu::UnicodeString& s) const { return static_cast<size_t>(s.hashCode()); }
 };
 
-}  // namespace velmotransform
+} // namespace velmotransform

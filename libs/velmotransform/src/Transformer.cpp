@@ -7,11 +7,11 @@ namespace velmotransform {
 namespace {
 
 struct CatalogueRow {
-  Transformer transformer;
-  std::string_view raw;
-  std::string_view displayName;
-  std::string_view description;
-  std::string_view registryId;
+    Transformer transformer;
+    std::string_view raw;
+    std::string_view displayName;
+    std::string_view description;
+    std::string_view registryId;
 };
 
 constexpr std::array<CatalogueRow, 18> kCatalogue = {{
@@ -38,59 +38,82 @@ constexpr std::array<CatalogueRow, 18> kCatalogue = {{
     {Transformer::britishSpelling, "britishSpelling", "British Spelling", "Converts to British spelling", "british"},
 }};
 
-const CatalogueRow& row(Transformer transformer) { return kCatalogue[static_cast<size_t>(transformer)]; }
-
-}  // namespace
-
-std::string_view rawValue(Transformer transformer) { return row(transformer).raw; }
-
-std::optional<Transformer> transformerFromRawValue(std::string_view raw) {
-  for (const CatalogueRow& entry : kCatalogue) {
-    if (entry.raw == raw) {
-      return entry.transformer;
-    }
-  }
-  return std::nullopt;
+const CatalogueRow& row(Transformer transformer)
+{
+    return kCatalogue[static_cast<size_t>(transformer)];
 }
 
-std::string_view displayName(Transformer transformer) { return row(transformer).displayName; }
+} // namespace
 
-std::string_view description(Transformer transformer) { return row(transformer).description; }
+std::string_view rawValue(Transformer transformer)
+{
+    return row(transformer).raw;
+}
 
-std::string_view registryId(Transformer transformer) { return row(transformer).registryId; }
-
-TransformStep step(Transformer transformer) { return TransformStep{transformer, false}; }
-
-const std::vector<Transformer>& allTransformers() {
-  static const std::vector<Transformer> all = [] {
-    std::vector<Transformer> out;
+std::optional<Transformer> transformerFromRawValue(std::string_view raw)
+{
     for (const CatalogueRow& entry : kCatalogue) {
-      out.push_back(entry.transformer);
+        if (entry.raw == raw) {
+            return entry.transformer;
+        }
     }
-    return out;
-  }();
-  return all;
+    return std::nullopt;
 }
 
-const std::set<Transformer>& allCleanup() {
-  static const std::set<Transformer> set = {Transformer::fillerWords, Transformer::punctuationDictation,
-                                            Transformer::aiCleanup,   Transformer::profanity,
-                                            Transformer::paragraph,   Transformer::list,
-                                            Transformer::lowercase};
-  return set;
+std::string_view displayName(Transformer transformer)
+{
+    return row(transformer).displayName;
 }
 
-const std::set<Transformer>& allFormatters() {
-  static const std::set<Transformer> set = {Transformer::time,    Transformer::date, Transformer::currency,
-                                            Transformer::phone,   Transformer::email, Transformer::url,
-                                            Transformer::address, Transformer::numbers, Transformer::emoji};
-  return set;
+std::string_view description(Transformer transformer)
+{
+    return row(transformer).description;
 }
 
-const std::set<Transformer>& voiceDefaults() {
-  static const std::set<Transformer> set = {Transformer::time,  Transformer::date,  Transformer::currency,
-                                            Transformer::phone, Transformer::email, Transformer::url};
-  return set;
+std::string_view registryId(Transformer transformer)
+{
+    return row(transformer).registryId;
 }
 
-}  // namespace velmotransform
+TransformStep step(Transformer transformer)
+{
+    return TransformStep{transformer, false};
+}
+
+const std::vector<Transformer>& allTransformers()
+{
+    static const std::vector<Transformer> all = [] {
+        std::vector<Transformer> out;
+        for (const CatalogueRow& entry : kCatalogue) {
+            out.push_back(entry.transformer);
+        }
+        return out;
+    }();
+    return all;
+}
+
+const std::set<Transformer>& allCleanup()
+{
+    static const std::set<Transformer> set = {Transformer::fillerWords, Transformer::punctuationDictation,
+                                              Transformer::aiCleanup,   Transformer::profanity,
+                                              Transformer::paragraph,   Transformer::list,
+                                              Transformer::lowercase};
+    return set;
+}
+
+const std::set<Transformer>& allFormatters()
+{
+    static const std::set<Transformer> set = {Transformer::time,    Transformer::date,    Transformer::currency,
+                                              Transformer::phone,   Transformer::email,   Transformer::url,
+                                              Transformer::address, Transformer::numbers, Transformer::emoji};
+    return set;
+}
+
+const std::set<Transformer>& voiceDefaults()
+{
+    static const std::set<Transformer> set = {Transformer::time,  Transformer::date,  Transformer::currency,
+                                              Transformer::phone, Transformer::email, Transformer::url};
+    return set;
+}
+
+} // namespace velmotransform

@@ -18,27 +18,27 @@ namespace velmotransform {
 /// matched by looking up each run of word characters, which gives the same
 /// matches without a regular-expression scan. Immutable; shareable by threads.
 class WordTable {
- public:
-  using Pairs = std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>>;
+public:
+    using Pairs = std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>>;
 
-  explicit WordTable(const Pairs& pairs);
+    explicit WordTable(const Pairs& pairs);
 
-  /// Every whole-word occurrence of a table word, in text order.
-  std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
-  /// The value of a matched word, compared by case fold; null when absent.
-  const icu::UnicodeString* valueFor(const icu::UnicodeString& word) const;
+    /// Every whole-word occurrence of a table word, in text order.
+    std::vector<PatternMatch> matches(const icu::UnicodeString& text) const;
+    /// The value of a matched word, compared by case fold; null when absent.
+    const icu::UnicodeString* valueFor(const icu::UnicodeString& word) const;
 
-  /// Every table word replaced by its value as it stands.
-  icu::UnicodeString replaceWords(const icu::UnicodeString& text) const;
-  /// Every table word replaced by its value in the case of the word replaced.
-  icu::UnicodeString replaceWordsFollowingCase(const icu::UnicodeString& text) const;
+    /// Every table word replaced by its value as it stands.
+    icu::UnicodeString replaceWords(const icu::UnicodeString& text) const;
+    /// Every table word replaced by its value in the case of the word replaced.
+    icu::UnicodeString replaceWordsFollowingCase(const icu::UnicodeString& text) const;
 
- private:
-  icu::UnicodeString replace(const icu::UnicodeString& text, bool followCase) const;
+private:
+    icu::UnicodeString replace(const icu::UnicodeString& text, bool followCase) const;
 
-  bool m_byWordRuns = true;
-  CompiledPattern m_pattern;
-  std::unordered_map<icu::UnicodeString, icu::UnicodeString, UnicodeStringHash> m_values;
+    bool m_byWordRuns = true;
+    CompiledPattern m_pattern;
+    std::unordered_map<icu::UnicodeString, icu::UnicodeString, UnicodeStringHash> m_values;
 };
 
 /// Whether `c` is a word character of "\w" in the regular expressions.
@@ -55,4 +55,4 @@ void forEachWord(const icu::UnicodeString& text, const std::function<void(int32_
 /// when the matched word starts with one, else as it stands.
 icu::UnicodeString followingCase(const icu::UnicodeString& matched, const icu::UnicodeString& value);
 
-}  // namespace velmotransform
+} // namespace velmotransform

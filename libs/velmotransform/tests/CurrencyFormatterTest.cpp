@@ -10,8 +10,9 @@ using testing::Golden;
 
 class CurrencyFormatterGolden : public ::testing::TestWithParam<Golden> {};
 
-TEST_P(CurrencyFormatterGolden, rewritesSpokenAmounts) {
-  EXPECT_EQ(testing::apply<CurrencyFormatter>(GetParam().input), GetParam().expected);
+TEST_P(CurrencyFormatterGolden, rewritesSpokenAmounts)
+{
+    EXPECT_EQ(testing::apply<CurrencyFormatter>(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -24,16 +25,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"one hundred and five dollars", "one hundred and $5"},
                       Golden{"five dollars and fifty", "$5 and fifty"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    DollarsAndCents, CurrencyFormatterGolden,
-    ::testing::Values(Golden{"five dollars and fifty cents", "$5.50"}, Golden{"twenty dollars fifty cents", "$20.50"},
-                      Golden{"one dollar and five cents", "$1.05"}, Golden{"zero dollars and five cents", "$0.05"},
-                      Golden{"ten dollars and one hundred cents", "$10.100"}));
+INSTANTIATE_TEST_SUITE_P(DollarsAndCents, CurrencyFormatterGolden,
+                         ::testing::Values(Golden{"five dollars and fifty cents", "$5.50"},
+                                           Golden{"twenty dollars fifty cents", "$20.50"},
+                                           Golden{"one dollar and five cents", "$1.05"},
+                                           Golden{"zero dollars and five cents", "$0.05"},
+                                           Golden{"ten dollars and one hundred cents", "$10.100"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    PoundsAndPence, CurrencyFormatterGolden,
-    ::testing::Values(Golden{"five pounds fifty", "£5.50"}, Golden{"ten quid twenty", "£10.20"},
-                      Golden{"five pounds fifty pence", "£5.50 pence"}));
+INSTANTIATE_TEST_SUITE_P(PoundsAndPence, CurrencyFormatterGolden,
+                         ::testing::Values(Golden{"five pounds fifty", "£5.50"}, Golden{"ten quid twenty", "£10.20"},
+                                           Golden{"five pounds fifty pence", "£5.50 pence"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Unchanged, CurrencyFormatterGolden,
@@ -42,15 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
                              "hundred hundred hundred hundred hundred hundred hundred hundred hundred hundred dollars"},
                       Golden{"", ""}));
 
-TEST(CurrencyFormatter, readsNumberPhrases) {
-  EXPECT_EQ(CurrencyFormatter::readNumber(u"twenty five"), 25);
-  EXPECT_EQ(CurrencyFormatter::readNumber(u"twenty-five"), 25);
-  EXPECT_EQ(CurrencyFormatter::readNumber(u"hundred"), 100);
-  EXPECT_EQ(CurrencyFormatter::readNumber(u"one hundred twenty"), 120);
-  EXPECT_EQ(CurrencyFormatter::readNumber(u"two thousand five hundred"), 2500);
-  EXPECT_EQ(CurrencyFormatter::readNumber(u"one million two hundred thousand"), 1200000);
-  EXPECT_EQ(CurrencyFormatter::readNumber(u""), std::nullopt);
+TEST(CurrencyFormatter, readsNumberPhrases)
+{
+    EXPECT_EQ(CurrencyFormatter::readNumber(u"twenty five"), 25);
+    EXPECT_EQ(CurrencyFormatter::readNumber(u"twenty-five"), 25);
+    EXPECT_EQ(CurrencyFormatter::readNumber(u"hundred"), 100);
+    EXPECT_EQ(CurrencyFormatter::readNumber(u"one hundred twenty"), 120);
+    EXPECT_EQ(CurrencyFormatter::readNumber(u"two thousand five hundred"), 2500);
+    EXPECT_EQ(CurrencyFormatter::readNumber(u"one million two hundred thousand"), 1200000);
+    EXPECT_EQ(CurrencyFormatter::readNumber(u""), std::nullopt);
 }
 
-}  // namespace
-}  // namespace velmotransform
+} // namespace
+} // namespace velmotransform

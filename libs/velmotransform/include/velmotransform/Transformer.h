@@ -10,33 +10,33 @@ namespace velmotransform {
 /// Public formatter ids. The enumerator order is the catalogue order and also
 /// the order in which the set form of `Velmotransform::run` chains them.
 enum class Transformer {
-  fillerWords,
-  punctuationDictation,
-  aiCleanup,
-  profanity,
-  paragraph,
-  list,
-  lowercase,
-  time,
-  date,
-  currency,
-  phone,
-  email,
-  url,
-  address,
-  numbers,
-  emoji,
-  americanSpelling,
-  britishSpelling,
+    fillerWords,
+    punctuationDictation,
+    aiCleanup,
+    profanity,
+    paragraph,
+    list,
+    lowercase,
+    time,
+    date,
+    currency,
+    phone,
+    email,
+    url,
+    address,
+    numbers,
+    emoji,
+    americanSpelling,
+    britishSpelling,
 };
 
 /// One pipeline step: a formatter, and for `numbers` whether it writes all digits.
 struct TransformStep {
-  Transformer transformer = Transformer::fillerWords;
-  bool digits = false;  ///< Read only by the numbers step; false for every other.
+    Transformer transformer = Transformer::fillerWords;
+    bool digits = false; ///< Read only by the numbers step; false for every other.
 
-  static TransformStep numbers(bool allDigits) { return {Transformer::numbers, allDigits}; }
-  bool operator==(const TransformStep&) const = default;
+    static TransformStep numbers(bool allDigits) { return {Transformer::numbers, allDigits}; }
+    bool operator==(const TransformStep&) const = default;
 };
 
 /// The case name ("fillerWords", ...), used to encode and decode a transformer.
@@ -55,4 +55,4 @@ const std::set<Transformer>& allCleanup();
 const std::set<Transformer>& allFormatters();
 const std::set<Transformer>& voiceDefaults();
 
-}  // namespace velmotransform
+} // namespace velmotransform

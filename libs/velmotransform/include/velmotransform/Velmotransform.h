@@ -20,53 +20,53 @@ namespace velmotransform {
 /// The formatter registry: owns the factories of all formatters and runs a
 /// chosen set of them over one text. Runs are serialised on the instance.
 class Velmotransform {
- public:
-  struct Registration {
-    std::string id;
-    TransformerFactory factory;
-    LanguageSet languages;
-  };
+public:
+    struct Registration {
+        std::string id;
+        TransformerFactory factory;
+        LanguageSet languages;
+    };
 
-  /// The process-wide registry, created on first use with every built-in formatter.
-  /// Any thread.
-  static Velmotransform& shared();
+    /// The process-wide registry, created on first use with every built-in formatter.
+    /// Any thread.
+    static Velmotransform& shared();
 
-  /// The built-in formatters, in the declaration order of `Transformer`.
-  static std::vector<Registration> builtInRegistrations();
+    /// The built-in formatters, in the declaration order of `Transformer`.
+    static std::vector<Registration> builtInRegistrations();
 
-  /// The steps the set form runs: each member's step in pipeline order, with
-  /// `numbers` carrying `digits`.
-  static std::vector<TransformStep> steps(const std::set<Transformer>& transformers, bool digits);
+    /// The steps the set form runs: each member's step in pipeline order, with
+    /// `numbers` carrying `digits`.
+    static std::vector<TransformStep> steps(const std::set<Transformer>& transformers, bool digits);
 
-  /// A registry over `registrations`; a later entry with the same id replaces
-  /// an earlier one. `tagger` is the single tagger every run uses.
-  Velmotransform(std::vector<Registration> registrations, std::unique_ptr<TextTagger> tagger);
-  ~Velmotransform();
-  Velmotransform(const Velmotransform&) = delete;
-  Velmotransform& operator=(const Velmotransform&) = delete;
+    /// A registry over `registrations`; a later entry with the same id replaces
+    /// an earlier one. `tagger` is the single tagger every run uses.
+    Velmotransform(std::vector<Registration> registrations, std::unique_ptr<TextTagger> tagger);
+    ~Velmotransform();
+    Velmotransform(const Velmotransform&) = delete;
+    Velmotransform& operator=(const Velmotransform&) = delete;
 
-  /// Runs the set's formatters in pipeline order. Text is UTF-8.
-  /// Any thread; blocks while another run of this registry is in progress.
-  std::string run(std::string_view text, const std::set<Transformer>& transformers,
-                  const std::optional<std::string>& language, bool digits);
-  /// Runs the steps exactly in list order. Text is UTF-8. Any thread.
-  std::string run(std::string_view text, const std::vector<TransformStep>& steps,
-                  const std::optional<std::string>& language);
-  /// The same on UTF-16 text (offsets and ranges stay UTF-16). Any thread.
-  icu::UnicodeString transform(const icu::UnicodeString& text, const std::vector<TransformStep>& steps,
-                               const std::optional<std::string>& language);
+    /// Runs the set's formatters in pipeline order. Text is UTF-8.
+    /// Any thread; blocks while another run of this registry is in progress.
+    std::string run(std::string_view text, const std::set<Transformer>& transformers,
+                    const std::optional<std::string>& language, bool digits);
+    /// Runs the steps exactly in list order. Text is UTF-8. Any thread.
+    std::string run(std::string_view text, const std::vector<TransformStep>& steps,
+                    const std::optional<std::string>& language);
+    /// The same on UTF-16 text (offsets and ranges stay UTF-16). Any thread.
+    icu::UnicodeString transform(const icu::UnicodeString& text, const std::vector<TransformStep>& steps,
+                                 const std::optional<std::string>& language);
 
-  bool hasEntry(std::string_view id) const;
+    bool hasEntry(std::string_view id) const;
 
- private:
-  struct Entry {
-    TransformerFactory factory;
-    LanguageSet languages;
-  };
+private:
+    struct Entry {
+        TransformerFactory factory;
+        LanguageSet languages;
+    };
 
-  std::map<std::string, Entry, std::less<>> m_factories;
-  std::unique_ptr<TextTagger> m_tagger;
-  std::mutex m_runMutex;
+    std::map<std::string, Entry, std::less<>> m_factories;
+    std::unique_ptr<TextTagger> m_tagger;
+    std::mutex m_runMutex;
 };
 
-}  // namespace velmotransform
+} // namespace velmotransform
