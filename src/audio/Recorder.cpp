@@ -321,13 +321,17 @@ QCoro::Task<std::optional<VLAudioDevice>> Recorder::queryActiveDevice()
     if (!m_deps.devices)
         co_return std::nullopt;
     RecorderAudioDevices* devices = m_deps.devices;
+    std::optional<VLAudioDevice> device;
     try {
-        co_return co_await withTimeout(m_config.deviceQueryTimeout,
-                                       [devices](std::stop_token) { return devices->activeInputDevice(); });
+        // Awaitables are built before the co_await: GCC 12 may destroy
+        // temporaries of a co_await expression twice.
+        auto query = withTimeout(m_config.deviceQueryTimeout,
+                                 [devices](std::stop_token) { return devices->activeInputDevice(); });
+        device = co_await std::move(query);
     } catch (const TimeoutError&) {
         logMessage("Audio device query timed out after", m_config.deviceQueryTimeout);
     }
-    co_return std::nullopt;
+    co_return device;
 }
 
 QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
@@ -354,8 +358,9 @@ QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
             if (m_deps.devices) {
                 RecorderAudioDevices* devices = m_deps.devices;
                 try {
-                    fallback = co_await withTimeout(m_config.deviceQueryTimeout,
-                                                    [devices](std::stop_token) { return devices->defaultInputDevice(); });
+                    auto query = withTimeout(m_config.deviceQueryTimeout,
+                                             [devices](std::stop_token) { return devices->defaultInputDevice(); });
+                    fallback = co_await std::move(query);
                 } catch (const TimeoutError&) {
                     logMessage("Audio device query timed out after", m_config.deviceQueryTimeout);
                 }
@@ -380,11 +385,12 @@ QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
         auto shared = m_shared;
         QUuid tap;
         try {
-            tap = co_await m_startQueue->run([engine, shared, deviceID] {
+            auto registration = m_startQueue->run([engine, shared, deviceID] {
                 return engine->registerMicTap(deviceID, [shared](const SafeAudioBuffer& buffer) {
                     shared->handleMicrophoneBuffer(buffer);
                 });
             });
+            tap = co_await registration;
         } catch (const std::exception& error) {
             logErrorMessage("Failed to start safe audio recording:", localizedDescriptionOf(error));
             throw;
@@ -393,7 +399,8 @@ QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
         if (previous) {
             logErrorMessage("Dropping stale dictation mic tap", previous->toString(QUuid::WithoutBraces));
             const QUuid stale = *previous;
-            co_await m_startQueue->run([engine, stale] { engine->removeMicTap(stale); });
+            auto removal = m_startQueue->run([engine, stale] { engine->removeMicTap(stale); });
+            co_await removal;
         }
     } catch (...) {
         start->error = std::current_exception();
@@ -587,7 +594,8 @@ QCoro::Task<void> Recorder::releaseMicTap(std::optional<QUuid> tap)
     if (tap) {
         SafeAudioManager* engine = m_deps.engine;
         const QUuid id = *tap;
-        co_await m_startQueue->run([engine, id] { engine->removeMicTap(id); });
+        auto removal = m_startQueue->run([engine, id] { engine->removeMicTap(id); });
+        co_await removal;
     }
     if (m_micTapID == tap) {
         m_micTapID.reset();
@@ -640,8 +648,9 @@ QCoro::Task<void> Recorder::handleInputDeviceChanged(QVariant uniqueID)
         std::optional<uint32_t> id;
         if (RecorderAudioDevices* devices = m_deps.devices) {
             try {
-                id = co_await withTimeout(m_config.deviceQueryTimeout,
-                                          [devices](std::stop_token) { return devices->defaultInputDevice(); });
+                auto query = withTimeout(m_config.deviceQueryTimeout,
+                                         [devices](std::stop_token) { return devices->defaultInputDevice(); });
+                id = co_await std::move(query);
             } catch (const TimeoutError&) {
             }
         }
@@ -695,8 +704,9 @@ QCoro::Task<void> Recorder::startSystemAudioCapture()
     if (!m_deps.systemAudio)
         co_return;
     auto shared = m_shared;
-    m_systemTapID = co_await m_deps.systemAudio->subscribe(
+    auto subscription = m_deps.systemAudio->subscribe(
         [shared](const std::vector<float>& samples) { shared->handleSystemBuffer(samples); });
+    m_systemTapID = co_await std::move(subscription);
 }
 
 QCoro::Task<void> Recorder::stopSystemAudioCapture()
@@ -704,14 +714,17 @@ QCoro::Task<void> Recorder::stopSystemAudioCapture()
     if (!m_systemTapID || !m_deps.systemAudio)
         co_return;
     const QUuid id = *m_systemTapID;
-    co_await m_deps.systemAudio->unsubscribe(id);
+    auto unsubscription = m_deps.systemAudio->unsubscribe(id);
+    co_await std::move(unsubscription);
     m_systemTapID.reset();
 }
 
 QCoro::Task<std::vector<float>> Recorder::readSamplesFromFile(QString path)
 {
     m_shared->clearStores();
-    co_return co_await m_decodeQueue->run([path] { return decodeRecordedFile(path); });
+    auto decoding = m_decodeQueue->run([path] { return decodeRecordedFile(path); });
+    std::vector<float> samples = co_await decoding;
+    co_return samples;
 }
 
 void Recorder::endPlaybackSuppression()

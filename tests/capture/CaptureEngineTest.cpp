@@ -246,7 +246,10 @@ TEST_F(EngineFixture, FreshTelemetryHasSixZeroCounters)
 
 TEST_F(EngineFixture, StalledDeviceIsRebuiltAndALiveOneLeftAlone)
 {
-    make(fastConfig());
+    auto config = fastConfig();
+    config.healthCheckInterval = 0.25;
+    config.maxCallbackGap = 0.8; // generous: the machine may be busy
+    make(config);
     TapRecorder taps;
     engine->registerMicTap(0, taps.tap());
     // Nothing arrives: the health check rebuilds the stream.
@@ -255,8 +258,9 @@ TEST_F(EngineFixture, StalledDeviceIsRebuiltAndALiveOneLeftAlone)
     EXPECT_EQ(engine->state(), SafeAudioManager::State::recording);
 
     // A device that keeps delivering is not touched.
+    backend->deliverConstant(160, 0.1f);
     const int builds = backend->buildCount();
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 30; ++i) {
         backend->deliverConstant(160, 0.1f);
         QThread::msleep(50);
     }

@@ -1,0 +1,294 @@
+// Records through a real PulseAudio daemon started by the test: a null sink,
+// pipe sources as microphones fed with synthesised speech.
+#include "RecorderFakes.h"
+
+#include "audio/Recorder.h"
+#include "audio/SafeAudioManager.h"
+#include "audio/WavIO.h"
+#include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulseAudioDeviceList.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+/// One pipe writer per source, paced by the pipe itself.
+class FifoFeeder {
+public:
+    explicit FifoFeeder(const QString& path)
+    {
+        m_fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+    }
+    ~FifoFeeder()
+    {
+        stop();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    /// Writes the samples in the background; returns at once.
+    void play(std::vector<int16_t> samples)
+    {
+        stop();
+        m_stop = false;
+        m_thread = QThread::create([this, samples = std::move(samples)] {
+            const auto* bytes = reinterpret_cast<const char*>(samples.data());
+            size_t left = samples.size() * 2;
+            while (left > 0 && !m_stop) {
+                const ssize_t n = ::write(m_fd, bytes, std::min<size_t>(left, 3200));
+                if (n <= 0)
+                    break;
+                bytes += n;
+                left -= size_t(n);
+            }
+        });
+        m_thread->start();
+    }
+    bool isPlaying() const { return m_thread && m_thread->isRunning(); }
+    void stop()
+    {
+        if (!m_thread)
+            return;
+        m_stop = true;
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    QThread* m_thread = nullptr;
+};
+
+std::vector<int16_t> synthesiseSpeech(const TempDir& dir, const QString& text)
+{
+    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+    const QString raw = dir.filePath(QStringLiteral("speech.raw"));
+    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}) != 0)
+        return {};
+    if (QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                                                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+                                                  QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                                                  QStringLiteral("-t"), QStringLiteral("raw"), raw})
+        != 0)
+        return {};
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<int16_t> samples(size_t(bytes.size()) / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+double rms(const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX)
+{
+    to = std::min(to, samples.size());
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+/// Best normalised correlation of `reference` against `recording` over all lags.
+double bestCorrelation(const std::vector<float>& recording, const std::vector<int16_t>& reference, size_t* bestLag)
+{
+    std::vector<float> ref(reference.size());
+    for (size_t i = 0; i < ref.size(); ++i)
+        ref[i] = float(reference[i]) / 32768.0f;
+    double refEnergy = 0;
+    for (float v : ref)
+        refEnergy += double(v) * v;
+    double best = 0;
+    for (size_t lag = 0; lag + ref.size() <= recording.size(); lag += 1) {
+        double dot = 0, energy = 0;
+        for (size_t i = 0; i < ref.size(); i += 2) {
+            dot += double(ref[i]) * recording[lag + i];
+            energy += double(recording[lag + i]) * recording[lag + i];
+        }
+        const double value = energy > 0 ? dot / std::sqrt(energy * refEnergy / 2) : 0;
+        if (value > best) {
+            best = value;
+            *bestLag = lag;
+        }
+    }
+    return best;
+}
+
+class PulseDaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        for (const char* tool : {"espeak-ng", "sox", "pactl"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+        QDir().mkpath(dir.filePath(QStringLiteral("xdg")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("xdg")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        socket = dir.filePath(QStringLiteral("native"));
+        qputenv("HOME", dir.path().toLocal8Bit());
+        qputenv("PULSE_RUNTIME_PATH", dir.filePath(QStringLiteral("runtime")).toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        daemon.setProcessChannelMode(QProcess::MergedChannels);
+        // Runs as root in CI too: without --system it only warns.
+        daemon.start(QStringLiteral("pulseaudio"),
+                     {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                      QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                      QStringLiteral("--load=module-null-sink sink_name=speakers"),
+                      QStringLiteral("--load=module-pipe-source source_name=mic file=%1 format=s16le rate=16000 channels=1")
+                          .arg(dir.filePath(QStringLiteral("mic.fifo"))),
+                      QStringLiteral("--load=module-pipe-source source_name=mic2 file=%1 format=s16le rate=16000 channels=1")
+                          .arg(dir.filePath(QStringLiteral("mic2.fifo"))),
+                      QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+        if (!daemon.waitForStarted(5000))
+            GTEST_SKIP() << "pulseaudio could not be started";
+        const bool ready = waitUntil([&] { return pactl({QStringLiteral("info")}) == 0 || daemon.state() == QProcess::NotRunning; }, 10000);
+        if (!ready || daemon.state() == QProcess::NotRunning)
+            GTEST_SKIP() << "pulseaudio did not come up: " << daemon.readAll().toStdString();
+        ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}), 0);
+        speech = synthesiseSpeech(dir, QStringLiteral("Seven wild horses jumped over the quiet river at dawn."));
+        ASSERT_GT(speech.size(), 16000u) << "speech synthesis failed";
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        engine.reset();
+        if (daemon.state() != QProcess::NotRunning) {
+            daemon.terminate();
+            if (!daemon.waitForFinished(5000))
+                daemon.kill();
+        }
+    }
+    int pactl(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        if (!process.waitForFinished(5000))
+            return -1;
+        return process.exitCode();
+    }
+    uint32_t deviceIdOf(const QString& name)
+    {
+        PulseAudioDeviceList list;
+        for (const auto& device : list.devices())
+            if (device.uniqueID == name)
+                return device.id;
+        return 0;
+    }
+    void makeRecorder(uint32_t activeDevice)
+    {
+        engine = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
+        devices.active = VLAudioDevice{activeDevice, QStringLiteral("Test microphone"), QStringLiteral("mic")};
+        session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::wav);
+        sessions.set(session);
+        Recorder::Dependencies deps;
+        deps.engine = engine.get();
+        deps.sessions = &sessions;
+        deps.modes = &modes;
+        deps.devices = &devices;
+        deps.displaySleep = &displaySleep;
+        deps.applicationState = &appState;
+        deps.waveForm = &waveForm;
+        deps.defaults = &defaults;
+        deps.notifications = &notifications;
+        Recorder::Config config;
+        config.flushInterval = 1.0;
+        recorder = std::make_unique<Recorder>(deps, config);
+    }
+
+    TempDir dir;
+    QString socket;
+    QProcess daemon;
+    std::vector<int16_t> speech;
+    std::unique_ptr<SafeAudioManager> engine;
+    std::unique_ptr<Recorder> recorder;
+    std::shared_ptr<FileRecordingSession> session;
+    FakeSessionRegistry sessions;
+    FakeModes modes;
+    FakeDevices devices;
+    FakeDisplaySleep displaySleep;
+    FakeAppState appState;
+    FakeWaveForm waveForm;
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter notifications;
+};
+
+} // namespace
+
+TEST_F(PulseDaemonTest, RecordsTheSpokenDictationIntoTheFile)
+{
+    const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
+    ASSERT_NE(mic, 0u);
+    makeRecorder(mic);
+    FifoFeeder feeder(dir.filePath(QStringLiteral("mic.fifo")));
+    ASSERT_TRUE(feeder.isOpen());
+
+    runToEnd(recorder->startRecording());
+    std::vector<int16_t> played(8000, 0); // half a second of silence first
+    played.insert(played.end(), speech.begin(), speech.end());
+    feeder.play(played);
+    const double seconds = double(played.size()) / 16000.0;
+    spinFor(int(seconds * 1000) + 1200);
+    runToEnd(recorder->stopRecording());
+
+    const auto written = WavIO::readSamples(session->wavPath());
+    ASSERT_TRUE(written);
+    const double duration = double(written->size()) / 16000.0;
+    EXPECT_GT(duration, seconds) << "the recording is shorter than what was played";
+    EXPECT_LT(duration, seconds + 4.0);
+    EXPECT_GT(rms(*written), 0.01) << "no level in the recording";
+    size_t lag = 0;
+    const double correlation = bestCorrelation(*written, speech, &lag);
+    EXPECT_GT(correlation, 0.8) << "speech not found in the recording";
+    EXPECT_GE(session->writes(), 2); // timed flushes and the final one
+    EXPECT_EQ(session->writesAfterFinish(), 0);
+    EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
+}
+
+TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)
+{
+    const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
+    const uint32_t mic2 = deviceIdOf(QStringLiteral("mic2"));
+    ASSERT_NE(mic, 0u);
+    ASSERT_NE(mic2, 0u);
+    makeRecorder(mic);
+    FifoFeeder first(dir.filePath(QStringLiteral("mic.fifo")));
+    FifoFeeder second(dir.filePath(QStringLiteral("mic2.fifo")));
+    ASSERT_TRUE(first.isOpen() && second.isOpen());
+
+    runToEnd(recorder->startRecording());
+    spinFor(800);
+    ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic2")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return engine->currentDeviceID() == mic2 && engine->state() == SafeAudioManager::State::recording; }, 5000));
+    EXPECT_EQ(engine->telemetry().deviceChanges(), 1);
+    second.play(speech);
+    spinFor(int(double(speech.size()) / 16.0) + 1200);
+    runToEnd(recorder->stopRecording());
+
+    const auto written = WavIO::readSamples(session->wavPath());
+    ASSERT_TRUE(written);
+    size_t lag = 0;
+    EXPECT_GT(bestCorrelation(*written, speech, &lag), 0.8) << "the new default source was not recorded";
+    EXPECT_GT(lag, 8000u) << "speech found before the switch";
+}

@@ -1,0 +1,320 @@
+#include "RecorderFakes.h"
+
+#include "audio/AudioError.h"
+#include "audio/Recorder.h"
+#include "audio/SafeAudioManager.h"
+#include "audio/WavIO.h"
+#include "platform/fake/ScriptedAudioCapture.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+/// The sample values the scripted device plays: a ramp that shows order.
+float rampValue(size_t index)
+{
+    return float(int(index % 20000) - 10000) / 16384.0f;
+}
+
+struct RecorderFixture : ::testing::Test {
+    RecorderFixture()
+    {
+        auto capture = std::make_unique<ScriptedAudioCapture>();
+        backend = capture.get();
+        engine = std::make_unique<SafeAudioManager>(std::move(capture));
+        defaults = std::make_unique<UserDefaults>(std::make_unique<InMemoryDefaultsBackend>());
+        session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::wav);
+        sessions.set(session);
+    }
+    void makeRecorder(double flushInterval = 15.0)
+    {
+        Recorder::Dependencies deps;
+        deps.engine = engine.get();
+        deps.sessions = &sessions;
+        deps.modes = &modes;
+        deps.devices = &devices;
+        deps.displaySleep = &displaySleep;
+        deps.applicationState = &appState;
+        deps.waveForm = &waveForm;
+        deps.systemAudio = &systemHub;
+        deps.defaults = defaults.get();
+        deps.notifications = &notifications;
+        Recorder::Config config;
+        config.flushInterval = flushInterval;
+        recorder = std::make_unique<Recorder>(deps, config);
+    }
+    /// Plays `count` ramp samples in blocks of 320 and waits until the recorder has them.
+    void play(size_t count)
+    {
+        for (size_t done = 0; done < count;) {
+            const size_t n = std::min<size_t>(320, count - done);
+            std::vector<float> block(n);
+            for (size_t i = 0; i < n; ++i)
+                block[i] = rampValue(played + done + i);
+            ASSERT_TRUE(backend->deliver(block));
+            done += n;
+        }
+        played += count;
+    }
+    void waitForCaptured(size_t count)
+    {
+        ASSERT_TRUE(waitUntil([&] { return recorder->microphoneFloatData().size() >= std::min(count, Recorder::kFloatDataKept); }));
+    }
+    std::vector<float> writtenSamples() { return WavIO::readSamples(session->wavPath()).value_or(std::vector<float>{}); }
+
+    TempDir dir;
+    ScriptedAudioCapture* backend = nullptr;
+    std::unique_ptr<SafeAudioManager> engine;
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<FileRecordingSession> session;
+    FakeSessionRegistry sessions;
+    FakeModes modes;
+    FakeDevices devices;
+    FakeDisplaySleep displaySleep;
+    FakeAppState appState;
+    FakeWaveForm waveForm;
+    FakeSystemAudioHub systemHub;
+    NotificationCenter notifications;
+    std::unique_ptr<Recorder> recorder;
+    size_t played = 0;
+};
+
+void expectRamp(const std::vector<float>& written, size_t count)
+{
+    ASSERT_EQ(written.size(), count);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_NEAR(written[i], rampValue(i), 1.0 / 16384) << "sample " << i;
+}
+
+} // namespace
+
+TEST_F(RecorderFixture, ShortRecordingIsWrittenWhole_ByTheFinalFlushOnly)
+{
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    EXPECT_TRUE(displaySleep.held);
+    EXPECT_TRUE(sessions.micActive);
+    EXPECT_EQ(devices.suppressions, 1);
+    play(16000);
+    // No wait: what arrived just before the stop must be in the file too.
+    runToEnd(recorder->stopRecording());
+    EXPECT_EQ(session->writes(), 1);
+    EXPECT_EQ(session->finishes(), 1);
+    expectRamp(writtenSamples(), 16000);
+    EXPECT_FALSE(sessions.micActive);
+    EXPECT_EQ(engine->tapCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !displaySleep.held && devices.restores == 1; }));
+}
+
+TEST_F(RecorderFixture, TimedFlushesAndTheFinalFlushKeepOrderAndNothingFollowsTheFinish)
+{
+    makeRecorder(0.25);
+    runToEnd(recorder->startRecording());
+    for (int round = 0; round < 12; ++round) {
+        play(1600);
+        spinFor(60);
+    }
+    runToEnd(recorder->stopRecording());
+    EXPECT_GE(session->writes(), 3);
+    expectRamp(writtenSamples(), played);
+    spinFor(400); // a timer that outlived the stop would write now
+    EXPECT_EQ(session->writesAfterFinish(), 0);
+    for (size_t size : session->chunkSizes())
+        EXPECT_LE(size, 16000u * 2);
+}
+
+TEST_F(RecorderFixture, OggSessionGetsEveryChunkAndAFinishedStream)
+{
+    session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::ogg);
+    sessions.set(session);
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    play(8000);
+    runToEnd(recorder->stopRecording());
+    EXPECT_EQ(session->writes(), 1);
+    EXPECT_EQ(session->finishes(), 1);
+    EXPECT_GT(QFileInfo(session->oggPath()).size(), 100);
+}
+
+TEST_F(RecorderFixture, StopWithoutCaptureOrSessionStillCompletes)
+{
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    runToEnd(recorder->stopRecording());
+    EXPECT_EQ(session->writes(), 0);
+    EXPECT_EQ(session->finishes(), 1); // the stream is finished even without samples
+
+    sessions.set(nullptr);
+    runToEnd(recorder->startRecording());
+    play(3200);
+    runToEnd(recorder->stopRecording());
+    EXPECT_EQ(engine->tapCount(), 0);
+}
+
+TEST_F(RecorderFixture, StopWhileTheStartIsStillRunningWaitsAndReleasesTheTap)
+{
+    makeRecorder();
+    backend->holdBuilds(true);
+    auto start = recorder->startRecording();
+    ASSERT_TRUE(waitUntil([&] { return backend->isBuildWaiting(); }));
+    auto stop = recorder->stopRecording();
+    spinFor(50);
+    EXPECT_FALSE(stop.isReady());
+    backend->holdBuilds(false);
+    runToEnd(std::move(stop));
+    ASSERT_TRUE(waitUntil([&] { return start.isReady(); }));
+    EXPECT_EQ(engine->tapCount(), 0);
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+    EXPECT_FALSE(recorder->micTapID());
+}
+
+TEST_F(RecorderFixture, WarmUpsShareOneStartAndPendingSamplesReachLateSinks)
+{
+    makeRecorder();
+    auto first = recorder->prewarmMicrophone(false);
+    auto second = recorder->prewarmMicrophone(false);
+    EXPECT_EQ(first, second);
+    runToEnd(recorder->startRecording());
+    EXPECT_EQ(engine->tapCount(), 1);
+    play(3200);
+    waitForCaptured(3200);
+    std::vector<float> seen;
+    recorder->setLiveSampleSink([&](const std::vector<float>& s) { seen.insert(seen.end(), s.begin(), s.end()); });
+    EXPECT_EQ(seen.size(), 3200u); // the pending chunk first
+    play(320);
+    ASSERT_TRUE(waitUntil([&] { return recorder->microphoneFloatData().size() >= 3520; }));
+    recorder->setLiveSampleSink({});
+    EXPECT_EQ(seen.size(), 3520u);
+    EXPECT_TRUE(recorder->isInputLive());
+    runToEnd(recorder->stopRecording());
+}
+
+TEST_F(RecorderFixture, StartFailureCleansUpAndPassesTheEngineErrorOn)
+{
+    makeRecorder();
+    backend->failStarts(true);
+    EXPECT_THROW(runToEnd(recorder->startRecording()), AudioError);
+    EXPECT_FALSE(recorder->micTapID());
+    EXPECT_FALSE(displaySleep.held);
+    EXPECT_EQ(devices.restores, 1);
+    EXPECT_EQ(engine->tapCount(), 0);
+
+    backend->failStarts(false);
+    devices.active.reset();
+    devices.defaultId.reset();
+    try {
+        runToEnd(recorder->startRecording());
+        ADD_FAILURE();
+    } catch (const RecorderError& error) {
+        EXPECT_EQ(error.kind(), RecorderError::Kind::couldNotAddAudioInput);
+    }
+}
+
+TEST_F(RecorderFixture, StoresStayBoundedOverLongCapture)
+{
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    for (int second = 0; second < 31; ++second) {
+        play(16000);
+        ASSERT_TRUE(waitUntil([&] { return engine->backpressure().currentBufferSize() == 0; }));
+    }
+    // Cut back to the last 15 s when it passed 30 s, grown since by what followed.
+    ASSERT_TRUE(waitUntil([&] { return recorder->isInputLive(); }));
+    const auto kept = recorder->microphoneFloatData();
+    EXPECT_GE(kept.size(), Recorder::kFloatDataKept);
+    EXPECT_LE(kept.size(), 256000u);
+    EXPECT_NEAR(kept.back(), rampValue(played - 1), 1e-6);
+    EXPECT_LE(recorder->microphoneBufferCount(), Recorder::kBufferDataLimit);
+    EXPECT_GE(recorder->microphoneBufferCount(), Recorder::kBufferDataKept);
+    runToEnd(recorder->cancelRecording());
+    EXPECT_EQ(session->writes(), 0); // cancel writes nothing
+}
+
+TEST_F(RecorderFixture, SystemAudioIsAlignedToTheMicrophoneAndMixed)
+{
+    modes.systemAudio = true;
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    ASSERT_TRUE(systemHub.subscribed());
+    std::vector<float> mixed;
+    recorder->setMixedBufferCallback([&](const std::vector<float>& s) { mixed = s; });
+    backend->deliver(std::vector<float>(8000, 0.25f));
+    ASSERT_TRUE(waitUntil([&] { return recorder->microphoneFloatData().size() == 8000; }));
+    systemHub.deliver(std::vector<float>(12000, 0.5f)); // arrives 0.5 s in, lasts past the microphone
+    runToEnd(recorder->stopRecording());
+    const auto written = writtenSamples();
+    ASSERT_EQ(written.size(), 20000u);
+    EXPECT_NEAR(written[0], 0.25f, 1e-3);
+    EXPECT_NEAR(written[7999], 0.25f, 1e-3);
+    EXPECT_NEAR(written[8000], 0.5f, 1e-3);
+    EXPECT_NEAR(written[19999], 0.5f, 1e-3);
+    ASSERT_TRUE(waitUntil([&] { return !systemHub.subscribed(); }));
+    EXPECT_EQ(mixed.size(), 20000u);
+}
+
+TEST_F(RecorderFixture, SilentMicrophoneWarningNamesTheDeviceAndClearsOnSound)
+{
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    for (int i = 0; i < 80 && !appState.pending; ++i) {
+        backend->deliver(std::vector<float>(800, 0.0005f));
+        spinFor(50);
+    }
+    ASSERT_TRUE(appState.pending) << "no warning after 4 s of near silence";
+    EXPECT_EQ(appState.pending->deviceName, QStringLiteral("Desk microphone"));
+    backend->deliver(std::vector<float>(800, 0.1f));
+    ASSERT_TRUE(waitUntil([&] { return !appState.pending; }));
+
+    // The warning of an unnamed device says "your microphone".
+    devices.active.reset();
+    notifications.post(QStringLiteral("inputAudioDeviceUpdated")); // re-arms the watch
+    for (int i = 0; i < 80 && !appState.pending; ++i) {
+        backend->deliver(std::vector<float>(800, 0.0f));
+        spinFor(50);
+    }
+    ASSERT_TRUE(appState.pending);
+    EXPECT_EQ(appState.pending->deviceName, QStringLiteral("your microphone"));
+    runToEnd(recorder->stopRecording());
+    EXPECT_FALSE(appState.pending);
+}
+
+TEST_F(RecorderFixture, PickedDeviceMovesTheEngineAndUnknownOnesFallBackToDefault)
+{
+    makeRecorder();
+    backend->setDeviceFormat(5, {48000, 2});
+    backend->setDeviceFormat(6, {16000, 1});
+    devices.list.push_back({5, QStringLiteral("Headset"), QStringLiteral("headset")});
+    runToEnd(recorder->startRecording());
+    notifications.post(QStringLiteral("inputAudioDeviceUpdated"), QStringLiteral("headset"));
+    ASSERT_TRUE(waitUntil([&] { return backend->builtDevice() == 5 && backend->isRunning(); }));
+    devices.defaultId = 6;
+    notifications.post(QStringLiteral("inputAudioDeviceUpdated"), QStringLiteral("gone-device"));
+    ASSERT_TRUE(waitUntil([&] { return backend->builtDevice() == 6 && backend->isRunning(); }));
+    runToEnd(recorder->stopRecording());
+}
+
+TEST_F(RecorderFixture, LiveInputLatencyIsLearnedPerDevice)
+{
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    spinFor(450);
+    backend->deliver(std::vector<float>(1600, 0.2f));
+    ASSERT_TRUE(waitUntil([&] { return defaults->contains(QStringLiteral("inputStartLatencyMs.desk")); }));
+    const qint64 latency = defaults->intValue(QStringLiteral("inputStartLatencyMs.desk"));
+    EXPECT_GE(latency, 300);
+    EXPECT_LT(latency, 5000);
+    runToEnd(recorder->stopRecording());
+    defaults->setValue(QStringLiteral("inputStartLatencyMs.desk"), 250);
+    EXPECT_TRUE(runToEnd(recorder->hasSlowMicrophoneStart()));
+    defaults->setValue(QStringLiteral("inputStartLatencyMs.desk"), 1100);
+    EXPECT_FALSE(runToEnd(recorder->hasSlowMicrophoneStart()));
+}
