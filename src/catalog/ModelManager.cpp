@@ -50,9 +50,10 @@ ModelManager::ModelManager(Dependencies dependencies, QObject* parent)
     refreshModelLists();
     loadModelConfigurations();
     observeFileSync();
+    initializeDownloads(dependencies);
 }
 
-ModelManager::~ModelManager() = default;
+ModelManager::~ModelManager() { shutDownDownloads(); }
 
 QString ModelManager::supportFolder() const { return m_folders->applicationSupportFolder(); }
 

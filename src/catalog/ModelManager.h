@@ -2,6 +2,8 @@
 
 #include "catalog/Model.h"
 #include "catalog/ModelConfiguration.h"
+#include "catalog/ModelDownloadTask.h"
+#include "catalog/ModelDownloadTypes.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -12,21 +14,26 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
+class QTimer;
 
 namespace velm {
 
 class AppFolders;
 class FileSyncQueue;
 class NotificationCenter;
+class OfflineModelReleaseStore;
 class OrganizationPolicySource;
 class SecureStore;
 class UserDefaults;
 
 /// Posted after a configuration save, delete or file-sync reload; no object.
 inline constexpr QLatin1StringView kCustomModelsUpdatedNotification{"customModelsUpdated"};
+/// Posted after every successful model installation; no object.
+inline constexpr QLatin1StringView kModelDownloadCompleteNotification{"modelDownloadComplete"};
 
 /// The model catalogue as the rest of the system sees it: the published voice
 /// and language lists (built-in, configured, organisation and remote cloud
@@ -69,6 +76,14 @@ public:
         std::function<QList<std::pair<QByteArray, QByteArray>>()> signedHeaders;
         /// Removes a model id from the favourite models.
         std::function<void(const QString&)> removeFavoriteModel;
+        /// Adds a model id to the favourite models (main thread).
+        std::function<void(const QString&)> addFavoriteModel = {};
+        /// The host whose https URLs manifest releases may use; empty: the
+        /// catalogue's model-download host.
+        QString modelDownloadHost = {};
+        ModelDownloadOptions downloadOptions = {};
+        /// Null: the manager keeps model-installs.json itself.
+        OfflineModelReleaseStore* releaseStore = nullptr;
     };
 
     explicit ModelManager(Dependencies dependencies, QObject* parent = nullptr);
@@ -155,6 +170,47 @@ public:
     QList<Model> manifestManagedModels() const;
     bool containsModel(const Model& model) const;
 
+    // ---- Downloads (ModelManagerDownloads*.cpp); main thread ----
+    QHash<QString, double> modelUpdateDownloadState() const { return m_modelUpdateDownloadState; }
+    QHash<QString, DownloadByteProgress> downloadBytes() const { return m_downloadBytes; }
+    /// Displayed progress 0 to 1, the preload phase folded in.
+    double downloadStatus(const Model& model) const;
+    /// The registry that resolves manifest-managed downloads; may be null.
+    void setDownloadResolver(OfflineModelDownloadResolver* resolver) { m_downloadResolver = resolver; }
+    OfflineModelReleaseStore& releaseStore() const { return *m_releaseStore; }
+    QString modelDownloadHost() const { return m_modelDownloadHost; }
+    /// Starts the model and its dependencies unless already started.
+    void startDownload(const Model& model);
+    /// Starts every model not yet installed and waits for each; rethrows the
+    /// first failure after all waits ended.
+    QCoro::Task<> ensureDownloaded(QList<Model> models, double timeoutSeconds = 300);
+    /// Returns at state 1.0; throws "ModelManager" code 10 (cancelled or
+    /// failed) or 11 (timed out).
+    QCoro::Task<> waitForDownload(QString modelID, QString modelName, double timeoutSeconds);
+    void startDirectDownload(const Model& model);
+    QCoro::Task<> installManifestModel(Model model);
+    /// Returns once the release is installed and recorded; throws otherwise.
+    QCoro::Task<> downloadManifestRelease(Model model, OfflineModelRelease release);
+    void startDownloadTask(const Model& model, const QUrl& url);
+    /// Queued; runs after the call returns.
+    void cancelDownload(const Model& model);
+    void deleteDownloadedModel(const Model& model);
+    bool isDependencyInUse(const Model& dependency, const QString& excludingModelID) const;
+    /// Marks the models found on disk installed; never lowers an entry.
+    QCoro::Task<> refreshInstalledStates();
+    bool hasDownloadTask(const QString& modelID) const { return m_downloadTasks.contains(modelID); }
+    bool hasManagedUpdate(const QString& modelID) const { return m_managedModelUpdates.contains(modelID); }
+    void flushProgressUpdates();
+    void startPendingPreloads();
+    void finishPreload(const QString& modelID);
+    bool isPendingPreload(const QString& modelID) const { return m_pendingPreloads.contains(modelID); }
+    bool isPreloading(const QString& modelID) const { return m_preloadStartedAt.contains(modelID); }
+    bool isPreloadTickRunning() const;
+    /// The published value of an extracted fraction: 0.9 up to 0.99.
+    static double extractionProgressValue(double fraction);
+    /// Publishes extraction progress on the main thread. Any thread.
+    void reportExtractionProgress(const QString& modelID, bool isUpdate, double fraction);
+
     // ---- Configured (custom and organisation) models ----
     /// Writes models/<id>.json with the API key protected, then reloads.
     /// False when the id is refused, the key cannot be protected or the
@@ -194,6 +250,10 @@ signals:
     void remoteCloudLanguageModelsChanged();
     void downloadStateChanged();
     void modelsNeedingAPIKeyChanged();
+    void modelUpdateDownloadStateChanged();
+    void downloadBytesChanged();
+    /// The preload tick: views read downloadStatus() again.
+    void downloadStatusTick();
     void showVoiceModelsChanged();
 
 private:
@@ -206,6 +266,21 @@ private:
     void setRemoteCloudLanguageModels(QList<Model> models);
     QCoro::Task<std::optional<QString>> readKeyMaterial(bool createWhenMissing);
     void observeFileSync();
+
+    struct ManagedModelUpdate;
+    struct PendingProgress;
+    void initializeDownloads(const Dependencies& dependencies);
+    void shutDownDownloads();
+    struct DownloadBridge;
+    void startProgressUpdateTimer();
+    void setModelUpdateDownloadState(const QString& modelID, std::optional<double> progress);
+    void setDownloadBytes(const QString& modelID, std::optional<DownloadByteProgress> bytes);
+    void removeDownloadTask(const QString& modelID, bool cancel);
+    void applyTaskOutcome(const Model& model, std::exception_ptr error);
+    void markDownloadInstalled(const QString& modelID);
+    void markManagedUpdateInstalled(const QString& modelID);
+    void dropPendingProgress(const QString& modelID, bool includingModelUpdate);
+    void resumeManagedUpdate(const std::shared_ptr<ManagedModelUpdate>& update, std::exception_ptr error);
 
     UserDefaults* m_defaults;
     NotificationCenter* m_notifications;
@@ -228,6 +303,23 @@ private:
     QHash<QString, double> m_downloadState;
     QSet<QString> m_pendingPreloads;
     QHash<QString, QDateTime> m_preloadStartedAt;
+
+    QHash<QString, double> m_modelUpdateDownloadState;
+    QHash<QString, DownloadByteProgress> m_downloadBytes;
+    /// Running downloads; main thread only. Download threads get what they
+    /// need captured when the task starts.
+    QHash<QString, std::shared_ptr<ModelDownloadTask>> m_downloadTasks;
+    QHash<QString, std::shared_ptr<ManagedModelUpdate>> m_managedModelUpdates;
+    std::shared_ptr<PendingProgress> m_pendingProgress;
+    std::shared_ptr<DownloadBridge> m_bridge;
+    QTimer* m_progressUpdateTimer = nullptr;
+    QTimer* m_preloadTickTimer = nullptr;
+    OfflineModelDownloadResolver* m_downloadResolver = nullptr;
+    std::shared_ptr<OfflineModelReleaseStore> m_releaseStore;
+    std::function<void(const QString&)> m_addFavoriteModel;
+    QString m_modelDownloadHost;
+    ModelDownloadOptions m_downloadOptions;
+    quint64 m_nextTaskIdentifier = 1;
 };
 
 } // namespace velm
