@@ -1,6 +1,7 @@
 #include "catalog/OfflineModelManifestStore.h"
 
 #include "util/FileUtilities.h"
+#include "util/PrettyJson.h"
 #include "util/Logger.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "util/Error.h"
 #include "util/FileUtilities.h"
+#include "util/PrettyJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,12 +13,6 @@
 
 namespace velm {
 namespace {
-
-const QDateTime& referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
-}
 
 QString requiredString(const QJsonObject& object, const char* key)
 {
@@ -65,16 +60,6 @@ void throwDecodingError(const QString& detail)
 {
     throw DomainError(kCocoaErrorDomain, 4864,
                       QStringLiteral("The data couldn't be read because it isn't in the correct format. (%1)").arg(detail));
-}
-
-double secondsSinceReferenceDate(const QDateTime& date)
-{
-    return double(referenceDate().msecsTo(date)) / 1000.0;
-}
-
-QDateTime dateFromReferenceSeconds(double seconds)
-{
-    return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
 }
 
 bool OfflineModelRelease::isComplete() const

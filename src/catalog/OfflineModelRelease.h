@@ -67,10 +67,6 @@ struct CachedOfflineModelManifest {
     bool operator==(const CachedOfflineModelManifest&) const = default;
 };
 
-/// Seconds since 2001-01-01 00:00:00 UTC, the stored date form of these files.
-double secondsSinceReferenceDate(const QDateTime& date);
-QDateTime dateFromReferenceSeconds(double seconds);
-
 /// The error a malformed file or body decodes to.
 [[noreturn]] void throwDecodingError(const QString& detail);
 
