@@ -19,62 +19,80 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <thread>
 
 using namespace velm;
 using namespace velm::test;
 
 namespace {
 
-/// One pipe writer per source, paced by the pipe itself.
+/// Feeds a pipe source in real time, 20 ms at a time: queued samples when
+/// there are some, silence otherwise (the pipe source itself has no clock).
 class FifoFeeder {
 public:
     explicit FifoFeeder(const QString& path)
     {
-        m_fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+        // Non-blocking: a suspended source stops reading, and the feeder
+        // must still be able to stop.
+        m_fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0)
+            return;
+        m_thread = QThread::create([this] { run(); });
+        m_thread->start();
     }
     ~FifoFeeder()
     {
-        stop();
+        m_stop = true;
+        if (m_thread) {
+            m_thread->wait();
+            delete m_thread;
+        }
         if (m_fd >= 0)
             ::close(m_fd);
     }
     bool isOpen() const { return m_fd >= 0; }
-    /// Writes the samples in the background; returns at once.
-    void play(std::vector<int16_t> samples)
+    void play(const std::vector<int16_t>& samples)
     {
-        stop();
-        m_stop = false;
-        m_thread = QThread::create([this, samples = std::move(samples)] {
-            const auto* bytes = reinterpret_cast<const char*>(samples.data());
-            size_t left = samples.size() * 2;
-            while (left > 0 && !m_stop) {
-                const ssize_t n = ::write(m_fd, bytes, std::min<size_t>(left, 3200));
-                if (n <= 0)
-                    break;
-                bytes += n;
-                left -= size_t(n);
-            }
-        });
-        m_thread->start();
+        std::lock_guard lock(m_mutex);
+        m_queue.insert(m_queue.end(), samples.begin(), samples.end());
     }
-    bool isPlaying() const { return m_thread && m_thread->isRunning(); }
-    void stop()
+    bool isPlaying() const
     {
-        if (!m_thread)
-            return;
-        m_stop = true;
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
+        std::lock_guard lock(m_mutex);
+        return !m_queue.empty();
     }
 
 private:
+    void run()
+    {
+        std::vector<int16_t> block(320);
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            {
+                std::lock_guard lock(m_mutex);
+                const size_t n = std::min(block.size(), m_queue.size());
+                std::copy_n(m_queue.begin(), n, block.begin());
+                std::fill(block.begin() + std::ptrdiff_t(n), block.end(), int16_t(0));
+                m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
+            }
+            if (::write(m_fd, block.data(), block.size() * 2) < 0 && errno != EAGAIN)
+                break;
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::deque<int16_t> m_queue;
     QThread* m_thread = nullptr;
 };
 
@@ -245,18 +263,19 @@ TEST_F(PulseDaemonTest, RecordsTheSpokenDictationIntoTheFile)
     ASSERT_TRUE(feeder.isOpen());
 
     runToEnd(recorder->startRecording());
-    std::vector<int16_t> played(8000, 0); // half a second of silence first
-    played.insert(played.end(), speech.begin(), speech.end());
-    feeder.play(played);
-    const double seconds = double(played.size()) / 16000.0;
-    spinFor(int(seconds * 1000) + 1200);
+    spinFor(500);
+    feeder.play(speech);
+    ASSERT_TRUE(waitUntil([&] { return !feeder.isPlaying(); }, 20000));
+    spinFor(500);
     runToEnd(recorder->stopRecording());
+    const double seconds = 1.0 + double(speech.size()) / 16000.0;
 
     const auto written = WavIO::readSamples(session->wavPath());
     ASSERT_TRUE(written);
     const double duration = double(written->size()) / 16000.0;
-    EXPECT_GT(duration, seconds) << "the recording is shorter than what was played";
-    EXPECT_LT(duration, seconds + 4.0);
+    // Start-up and scheduling shift the ends a little; nothing is cut.
+    EXPECT_GT(duration, seconds - 0.3) << "the recording is shorter than what was played";
+    EXPECT_LT(duration, seconds + 1.5);
     EXPECT_GT(rms(*written), 0.01) << "no level in the recording";
     size_t lag = 0;
     const double correlation = bestCorrelation(*written, speech, &lag);
@@ -283,7 +302,8 @@ TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)
     ASSERT_TRUE(waitUntil([&] { return engine->currentDeviceID() == mic2 && engine->state() == SafeAudioManager::State::recording; }, 5000));
     EXPECT_EQ(engine->telemetry().deviceChanges(), 1);
     second.play(speech);
-    spinFor(int(double(speech.size()) / 16.0) + 1200);
+    ASSERT_TRUE(waitUntil([&] { return !second.isPlaying(); }, 20000));
+    spinFor(400);
     runToEnd(recorder->stopRecording());
 
     const auto written = WavIO::readSamples(session->wavPath());
