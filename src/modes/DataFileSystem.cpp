@@ -1,0 +1,81 @@
+#include "modes/DataFileSystem.h"
+
+#include "util/FileUtilities.h"
+#include "util/Logger.h"
+#include "util/PrettyJson.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace velm {
+
+namespace {
+
+class LocalDataFileSystem final : public DataFileSystem {
+public:
+    QStringList listFiles(const QString& folder) override
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::directory_iterator it(fs::path(folder.toStdString()), error);
+        if (error)
+            throw std::system_error(error, "listing " + folder.toStdString());
+        QStringList names;
+        for (; it != fs::directory_iterator(); it.increment(error)) {
+            if (error)
+                throw std::system_error(error, "listing " + folder.toStdString());
+            std::error_code typeError;
+            if (it->is_regular_file(typeError))
+                names.append(QString::fromStdString(it->path().filename().string()));
+        }
+        if (error)
+            throw std::system_error(error, "listing " + folder.toStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    QByteArray read(const QString& path) override { return readFileContents(path); }
+
+    void writeJSON(const QJsonValue& value, const QString& path) override { writePrettyJSON(value, path); }
+
+    bool exists(const QString& path) override { return QFileInfo::exists(path); }
+
+    void remove(const QString& path) override { removeItemLogged(path); }
+
+    bool rename(const QString& from, const QString& to) override
+    {
+        std::error_code error;
+        std::filesystem::rename(from.toStdString(), to.toStdString(), error);
+        if (error) {
+            logErrorMessage("Could not move", from, "to", to + ":", QString::fromStdString(error.message()));
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+DataFileSystem& DataFileSystem::local()
+{
+    static LocalDataFileSystem instance;
+    return instance;
+}
+
+std::optional<QString> keepUnreadableFile(DataFileSystem& files, const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 2; files.exists(target); ++attempt)
+        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
+    if (!files.rename(path, target))
+        return std::nullopt;
+    return target;
+}
+
+} // namespace velm

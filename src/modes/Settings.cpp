@@ -1,0 +1,177 @@
+#include "modes/Settings.h"
+
+#include "modes/JsonFields.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+using namespace jsonfields;
+
+QString trimSpacesAndTabs(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QJsonArray stringArray(const QStringList& list)
+{
+    QJsonArray array;
+    for (const QString& item : list)
+        array.append(item);
+    return array;
+}
+
+} // namespace
+
+Replacement Replacement::make(const QString& original, const QString& with)
+{
+    return Replacement{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), original, with};
+}
+
+QJsonObject Replacement::toJson() const
+{
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("original"), original}, {QStringLiteral("with"), with}};
+}
+
+Replacement Replacement::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        throw decodingError(QStringLiteral("A replacement must be an object"));
+    const QJsonObject object = value.toObject();
+    return Replacement{requiredString(object, QStringLiteral("id")), requiredString(object, QStringLiteral("original")),
+                       requiredString(object, QStringLiteral("with"))};
+}
+
+Settings Settings::defaults()
+{
+    Settings settings;
+    settings.vocabulary = {QStringLiteral("Velmorandine")};
+    settings.replacements = {Replacement::make(QStringLiteral("velmo randine"), QStringLiteral("Velmorandine"))};
+    return settings;
+}
+
+QJsonObject Settings::toJson() const
+{
+    QJsonArray rules;
+    for (const Replacement& replacement : replacements)
+        rules.append(replacement.toJson());
+    return QJsonObject{{QStringLiteral("vocabulary"), stringArray(vocabulary)},
+                       {QStringLiteral("replacements"), rules},
+                       {QStringLiteral("modeKeys"), stringArray(modeKeys)},
+                       {QStringLiteral("favoriteModelIDs"), stringArray(favoriteModelIDs)}};
+}
+
+Settings Settings::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        throw decodingError(QStringLiteral("The settings must be a JSON object"));
+    const QJsonObject object = value.toObject();
+    Settings settings;
+    for (const QString& word : optionalStringList(object, QStringLiteral("vocabulary")).value_or(QStringList())) {
+        if (!settings.vocabulary.contains(word))
+            settings.vocabulary.append(word);
+    }
+    if (auto rules = optionalArray(object, QStringLiteral("replacements"))) {
+        for (const QJsonValue& rule : *rules)
+            settings.replacements.append(Replacement::fromJson(rule));
+    }
+    settings.modeKeys = optionalStringList(object, QStringLiteral("modeKeys")).value_or(QStringList());
+    settings.favoriteModelIDs = optionalStringList(object, QStringLiteral("favoriteModelIDs")).value_or(QStringList());
+    return settings;
+}
+
+bool Settings::addReplacement(const Replacement& replacement)
+{
+    const QString original = replacement.original.trimmed();
+    const QString with = trimSpacesAndTabs(replacement.with);
+    if (original.isEmpty() || with.isEmpty())
+        return false;
+    const bool exists = std::any_of(replacements.cbegin(), replacements.cend(), [&](const Replacement& rule) {
+        return rule.original == original && rule.with == with;
+    });
+    if (exists)
+        return false;
+    replacements.append(Replacement{replacement.id, original, with});
+    return true;
+}
+
+namespace SettingsEdits {
+
+bool appendVocabularyTerm(const QString& term, QStringList& list)
+{
+    const QString trimmed = term.trimmed();
+    if (trimmed.isEmpty() || list.contains(trimmed))
+        return false;
+    list.append(trimmed);
+    return true;
+}
+
+bool replaceVocabularyTerm(const QString& oldTerm, const QString& newTerm, QStringList& list)
+{
+    if (newTerm.isEmpty() || newTerm == oldTerm)
+        return false;
+    const qsizetype index = list.indexOf(oldTerm);
+    if (index < 0 || list.contains(newTerm))
+        return false;
+    list[index] = newTerm;
+    return true;
+}
+
+ImportResult mergeVocabularyImport(const QStringList& words, const QList<Replacement>& replacements, Settings settings)
+{
+    ImportResult result;
+    for (const QString& word : words) {
+        if (appendVocabularyTerm(word, settings.vocabulary))
+            ++result.added;
+        else
+            ++result.skipped;
+    }
+    for (const Replacement& replacement : replacements) {
+        if (settings.addReplacement(replacement))
+            ++result.added;
+        else
+            ++result.skipped;
+    }
+    result.settings = std::move(settings);
+    return result;
+}
+
+} // namespace SettingsEdits
+
+QString SettingsTextItem::id() const
+{
+    if (const auto* word = std::get_if<QString>(&value))
+        return QStringLiteral("vocab-") + *word;
+    return std::get<Replacement>(value).id;
+}
+
+QList<SettingsTextItem> SettingsTextItem::items(const QStringList& vocabulary, const QList<Replacement>& replacements)
+{
+    QList<SettingsTextItem> rows;
+    for (const QString& word : vocabulary)
+        rows.append(SettingsTextItem{word});
+    for (const Replacement& replacement : replacements)
+        rows.append(SettingsTextItem{replacement});
+    auto sortKey = [](const SettingsTextItem& item) {
+        if (const auto* word = std::get_if<QString>(&item.value))
+            return word->toLower();
+        return std::get<Replacement>(item.value).original.toLower();
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const SettingsTextItem& a, const SettingsTextItem& b) { return sortKey(a) < sortKey(b); });
+    return rows;
+}
+
+} // namespace velm

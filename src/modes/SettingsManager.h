@@ -1,0 +1,79 @@
+#pragma once
+
+#include "modes/Settings.h"
+
+#include <QObject>
+
+namespace velm {
+
+class AppFolders;
+class DataFileSystem;
+class FileSyncQueue;
+class NotificationCenter;
+
+/// The single owner of the user's text settings: vocabulary, replacement
+/// rules, the order of the modes and the favourite models, kept in
+/// settings/settings.json of the user data folder. Lives on the main thread;
+/// every method is main thread only.
+class SettingsManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(velm::Settings activeSettings READ activeSettings NOTIFY activeSettingsChanged)
+
+public:
+    struct Dependencies {
+        NotificationCenter& notifications;
+        const AppFolders& folders;
+        /// Null: nothing is queued for file sync.
+        FileSyncQueue* fileSync = nullptr;
+        /// Null: the local file system.
+        DataFileSystem* files = nullptr;
+    };
+
+    /// Loads the settings file at once (a missing file gets the defaults).
+    explicit SettingsManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~SettingsManager() override;
+
+    const Settings& activeSettings() const { return m_activeSettings; }
+    /// Replaces the value in memory only; follow with saveSettings.
+    void setActiveSettings(Settings settings);
+
+    /// settings/settings.json; the folder is created when missing.
+    QString settingsFilePath() const;
+
+    /// Reads the file into the active settings. A missing file gets the
+    /// defaults written; an undecodable one is kept aside and the defaults
+    /// become current without being written over it; a permission failure
+    /// sets the data-folder flag and changes nothing.
+    void loadSettings();
+
+    /// Writes the whole file, then makes the value current, queues the file
+    /// for sync and posts "settingsUpdated". Returns false (logged) when the
+    /// file could not be written; nothing changes then.
+    bool saveSettings(const QStringList& vocabulary, const QList<Replacement>& replacements,
+                      const QStringList& modeKeys, const QStringList& favoriteModelIDs);
+    bool saveSettings(const Settings& settings);
+    bool writeDefaultSettings();
+
+    void removeVocabularyTerm(const QString& word);
+    void upsertReplacement(const Replacement& replacement);
+    void removeReplacement(const QString& id);
+    /// Returns the counts of added and skipped entries.
+    std::pair<int, int> importVocabulary(const QStringList& words, const QList<Replacement>& replacements);
+    void toggleFavoriteModel(const QString& id);
+    void addFavoriteModel(const QString& id);
+    void removeFavoriteModel(const QString& id);
+
+signals:
+    void activeSettingsChanged();
+
+private:
+    void keepUnreadableSettings(const QString& path);
+
+    NotificationCenter& m_notifications;
+    const AppFolders& m_folders;
+    FileSyncQueue* m_fileSync;
+    DataFileSystem& m_files;
+    Settings m_activeSettings;
+};
+
+} // namespace velm
