@@ -1,0 +1,139 @@
+#include "URLFormatter.h"
+
+#include "CompiledPattern.h"
+#include "TextSupport.h"
+#include "WordIndex.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace velmotransform {
+
+namespace {
+
+const icu::UnicodeString& domainAlternation()
+{
+    static const icu::UnicodeString alternation = [] {
+        icu::UnicodeString out;
+        for (const char* ending : {"com", "org", "net", "edu", "gov", "io", "co", "app", "dev", "ai", "me", "us", "uk",
+                                   "de", "fr", "jp", "cn", "au", "ca", "info", "biz", "tech", "online", "site", "web",
+                                   "blog"}) {
+            if (!out.isEmpty()) {
+                out.append(u'|');
+            }
+            out.append(fromUtf8(ending));
+        }
+        return out;
+    }();
+    return alternation;
+}
+
+struct Patterns {
+    CompiledPattern www;
+    std::array<CompiledPattern, 3> schemes;
+    CompiledPattern spelledLetters;
+    CompiledPattern word;
+};
+
+const Patterns& patterns()
+{
+    static const Patterns built = [] {
+        const icu::UnicodeString& domains = domainAlternation();
+        const icu::UnicodeString close = domains + u")\\b";
+        return Patterns{
+            CompiledPattern(u"(?i)\\bw\\s+w\\s+w\\s+dot\\s+(\\w+)\\s+dot\\s+(" + close),
+            {
+                CompiledPattern(u"(?i)\\bh\\s+t\\s+t\\s+p\\s+s\\s+colon\\s+(?:slash\\s+slash|forward slash forward "
+                                u"slash|\\/\\/)\\s+(\\w+)\\s+dot\\s+(" +
+                                close),
+                CompiledPattern(u"(?i)\\bh\\s+t\\s+t\\s+p\\s+colon\\s+(?:slash\\s+slash|forward slash forward "
+                                u"slash|\\/\\/)\\s+(\\w+)\\s+dot\\s+(" +
+                                close),
+                CompiledPattern(
+                    u"(?i)\\bhttps?\\s+colon\\s+(?:slash\\s+slash|forward slash forward slash)\\s+(\\w+)\\s+dot\\s+(" +
+                    close),
+            },
+            CompiledPattern(u"(?i)\\b((?:[a-z]\\s+){2,})dot\\s+(" + close),
+            CompiledPattern(u"(?i)\\b(\\w+)\\s+dot\\s+(" + domains +
+                            u")(?:\\s+(?:slash|forward slash)\\s+(\\w+))?\\b"),
+        };
+    }();
+    return built;
+}
+
+bool isSchemeCharacter(UChar32 c)
+{
+    return isWordOrSpace(c) || c == u'/';
+}
+
+// Every address holds the word "dot" in a run of word characters and white
+// space (and written slashes before it); only such runs are searched.
+icu::UnicodeString applied(const CompiledPattern& pattern, const icu::UnicodeString& text,
+                           const CompiledPattern::Replacement& replacement)
+{
+    const WordIndex index(text);
+    const CompiledPattern::Regions regions =
+        wordRegions(text, index, {icu::UnicodeString(u"dot")}, isSchemeCharacter, isWordOrSpace);
+    if (regions.empty()) {
+        return text;
+    }
+    return pattern.replace(text, regions, replacement);
+}
+
+} // namespace
+
+const LanguageSet& URLFormatter::languages()
+{
+    static const LanguageSet all;
+    return all;
+}
+
+icu::UnicodeString URLFormatter::transform(const icu::UnicodeString& input, TransformContext&) const
+{
+    const Patterns& p = patterns();
+    icu::UnicodeString text = input;
+
+    icu::UnicodeString source = text;
+    text = applied(p.www, source, [&](const PatternMatch& m) {
+        return std::optional<icu::UnicodeString>(u"www." + lowerCased(m.group(source, 1)) + u"." +
+                                                 lowerCased(m.group(source, 2)));
+    });
+
+    for (const CompiledPattern& scheme : p.schemes) {
+        source = text;
+        text = applied(scheme, source, [&](const PatternMatch& m) {
+            const icu::UnicodeString whole = lowerCased(m.group(source, 0));
+            const bool secure = contains(whole, u"h t t p s") || contains(whole, u"https");
+            return std::optional<icu::UnicodeString>(icu::UnicodeString(secure ? u"https" : u"http") + u"://" +
+                                                     lowerCased(m.group(source, 1)) + u"." +
+                                                     lowerCased(m.group(source, 2)));
+        });
+    }
+
+    source = text;
+    text = applied(p.spelledLetters, source, [&](const PatternMatch& m) -> std::optional<icu::UnicodeString> {
+        icu::UnicodeString letters;
+        for (const icu::UnicodeString& piece : splitHorizontal(lowerCased(m.group(source, 1)))) {
+            if (piece.countChar32() == 1) {
+                letters.append(piece);
+            }
+        }
+        if (letters.countChar32() < 2) {
+            return std::nullopt;
+        }
+        return letters + u"." + lowerCased(m.group(source, 2));
+    });
+
+    source = text;
+    text = applied(p.word, source, [&](const PatternMatch& m) {
+        icu::UnicodeString out = lowerCased(m.group(source, 1)) + u"." + lowerCased(m.group(source, 2));
+        if (m.hasGroup(3)) {
+            out.append(u'/').append(lowerCased(m.group(source, 3)));
+        }
+        return std::optional<icu::UnicodeString>(out);
+    });
+    return text;
+}
+
+} // namespace velmotransform
