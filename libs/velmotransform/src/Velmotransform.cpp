@@ -1,17 +1,26 @@
 #include <velmotransform/Velmotransform.h>
 
+#include "AICleanupTransformer.h"
+#include "AddressFormatter.h"
 #include "AmericanSpellingFormatter.h"
 #include "BritishSpellingFormatter.h"
 #include "CurrencyFormatter.h"
 #include "DateTransformer.h"
+#include "EmailFormatter.h"
+#include "EmojiFormatter.h"
 #include "EnglishTagger.h"
 #include "FillerWordTransformer.h"
 #include "LanguageRecognizer.h"
+#include "ListFormatter.h"
 #include "LowercaseTransformer.h"
 #include "NumericTransformer.h"
+#include "ParagraphTransformer.h"
 #include "PhoneFormatter.h"
+#include "ProfanitySoftener.h"
+#include "PunctuationDictation.h"
 #include "TextSupport.h"
 #include "TimeFormatter.h"
+#include "URLFormatter.h"
 
 #include <cstdio>
 
@@ -45,17 +54,24 @@ Velmotransform& Velmotransform::shared()
 
 std::vector<Velmotransform::Registration> Velmotransform::builtInRegistrations()
 {
-    // Declaration order of Transformer. Punctuation dictation, AI clean-up,
-    // profanity, paragraphs, lists, e-mail, URLs, addresses and emoji are not
-    // built yet: their steps report a missing entry and leave the text.
+    // Declaration order of Transformer.
     return {
         registration<FillerWordTransformer>(),
+        registration<PunctuationDictation>(),
+        registration<AICleanupTransformer>(),
+        registration<ProfanitySoftener>(),
+        registration<ParagraphTransformer>(),
+        registration<ListFormatter>(),
         registration<LowercaseTransformer>(),
         registration<TimeFormatter>(),
         registration<DateTransformer>(),
         registration<CurrencyFormatter>(),
         registration<PhoneFormatter>(),
+        registration<EmailFormatter>(),
+        registration<URLFormatter>(),
+        registration<AddressFormatter>(),
         registration<NumericTransformer>(),
+        registration<EmojiFormatter>(),
         registration<AmericanSpellingFormatter>(),
         registration<BritishSpellingFormatter>(),
     };
