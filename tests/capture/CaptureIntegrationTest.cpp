@@ -2,6 +2,7 @@
 // pipe sources as microphones fed with synthesised speech.
 #include "RecorderFakes.h"
 
+#include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
 #include "audio/SafeAudioManager.h"
 #include "audio/WavIO.h"
@@ -192,6 +193,7 @@ protected:
     {
         recorder.reset();
         engine.reset();
+        systemAudio.reset();
         if (daemon.state() != QProcess::NotRunning) {
             daemon.terminate();
             if (!daemon.waitForFinished(5000))
@@ -230,6 +232,7 @@ protected:
         deps.waveForm = &waveForm;
         deps.defaults = &defaults;
         deps.notifications = &notifications;
+        deps.systemAudio = systemAudio.get();
         Recorder::Config config;
         config.flushInterval = 1.0;
         recorder = std::make_unique<Recorder>(deps, config);
@@ -239,6 +242,7 @@ protected:
     QString socket;
     QProcess daemon;
     std::vector<int16_t> speech;
+    std::unique_ptr<SystemAudioHub> systemAudio;
     std::unique_ptr<SafeAudioManager> engine;
     std::unique_ptr<Recorder> recorder;
     std::shared_ptr<FileRecordingSession> session;
@@ -311,4 +315,34 @@ TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)
     size_t lag = 0;
     EXPECT_GT(bestCorrelation(*written, speech, &lag), 0.8) << "the new default source was not recorded";
     EXPECT_GT(lag, 8000u) << "speech found before the switch";
+}
+
+TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
+{
+    const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
+    ASSERT_NE(mic, 0u);
+    systemAudio = std::make_unique<MonitorSystemAudioHub>(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    modes.systemAudio = true;
+    makeRecorder(mic);
+    FifoFeeder feeder(dir.filePath(QStringLiteral("mic.fifo"))); // the microphone stays silent
+    ASSERT_TRUE(feeder.isOpen());
+    const QString raw = dir.filePath(QStringLiteral("speech.raw"));
+
+    runToEnd(recorder->startRecording());
+    spinFor(700);
+    QProcess player;
+    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                           QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                                           QStringLiteral("--format=s16le"), QStringLiteral("--device=speakers"), raw});
+    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
+    spinFor(500);
+    runToEnd(recorder->stopRecording());
+
+    const auto written = WavIO::readSamples(session->wavPath());
+    ASSERT_TRUE(written);
+    size_t lag = 0;
+    EXPECT_GT(bestCorrelation(*written, speech, &lag), 0.8) << "the played speech is not in the dictation";
+    EXPECT_GT(lag, 4000u) << "system audio was not aligned to where it arrived";
 }
