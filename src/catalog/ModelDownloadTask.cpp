@@ -13,7 +13,7 @@
 namespace velm {
 namespace {
 
-constexpr qint64 kReadBufferBytes = 1 << 20;
+constexpr qint64 kReadBufferBytes = 2 << 20;
 
 // Lives on the task's thread: owns the network access, the reply and the file.
 class DownloadWorker : public QObject {
