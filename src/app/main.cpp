@@ -1,3 +1,6 @@
+#include "audio/AudioServiceProbe.h"
+#include "platform/linux/PulseSoundServer.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -33,5 +36,13 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);
+
+    // A sound server that hangs would freeze every later audio call; ask it
+    // first, with a time limit, and offer a restart when it does not answer.
+    velm::PulseSoundServer soundServer;
+    velm::AudioServiceAlert audioServiceAlert;
+    if (!velm::ensureSoundServerResponds(soundServer, audioServiceAlert))
+        return 0;
+
     return app.exec();
 }
