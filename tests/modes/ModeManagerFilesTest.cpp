@@ -1,0 +1,351 @@
+#include "ModesFixture.h"
+
+#include "util/UserDefaults.h"
+
+namespace velm::test {
+namespace {
+
+using ModeManagerFiles = ModesFixture;
+
+TEST_F(ModeManagerFiles, FirstLaunchCreatesDefaultThenProWithCloudModels)
+{
+    NotificationCounter active(notifications, QString(notifications::modeActiveUpdate));
+    modes().loadModes();
+    const QStringList files = modeFileNames();
+    EXPECT_TRUE(files.contains("default.json")) << files.join(",").toStdString();
+    EXPECT_TRUE(files.contains("pro.json"));
+    const auto defaultMode = modes().readModeFile(QStringLiteral("default"));
+    ASSERT_TRUE(defaultMode);
+    EXPECT_EQ(defaultMode->name, "Default");
+    EXPECT_EQ(defaultMode->type, ModeType::voice);
+    EXPECT_TRUE(defaultMode->languageModelID.isEmpty());
+    EXPECT_EQ(modes().activeModeKey(), "pro");
+    EXPECT_EQ(modes().lastSelectedModeKey(), "pro");
+    EXPECT_TRUE(waitUntil([&] { return active.count >= 2; }));
+    EXPECT_EQ(active.objects.first(), QVariant(true));
+    EXPECT_EQ(keysOf(modes().modes()), (QStringList{"pro", "default"}));
+    EXPECT_TRUE(fileSync.uploads.contains(QDir(modesDir()).filePath("default.json")));
+}
+
+TEST_F(ModeManagerFiles, FirstLaunchWithoutCloudModelsMakesNoProMode)
+{
+    policy.cloudModelsEnabled = false;
+    modes().loadModes();
+    EXPECT_EQ(modeFileNames(), QStringList{"default.json"});
+}
+
+TEST_F(ModeManagerFiles, OnlyMeetingModesGetAFirstModeFromLoadNotReload)
+{
+    writeMode(modeNamed("system-meeting", ModeType::meeting));
+    modes().reloadModes();
+    EXPECT_TRUE(modes().modes().isEmpty());
+    ASSERT_TRUE(modes().meetingMode());
+    modes().loadModes();
+    EXPECT_TRUE(modeFileNames().contains("default.json"));
+}
+
+TEST_F(ModeManagerFiles, OrderFollowsModeKeysThenKeys)
+{
+    settings();
+    for (const char* key : {"a", "b", "c", "0"})
+        writeMode(modeNamed(QString::fromLatin1(key)));
+    Settings ordered = settings().activeSettings();
+    ordered.modeKeys = {"b", "a"};
+    ASSERT_TRUE(settings().saveSettings(ordered));
+    EXPECT_EQ(keysOf(modes().readModesFromDisk()), (QStringList{"b", "a", "0", "c"}));
+    EXPECT_TRUE(ModeManager::modeKeyPrecedes("b", "a", {"b", "a"}));
+    EXPECT_FALSE(ModeManager::modeKeyPrecedes("b", "x", {"b", "a"}));
+}
+
+TEST_F(ModeManagerFiles, OtherFilesAreIgnoredAndCorruptFilesAreKeptAside)
+{
+    LogCapture log;
+    writeMode(modeNamed("good"));
+    QFile(QDir(modesDir()).filePath("notes.txt")).open(QIODevice::WriteOnly);
+    writeModeJSON("x.JSON", modeNamed("upper").toJson());
+    QFile broken(QDir(modesDir()).filePath("default.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ not json");
+    broken.close();
+
+    EXPECT_EQ(keysOf(modes().readModesFromDisk()), QStringList{"good"});
+    EXPECT_TRUE(log->contains("Error parsing mode metadata for mode", LogLevel::error));
+    const QStringList kept = QDir(modesDir()).entryList({"default.json.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(QDir(modesDir()).filePath(kept.first()));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), "{ not json");
+
+    // A new "Default" never lands on the unreadable file's content.
+    const Mode made = modes().makeMode(QStringLiteral("Default"));
+    ASSERT_TRUE(modes().saveMode(made));
+    EXPECT_TRUE(QFile::exists(QDir(modesDir()).filePath(kept.first())));
+}
+
+TEST_F(ModeManagerFiles, LegacyCustomModeBecomesVoiceWithoutNotification)
+{
+    Mode legacy = modeNamed("old", ModeType::custom);
+    legacy.languageModelID = QStringLiteral("kl-4");
+    writeMode(legacy);
+    writeMode(modeNamed("other"));
+    modes();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::modesUpdated));
+    const int uploadsBefore = int(fileSync.uploads.size());
+    modes().loadModes();
+    const auto migrated = modes().readModeFile(QStringLiteral("old"));
+    ASSERT_TRUE(migrated);
+    EXPECT_EQ(migrated->type, ModeType::voice);
+    EXPECT_TRUE(migrated->languageModelID.isEmpty());
+    spinFor(20);
+    EXPECT_EQ(updated.count, 0);
+    EXPECT_EQ(fileSync.uploads.size(), uploadsBefore);
+}
+
+TEST_F(ModeManagerFiles, LoadingDoesNotRewriteUnchangedFiles)
+{
+    writeMode(modeNamed("a"));
+    writeMode(modeNamed("b"));
+    modes().loadModes();
+    const int writesAfterFirst = files.writes;
+    recreateModes();
+    modes().loadModes();
+    EXPECT_EQ(files.writes, writesAfterFirst);
+}
+
+TEST_F(ModeManagerFiles, LanguageRepairFollowsTheVoiceModel)
+{
+    Mode mode = modeNamed("whisper");
+    mode.voiceModelID = QStringLiteral("large");
+    writeMode(mode);
+    Mode autoModel = modeNamed("auto");
+    autoModel.voiceModelID = QStringLiteral("kv-4");
+    autoModel.language = QStringLiteral("de");
+    writeMode(autoModel);
+    modes().loadModes();
+    EXPECT_EQ(modes().readModeFile("whisper")->voiceModelID, "large");
+    const auto kv4 = models->voiceModel(QStringLiteral("kv-4"));
+    ASSERT_TRUE(kv4);
+    EXPECT_EQ(modes().readModeFile("auto")->language, kv4->language == "auto" ? "auto" : "de");
+}
+
+TEST_F(ModeManagerFiles, SaveAdjustsSmallModelAndVoiceModes)
+{
+    Mode voice = modeNamed("v");
+    voice.languageModelID = QStringLiteral("kl-4");
+    ASSERT_TRUE(modes().saveMode(voice));
+    EXPECT_TRUE(modes().readModeFile("v")->languageModelID.isEmpty());
+
+    Mode note = modeNamed("n", ModeType::note);
+    note.languageModelID = QStringLiteral("k4-mini");
+    note.language = QStringLiteral("de");
+    ASSERT_TRUE(modes().saveMode(note));
+    const auto saved = modes().readModeFile("n");
+    EXPECT_EQ(saved->type, ModeType::message);
+    EXPECT_EQ(saved->language, "en");
+}
+
+TEST_F(ModeManagerFiles, SavedModeIsPublishedAndAnnounced)
+{
+    NotificationCounter updated(notifications, QString(notifications::modesUpdated));
+    Mode mode = modeNamed("fresh");
+    mode.shortcut = ModeShortcutConfig{5, 7};
+    ASSERT_TRUE(modes().saveMode(mode));
+    EXPECT_EQ(keysOf(modes().modes()), QStringList{"fresh"});
+    ASSERT_FALSE(shortcuts.applied.isEmpty());
+    EXPECT_EQ(shortcuts.applied.last().name, "modeShortcut_fresh");
+    EXPECT_EQ(shortcuts.applied.last().carbonKeyCode, 5);
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 1; }));
+
+    // A meeting mode that is not the system one is saved but not published.
+    ASSERT_TRUE(modes().saveMode(modeNamed("old-meeting", ModeType::meeting)));
+    EXPECT_EQ(keysOf(modes().modes()), QStringList{"fresh"});
+    EXPECT_FALSE(modes().meetingMode());
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 2; }));
+}
+
+TEST_F(ModeManagerFiles, FailedSaveIsReportedAndChangesNothing)
+{
+    ASSERT_TRUE(modes().saveMode(modeNamed("kept")));
+    modes().activateMode("kept", false);
+    (void)modes().activeMode();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::modesUpdated));
+    const auto uploads = fileSync.uploads;
+
+    files.failWrites = true;
+    Mode changed = modeNamed("kept");
+    changed.name = QStringLiteral("Renamed");
+    EXPECT_FALSE(modes().saveMode(changed));
+    EXPECT_FALSE(modes().saveMode(modeNamed("new")));
+    EXPECT_EQ(modes().modes().first().name, "kept");
+    EXPECT_EQ(modes().activeMode().name, "kept");
+    EXPECT_EQ(keysOf(modes().modes()), QStringList{"kept"});
+    EXPECT_EQ(fileSync.uploads, uploads);
+    spinFor(20);
+    EXPECT_EQ(updated.count, 0);
+    EXPECT_FALSE(modes().writeModeFile(changed));
+}
+
+TEST_F(ModeManagerFiles, QuicklyMadeModesGetDistinctKeys)
+{
+    const Mode first = modes().makeMode(QStringLiteral("Work"));
+    const Mode second = modes().makeMode(QStringLiteral("Work"));
+    EXPECT_EQ(first.key, "work");
+    EXPECT_NE(first.key, second.key);
+    EXPECT_TRUE(QRegularExpression("^work-[A-Z]{4}$").match(second.key).hasMatch()) << second.key.toStdString();
+    ASSERT_TRUE(modes().saveMode(first));
+    ASSERT_TRUE(modes().saveMode(second));
+    EXPECT_EQ(modes().readModesFromDisk().size(), 2);
+
+    ASSERT_TRUE(modes().saveMode(modeNamed("default")));
+    EXPECT_TRUE(QRegularExpression("^default-[A-Z]{4}$").match(modes().uniqueModeKey("Default")).hasMatch());
+}
+
+TEST_F(ModeManagerFiles, UnsafeKeysNeverLeaveTheModesFolder)
+{
+    const QString outside = QDir(folders.userDataFolder()).filePath("evil.json");
+    for (const QString& key : {QStringLiteral("../evil"), QStringLiteral("../../evil"), QStringLiteral(".."),
+                               QStringLiteral("a/b"), QStringLiteral("a\\b:c*?"), QStringLiteral(".hidden"),
+                               QString(QChar(0)) + QStringLiteral("x"), QString(300, QLatin1Char('k'))}) {
+        const QString path = modes().modeFilePath(key);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(modesDir()).absoluteFilePath()) << key.toStdString();
+        EXPECT_FALSE(QFileInfo(path).fileName().startsWith('.'));
+        Mode mode = modeNamed(key);
+        ASSERT_TRUE(modes().saveMode(mode)) << key.toStdString();
+        const auto read = modes().readModeFile(key);
+        ASSERT_TRUE(read) << key.toStdString();
+        EXPECT_EQ(read->key, key);
+    }
+    EXPECT_FALSE(QFile::exists(outside));
+    EXPECT_NE(ModeManager::modeFileName("a/b"), ModeManager::modeFileName("a:b"));
+    EXPECT_EQ(ModeManager::modeFileName("work"), "work.json");
+
+    // A key from a link cannot reach a file outside modes/.
+    QFile secret(QDir(folders.userDataFolder()).filePath("secret.json"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(modeNamed("secret").toJson().isEmpty() ? "" : QJsonDocument(modeNamed("secret").toJson()).toJson());
+    secret.close();
+    const QString before = modes().activeModeKey();
+    modes().selectMode(QStringLiteral("../secret"));
+    EXPECT_EQ(modes().activeModeKey(), before);
+    EXPECT_FALSE(modes().readModeFile(QStringLiteral("../secret")));
+}
+
+TEST_F(ModeManagerFiles, DeletingTheActiveModeSelectsTheFallback)
+{
+    for (const char* key : {"a", "b", "c"})
+        writeMode(modeNamed(QString::fromLatin1(key)));
+    modes().selectMode("c");
+    modes().selectMode("b");
+    modes().activateMode("c", false);
+    NotificationCounter state(notifications, QString(notifications::modeStateUpdated));
+    modes().deleteMode("c");
+    EXPECT_EQ(modes().activeModeKey(), "b");
+    EXPECT_EQ(keysOf(modes().modes()), (QStringList{"a", "b"}));
+    EXPECT_FALSE(QFile::exists(QDir(modesDir()).filePath("c.json")));
+    EXPECT_EQ(fileSync.deletes, QStringList{QDir(modesDir()).filePath("c.json")});
+    EXPECT_TRUE(shortcuts.removed.contains("c"));
+    EXPECT_TRUE(waitUntil([&] { return state.count == 1; }));
+}
+
+TEST_F(ModeManagerFiles, DeletingTheOnlyModeRecreatesDefault)
+{
+    policy.cloudModelsEnabled = false;
+    writeMode(modeNamed("only"));
+    modes().deleteMode("only");
+    EXPECT_EQ(keysOf(modes().modes()), QStringList{"default"});
+    EXPECT_EQ(modes().activeModeKey(), "default");
+}
+
+TEST_F(ModeManagerFiles, FileSyncReloadsOnlyForModeFiles)
+{
+    modes();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::modesUpdated));
+    writeMode(modeNamed("synced"));
+    notifications.post(QString(notifications::filesyncFileUpdated), QStringLiteral("settings/settings.json"));
+    EXPECT_TRUE(modes().modes().isEmpty());
+    notifications.post(QString(notifications::filesyncFileUpdated));
+    EXPECT_TRUE(modes().modes().isEmpty());
+    notifications.post(QString(notifications::filesyncFileUpdated), QStringLiteral("modes/synced.json"));
+    EXPECT_EQ(keysOf(modes().modes()), QStringList{"synced"});
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 1; }));
+}
+
+TEST_F(ModeManagerFiles, ReloadMovesActiveKeyOffAModeThatBecameHidden)
+{
+    policy.cloudModelsEnabled = false;
+    Mode pro = Mode::builtInDefault();
+    pro.key = "pro";
+    pro.name = "Pro";
+    pro.type = ModeType::message;
+    writeMode(pro);
+    writeMode(modeNamed("mine"));
+    defaults.setValue("activeModeKey", "pro");
+    defaults.setValue("lastSelectedModeKey", "pro");
+    modes();
+    EXPECT_EQ(keysOf(modes().modes()), QStringList{"mine"});
+    EXPECT_EQ(modes().activeModeKey(), "mine");
+    EXPECT_EQ(modes().lastSelectedModeKey(), "mine");
+}
+
+TEST_F(ModeManagerFiles, DeniedFolderSetsTheFlagAndCreatesNothing)
+{
+    files.denyListing = true;
+    modes().loadModes();
+    EXPECT_TRUE(dataFolderAccessDenied().get());
+    EXPECT_TRUE(modeFileNames().isEmpty());
+    EXPECT_FALSE(modes().legacyMeetingModesMigrated());
+    const QString before = modes().activeModeKey();
+    defaults.setValue("activeModeKey", "gone");
+    EXPECT_EQ(modes().activeMode().key, "default");
+    EXPECT_EQ(modes().activeModeKey(), "gone");
+    Q_UNUSED(before);
+}
+
+TEST_F(ModeManagerFiles, LegacyMeetingModesAreRemovedOnce)
+{
+    writeMode(modeNamed("a"));
+    writeMode(modeNamed("old-meeting", ModeType::meeting));
+    writeMode(modeNamed("system-meeting", ModeType::meeting));
+    modes().loadModes();
+    EXPECT_FALSE(QFile::exists(QDir(modesDir()).filePath("old-meeting.json")));
+    EXPECT_TRUE(QFile::exists(QDir(modesDir()).filePath("system-meeting.json")));
+    EXPECT_TRUE(modes().legacyMeetingModesMigrated());
+    EXPECT_TRUE(modes().adoptedSystemMeetingModeKey().isEmpty());
+
+    writeMode(modeNamed("later-meeting", ModeType::meeting));
+    modes().loadModes();
+    EXPECT_TRUE(QFile::exists(QDir(modesDir()).filePath("later-meeting.json")));
+}
+
+TEST_F(ModeManagerFiles, UsedMeetingsAdoptTheOlderMeetingMode)
+{
+    meetingCount = 3;
+    writeMode(modeNamed("a"));
+    writeMode(modeNamed("old-meeting", ModeType::meeting));
+    modes().loadModes();
+    EXPECT_EQ(modes().adoptedSystemMeetingModeKey(), "old-meeting");
+    EXPECT_TRUE(QFile::exists(QDir(modesDir()).filePath("old-meeting.json")));
+    EXPECT_EQ(modes().ensureSystemMode(ModeType::meeting).key, "old-meeting");
+}
+
+TEST_F(ModeManagerFiles, RepointingMovesModesOffRemovedModels)
+{
+    Mode mode = modeNamed("org", ModeType::message);
+    mode.voiceModelID = QStringLiteral("org-voice");
+    mode.languageModelID = QStringLiteral("org-lm");
+    writeMode(mode);
+    writeMode(modeNamed("untouched"));
+    modes();
+    files.writes = 0;
+    modes().repointModes({QStringLiteral("org-voice"), QStringLiteral("org-lm")});
+    const auto saved = modes().readModeFile("org");
+    EXPECT_EQ(saved->voiceModelID, "kv-4");
+    EXPECT_TRUE(saved->languageModelID.isEmpty());
+    EXPECT_EQ(files.writes, 1);
+}
+
+} // namespace
+} // namespace velm::test
