@@ -4,6 +4,7 @@
 #include "TextSupport.h"
 #include "WordIndex.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -96,19 +97,22 @@ icu::UnicodeString EmailFormatter::transform(const icu::UnicodeString& input, Tr
 {
     // Every address holds the word "at" inside a run of word characters, white
     // space and full stops; only such runs are searched.
+    const icu::UnicodeString at(u"at");
     icu::UnicodeString text = input;
+    auto index = std::make_unique<WordIndex>(text);
     for (bool spoken : {true, false}) {
-        const WordIndex index(text);
-        const CompiledPattern::Regions regions =
-            wordRegions(text, index, {icu::UnicodeString(u"at")}, isWordOrSpace, isAddressCharacter);
+        const CompiledPattern::Regions regions = wordRegions(text, *index, {at}, isWordOrSpace, isAddressCharacter);
         if (regions.empty()) {
             return text;
         }
         const CompiledPattern& pattern = spoken ? spokenDotPattern() : writtenDotPattern();
-        const icu::UnicodeString source = text;
-        text = pattern.replace(source, regions, [&](const PatternMatch& match) {
-            return readAddress(icu::UnicodeString(source, match.start(), match.end() - match.start()), spoken);
+        icu::UnicodeString out = pattern.replace(text, regions, [&](const PatternMatch& match) {
+            return readAddress(icu::UnicodeString(text, match.start(), match.end() - match.start()), spoken);
         });
+        if (spoken && out != text) {
+            index = std::make_unique<WordIndex>(out);
+        }
+        text = std::move(out);
     }
     return text;
 }

@@ -5,6 +5,7 @@
 #include "WordIndex.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,18 +69,34 @@ bool isSchemeCharacter(UChar32 c)
 }
 
 // Every address holds the word "dot" in a run of word characters and white
-// space (and written slashes before it); only such runs are searched.
-icu::UnicodeString applied(const CompiledPattern& pattern, const icu::UnicodeString& text,
-                           const CompiledPattern::Replacement& replacement)
-{
-    const WordIndex index(text);
-    const CompiledPattern::Regions regions =
-        wordRegions(text, index, {icu::UnicodeString(u"dot")}, isSchemeCharacter, isWordOrSpace);
-    if (regions.empty()) {
-        return text;
+// space (and written slashes before it); only such runs are searched, and a
+// text without the word is left at once.
+class DotRuns {
+public:
+    explicit DotRuns(const icu::UnicodeString& text) : m_text(text), m_index(std::make_unique<WordIndex>(text)) {}
+
+    bool hasDot() const { return m_index->find(kDot) != nullptr; }
+    const icu::UnicodeString& text() const { return m_text; }
+
+    void apply(const CompiledPattern& pattern, const CompiledPattern::Replacement& replacement)
+    {
+        const CompiledPattern::Regions regions =
+            wordRegions(m_text, *m_index, {kDot}, isSchemeCharacter, isWordOrSpace);
+        if (regions.empty()) {
+            return;
+        }
+        icu::UnicodeString out = pattern.replace(m_text, regions, replacement);
+        if (out != m_text) {
+            m_text = std::move(out);
+            m_index = std::make_unique<WordIndex>(m_text);
+        }
     }
-    return pattern.replace(text, regions, replacement);
-}
+
+private:
+    inline static const icu::UnicodeString kDot = u"dot";
+    icu::UnicodeString m_text;
+    std::unique_ptr<WordIndex> m_index;
+};
 
 } // namespace
 
@@ -91,30 +108,31 @@ const LanguageSet& URLFormatter::languages()
 
 icu::UnicodeString URLFormatter::transform(const icu::UnicodeString& input, TransformContext&) const
 {
+    DotRuns runs(input);
+    if (!runs.hasDot()) {
+        return input;
+    }
     const Patterns& p = patterns();
-    icu::UnicodeString text = input;
+    const icu::UnicodeString* source = &runs.text();
 
-    icu::UnicodeString source = text;
-    text = applied(p.www, source, [&](const PatternMatch& m) {
-        return std::optional<icu::UnicodeString>(u"www." + lowerCased(m.group(source, 1)) + u"." +
-                                                 lowerCased(m.group(source, 2)));
+    runs.apply(p.www, [&](const PatternMatch& m) {
+        return std::optional<icu::UnicodeString>(u"www." + lowerCased(m.group(*source, 1)) + u"." +
+                                                 lowerCased(m.group(*source, 2)));
     });
 
     for (const CompiledPattern& scheme : p.schemes) {
-        source = text;
-        text = applied(scheme, source, [&](const PatternMatch& m) {
-            const icu::UnicodeString whole = lowerCased(m.group(source, 0));
+        runs.apply(scheme, [&](const PatternMatch& m) {
+            const icu::UnicodeString whole = lowerCased(m.group(*source, 0));
             const bool secure = contains(whole, u"h t t p s") || contains(whole, u"https");
             return std::optional<icu::UnicodeString>(icu::UnicodeString(secure ? u"https" : u"http") + u"://" +
-                                                     lowerCased(m.group(source, 1)) + u"." +
-                                                     lowerCased(m.group(source, 2)));
+                                                     lowerCased(m.group(*source, 1)) + u"." +
+                                                     lowerCased(m.group(*source, 2)));
         });
     }
 
-    source = text;
-    text = applied(p.spelledLetters, source, [&](const PatternMatch& m) -> std::optional<icu::UnicodeString> {
+    runs.apply(p.spelledLetters, [&](const PatternMatch& m) -> std::optional<icu::UnicodeString> {
         icu::UnicodeString letters;
-        for (const icu::UnicodeString& piece : splitHorizontal(lowerCased(m.group(source, 1)))) {
+        for (const icu::UnicodeString& piece : splitHorizontal(lowerCased(m.group(*source, 1)))) {
             if (piece.countChar32() == 1) {
                 letters.append(piece);
             }
@@ -122,18 +140,17 @@ icu::UnicodeString URLFormatter::transform(const icu::UnicodeString& input, Tran
         if (letters.countChar32() < 2) {
             return std::nullopt;
         }
-        return letters + u"." + lowerCased(m.group(source, 2));
+        return letters + u"." + lowerCased(m.group(*source, 2));
     });
 
-    source = text;
-    text = applied(p.word, source, [&](const PatternMatch& m) {
-        icu::UnicodeString out = lowerCased(m.group(source, 1)) + u"." + lowerCased(m.group(source, 2));
+    runs.apply(p.word, [&](const PatternMatch& m) {
+        icu::UnicodeString out = lowerCased(m.group(*source, 1)) + u"." + lowerCased(m.group(*source, 2));
         if (m.hasGroup(3)) {
-            out.append(u'/').append(lowerCased(m.group(source, 3)));
+            out.append(u'/').append(lowerCased(m.group(*source, 3)));
         }
         return std::optional<icu::UnicodeString>(out);
     });
-    return text;
+    return runs.text();
 }
 
 } // namespace velmotransform

@@ -27,13 +27,77 @@ CompiledPattern::Regions merged(CompiledPattern::Regions regions)
 
 } // namespace
 
+namespace {
+
+// A character of a word run as forEachWord delimits them, and whether it is a
+// joiner (left out when it opens a run). ASCII is decided without property look-ups.
+bool inWordRun(UChar32 c, bool& joiner)
+{
+    if (c < 0x80) {
+        joiner = false;
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    }
+    joiner = u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR;
+    return joiner || isWordCharacter(c);
+}
+
+} // namespace
+
 WordIndex::WordIndex(const icu::UnicodeString& text)
 {
-    forEachWord(text, [&](int32_t start, int32_t end) {
-        icu::UnicodeString word(text, start, end - start);
-        word.foldCase();
+    // Same words as forEachWord, but without a call per word and with ASCII
+    // words folded in place: this runs after every change in the formatters
+    // that use it.
+    const char16_t* chars = text.getBuffer();
+    const int32_t n = text.length();
+    icu::UnicodeString word;
+    int32_t i = 0;
+    while (i < n) {
+        UChar32 c = 0;
+        bool joiner = false;
+        bool found = false;
+        while (i < n && !found) {
+            const int32_t at = i;
+            U16_NEXT(chars, i, n, c);
+            if (inWordRun(c, joiner)) {
+                i = at;
+                found = true;
+            }
+        }
+        if (!found) {
+            break;
+        }
+        int32_t start = -1;
+        int32_t end = i;
+        bool ascii = true;
+        while (i < n) {
+            const int32_t at = i;
+            U16_NEXT(chars, i, n, c);
+            if (!inWordRun(c, joiner)) {
+                i = at;
+                break;
+            }
+            if (start < 0 && !joiner) {
+                start = at;
+            }
+            ascii = ascii && c < 0x80;
+            end = i;
+        }
+        if (start < 0) {
+            continue;
+        }
+        if (ascii) {
+            word.remove();
+            for (int32_t k = start; k < end; ++k) {
+                const char16_t ch = chars[k];
+                word.append(static_cast<char16_t>(ch >= u'A' && ch <= u'Z' ? ch + 32 : ch));
+            }
+        } else {
+            word.setTo(text, start, end - start);
+            word.foldCase();
+        }
         m_words[word].emplace_back(start, end);
-    });
+    }
 }
 
 const WordIndex::Ranges* WordIndex::find(const icu::UnicodeString& folded) const
@@ -116,6 +180,10 @@ CompiledPattern::Regions wordRegions(const icu::UnicodeString& text, const WordI
 
 bool isWordOrSpace(UChar32 c)
 {
+    if (c < 0x80) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u' ' || (c >= 0x09 && c <= 0x0D);
+    }
     return isWordCharacter(c) || u_isUWhiteSpace(c);
 }
 
