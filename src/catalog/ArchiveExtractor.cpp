@@ -51,8 +51,8 @@ std::optional<QString> ArchiveExtractor::unsafeEntryReason(const QString& path)
 {
     if (path.isEmpty())
         return QStringLiteral("empty entry name");
-    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))
-        || (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
+    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')) ||
+        (path.size() >= 2 && path.at(1) == QLatin1Char(':')))
         return QStringLiteral("absolute path ") + path;
     const QStringList pieces = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     for (const QString& piece : pieces) {

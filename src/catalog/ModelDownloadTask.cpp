@@ -20,11 +20,8 @@ class DownloadWorker : public QObject {
 public:
     DownloadWorker(QUrl url, QString temporaryFolder, ModelDownloadOptions options,
                    ModelDownloadTask::Callbacks callbacks, std::shared_ptr<ModelDownloadTask::Shared> shared)
-        : m_url(std::move(url))
-        , m_temporaryFolder(std::move(temporaryFolder))
-        , m_options(std::move(options))
-        , m_callbacks(std::move(callbacks))
-        , m_shared(std::move(shared))
+        : m_url(std::move(url)), m_temporaryFolder(std::move(temporaryFolder)), m_options(std::move(options)),
+          m_callbacks(std::move(callbacks)), m_shared(std::move(shared))
     {
     }
 
@@ -35,8 +32,8 @@ public:
             return;
         }
         QDir().mkpath(m_temporaryFolder);
-        m_file.setFileName(m_temporaryFolder + QStringLiteral("/.download-")
-                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
+        m_file.setFileName(m_temporaryFolder + QStringLiteral("/.download-") +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             finish(std::make_exception_ptr(ModelDownloadError(ModelDownloadError::Kind::file, m_file.errorString())));
             return;
@@ -66,7 +63,8 @@ public:
 private:
     static std::exception_ptr cancelledError()
     {
-        return std::make_exception_ptr(ModelDownloadError(ModelDownloadError::Kind::cancelled, QStringLiteral("cancelled")));
+        return std::make_exception_ptr(
+            ModelDownloadError(ModelDownloadError::Kind::cancelled, QStringLiteral("cancelled")));
     }
 
     int status() const { return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
@@ -103,14 +101,16 @@ private:
             return std::make_exception_ptr(ModelDownloadError(
                 Kind::httpStatus, QStringLiteral("The server answered with HTTP status %1.").arg(code), code));
         if (error == QNetworkReply::OperationCanceledError) // only the transfer timeout aborts on its own
-            return std::make_exception_ptr(ModelDownloadError(Kind::timedOut, QStringLiteral("The request timed out.")));
+            return std::make_exception_ptr(
+                ModelDownloadError(Kind::timedOut, QStringLiteral("The request timed out.")));
         if (error != QNetworkReply::NoError)
             return std::make_exception_ptr(ModelDownloadError(Kind::network, m_reply->errorString()));
         bool known = false;
         const qint64 expected = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && expected != m_written)
             return std::make_exception_ptr(ModelDownloadError(
-                Kind::truncated, QStringLiteral("The download ended after %1 of %2 bytes.").arg(m_written).arg(expected)));
+                Kind::truncated,
+                QStringLiteral("The download ended after %1 of %2 bytes.").arg(m_written).arg(expected)));
         if (!m_file.flush())
             return std::make_exception_ptr(ModelDownloadError(Kind::file, m_file.errorString()));
         return nullptr;
@@ -154,14 +154,10 @@ private:
 
 } // namespace
 
-ModelDownloadTask::ModelDownloadTask(quint64 identifier, QUrl url, QString temporaryFolder, ModelDownloadOptions options,
-                                     Callbacks callbacks)
-    : m_identifier(identifier)
-    , m_url(std::move(url))
-    , m_temporaryFolder(std::move(temporaryFolder))
-    , m_options(std::move(options))
-    , m_callbacks(std::move(callbacks))
-    , m_shared(std::make_shared<Shared>())
+ModelDownloadTask::ModelDownloadTask(quint64 identifier, QUrl url, QString temporaryFolder,
+                                     ModelDownloadOptions options, Callbacks callbacks)
+    : m_identifier(identifier), m_url(std::move(url)), m_temporaryFolder(std::move(temporaryFolder)),
+      m_options(std::move(options)), m_callbacks(std::move(callbacks)), m_shared(std::make_shared<Shared>())
 {
 }
 
@@ -194,7 +190,8 @@ void ModelDownloadTask::cancel()
     m_shared->cancelled = true;
     std::lock_guard lock(m_shared->mutex);
     if (auto* worker = static_cast<DownloadWorker*>(m_shared->worker))
-        QMetaObject::invokeMethod(worker, [worker] { worker->abort(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->abort(); }, Qt::QueuedConnection);
 }
 
 } // namespace velm

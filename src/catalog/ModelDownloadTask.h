@@ -20,7 +20,10 @@ class ModelDownloadError : public Error, public UserFacingError {
 public:
     enum class Kind { cancelled, timedOut, httpStatus, truncated, network, file };
 
-    ModelDownloadError(Kind kind, QString detail, int status = 0) : m_kind(kind), m_detail(std::move(detail)), m_status(status) {}
+    ModelDownloadError(Kind kind, QString detail, int status = 0)
+        : m_kind(kind), m_detail(std::move(detail)), m_status(status)
+    {
+    }
 
     Kind kind() const { return m_kind; }
     int httpStatus() const { return m_status; }

@@ -17,7 +17,10 @@
 namespace velm {
 namespace {
 
-QString joined(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
+QString joined(const QString& folder, const QString& name)
+{
+    return folder + QLatin1Char('/') + name;
+}
 
 void removeQuietly(const QString& path)
 {
@@ -44,8 +47,8 @@ void moveItem(const QString& from, const QString& to)
 QString temporarySibling(const QString& destination, const char* kind)
 {
     const QFileInfo info(destination);
-    return joined(info.absolutePath(), QLatin1Char('.') + info.fileName() + QLatin1StringView(kind)
-                                           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return joined(info.absolutePath(), QLatin1Char('.') + info.fileName() + QLatin1StringView(kind) +
+                                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 // Moves the installed item aside, puts the new one in place and drops the
@@ -76,8 +79,8 @@ void verifyArchive(const QString& file, const Model& model)
 
 bool isPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && name != QLatin1StringView(".") && name != QLatin1StringView("..");
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1StringView(".") && name != QLatin1StringView("..");
 }
 
 // The Core ML bundle of an extracted archive, checked asset by asset.

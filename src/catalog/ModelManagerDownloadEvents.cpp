@@ -25,10 +25,10 @@ void logProgressStep(const Model& model, qint64 written, qint64 expected, double
     const auto whole = qint64(percent);
     if (whole != 90 && whole % 25 != 0)
         return;
-    logDebug(QStringLiteral("Download progress for ") + model.name + QStringLiteral(": ")
-             + QString::asprintf("%.1f%%", percent) + QStringLiteral(" (")
-             + QString::asprintf("%.1f", double(written) / 1048576.0) + QLatin1Char('/')
-             + QString::asprintf("%.1f", double(expected) / 1048576.0) + QStringLiteral(" MB)"));
+    logDebug(QStringLiteral("Download progress for ") + model.name + QStringLiteral(": ") +
+             QString::asprintf("%.1f%%", percent) + QStringLiteral(" (") +
+             QString::asprintf("%.1f", double(written) / 1048576.0) + QLatin1Char('/') +
+             QString::asprintf("%.1f", double(expected) / 1048576.0) + QStringLiteral(" MB)"));
 }
 
 } // namespace
@@ -56,7 +56,8 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
                                                     ModelDownloadTask::Callbacks{});
     const auto update = m_managedModelUpdates.value(model.id);
     if (update)
-        task->setTaskDescription(QLatin1StringView(update->wasInstalled ? kManagedUpdateDescription : kManifestInstallDescription));
+        task->setTaskDescription(
+            QLatin1StringView(update->wasInstalled ? kManagedUpdateDescription : kManifestInstallDescription));
     const bool isUpdateProgress = update && update->wasInstalled;
     const double cap = model.installDirectory(supportFolder()) ? 0.9 : 0.99;
     const auto state = task->state();
@@ -83,12 +84,14 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
         pending->progress.insert(model.id, value);
         pending->bytes.insert(model.id, {written, expected});
     };
-    callbacks.finished = [state, model, update, bridge, releaseStore, support](const QString& file) -> std::exception_ptr {
+    callbacks.finished = [state, model, update, bridge, releaseStore,
+                          support](const QString& file) -> std::exception_ptr {
         if (!state->registered) {
             logErrorMessage(QStringLiteral("Could not identify model for completed download task"));
             return nullptr;
         }
-        logMessage(QStringLiteral("Download completed for model: ") + model.name + QStringLiteral(", moving file to final location"));
+        logMessage(QStringLiteral("Download completed for model: ") + model.name +
+                   QStringLiteral(", moving file to final location"));
         const bool isUpdate = update && update->wasInstalled;
         auto extraction = [bridge, modelID = model.id, isUpdate](double fraction) {
             const double value = extractionProgressValue(fraction);
@@ -122,7 +125,8 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
             } catch (const std::exception& error) {
                 logError(QStringLiteral("Failed to install managed update for ") + model.name, error);
                 auto failure = std::current_exception();
-                bridge->post([update, failure](ModelManager& manager) { manager.resumeManagedUpdate(update, failure); });
+                bridge->post(
+                    [update, failure](ModelManager& manager) { manager.resumeManagedUpdate(update, failure); });
                 return failure;
             }
         }
@@ -136,8 +140,10 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
             return std::current_exception();
         }
         if (model.manifestManaged)
-            logErrorMessage(QStringLiteral("[OfflineModelRegistry] installed fallback artifact model=%1; no manifest revision recorded")
-                                .arg(model.id));
+            logErrorMessage(
+                QStringLiteral(
+                    "[OfflineModelRegistry] installed fallback artifact model=%1; no manifest revision recorded")
+                    .arg(model.id));
         bridge->post([model](ModelManager& manager) {
             if (manager.m_addFavoriteModel)
                 manager.m_addFavoriteModel(model.id);
@@ -150,7 +156,8 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
     callbacks.completed = [state, model, bridge, identifier](std::exception_ptr error) {
         logDebug(QStringLiteral("URLSession task completed - Task ID: %1").arg(identifier));
         if (!state->registered) {
-            logErrorMessage(QStringLiteral("Could not identify model for completed/failed download task ID: %1").arg(identifier));
+            logErrorMessage(
+                QStringLiteral("Could not identify model for completed/failed download task ID: %1").arg(identifier));
             return;
         }
         bridge->post([model, error, identifier](ModelManager& manager) {
@@ -167,8 +174,8 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
         replaced->cancel();
     }
     m_downloadTasks.insert(model.id, task);
-    logMessage(QStringLiteral("Starting download task for ") + model.name + QStringLiteral(" from: ")
-               + url.toString(QUrl::FullyEncoded));
+    logMessage(QStringLiteral("Starting download task for ") + model.name + QStringLiteral(" from: ") +
+               url.toString(QUrl::FullyEncoded));
     task->resume();
 }
 
@@ -198,7 +205,8 @@ void ModelManager::applyTaskOutcome(const Model& model, std::exception_ptr error
     };
     if (const auto update = m_managedModelUpdates.take(model.id)) {
         if (error)
-            logErrorMessage(QStringLiteral("Managed model update failed for ") + model.name + QStringLiteral(": ") + describe(error));
+            logErrorMessage(QStringLiteral("Managed model update failed for ") + model.name + QStringLiteral(": ") +
+                            describe(error));
         removeDownloadTask(model.id, false);
         setDownloadBytes(model.id, std::nullopt);
         const bool succeeded = update->installationSucceeded;
@@ -207,10 +215,11 @@ void ModelManager::applyTaskOutcome(const Model& model, std::exception_ptr error
         dropPendingProgress(model.id, true);
         // Every waiter hears the end, whatever path the task took.
         if (update->continuation) {
-            resumeManagedUpdate(update, error ? error
-                                              : std::make_exception_ptr(ModelDownloadError(
-                                                    ModelDownloadError::Kind::file,
-                                                    QStringLiteral("The download ended without installing the release."))));
+            resumeManagedUpdate(update,
+                                error ? error
+                                      : std::make_exception_ptr(ModelDownloadError(
+                                            ModelDownloadError::Kind::file,
+                                            QStringLiteral("The download ended without installing the release."))));
         }
         return;
     }
@@ -226,7 +235,8 @@ void ModelManager::applyTaskOutcome(const Model& model, std::exception_ptr error
     if (cancelled) {
         logMessage(QStringLiteral("Download cancelled for model: ") + model.name);
     } else if (error) {
-        logErrorMessage(QStringLiteral("Download failed for model ") + model.name + QStringLiteral(": ") + describe(error));
+        logErrorMessage(QStringLiteral("Download failed for model ") + model.name + QStringLiteral(": ") +
+                        describe(error));
         if (model.id != QLatin1StringView(kVocabularyModelID)) {
             QString informative;
             try {
@@ -235,12 +245,13 @@ void ModelManager::applyTaskOutcome(const Model& model, std::exception_ptr error
                 informative = userFacingMessage(failure);
             } catch (...) {
             }
-            showCriticalAlert(QCoreApplication::translate(
-                                  "ModelManager", "Error downloading %1 model",
-                                  "Context: recovery.modelOrRecordingError; Alert title when a model download fails. %1 is "
-                                  "the model name, possibly with its edition in parentheses. Keep as is.")
-                                  .arg(model.fullName()),
-                              informative);
+            showCriticalAlert(
+                QCoreApplication::translate(
+                    "ModelManager", "Error downloading %1 model",
+                    "Context: recovery.modelOrRecordingError; Alert title when a model download fails. %1 is "
+                    "the model name, possibly with its edition in parentheses. Keep as is.")
+                    .arg(model.fullName()),
+                informative);
         }
     } else {
         logMessage(QStringLiteral("Download task completed successfully for model: ") + model.name);

@@ -16,11 +16,12 @@ namespace velm {
 void ModelManager::initializeDownloads(const Dependencies& dependencies)
 {
     m_addFavoriteModel = dependencies.addFavoriteModel;
-    m_modelDownloadHost = dependencies.modelDownloadHost.isEmpty() ? catalogHosts().modelDownloadHost
-                                                                    : dependencies.modelDownloadHost;
+    m_modelDownloadHost =
+        dependencies.modelDownloadHost.isEmpty() ? catalogHosts().modelDownloadHost : dependencies.modelDownloadHost;
     m_downloadOptions = dependencies.downloadOptions;
     if (dependencies.releaseStore)
-        m_releaseStore = std::shared_ptr<OfflineModelReleaseStore>(dependencies.releaseStore, [](OfflineModelReleaseStore*) {});
+        m_releaseStore =
+            std::shared_ptr<OfflineModelReleaseStore>(dependencies.releaseStore, [](OfflineModelReleaseStore*) {});
     else
         m_releaseStore = std::make_shared<OfflineModelReleaseStore>(supportFolder());
     m_pendingProgress = std::make_shared<PendingProgress>();
@@ -145,7 +146,8 @@ void ModelManager::startPendingPreloads()
     auto installed = [this](const QString& id) { return m_downloadState.value(id, -1.0) == 1.0; };
     const QSet<QString> pending = m_pendingPreloads;
     for (const QString& id : pending) {
-        const auto found = std::find_if(models.cbegin(), models.cend(), [&](const Model& model) { return model.id == id; });
+        const auto found =
+            std::find_if(models.cbegin(), models.cend(), [&](const Model& model) { return model.id == id; });
         if (found == models.cend() || !installed(id))
             continue;
         if (!std::all_of(found->dependencies.cbegin(), found->dependencies.cend(),
@@ -175,7 +177,10 @@ void ModelManager::finishPreload(const QString& modelID)
     }
 }
 
-bool ModelManager::isPreloadTickRunning() const { return m_preloadTickTimer != nullptr; }
+bool ModelManager::isPreloadTickRunning() const
+{
+    return m_preloadTickTimer != nullptr;
+}
 
 QCoro::Task<> ModelManager::refreshInstalledStates()
 {

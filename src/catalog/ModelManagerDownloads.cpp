@@ -20,7 +20,8 @@ DomainError modelManagerWaitError(int code, const QString& message)
 
 void ModelManager::startDownload(const Model& model)
 {
-    if (model.archiveModelPath && m_downloadState.value(model.id, -1.0) == 1.0 && !model.isInstallComplete(supportFolder()))
+    if (model.archiveModelPath && m_downloadState.value(model.id, -1.0) == 1.0 &&
+        !model.isInstallComplete(supportFolder()))
         setDownloadState(model.id, std::nullopt);
     if (downloadStatus(model) > 0) {
         logDebug(QStringLiteral("Already downloading ") + model.name);
@@ -47,7 +48,8 @@ void ModelManager::startDirectDownload(const Model& model)
 {
     const QString location = model.installDirectory(supportFolder()).value_or(model.localFileURL(supportFolder()));
     if (!location.isEmpty() && model.isInstallComplete(supportFolder())) {
-        logMessage(QStringLiteral("Model ") + model.name + QStringLiteral(" already exists on disk, marking as downloaded"));
+        logMessage(QStringLiteral("Model ") + model.name +
+                   QStringLiteral(" already exists on disk, marking as downloaded"));
         setDownloadState(model.id, 1.0);
         return;
     }
@@ -91,12 +93,14 @@ QCoro::Task<> ModelManager::installManifestModel(Model model)
     try {
         std::rethrow_exception(failure);
     } catch (const ModelDownloadError& error) {
-        logErrorMessage(QStringLiteral("Could not download manifest-managed model %1: %2").arg(model.id, error.localizedDescription()));
+        logErrorMessage(QStringLiteral("Could not download manifest-managed model %1: %2")
+                            .arg(model.id, error.localizedDescription()));
         if (!error.isCancelled()) // the user asked for it: no alert
             showCriticalAlert(QCoreApplication::translate("ModelManager", "Could not download %1").arg(model.name),
                               userFacingMessage(error));
     } catch (const std::exception& error) {
-        logErrorMessage(QStringLiteral("Could not download manifest-managed model %1: %2").arg(model.id, localizedDescriptionOf(error)));
+        logErrorMessage(QStringLiteral("Could not download manifest-managed model %1: %2")
+                            .arg(model.id, localizedDescriptionOf(error)));
         showCriticalAlert(QCoreApplication::translate("ModelManager", "Could not download %1").arg(model.name),
                           userFacingMessage(error));
     }
@@ -109,10 +113,12 @@ QCoro::Task<> ModelManager::downloadManifestRelease(Model model, OfflineModelRel
     if (!release.hasTrustedURL(m_modelDownloadHost))
         throw OfflineModelRegistryError::untrustedURL(release.url);
     const bool replacingExisting = model.isPresentOnDisk(supportFolder());
-    logDebug(QStringLiteral("[OfflineModelRegistry] starting manifest artifact model=%1 version=%2 revision=%3 replacingExisting=%4")
-                 .arg(model.id, release.version)
-                 .arg(release.revision)
-                 .arg(replacingExisting ? QStringLiteral("true") : QStringLiteral("false")));
+    logDebug(
+        QStringLiteral(
+            "[OfflineModelRegistry] starting manifest artifact model=%1 version=%2 revision=%3 replacingExisting=%4")
+            .arg(model.id, release.version)
+            .arg(release.revision)
+            .arg(replacingExisting ? QStringLiteral("true") : QStringLiteral("false")));
     if (m_downloadTasks.contains(model.id) || m_managedModelUpdates.contains(model.id))
         throw OfflineModelRegistryError::updateAlreadyInProgress(model.id);
     auto update = std::make_shared<ManagedModelUpdate>();
@@ -173,7 +179,8 @@ QCoro::Task<> ModelManager::waitForDownload(QString modelID, QString modelName, 
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &context, [finish, modelName] {
-        finish(std::make_exception_ptr(modelManagerWaitError(11, QStringLiteral("Download timed out for ") + modelName)));
+        finish(
+            std::make_exception_ptr(modelManagerWaitError(11, QStringLiteral("Download timed out for ") + modelName)));
     });
     timer.start(int(std::min(limit * 1000.0, double(std::numeric_limits<int>::max()))));
     co_await state->done.wait();
@@ -212,8 +219,8 @@ void ModelManager::cancelDownload(const Model& model)
         ModelManager& manager = *self;
         const auto entry = manager.m_downloadState.constFind(model.id);
         if (entry == manager.m_downloadState.cend() || *entry >= 1.0) {
-            logDebug(QStringLiteral("Cannot cancel download for ") + model.name
-                     + QStringLiteral(" - task not found or already completed"));
+            logDebug(QStringLiteral("Cannot cancel download for ") + model.name +
+                     QStringLiteral(" - task not found or already completed"));
             return;
         }
         logMessage(QStringLiteral("Cancelling download for model: ") + model.name);
@@ -252,8 +259,8 @@ void ModelManager::deleteDownloadedModel(const Model& model)
 {
     removeDownloadTask(model.id, true);
     if (const auto update = m_managedModelUpdates.take(model.id))
-        resumeManagedUpdate(update, std::make_exception_ptr(
-                                        ModelDownloadError(ModelDownloadError::Kind::cancelled, QStringLiteral("cancelled"))));
+        resumeManagedUpdate(update, std::make_exception_ptr(ModelDownloadError(ModelDownloadError::Kind::cancelled,
+                                                                               QStringLiteral("cancelled"))));
     m_pendingPreloads.remove(model.id);
     m_preloadStartedAt.remove(model.id);
     deleteModelFiles(model, supportFolder());

@@ -1,8 +1,8 @@
 #include "catalog/OfflineModelManifestStore.h"
 
 #include "util/FileUtilities.h"
-#include "util/PrettyJson.h"
 #include "util/Logger.h"
+#include "util/PrettyJson.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,12 +9,12 @@
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 
+#include <QCoroNetworkReply>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
-#include <QCoroNetworkReply>
 
 #include <memory>
 
@@ -32,14 +32,11 @@ QString quotedList(QStringList items)
 } // namespace
 
 OfflineModelRegistryManager::OfflineModelRegistryManager(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
-    , m_modelManager(dependencies.modelManager)
-    , m_releaseStore(dependencies.releaseStore)
-    , m_manifestStore(dependencies.manifestStore)
-    , m_network(dependencies.network)
-    , m_folders(dependencies.folders)
-    , m_modelHost(dependencies.modelHost.isEmpty() ? dependencies.modelManager.modelDownloadHost() : dependencies.modelHost)
-    , m_extraCaCertificates(std::move(dependencies.extraCaCertificates))
+    : QObject(parent), m_modelManager(dependencies.modelManager), m_releaseStore(dependencies.releaseStore),
+      m_manifestStore(dependencies.manifestStore), m_network(dependencies.network), m_folders(dependencies.folders),
+      m_modelHost(dependencies.modelHost.isEmpty() ? dependencies.modelManager.modelDownloadHost()
+                                                   : dependencies.modelHost),
+      m_extraCaCertificates(std::move(dependencies.extraCaCertificates))
 {
     m_manifestURL.setScheme(QStringLiteral("https"));
     m_manifestURL.setHost(m_modelHost);
@@ -134,8 +131,8 @@ QCoro::Task<OfflineModelManifest> OfflineModelRegistryManager::loadManifest()
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        logErrorMessage(QStringLiteral("[OfflineModelRegistry] manifest refresh failed; using validated cache error=")
-                        + localizedDescriptionOf(error));
+        logErrorMessage(QStringLiteral("[OfflineModelRegistry] manifest refresh failed; using validated cache error=") +
+                        localizedDescriptionOf(error));
     }
     co_return stored->manifest;
 }
@@ -162,7 +159,8 @@ void OfflineModelRegistryManager::removeUpdates(const QString& modelID)
         setAvailableUpdates(std::move(kept));
 }
 
-OfflineModelRelease OfflineModelRegistryManager::validRelease(const OfflineModelManifest& manifest, const QString& modelID) const
+OfflineModelRelease OfflineModelRegistryManager::validRelease(const OfflineModelManifest& manifest,
+                                                              const QString& modelID) const
 {
     const auto entry = manifest.models.constFind(modelID);
     if (entry == manifest.models.cend())
@@ -189,7 +187,8 @@ QCoro::Task<> OfflineModelRegistryManager::refresh()
     try {
         manifest = co_await loadManifest();
     } catch (const std::exception& error) {
-        logErrorMessage(QStringLiteral("[OfflineModelRegistry] availability check failed: ") + localizedDescriptionOf(error));
+        logErrorMessage(QStringLiteral("[OfflineModelRegistry] availability check failed: ") +
+                        localizedDescriptionOf(error));
     }
     if (!manifest) {
         m_isRefreshing = false;
@@ -202,7 +201,8 @@ QCoro::Task<> OfflineModelRegistryManager::refresh()
     for (const Model& model : std::as_const(models)) {
         const auto entry = manifest->models.constFind(model.id);
         if (entry == manifest->models.cend()) {
-            logErrorMessage(QStringLiteral("[OfflineModelRegistry] managed model missing from manifest model=") + model.id);
+            logErrorMessage(QStringLiteral("[OfflineModelRegistry] managed model missing from manifest model=") +
+                            model.id);
             continue;
         }
         const OfflineModelRelease& release = *entry;
@@ -213,7 +213,8 @@ QCoro::Task<> OfflineModelRegistryManager::refresh()
         const auto installed = m_releaseStore.installedRelease(model.id);
         const bool onDisk = filesOnDisk(model);
         const bool available = isUpdateAvailable(release, installed, onDisk, m_modelHost);
-        logDebug(QStringLiteral("[OfflineModelRegistry] diff model=%1 filesOnDisk=%2 installedRevision=%3 manifestRevision=%4 updateAvailable=%5")
+        logDebug(QStringLiteral("[OfflineModelRegistry] diff model=%1 filesOnDisk=%2 installedRevision=%3 "
+                                "manifestRevision=%4 updateAvailable=%5")
                      .arg(model.id, onDisk ? QStringLiteral("true") : QStringLiteral("false"),
                           installed ? QString::number(installed->revision) : QStringLiteral("none"))
                      .arg(release.revision)
@@ -274,8 +275,9 @@ QCoro::Task<OfflineModelDownloadResolution> OfflineModelRegistryManager::downloa
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        logErrorMessage(QStringLiteral("[OfflineModelRegistry] manifest resolution failed model=%1 error=%2; using fallback=%3")
-                            .arg(model.id, localizedDescriptionOf(error), url.toString(QUrl::FullyEncoded)));
+        logErrorMessage(
+            QStringLiteral("[OfflineModelRegistry] manifest resolution failed model=%1 error=%2; using fallback=%3")
+                .arg(model.id, localizedDescriptionOf(error), url.toString(QUrl::FullyEncoded)));
     }
     co_return OfflineModelDownloadResolution::fallback(url);
 }

@@ -73,8 +73,9 @@ public:
     QCoro::Task<OfflineModelManifest> fetchLiveManifest();
     QCoro::Task<OfflineModelManifest> loadManifest();
 
-    static bool isUpdateAvailable(const OfflineModelRelease& release, const std::optional<InstalledOfflineModelRelease>& installed,
-                                  bool filesOnDisk, const QString& modelHost);
+    static bool isUpdateAvailable(const OfflineModelRelease& release,
+                                  const std::optional<InstalledOfflineModelRelease>& installed, bool filesOnDisk,
+                                  const QString& modelHost);
     /// Size first, then the SHA-256 streamed in 1 MiB reads. Any thread.
     static void verifyArtifact(const QString& file, const OfflineModelRelease& release);
 

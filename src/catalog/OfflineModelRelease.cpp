@@ -58,8 +58,9 @@ QMap<QString, OfflineModelRelease> releasesOf(const QJsonObject& models)
 
 void throwDecodingError(const QString& detail)
 {
-    throw DomainError(kCocoaErrorDomain, 4864,
-                      QStringLiteral("The data couldn't be read because it isn't in the correct format. (%1)").arg(detail));
+    throw DomainError(
+        kCocoaErrorDomain, 4864,
+        QStringLiteral("The data couldn't be read because it isn't in the correct format. (%1)").arg(detail));
 }
 
 bool OfflineModelRelease::isComplete() const
@@ -119,7 +120,8 @@ OfflineModelManifest OfflineModelManifest::fromServedJson(const QByteArray& body
     OfflineModelManifest manifest;
     manifest.schemaVersion = requiredInteger(object, "schemaVersion");
     // Internet date-time, whole seconds only.
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
     const QString generatedAt = requiredString(object, "generatedAt");
     manifest.generatedAt = QDateTime::fromString(generatedAt, Qt::ISODate);
     if (!form.match(generatedAt).hasMatch() || !manifest.generatedAt.isValid())

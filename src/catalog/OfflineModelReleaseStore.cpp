@@ -52,7 +52,8 @@ void OfflineModelReleaseStore::saveUnlocked(const QHash<QString, InstalledOfflin
             throw fileWriteError(m_fileURL, ENOENT);
         writeFileAtomically(m_fileURL, QJsonDocument(object).toJson(QJsonDocument::Compact));
     } catch (const std::exception& error) {
-        logErrorMessage(QStringLiteral("Could not persist installed offline model releases: ") + localizedDescriptionOf(error));
+        logErrorMessage(QStringLiteral("Could not persist installed offline model releases: ") +
+                        localizedDescriptionOf(error));
     }
 }
 

@@ -21,7 +21,8 @@ QString localRunnerName(LocalRunner runner)
 QCoro::Task<> UnavailableVoiceModelWarmUp::warmUp(LocalRunner runner)
 {
     if (runner == LocalRunner::mlx)
-        throw DomainError(QStringLiteral("CohereTranscribe"), 6, QStringLiteral("Cohere Transcribe requires Apple Silicon"));
+        throw DomainError(QStringLiteral("CohereTranscribe"), 6,
+                          QStringLiteral("Cohere Transcribe requires Apple Silicon"));
     co_return;
 }
 
@@ -63,13 +64,15 @@ std::optional<QString> VoiceModelPreloader::chatTemplateResourcePath(const Model
         return std::nullopt;
     }
     const auto resources = applicationResourcesFolder();
-    const QString path = resources.value_or(QString()) + QStringLiteral("/ChatTemplates/") + rawValue(*model.chatTemplate)
-        + QStringLiteral(".jinja");
+    const QString path = resources.value_or(QString()) + QStringLiteral("/ChatTemplates/") +
+                         rawValue(*model.chatTemplate) + QStringLiteral(".jinja");
     if (resources && QFileInfo::exists(path)) {
-        logMessage(QStringLiteral("Using bundled chat template file: ") + path + QStringLiteral(" for model: ") + model.name);
+        logMessage(QStringLiteral("Using bundled chat template file: ") + path + QStringLiteral(" for model: ") +
+                   model.name);
         return path;
     }
-    logDebug(QStringLiteral("Chat template file does not exist at: ") + path + QStringLiteral(" for model: ") + model.name);
+    logDebug(QStringLiteral("Chat template file does not exist at: ") + path + QStringLiteral(" for model: ") +
+             model.name);
     return std::nullopt;
 }
 

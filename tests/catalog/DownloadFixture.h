@@ -12,8 +12,7 @@ namespace velm::test {
 /// favourites, alerts and completion notifications.
 class DownloadFixture : public CatalogFixture {
 protected:
-    DownloadFixture()
-        : releaseStore(supportFolder())
+    DownloadFixture() : releaseStore(supportFolder())
     {
         setCriticalAlertPresenter([this](const QString& message, const QString& informative) {
             alerts.append(message + QStringLiteral(" | ") + informative);

@@ -16,8 +16,7 @@
 
 namespace velm::test {
 
-FileServer::FileServer(bool tls, QObject* parent)
-    : QObject(parent), m_tls(tls)
+FileServer::FileServer(bool tls, QObject* parent) : QObject(parent), m_tls(tls)
 {
     if (tls) {
         auto server = std::make_unique<QSslServer>();
@@ -27,7 +26,8 @@ FileServer::FileServer(bool tls, QObject* parent)
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         server->setSslConfiguration(configuration);
         m_server = std::move(server);
-        connect(static_cast<QSslServer*>(m_server.get()), &QSslServer::pendingConnectionAvailable, this, &FileServer::accept);
+        connect(static_cast<QSslServer*>(m_server.get()), &QSslServer::pendingConnectionAvailable, this,
+                &FileServer::accept);
     } else {
         m_server = std::make_unique<QTcpServer>();
         connect(m_server.get(), &QTcpServer::newConnection, this, &FileServer::accept);
@@ -36,9 +36,15 @@ FileServer::FileServer(bool tls, QObject* parent)
 
 FileServer::~FileServer() = default;
 
-bool FileServer::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
+bool FileServer::listen()
+{
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
 
-quint16 FileServer::port() const { return m_server->serverPort(); }
+quint16 FileServer::port() const
+{
+    return m_server->serverPort();
+}
 
 QUrl FileServer::url(const QString& path) const
 {
@@ -128,9 +134,10 @@ const ThrowAwayCertificate& ThrowAwayCertificate::shared()
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
-                       QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
+                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
                        QStringLiteral("subjectAltName=DNS:localhost")});
         openssl.waitForFinished(30000);
         EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();

@@ -27,7 +27,8 @@ protected:
     QStringList leftovers() const
     {
         QStringList found;
-        QDirIterator it(supportFolder(), QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(supportFolder(), QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
@@ -59,7 +60,8 @@ TEST_F(ModelDownloadsTest, SingleFileInstallsWithProgressAndStaysReady)
                      [&] { seen.append(manager->downloadState().value(model.id, -1.0)); });
     manager->startDownload(model);
     EXPECT_DOUBLE_EQ(manager->downloadState().value(model.id), 0.005);
-    ASSERT_TRUE(waitUntil([&] { return manager->downloadState().value(model.id) == 1.0 && !manager->hasDownloadTask(model.id); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return manager->downloadState().value(model.id) == 1.0 && !manager->hasDownloadTask(model.id); }, 15000));
     spinFor(300);
 
     EXPECT_EQ(readFileContents(fileOf(model)), body);
@@ -72,7 +74,8 @@ TEST_F(ModelDownloadsTest, SingleFileInstallsWithProgressAndStaysReady)
     // until installed, and never dropped back once installed.
     const auto firstInstalled = std::find(seen.cbegin(), seen.cend(), 1.0);
     ASSERT_NE(firstInstalled, seen.cend());
-    EXPECT_TRUE(std::any_of(seen.cbegin(), firstInstalled, [](double value) { return value > 0.005 && value <= 0.99; }));
+    EXPECT_TRUE(
+        std::any_of(seen.cbegin(), firstInstalled, [](double value) { return value > 0.005 && value <= 0.99; }));
     EXPECT_TRUE(std::all_of(firstInstalled, seen.cend(), [](double value) { return value == 1.0; }));
     EXPECT_TRUE(manager->downloadBytes().isEmpty());
 }
@@ -117,7 +120,8 @@ TEST_P(BadTransferTest, NothingIsInstalledAndTheUserIsTold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, BadTransferTest,
-                         ::testing::Values(BadTransfer{"notFound", 404, -1, false}, BadTransfer{"serverError", 500, -1, false},
+                         ::testing::Values(BadTransfer{"notFound", 404, -1, false},
+                                           BadTransfer{"serverError", 500, -1, false},
                                            BadTransfer{"truncated", 200, 200 * 1024, false},
                                            BadTransfer{"wrongDigest", 200, -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -188,7 +192,8 @@ TEST_F(ModelDownloadsTest, ArchiveInstallsIntoItsFolder)
     auto manager = makeDownloadManager();
     const Model model = archiveModel(QStringLiteral("vocab-test"), server.url(QStringLiteral("/vocab.zip")));
     manager->startDownload(model);
-    ASSERT_TRUE(waitUntil([&] { return manager->downloadState().value(model.id) == 1.0 && !manager->hasDownloadTask(model.id); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return manager->downloadState().value(model.id) == 1.0 && !manager->hasDownloadTask(model.id); }, 15000));
     const QString folder = *model.installDirectory(supportFolder());
     EXPECT_EQ(readFileContents(folder + QStringLiteral("/weights/a.bin")).size(), 300000);
     EXPECT_EQ(readFileContents(folder + QStringLiteral("/config.json")), "{}");

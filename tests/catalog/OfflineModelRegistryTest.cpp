@@ -24,14 +24,16 @@ TEST(OfflineModelReleaseTest, CompletenessAndTrust)
     };
     const char* good = "https://models.example/a.bin";
     EXPECT_TRUE(release(1, 5, kDigest, good).isComplete());
-    for (const auto& incomplete : {release(0, 5, kDigest, good), release(1, 0, kDigest, good), release(1, std::nullopt, kDigest, good),
-                                   release(1, 5, std::nullopt, good), release(1, 5, QString(63, QLatin1Char('a')), good),
-                                   release(1, 5, QString(65, QLatin1Char('a')), good), release(1, 5, QString(64, QLatin1Char('A')), good)})
+    for (const auto& incomplete :
+         {release(0, 5, kDigest, good), release(1, 0, kDigest, good), release(1, std::nullopt, kDigest, good),
+          release(1, 5, std::nullopt, good), release(1, 5, QString(63, QLatin1Char('a')), good),
+          release(1, 5, QString(65, QLatin1Char('a')), good), release(1, 5, QString(64, QLatin1Char('A')), good)})
         EXPECT_FALSE(incomplete.isComplete()) << incomplete.url.toString().toStdString();
     const QString host = QStringLiteral("models.example");
     for (const char* trusted : {"https://models.example/a.bin", "https://models.example:8443/x/y?z=1"})
         EXPECT_TRUE(release(1, 5, kDigest, trusted).hasTrustedURL(host)) << trusted;
-    for (const char* untrusted : {"http://models.example/a.bin", "https://other.example/a.bin", "https:///a.bin", "a.bin"})
+    for (const char* untrusted :
+         {"http://models.example/a.bin", "https://other.example/a.bin", "https:///a.bin", "a.bin"})
         EXPECT_FALSE(release(1, 5, kDigest, untrusted).hasTrustedURL(host)) << untrusted;
 }
 
@@ -43,9 +45,12 @@ TEST(OfflineModelManifestTest, DecodesLenientlyButWhole)
     EXPECT_EQ(manifest.models.value(QStringLiteral("m")).revision, 2);
     EXPECT_FALSE(manifest.models.value(QStringLiteral("m")).sha256.has_value());
     EXPECT_EQ(OfflineModelManifest::fromCachedJson(manifest.toCachedJson()), manifest);
-    for (const QByteArray& bad : {QByteArray(R"({"schemaVersion":1,"generatedAt":"2025-01-31T08:00:00.5Z","models":{}})"),
-                                  QByteArray(R"({"schemaVersion":1,"generatedAt":"2025-01-31T08:00:00Z","models":{"m":{"stable":{"version":"1","revision":2}}}})"),
-                                  QByteArray(R"({"schemaVersion":1,"models":{}})"), QByteArray("not json")})
+    for (
+        const QByteArray& bad :
+        {QByteArray(R"({"schemaVersion":1,"generatedAt":"2025-01-31T08:00:00.5Z","models":{}})"),
+         QByteArray(
+             R"({"schemaVersion":1,"generatedAt":"2025-01-31T08:00:00Z","models":{"m":{"stable":{"version":"1","revision":2}}}})"),
+         QByteArray(R"({"schemaVersion":1,"models":{}})"), QByteArray("not json")})
         EXPECT_THROW(OfflineModelManifest::fromServedJson(bad), Error) << bad.toStdString();
 }
 
@@ -70,7 +75,8 @@ TEST_F(OfflineStoresTest, VerifyArtifactChecksSizeThenDigest)
     const QByteArray data("model weights");
     const QString file = temp.filePath(QStringLiteral("artifact.bin"));
     writeFileAtomically(file, data);
-    OfflineModelRelease release{QStringLiteral("1"), 1, QUrl(QStringLiteral("https://h/a")), data.size() + 1, sha256Hex(data)};
+    OfflineModelRelease release{QStringLiteral("1"), 1, QUrl(QStringLiteral("https://h/a")), data.size() + 1,
+                                sha256Hex(data)};
     try {
         OfflineModelRegistryManager::verifyArtifact(file, release);
         FAIL() << "size mismatch accepted";
@@ -95,10 +101,7 @@ TEST_F(OfflineStoresTest, VerifyArtifactChecksSizeThenDigest)
 /// A manager and a registry against an HTTPS model host on loopback.
 class RegistryTest : public DownloadFixture {
 protected:
-    RegistryTest()
-        : server(true), manifestStore(supportFolder())
-    {
-    }
+    RegistryTest() : server(true), manifestStore(supportFolder()) {}
 
     void SetUp() override
     {
@@ -130,7 +133,8 @@ protected:
     }
 
     /// Serves the manifest (with an ETag) and the release files.
-    void serve(qint64 revision, const QByteArray& file, const QString& digest = {}, int manifestStatus = 200, int chunkMs = 0)
+    void serve(qint64 revision, const QByteArray& file, const QString& digest = {}, int manifestStatus = 200,
+               int chunkMs = 0)
     {
         server.setHandler([=, this](const FileServer::Request& request) {
             FileServer::Response response;
@@ -151,8 +155,7 @@ protected:
         });
     }
 
-    template <typename T>
-    std::variant<T, std::exception_ptr> run(QCoro::Task<T> task)
+    template <typename T> std::variant<T, std::exception_ptr> run(QCoro::Task<T> task)
     {
         std::optional<std::variant<T, std::exception_ptr>> result;
         QCoro::connect(
@@ -216,7 +219,9 @@ TEST_F(RegistryTest, ManifestIsFetchedConditionallyAndCached)
 
     for (int status : {404, 500}) {
         serve(3, file, {}, status);
-        EXPECT_EQ(kindOf(runVoid([](OfflineModelRegistryManager* r) -> QCoro::Task<> { co_await r->fetchLiveManifest(); }(registry.get()))),
+        EXPECT_EQ(kindOf(runVoid([](OfflineModelRegistryManager* r) -> QCoro::Task<> {
+                      co_await r->fetchLiveManifest();
+                  }(registry.get()))),
                   OfflineModelRegistryError::Kind::invalidHTTPResponse);
         EXPECT_TRUE(std::holds_alternative<OfflineModelManifest>(run(registry->loadManifest()))) << status;
     }
@@ -225,7 +230,8 @@ TEST_F(RegistryTest, ManifestIsFetchedConditionallyAndCached)
 TEST_F(RegistryTest, NothingStoredAndNotModifiedIsAnInvalidResponse)
 {
     serve(1, "x", {}, 304);
-    EXPECT_EQ(kindOf(runVoid([](OfflineModelRegistryManager* r) -> QCoro::Task<> { co_await r->loadManifest(); }(registry.get()))),
+    EXPECT_EQ(kindOf(runVoid(
+                  [](OfflineModelRegistryManager* r) -> QCoro::Task<> { co_await r->loadManifest(); }(registry.get()))),
               OfflineModelRegistryError::Kind::invalidHTTPResponse);
 }
 
@@ -234,7 +240,9 @@ TEST_F(RegistryTest, ManagedFirstInstallComesFromTheManifest)
     const QByteArray file(200 * 1024, 'k');
     serve(2, file);
     manager->startDownload(k4Mini);
-    ASSERT_TRUE(waitUntil([&] { return manager->downloadState().value(k4Mini.id) == 1.0 && !manager->hasDownloadTask(k4Mini.id); }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return manager->downloadState().value(k4Mini.id) == 1.0 && !manager->hasDownloadTask(k4Mini.id); },
+        20000));
     EXPECT_EQ(readFileContents(k4Mini.localFileURL(supportFolder())), file);
     EXPECT_EQ(releaseStore.installedRelease(k4Mini.id), (InstalledOfflineModelRelease{QStringLiteral("v2"), 2}));
     EXPECT_EQ(favorites, QStringList{k4Mini.id});
@@ -285,9 +293,11 @@ TEST_F(RegistryTest, CancellingAManagedInstallEndsItsWait)
 {
     serve(2, QByteArray(2 * 1024 * 1024, 's'), {}, 200, 50);
     manager->startDownload(k4Mini);
-    ASSERT_TRUE(waitUntil([&] { return manager->hasManagedUpdate(k4Mini.id) && manager->hasDownloadTask(k4Mini.id); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return manager->hasManagedUpdate(k4Mini.id) && manager->hasDownloadTask(k4Mini.id); }, 10000));
     manager->cancelDownload(k4Mini);
-    ASSERT_TRUE(waitUntil([&] { return !manager->hasManagedUpdate(k4Mini.id) && !manager->hasDownloadTask(k4Mini.id); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !manager->hasManagedUpdate(k4Mini.id) && !manager->hasDownloadTask(k4Mini.id); }, 5000));
     spinFor(300);
     EXPECT_FALSE(manager->downloadState().contains(k4Mini.id));
     EXPECT_FALSE(QFileInfo::exists(k4Mini.localFileURL(supportFolder())));
@@ -301,7 +311,8 @@ TEST_F(RegistryTest, RunningDownloadRefusesASecondRelease)
     serve(2, QByteArray(2 * 1024 * 1024, 's'), {}, 200, 50);
     manager->startDownload(k4Mini);
     ASSERT_TRUE(waitUntil([&] { return manager->hasDownloadTask(k4Mini.id); }, 10000));
-    const OfflineModelRelease release{QStringLiteral("v9"), 9, server.url(QStringLiteral("/k4-mini-r9.gguf")), 5, kDigest};
+    const OfflineModelRelease release{QStringLiteral("v9"), 9, server.url(QStringLiteral("/k4-mini-r9.gguf")), 5,
+                                      kDigest};
     EXPECT_EQ(kindOf(runVoid(manager->downloadManifestRelease(k4Mini, release))),
               OfflineModelRegistryError::Kind::updateAlreadyInProgress);
     manager->deleteDownloadedModel(k4Mini);
@@ -332,7 +343,8 @@ TEST(OfflineModelUpdateRuleTest, OnlyNewerRevisionsOfFilesOnDisk)
     EXPECT_FALSE(OfflineModelRegistryManager::isUpdateAvailable(release, std::nullopt, false, host));
     EXPECT_TRUE(OfflineModelRegistryManager::isUpdateAvailable(release, std::nullopt, true, host));
     for (const auto& [installed, offered] : QList<std::pair<qint64, bool>>{{2, true}, {3, false}, {4, false}})
-        EXPECT_EQ(OfflineModelRegistryManager::isUpdateAvailable(release, InstalledOfflineModelRelease{QStringLiteral("x"), installed}, true, host),
+        EXPECT_EQ(OfflineModelRegistryManager::isUpdateAvailable(
+                      release, InstalledOfflineModelRelease{QStringLiteral("x"), installed}, true, host),
                   offered)
             << installed;
 }

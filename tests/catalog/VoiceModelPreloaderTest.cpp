@@ -70,20 +70,23 @@ TEST(VoiceModelPreloaderTest, LeaseIsReleasedOnEveryPath)
 
     model.engine = EngineType::argmax;
     EXPECT_EQ(runPreload(preloader, model), nullptr);
-    EXPECT_EQ(leases.events, (QStringList{QStringLiteral("acquire coreMLSpeech"), QStringLiteral("release coreMLSpeech meeting-preload")}));
+    EXPECT_EQ(leases.events, (QStringList{QStringLiteral("acquire coreMLSpeech"),
+                                          QStringLiteral("release coreMLSpeech meeting-preload")}));
 
     leases.events.clear();
     warmUp.fail = true;
     model.engine = EngineType::mlx;
     EXPECT_NE(runPreload(preloader, model), nullptr);
-    EXPECT_EQ(leases.events, (QStringList{QStringLiteral("acquire mlx"), QStringLiteral("release mlx meeting-preload")}));
+    EXPECT_EQ(leases.events,
+              (QStringList{QStringLiteral("acquire mlx"), QStringLiteral("release mlx meeting-preload")}));
 
     leases.events.clear();
     warmUp.fail = false;
     std::stop_source stop;
     leases.onAcquire = [&] { stop.request_stop(); };
     EXPECT_NE(runPreload(preloader, model, stop.get_token()), nullptr);
-    EXPECT_EQ(leases.events, (QStringList{QStringLiteral("acquire mlx"), QStringLiteral("release mlx meeting-preload")}));
+    EXPECT_EQ(leases.events,
+              (QStringList{QStringLiteral("acquire mlx"), QStringLiteral("release mlx meeting-preload")}));
 }
 
 TEST(VoiceModelPreloaderTest, MlxRunnerIsUnavailableHere)

@@ -61,7 +61,8 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     // Both write the body to a file in the same folder.
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), folder.filePath(QStringLiteral("curl.bin")), url});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sS"), QStringLiteral("-o"), folder.filePath(QStringLiteral("curl.bin")), url});
     curl.waitForFinished(-1);
     const double curlSeconds = double(clock.nsecsElapsed()) / 1e9;
     QFile::remove(folder.filePath(QStringLiteral("curl.bin")));
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
                                    failure = QString::fromUtf8(e.what());
                                }
                            }
-                           QMetaObject::invokeMethod(&app, [&] { done = true; }, Qt::QueuedConnection);
+                           QMetaObject::invokeMethod(
+                               &app, [&] { done = true; }, Qt::QueuedConnection);
                        }});
     clock.restart();
     task.resume();
@@ -95,12 +97,13 @@ int main(int argc, char** argv)
     const double curlRate = double(megabytes) / curlSeconds;
     const double ourRate = double(megabytes) / ourSeconds;
     std::printf("curl:            %.1f MB/s (%.2f s, exit %d)\n", curlRate, curlSeconds, curl.exitCode());
-    std::printf("model download:  %.1f MB/s (%.2f s, %lld bytes)%s%s\n", ourRate, ourSeconds, static_cast<long long>(received),
-                failure.isEmpty() ? "" : " error: ", qPrintable(failure));
+    std::printf("model download:  %.1f MB/s (%.2f s, %lld bytes)%s%s\n", ourRate, ourSeconds,
+                static_cast<long long>(received), failure.isEmpty() ? "" : " error: ", qPrintable(failure));
     std::printf("peak memory:     %.1f MB (resident before the download %.1f MB)\n", double(peakKB) / 1024.0,
                 double(baselineKB) / 1024.0);
     const bool fastEnough = ourRate >= curlRate / 2.0;
     const bool smallEnough = peakKB < 64 * 1024;
-    std::printf("throughput >= half of curl: %s; peak memory < 64 MB: %s\n", fastEnough ? "yes" : "NO", smallEnough ? "yes" : "NO");
+    std::printf("throughput >= half of curl: %s; peak memory < 64 MB: %s\n", fastEnough ? "yes" : "NO",
+                smallEnough ? "yes" : "NO");
     return failure.isEmpty() && fastEnough && smallEnough ? 0 : 1;
 }
