@@ -19,12 +19,18 @@ inline std::string dictationTranscript()
         "question mark This is shit but the team did great thumbs up and party emoji!! However the first draft of "
         "the catalog was analyzed by three people new paragraph Hmm I think the tires need a check, you know, "
         "before the trip to the gray harbor period See h t t p s colon slash slash example dot dev for more.\n";
-    // The paragraph has 118 words; a thousand words is eight and a half of them.
+    // The paragraph over and over, cut after its thousandth word.
     std::string text;
-    for (int i = 0; i < 8; ++i) {
-        text += paragraph;
+    int words = 0;
+    for (size_t i = 0; words < 1000; i = (i + 1) % paragraph.size()) {
+        const char c = paragraph[i];
+        const bool space = c == ' ' || c == '\n';
+        if (space && !text.empty() && text.back() != ' ' && text.back() != '\n' && ++words == 1000) {
+            break;
+        }
+        text += c;
     }
-    return text + paragraph.substr(0, paragraph.find(" She wrote")) + ".\n";
+    return text + ".\n";
 }
 
 } // namespace velmotransform
