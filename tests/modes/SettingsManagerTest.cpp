@@ -1,0 +1,158 @@
+#include "ModesFixture.h"
+
+namespace velm::test {
+namespace {
+
+using SettingsStore = ModesFixture;
+
+QString settingsPath(const QString& folder) { return QDir(folder).filePath("settings.json"); }
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+TEST_F(SettingsStore, MissingFileGetsDefaultsWrittenAndAnnounced)
+{
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    const Settings& loaded = settings().activeSettings();
+    EXPECT_EQ(loaded.vocabulary, QStringList{"Velmorandine"});
+    ASSERT_EQ(loaded.replacements.size(), 1);
+    EXPECT_EQ(loaded.replacements.first().original, "velmo randine");
+    EXPECT_EQ(loaded.replacements.first().id.size(), 36);
+    EXPECT_TRUE(QFile::exists(settingsPath(settingsDir())));
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 1; }));
+    EXPECT_EQ(fileSync.uploads, QStringList{settingsPath(settingsDir())});
+
+    QFile file(settingsPath(settingsDir()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_LT(text.indexOf("favoriteModelIDs"), text.indexOf("modeKeys"));
+    EXPECT_LT(text.indexOf("replacements"), text.indexOf("vocabulary"));
+}
+
+TEST_F(SettingsStore, PartialFilesAndDuplicateWords)
+{
+    writeText(settingsPath(settingsDir()), R"({"vocabulary": ["A", "b", "A", "a"]})");
+    EXPECT_EQ(settings().activeSettings().vocabulary, (QStringList{"A", "b", "a"}));
+    EXPECT_TRUE(settings().activeSettings().replacements.isEmpty());
+    EXPECT_EQ(files.writes, 0);
+}
+
+TEST_F(SettingsStore, UndecodableFileIsKeptAsideNeverOverwritten)
+{
+    LogCapture log;
+    const QByteArray original = R"({"vocabulary": ["mine"], "replacements": [{"original": "x", "with": "y"}]})";
+    writeText(settingsPath(settingsDir()), original);
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    EXPECT_EQ(settings().activeSettings().vocabulary, QStringList{"Velmorandine"});
+    EXPECT_TRUE(log->contains("Error parsing settings metadata: ", LogLevel::error));
+    EXPECT_TRUE(log->contains("Unreadable settings file kept as", LogLevel::error));
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 1; }));
+    const QStringList kept = QDir(settingsDir()).entryList({"settings.json.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(QDir(settingsDir()).filePath(kept.first()));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), original);
+    settings().addFavoriteModel("kv-4");
+    keptFile.seek(0);
+    EXPECT_EQ(keptFile.readAll(), original);
+}
+
+TEST_F(SettingsStore, PermissionDeniedKeepsMemoryAndSetsTheFlag)
+{
+    writeText(settingsPath(settingsDir()), R"({"vocabulary": ["mine"]})");
+    files.denyReadsOf = {"settings.json"};
+    EXPECT_TRUE(settings().activeSettings().vocabulary.isEmpty());
+    EXPECT_TRUE(dataFolderAccessDenied().get());
+    EXPECT_EQ(files.writes, 0);
+}
+
+TEST_F(SettingsStore, FailedSaveChangesNothing)
+{
+    settings();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    const Settings before = settings().activeSettings();
+    const auto uploads = fileSync.uploads;
+    files.failWrites = true;
+    EXPECT_FALSE(settings().saveSettings({"x"}, {}, {}, {}));
+    settings().toggleFavoriteModel("kv-4");
+    EXPECT_EQ(settings().activeSettings(), before);
+    EXPECT_EQ(fileSync.uploads, uploads);
+    spinFor(20);
+    EXPECT_EQ(updated.count, 0);
+}
+
+TEST_F(SettingsStore, FavouritesReplacementsAndImports)
+{
+    settings();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    settings().addFavoriteModel("a");
+    const int writes = files.writes;
+    settings().addFavoriteModel("a");
+    EXPECT_EQ(files.writes, writes);
+    settings().toggleFavoriteModel("a");
+    EXPECT_TRUE(settings().activeSettings().favoriteModelIDs.isEmpty());
+    settings().toggleFavoriteModel("a");
+    EXPECT_EQ(settings().activeSettings().favoriteModelIDs, QStringList{"a"});
+
+    const QString id = settings().activeSettings().replacements.first().id;
+    const int beforeEmpty = files.writes;
+    settings().upsertReplacement(Replacement{id, "velmo randine", ""});
+    EXPECT_EQ(files.writes, beforeEmpty);
+    settings().upsertReplacement(Replacement::make("  teh ", " the\n"));
+    EXPECT_EQ(settings().activeSettings().replacements.last().original, "teh");
+    EXPECT_EQ(settings().activeSettings().replacements.last().with, "the\n");
+
+    const int beforeImport = files.writes;
+    const auto [added, skipped] = settings().importVocabulary({"Velmorandine", "  "}, {Replacement::make("teh", "the\n")});
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(skipped, 3);
+    EXPECT_EQ(files.writes, beforeImport);
+    EXPECT_EQ(settings().importVocabulary({"new", "new"}, {}), std::make_pair(1, 1));
+    EXPECT_TRUE(waitUntil([&] { return updated.count >= 5; }));
+}
+
+TEST_F(SettingsStore, PlainValueEdits)
+{
+    QStringList list;
+    EXPECT_TRUE(SettingsEdits::appendVocabularyTerm("  Word\n", list));
+    EXPECT_TRUE(SettingsEdits::appendVocabularyTerm("word", list));
+    EXPECT_FALSE(SettingsEdits::appendVocabularyTerm(" \t", list));
+    EXPECT_EQ(list, (QStringList{"Word", "word"}));
+    QStringList twice{"a", "b", "a"};
+    EXPECT_TRUE(SettingsEdits::replaceVocabularyTerm("a", "c", twice));
+    EXPECT_EQ(twice, (QStringList{"c", "b", "a"}));
+    EXPECT_FALSE(SettingsEdits::replaceVocabularyTerm("b", "c", twice));
+
+    Settings value;
+    EXPECT_TRUE(value.addReplacement(Replacement::make(" a ", " b ")));
+    EXPECT_FALSE(value.addReplacement(Replacement::make("a", "b")));
+    EXPECT_TRUE(value.addReplacement(Replacement::make("a", "B")));
+
+    const auto rows = SettingsTextItem::items({"Apple", "banana"}, {Replacement{"1", "apple", "x"}});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].id(), "vocab-Apple");
+    EXPECT_EQ(rows[1].id(), "1");
+}
+
+TEST_F(SettingsStore, FileSyncReloadsOnlyTheSettingsFile)
+{
+    settings();
+    spinFor(20);
+    writeText(settingsPath(settingsDir()), R"({"vocabulary": ["synced"]})");
+    notifications.post(QString(notifications::filesyncFileUpdated), QStringLiteral("modes/a.json"));
+    notifications.post(QString(notifications::filesyncFileUpdated), 42);
+    EXPECT_EQ(settings().activeSettings().vocabulary, QStringList{"Velmorandine"});
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    notifications.post(QString(notifications::filesyncFileUpdated), QStringLiteral("settings/settings.json"));
+    EXPECT_EQ(settings().activeSettings().vocabulary, QStringList{"synced"});
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 1; }));
+}
+
+} // namespace
+} // namespace velm::test
