@@ -190,7 +190,7 @@ QStringList Language::candidateCodes(const QString& identifier)
         const QStringList traditional{QStringLiteral("zh-TW"), QStringLiteral("zh")};
         if (!script.isEmpty())
             return script.compare(QLatin1String("Hant"), Qt::CaseInsensitive) == 0 ? traditional
-                                                                                    : QStringList{QStringLiteral("zh")};
+                                                                                   : QStringList{QStringLiteral("zh")};
         if (region == QLatin1String("TW") || region == QLatin1String("HK") || region == QLatin1String("MO"))
             return traditional;
         return {QStringLiteral("zh")};
@@ -230,16 +230,16 @@ Language Language::bestMatch(const QStringList& preferred, const QList<Language>
 
 const QList<Language>& Language::deepgramNovaLanguages()
 {
-    static const QList<Language> kList = byCodes(
-        {"en", "en-UK", "de", "cs", "da", "nl", "nl-BE", "fr", "el", "hi", "id", "it", "ja", "ko", "no", "pl", "pt",
-         "ru", "es", "sv", "tr", "uk", "bg", "ca", "et", "fi", "hu", "lv", "lt", "ms", "zh", "zh-TW", "ro", "sk", "th",
-         "vi", "multi", "de-CH"},
-        {Language{QStringLiteral("nl-BE"), QStringLiteral("Flemish"),
-                  QStringLiteral("Hoi, hier zijn enkele namen en woorden in het Vlaams")},
-         Language{QStringLiteral("multi"), QStringLiteral("Spanish & English"),
-                  QStringLiteral("Hola and hey, here are some names and words in both s")},
-         Language{QStringLiteral("de-CH"), QStringLiteral("German (Swiss)"),
-                  QString::fromUtf8("Grüezi, hier sind einige Namen und Wörter im Schweizerdeutsch")}});
+    static const QList<Language> kList =
+        byCodes({"en", "en-UK", "de", "cs", "da", "nl",    "nl-BE", "fr", "el", "hi", "id",    "it",   "ja",
+                 "ko", "no",    "pl", "pt", "ru", "es",    "sv",    "tr", "uk", "bg", "ca",    "et",   "fi",
+                 "hu", "lv",    "lt", "ms", "zh", "zh-TW", "ro",    "sk", "th", "vi", "multi", "de-CH"},
+                {Language{QStringLiteral("nl-BE"), QStringLiteral("Flemish"),
+                          QStringLiteral("Hoi, hier zijn enkele namen en woorden in het Vlaams")},
+                 Language{QStringLiteral("multi"), QStringLiteral("Spanish & English"),
+                          QStringLiteral("Hola and hey, here are some names and words in both s")},
+                 Language{QStringLiteral("de-CH"), QStringLiteral("German (Swiss)"),
+                          QString::fromUtf8("Grüezi, hier sind einige Namen und Wörter im Schweizerdeutsch")}});
     return kList;
 }
 

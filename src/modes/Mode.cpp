@@ -18,7 +18,10 @@ const char* const kStarterInstructions = QT_TRANSLATE_NOOP(
             "and \"uh\". Break long content into paragraphs. Keep the original tone and meaning. Only output the "
             "cleaned text, nothing else.");
 
-QString k(const char* key) { return QString::fromLatin1(key); }
+QString k(const char* key)
+{
+    return QString::fromLatin1(key);
+}
 
 QJsonArray stringArray(const QStringList& list)
 {
@@ -168,28 +171,29 @@ Mode Mode::fromJson(const QJsonValue& value)
     return mode;
 }
 
-bool Mode::usesLanguageModel() const { return type != ModeType::voice && !languageModelID.isEmpty(); }
+bool Mode::usesLanguageModel() const
+{
+    return type != ModeType::voice && !languageModelID.isEmpty();
+}
 
-QString Mode::resolvedIconName() const { return iconName.isEmpty() ? ModeTypes::symbolName(type) : iconName; }
+QString Mode::resolvedIconName() const
+{
+    return iconName.isEmpty() ? ModeTypes::symbolName(type) : iconName;
+}
 
 std::optional<BuiltInPrompt> Mode::builtInPrompt() const
 {
     switch (type) {
-    case ModeType::velm:
-        return BuiltInPrompt::product;
+    case ModeType::velm: return BuiltInPrompt::product;
     case ModeType::message:
         if (tone == Tone::casual || tone == Tone::semiCasual || tone == Tone::balanced)
             return BuiltInPrompt::message;
         return BuiltInPrompt::formalMessage;
-    case ModeType::email:
-        return BuiltInPrompt::email;
-    case ModeType::note:
-        return BuiltInPrompt::note;
-    case ModeType::meeting:
-        return BuiltInPrompt::meeting;
+    case ModeType::email: return BuiltInPrompt::email;
+    case ModeType::note: return BuiltInPrompt::note;
+    case ModeType::meeting: return BuiltInPrompt::meeting;
     case ModeType::voice:
-    case ModeType::custom:
-        break;
+    case ModeType::custom: break;
     }
     return std::nullopt;
 }
@@ -199,9 +203,15 @@ bool Mode::offersTone() const
     return type != ModeType::voice && !languageModelID.isEmpty() && ModeTypes::toneTypes().contains(type);
 }
 
-bool Mode::supportsTone() const { return offersTone() && languageModelID != QLatin1String("k4-mini"); }
+bool Mode::supportsTone() const
+{
+    return offersTone() && languageModelID != QLatin1String("k4-mini");
+}
 
-std::optional<Tone> Mode::effectiveTone() const { return supportsTone() ? tone : std::nullopt; }
+std::optional<Tone> Mode::effectiveTone() const
+{
+    return supportsTone() ? tone : std::nullopt;
+}
 
 QString Mode::effectivePrompt(const PromptTexts& texts) const
 {
@@ -255,6 +265,9 @@ QString Mode::displayName(const QString& name, std::optional<ModeType> type, con
     return name;
 }
 
-QString Mode::customInstructionsStarter() { return QCoreApplication::translate("Mode", kStarterInstructions); }
+QString Mode::customInstructionsStarter()
+{
+    return QCoreApplication::translate("Mode", kStarterInstructions);
+}
 
 } // namespace velm

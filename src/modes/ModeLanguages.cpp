@@ -75,6 +75,9 @@ Mode modeAdjustedForLanguage(const ModelManager& models, const Mode& mode, const
     return adjusted;
 }
 
-QStringList systemPreferredLanguages() { return QLocale::system().uiLanguages(); }
+QStringList systemPreferredLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
 
 } // namespace velm::ModeLanguages

@@ -31,7 +31,10 @@ namespace velm {
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 const QSet<QString>& parakeetModelIDs()
 {
@@ -54,19 +57,13 @@ constexpr int kCleanedKeyLength = 80;
 } // namespace
 
 ModeManager::ModeManager(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
-    , m_defaults(dependencies.defaults)
-    , m_notifications(dependencies.notifications)
-    , m_folders(dependencies.folders)
-    , m_models(dependencies.models)
-    , m_settings(dependencies.settings)
-    , m_organizationPolicy(dependencies.organizationPolicy)
-    , m_fileSync(dependencies.fileSync)
-    , m_shortcuts(dependencies.shortcuts)
-    , m_files(dependencies.files ? *dependencies.files : DataFileSystem::local())
-    , m_meetingRecordingCount(std::move(dependencies.meetingRecordingCount))
-    , m_preferredLanguages(std::move(dependencies.preferredLanguages))
-    , m_ensureLocalSpeechRunner(std::move(dependencies.ensureLocalSpeechRunner))
+    : QObject(parent), m_defaults(dependencies.defaults), m_notifications(dependencies.notifications),
+      m_folders(dependencies.folders), m_models(dependencies.models), m_settings(dependencies.settings),
+      m_organizationPolicy(dependencies.organizationPolicy), m_fileSync(dependencies.fileSync),
+      m_shortcuts(dependencies.shortcuts), m_files(dependencies.files ? *dependencies.files : DataFileSystem::local()),
+      m_meetingRecordingCount(std::move(dependencies.meetingRecordingCount)),
+      m_preferredLanguages(std::move(dependencies.preferredLanguages)),
+      m_ensureLocalSpeechRunner(std::move(dependencies.ensureLocalSpeechRunner))
 {
     qRegisterMetaType<Mode>();
     m_defaults.registerDefaults({
@@ -102,9 +99,18 @@ ModeManager::~ModeManager() = default;
 
 // ---- Stored switches ----
 
-QString ModeManager::activeModeKey() const { return m_defaults.stringValue(key(kActiveModeKey)); }
-void ModeManager::setActiveModeKey(const QString& value) { m_defaults.setValue(key(kActiveModeKey), value); }
-QString ModeManager::lastSelectedModeKey() const { return m_defaults.stringValue(key(kLastSelectedModeKey)); }
+QString ModeManager::activeModeKey() const
+{
+    return m_defaults.stringValue(key(kActiveModeKey));
+}
+void ModeManager::setActiveModeKey(const QString& value)
+{
+    m_defaults.setValue(key(kActiveModeKey), value);
+}
+QString ModeManager::lastSelectedModeKey() const
+{
+    return m_defaults.stringValue(key(kLastSelectedModeKey));
+}
 void ModeManager::setLastSelectedModeKey(const QString& value)
 {
     m_defaults.setValue(key(kLastSelectedModeKey), value);
@@ -121,10 +127,22 @@ void ModeManager::setAdoptedSystemMeetingModeKey(const QString& value)
 {
     m_defaults.setValue(key(kAdoptedSystemMeetingModeKey), value);
 }
-bool ModeManager::recordingViewEnabled() const { return m_defaults.boolValue(key(kRecordingViewEnabledKey)); }
-void ModeManager::setRecordingViewEnabled(bool enabled) { m_defaults.setValue(key(kRecordingViewEnabledKey), enabled); }
-bool ModeManager::autoPasteEnabled() const { return m_defaults.boolValue(key(kAutoPasteEnabledKey)); }
-void ModeManager::setAutoPasteEnabled(bool enabled) { m_defaults.setValue(key(kAutoPasteEnabledKey), enabled); }
+bool ModeManager::recordingViewEnabled() const
+{
+    return m_defaults.boolValue(key(kRecordingViewEnabledKey));
+}
+void ModeManager::setRecordingViewEnabled(bool enabled)
+{
+    m_defaults.setValue(key(kRecordingViewEnabledKey), enabled);
+}
+bool ModeManager::autoPasteEnabled() const
+{
+    return m_defaults.boolValue(key(kAutoPasteEnabledKey));
+}
+void ModeManager::setAutoPasteEnabled(bool enabled)
+{
+    m_defaults.setValue(key(kAutoPasteEnabledKey), enabled);
+}
 QString ModeManager::defaultPlaybackBehaviorRaw() const
 {
     return m_defaults.stringValue(key(kDefaultPlaybackBehaviorKey));
@@ -134,11 +152,17 @@ void ModeManager::setDefaultPlaybackBehaviorRaw(const QString& raw)
     m_defaults.setValue(key(kDefaultPlaybackBehaviorKey), raw);
 }
 
-bool ModeManager::cloudModelsAllowed() const { return velm::cloudModelsAllowed(m_organizationPolicy); }
+bool ModeManager::cloudModelsAllowed() const
+{
+    return velm::cloudModelsAllowed(m_organizationPolicy);
+}
 
 // ---- Mode files ----
 
-QString ModeManager::modesFolder() const { return m_folders.appSubfolder(QStringLiteral("modes")); }
+QString ModeManager::modesFolder() const
+{
+    return m_folders.appSubfolder(QStringLiteral("modes"));
+}
 
 QString ModeManager::modeFileName(const QString& modeKey)
 {
@@ -244,8 +268,8 @@ bool ModeManager::saveMode(const Mode& original)
     registerShortcut(mode);
     publishSavedMode(mode);
     postModesUpdated();
-    if (mode.realtimeOutput && parakeetModelIDs().contains(mode.voiceModelID) && m_models.voiceModel(mode.voiceModelID) &&
-        m_ensureLocalSpeechRunner)
+    if (mode.realtimeOutput && parakeetModelIDs().contains(mode.voiceModelID) &&
+        m_models.voiceModel(mode.voiceModelID) && m_ensureLocalSpeechRunner)
         m_ensureLocalSpeechRunner();
     return true;
 }
@@ -546,7 +570,10 @@ void ModeManager::queueDelete(const QString& path)
         m_fileSync->queueDelete(path);
 }
 
-void ModeManager::postModesUpdated() { m_notifications.postOnMain(notifications::modesUpdated); }
+void ModeManager::postModesUpdated()
+{
+    m_notifications.postOnMain(notifications::modesUpdated);
+}
 
 QStringList ModeManager::preferredLanguages() const
 {

@@ -47,7 +47,10 @@ const QList<std::pair<QString, QString>>& applicationAliases()
     return kAliases;
 }
 
-QString comparable(const QString& text) { return text.trimmed().toLower(); }
+QString comparable(const QString& text)
+{
+    return text.trimmed().toLower();
+}
 
 std::optional<Mode> modeWithKey(const QList<Mode>& modes, const QString& key)
 {
@@ -149,13 +152,10 @@ bool ModeManager::activeModeAutocapitalizes()
     if (mode.offersTone() && mode.tone) {
         switch (*mode.tone) {
         case Tone::casual:
-        case Tone::semiCasual:
-            return false;
-        case Tone::balanced:
-            return true;
+        case Tone::semiCasual: return false;
+        case Tone::balanced: return true;
         case Tone::semiFormal:
-        case Tone::formal:
-            return mode.autocapitalizeInsert;
+        case Tone::formal: return mode.autocapitalizeInsert;
         }
     }
     return mode.autocapitalizeInsert;

@@ -14,7 +14,10 @@
 namespace velm {
 
 namespace {
-bool isDictationMode(const Mode& mode) { return mode.type != ModeType::meeting; }
+bool isDictationMode(const Mode& mode)
+{
+    return mode.type != ModeType::meeting;
+}
 } // namespace
 
 void ModeManager::loadModes()

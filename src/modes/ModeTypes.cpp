@@ -34,11 +34,14 @@ constexpr ModeTypeInfo kModeTypes[] = {
      QT_TRANSLATE_NOOP("ModeType", "Meeting mode structures your dictation into meeting minutes format with "
                                    "attendees, action items, and key discussion points.")},
     {ModeType::custom, "custom", QT_TRANSLATE_NOOP("ModeType", "Custom"), "square.dashed",
-     QT_TRANSLATE_NOOP("ModeType",
-                       "Custom mode allows you to define your own formatting rules and prompts for specific use cases.")},
+     QT_TRANSLATE_NOOP(
+         "ModeType", "Custom mode allows you to define your own formatting rules and prompts for specific use cases.")},
 };
 
-const ModeTypeInfo& info(ModeType type) { return kModeTypes[int(type)]; }
+const ModeTypeInfo& info(ModeType type)
+{
+    return kModeTypes[int(type)];
+}
 
 struct ToneInfo {
     Tone tone;
@@ -55,7 +58,10 @@ constexpr ToneInfo kTones[] = {
     {Tone::formal, "formal", QT_TRANSLATE_NOOP("Tone", "Formal"), "formal"},
 };
 
-const ToneInfo& info(Tone tone) { return kTones[int(tone)]; }
+const ToneInfo& info(Tone tone)
+{
+    return kTones[int(tone)];
+}
 
 } // namespace
 
@@ -63,12 +69,15 @@ namespace ModeTypes {
 
 const QList<ModeType>& allCases()
 {
-    static const QList<ModeType> kAll{ModeType::velm,  ModeType::voice,   ModeType::message, ModeType::email,
-                                      ModeType::note,  ModeType::meeting, ModeType::custom};
+    static const QList<ModeType> kAll{ModeType::velm, ModeType::voice,   ModeType::message, ModeType::email,
+                                      ModeType::note, ModeType::meeting, ModeType::custom};
     return kAll;
 }
 
-QString rawValue(ModeType type) { return QString::fromLatin1(info(type).raw); }
+QString rawValue(ModeType type)
+{
+    return QString::fromLatin1(info(type).raw);
+}
 
 std::optional<ModeType> fromRawValue(const QString& raw)
 {
@@ -79,10 +88,22 @@ std::optional<ModeType> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-QString displayNameKey(ModeType type) { return QString::fromLatin1(info(type).displayName); }
-QString displayName(ModeType type) { return QCoreApplication::translate("ModeType", info(type).displayName); }
-QString summary(ModeType type) { return QCoreApplication::translate("ModeType", info(type).summary); }
-QString symbolName(ModeType type) { return QString::fromLatin1(info(type).symbol); }
+QString displayNameKey(ModeType type)
+{
+    return QString::fromLatin1(info(type).displayName);
+}
+QString displayName(ModeType type)
+{
+    return QCoreApplication::translate("ModeType", info(type).displayName);
+}
+QString summary(ModeType type)
+{
+    return QCoreApplication::translate("ModeType", info(type).summary);
+}
+QString symbolName(ModeType type)
+{
+    return QString::fromLatin1(info(type).symbol);
+}
 
 const QSet<ModeType>& toneTypes()
 {
@@ -106,7 +127,10 @@ const QList<Tone>& allCases()
     return kAll;
 }
 
-QString rawValue(Tone tone) { return QString::fromLatin1(info(tone).raw); }
+QString rawValue(Tone tone)
+{
+    return QString::fromLatin1(info(tone).raw);
+}
 
 std::optional<Tone> fromRawValue(const QString& raw)
 {
@@ -117,9 +141,18 @@ std::optional<Tone> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-QString displayNameKey(Tone tone) { return QString::fromLatin1(info(tone).displayName); }
-QString displayName(Tone tone) { return QCoreApplication::translate("Tone", info(tone).displayName); }
-QString stylingWord(Tone tone) { return QString::fromLatin1(info(tone).stylingWord); }
+QString displayNameKey(Tone tone)
+{
+    return QString::fromLatin1(info(tone).displayName);
+}
+QString displayName(Tone tone)
+{
+    return QCoreApplication::translate("Tone", info(tone).displayName);
+}
+QString stylingWord(Tone tone)
+{
+    return QString::fromLatin1(info(tone).stylingWord);
+}
 
 } // namespace Tones
 

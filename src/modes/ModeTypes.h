@@ -17,8 +17,14 @@ enum class ModeType { velm, voice, message, email, note, meeting, custom };
 /// Formality of rewritten text.
 enum class Tone { casual, semiCasual, balanced, semiFormal, formal };
 
-inline size_t qHash(ModeType type, size_t seed = 0) noexcept { return ::qHash(int(type), seed); }
-inline size_t qHash(Tone tone, size_t seed = 0) noexcept { return ::qHash(int(tone), seed); }
+inline size_t qHash(ModeType type, size_t seed = 0) noexcept
+{
+    return ::qHash(int(type), seed);
+}
+inline size_t qHash(Tone tone, size_t seed = 0) noexcept
+{
+    return ::qHash(int(tone), seed);
+}
 
 namespace ModeTypes {
 /// Every case, in declaration order.

@@ -7,7 +7,10 @@
 namespace velm {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("ModeUpdate", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ModeUpdate", text);
+}
 } // namespace
 
 bool ModeUpdateCriteria::matches(const Mode& mode) const
@@ -18,8 +21,8 @@ bool ModeUpdateCriteria::matches(const Mode& mode) const
 }
 
 ModeUpdateMissingModeError::ModeUpdateMissingModeError(const QString& key)
-    : DomainError(QStringLiteral("ModeUpdateError"), 0, QStringLiteral("The mode \"%1\" no longer exists.").arg(key))
-    , modeKey(key)
+    : DomainError(QStringLiteral("ModeUpdateError"), 0, QStringLiteral("The mode \"%1\" no longer exists.").arg(key)),
+      modeKey(key)
 {
 }
 

@@ -16,8 +16,7 @@ namespace velm {
 class ModeManager;
 
 /// Accepts every value, or only the listed ones (an empty list accepts none).
-template <typename T>
-struct ModeUpdateAcceptance {
+template <typename T> struct ModeUpdateAcceptance {
     std::optional<QSet<T>> only; ///< None: any.
 
     static ModeUpdateAcceptance any() { return {}; }

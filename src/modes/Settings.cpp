@@ -42,7 +42,8 @@ Replacement Replacement::make(const QString& original, const QString& with)
 
 QJsonObject Replacement::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("original"), original}, {QStringLiteral("with"), with}};
+    return QJsonObject{
+        {QStringLiteral("id"), id}, {QStringLiteral("original"), original}, {QStringLiteral("with"), with}};
 }
 
 Replacement Replacement::fromJson(const QJsonValue& value)

@@ -59,8 +59,7 @@ struct ImportResult {
     int added = 0;
     int skipped = 0;
 };
-ImportResult mergeVocabularyImport(const QStringList& words, const QList<Replacement>& replacements,
-                                   Settings settings);
+ImportResult mergeVocabularyImport(const QStringList& words, const QList<Replacement>& replacements, Settings settings);
 } // namespace SettingsEdits
 
 /// One row of the vocabulary page: a word or a replacement rule.

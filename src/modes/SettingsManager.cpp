@@ -26,11 +26,8 @@ bool isMissingFileError(const std::exception& error)
 } // namespace
 
 SettingsManager::SettingsManager(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
-    , m_notifications(dependencies.notifications)
-    , m_folders(dependencies.folders)
-    , m_fileSync(dependencies.fileSync)
-    , m_files(dependencies.files ? *dependencies.files : DataFileSystem::local())
+    : QObject(parent), m_notifications(dependencies.notifications), m_folders(dependencies.folders),
+      m_fileSync(dependencies.fileSync), m_files(dependencies.files ? *dependencies.files : DataFileSystem::local())
 {
     qRegisterMetaType<Settings>();
     loadSettings();
@@ -118,7 +115,10 @@ bool SettingsManager::saveSettings(const QStringList& vocabulary, const QList<Re
     return saveSettings(Settings{vocabulary, replacements, modeKeys, favoriteModelIDs});
 }
 
-bool SettingsManager::writeDefaultSettings() { return saveSettings(Settings::defaults()); }
+bool SettingsManager::writeDefaultSettings()
+{
+    return saveSettings(Settings::defaults());
+}
 
 void SettingsManager::removeVocabularyTerm(const QString& word)
 {

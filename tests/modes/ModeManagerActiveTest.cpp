@@ -68,8 +68,8 @@ TEST_F(ModeManagerActive, AutocapitalisationFollowsTone)
         bool expected;
     };
     const Case cases[] = {
-        {ModeType::message, Tone::formal, false, false},   {ModeType::message, Tone::balanced, false, true},
-        {ModeType::message, Tone::casual, true, false},    {ModeType::message, std::nullopt, false, false},
+        {ModeType::message, Tone::formal, false, false}, {ModeType::message, Tone::balanced, false, true},
+        {ModeType::message, Tone::casual, true, false},  {ModeType::message, std::nullopt, false, false},
         {ModeType::voice, Tone::casual, true, true},
     };
     int index = 0;
@@ -261,8 +261,7 @@ public:
     QStringList installed;
 };
 
-template <typename Task>
-std::exception_ptr runToEnd(Task task)
+template <typename Task> std::exception_ptr runToEnd(Task task)
 {
     std::exception_ptr failure;
     bool done = false;

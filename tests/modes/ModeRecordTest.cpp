@@ -12,7 +12,10 @@
 namespace velm {
 namespace {
 
-Mode decode(const char* json) { return Mode::fromJson(QJsonDocument::fromJson(json).object()); }
+Mode decode(const char* json)
+{
+    return Mode::fromJson(QJsonDocument::fromJson(json).object());
+}
 
 Mode richMode()
 {
@@ -78,7 +81,8 @@ TEST(ModeRecord, LegacyKeysAreReadIntoTheCurrentFields)
         EXPECT_EQ(mode.playbackBehavior, c.playback) << c.json;
         EXPECT_EQ(mode.autocapitalizeInsert, c.autocapitalize) << c.json;
         const QJsonObject written = mode.toJson();
-        for (const char* legacy : {"smartCapitalization", "adjustOutputVolume", "duckOutputVolume", "pauseMediaPlayback"})
+        for (const char* legacy :
+             {"smartCapitalization", "adjustOutputVolume", "duckOutputVolume", "pauseMediaPlayback"})
             EXPECT_FALSE(written.contains(QLatin1String(legacy)));
     }
 }

@@ -132,7 +132,10 @@ protected:
         file.write(QJsonDocument(object).toJson());
         return path;
     }
-    QString writeMode(const Mode& mode) const { return writeModeJSON(mode.key + QStringLiteral(".json"), mode.toJson()); }
+    QString writeMode(const Mode& mode) const
+    {
+        return writeModeJSON(mode.key + QStringLiteral(".json"), mode.toJson());
+    }
 
     static Mode modeNamed(const QString& key, ModeType type = ModeType::voice)
     {
@@ -145,10 +148,7 @@ protected:
         return mode;
     }
 
-    QStringList modeFileNames() const
-    {
-        return QDir(modesDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    QStringList modeFileNames() const { return QDir(modesDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     static QStringList keysOf(const QList<Mode>& list)
     {

@@ -5,7 +5,10 @@ namespace {
 
 using SettingsStore = ModesFixture;
 
-QString settingsPath(const QString& folder) { return QDir(folder).filePath("settings.json"); }
+QString settingsPath(const QString& folder)
+{
+    return QDir(folder).filePath("settings.json");
+}
 
 void writeText(const QString& path, const QByteArray& text)
 {
@@ -109,7 +112,8 @@ TEST_F(SettingsStore, FavouritesReplacementsAndImports)
     EXPECT_EQ(settings().activeSettings().replacements.last().with, "the\n");
 
     const int beforeImport = files.writes;
-    const auto [added, skipped] = settings().importVocabulary({"Velmorandine", "  "}, {Replacement::make("teh", "the\n")});
+    const auto [added, skipped] =
+        settings().importVocabulary({"Velmorandine", "  "}, {Replacement::make("teh", "the\n")});
     EXPECT_EQ(added, 0);
     EXPECT_EQ(skipped, 3);
     EXPECT_EQ(files.writes, beforeImport);
