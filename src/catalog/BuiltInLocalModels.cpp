@@ -105,7 +105,7 @@ Model parakeet(const char* id, const char* name, const char* language, const cha
     return model;
 }
 
-struct LanguageSpec {
+struct LanguageEntry {
     const char* id;
     const char* name;
     const char* language;
@@ -120,18 +120,18 @@ struct LanguageSpec {
     const char* description;
 };
 
-Model localLanguage(const LanguageSpec& spec)
+Model localLanguage(const LanguageEntry& entry)
 {
-    const QByteArray path = "/" + QByteArray(spec.id) + ".gguf";
-    Model model = localEntry(ModelType::language, EngineType::ggml, spec.id, spec.name, spec.description,
-                             {spec.size, path.constData()}, spec.format);
-    model.language = QString::fromLatin1(spec.language);
-    model.maxTokens = spec.maxTokens;
-    model.contextWindow = spec.contextWindow;
-    model.speed = spec.speed;
-    model.accuracy = spec.accuracy;
-    model.chatTemplate = spec.chatTemplate;
-    model.stopWords = spec.stopWords;
+    const QByteArray path = "/" + QByteArray(entry.id) + ".gguf";
+    Model model = localEntry(ModelType::language, EngineType::ggml, entry.id, entry.name, entry.description,
+                             {entry.size, path.constData()}, entry.format);
+    model.language = QString::fromLatin1(entry.language);
+    model.maxTokens = entry.maxTokens;
+    model.contextWindow = entry.contextWindow;
+    model.speed = entry.speed;
+    model.accuracy = entry.accuracy;
+    model.chatTemplate = entry.chatTemplate;
+    model.stopWords = entry.stopWords;
     return model;
 }
 

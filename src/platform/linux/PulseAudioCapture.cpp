@@ -67,10 +67,10 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
                    .arg(source->channels)
                    .arg(source->sampleRate, 0, 'f', 1));
 
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(source->sampleRate), uint8_t(source->channels)};
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(source->sampleRate), uint8_t(source->channels)};
     PulseConnection::Lock lock(*m_connection);
     pa_context* context = m_connection->context();
-    pa_stream* stream = pa_stream_new(context, "Velmorandine capture", &spec, nullptr);
+    pa_stream* stream = pa_stream_new(context, "Velmorandine capture", &sampleFormat, nullptr);
     if (!stream) {
         const int error = pa_context_errno(context);
         logErrorMessage("Failed to create capture stream:", pa_strerror(error));
@@ -83,7 +83,7 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
     attributes.tlength = uint32_t(-1);
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &spec));
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &sampleFormat));
     // The default microphone connects without a name so that the server
     // keeps it on the default source; chosen devices connect by name.
     const QByteArray name = source->name.toUtf8();
