@@ -13,8 +13,23 @@ bool isAsciiAlphanumeric(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The hour of a written clock time ("5:30", "7:00 PM"), as the time formatter
+// writes it earlier in the pipeline: spelling it out would give "five:30".
+bool isClockHour(const icu::UnicodeString& text, int32_t i)
+{
+    const int32_t n = text.length();
+    return i + 3 < n && text.charAt(i + 1) == u':' && isAsciiDigit(text.charAt(i + 2)) &&
+           isAsciiDigit(text.charAt(i + 3)) && (i + 4 == n || !isAsciiDigit(text.charAt(i + 4)));
+}
+
 // Every ASCII digit with no ASCII letter or digit directly before or after it
-// (the matches of "(?<![0-9a-zA-Z])([0-9])(?![0-9a-zA-Z])") replaced by its word.
+// (the matches of "(?<![0-9a-zA-Z])([0-9])(?![0-9a-zA-Z])") replaced by its
+// word, except the hour of a clock time.
 icu::UnicodeString spelledOutDigits(const icu::UnicodeString& text, const std::array<const char*, 10>& words)
 {
     icu::UnicodeString result;
@@ -23,7 +38,7 @@ icu::UnicodeString spelledOutDigits(const icu::UnicodeString& text, const std::a
     for (int32_t i = 0; i < n; ++i) {
         const char16_t c = text.charAt(i);
         if (c < u'0' || c > u'9' || (i > 0 && isAsciiAlphanumeric(text.charAt(i - 1))) ||
-            (i + 1 < n && isAsciiAlphanumeric(text.charAt(i + 1)))) {
+            (i + 1 < n && isAsciiAlphanumeric(text.charAt(i + 1))) || isClockHour(text, i)) {
             continue;
         }
         result.append(text, copied, i - copied);

@@ -64,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         Dictation{"emoji",
                   {Transformer::emoji},
                   "great work thumbs up and party emoji",
-                  "great work 👍 and 🥳"}));
+                  "great work 👍 and 🥳"},
+        Dictation{"times with every formatter",
+                  allFormatters(),
+                  "see you at five thirty pm, doors open at seven o'clock or quarter to five",
+                  "see you at 5:30 PM, doors open at 7:00 or 4:45"}));
 
 } // namespace
 } // namespace velmotransform

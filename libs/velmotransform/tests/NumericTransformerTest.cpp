@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"en", false, "5%", "five%"}, NumberCase{"en", false, "twenty first", "20 1st"},
         NumberCase{"en", true, "twenty first", "20 1st"}, NumberCase{"en", false, "First, one second", "1st, one 2nd"},
         NumberCase{"en", false, "tenth and seventeen", "10th and 17"},
-        NumberCase{std::nullopt, false, "the fifth 2", "the 5th two"}));
+        NumberCase{std::nullopt, false, "the fifth 2", "the 5th two"},
+        // The hour of a written time stays a digit; other lone digits by a colon do not.
+        NumberCase{"en", false, "at 5:30 PM or 7:05", "at 5:30 PM or 7:05"},
+        NumberCase{"en", false, "ratio 1:2 or 3:456", "ratio one:two or three:456"}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherLanguages, NumericTransformerGolden,
