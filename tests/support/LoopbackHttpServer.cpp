@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -50,22 +53,46 @@ bool parseRequest(const QByteArray& buffer, LoopbackHttpServer::Request& request
 
 } // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
-    : QObject(parent)
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent), m_server(std::make_unique<QTcpServer>())
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-bool LoopbackHttpServer::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+void LoopbackHttpServer::useTls(const QSslCertificate& certificate, const QSslKey& key)
+{
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    // A TLS connection is only handed out once its handshake is done.
+    connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &LoopbackHttpServer::accept);
+    m_server = std::move(server);
+    m_tls = true;
+}
 
-void LoopbackHttpServer::close() { m_server.close(); }
+bool LoopbackHttpServer::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
 
-quint16 LoopbackHttpServer::port() const { return m_server.serverPort(); }
+void LoopbackHttpServer::close()
+{
+    m_server->close();
+}
+
+quint16 LoopbackHttpServer::port() const
+{
+    return m_server->serverPort();
+}
 
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
+    if (m_tls)
+        return QUrl(QStringLiteral("https://localhost:%1%2").arg(port()).arg(path));
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }
 
@@ -105,7 +132,7 @@ LoopbackHttpServer::Response LoopbackHttpServer::answer(const Request& request) 
 
 void LoopbackHttpServer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
@@ -133,9 +160,14 @@ void LoopbackHttpServer::serve(QTcpSocket* socket, const Request& request)
             guarded->abort();
             return;
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
-        head += "Content-Type: " + response.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+        if (!response.contentType.isEmpty())
+            head += "Content-Type: " + response.contentType + "\r\n";
+        if (response.status != 204 && response.status != 304) {
+            const qint64 length = response.declaredLength >= 0 ? response.declaredLength : response.body.size();
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        }
         head += "Connection: close\r\n";
         for (const auto& [name, value] : response.headers)
             head += name + ": " + value + "\r\n";

@@ -4,22 +4,28 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <utility>
+
+class QSslCertificate;
+class QSslKey;
+class QTcpServer;
+class QTcpSocket;
 
 namespace velm::test {
 
 /// A small HTTP/1.1 server on 127.0.0.1 for tests, on the test's event loop.
 /// Each connection carries one request and is closed after the answer.
+/// Answers to 204 and 304 carry no Content-Length, as real servers send them.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
     struct Request {
         QByteArray method;
-        QByteArray path;                    ///< With the query, as sent.
+        QByteArray path;                       ///< With the query, as sent.
         QHash<QByteArray, QByteArray> headers; ///< Names in lower case.
         QByteArray body;
     };
@@ -27,8 +33,9 @@ public:
     struct Response {
         int status = 200;
         QByteArray body;
-        QByteArray contentType = "application/json";
+        QByteArray contentType = "application/json"; ///< Empty: no Content-Type.
         QList<std::pair<QByteArray, QByteArray>> headers;
+        qint64 declaredLength = -1;  ///< Content-Length to announce; -1: the body's size.
         int delayMs = 0;             ///< Wait before answering.
         int chunkBytes = 0;          ///< Send the body in pieces of this size...
         int chunkIntervalMs = 0;     ///< ...this far apart.
@@ -40,11 +47,15 @@ public:
     explicit LoopbackHttpServer(QObject* parent = nullptr);
     ~LoopbackHttpServer() override;
 
+    /// Serves https with this certificate and key; call before listen().
+    void useTls(const QSslCertificate& certificate, const QSslKey& key);
+
     /// Listens on 127.0.0.1; port 0 picks a free one.
     bool listen(quint16 port = 0);
     void close();
     quint16 port() const;
-    /// http://127.0.0.1:<port> followed by `path`.
+    /// http://127.0.0.1:<port> followed by `path`; with TLS https://localhost:<port>,
+    /// the name a test certificate is made for.
     QUrl url(const QString& path = QStringLiteral("/")) const;
 
     /// Answers every request; replaces the routes.
@@ -59,10 +70,11 @@ public:
 
 private:
     void accept();
-    void serve(class QTcpSocket* socket, const Request& request);
+    void serve(QTcpSocket* socket, const Request& request);
     Response answer(const Request& request) const;
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     Handler m_handler;
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
