@@ -53,19 +53,6 @@ void appendBounded(std::vector<float>& store, const std::vector<float>& samples)
 
 } // namespace
 
-std::optional<PlaybackSuppression> playbackSuppressionFromRawValue(const QString& raw)
-{
-    static const std::pair<const char*, PlaybackSuppression> kCases[] = {
-        {"keepPlaying", PlaybackSuppression::keepPlaying}, {"pause", PlaybackSuppression::pause},
-        {"duck", PlaybackSuppression::duck},               {"muffle", PlaybackSuppression::muffle},
-        {"mute", PlaybackSuppression::mute},
-    };
-    for (const auto& [name, value] : kCases)
-        if (raw == QLatin1String(name))
-            return value;
-    return std::nullopt;
-}
-
 QString RecorderError::localizedMessage() const
 {
     if (m_kind == Kind::deviceRecordPermissionNotGranted)
@@ -421,7 +408,7 @@ QCoro::Task<void> Recorder::startRecording()
         if (const auto own = m_deps.modes->playbackBehavior())
             behavior = *own;
         else
-            behavior = playbackSuppressionFromRawValue(m_deps.modes->defaultPlaybackBehavior())
+            behavior = parsePlaybackSuppression(m_deps.modes->defaultPlaybackBehavior())
                            .value_or(PlaybackSuppression::pause);
     }
     if (m_deps.devices)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modes/PlaybackSuppression.h"
+
 #include "audio/RecordingAudioFormat.h"
 
 #include <QCoroTask>
@@ -17,10 +19,6 @@
 // interfaces the composition root fills in and tests fake.
 
 namespace velm {
-
-/// How other playback is treated while a mode records.
-enum class PlaybackSuppression { keepPlaying, pause, duck, muffle, mute };
-std::optional<PlaybackSuppression> playbackSuppressionFromRawValue(const QString& raw);
 
 /// Undoes one playback suppression; the holder restores it at most once.
 struct PlaybackSuppressionToken {

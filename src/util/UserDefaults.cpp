@@ -86,6 +86,12 @@ QVariant UserDefaults::value(const QString& key) const
     return stored.isValid() ? stored : m_registered.value(key);
 }
 
+QVariant UserDefaults::registeredValue(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_registered.value(key);
+}
+
 bool UserDefaults::contains(const QString& key) const
 {
     std::lock_guard lock(m_mutex);

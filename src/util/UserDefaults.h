@@ -67,6 +67,8 @@ public:
     void registerDefaults(const QVariantMap& defaults);
 
     QVariant value(const QString& key) const;
+    /// The registered default alone, whatever is stored; invalid when none.
+    QVariant registeredValue(const QString& key) const;
     bool contains(const QString& key) const; ///< Stored, not registered.
     bool boolValue(const QString& key) const;
     qint64 intValue(const QString& key) const;

@@ -62,6 +62,9 @@ TEST(UserDefaultsTest, RegisteredDefaultsTypedReadsAndChangeSignals)
                                {QStringLiteral("errorLoggingEnabled"), false}});
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("showApplicationInDock")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("showApplicationInDock")));
+    defaults.setValue(QStringLiteral("showApplicationInDock"), false);
+    EXPECT_EQ(defaults.registeredValue(QStringLiteral("showApplicationInDock")), QVariant(true));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("showApplicationInDock")));
 
     QObject context;
     QVariantList changes;
