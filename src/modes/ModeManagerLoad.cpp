@@ -136,9 +136,11 @@ bool ModeManager::hasUsedMeetingFeatures() const
                                                "meetingsOnboardingShown"};
     for (const char* name : kMeetingKeys) {
         const QString defaultsKey = QString::fromLatin1(name);
-        // A stored value counts as use; the registered defaults cannot be
-        // told apart from a stored value equal to them here.
-        if (m_defaults.contains(defaultsKey))
+        // A value that differs from the registered default (or has none to
+        // differ from) means the user has touched meeting features.
+        const QVariant value = m_defaults.value(defaultsKey);
+        const QVariant registered = m_defaults.registeredValue(defaultsKey);
+        if (value.isValid() && (!registered.isValid() || value != registered))
             return true;
     }
     if (!m_meetingRecordingCount)
