@@ -68,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         Dictation{"times with every formatter",
                   allFormatters(),
                   "see you at five thirty pm, doors open at seven o'clock or quarter to five",
-                  "see you at 5:30 PM, doors open at 7:00 or 4:45"}));
+                  "see you at 5:30 PM, doors open at 7:00 or 4:45"},
+        Dictation{"money and dates with every formatter",
+                  allFormatters(),
+                  "it costs five dollars or two pounds fifty, due march fifth or the third of may, not january "
+                  "ninth twenty twenty four, for 3 people",
+                  "it costs $5 or £2.50, due March 5 or May 3, not January 9, 2024, for three people"}));
 
 } // namespace
 } // namespace velmotransform

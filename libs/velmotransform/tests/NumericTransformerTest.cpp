@@ -43,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{std::nullopt, false, "the fifth 2", "the 5th two"},
         // The hour of a written time stays a digit; other lone digits by a colon do not.
         NumberCase{"en", false, "at 5:30 PM or 7:05", "at 5:30 PM or 7:05"},
-        NumberCase{"en", false, "ratio 1:2 or 3:456", "ratio one:two or three:456"}));
+        NumberCase{"en", false, "ratio 1:2 or 3:456", "ratio one:two or three:456"},
+        // A written amount keeps its digit; so does the day after a written month name.
+        NumberCase{"en", false, "$5, €0.05, £5.50 pence or ¥7", "$5, €0.05, £5.50 pence or ¥7"},
+        NumberCase{"en", false, "March 5, May 3 and May 5, 2024", "March 5, May 3 and May 5, 2024"},
+        NumberCase{"en", false, "March 0, march 5, Mar 5, March  5 or Remay 5",
+                   "March zero, march five, Mar five, March  five or Remay five"},
+        NumberCase{"en", false, "US 5 or # 5", "US five or # five"}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherLanguages, NumericTransformerGolden,
