@@ -171,13 +171,9 @@ int run(HookContext& context) {
         log("Failed to decode JSON");
         return 1;
     }
-    log("Event: " + input->hookEventName.value_or("nil") + " session=" + input->sessionId);
-    if (input->stopHookActive == true &&
-        (!input->hookEventName || normalizedEventName(*input->hookEventName) != "stop")) {
-        log("Non-stop event with stop_hook_active=true, skipping");
+    if (!shouldHandleEvent(context, input->sessionId, input->cwd, input->hookEventName, input->stopHookActive)) {
         return 0;
     }
-    if (context.markers().isAgentDisabled(input->sessionId, input->cwd)) return 0;
 
     const std::string event = input->hookEventName.value_or("");
     if (event == "Notification") {

@@ -118,14 +118,11 @@ int run(HookContext& context) {
         log("Failed to decode JSON");
         return 1;
     }
-    log("Event: " + input->hookEventName.value_or("nil") + " session=" + input->sessionId);
-    const std::optional<std::string> event =
-        input->hookEventName ? std::optional(normalizedEventName(*input->hookEventName)) : std::nullopt;
-    if (input->stopHookActive == true && event != "stop") {
-        log("Non-stop event with stop_hook_active=true, skipping");
+    if (!shouldHandleEvent(context, input->sessionId, input->cwd, input->hookEventName, input->stopHookActive)) {
         return 0;
     }
-    if (context.markers().isAgentDisabled(input->sessionId, input->cwd)) return 0;
+    const std::optional<std::string> event =
+        input->hookEventName ? std::optional(normalizedEventName(*input->hookEventName)) : std::nullopt;
     if (event == "stop") return handleStop(context, *input);
     if (event == "userpromptsubmit" || event == "sessionend") {
         context.relay->dismissAgent(input->sessionId);

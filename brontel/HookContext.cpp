@@ -58,6 +58,16 @@ int relayFinishedTurn(HookContext& context, Agent agent, const std::string& sess
     return 0;
 }
 
+bool shouldHandleEvent(const HookContext& context, const std::string& sessionId, const std::string& cwd,
+                       const std::optional<std::string>& hookEventName, std::optional<bool> stopHookActive) {
+    log("Event: " + hookEventName.value_or("nil") + " session=" + sessionId);
+    if (stopHookActive == true && (!hookEventName || normalizedEventName(*hookEventName) != "stop")) {
+        log("Non-stop event with stop_hook_active=true, skipping");
+        return false;
+    }
+    return !context.markers().isAgentDisabled(sessionId, cwd);
+}
+
 std::string normalizedEventName(const std::string& name) {
     std::string out;
     for (char c : text::lowerForMatch(name)) {

@@ -46,6 +46,11 @@ RelayRequest buildRelayRequest(Agent agent, const std::string& status, const std
 int relayFinishedTurn(HookContext& context, Agent agent, const std::string& sessionId, const std::string& cwd,
                       const std::string& title, const std::string& finalMessage);
 
+// Logs the event, then false when it is not to be handled: a non-stop event
+// while stop_hook_active is set, or the agent disabled for the session or cwd.
+bool shouldHandleEvent(const HookContext& context, const std::string& sessionId, const std::string& cwd,
+                       const std::optional<std::string>& hookEventName, std::optional<bool> stopHookActive);
+
 // Lower-cased with every "_" removed ("pre_tool_use" -> "pretooluse").
 std::string normalizedEventName(const std::string& name);
 
