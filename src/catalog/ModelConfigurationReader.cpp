@@ -1,5 +1,6 @@
 #include "catalog/ModelConfigurationReader.h"
 
+#include "catalog/LenientJsonFields.h"
 #include "catalog/ModelConfiguration.h"
 #include "catalog/ProviderModelIDs.h"
 #include "util/Encryption.h"
@@ -11,6 +12,10 @@
 
 namespace velm {
 namespace {
+
+using lenientjson::isTrue;
+using lenientjson::optionalInt;
+using lenientjson::optionalString;
 
 IntelligenceProvider providerOfFormat(std::optional<ModelFormat> format)
 {
@@ -29,24 +34,7 @@ IntelligenceProvider providerOfFormat(std::optional<ModelFormat> format)
 
 QString stringOr(const QJsonObject& object, const char* key, const QString& fallback = {})
 {
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    return value.isString() ? value.toString() : fallback;
-}
-
-std::optional<QString> optionalString(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-std::optional<int> optionalInt(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    const int integer = int(number);
-    return double(integer) == number ? std::optional(integer) : std::nullopt;
+    return optionalString(object, key).value_or(fallback);
 }
 
 std::optional<QMap<QString, QString>> stringObject(const QJsonObject& object, const char* key)
@@ -62,12 +50,6 @@ std::optional<QMap<QString, QString>> stringObject(const QJsonObject& object, co
         map.insert(it.key(), it.value().toString());
     }
     return map;
-}
-
-bool isTrue(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    return value.isBool() && value.toBool();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Entries of the product's remote list of cloud language models.
+#include "catalog/LenientJsonFields.h"
 #include "catalog/ModelManager.h"
 
 #include <QJsonArray>
@@ -7,59 +8,39 @@
 
 namespace velm {
 namespace {
-
-std::optional<QString> stringValue(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-std::optional<int> intValue(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    const int integer = int(number);
-    return double(integer) == number ? std::optional(integer) : std::nullopt;
-}
-
-bool isTrue(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    return value.isBool() && value.toBool();
-}
-
+using lenientjson::isTrue;
+using lenientjson::optionalInt;
+using lenientjson::optionalString;
 } // namespace
 
 std::optional<Model> Model::fromRemoteCloudEntry(const QJsonValue& entry)
 {
     const QJsonObject object = entry.toObject();
-    const auto id = stringValue(object, "id");
-    const auto name = stringValue(object, "name");
+    const auto id = optionalString(object, "id");
+    const auto name = optionalString(object, "name");
     if (!id || !name)
         return std::nullopt;
 
     Model model;
     model.id = *id;
     model.name = *name;
-    model.description = ModelManager::localizedCloudCatalogDescription(stringValue(object, "description"));
+    model.description = ModelManager::localizedCloudCatalogDescription(optionalString(object, "description"));
     model.type = ModelType::language;
     model.engine = EngineType::cloud;
     model.language = QStringLiteral("all");
-    model.maxTokens = intValue(object, "maxTokens").value_or(4096);
-    model.contextWindow = intValue(object, "contextWindow").value_or(16000);
-    model.speed = intValue(object, "speed").value_or(8);
-    model.accuracy = intValue(object, "accuracy").value_or(8);
+    model.maxTokens = optionalInt(object, "maxTokens").value_or(4096);
+    model.contextWindow = optionalInt(object, "contextWindow").value_or(16000);
+    model.speed = optionalInt(object, "speed").value_or(8);
+    model.accuracy = optionalInt(object, "accuracy").value_or(8);
     model.size = QStringLiteral("0 kB");
-    model.hostScheme = stringValue(object, "hostScheme");
-    model.hostURL = stringValue(object, "hostURL");
-    model.hostPort = intValue(object, "hostPort");
-    model.modelID = stringValue(object, "modelID");
-    model.APIKey = stringValue(object, "APIKey");
-    model.provider = IntelligenceProvider::provider(stringValue(object, "provider").value_or(QStringLiteral("velmorandine")));
-    model.format = IntelligenceProvider::provider(stringValue(object, "format").value_or(QStringLiteral("openai")));
-    model.completionPath = stringValue(object, "completionPath");
+    model.hostScheme = optionalString(object, "hostScheme");
+    model.hostURL = optionalString(object, "hostURL");
+    model.hostPort = optionalInt(object, "hostPort");
+    model.modelID = optionalString(object, "modelID");
+    model.APIKey = optionalString(object, "APIKey");
+    model.provider = IntelligenceProvider::provider(optionalString(object, "provider").value_or(QStringLiteral("velmorandine")));
+    model.format = IntelligenceProvider::provider(optionalString(object, "format").value_or(QStringLiteral("openai")));
+    model.completionPath = optionalString(object, "completionPath");
     const QJsonValue params = object.value(QLatin1StringView("queryParams"));
     if (params.isObject()) {
         QMap<QString, QString> strings;
