@@ -28,6 +28,22 @@ auto hasID(const QString& id)
     return [&id](const Model& model) { return model.id == id; };
 }
 
+/// The rules both visible lists share, after the list's own `hidden`:
+/// experimental models only when shown, deprecated ones only while ready, new
+/// ones first.
+template <typename Hidden>
+QList<Model> visibleModels(const ModelManager& manager, const QList<Model>& models, Hidden hidden)
+{
+    const bool experimental = manager.showExperimentalModels();
+    QList<Model> visible;
+    for (const Model& model : models) {
+        if (hidden(model) || (model.experimental && !experimental) || (model.deprecated && !manager.isModelReady(model)))
+            continue;
+        visible.append(model);
+    }
+    return ModelManager::sortNewModelsFirst(visible);
+}
+
 } // namespace
 
 ModelManager::ModelManager(Dependencies dependencies, QObject* parent)
@@ -139,38 +155,19 @@ QList<Model> ModelManager::sortNewModelsFirst(const QList<Model>& models)
 QList<Model> ModelManager::visibleVoiceModels() const
 {
     const bool cloudAllowed = cloudModelsAllowed();
-    const bool experimental = showExperimentalModels();
-    QList<Model> visible;
-    for (const Model& model : m_voiceModels) {
-        if (model.isCloud() && !cloudAllowed)
-            continue;
+    return visibleModels(*this, m_voiceModels, [&](const Model& model) {
         // These engines need Apple silicon, which this build never runs on.
-        if (model.engine == EngineType::argmax || model.engine == EngineType::mlx)
-            continue;
-        if (model.experimental && !experimental)
-            continue;
-        if (model.deprecated && !isModelReady(model))
-            continue;
-        visible.append(model);
-    }
-    return sortNewModelsFirst(visible);
+        return (model.isCloud() && !cloudAllowed) || model.engine == EngineType::argmax
+               || model.engine == EngineType::mlx;
+    });
 }
 
 QList<Model> ModelManager::visibleLanguageModels() const
 {
     const bool cloudAllowed = cloudModelsAllowed();
-    const bool experimental = showExperimentalModels();
-    QList<Model> visible;
-    for (const Model& model : m_languageModels) {
-        if (model.isCloud() && !cloudAllowed && !model.isOrgModel && !model.isLocalServer())
-            continue;
-        if (model.experimental && !experimental)
-            continue;
-        if (model.deprecated && !isModelReady(model))
-            continue;
-        visible.append(model);
-    }
-    return sortNewModelsFirst(visible);
+    return visibleModels(*this, m_languageModels, [&](const Model& model) {
+        return model.isCloud() && !cloudAllowed && !model.isOrgModel && !model.isLocalServer();
+    });
 }
 
 QList<Model> ModelManager::languageModelsFeaturedFirst() const
