@@ -87,9 +87,10 @@ protected:
     {
     }
 
-    std::unique_ptr<ModelManager> makeManager(QUrl apiBase = QUrl(QStringLiteral("http://127.0.0.1:9/")))
+    /// The fixture's collaborators; callers add what their manager needs beyond them.
+    ModelManager::Dependencies fixtureDependencies(QUrl apiBase)
     {
-        ModelManager::Dependencies dependencies{
+        return ModelManager::Dependencies{
             .defaults = defaults,
             .notifications = notifications,
             .secureStore = secureStore,
@@ -98,9 +99,16 @@ protected:
             .organizationPolicy = &policy,
             .fileSync = &fileSync,
             .productAPIBaseURL = std::move(apiBase),
-            .signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{{"X-Signature", "abc"}}; },
-            .removeFavoriteModel = [this](const QString& id) { removedFavorites.append(id); },
+            .signedHeaders = {},
+            .removeFavoriteModel = {},
         };
+    }
+
+    std::unique_ptr<ModelManager> makeManager(QUrl apiBase = QUrl(QStringLiteral("http://127.0.0.1:9/")))
+    {
+        ModelManager::Dependencies dependencies = fixtureDependencies(std::move(apiBase));
+        dependencies.signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{{"X-Signature", "abc"}}; };
+        dependencies.removeFavoriteModel = [this](const QString& id) { removedFavorites.append(id); };
         return std::make_unique<ModelManager>(std::move(dependencies));
     }
 

@@ -24,22 +24,13 @@ protected:
 
     std::unique_ptr<ModelManager> makeDownloadManager(int transferTimeoutMs = 10000)
     {
-        ModelManager::Dependencies dependencies{
-            .defaults = defaults,
-            .notifications = notifications,
-            .secureStore = secureStore,
-            .folders = folders,
-            .network = network,
-            .organizationPolicy = &policy,
-            .fileSync = &fileSync,
-            .productAPIBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9/")),
-            .signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{}; },
-            .removeFavoriteModel = [](const QString&) {},
-            .addFavoriteModel = [this](const QString& id) { favorites.append(id); },
-            .modelDownloadHost = QStringLiteral("localhost"),
-            .downloadOptions = {transferTimeoutMs, {ThrowAwayCertificate::shared().certificate}},
-            .releaseStore = &releaseStore,
-        };
+        ModelManager::Dependencies dependencies = fixtureDependencies(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        dependencies.signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{}; };
+        dependencies.removeFavoriteModel = [](const QString&) {};
+        dependencies.addFavoriteModel = [this](const QString& id) { favorites.append(id); };
+        dependencies.modelDownloadHost = QStringLiteral("localhost");
+        dependencies.downloadOptions = {transferTimeoutMs, {ThrowAwayCertificate::shared().certificate}};
+        dependencies.releaseStore = &releaseStore;
         return std::make_unique<ModelManager>(std::move(dependencies));
     }
 
