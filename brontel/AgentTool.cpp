@@ -16,6 +16,25 @@ std::optional<AgentToolInput> AgentToolInput::read(const json::Json& value) {
     return input;
 }
 
+std::pair<std::string, std::string> agentPermissionDetails(const std::string& toolName,
+                                                           const std::optional<AgentToolInput>& toolInput,
+                                                           std::span<const AgentToolPrompt> prompts) {
+    const AgentToolInput in = toolInput.value_or(AgentToolInput {});
+    if (in.description && !in.description->empty()) {
+        return {*in.description, in.command ? *in.command : in.url ? *in.url : in.path ? *in.path : toolName};
+    }
+    for (const AgentToolPrompt& prompt : prompts) {
+        for (std::string_view name : prompt.toolNames) {
+            if (toolName != name) continue;
+            if (prompt.shows == AgentToolPrompt::Shows::Command) {
+                return {std::string(prompt.summary), in.command.value_or("")};
+            }
+            return {std::string(prompt.summary), in.path.value_or(toolName)};
+        }
+    }
+    return {"Permission needed for " + toolName, in.command ? *in.command : in.url ? *in.url : toolName};
+}
+
 std::string agentPermissionMessage(const std::string& toolName, const std::string& summary,
                                    const std::string& details) {
     const json::Json suggestions = json::Json::array({

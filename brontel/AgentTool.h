@@ -6,7 +6,9 @@
 #include "brontel/PermissionResponse.h"
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace brontel {
@@ -21,6 +23,23 @@ struct AgentToolInput {
 
     static std::optional<AgentToolInput> read(const json::Json& value);
 };
+
+// One kind of tool an agent asks about by name: the question, and whether the
+// details show the command ("" when absent) or the path (else the tool name).
+struct AgentToolPrompt {
+    enum class Shows { Command, Path };
+
+    std::span<const std::string_view> toolNames;
+    std::string_view summary;
+    Shows shows;
+};
+
+// Summary and details of a Codex or Grok request: the tool's description with
+// its command, url or path when described, else the agent's prompt for the
+// tool, else "Permission needed for <tool>" with its command or url.
+std::pair<std::string, std::string> agentPermissionDetails(const std::string& toolName,
+                                                           const std::optional<AgentToolInput>& toolInput,
+                                                           std::span<const AgentToolPrompt> prompts);
 
 // The permission message of a Codex or Grok request: tool, summary, details
 // and the three choices Yes, Bypass permissions for this session, No.

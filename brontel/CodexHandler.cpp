@@ -29,13 +29,13 @@ std::optional<HookInput> HookInput::read(std::string_view bytes, std::int64_t un
 
 std::pair<std::string, std::string> buildPermissionDetails(const std::string& toolName,
                                                            const std::optional<ToolInputData>& toolInput) {
-    const ToolInputData in = toolInput.value_or(ToolInputData {});
-    if (in.description && !in.description->empty()) {
-        return {*in.description, in.command ? *in.command : in.url ? *in.url : in.path ? *in.path : toolName};
-    }
-    if (toolName == "Bash") return {"Run command?", in.command.value_or("")};
-    if (toolName == "apply_patch") return {"Apply patch?", in.path.value_or(toolName)};
-    return {"Permission needed for " + toolName, in.command ? *in.command : in.url ? *in.url : toolName};
+    static constexpr std::string_view kShell[] = {"Bash"};
+    static constexpr std::string_view kPatch[] = {"apply_patch"};
+    static constexpr AgentToolPrompt kPrompts[] = {
+        {kShell, "Run command?", AgentToolPrompt::Shows::Command},
+        {kPatch, "Apply patch?", AgentToolPrompt::Shows::Path},
+    };
+    return agentPermissionDetails(toolName, toolInput, kPrompts);
 }
 
 int handleStop(HookContext& context, const HookInput& input) {

@@ -12,13 +12,6 @@ std::filesystem::path grokHome(const HookContext& context) {
     return context.paths.home / ".grok";
 }
 
-bool isAnyOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names) {
-        if (name == candidate) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<HookInput> HookInput::read(std::string_view bytes, const Environment& env, std::int64_t unixTime) {
@@ -65,16 +58,15 @@ std::string preToolUseDecisionJson(const PermissionResponse& response) {
 
 std::pair<std::string, std::string> buildPermissionDetails(const std::string& toolName,
                                                            const std::optional<ToolInputData>& toolInput) {
-    const ToolInputData in = toolInput.value_or(ToolInputData {});
-    if (in.description && !in.description->empty()) {
-        return {*in.description, in.command ? *in.command : in.url ? *in.url : in.path ? *in.path : toolName};
-    }
-    if (isAnyOf(toolName, {"Bash", "run_terminal_command", "Shell"})) return {"Run command?", in.command.value_or("")};
-    if (isAnyOf(toolName, {"apply_patch", "search_replace", "Edit", "Write", "MultiEdit"})) {
-        return {"Edit file?", in.path.value_or(toolName)};
-    }
-    if (isAnyOf(toolName, {"read_file", "Read"})) return {"Read file?", in.path.value_or(toolName)};
-    return {"Permission needed for " + toolName, in.command ? *in.command : in.url ? *in.url : toolName};
+    static constexpr std::string_view kShell[] = {"Bash", "run_terminal_command", "Shell"};
+    static constexpr std::string_view kEdit[] = {"apply_patch", "search_replace", "Edit", "Write", "MultiEdit"};
+    static constexpr std::string_view kRead[] = {"read_file", "Read"};
+    static constexpr AgentToolPrompt kPrompts[] = {
+        {kShell, "Run command?", AgentToolPrompt::Shows::Command},
+        {kEdit, "Edit file?", AgentToolPrompt::Shows::Path},
+        {kRead, "Read file?", AgentToolPrompt::Shows::Path},
+    };
+    return agentPermissionDetails(toolName, toolInput, kPrompts);
 }
 
 std::optional<PermissionResponse> requestPermissionDecision(HookContext& context, const HookInput& input) {
