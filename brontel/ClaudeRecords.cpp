@@ -1,5 +1,7 @@
 #include "brontel/ClaudeRecords.h"
 
+#include <type_traits>
+
 namespace brontel::Claude {
 namespace {
 
@@ -9,6 +11,21 @@ const Json* present(const Json& object, std::string_view key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return nullptr;
     return &*it;
+}
+
+// Every item of an array read by `read`; nothing when it is not an array or
+// any item fails.
+template <typename Read>
+auto readEach(const Json& value, Read read)
+    -> std::optional<std::vector<typename std::invoke_result_t<Read, const Json&>::value_type>> {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<typename std::invoke_result_t<Read, const Json&>::value_type> items;
+    for (const Json& item : value) {
+        auto parsed = read(item);
+        if (!parsed) return std::nullopt;
+        items.push_back(std::move(*parsed));
+    }
+    return items;
 }
 
 std::optional<ElicitationOption> readOption(const Json& value) {
@@ -21,16 +38,7 @@ std::optional<ElicitationOption> readOption(const Json& value) {
     return option;
 }
 
-std::optional<std::vector<ElicitationOption>> readOptions(const Json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<ElicitationOption> options;
-    for (const Json& item : value) {
-        auto option = readOption(item);
-        if (!option) return std::nullopt;
-        options.push_back(std::move(*option));
-    }
-    return options;
-}
+std::optional<std::vector<ElicitationOption>> readOptions(const Json& value) { return readEach(value, readOption); }
 
 std::optional<PermissionSuggestion> readSuggestion(const Json& value) {
     if (!value.is_object()) return std::nullopt;
@@ -41,14 +49,8 @@ std::optional<PermissionSuggestion> readSuggestion(const Json& value) {
         return std::nullopt;
     }
     if (const Json* rules = present(value, "rules")) {
-        if (!rules->is_array()) return std::nullopt;
-        std::vector<RuleMap> maps;
-        for (const Json& item : *rules) {
-            auto map = json::stringMap(item);
-            if (!map) return std::nullopt;
-            maps.push_back(std::move(*map));
-        }
-        suggestion.rules = std::move(maps);
+        suggestion.rules = readEach(*rules, [](const Json& item) { return json::stringMap(item); });
+        if (!suggestion.rules) return std::nullopt;
     }
     return suggestion;
 }
@@ -75,15 +77,9 @@ TranscriptEntry::ContentValue readContent(const Json& value) {
         content.string = value.get<std::string>();
         return content;
     }
-    if (value.is_array()) {
-        std::vector<TranscriptEntry::ContentBlock> blocks;
-        for (const Json& item : value) {
-            auto block = readBlock(item);
-            if (!block) return content;
-            blocks.push_back(std::move(*block));
-        }
+    if (auto blocks = readEach(value, readBlock)) {
         content.isArray = true;
-        content.array = std::move(blocks);
+        content.array = std::move(*blocks);
     }
     return content;
 }
@@ -107,14 +103,7 @@ std::optional<ElicitationQuestion> readQuestion(const Json& value) {
 }
 
 std::optional<std::vector<ElicitationQuestion>> readQuestions(const Json& value) {
-    if (!value.is_array()) return std::nullopt;
-    std::vector<ElicitationQuestion> questions;
-    for (const Json& item : value) {
-        auto question = readQuestion(item);
-        if (!question) return std::nullopt;
-        questions.push_back(std::move(*question));
-    }
-    return questions;
+    return readEach(value, readQuestion);
 }
 
 std::optional<ToolInputData> readToolInput(const Json& value) {
@@ -167,18 +156,8 @@ std::optional<HookInput> HookInput::read(std::string_view bytes, std::int64_t un
     input.notificationType = json::keyString(*object, "notification_type");
     input.toolName = json::keyString(*object, "tool_name").value_or("unknown");
     if (const Json* toolInput = present(*object, "tool_input")) input.toolInput = readToolInput(*toolInput);
-    if (const Json* suggestions = present(*object, "permission_suggestions"); suggestions && suggestions->is_array()) {
-        std::vector<PermissionSuggestion> list;
-        bool ok = true;
-        for (const Json& item : *suggestions) {
-            auto suggestion = readSuggestion(item);
-            if (!suggestion) {
-                ok = false;
-                break;
-            }
-            list.push_back(std::move(*suggestion));
-        }
-        if (ok) input.permissionSuggestions = std::move(list);
+    if (const Json* suggestions = present(*object, "permission_suggestions")) {
+        input.permissionSuggestions = readEach(*suggestions, readSuggestion);
     }
     input.permissionMode = json::keyString(*object, "permission_mode");
     input.lastAssistantMessage = json::keyString(*object, "last_assistant_message");
