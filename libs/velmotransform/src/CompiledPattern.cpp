@@ -141,6 +141,11 @@ CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text, const std::
             regions.emplace_back(start, end);
         }
     }
+    return mergedRegions(std::move(regions));
+}
+
+CompiledPattern::Regions mergedRegions(CompiledPattern::Regions regions)
+{
     std::sort(regions.begin(), regions.end());
     CompiledPattern::Regions merged;
     for (const auto& region : regions) {

@@ -68,6 +68,10 @@ inline CompiledPattern::Regions keywordRuns(const icu::UnicodeString& text,
     return keywordRuns(text, keywords, inRun, inRun);
 }
 
+/// The regions in ascending order, overlapping or touching ones joined: the
+/// form the region-limited matches take.
+CompiledPattern::Regions mergedRegions(CompiledPattern::Regions regions);
+
 /// The literal text escaped for use inside a pattern.
 icu::UnicodeString escapedPattern(const icu::UnicodeString& literal);
 

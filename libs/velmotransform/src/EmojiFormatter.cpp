@@ -1,5 +1,6 @@
 #include "EmojiFormatter.h"
 
+#include "CompiledPattern.h"
 #include "EmojiTable.h"
 #include "TextSupport.h"
 #include "WordIndex.h"
@@ -75,16 +76,7 @@ CompiledPattern::Regions suffixRegions(const icu::UnicodeString& text, const Wor
             regions.emplace_back(std::max(0, start - 2 * longestName - 4), end);
         }
     }
-    std::sort(regions.begin(), regions.end());
-    CompiledPattern::Regions merged;
-    for (const auto& region : regions) {
-        if (!merged.empty() && region.first <= merged.back().second) {
-            merged.back().second = std::max(merged.back().second, region.second);
-        } else {
-            merged.push_back(region);
-        }
-    }
-    return merged;
+    return mergedRegions(std::move(regions));
 }
 
 } // namespace
