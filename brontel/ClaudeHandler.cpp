@@ -167,13 +167,7 @@ int handlePermissionRequestEvent(HookContext& context, const HookInput& input) {
 int run(HookContext& context) {
     log("Hook started (claude)");
     const auto input = HookInput::read(readAndLogStdin(context), context.unixTime());
-    if (!input) {
-        log("Failed to decode JSON");
-        return 1;
-    }
-    if (!shouldHandleEvent(context, input->sessionId, input->cwd, input->hookEventName, input->stopHookActive)) {
-        return 0;
-    }
+    if (const auto status = exitBeforeDispatch(context, input)) return *status;
 
     const std::string event = input->hookEventName.value_or("");
     if (event == "Notification") {

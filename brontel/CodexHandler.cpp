@@ -54,13 +54,7 @@ int handlePermissionRequest(HookContext& context, const HookInput& input) {
 int run(HookContext& context) {
     log("Hook started (codex)");
     const auto input = HookInput::read(readAndLogStdin(context), context.unixTime());
-    if (!input) {
-        log("Failed to decode JSON");
-        return 1;
-    }
-    if (!shouldHandleEvent(context, input->sessionId, input->cwd, input->hookEventName, input->stopHookActive)) {
-        return 0;
-    }
+    if (const auto status = exitBeforeDispatch(context, input)) return *status;
     if (!input->hookEventName) {
         log("Unknown codex event nil, exiting");
         return 0;

@@ -106,13 +106,7 @@ int run(HookContext& context) {
     const std::string& stdinBytes = readAndLogStdin(context);
     const auto input = HookInput::read(stdinBytes.empty() ? std::string_view("{}") : std::string_view(stdinBytes),
                                        context.env, context.unixTime());
-    if (!input) {
-        log("Failed to decode JSON");
-        return 1;
-    }
-    if (!shouldHandleEvent(context, input->sessionId, input->cwd, input->hookEventName, input->stopHookActive)) {
-        return 0;
-    }
+    if (const auto status = exitBeforeDispatch(context, input)) return *status;
     const std::optional<std::string> event =
         input->hookEventName ? std::optional(normalizedEventName(*input->hookEventName)) : std::nullopt;
     if (event == "stop") return handleStop(context, *input);

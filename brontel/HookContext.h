@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brontel/Environment.h"
+#include "brontel/Log.h"
 #include "brontel/Markers.h"
 #include "brontel/Paths.h"
 #include "brontel/Relay.h"
@@ -50,6 +51,20 @@ int relayFinishedTurn(HookContext& context, Agent agent, const std::string& sess
 // while stop_hook_active is set, or the agent disabled for the session or cwd.
 bool shouldHandleEvent(const HookContext& context, const std::string& sessionId, const std::string& cwd,
                        const std::optional<std::string>& hookEventName, std::optional<bool> stopHookActive);
+
+// The exit status when a run ends before its event is dispatched: 1 when the
+// input could not be decoded, 0 when the event is not to be handled.
+template <typename Input>
+std::optional<int> exitBeforeDispatch(const HookContext& context, const std::optional<Input>& input) {
+    if (!input) {
+        log("Failed to decode JSON");
+        return 1;
+    }
+    if (shouldHandleEvent(context, input->sessionId, input->cwd, input->hookEventName, input->stopHookActive)) {
+        return std::nullopt;
+    }
+    return 0;
+}
 
 // Lower-cased with every "_" removed ("pre_tool_use" -> "pretooluse").
 std::string normalizedEventName(const std::string& name);
