@@ -1,6 +1,6 @@
 // Records through a real PulseAudio daemon started by the test: a null sink,
 // pipe sources as microphones fed with synthesised speech.
-#include "RecorderFakes.h"
+#include "RecorderCollaborators.h"
 
 #include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
@@ -152,7 +152,7 @@ double bestCorrelation(const std::vector<float>& recording, const std::vector<in
     return best;
 }
 
-class PulseDaemonTest : public ::testing::Test {
+class PulseDaemonTest : public ::testing::Test, protected RecorderCollaborators {
 protected:
     void SetUp() override
     {
@@ -222,23 +222,11 @@ protected:
         devices.active = VLAudioDevice{activeDevice, QStringLiteral("Test microphone"), QStringLiteral("mic")};
         session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::wav);
         sessions.set(session);
-        Recorder::Dependencies deps;
-        deps.engine = engine.get();
-        deps.sessions = &sessions;
-        deps.modes = &modes;
-        deps.devices = &devices;
-        deps.displaySleep = &displaySleep;
-        deps.applicationState = &appState;
-        deps.waveForm = &waveForm;
-        deps.defaults = &defaults;
-        deps.notifications = &notifications;
-        deps.systemAudio = systemAudio.get();
         Recorder::Config config;
         config.flushInterval = 1.0;
-        recorder = std::make_unique<Recorder>(deps, config);
+        recorder = std::make_unique<Recorder>(dependencies(engine.get(), systemAudio.get(), &defaults), config);
     }
 
-    TempDir dir;
     QString socket;
     QProcess daemon;
     std::vector<int16_t> speech;
@@ -246,14 +234,7 @@ protected:
     std::unique_ptr<SafeAudioManager> engine;
     std::unique_ptr<Recorder> recorder;
     std::shared_ptr<FileRecordingSession> session;
-    FakeSessionRegistry sessions;
-    FakeModes modes;
-    FakeDevices devices;
-    FakeDisplaySleep displaySleep;
-    FakeAppState appState;
-    FakeWaveForm waveForm;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
-    NotificationCenter notifications;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "RecorderFakes.h"
+#include "RecorderCollaborators.h"
 
 #include "audio/AudioError.h"
 #include "audio/Recorder.h"
@@ -25,7 +25,7 @@ float rampValue(size_t index)
     return float(int(index % 20000) - 10000) / 16384.0f;
 }
 
-struct RecorderFixture : ::testing::Test {
+struct RecorderFixture : ::testing::Test, RecorderCollaborators {
     RecorderFixture()
     {
         auto capture = std::make_unique<ScriptedAudioCapture>();
@@ -37,20 +37,9 @@ struct RecorderFixture : ::testing::Test {
     }
     void makeRecorder(double flushInterval = 15.0)
     {
-        Recorder::Dependencies deps;
-        deps.engine = engine.get();
-        deps.sessions = &sessions;
-        deps.modes = &modes;
-        deps.devices = &devices;
-        deps.displaySleep = &displaySleep;
-        deps.applicationState = &appState;
-        deps.waveForm = &waveForm;
-        deps.systemAudio = &systemHub;
-        deps.defaults = defaults.get();
-        deps.notifications = &notifications;
         Recorder::Config config;
         config.flushInterval = flushInterval;
-        recorder = std::make_unique<Recorder>(deps, config);
+        recorder = std::make_unique<Recorder>(dependencies(engine.get(), &systemHub, defaults.get()), config);
     }
     /// Plays `count` ramp samples in blocks of 320 and waits until the recorder has them.
     void play(size_t count)
@@ -71,19 +60,11 @@ struct RecorderFixture : ::testing::Test {
     }
     std::vector<float> writtenSamples() { return WavIO::readSamples(session->wavPath()).value_or(std::vector<float>{}); }
 
-    TempDir dir;
     ScriptedAudioCapture* backend = nullptr;
     std::unique_ptr<SafeAudioManager> engine;
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<FileRecordingSession> session;
-    FakeSessionRegistry sessions;
-    FakeModes modes;
-    FakeDevices devices;
-    FakeDisplaySleep displaySleep;
-    FakeAppState appState;
-    FakeWaveForm waveForm;
     FakeSystemAudioHub systemHub;
-    NotificationCenter notifications;
     std::unique_ptr<Recorder> recorder;
     size_t played = 0;
 };
