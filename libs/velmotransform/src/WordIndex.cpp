@@ -11,24 +11,6 @@ namespace velmotransform {
 
 namespace {
 
-CompiledPattern::Regions merged(CompiledPattern::Regions regions)
-{
-    std::sort(regions.begin(), regions.end());
-    CompiledPattern::Regions out;
-    for (const auto& region : regions) {
-        if (!out.empty() && region.first <= out.back().second) {
-            out.back().second = std::max(out.back().second, region.second);
-        } else {
-            out.push_back(region);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-namespace {
-
 // A character of a word run as forEachWord delimits them, and whether it is a
 // joiner (left out when it opens a run). ASCII is decided without property look-ups.
 bool inWordRun(UChar32 c, bool& joiner)
@@ -152,7 +134,7 @@ std::vector<PatternMatch> AnchoredPhrase::matches(const icu::UnicodeString& text
         regions.emplace_back(std::max(0, start - m_before),
                              m_after < 0 ? text.length() : std::min(text.length(), end + m_after));
     }
-    return m_pattern.matches(text, merged(std::move(regions)));
+    return m_pattern.matches(text, mergedRegions(std::move(regions)));
 }
 
 CompiledPattern::Regions wordRegions(const icu::UnicodeString& text, const WordIndex& index,
@@ -175,7 +157,7 @@ CompiledPattern::Regions wordRegions(const icu::UnicodeString& text, const WordI
             regions.emplace_back(start, end);
         }
     }
-    return merged(std::move(regions));
+    return mergedRegions(std::move(regions));
 }
 
 bool isWordOrSpace(UChar32 c)
