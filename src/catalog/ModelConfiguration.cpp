@@ -1,5 +1,7 @@
 #include "catalog/ModelConfiguration.h"
 
+#include <limits>
+
 #include "util/Error.h"
 
 #include <QJsonValue>
@@ -27,6 +29,9 @@ std::optional<int> exactInt(const QJsonValue& value)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
+    // Converting a double outside int's range is undefined: refuse it first.
+    if (!(number >= double(std::numeric_limits<int>::min()) && number <= double(std::numeric_limits<int>::max())))
+        return std::nullopt;
     const int integer = int(number);
     if (double(integer) != number)
         return std::nullopt;
