@@ -190,10 +190,26 @@ QCoro::Task<> ModelManager::waitForDownload(QString modelID, QString modelName, 
 
 QCoro::Task<> ModelManager::ensureDownloaded(QList<Model> models, double timeoutSeconds)
 {
-    std::vector<QCoro::Task<>> waits;
+    // Each model followed by its dependencies; installed ones and repeated
+    // ids drop out, so a shared dependency is started and awaited once.
+    QList<Model> pending;
+    QSet<QString> seen;
+    auto consider = [&](const Model& model) {
+        const bool installed = m_downloadState.value(model.id, -1.0) == 1.0 &&
+                               (!model.archiveModelPath || model.isInstallComplete(supportFolder()));
+        // A cloud model has nothing to download and would only wait out the limit.
+        if (model.isCloud() || installed || seen.contains(model.id))
+            return;
+        seen.insert(model.id);
+        pending.append(model);
+    };
     for (const Model& model : models) {
-        if (model.isCloud() || isModelReady(model))
-            continue;
+        consider(model);
+        for (const Model& dependency : model.dependencies)
+            consider(dependency);
+    }
+    std::vector<QCoro::Task<>> waits;
+    for (const Model& model : std::as_const(pending)) {
         startDownload(model);
         waits.push_back(waitForDownload(model.id, model.name, timeoutSeconds));
     }

@@ -266,6 +266,81 @@ TEST_F(ModelDownloadsTest, WaitsEndAsTheStateSays)
     }
 }
 
+/// Runs ensureDownloaded and keeps the code of the error it throws.
+QCoro::Task<> ensureDownloadedCode(ModelManager* manager, QList<Model> models, double timeout,
+                                   std::shared_ptr<std::optional<int>> code)
+{
+    try {
+        co_await manager->ensureDownloaded(std::move(models), timeout);
+    } catch (const Error& error) {
+        *code = error.code();
+    }
+}
+
+TEST_F(ModelDownloadsTest, EnsureDownloadedStartsEachMissingModelOnceAndWaitsForAll)
+{
+    QHash<QByteArray, int> requests;
+    server.setHandler([&](const FileServer::Request& request) {
+        ++requests[request.path];
+        FileServer::Response response;
+        if (request.path == "/missing.bin") {
+            response.status = 404;
+        } else {
+            response.body = "weights of " + request.path;
+            response.delayMs = request.path == "/slow.bin" ? 800 : 0;
+        }
+        return response;
+    });
+    auto manager = makeDownloadManager();
+    auto model = [&](const char* id, const char* path) {
+        return singleFileModel(QString::fromLatin1(id), server.url(QString::fromLatin1(path)));
+    };
+    auto ensure = [&](const QList<Model>& models, double timeout) {
+        auto code = std::make_shared<std::optional<int>>();
+        bool done = false;
+        QCoro::connect(ensureDownloadedCode(manager.get(), models, timeout, code), manager.get(),
+                       [&] { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 15000));
+        return *code;
+    };
+    auto state = [&](const Model& m) { return manager->downloadState().value(m.id, -1.0); };
+
+    // Nothing to do: no request goes out.
+    const Model ready = model("ready", "/ready.bin");
+    manager->setDownloadState(ready.id, 1.0);
+    EXPECT_EQ(ensure({}, 5), std::nullopt);
+    EXPECT_EQ(ensure({ready}, 5), std::nullopt);
+    EXPECT_TRUE(requests.isEmpty());
+
+    // A dependency shared by two models is fetched once.
+    const Model shared = model("shared-dep", "/dep.bin");
+    Model first = model("first", "/first.bin");
+    Model second = model("second", "/second.bin");
+    first.dependencies = {shared};
+    second.dependencies = {shared};
+    EXPECT_EQ(ensure({first, second}, 10), std::nullopt);
+    EXPECT_EQ(requests.value("/dep.bin"), 1);
+    EXPECT_EQ(state(first), 1.0);
+    EXPECT_EQ(state(second), 1.0);
+    EXPECT_EQ(state(shared), 1.0);
+
+    // An installed model whose dependency is missing gets the dependency.
+    const Model lostDependency = model("lost-dep", "/lost.bin");
+    Model installed = model("installed", "/installed.bin");
+    installed.dependencies = {lostDependency};
+    manager->setDownloadState(installed.id, 1.0);
+    EXPECT_EQ(ensure({installed}, 10), std::nullopt);
+    EXPECT_EQ(requests.value("/lost.bin"), 1);
+    EXPECT_EQ(requests.value("/installed.bin"), 0);
+    EXPECT_EQ(state(lostDependency), 1.0);
+
+    // One failure is thrown only after the other model has arrived.
+    const Model failing = model("failing", "/missing.bin");
+    const Model slow = model("slow", "/slow.bin");
+    EXPECT_EQ(ensure({failing, slow}, 10), 10);
+    EXPECT_EQ(state(slow), 1.0);
+}
+
 TEST_F(ModelDownloadsTest, ScanMarksFilesFoundOnDiskAndNeverLowers)
 {
     auto manager = makeDownloadManager();
