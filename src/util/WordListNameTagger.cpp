@@ -14,6 +14,19 @@ bool isApostrophe(QChar character)
     return character == u'\'' || character == u'\u2019';
 }
 
+/// The part before a contraction or possessive ending ("I'm", "Paris's"),
+/// or an empty text when the word has no such ending.
+QString contractionStem(const QString& word)
+{
+    static const QStringList endings{"s", "m", "d", "ll", "ve", "re", "t"};
+    for (qsizetype i = word.size() - 2; i > 0; --i) {
+        if (!isApostrophe(word[i]))
+            continue;
+        return endings.contains(word.sliced(i + 1).toLower()) ? word.first(i) : QString();
+    }
+    return {};
+}
+
 } // namespace
 
 const NameTagger& defaultNameTagger()
@@ -73,6 +86,10 @@ bool WordListNameTagger::isName(const QString& word) const
     const QString lower = word.toLower();
     if (m_words.contains(lower))
         return false;
+    // The list holds "I'm" and "I'll" capitalised only because "I" always is;
+    // such a word is a name exactly when the word it is built on is one.
+    if (const QString stem = contractionStem(word); !stem.isEmpty())
+        return isName(stem);
     const auto boundaries = graphemeBoundaries(word);
     const QString capitalised = word.first(boundaries[1]).toUpper() + word.sliced(boundaries[1]).toLower();
     return m_words.contains(capitalised) || m_words.contains(word);

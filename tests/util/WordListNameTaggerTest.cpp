@@ -12,7 +12,7 @@ using namespace velm;
 TEST(WordListNameTagger, NameWhenOnlyTheCapitalisedFormIsListed)
 {
     test::TempDir dir;
-    const QString path = dir.write("words", "Paris\nParis's\nBill\nbill\nthen\nNASA\nMcDonald\nZ\u00fcrich\n");
+    const QString path = dir.write("words", "Paris\nParis's\nBill\nbill\nthen\nNASA\nMcDonald\nZ\u00fcrich\nI\ni\nI'm\nI'll\nO'Brien\n");
     const WordListNameTagger tagger(path);
     struct Case {
         const char* text;
@@ -22,6 +22,9 @@ TEST(WordListNameTagger, NameWhenOnlyTheCapitalisedFormIsListed)
         {"Paris", true},   {"paris", true},    {"PARIS", true}, {"Paris's", true}, {"Paris,", true},
         {"(Paris)", true}, {"Bill", false},    {"Then", false}, {"NASA", true},    {"McDonald", true},
         {"Zürich", true},  {"Unknown", false}, {"", false},     {"...", false},    {"'Paris'", true},
+        // Contractions and possessives are judged by the word they are built on.
+        {"I'm", false},    {"I\u2019ll", false}, {"Bill's", false}, {"McDonald's", true}, {"Paris\u2019s", true},
+        {"O'Brien", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tagger.containsName(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -49,4 +52,7 @@ TEST(WordListNameTagger, SystemListKeepsPlaceNamesCapitalised)
         GTEST_SKIP() << "no system word list";
     EXPECT_EQ(applyContextCapitalization("Boston in spring", QString("t"), false), "Boston in spring");
     EXPECT_EQ(applyContextCapitalization("Then we go", QString(","), false), "then we go");
+    // Only the bare pronoun keeps its capital.
+    EXPECT_EQ(applyContextCapitalization("I'm here", QString("d"), false), "i'm here");
+    EXPECT_EQ(applyContextCapitalization("I think so", QString("d"), false), "I think so");
 }
