@@ -37,7 +37,8 @@ void VelmoPrimaryButtonStyle::drawControl(ControlElement element, const QStyleOp
         return;
     }
     const bool enabled = option->state & State_Enabled;
-    const bool pressed = option->state & (State_Sunken | State_On);
+    // Sunken is the press itself; State_On only means checked.
+    const bool pressed = option->state & State_Sunken;
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -85,6 +85,12 @@ TEST(VelmoPrimaryButtonStyle, DisabledIsHalfOpaqueAndNeverShrinks)
     EXPECT_LT(pressed.pixelColor(edge).alpha(), normal.pixelColor(edge).alpha()) << "pressed shrinks to 0.98";
 
     button.setDown(false);
+    button.setCheckable(true);
+    button.setChecked(true);
+    EXPECT_EQ(render(button), normal) << "checked is not pressed";
+    button.setChecked(false);
+    button.setCheckable(false);
+
     button.setEnabled(false);
     const QImage disabled = render(button);
     EXPECT_TRUE(near(disabled.pixelColor(fillPoint(disabled)).alpha(), 128));
