@@ -12,17 +12,18 @@ using namespace velm;
 TEST(WordListNameTagger, NameWhenOnlyTheCapitalisedFormIsListed)
 {
     test::TempDir dir;
-    const QString path = dir.write("words", "Paris\nParis's\nBill\nbill\nthen\nNASA\nMcDonald\nZ\u00fcrich\nI\ni\nI'm\nI'll\nO'Brien\n");
+    const QString path =
+        dir.write("words", "Paris\nParis's\nBill\nbill\nthen\nNASA\nMcDonald\nZ\u00fcrich\nI\ni\nI'm\nI'll\nO'Brien\n");
     const WordListNameTagger tagger(path);
     struct Case {
         const char* text;
         bool expected;
     };
+    // Contractions and possessives are judged by the word they are built on.
     const Case cases[] = {
-        {"Paris", true},   {"paris", true},    {"PARIS", true}, {"Paris's", true}, {"Paris,", true},
-        {"(Paris)", true}, {"Bill", false},    {"Then", false}, {"NASA", true},    {"McDonald", true},
-        {"Zürich", true},  {"Unknown", false}, {"", false},     {"...", false},    {"'Paris'", true},
-        // Contractions and possessives are judged by the word they are built on.
+        {"Paris", true},   {"paris", true},      {"PARIS", true},   {"Paris's", true},    {"Paris,", true},
+        {"(Paris)", true}, {"Bill", false},      {"Then", false},   {"NASA", true},       {"McDonald", true},
+        {"Zürich", true},  {"Unknown", false},   {"", false},       {"...", false},       {"'Paris'", true},
         {"I'm", false},    {"I\u2019ll", false}, {"Bill's", false}, {"McDonald's", true}, {"Paris\u2019s", true},
         {"O'Brien", true},
     };
