@@ -1,6 +1,7 @@
 #include "BrontelTestSupport.h"
 
 #include "brontel/Markers.h"
+#include "brontel/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,32 @@ std::string withCwd(std::string event, const fs::path& cwd) {
     const auto at = event.find(placeholder);
     if (at != std::string::npos) event.replace(at, placeholder.size(), cwd.string());
     return event;
+}
+
+TEST(BrontelProjectInfo, NameAndBranchOfTheWorkingFolder) {
+    Sandbox sandbox;
+    const fs::path repo = makeRepository(sandbox);
+    const fs::path detached = sandbox.root.path() / "detached-repo";
+    const std::string detach = "git init -q -b main '" + detached.string() + "' && cd '" + detached.string() +
+                               "' && git -c user.name=t -c user.email=t@t commit -q --allow-empty -m x"
+                               " && git checkout -q --detach >/dev/null 2>&1";
+    ASSERT_EQ(std::system(detach.c_str()), 0);
+    const fs::path plain = sandbox.root.path() / "plain-folder";
+    fs::create_directories(plain);
+
+    struct Case {
+        std::string cwd;
+        std::string project;
+        std::string branch;
+    };
+    for (const Case& c : {Case {(repo / "sub").string(), "demo-repo", "feature/voice"},
+                          Case {repo.string() + "/", "demo-repo", "feature/voice"},
+                          Case {detached.string(), "detached-repo", ""},
+                          Case {plain.string(), "plain-folder", ""},
+                          Case {(sandbox.root.path() / "missing" / "leaf").string(), "leaf", ""},
+                          Case {"", "", ""}}) {
+        EXPECT_EQ(getProjectInfo(c.cwd), std::make_pair(c.project, c.branch)) << c.cwd;
+    }
 }
 
 TEST(BrontelBinary, WrongArgumentPrintsUsage) {
