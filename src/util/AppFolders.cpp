@@ -109,7 +109,9 @@ QString AppFolders::appDataParentDirectory() const
 {
     const QString key = QString::fromLatin1(kAppFolderDirectoryKey);
     const QVariant stored = m_defaults.value(key);
-    if (stored.typeId() == QMetaType::QString)
+    // An empty or relative path would put the user's data under whatever the
+    // working directory happens to be: such a value counts as absent.
+    if (stored.typeId() == QMetaType::QString && QDir::isAbsolutePath(stored.toString()))
         return stored.toString();
 
     const SystemFolders folders = systemFolders();
@@ -167,7 +169,8 @@ AppFolders::MoveResult AppFolders::moveAppFolder(const QString& parentPath) cons
         return MoveResult::noCurrentFolder;
     }
     const QString destination = QDir(parentPath).filePath(folderName());
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+    const bool absolute = QDir::isAbsolutePath(parentPath);
+    if (absolute && (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())) {
         showCriticalAlert(
             QCoreApplication::translate(kAlertContext, "Folder already exists",
                                         "Context: settings.advanced.storageAndSync; App-folder move conflict alert title."),
@@ -181,7 +184,11 @@ AppFolders::MoveResult AppFolders::moveAppFolder(const QString& parentPath) cons
 
     // Nothing stored yet: there is nothing to move, only the location changes.
     const bool hasData = QFileInfo::exists(*current) || QFileInfo(*current).isSymLink();
-    if (const std::error_code error = hasData ? moveItem(*current, destination) : std::error_code()) {
+    // A relative location would be resolved against the working directory.
+    const std::error_code error = !absolute ? std::make_error_code(std::errc::invalid_argument)
+                                  : hasData ? moveItem(*current, destination)
+                                            : std::error_code();
+    if (error) {
         // The stored location keeps pointing at the data that is still there.
         logErrorMessage("Could not move app folder from " + *current + " to " + destination + ':', describe(error));
         showCriticalAlert(

@@ -44,7 +44,7 @@ public:
     explicit AppFolders(UserDefaults& defaults, std::optional<SystemFolders> folders = std::nullopt);
 
     /// The parent of the user data folder: the stored "appFolderDirectory"
-    /// when set; otherwise the documents folder for an installation used
+    /// when it is an absolute path; otherwise the documents folder for an installation used
     /// before, else the home folder, which is then stored.
     QString appDataParentDirectory() const;
 
@@ -65,7 +65,8 @@ public:
 
     /// Moves the user data folder into `parentPath`. Only a completed move
     /// stores the new location; a conflict or a failure shows an alert, keeps
-    /// the stored location and leaves the data where it is. Any thread; the
+    /// the stored location and leaves the data where it is; a relative
+    /// `parentPath` is a failure. Any thread; the
     /// alerts appear on the main thread.
     MoveResult moveAppFolder(const QString& parentPath) const;
 

@@ -99,11 +99,16 @@ TEST_F(AppFoldersTest, StoredParentIsReturnedUnchangedAndSubfoldersAreCreatedOnD
     EXPECT_EQ(stored(), parent);
 }
 
-TEST_F(AppFoldersTest, StoredValueThatIsNotTextIsReplaced)
+TEST_F(AppFoldersTest, StoredValueThatIsNotAnAbsolutePathIsReplaced)
 {
-    defaults.setValue(QStringLiteral("appFolderDirectory"), 42);
-    EXPECT_EQ(folders.appDataParentDirectory(), home);
-    EXPECT_EQ(defaults.value(QStringLiteral("appFolderDirectory")).typeId(), QMetaType::QString);
+    const QVariant values[] = {42, QString(), QStringLiteral("relative/parent")};
+    for (const QVariant& value : values) {
+        SCOPED_TRACE(value.toString().toStdString());
+        defaults.setValue(QStringLiteral("appFolderDirectory"), value);
+        EXPECT_EQ(folders.appDataParentDirectory(), home);
+        EXPECT_EQ(defaults.value(QStringLiteral("appFolderDirectory")).typeId(), QMetaType::QString);
+        EXPECT_EQ(stored(), home);
+    }
 }
 
 TEST_F(AppFoldersTest, SubfolderCreationFailureIsLoggedAndPathStillReturned)
@@ -189,6 +194,10 @@ TEST_F(AppFolderMoveTest, ConflictAndFailureKeepTheLocationAndTheData)
         {"missing parent", temp.filePath(QStringLiteral("missing")), AppFolders::MoveResult::failed,
          QStringLiteral("Could not move folder"),
          QStringLiteral("Error occured during app folder move: No such file or directory")},
+        {"relative parent", QStringLiteral("new"), AppFolders::MoveResult::failed,
+         QStringLiteral("Could not move folder"), QStringLiteral("Error occured during app folder move: ")},
+        {"empty parent", QString(), AppFolders::MoveResult::failed, QStringLiteral("Could not move folder"),
+         QStringLiteral("Error occured during app folder move: ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
