@@ -247,6 +247,9 @@ std::optional<Mode> ModeManager::modeForApplication(const QString& application) 
         logDebug("Activation apps", mode.activationApps.join(QStringLiteral(", ")), application);
         for (const QString& entry : mode.activationApps) {
             const QString compared = comparable(entry);
+            // A blank row of the editor names no application.
+            if (compared.isEmpty())
+                continue;
             bool matches = compared == wanted;
             for (const auto& [alias, applicationName] : applicationAliases()) {
                 if (!matches && comparable(alias) == compared && comparable(applicationName) == wanted)
@@ -265,7 +268,8 @@ std::optional<Mode> ModeManager::modeForURL(const QString& url) const
 {
     for (const Mode& mode : m_modes) {
         for (const QString& site : mode.activationSites) {
-            if (url.contains(site, Qt::CaseSensitive))
+            // An empty site is contained in every address: it names no site.
+            if (!site.isEmpty() && url.contains(site, Qt::CaseSensitive))
                 return mode;
         }
     }

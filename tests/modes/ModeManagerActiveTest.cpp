@@ -151,12 +151,17 @@ TEST_F(ModeManagerActive, ApplicationAndAddressMatching)
     browser.activationSites = {QStringLiteral("mail.example.com")};
     Mode chat = modeNamed("chat");
     chat.activationApps = {QStringLiteral("WhatsApp")};
+    // Blank rows come first in the order and must match nothing.
+    Mode blank = modeNamed("blank");
+    blank.activationApps = {QStringLiteral("  ")};
+    blank.activationSites = {QString()};
+    writeMode(blank);
     writeMode(browser);
     writeMode(chat);
     const struct {
         const char* application;
         const char* expected;
-    } apps[] = {{"org.mozilla.firefox", "browser"}, {"iTerm2", "browser"}, {"org.gnome.Terminal", nullptr}};
+    } apps[] = {{"org.mozilla.firefox", "browser"}, {"iTerm2", "browser"}, {"org.gnome.Terminal", nullptr}, {"", nullptr}};
     for (const auto& c : apps) {
         const auto found = modes().modeForApplication(QString::fromLatin1(c.application));
         EXPECT_EQ(found ? found->key : QString(), QString::fromLatin1(c.expected ? c.expected : "")) << c.application;
@@ -164,6 +169,7 @@ TEST_F(ModeManagerActive, ApplicationAndAddressMatching)
     EXPECT_EQ(modes().modeForApplication(QString(QChar(0x200B)) + "WhatsApp")->key, "chat");
     EXPECT_EQ(modes().modeForURL("https://mail.example.com/inbox")->key, "browser");
     EXPECT_FALSE(modes().modeForURL("https://MAIL.EXAMPLE.COM/inbox"));
+    EXPECT_FALSE(modes().modeForURL("https://other.example.org/"));
 }
 
 TEST_F(ModeManagerActive, EnsureProModeSelectsOrCreates)
