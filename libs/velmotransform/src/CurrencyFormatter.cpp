@@ -144,6 +144,25 @@ std::vector<icu::UnicodeString> components(const icu::UnicodeString& text, const
     }
 }
 
+// `text` without the whole-word occurrences of `word`: removing "and" as a
+// substring would turn "thousand" into "thous" and read a thousand cents as one.
+icu::UnicodeString withoutWord(const icu::UnicodeString& text, const icu::UnicodeString& word)
+{
+    icu::UnicodeString out;
+    int32_t copied = 0;
+    for (int32_t at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + word.length())) {
+        const int32_t end = at + word.length();
+        const bool whole =
+            (at == 0 || !u_isalpha(text.char32At(at - 1))) && (end == text.length() || !u_isalpha(text.char32At(end)));
+        if (whole) {
+            out.append(text, copied, at - copied);
+            copied = end;
+        }
+    }
+    out.append(text, copied, text.length() - copied);
+    return out;
+}
+
 std::optional<icu::UnicodeString> readDollarsAndCents(const icu::UnicodeString& match)
 {
     const icu::UnicodeString lower = lowerCased(match);
@@ -161,9 +180,9 @@ std::optional<icu::UnicodeString> readDollarsAndCents(const icu::UnicodeString& 
     }
     const icu::UnicodeString dollarWords = trimHorizontal(parts[0]);
     icu::UnicodeString centWords = trimHorizontal(parts[1]);
-    centWords.findAndReplace(u"and", u"");
-    centWords.findAndReplace(u"cents", u"");
-    centWords.findAndReplace(u"cent", u"");
+    for (const char16_t* word : {u"and", u"cents", u"cent"}) {
+        centWords = withoutWord(centWords, word);
+    }
     centWords = trimHorizontal(centWords);
     const auto dollars = CurrencyFormatter::readNumber(dollarWords);
     const auto cents = CurrencyFormatter::readNumber(centWords);

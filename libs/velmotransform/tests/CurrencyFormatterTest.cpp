@@ -30,7 +30,9 @@ INSTANTIATE_TEST_SUITE_P(DollarsAndCents, CurrencyFormatterGolden,
                                            Golden{"twenty dollars fifty cents", "$20.50"},
                                            Golden{"one dollar and five cents", "$1.05"},
                                            Golden{"zero dollars and five cents", "$0.05"},
-                                           Golden{"ten dollars and one hundred cents", "$10.100"}));
+                                           Golden{"ten dollars and one hundred cents", "$10.100"},
+                                           // "and" goes as a word only, not out of "thousand".
+                                           Golden{"five dollars and two thousand cents", "$5.2000"}));
 
 INSTANTIATE_TEST_SUITE_P(PoundsAndPence, CurrencyFormatterGolden,
                          ::testing::Values(Golden{"five pounds fifty", "£5.50"}, Golden{"ten quid twenty", "£10.20"},
