@@ -141,10 +141,15 @@ const Patterns& patterns()
             u"(?:nineteen|twenty)\\s+(?:oh\\s+)?(?:seventeen|thirteen|fourteen|fifteen|sixteen|eighteen|nineteen|"
             u"seventy|eleven|twelve|twenty|thirty|eighty|ninety|forty|fifty|sixty|three|seven|eight|four|five|nine|"
             u"one|two|six|ten)(?:[- ](?:one|two|three|four|five|six|seven|eight|nine))?");
+        // The one phrase of Y1 longer than what Y3 takes at the same place:
+        // "twenty twenty-one five" against Y3's "twenty twenty-one".
+        const icu::UnicodeString y1Long(
+            u"twenty\\s+(?:twenty-one|twenty-two|twenty-three|twenty-four|twenty-five|twenty-six|twenty-seven|"
+            u"twenty-eight|twenty-nine)\\s+(?:one|two|three|four|five|six|seven|eight|nine)");
         Patterns out;
         // The longest year phrase wins: Y3 ("twenty fifteen") is tried before Y1 ("twenty").
         out.monthDayYear = CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\s+(" +
-                                           y3 + u"|" + y1 + u"|" + y2 + u")\\b");
+                                           y1Long + u"|" + y3 + u"|" + y1 + u"|" + y2 + u")\\b");
         out.monthDay = CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\b");
         out.dayOfMonth =
             CompiledPattern(icu::UnicodeString(u"(?i)\\bthe\\s+(") + ordinals + u")\\s+of\\s+(" + months + u")\\b");

@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(WithYear, DateTransformerGolden,
                                            Golden{"december first two thousand", "December 1, 2000"},
                                            Golden{"december first two thousand twenty-one", "December 1, 2021"},
                                            Golden{"may fifth twenty one", "May 5"}, Golden{"may fifth thirty", "May 5"},
+                                           // The longest year phrase is taken, even when it cannot be read.
+                                           Golden{"may fifth twenty twenty-one five", "May 5"},
+                                           Golden{"may fifth twenty twenty-one", "May 5, 2021"},
                                            Golden{"march third and april fourth nineteen ninety",
                                                   "March 3 and April 4, 1990"}));
 
