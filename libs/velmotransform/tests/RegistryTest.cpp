@@ -182,6 +182,23 @@ TEST(SharedRegistry, runsTheApplicationsSets)
               "color");
 }
 
+// A known language outside a formatter's set leaves that formatter out, and a
+// recognised one counts like a given one.
+TEST(SharedRegistry, leavesOutFormattersOfOtherLanguages)
+{
+    Velmotransform& registry = Velmotransform::shared();
+    // No re-spacing either: the filler formatter does not run at all.
+    EXPECT_EQ(registry.run("um  γεια  σου", std::set<Transformer>{Transformer::fillerWords}, std::string("el"), false),
+              "um  γεια  σου");
+    const std::set<Transformer> spelling = {Transformer::americanSpelling, Transformer::britishSpelling};
+    EXPECT_EQ(registry.run("colour", spelling, std::string("de"), false), "colour");
+    const std::string german = "Die colour und das theatre sind heute in der ganzen Stadt sehr beliebt geworden.";
+    EXPECT_EQ(registry.run(german, spelling, std::nullopt, false), german);
+    EXPECT_EQ(registry.run("The colour of the theatre", std::set<Transformer>{Transformer::americanSpelling},
+                           std::nullopt, false),
+              "The color of the theater");
+}
+
 TEST(SharedRegistry, pipelineOrderDecidesInteractions)
 {
     Velmotransform& registry = Velmotransform::shared();
