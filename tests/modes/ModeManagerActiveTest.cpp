@@ -161,7 +161,8 @@ TEST_F(ModeManagerActive, ApplicationAndAddressMatching)
     const struct {
         const char* application;
         const char* expected;
-    } apps[] = {{"org.mozilla.firefox", "browser"}, {"iTerm2", "browser"}, {"org.gnome.Terminal", nullptr}, {"", nullptr}};
+    } apps[] = {
+        {"org.mozilla.firefox", "browser"}, {"iTerm2", "browser"}, {"org.gnome.Terminal", nullptr}, {"", nullptr}};
     for (const auto& c : apps) {
         const auto found = modes().modeForApplication(QString::fromLatin1(c.application));
         EXPECT_EQ(found ? found->key : QString(), QString::fromLatin1(c.expected ? c.expected : "")) << c.application;
