@@ -87,6 +87,29 @@ std::vector<TransformStep> Velmotransform::steps(const std::set<Transformer>& tr
     return out;
 }
 
+std::set<Transformer> Velmotransform::transformersForMode(std::string_view modeLanguage)
+{
+    std::set<Transformer> set = {Transformer::fillerWords};
+    if (modeLanguage == "en-UK") {
+        set.insert(Transformer::britishSpelling);
+    }
+    return set;
+}
+
+std::optional<std::string> Velmotransform::languageForMode(std::string_view modeLanguage)
+{
+    if (modeLanguage == "auto") {
+        return std::nullopt;
+    }
+    if (modeLanguage == "zh-TW") {
+        return "zh";
+    }
+    if (modeLanguage == "en-UK") {
+        return "en";
+    }
+    return std::string(modeLanguage);
+}
+
 Velmotransform::Velmotransform(std::vector<Registration> registrations, std::unique_ptr<TextTagger> tagger)
     : m_tagger(std::move(tagger))
 {

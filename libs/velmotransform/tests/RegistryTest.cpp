@@ -199,6 +199,30 @@ TEST(SharedRegistry, leavesOutFormattersOfOtherLanguages)
               "The color of the theater");
 }
 
+TEST(Registry, modeLanguagesGiveTheApplicationsRun)
+{
+    const struct {
+        const char* mode;
+        std::set<Transformer> transformers;
+        std::optional<std::string> language;
+    } cases[] = {
+        {"auto", {Transformer::fillerWords}, std::nullopt},
+        {"en", {Transformer::fillerWords}, "en"},
+        {"en-UK", {Transformer::fillerWords, Transformer::britishSpelling}, "en"},
+        {"zh-TW", {Transformer::fillerWords}, "zh"},
+        {"zh", {Transformer::fillerWords}, "zh"},
+        {"nl-BE", {Transformer::fillerWords}, "nl-BE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Velmotransform::transformersForMode(c.mode), c.transformers) << c.mode;
+        EXPECT_EQ(Velmotransform::languageForMode(c.mode), c.language) << c.mode;
+    }
+    Velmotransform& registry = Velmotransform::shared();
+    EXPECT_EQ(registry.run("um the color", Velmotransform::transformersForMode("en-UK"),
+                           Velmotransform::languageForMode("en-UK"), false),
+              "the colour");
+}
+
 TEST(SharedRegistry, pipelineOrderDecidesInteractions)
 {
     Velmotransform& registry = Velmotransform::shared();

@@ -38,6 +38,14 @@ public:
     /// `numbers` carrying `digits`.
     static std::vector<TransformStep> steps(const std::set<Transformer>& transformers, bool digits);
 
+    /// The set the application runs over a transcript of a mode whose language
+    /// code is `modeLanguage`: the filler formatter, with British spelling for "en-UK".
+    static std::set<Transformer> transformersForMode(std::string_view modeLanguage);
+    /// The language the application passes for a mode's language code: none for
+    /// "auto" (the text's language is recognised), "zh" for "zh-TW", "en" for
+    /// "en-UK", otherwise the code itself.
+    static std::optional<std::string> languageForMode(std::string_view modeLanguage);
+
     /// A registry over `registrations`; a later entry with the same id replaces
     /// an earlier one. `tagger` is the single tagger every run uses.
     Velmotransform(std::vector<Registration> registrations, std::unique_ptr<TextTagger> tagger);
