@@ -246,11 +246,15 @@ void SafeAudioManager::renderInput(const float* interleaved, uint32_t frameCount
     m_callbackCount.fetch_add(1, std::memory_order_relaxed);
     if (m_state.load(std::memory_order_relaxed) != State::recording && m_state.load() != State::starting)
         return;
-    if (m_backpressure.shouldAccept(frameCount)
-        && !m_ring.write(interleaved, size_t(frameCount) * m_ringChannels.load(std::memory_order_relaxed))) {
+    if (!m_backpressure.shouldAccept(frameCount)) {
+        // refused and counted by the back-pressure check
+    } else if (!m_ring.write(interleaved, size_t(frameCount) * m_ringChannels.load(std::memory_order_relaxed))) {
         m_backpressure.release(frameCount);
         m_backpressure.recordDrop(frameCount);
-    } else if (m_state.load(std::memory_order_relaxed) == State::recording) {
+    } else {
+        // Every frame in the ring is counted, also those of a start that the
+        // processing drops: otherwise the processed count runs ahead of this
+        // one and a stop ends its wait before the last frames reached the tap.
         m_framesQueued.fetch_add(frameCount, std::memory_order_release);
     }
     m_wake.release();

@@ -123,7 +123,7 @@ private:
     std::atomic<qint64> m_lastCallbackTimeMs{0};
     std::atomic<qint64> m_callbackCount{0};
     qint64 m_loggedDrops = 0; ///< Processing thread only.
-    std::atomic<qint64> m_framesQueued{0};    ///< Frames accepted into the ring while recording.
+    std::atomic<qint64> m_framesQueued{0};    ///< Frames accepted into the ring.
     std::atomic<qint64> m_framesProcessed{0}; ///< Frames taken out of the ring and handled.
     std::mutex m_broadcastMutex;              ///< Held while a block is handed to the taps.
 

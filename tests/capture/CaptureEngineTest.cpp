@@ -9,8 +9,12 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <numeric>
+#include <thread>
 
 using namespace velm;
 using velm::test::waitUntil;
@@ -333,4 +337,32 @@ TEST_F(EngineFixture, ASlowTapCannotGrowTheQueueWithoutBound)
     EXPECT_GE(dropped, 16000 - 1600 - 1600);
     ASSERT_TRUE(waitUntil([&] { return received + size_t(dropped) == 16000; }, 3000))
         << received << " + " << dropped;
+}
+
+TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)
+{
+    make();
+    // A block that arrives while the start is under way is processed (and
+    // usually dropped) too; it must not shorten the wait of the stop.
+    backend->deliverOnStart(8000, 0.25f);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls{0};
+    std::atomic<size_t> speech{0};
+    const QUuid tap = engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) {
+        if (calls++ == 0)
+            released.wait();
+        QThread::msleep(2); // a tap that takes its time: the stop must wait for it
+        speech += size_t(std::count(buffer.data.begin(), buffer.data.end(), 0.5f));
+    });
+    ASSERT_TRUE(backend->deliverConstant(1600, 0.5f));
+    ASSERT_TRUE(waitUntil([&] { return calls >= 1; }, 3000));
+    ASSERT_TRUE(backend->deliverConstant(1600, 0.5f));
+    ASSERT_TRUE(backend->deliverConstant(1600, 0.5f));
+    std::thread remover([&] { engine->removeMicTap(tap); });
+    QThread::msleep(30);
+    release.set_value();
+    remover.join();
+    EXPECT_EQ(speech.load(), 3u * 1600u);
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
 }

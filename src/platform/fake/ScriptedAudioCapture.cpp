@@ -62,7 +62,19 @@ AudioCaptureStatus ScriptedAudioCapture::start()
         return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::start, -50, QStringLiteral("start refused"));
     ++m_starts;
     m_running = true;
+    if (m_startFrames > 0 && m_handler) {
+        const std::vector<float> block(size_t(m_startFrames) * std::max<uint32_t>(m_format.channels, 1), m_startValue);
+        m_startFrames = 0;
+        m_handler(block.data(), uint32_t(block.size() / std::max<uint32_t>(m_format.channels, 1)));
+    }
     return AudioCaptureStatus::success();
+}
+
+void ScriptedAudioCapture::deliverOnStart(uint32_t frames, float value)
+{
+    std::lock_guard lock(m_mutex);
+    m_startFrames = frames;
+    m_startValue = value;
 }
 
 void ScriptedAudioCapture::stop()

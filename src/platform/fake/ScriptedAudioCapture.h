@@ -36,6 +36,9 @@ public:
     void failStarts(bool fail);
     /// While held, build() waits until released.
     void holdBuilds(bool hold);
+    /// The next start() delivers `frames` frames of `value` before it
+    /// returns, as a device that calls back at once does.
+    void deliverOnStart(uint32_t frames, float value);
     /// Pushes interleaved frames through the block handler when running;
     /// returns whether they were delivered.
     bool deliver(const std::vector<float>& interleaved);
@@ -61,6 +64,8 @@ private:
     std::optional<AudioCaptureStatus> m_nextBuildFailure;
     bool m_failStarts = false;
     bool m_hold = false;
+    uint32_t m_startFrames = 0;
+    float m_startValue = 0;
     bool m_buildWaiting = false;
     bool m_built = false;
     bool m_running = false;
