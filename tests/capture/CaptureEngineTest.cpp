@@ -259,7 +259,8 @@ TEST_F(EngineFixture, StalledDeviceIsRebuiltAndALiveOneLeftAlone)
     // Nothing arrives: the health check rebuilds the stream.
     ASSERT_TRUE(waitUntil([&] { return backend->buildCount() >= 2; }, 5000));
     EXPECT_GE(engine->telemetry().recoveryAttempts(), 1);
-    EXPECT_EQ(engine->state(), SafeAudioManager::State::recording);
+    // The rebuild finishes on the engine's own thread; a slow machine may still be in it.
+    EXPECT_TRUE(waitUntil([&] { return engine->state() == SafeAudioManager::State::recording; }, 5000));
 
     // A device that keeps delivering is not touched.
     backend->deliverConstant(160, 0.1f);
