@@ -28,6 +28,7 @@
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <map>
 
 namespace velm {
 
@@ -82,6 +83,8 @@ QString RecorderError::caseName() const
 struct Recorder::MicrophoneStart {
     OneShotEvent done;
     std::exception_ptr error;
+    quint64 generation = 0;
+    std::optional<QUuid> tap; ///< Main thread; set once registered.
 };
 
 /// What the capture, system-audio and flush threads share with the recorder.
@@ -93,7 +96,15 @@ struct Recorder::Shared {
     WaveFormState* waveForm = nullptr;
     double waveFormInterval = 0.05;
 
+    // Each microphone start opens a generation; its tap and its system-audio
+    // subscription deliver only into that generation's stores. A stop marks
+    // its generation finishing: a newer start then moves the unflushed tail
+    // aside instead of clearing it, and the stop's final flush takes it from
+    // there. A stopped or cancelled generation gets no timed flush.
     mutable std::mutex micMutex; // the microphone store and its sinks
+    quint64 generation = 0;
+    quint64 closedGeneration = 0;
+    std::map<quint64, std::vector<float>> finishingChunks;
     std::vector<float> floatData;
     std::vector<float> chunk;
     std::deque<PcmBuffer> buffers;
@@ -105,6 +116,8 @@ struct Recorder::Shared {
     std::atomic<bool> hasMicrophoneCallback{false};
 
     mutable std::mutex systemMutex;
+    quint64 systemGeneration = 0; ///< Follows `generation`.
+    std::map<quint64, std::vector<float>> finishingSystem;
     std::vector<float> systemData;
     std::atomic<bool> systemAligned{false};
     std::atomic<bool> hasSystemCallback{false};
@@ -125,30 +138,123 @@ struct Recorder::Shared {
         postTo(recorder, [recorder, work = std::move(work)]() mutable { work(recorder); });
     }
 
-    void clearStores()
+    /// Under the store's mutex: keeps what a finishing stop still has to write.
+    static void moveAside(std::map<quint64, std::vector<float>>& finishing, quint64 owner, std::vector<float>& store)
+    {
+        const auto tail = finishing.find(owner);
+        if (tail != finishing.end())
+            tail->second.insert(tail->second.end(), store.begin(), store.end());
+        store.clear();
+    }
+
+    /// Main thread. `newStart` opens the next generation.
+    void clearStores(bool newStart)
     {
         {
             std::lock_guard lock(micMutex);
+            moveAside(finishingChunks, generation, chunk);
+            if (newStart)
+                ++generation;
             floatData.clear();
-            chunk.clear();
             buffers.clear();
             liveInput = LiveInputDetector{};
         }
         std::lock_guard lock(systemMutex);
-        systemData.clear();
+        moveAside(finishingSystem, systemGeneration, systemData);
+        if (newStart)
+            ++systemGeneration;
     }
 
-    void handleMicrophoneBuffer(const SafeAudioBuffer& buffer)
+    /// Main thread. Ends timed flushes of the current generation; with
+    /// `finishing`, its tail is kept for the final flush whatever starts next.
+    quint64 closeGeneration(bool finishing)
+    {
+        quint64 closed = 0;
+        {
+            std::lock_guard lock(micMutex);
+            closed = generation;
+            closedGeneration = closed;
+            if (finishing)
+                finishingChunks.try_emplace(closed);
+        }
+        if (finishing) {
+            std::lock_guard lock(systemMutex);
+            finishingSystem.try_emplace(closed);
+        }
+        return closed;
+    }
+
+    quint64 currentGeneration() const
+    {
+        std::lock_guard lock(micMutex);
+        return generation;
+    }
+
+    /// Under the store's mutex: the unflushed samples of `owner`; a final
+    /// take also collects what was moved aside and ends the finishing.
+    static std::vector<float> take(std::map<quint64, std::vector<float>>& finishing, quint64 owner, bool final,
+                                   quint64 current, std::vector<float>& store)
+    {
+        std::vector<float> samples;
+        if (final) {
+            const auto tail = finishing.find(owner);
+            if (tail != finishing.end()) {
+                samples = std::move(tail->second);
+                finishing.erase(tail);
+            }
+        }
+        if (owner == current) {
+            samples.insert(samples.end(), store.begin(), store.end());
+            store.clear();
+        }
+        return samples;
+    }
+
+    std::vector<float> takeSystem(quint64 owner, bool final)
+    {
+        std::lock_guard lock(systemMutex);
+        return take(finishingSystem, owner, final, systemGeneration, systemData);
+    }
+
+    void endSystemFinishing(quint64 owner)
+    {
+        std::lock_guard lock(systemMutex);
+        finishingSystem.erase(owner);
+    }
+
+    std::vector<float> takeMicrophone(quint64 owner, bool final)
+    {
+        std::lock_guard lock(micMutex);
+        if (!final && closedGeneration >= owner)
+            return {};
+        return take(finishingChunks, owner, final, generation, chunk);
+    }
+
+    bool acceptsTimedFlush(quint64 owner) const
+    {
+        std::lock_guard lock(micMutex);
+        return owner == generation && closedGeneration < owner;
+    }
+
+    void handleMicrophoneBuffer(const SafeAudioBuffer& buffer, quint64 owner)
     {
         if (buffer.data.empty()) {
             logErrorMessage("Received empty audio buffer");
             return;
         }
         const std::vector<float>& samples = buffer.data;
-        checkSilentMicrophone(samples);
         bool becameLive = false;
         {
             std::lock_guard lock(micMutex);
+            if (owner != generation) {
+                // The tap of a stop still finishing after a newer start: its
+                // samples belong to that stop's file only. Any other stale tap
+                // is on its way out.
+                const auto tail = finishingChunks.find(owner);
+                if (tail != finishingChunks.end())
+                    tail->second.insert(tail->second.end(), samples.begin(), samples.end());
+                return;
+            }
             appendBounded(floatData, samples);
             chunk.insert(chunk.end(), samples.begin(), samples.end());
             if (encoder)
@@ -171,6 +277,7 @@ struct Recorder::Shared {
                         recorder->m_microphoneBufferCallback(samples, pcm);
                 });
         }
+        checkSilentMicrophone(samples);
         updateWaveForm(samples);
     }
 
@@ -219,15 +326,22 @@ struct Recorder::Shared {
         });
     }
 
-    void handleSystemBuffer(const std::vector<float>& samples)
+    void handleSystemBuffer(const std::vector<float>& samples, quint64 owner)
     {
         size_t offset = 0;
         if (!systemAligned) {
             std::lock_guard lock(micMutex);
-            offset = chunk.size();
+            if (owner == generation)
+                offset = chunk.size();
         }
         {
             std::lock_guard lock(systemMutex);
+            if (owner != systemGeneration) {
+                const auto tail = finishingSystem.find(owner);
+                if (tail != finishingSystem.end())
+                    appendBounded(tail->second, samples);
+                return;
+            }
             // Only the first buffer after a start pads: its zeros put the
             // system stream where the microphone was when it arrived.
             if (!systemAligned.exchange(true))
@@ -291,13 +405,14 @@ Recorder::StartHandle Recorder::prewarmMicrophone(bool claim)
         m_isMicrophoneClaimed = m_isMicrophoneClaimed || claim;
         return m_microphoneStart;
     }
-    m_shared->clearStores();
+    m_shared->clearStores(true);
+    auto start = std::make_shared<MicrophoneStart>();
     {
         std::lock_guard lock(m_shared->micMutex);
         m_shared->startRequestedAtMs = epochMs();
+        start->generation = m_shared->generation;
     }
     m_isMicrophoneClaimed = claim;
-    auto start = std::make_shared<MicrophoneStart>();
     m_microphoneStart = start;
     runMicrophoneStart(start);
     return start;
@@ -370,11 +485,12 @@ QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
         const std::optional<QUuid> previous = m_micTapID;
         SafeAudioManager* engine = m_deps.engine;
         auto shared = m_shared;
+        const quint64 generation = start->generation;
         QUuid tap;
         try {
-            auto registration = m_startQueue->run([engine, shared, deviceID] {
-                return engine->registerMicTap(deviceID, [shared](const SafeAudioBuffer& buffer) {
-                    shared->handleMicrophoneBuffer(buffer);
+            auto registration = m_startQueue->run([engine, shared, deviceID, generation] {
+                return engine->registerMicTap(deviceID, [shared, generation](const SafeAudioBuffer& buffer) {
+                    shared->handleMicrophoneBuffer(buffer, generation);
                 });
             });
             tap = co_await registration;
@@ -383,6 +499,7 @@ QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
             throw;
         }
         m_micTapID = tap;
+        start->tap = tap;
         if (previous) {
             logErrorMessage("Dropping stale dictation mic tap", previous->toString(QUuid::WithoutBraces));
             const QUuid stale = *previous;
@@ -428,20 +545,25 @@ QCoro::Task<void> Recorder::startRecording()
         m_deps.displaySleep->preventDisplaySleep();
     if (m_deps.modes && m_deps.modes->useSystemAudio())
         co_await startSystemAudioCapture();
-    startWavFileTimer();
+    startWavFileTimer(start->generation);
 }
 
-void Recorder::startWavFileTimer()
+void Recorder::startWavFileTimer(quint64 generation)
 {
     stopWavFileTimer();
     m_wavFileTimer = std::make_unique<BackgroundTimer>();
     auto first = std::make_shared<bool>(true);
     SerialExecutor* queue = m_flushQueue.get();
-    m_wavFileTimer->start(m_config.flushInterval, [this, first, queue] {
+    m_wavFileTimer->start(m_config.flushInterval, [this, first, queue, generation] {
         if (std::exchange(*first, false))
             return; // the first flush is one interval after the start
         logDebug("Wave file timer run");
-        queue->post([this] { flushChunk({}); });
+        queue->post([this, generation] {
+            // A stop or cancel that has begun owns what is left.
+            if (!m_shared->acceptsTimedFlush(generation))
+                return;
+            flushChunk(generation, false, m_deps.sessions ? m_deps.sessions->dictation() : nullptr, {});
+        });
     });
 }
 
@@ -451,7 +573,8 @@ void Recorder::stopWavFileTimer()
     m_wavFileTimer.reset();
 }
 
-void Recorder::flushChunk(std::function<void()> completion)
+void Recorder::flushChunk(quint64 generation, bool final, std::shared_ptr<RecordingSession> session,
+                          std::function<void()> completion)
 {
     // Flush thread only: timed and final flushes run here one after the
     // other, and each hands its samples to the session's serial writer in
@@ -461,24 +584,15 @@ void Recorder::flushChunk(std::function<void()> completion)
             completion();
     };
     Shared& shared = *m_shared;
-    bool pending = false;
-    {
-        std::lock_guard lock(shared.micMutex);
-        pending = !shared.chunk.empty();
-    }
     const bool withSystem = m_deps.modes && m_deps.modes->useSystemAudio();
     std::vector<float> system;
-    if (withSystem) {
-        std::lock_guard lock(shared.systemMutex);
-        system.swap(shared.systemData);
-    }
-    if (!pending && system.empty())
+    if (withSystem)
+        system = shared.takeSystem(generation, final);
+    else if (final)
+        shared.endSystemFinishing(generation);
+    std::vector<float> microphone = shared.takeMicrophone(generation, final);
+    if (microphone.empty() && system.empty())
         return complete();
-    std::vector<float> microphone;
-    {
-        std::lock_guard lock(shared.micMutex);
-        microphone.swap(shared.chunk);
-    }
     std::vector<float> samples;
     if (!system.empty()) {
         samples = mixSamples(microphone, system);
@@ -491,7 +605,6 @@ void Recorder::flushChunk(std::function<void()> completion)
     }
     if (samples.empty())
         return complete();
-    const auto session = m_deps.sessions ? m_deps.sessions->dictation() : nullptr;
     if (!session) {
         logErrorMessage("No output file URL available");
         return complete();
@@ -511,22 +624,30 @@ QCoro::Task<void> Recorder::stopRecording()
     });
     m_shared->resetLevels();
     stopWavFileTimer();
+    // Everything below belongs to this recording, even when the shortcut
+    // starts the next one while this stop is still finishing.
+    const quint64 generation = m_shared->closeGeneration(true);
+    const auto session = m_deps.sessions ? m_deps.sessions->dictation() : nullptr;
+    const auto playbackToken = m_playbackSuppressionToken;
+    const auto systemTap = m_systemTapID;
     StartHandle start = std::exchange(m_microphoneStart, nullptr);
     m_isMicrophoneClaimed = false;
     if (start)
         co_await start->done.wait();
 
     // The tap goes first: everything the microphone delivered until now is
-    // in the chunk, and nothing arrives after the final flush takes it.
-    co_await releaseMicTap(m_micTapID);
+    // in the chunk, and nothing arrives after the final flush takes it. A
+    // newer start may already own `m_micTapID`.
+    std::optional<QUuid> tap = start ? start->tap : std::nullopt;
+    if (!tap && !m_microphoneStart)
+        tap = m_micTapID;
+    co_await releaseMicTap(tap);
 
     auto finished = std::make_shared<OneShotEvent>();
     auto shared = m_shared;
-    RecordingSessionRegistry* sessions = m_deps.sessions;
     const auto resume = [shared, finished] { shared->post([finished](Recorder*) { finished->set(); }); };
-    m_flushQueue->post([this, sessions, resume] {
-        flushChunk([sessions, resume] {
-            const auto session = sessions ? sessions->dictation() : nullptr;
+    m_flushQueue->post([this, generation, session, resume] {
+        flushChunk(generation, true, session, [session, resume] {
             if (session)
                 session->finishOpusStream(resume);
             else
@@ -537,31 +658,41 @@ QCoro::Task<void> Recorder::stopRecording()
 
     // Let main-thread callbacks already queued for the last buffers run.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!m_micTapID)
+    if (!m_micTapID && !m_microphoneStart)
         clearCallbacks();
-    finishStop();
+    finishStop(playbackToken, systemTap);
 }
 
-QCoro::Task<void> Recorder::finishStop()
+QCoro::Task<void> Recorder::finishStop(std::shared_ptr<PlaybackSuppressionToken> playbackToken,
+                                       std::optional<QUuid> systemTap)
 {
     QPointer<Recorder> self(this);
-    co_await stopSystemAudioCapture();
+    // A subscription made after the stop began is this recording's too,
+    // unless a newer start exists.
+    if (!systemTap && !m_microphoneStart)
+        systemTap = m_systemTapID;
+    if (systemTap && m_deps.systemAudio)
+        co_await unsubscribeSystemAudio(*systemTap);
     if (!self)
         co_return;
-    if (m_deps.displaySleep)
+    // A recording that claimed the microphone meanwhile keeps the display
+    // awake and its own playback suppression.
+    if (m_deps.displaySleep && !m_isMicrophoneClaimed)
         m_deps.displaySleep->allowDisplaySleep();
-    endPlaybackSuppression();
+    endPlaybackSuppression(playbackToken);
 }
 
 QCoro::Task<void> Recorder::cancelRecording()
 {
+    // First, so that no timed flush writes into the cancelled session.
+    stopWavFileTimer();
+    m_shared->closeGeneration(false);
     if (m_deps.applicationState)
         m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
     m_shared->resetLevels();
     clearCallbacks();
     co_await releaseMicrophone();
     co_await stopSystemAudioCapture();
-    stopWavFileTimer();
     if (m_deps.displaySleep)
         m_deps.displaySleep->allowDisplaySleep();
     endPlaybackSuppression();
@@ -586,7 +717,8 @@ QCoro::Task<void> Recorder::releaseMicTap(std::optional<QUuid> tap)
     }
     if (m_micTapID == tap) {
         m_micTapID.reset();
-        if (m_deps.sessions)
+        // A newer start has raised the gate already and keeps it.
+        if (m_deps.sessions && !m_microphoneStart)
             m_deps.sessions->setDictationMicActive(false);
         logMessage("Audio session health metrics:", AudioTelemetry::describe(m_deps.engine->telemetry().metrics()));
     }
@@ -691,8 +823,10 @@ QCoro::Task<void> Recorder::startSystemAudioCapture()
     if (!m_deps.systemAudio)
         co_return;
     auto shared = m_shared;
-    auto subscription = m_deps.systemAudio->subscribe(
-        [shared](const std::vector<float>& samples) { shared->handleSystemBuffer(samples); });
+    const quint64 generation = m_shared->currentGeneration();
+    auto subscription = m_deps.systemAudio->subscribe([shared, generation](const std::vector<float>& samples) {
+        shared->handleSystemBuffer(samples, generation);
+    });
     m_systemTapID = co_await std::move(subscription);
 }
 
@@ -700,15 +834,20 @@ QCoro::Task<void> Recorder::stopSystemAudioCapture()
 {
     if (!m_systemTapID || !m_deps.systemAudio)
         co_return;
-    const QUuid id = *m_systemTapID;
+    co_await unsubscribeSystemAudio(*m_systemTapID);
+}
+
+QCoro::Task<void> Recorder::unsubscribeSystemAudio(QUuid id)
+{
     auto unsubscription = m_deps.systemAudio->unsubscribe(id);
     co_await std::move(unsubscription);
-    m_systemTapID.reset();
+    if (m_systemTapID == id)
+        m_systemTapID.reset();
 }
 
 QCoro::Task<std::vector<float>> Recorder::readSamplesFromFile(QString path)
 {
-    m_shared->clearStores();
+    m_shared->clearStores(false);
     auto decoding = m_decodeQueue->run([path] { return decodeRecordedFile(path); });
     std::vector<float> samples = co_await decoding;
     co_return samples;
@@ -716,12 +855,18 @@ QCoro::Task<std::vector<float>> Recorder::readSamplesFromFile(QString path)
 
 void Recorder::endPlaybackSuppression()
 {
-    if (m_playbackSuppressionToken && !m_playbackSuppressionToken->isRestored) {
-        m_playbackSuppressionToken->isRestored = true;
-        if (m_playbackSuppressionToken->onRestore)
-            m_playbackSuppressionToken->onRestore();
+    endPlaybackSuppression(m_playbackSuppressionToken);
+}
+
+void Recorder::endPlaybackSuppression(std::shared_ptr<PlaybackSuppressionToken> token)
+{
+    if (token && !token->isRestored) {
+        token->isRestored = true;
+        if (token->onRestore)
+            token->onRestore();
     }
-    m_playbackSuppressionToken.reset();
+    if (m_playbackSuppressionToken == token)
+        m_playbackSuppressionToken.reset();
 }
 
 void Recorder::clearCallbacks()

@@ -125,11 +125,17 @@ private:
     QCoro::Task<void> releaseMicTap(std::optional<QUuid> tap);
     QCoro::Task<std::optional<VLAudioDevice>> queryActiveDevice();
     QCoro::Task<void> showSilentMicWarning(bool warning);
-    QCoro::Task<void> finishStop();
-    void startWavFileTimer();
+    QCoro::Task<void> finishStop(std::shared_ptr<PlaybackSuppressionToken> playbackToken,
+                                 std::optional<QUuid> systemTap);
+    QCoro::Task<void> unsubscribeSystemAudio(QUuid id);
+    void startWavFileTimer(quint64 generation);
     void stopWavFileTimer();
-    void flushChunk(std::function<void()> completion);
+    /// `final` also takes what a newer start moved aside for this generation.
+    void flushChunk(quint64 generation, bool final, std::shared_ptr<RecordingSession> session,
+                    std::function<void()> completion);
     void endPlaybackSuppression();
+    /// Restores `token` once; drops it when it is still the current one.
+    void endPlaybackSuppression(std::shared_ptr<PlaybackSuppressionToken> token);
     void resumeSilentMicWatch();
     void clearCallbacks();
 

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <QCoroTask>
+
+#include <condition_variable>
 
 using namespace velm;
 using namespace velm::test;
@@ -25,6 +30,49 @@ float rampValue(size_t index)
     return float(int(index % 20000) - 10000) / 16384.0f;
 }
 
+/// A waveform that, while closed, holds the capture thread right after a
+/// buffer was stored: the blocks behind it wait, and so does removing the tap.
+class GatedWaveForm final : public WaveFormState {
+public:
+    ~GatedWaveForm() override { open(); }
+    bool isShown() const override
+    {
+        std::unique_lock lock(m_mutex);
+        // The test thread delivers system audio itself: never hold it.
+        if (m_closed && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            m_holding = true;
+            m_changed.wait(lock, [this] { return !m_closed; });
+            m_holding = false;
+        }
+        return false;
+    }
+    void setWaveForm(std::vector<int>) override {}
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = false;
+        }
+        m_changed.notify_all();
+    }
+    bool isHolding() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_closed = false;
+    mutable bool m_holding = false;
+};
+
 struct RecorderFixture : ::testing::Test, RecorderCollaborators {
     RecorderFixture()
     {
@@ -35,11 +83,14 @@ struct RecorderFixture : ::testing::Test, RecorderCollaborators {
         session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::wav);
         sessions.set(session);
     }
-    void makeRecorder(double flushInterval = 15.0)
+    void makeRecorder(double flushInterval = 15.0, WaveFormState* waveFormState = nullptr)
     {
         Recorder::Config config;
         config.flushInterval = flushInterval;
-        recorder = std::make_unique<Recorder>(dependencies(engine.get(), &systemHub, defaults.get()), config);
+        auto deps = dependencies(engine.get(), &systemHub, defaults.get());
+        if (waveFormState)
+            deps.waveForm = waveFormState;
+        recorder = std::make_unique<Recorder>(deps, config);
     }
     /// Plays `count` ramp samples in blocks of 320 and waits until the recorder has them.
     void play(size_t count)
@@ -60,6 +111,7 @@ struct RecorderFixture : ::testing::Test, RecorderCollaborators {
     }
     std::vector<float> writtenSamples() { return WavIO::readSamples(session->wavPath()).value_or(std::vector<float>{}); }
 
+    GatedWaveForm gate; // outlives the engine's capture thread
     ScriptedAudioCapture* backend = nullptr;
     std::unique_ptr<SafeAudioManager> engine;
     std::unique_ptr<UserDefaults> defaults;
@@ -69,12 +121,16 @@ struct RecorderFixture : ::testing::Test, RecorderCollaborators {
     size_t played = 0;
 };
 
-void expectRamp(const std::vector<float>& written, size_t count)
+void expectRamp(const std::vector<float>& written, size_t count, size_t first = 0)
 {
     ASSERT_EQ(written.size(), count);
     for (size_t i = 0; i < count; ++i)
-        ASSERT_NEAR(written[i], rampValue(i), 1.0 / 16384) << "sample " << i;
+        ASSERT_NEAR(written[i], rampValue(first + i), 1.0 / 16384) << "sample " << i;
 }
+
+/// The shortcut pressed again while the stop still waits for the tap: only
+/// a warm-up (claimed later), or a whole recording start at once.
+struct RestartWhileStoppingFixture : RecorderFixture, ::testing::WithParamInterface<bool> {};
 
 } // namespace
 
@@ -298,4 +354,78 @@ TEST_F(RecorderFixture, LiveInputLatencyIsLearnedPerDevice)
     EXPECT_TRUE(runToEnd(recorder->hasSlowMicrophoneStart()));
     defaults->setValue(QStringLiteral("inputStartLatencyMs.desk"), 1100);
     EXPECT_FALSE(runToEnd(recorder->hasSlowMicrophoneStart()));
+}
+
+TEST_P(RestartWhileStoppingFixture, EachDictationKeepsItsOwnSamples)
+{
+    const bool startAtOnce = GetParam();
+    makeRecorder(15.0, &gate);
+    runToEnd(recorder->startRecording());
+    gate.close();
+    play(8000); // the first block is stored, the rest wait behind it
+    ASSERT_TRUE(waitUntil([&] { return gate.isHolding(); }));
+    auto stop = recorder->stopRecording();
+    spinFor(50);
+    ASSERT_FALSE(stop.isReady()); // still removing the tap
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("second")));
+    auto second = std::make_shared<FileRecordingSession>(QDir(dir.path()).filePath(QStringLiteral("second")),
+                                                         RecordingAudioFormat::wav);
+    sessions.set(second);
+    std::optional<QCoro::Task<void>> start;
+    if (startAtOnce)
+        start.emplace(recorder->startRecording());
+    else
+        recorder->prewarmMicrophone(false);
+    spinFor(50);
+    gate.open();
+    runToEnd(std::move(stop));
+    if (startAtOnce)
+        runToEnd(std::move(*start));
+    else
+        runToEnd(recorder->startRecording());
+
+    expectRamp(writtenSamples(), 8000);
+    EXPECT_EQ(session->finishes(), 1);
+    EXPECT_EQ(second->writes(), 0);
+    spinFor(100); // the first stop's tail has run: the new recording keeps its own state
+    EXPECT_TRUE(displaySleep.held);
+    EXPECT_EQ(devices.suppressions, 2);
+    EXPECT_EQ(devices.restores, 1);
+    EXPECT_TRUE(sessions.micActive);
+    EXPECT_EQ(engine->tapCount(), 1);
+
+    play(4800);
+    runToEnd(recorder->stopRecording());
+    expectRamp(WavIO::readSamples(second->wavPath()).value_or(std::vector<float>{}), 4800, 8000);
+    EXPECT_EQ(session->writes(), 1);
+    EXPECT_EQ(engine->tapCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restart, RestartWhileStoppingFixture, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "StartAtOnce" : "WarmUpOnly"; });
+
+TEST_F(RecorderFixture, CancelWritesNothingWhileTheTapIsSlowToGo)
+{
+    // The session appears only once the cancel has begun, so that any write
+    // it gets comes from a flush after the cancel.
+    modes.systemAudio = true;
+    sessions.set(nullptr);
+    makeRecorder(0.05, &gate);
+    runToEnd(recorder->startRecording());
+    gate.close();
+    play(3200);
+    ASSERT_TRUE(waitUntil([&] { return gate.isHolding(); }));
+    auto cancel = recorder->cancelRecording();
+    sessions.set(session);
+    for (int i = 0; i < 6; ++i) {
+        systemHub.deliver(std::vector<float>(1600, 0.25f)); // still subscribed
+        spinFor(50);
+    }
+    gate.open();
+    runToEnd(std::move(cancel));
+    spinFor(200);
+    EXPECT_EQ(session->writes(), 0);
+    EXPECT_FALSE(systemHub.subscribed());
+    EXPECT_EQ(engine->tapCount(), 0);
 }
