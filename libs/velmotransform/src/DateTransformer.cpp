@@ -146,13 +146,14 @@ const Patterns& patterns()
         const icu::UnicodeString y1Long(
             u"twenty\\s+(?:twenty-one|twenty-two|twenty-three|twenty-four|twenty-five|twenty-six|twenty-seven|"
             u"twenty-eight|twenty-nine)\\s+(?:one|two|three|four|five|six|seven|eight|nine)");
-        Patterns out;
         // The longest year phrase wins: Y3 ("twenty fifteen") is tried before Y1 ("twenty").
-        out.monthDayYear = CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\s+(" +
-                                           y1Long + u"|" + y3 + u"|" + y1 + u"|" + y2 + u")\\b");
+        const icu::UnicodeString years = y1Long + u"|" + y3 + u"|" + y1 + u"|" + y2;
+        Patterns out;
+        out.monthDayYear =
+            CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\s+(" + years + u")\\b");
         out.monthDay = CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\b");
-        out.dayOfMonth =
-            CompiledPattern(icu::UnicodeString(u"(?i)\\bthe\\s+(") + ordinals + u")\\s+of\\s+(" + months + u")\\b");
+        out.dayOfMonth = CompiledPattern(icu::UnicodeString(u"(?i)\\bthe\\s+(") + ordinals + u")\\s+of\\s+(" + months +
+                                         u")(?:\\s+(" + years + u"))?\\b");
         return out;
     }();
     return compiled;
@@ -218,6 +219,22 @@ std::optional<int> readTwoDigits(const icu::UnicodeString& words)
     return std::nullopt;
 }
 
+// Year words as spoken, in any case and spacing.
+std::optional<int> yearOfWords(const std::vector<icu::UnicodeString>& tokens, size_t from)
+{
+    if (from >= tokens.size()) {
+        return std::nullopt;
+    }
+    icu::UnicodeString yearWords;
+    for (size_t k = from; k < tokens.size(); ++k) {
+        if (k > from) {
+            yearWords.append(u' ');
+        }
+        yearWords.append(tokens[k]);
+    }
+    return DateTransformer::readYear(yearWords);
+}
+
 std::optional<icu::UnicodeString> readDate(const icu::UnicodeString& phrase)
 {
     const std::vector<icu::UnicodeString> tokens = splitHorizontal(lowerCased(phrase));
@@ -238,17 +255,8 @@ std::optional<icu::UnicodeString> readDate(const icu::UnicodeString& phrase)
             return std::nullopt;
         }
         icu::UnicodeString result = monthAndDay(*month, *day);
-        if (i + 2 < tokens.size()) {
-            icu::UnicodeString yearWords;
-            for (size_t k = i + 2; k < tokens.size(); ++k) {
-                if (k > i + 2) {
-                    yearWords.append(u' ');
-                }
-                yearWords.append(tokens[k]);
-            }
-            if (const auto year = DateTransformer::readYear(yearWords)) {
-                result.append(u", ").append(decimal(*year));
-            }
+        if (const auto year = yearOfWords(tokens, i + 2)) {
+            result.append(u", ").append(decimal(*year));
         }
         return result;
     }
@@ -307,35 +315,46 @@ icu::UnicodeString DateTransformer::transform(const icu::UnicodeString& text, Tr
 
     // Every match is made of words, white space and hyphens around a month word,
     // so only the runs of such characters around one are searched.
-    icu::UnicodeString current =
-        compiled.monthDayYear.replace(text, keywordRuns(text, monthKeywords(), isDateCharacter),
-                                      [&](const PatternMatch& match) { return readDate(match.group(text, 0)); });
+    // "the third of may two thousand": the day of the month goes first, so the
+    // month-and-day reading cannot take "may two" out of it. A year is kept only
+    // when it reads; otherwise its words stay as they were.
+    icu::UnicodeString current = compiled.dayOfMonth.replace(
+        text, keywordRuns(text, monthKeywords(), isDateCharacter),
+        [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+            const auto day = valueIn(t.ordinals, lowerCased(match.group(text, 1)));
+            const auto month = valueIn(t.months, lowerCased(match.group(text, 2)));
+            if (!day || !month) {
+                return std::nullopt;
+            }
+            icu::UnicodeString result = monthAndDay(*month, *day);
+            if (!match.hasGroup(3)) {
+                return result;
+            }
+            if (const auto year = yearOfWords(splitHorizontal(lowerCased(match.group(text, 3))), 0)) {
+                return result.append(u", ").append(decimal(*year));
+            }
+            const int32_t monthEnd = match.groups[2].second;
+            return result.append(icu::UnicodeString(text, monthEnd, match.end() - monthEnd));
+        });
 
     {
         const icu::UnicodeString source = current;
-        const auto regions = keywordRuns(source, monthKeywords(), isDateCharacter);
-        current = compiled.monthDay.replace(
-            source, regions, [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
-                const auto month = valueIn(t.months, lowerCased(match.group(source, 1)));
-                const auto day = dayValue(lowerCased(match.group(source, 2)));
-                if (!month || !day) {
-                    return std::nullopt;
-                }
-                return monthAndDay(*month, *day);
-            });
+        current =
+            compiled.monthDayYear.replace(source, keywordRuns(source, monthKeywords(), isDateCharacter),
+                                          [&](const PatternMatch& match) { return readDate(match.group(source, 0)); });
     }
 
     const icu::UnicodeString source = current;
     const auto regions = keywordRuns(source, monthKeywords(), isDateCharacter);
-    return compiled.dayOfMonth.replace(source, regions,
-                                       [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
-                                           const auto day = valueIn(t.ordinals, lowerCased(match.group(source, 1)));
-                                           const auto month = valueIn(t.months, lowerCased(match.group(source, 2)));
-                                           if (!day || !month) {
-                                               return std::nullopt;
-                                           }
-                                           return monthAndDay(*month, *day);
-                                       });
+    return compiled.monthDay.replace(source, regions,
+                                     [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
+                                         const auto month = valueIn(t.months, lowerCased(match.group(source, 1)));
+                                         const auto day = dayValue(lowerCased(match.group(source, 2)));
+                                         if (!month || !day) {
+                                             return std::nullopt;
+                                         }
+                                         return monthAndDay(*month, *day);
+                                     });
 }
 
 } // namespace velmotransform

@@ -46,8 +46,14 @@ INSTANTIATE_TEST_SUITE_P(WithYear, DateTransformerGolden,
 INSTANTIATE_TEST_SUITE_P(DayOfMonth, DateTransformerGolden,
                          ::testing::Values(Golden{"the twenty-first of june", "June 21"},
                                            Golden{"on the first of sept", "on September 1"},
-                                           Golden{"the fifth of march", "March 5"},
-                                           Golden{"The Third of May", "May 3"}));
+                                           Golden{"the fifth of march", "March 5"}, Golden{"The Third of May", "May 3"},
+                                           Golden{"the fifth of june", "June 5"},
+                                           // The day of the month keeps its month: "may two" is no date here.
+                                           Golden{"the third of may two thousand", "May 3, 2000"},
+                                           Golden{"the first of march twenty twenty four", "March 1, 2024"},
+                                           Golden{"the third of may two people", "May 3 two people"},
+                                           Golden{"the fifth of may twenty one", "May 5 twenty one"},
+                                           Golden{"may two people come", "May 2 people come"}));
 
 INSTANTIATE_TEST_SUITE_P(Unchanged, DateTransformerGolden,
                          ::testing::Values(Golden{"march 15", "march 15"}, Golden{"the 3rd of may", "the 3rd of may"},
