@@ -35,6 +35,10 @@ struct Patterns {
     std::array<CompiledPattern, 3> schemes;
     CompiledPattern spelledLetters;
     CompiledPattern word;
+    // Spoken punctuation runs first and leaves "h t t p s:// example.dev" or
+    // "example.org/ agenda"; these join such a scheme and one path word.
+    CompiledPattern writtenScheme;
+    CompiledPattern writtenPath;
 };
 
 const Patterns& patterns()
@@ -42,6 +46,8 @@ const Patterns& patterns()
     static const Patterns built = [] {
         const icu::UnicodeString& domains = domainAlternation();
         const icu::UnicodeString close = domains + u")\\b";
+        // A written host name with a known ending.
+        const icu::UnicodeString host = u"[\\w-]+(?:\\.[\\w-]+)*\\.(?:" + close;
         return Patterns{
             CompiledPattern(u"(?i)\\bw\\s+w\\s+w\\s+dot\\s+(\\w+)\\s+dot\\s+(" + close),
             {
@@ -58,6 +64,8 @@ const Patterns& patterns()
             CompiledPattern(u"(?i)\\b((?:[a-z]\\s+){2,})dot\\s+(" + close),
             CompiledPattern(u"(?i)\\b(\\w+)\\s+dot\\s+(" + domains +
                             u")(?:\\s+(?:slash|forward slash)\\s+(\\w+))?\\b"),
+            CompiledPattern(u"(?i)\\b(h[ \\t]+t[ \\t]+t[ \\t]+p(?:[ \\t]+s)?|https?)://([ \\t]*)(?=" + host + u")"),
+            CompiledPattern(u"(?i)(?<![\\w@.-])(" + host + u")/[ \\t]+(?=\\w)"),
         };
     }();
     return built;
@@ -66,6 +74,39 @@ const Patterns& patterns()
 bool isSchemeCharacter(UChar32 c)
 {
     return isWordOrSpace(c) || c == u'/';
+}
+
+bool isWrittenAddressCharacter(UChar32 c)
+{
+    return isWordOrSpace(c) || c == u'/' || c == u':' || c == u'.' || c == u'-';
+}
+
+// Joins the written scheme and the first path word to their host where a space
+// was left between them; only runs around a "/" are searched.
+icu::UnicodeString joinedWrittenParts(icu::UnicodeString text, const Patterns& p)
+{
+    if (text.indexOf(u'/') < 0) {
+        return text;
+    }
+    const std::vector<icu::UnicodeString> slash{u"/"};
+    const icu::UnicodeString* source = &text;
+    text = p.writtenScheme.replace(text, keywordRuns(text, slash, isWrittenAddressCharacter),
+                                   [&](const PatternMatch& m) -> std::optional<icu::UnicodeString> {
+                                       const std::vector<icu::UnicodeString> letters =
+                                           splitHorizontal(lowerCased(m.group(*source, 1)));
+                                       // A written "https://" already joined to its host stays as it is.
+                                       if (letters.size() == 1 && m.group(*source, 2).isEmpty()) {
+                                           return std::nullopt;
+                                       }
+                                       icu::UnicodeString scheme;
+                                       for (const icu::UnicodeString& letter : letters) {
+                                           scheme.append(letter);
+                                       }
+                                       return scheme + u"://";
+                                   });
+    return p.writtenPath.replace(text, keywordRuns(text, slash, isWrittenAddressCharacter), [&](const PatternMatch& m) {
+        return std::optional<icu::UnicodeString>(m.group(*source, 1) + u"/");
+    });
 }
 
 // Every address holds the word "dot" in a run of word characters and white
@@ -108,11 +149,11 @@ const LanguageSet& URLFormatter::languages()
 
 icu::UnicodeString URLFormatter::transform(const icu::UnicodeString& input, TransformContext&) const
 {
+    const Patterns& p = patterns();
     DotRuns runs(input);
     if (!runs.hasDot()) {
-        return input;
+        return joinedWrittenParts(input, p);
     }
-    const Patterns& p = patterns();
     const icu::UnicodeString* source = &runs.text();
 
     runs.apply(p.www, [&](const PatternMatch& m) {
@@ -150,7 +191,7 @@ icu::UnicodeString URLFormatter::transform(const icu::UnicodeString& input, Tran
         }
         return std::optional<icu::UnicodeString>(out);
     });
-    return runs.text();
+    return joinedWrittenParts(runs.text(), p);
 }
 
 } // namespace velmotransform

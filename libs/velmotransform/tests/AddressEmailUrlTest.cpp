@@ -82,7 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"example dot xyz", "example dot xyz"}, Golden{"dot com", "dot com"},
                       Golden{"example dotcom", "example dotcom"},
                       Golden{"w w w dot example dot com slash shop", "www.example.com slash shop"},
-                      Golden{"my blog dot blog", "my blog.blog"}));
+                      Golden{"my blog dot blog", "my blog.blog"},
+                      // Forms left by spoken punctuation, which runs first in the pipeline.
+                      Golden{"h t t p s:// example dot dev", "https://example.dev"},
+                      Golden{"H T T P:// Example.net today", "http://Example.net today"},
+                      Golden{"see https:// example dot io", "see https://example.io"},
+                      Golden{"h t t p s:// w w w dot example dot com", "https://www.example.com"},
+                      Golden{"w w w dot example dot org/ agenda", "www.example.org/agenda"},
+                      Golden{"example dot com/ a/ b", "example.com/a/ b"},
+                      Golden{"https://example.com/docs", "https://example.com/docs"},
+                      Golden{"h t t p s:// example dot xyz", "h t t p s:// example dot xyz"},
+                      Golden{"https:// later", "https:// later"}, Golden{"and/ or", "and/ or"},
+                      Golden{"example dot xyz/ page", "example dot xyz/ page"},
+                      Golden{"anna@example.com/ notes", "anna@example.com/ notes"}));
 
 } // namespace
 } // namespace velmotransform

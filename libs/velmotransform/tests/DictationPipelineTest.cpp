@@ -22,6 +22,14 @@ std::ostream& operator<<(std::ostream& out, const Dictation& d)
     return out << d.name;
 }
 
+// Every formatter together with spoken punctuation, which runs before them.
+std::set<Transformer> allFormattersWithSpokenPunctuation()
+{
+    std::set<Transformer> set = allFormatters();
+    set.insert(Transformer::punctuationDictation);
+    return set;
+}
+
 class DictationPipeline : public ::testing::TestWithParam<Dictation> {};
 
 // The shared registry with every formatter, through the set form the
@@ -52,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "the docs live at h t t p s colon slash slash example dot dev and pricing is on example dot com "
                   "slash pricing",
                   "the docs live at https://example.dev and pricing is on example.com/pricing"},
+        Dictation{"url with every formatter",
+                  allFormattersWithSpokenPunctuation(),
+                  "the docs live at h t t p s colon slash slash example dot dev and the agenda is at w w w dot "
+                  "example dot org slash agenda",
+                  "the docs live at https://example.dev and the agenda is at www.example.org/agenda"},
+        Dictation{"url with spoken punctuation",
+                  {Transformer::punctuationDictation, Transformer::url},
+                  "open h t t p colon forward slash forward slash example dot com slash pricing comma please",
+                  "open http://example.com/pricing, please"},
         Dictation{"spoken punctuation",
                   {Transformer::fillerWords, Transformer::punctuationDictation},
                   "uh dear team comma new line thanks for coming today period see you soon exclamation point",
