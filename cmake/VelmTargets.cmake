@@ -36,11 +36,12 @@ function(velm_add_library folder)
   endif()
 endfunction()
 
-# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...])
+# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [RUN_SERIAL])
 # One test executable per library target; every GoogleTest case becomes a
-# CTest test, run off screen.
+# CTest test, run off screen. RUN_SERIAL keeps real-time tests (a live sound
+# server) from sharing the machine with other tests.
 function(velm_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
   if(NOT ARG_TIMEOUT)
@@ -49,8 +50,12 @@ function(velm_add_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  set(serial FALSE)
+  if(ARG_RUN_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
 endfunction()

@@ -315,7 +315,9 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
     QProcess player;
     player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
                                            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                           QStringLiteral("--format=s16le"), QStringLiteral("--device=speakers"), raw});
+                                           QStringLiteral("--format=s16le"), QStringLiteral("--device=speakers"),
+                                           // A deep buffer: an underrun would cut gaps into what is played.
+                                           QStringLiteral("--latency-msec=400"), raw});
     ASSERT_TRUE(player.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
     spinFor(500);
