@@ -22,6 +22,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velm {
@@ -295,6 +296,21 @@ void Recorder::flushChunk(quint64 generation, bool final, std::shared_ptr<Record
     else if (final)
         shared.endSystemFinishing(generation);
     std::vector<float> microphone = shared.takeMicrophone(generation, final);
+    if (!final && !system.empty()) {
+        // Both streams go on after a timed flush: it writes only as far as
+        // both reached and keeps the rest of the longer one for the next
+        // flush. Written side by side, a stream delivered in larger pieces
+        // would be cut and moved at every flush.
+        const size_t common = std::min(microphone.size(), system.size());
+        if (system.size() > common) {
+            shared.giveBackSystem(generation, std::vector<float>(system.begin() + std::ptrdiff_t(common), system.end()));
+            system.resize(common);
+        } else if (microphone.size() > common) {
+            shared.giveBackMicrophone(generation,
+                                      std::vector<float>(microphone.begin() + std::ptrdiff_t(common), microphone.end()));
+            microphone.resize(common);
+        }
+    }
     if (microphone.empty() && system.empty())
         return complete();
     std::vector<float> samples;

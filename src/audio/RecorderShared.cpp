@@ -106,6 +106,34 @@ std::vector<float> Recorder::Shared::takeSystem(quint64 owner, bool final)
     return take(finishingSystem, owner, final, systemGeneration, systemData);
 }
 
+void Recorder::Shared::giveBack(std::map<quint64, std::vector<float>>& finishing, quint64 owner, quint64 current,
+                                std::vector<float>& store, std::vector<float> samples)
+{
+    std::vector<float>* target = nullptr;
+    if (owner == current) {
+        target = &store;
+    } else {
+        const auto tail = finishing.find(owner);
+        if (tail == finishing.end())
+            return; // cancelled: nothing more is written for it
+        target = &tail->second;
+    }
+    samples.insert(samples.end(), target->begin(), target->end());
+    *target = std::move(samples);
+}
+
+void Recorder::Shared::giveBackSystem(quint64 owner, std::vector<float> samples)
+{
+    std::lock_guard lock(systemMutex);
+    giveBack(finishingSystem, owner, systemGeneration, systemData, std::move(samples));
+}
+
+void Recorder::Shared::giveBackMicrophone(quint64 owner, std::vector<float> samples)
+{
+    std::lock_guard lock(micMutex);
+    giveBack(finishingChunks, owner, generation, chunk, std::move(samples));
+}
+
 void Recorder::Shared::endSystemFinishing(quint64 owner)
 {
     std::lock_guard lock(systemMutex);

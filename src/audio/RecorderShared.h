@@ -88,7 +88,16 @@ struct Recorder::Shared {
     static std::vector<float> take(std::map<quint64, std::vector<float>>& finishing, quint64 owner, bool final,
                                    quint64 current, std::vector<float>& store);
 
+    /// Under the store's mutex: puts samples taken by a timed flush back in
+    /// front of what `owner` still holds, so the next flush starts with them.
+    static void giveBack(std::map<quint64, std::vector<float>>& finishing, quint64 owner, quint64 current,
+                         std::vector<float>& store, std::vector<float> samples);
+
     std::vector<float> takeSystem(quint64 owner, bool final);
+
+    void giveBackSystem(quint64 owner, std::vector<float> samples);
+
+    void giveBackMicrophone(quint64 owner, std::vector<float> samples);
 
     void endSystemFinishing(quint64 owner);
 

@@ -298,11 +298,7 @@ TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)
     EXPECT_GT(lag, 8000u) << "speech found before the switch";
 }
 
-// Disabled until the alignment of output-monitor audio is fixed: in about one
-// run in three the played speech lands in the dictation distorted (correlation
-// 0.5-0.77 instead of above 0.8), even on an idle machine. Run it with
-// --gtest_also_run_disabled_tests while working on that.
-TEST_F(PulseDaemonTest, DISABLED_MixesWhatTheOutputPlaysIntoTheDictation)
+TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
 {
     const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
     ASSERT_NE(mic, 0u);

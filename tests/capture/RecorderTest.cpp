@@ -298,6 +298,38 @@ TEST_F(RecorderFixture, SystemAudioIsAlignedToTheMicrophoneAndMixed)
     EXPECT_EQ(mixed.size(), 20000u);
 }
 
+TEST_F(RecorderFixture, SystemAudioStaysContinuousAcrossTimedFlushes)
+{
+    // The two streams arrive in pieces of different sizes, so the timed
+    // flushes find them at different lengths.
+    const auto systemValue = [](size_t index) { return float(index % 97) / 400.0f; };
+    modes.systemAudio = true;
+    makeRecorder(0.1);
+    runToEnd(recorder->startRecording());
+    ASSERT_TRUE(systemHub.subscribed());
+    play(3200);
+    waitForCaptured(3200);
+    size_t system = 0;
+    for (int round = 0; round < 16; ++round) {
+        std::vector<float> block(1100);
+        for (float& v : block)
+            v = systemValue(system++);
+        systemHub.deliver(block);
+        spinFor(40);
+        play(800);
+        waitForCaptured(played);
+        spinFor(40);
+    }
+    runToEnd(recorder->stopRecording());
+    EXPECT_GE(session->writes(), 3);
+    const auto written = writtenSamples();
+    ASSERT_EQ(written.size(), 3200 + system);
+    for (size_t i = 0; i < written.size(); ++i) {
+        const float expected = (i < played ? rampValue(i) : 0.0f) + (i >= 3200 ? systemValue(i - 3200) : 0.0f);
+        ASSERT_NEAR(written[i], expected, 2.0 / 16384) << "sample " << i;
+    }
+}
+
 TEST_F(RecorderFixture, SilentMicrophoneWarningNamesTheDeviceAndClearsOnSound)
 {
     makeRecorder();
