@@ -211,7 +211,11 @@ void writeAlwaysAllowFlag(const Markers& markers, const std::string& sessionId, 
     if (existing && !existing->empty()) {
         result = (*existing == "*" || newText == "*") ? std::string("*") : *existing + "\n" + newText;
     }
-    files::writeAtomic(*file, result, 0600);
+    std::string error;
+    if (!files::writeAtomic(*file, result, 0600, &error)) {
+        log("Always-allow: failed to write " + file->string() + ": " + error);
+        return;
+    }
     log("Always-allow: wrote rules to " + file->string() + ": " + printedList(newRules));
 }
 
