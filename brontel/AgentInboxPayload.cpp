@@ -3,12 +3,12 @@
 #include "brontel/Files.h"
 #include "brontel/Json.h"
 #include "brontel/Log.h"
+#include "brontel/Paths.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <system_error>
 
 namespace brontel {
 
@@ -54,14 +54,13 @@ std::string makeUuid() {
 }
 
 bool writeInboxPayload(const AgentInboxPayload& payload, const std::filesystem::path& inboxFolder) {
-    std::error_code ec;
     if (inboxFolder.empty()) {
         log("Failed to create inbox directory: no data folder");
         return false;
     }
-    std::filesystem::create_directories(inboxFolder, ec);
-    if (ec) {
-        log("Failed to create inbox directory: " + ec.message());
+    std::string reason;
+    if (!Paths::prepareInboxFolder(inboxFolder, &reason)) {
+        log("Failed to create inbox directory: " + reason);
         return false;
     }
     const std::string uuid = makeUuid();

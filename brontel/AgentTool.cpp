@@ -53,8 +53,8 @@ PermissionResponse resolveAgentPermissionResponse(const std::string& response, c
     // remembered rules, so it allows this request.
     if (word == "allow" || word == "always") return PermissionResponse::allow();
     if (word == "bypass") {
-        markers.createBypass(sessionId);
-        log("Bypass-perms mode enabled for " + agentName + " session=" + sessionId);
+        // This request is allowed either way; later ones ask again without a marker.
+        if (markers.createBypass(sessionId)) log("Bypass-perms mode enabled for " + agentName + " session=" + sessionId);
         return PermissionResponse::allow();
     }
     if (word == "deny") return PermissionResponse::deny();

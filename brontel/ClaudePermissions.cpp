@@ -6,8 +6,10 @@
 #include "brontel/Text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
-#include <system_error>
+#include <unistd.h>
 
 namespace brontel::Claude {
 namespace {
@@ -209,7 +211,11 @@ void writeAlwaysAllowFlag(const Markers& markers, const std::string& sessionId, 
     if (existing && !existing->empty()) {
         result = (*existing == "*" || newText == "*") ? std::string("*") : *existing + "\n" + newText;
     }
-    files::writeAtomic(*file, result, 0600);
+    std::string error;
+    if (!files::writeAtomic(*file, result, 0600, &error)) {
+        log("Always-allow: failed to write " + file->string() + ": " + error);
+        return;
+    }
     log("Always-allow: wrote rules to " + file->string() + ": " + printedList(newRules));
 }
 
@@ -236,12 +242,20 @@ void persistAllowRules(const std::string& cwd, const std::vector<std::string>& r
         log("Always-allow: skipping settings.local.json persist (empty cwd or rules)");
         return;
     }
-    const std::filesystem::path folder = std::filesystem::path(cwd) / ".claude";
+    // The rules belong to the event's own project: an existing folder of this
+    // user named by an absolute path. A relative cwd would resolve against
+    // brontel's own working folder, and a missing one is never created.
+    const std::filesystem::path project(cwd);
+    struct stat projectStat {};
+    if (!project.is_absolute() || ::stat(project.c_str(), &projectStat) != 0 || !S_ISDIR(projectStat.st_mode) ||
+        projectStat.st_uid != ::geteuid()) {
+        log("Always-allow: not persisting rules: cwd is not an existing project folder of this user: " + cwd);
+        return;
+    }
+    const std::filesystem::path folder = project / ".claude";
     const std::filesystem::path file = folder / "settings.local.json";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        log("Always-allow: cannot create " + folder.string() + ": " + ec.message());
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        log("Always-allow: cannot create " + folder.string() + ": " + std::strerror(errno));
         return;
     }
     // The folder lock serialises concurrent answers; the file itself is
@@ -293,8 +307,8 @@ PermissionResponse resolvePermissionDecisionFromResponse(
         return PermissionResponse::allow();
     }
     if (word == "bypass") {
-        markers.createBypass(sessionId);
-        log("Bypass-perms mode enabled (word-match) for session=" + sessionId);
+        // This request is allowed either way; later ones ask again without a marker.
+        if (markers.createBypass(sessionId)) log("Bypass-perms mode enabled (word-match) for session=" + sessionId);
         return PermissionResponse::allow();
     }
     if (word == "deny") return PermissionResponse::deny();

@@ -15,6 +15,8 @@ namespace brontel::Claude {
 namespace {
 
 constexpr double kPlanStaleSeconds = 15.0;
+// Transcripts grow with the session; what is looked for sits near their end.
+constexpr std::size_t kTranscriptTailBytes = 8 * 1024 * 1024;
 
 bool isSlugChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
@@ -50,7 +52,7 @@ std::optional<std::string> readTrimmed(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::string> extractLastAssistantMessage(const std::filesystem::path& transcriptPath) {
-    const auto content = files::readUtf8(transcriptPath);
+    const auto content = files::readTail(transcriptPath, kTranscriptTailBytes);
     if (!content) return std::nullopt;
     const std::vector<std::string> pieces = text::splitLines(*content);
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
@@ -77,7 +79,7 @@ std::optional<std::string> getSessionTitle(const std::filesystem::path& home, co
     const auto folder = projectFolder(home, cwd);
     if (!folder) return std::nullopt;
     if (isSafeNamePart(sessionId)) {
-        if (const auto content = files::readUtf8(*folder / (sessionId + ".jsonl"))) {
+        if (const auto content = files::readTail(*folder / (sessionId + ".jsonl"), kTranscriptTailBytes)) {
             const std::vector<std::string> lines = text::split(*content, '\n');
             for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
                 const auto object = json::parseObject(*it);
@@ -119,7 +121,7 @@ std::vector<std::string> findSlugs(std::string_view text) {
 }
 
 std::optional<std::string> extractPlanSlug(const std::filesystem::path& transcriptPath) {
-    const auto content = files::readUtf8(transcriptPath);
+    const auto content = files::readTail(transcriptPath, kTranscriptTailBytes);
     if (!content) return std::nullopt;
     std::vector<std::string> slugs = findSlugs(*content);
     if (slugs.empty()) return std::nullopt;
@@ -157,7 +159,7 @@ std::optional<std::string> findMostRecentPlanContent(const std::filesystem::path
     if (const auto folder = projectFolder(home, cwd)) {
         for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
             if (entry.path().extension() != ".jsonl") continue;
-            if (const auto content = files::readUtf8(entry.path())) {
+            if (const auto content = files::readTail(entry.path(), kTranscriptTailBytes)) {
                 for (std::string& slug : findSlugs(*content)) projectSlugs.insert(std::move(slug));
             }
         }

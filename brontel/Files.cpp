@@ -2,6 +2,7 @@
 
 #include "brontel/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,29 +12,85 @@
 
 namespace brontel::files {
 
-std::optional<std::string> readFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
+namespace {
+
+// A descriptor of a regular file, opened without blocking; -1 for anything else.
+int openRegularFile(const fs::path& path, off_t& size) {
+    struct stat st {};
+    // Refused before opening: opening some devices already has effects.
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The path may have been swapped between the two looks.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
+// Appends at most `limit` bytes from the descriptor's position; false on a read error.
+bool readAtMost(int fd, std::size_t limit, std::string& out) {
     char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    std::size_t total = 0;
+    while (total < limit) {
+        const std::size_t want = std::min(sizeof buffer, limit - total);
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return false;
         }
         if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
+        out.append(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes) {
+    off_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    // One byte more than allowed tells a file that grew past the bound.
+    const bool ok = static_cast<std::uintmax_t>(size) <= maxBytes && readAtMost(fd, maxBytes + 1, content);
     ::close(fd);
+    if (!ok || content.size() > maxBytes) return std::nullopt;
     return content;
 }
 
-std::optional<std::string> readUtf8(const fs::path& path) {
-    auto content = readFile(path);
+std::optional<std::string> readUtf8(const fs::path& path, std::size_t maxBytes) {
+    auto content = readFile(path, maxBytes);
     if (!content || !text::isValidUtf8(*content)) return std::nullopt;
     return content;
+}
+
+std::optional<std::string> readTail(const fs::path& path, std::size_t maxBytes) {
+    off_t end = 0;
+    const int fd = openRegularFile(path, end);
+    if (fd < 0) return std::nullopt;
+    const std::size_t size = end > 0 ? static_cast<std::size_t>(end) : 0;
+    const bool cut = size > maxBytes;
+    std::string bytes;
+    const bool ok = ::lseek(fd, cut ? static_cast<off_t>(size - maxBytes) : 0, SEEK_SET) >= 0 &&
+                    readAtMost(fd, maxBytes, bytes);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    if (cut) {
+        if (const auto lineFeed = bytes.find('\n'); lineFeed != std::string::npos) {
+            bytes.erase(0, lineFeed + 1);
+        } else {
+            // One long line: at least start on a character boundary.
+            std::size_t skip = 0;
+            while (skip < bytes.size() && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) ++skip;
+            bytes.erase(0, skip);
+        }
+    }
+    if (!text::isValidUtf8(bytes)) return std::nullopt;
+    return bytes;
 }
 
 bool exists(const fs::path& path) {

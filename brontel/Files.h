@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,9 +13,21 @@ namespace brontel::files {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readFile(const fs::path& path);
-// The file's text when it is readable and valid UTF-8.
-std::optional<std::string> readUtf8(const fs::path& path);
+// Whole files are read only up to this size; a larger one counts as unreadable.
+constexpr std::size_t kMaxWholeFileBytes = 16 * 1024 * 1024;
+
+// Paths come from the agent's event, so a read opens without blocking (a FIFO
+// must not stall the hook), accepts only a regular file (a device such as
+// /dev/zero reports size 0 yet never ends) and never reads past its bound.
+
+// The whole content of a regular file of at most `maxBytes` bytes.
+std::optional<std::string> readFile(const fs::path& path, std::size_t maxBytes = kMaxWholeFileBytes);
+// The file's text when it is readable as above and valid UTF-8.
+std::optional<std::string> readUtf8(const fs::path& path, std::size_t maxBytes = kMaxWholeFileBytes);
+// The UTF-8 text of a regular file's last `maxBytes` bytes. When the read
+// starts inside the file, the cut first line is dropped at its line feed before
+// the bytes are decoded, so a cut inside a character loses nothing else.
+std::optional<std::string> readTail(const fs::path& path, std::size_t maxBytes);
 bool exists(const fs::path& path);
 bool isRegularFile(const fs::path& path);
 // Modification time in seconds since 1970, when it can be read.

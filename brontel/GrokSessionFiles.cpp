@@ -4,42 +4,11 @@
 #include "brontel/Paths.h"
 #include "brontel/Text.h"
 
-#include <fcntl.h>
 #include <map>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace brontel::Grok {
-
-std::optional<std::string> readFileTail(const std::filesystem::path& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    const std::size_t size = end > 0 ? static_cast<std::size_t>(end) : 0;
-    const bool cut = size > maxBytes;
-    ::lseek(fd, cut ? static_cast<off_t>(size - maxBytes) : 0, SEEK_SET);
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (cut) {
-        if (const auto lineFeed = bytes.find('\n'); lineFeed != std::string::npos) {
-            bytes.erase(0, lineFeed + 1);
-        } else {
-            // One long line: at least start on a character boundary.
-            std::size_t skip = 0;
-            while (skip < bytes.size() && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) ++skip;
-            bytes.erase(0, skip);
-        }
-    }
-    if (!text::isValidUtf8(bytes)) return std::nullopt;
-    return bytes;
-}
 
 std::string extractText(const json::Json* content) {
     if (content == nullptr) return {};
@@ -69,7 +38,7 @@ std::optional<std::filesystem::path> SessionFiles::findSessionFile(const std::st
 std::optional<std::string> SessionFiles::lastFromChatHistory(const std::string& sessionId) const {
     const auto path = findSessionFile(sessionId, "chat_history.jsonl");
     if (!path) return std::nullopt;
-    const auto content = readFileTail(*path, kChatHistoryTailBytes);
+    const auto content = files::readTail(*path, kChatHistoryTailBytes);
     if (!content) return std::nullopt;
     std::optional<std::string> result;
     for (const std::string& line : text::split(*content, '\n')) {
@@ -88,13 +57,13 @@ std::optional<std::string> SessionFiles::lastFromChatHistory(const std::string& 
 std::string SessionFiles::lastFromUpdates(const std::string& sessionId, const std::optional<std::string>& promptId,
                                           const std::optional<std::string>& transcriptPath) const {
     std::optional<std::filesystem::path> path;
-    if (transcriptPath && files::exists(*transcriptPath)) {
+    if (transcriptPath && files::isRegularFile(*transcriptPath)) {
         path = *transcriptPath;
     } else {
         path = findSessionFile(sessionId, "updates.jsonl");
     }
     if (!path) return {};
-    const auto content = readFileTail(*path, kUpdatesTailBytes);
+    const auto content = files::readTail(*path, kUpdatesTailBytes);
     if (!content) return {};
     std::map<std::string, std::string> textByPrompt;
     std::vector<std::string> order;

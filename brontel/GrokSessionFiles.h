@@ -29,11 +29,6 @@ struct SessionFiles {
                                      const std::function<void(double)>& pause) const;
 };
 
-// The UTF-8 text of the file's last `maxBytes` bytes. When the read starts
-// inside the file, the cut first line is dropped at its line feed before the
-// bytes are decoded, so a cut inside a character loses nothing else.
-std::optional<std::string> readFileTail(const std::filesystem::path& path, std::size_t maxBytes);
-
 // The text of an entry's content: a string, or the "text" of every object of
 // an array joined with nothing; "" for anything else.
 std::string extractText(const json::Json* content);

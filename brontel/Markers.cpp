@@ -33,7 +33,7 @@ bool Markers::isAgentDisabled(const std::string& sessionId, const std::string& c
 
 std::optional<std::filesystem::path> Markers::bypassMarker(const std::string& sessionId) const {
     if (!isSafeNamePart(sessionId)) return std::nullopt;
-    return fileNamed(sessionId + "-bypass-perms");
+    return fileNamed(boundedNamePart(sessionId) + "-bypass-perms");
 }
 
 bool Markers::hasBypass(const std::string& sessionId) const {
@@ -43,13 +43,17 @@ bool Markers::hasBypass(const std::string& sessionId) const {
 
 bool Markers::createBypass(const std::string& sessionId) const {
     const auto marker = bypassMarker(sessionId);
-    return marker && files::writeAtomic(*marker, "", 0600);
+    if (!marker) return false;
+    std::string error;
+    if (files::writeAtomic(*marker, "", 0600, &error)) return true;
+    log("Cannot write the bypass marker " + marker->string() + ": " + error);
+    return false;
 }
 
 std::optional<std::filesystem::path> Markers::autoAcceptRulesFile(const std::string& sessionId,
                                                                    const std::string& toolName) const {
     if (!isSafeNamePart(sessionId) || !isSafeNamePart(toolName)) return std::nullopt;
-    return fileNamed(sessionId + "-autoaccept-" + toolName);
+    return fileNamed(boundedNamePart(sessionId) + "-autoaccept-" + boundedNamePart(toolName));
 }
 
 std::string md5Hex(std::string_view bytes) {
@@ -62,6 +66,10 @@ std::string md5Hex(std::string_view bytes) {
         out += kHex[byte & 0x0F];
     }
     return out;
+}
+
+std::string boundedNamePart(std::string_view value) {
+    return value.size() <= kMaxNamePartBytes ? std::string(value) : md5Hex(value);
 }
 
 }  // namespace brontel

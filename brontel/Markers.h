@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,5 +37,11 @@ private:
 
 // 32 lower-case hexadecimal digits.
 std::string md5Hex(std::string_view bytes);
+
+// Agent text that becomes part of a file name: itself up to this length, else
+// its MD5 digest, so that every name built from it stays within the file
+// system's 255-byte limit (a longer name could never be written or found).
+constexpr std::size_t kMaxNamePartBytes = 100;
+std::string boundedNamePart(std::string_view value);
 
 }  // namespace brontel

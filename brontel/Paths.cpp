@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +30,12 @@ fs::path Paths::agentFolderLocation(const Environment& env) {
     return fs::path("/tmp") / ("velmorandine-agent-" + std::to_string(::geteuid()));
 }
 
-bool Paths::prepareAgentFolder(const fs::path& folder, std::string* reason) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+namespace {
+
+// Creates the folder when missing; true when it is then a real folder (not a
+// symbolic link) owned by this user.
+bool prepareOwnedFolder(const fs::path& folder, mode_t mode, std::string* reason) {
+    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
         if (reason) *reason = std::string("cannot create: ") + std::strerror(errno);
         return false;
     }
@@ -51,9 +56,35 @@ bool Paths::prepareAgentFolder(const fs::path& folder, std::string* reason) {
         if (reason) *reason = "it is owned by another user";
         return false;
     }
-    if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    return true;
+}
+
+}  // namespace
+
+bool Paths::prepareAgentFolder(const fs::path& folder, std::string* reason) {
+    if (!prepareOwnedFolder(folder, 0700, reason)) return false;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && (st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
         if (reason) *reason = std::string("cannot restrict its mode: ") + std::strerror(errno);
         return false;
+    }
+    return true;
+}
+
+bool Paths::prepareInboxFolder(const fs::path& inboxFolder, std::string* reason) {
+    const fs::path appFolder = inboxFolder.parent_path().parent_path();
+    std::error_code ec;
+    fs::create_directories(appFolder.parent_path(), ec);
+    if (ec) {
+        if (reason) *reason = appFolder.parent_path().string() + ": cannot create: " + ec.message();
+        return false;
+    }
+    for (const fs::path& folder : {appFolder, inboxFolder.parent_path(), inboxFolder}) {
+        std::string why;
+        if (!prepareOwnedFolder(folder, 0777, &why)) {
+            if (reason) *reason = folder.string() + ": " + why;
+            return false;
+        }
     }
     return true;
 }

@@ -32,6 +32,10 @@ struct Paths {
     // real folder (not a symbolic link) owned by this user, tightening its mode
     // when needed. Returns false, with the reason, when it must not be used.
     static bool prepareAgentFolder(const fs::path& folder, std::string* reason);
+    // Creates the inbox and the application's data folders above it when
+    // missing and checks each the same way (mode left as the application set
+    // it). The data home itself is the user's choice and may be a link.
+    static bool prepareInboxFolder(const fs::path& inboxFolder, std::string* reason);
 };
 
 // A name from the agent may become part of a file name only without "/" and NUL.

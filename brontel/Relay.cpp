@@ -3,10 +3,12 @@
 #include "brontel/AgentInboxPayload.h"
 #include "brontel/Files.h"
 #include "brontel/Log.h"
+#include "brontel/Markers.h"
 #include "brontel/Process.h"
 #include "brontel/Text.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -93,13 +95,25 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
         log("Refusing to relay: session id or file key is not a plain file name");
         return {};
     }
-    const std::string key =
-        request.sessionId + "-" + (request.fileKey ? *request.fileKey : std::to_string(::getpid()));
+    const std::string key = boundedNamePart(request.sessionId) + "-" +
+                            (request.fileKey ? boundedNamePart(*request.fileKey) : std::to_string(::getpid()));
     const fs::path messageFile = m_paths.agentFolder / (key + "-message.txt");
     const fs::path responseFile = m_paths.agentFolder / (key + "-response.txt");
 
-    files::writeAtomic(messageFile, request.fullMessage, 0600);
-    files::remove(responseFile);
+    // Without both files in order the application could never answer: say so
+    // now instead of announcing the request and waiting for nothing.
+    std::string error;
+    if (!files::writeAtomic(messageFile, request.fullMessage, 0600, &error)) {
+        log("Relay failed: cannot write " + messageFile.string() + ": " + error);
+        m_failed = true;
+        return {};
+    }
+    if (::unlink(responseFile.c_str()) != 0 && errno != ENOENT) {
+        log("Relay failed: cannot clear " + responseFile.string() + ": " + std::strerror(errno));
+        files::remove(messageFile);
+        m_failed = true;
+        return {};
+    }
 
     AgentInboxPayload payload;
     payload.kind = AgentInboxPayload::Kind::Update;

@@ -71,10 +71,15 @@ public:
     // Set by the interrupt handler while a request waits.
     static volatile std::sig_atomic_t sigintCaught;
 
+    // A request could not be handed over (its message or response file could
+    // not be prepared); the hook then ends with an error status.
+    bool hadFailure() const { return m_failed; }
+
 private:
     Paths m_paths;
     Environment m_env;
     Hooks m_hooks;
+    bool m_failed = false;
 };
 
 }  // namespace brontel

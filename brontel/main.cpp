@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     context.relay = &relay;
     context.input = readAll(STDIN_FILENO);
 
-    const int status = handler(context);
+    int status = handler(context);
+    if (status == 0 && relay.hadFailure()) status = 1;
     writeAll(STDOUT_FILENO, context.output);
     return status;
 }

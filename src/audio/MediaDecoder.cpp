@@ -18,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace velm {
 
@@ -141,6 +142,15 @@ bool isTruncatedWav(const AVFormatContext& format, const QString& path)
 
 DecodedAudio MediaDecoder::decode(const QString& path, const Output& output)
 {
+    try {
+        return decodeFile(path, output);
+    } catch (const std::bad_alloc&) {
+        throw MediaDecodeError(QStringLiteral("Not enough memory to decode the file"));
+    }
+}
+
+DecodedAudio MediaDecoder::decodeFile(const QString& path, const Output& output)
+{
     // Our own errors say what went wrong; FFmpeg's would go to stderr past the logger.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
@@ -173,6 +183,13 @@ DecodedAudio MediaDecoder::decode(const QString& path, const Output& output)
         throw MediaDecodeError(QStringLiteral("Could not open the decoder: ") + ffmpegError(result), result);
     if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
         throw MediaDecodeError(QStringLiteral("The audio track has no sample rate or channels"));
+    // A header can claim any rate; setting up a resampler for hundreds of
+    // megahertz takes seconds and hundreds of megabytes, so only what real
+    // recordings use gets that far.
+    if (decoder->sample_rate > kMaxSampleRate || decoder->ch_layout.nb_channels > kMaxChannels)
+        throw MediaDecodeError(QStringLiteral("The audio track's format is out of range (%1 Hz, %2 channels)")
+                                   .arg(decoder->sample_rate)
+                                   .arg(decoder->ch_layout.nb_channels));
 
     Collector collector(*decoder, output);
     std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());

@@ -40,13 +40,22 @@ public:
         bool through16Bit = false;
     };
 
+    /// The largest track format decoded: beyond what real recordings use.
+    static constexpr int kMaxSampleRate = 384000;
+    static constexpr int kMaxChannels = 32;
+
     /// Throws MediaDecodeError when the file cannot be opened, has no audio
-    /// track, fails while being read, or ends before its announced length.
-    /// Single undecodable packets are logged and skipped.
+    /// track, has a sample rate or channel count beyond the limits above,
+    /// fails while being read, ends before its announced length, or needs
+    /// more memory than there is. Single undecodable packets are logged and
+    /// skipped.
     static DecodedAudio decode(const QString& path, const Output& output);
 
     /// 16000 Hz mono, converted through 16-bit samples. Throws MediaDecodeError.
     static std::vector<float> decodeForTranscription(const QString& path);
+
+private:
+    static DecodedAudio decodeFile(const QString& path, const Output& output);
 };
 
 } // namespace velm

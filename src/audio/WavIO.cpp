@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace velm {
 
@@ -198,14 +199,27 @@ std::optional<std::vector<float>> WavIO::readSamples(const QString& path)
     if (!format || format->frameCount < 1)
         return std::nullopt;
     FilePtr file = openFile(path, "rb");
-    if (!file || std::fseek(file.get(), long(format->dataOffset), SEEK_SET) != 0)
+    if (!file)
         return std::nullopt;
     const int bytesPerSample = format->bitsPerSample / 8;
     const std::size_t count = std::size_t(format->frameCount) * std::size_t(format->channels);
-    std::vector<unsigned char> bytes(count * std::size_t(bytesPerSample));
+    const std::int64_t dataBytes = std::int64_t(count) * bytesPerSample;
+    // The header may announce far more than the file holds: a short or lying
+    // file is refused before anything is allocated for it.
+    const std::int64_t fileLength = lengthOf(file.get());
+    if (fileLength < 0 || format->dataOffset + dataBytes > fileLength ||
+        std::fseek(file.get(), long(format->dataOffset), SEEK_SET) != 0)
+        return std::nullopt;
+    std::vector<unsigned char> bytes;
+    std::vector<float> samples;
+    try {
+        bytes.resize(std::size_t(dataBytes));
+        samples.resize(count);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         return std::nullopt;
-    std::vector<float> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* at = &bytes[i * std::size_t(bytesPerSample)];
         float value = 0;

@@ -1,6 +1,7 @@
 #include "catalog/ModelInstaller.h"
 
 #include "catalog/ArchiveExtractor.h"
+#include "catalog/EngineSupport.h"
 #include "catalog/ModelInstallError.h"
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
@@ -183,6 +184,8 @@ QString ModelInstaller::sha256OfFile(const QString& path)
 void ModelInstaller::install(const QString& downloadedFile, const Model& model, const QString& supportFolder,
                              bool replacingExisting, const ExtractionProgress& extractionProgress)
 {
+    if (auto error = unavailableEngineError(model.engine))
+        throw *error;
     verifyArchive(downloadedFile, model);
     if (const auto installFolder = model.installDirectory(supportFolder))
         installArchive(downloadedFile, model, *installFolder, replacingExisting, extractionProgress);

@@ -16,9 +16,9 @@ public:
     using ExtractionProgress = std::function<void(double fraction)>;
 
     /// Checks `archiveSHA256`/`archiveBytes` when the catalogue gives a
-    /// digest, then installs. Throws ModelInstallError or a file error; on any
-    /// failure the destination is unchanged and no staging folder or backup
-    /// is left.
+    /// digest, then installs. Throws ModelInstallError or a file error, or the
+    /// engine's error for a format this build cannot run; on any failure the
+    /// destination is unchanged and no staging folder or backup is left.
     static void install(const QString& downloadedFile, const Model& model, const QString& supportFolder,
                         bool replacingExisting, const ExtractionProgress& extractionProgress = {});
 

@@ -1,6 +1,8 @@
 // The model manager's lists, visibility rules, lookups and readiness.
 #include "catalog/ModelManager.h"
 
+#include "catalog/EngineSupport.h"
+
 #include "catalog/OrganizationPolicySource.h"
 #include "util/AppFolders.h"
 #include "util/Logger.h"
@@ -156,9 +158,8 @@ QList<Model> ModelManager::visibleVoiceModels() const
 {
     const bool cloudAllowed = cloudModelsAllowed();
     return visibleModels(*this, m_voiceModels, [&](const Model& model) {
-        // These engines need Apple silicon, which this build never runs on.
-        return (model.isCloud() && !cloudAllowed) || model.engine == EngineType::argmax
-               || model.engine == EngineType::mlx;
+        // Apple-only formats: nothing in this build runs them.
+        return (model.isCloud() && !cloudAllowed) || !isEngineAvailable(model.engine);
     });
 }
 
@@ -246,7 +247,7 @@ QList<Model> ModelManager::installedLocalVoiceModels() const
 {
     QList<Model> installed;
     for (const Model& model : m_voiceModels) {
-        if (!model.isCloud() && m_downloadState.value(model.id, -1.0) == 1.0)
+        if (!model.isCloud() && isEngineAvailable(model.engine) && m_downloadState.value(model.id, -1.0) == 1.0)
             installed.append(model);
     }
     return installed;
@@ -277,6 +278,10 @@ bool ModelManager::isModelReady(const Model& model) const
         const auto found = m_downloadState.constFind(id);
         return found != m_downloadState.cend() && *found == 1.0;
     };
+    // Files synced from another machine, or a mode naming its model, never
+    // make a model ready that no engine here can run.
+    if (unavailableEngineError(model))
+        return false;
     if (model.archiveModelPath && !model.isInstallComplete(supportFolder()))
         return false;
     if (!installed(model.id) || m_pendingPreloads.contains(model.id) || m_preloadStartedAt.contains(model.id))

@@ -163,7 +163,8 @@ public:
     QHash<QString, double> downloadState() const { return m_downloadState; }
     /// Sets (or, with none, removes) a model's download progress, 0 to 1.
     void setDownloadState(const QString& modelID, std::optional<double> progress);
-    /// Files complete, download complete, not preloading, dependencies complete.
+    /// Files complete, download complete, not preloading, dependencies complete,
+    /// and an engine in this build that runs the model and its dependencies.
     bool isModelReady(const Model& model) const;
     /// Voice, language and support models, then their dependencies; each id once.
     QList<Model> allModels() const;
@@ -179,10 +180,13 @@ public:
     void setDownloadResolver(OfflineModelDownloadResolver* resolver) { m_downloadResolver = resolver; }
     OfflineModelReleaseStore& releaseStore() const { return *m_releaseStore; }
     QString modelDownloadHost() const { return m_modelDownloadHost; }
-    /// Starts the model and its dependencies unless already started.
+    /// Starts the model and its dependencies unless already started. A model
+    /// this build cannot run is refused with its engine's message (logged and
+    /// shown); so are the other ways to install one below, which throw it.
     void startDownload(const Model& model);
     /// Starts every model not yet installed and waits for each; rethrows the
-    /// first failure after all waits ended.
+    /// first failure after all waits ended (a model this build cannot run
+    /// fails without being started).
     QCoro::Task<> ensureDownloaded(QList<Model> models, double timeoutSeconds = 300);
     /// Returns at state 1.0; throws "ModelManager" code 10 (cancelled or
     /// failed) or 11 (timed out).
@@ -281,6 +285,9 @@ private:
     void markManagedUpdateInstalled(const QString& modelID);
     void dropPendingProgress(const QString& modelID, bool includingModelUpdate);
     void resumeManagedUpdate(const std::shared_ptr<ManagedModelUpdate>& update, std::exception_ptr error);
+    /// True, with the engine's message logged and shown, when this build
+    /// cannot run the model or a dependency; its download state is cleared.
+    bool refuseUnrunnableModel(const Model& model);
 
     UserDefaults* m_defaults;
     NotificationCenter* m_notifications;

@@ -1,6 +1,7 @@
 // Published download state: batching of progress, the preload phase,
 // displayed progress and the scan of installed models on disk.
 #include "catalog/CatalogHosts.h"
+#include "catalog/EngineSupport.h"
 #include "catalog/ModelManagerDownloadInternals.h"
 #include "catalog/OfflineModelReleaseStore.h"
 #include "util/FileUtilities.h"
@@ -154,6 +155,8 @@ void ModelManager::startPendingPreloads()
                          [&](const Model& dependency) { return installed(dependency.id); }))
             continue;
         m_pendingPreloads.remove(id);
+        if (refuseUnrunnableModel(*found))
+            continue;
         m_preloadStartedAt.insert(id, QDateTime::currentDateTimeUtc());
         if (!m_preloadTickTimer) {
             m_preloadTickTimer = new QTimer(this);
@@ -206,6 +209,13 @@ QCoro::Task<> ModelManager::refreshInstalledStates()
         if (installFolder && model.isInstallComplete(folder) && QFileInfo::exists(*installFolder))
             marks.append(model.id);
     }
+    // Files of a model no engine here runs (copied or synced from another
+    // machine) do not make it installed.
+    marks.removeIf([&](const QString& id) {
+        const auto found =
+            std::find_if(models.cbegin(), models.cend(), [&](const Model& model) { return model.id == id; });
+        return found != models.cend() && !isEngineAvailable(found->engine);
+    });
     QPointer<ModelManager> self(this);
     for (const QString& id : std::as_const(marks)) {
         postTo(this, [self, id] {

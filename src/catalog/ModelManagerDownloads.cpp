@@ -1,4 +1,5 @@
 // Starting, awaiting, cancelling and removing model downloads.
+#include "catalog/EngineSupport.h"
 #include "catalog/ModelManagerDownloadInternals.h"
 #include "catalog/OfflineModelRegistryError.h"
 #include "catalog/OfflineModelReleaseStore.h"
@@ -18,8 +19,24 @@ DomainError modelManagerWaitError(int code, const QString& message)
     return DomainError(QStringLiteral("ModelManager"), code, message);
 }
 
+bool ModelManager::refuseUnrunnableModel(const Model& model)
+{
+    const auto error = unavailableEngineError(model);
+    if (!error)
+        return false;
+    logErrorMessage(QStringLiteral("Not installing %1: %2").arg(model.name, error->localizedDescription()));
+    setDownloadState(model.id, std::nullopt);
+    m_pendingPreloads.remove(model.id);
+    showCriticalAlert(QCoreApplication::translate("ModelManager", "Could not download %1").arg(model.name),
+                      error->localizedDescription());
+    return true;
+}
+
 void ModelManager::startDownload(const Model& model)
 {
+    // Nothing could run it: downloading it would only end in a false "ready".
+    if (refuseUnrunnableModel(model))
+        return;
     if (model.archiveModelPath && m_downloadState.value(model.id, -1.0) == 1.0 &&
         !model.isInstallComplete(supportFolder()))
         setDownloadState(model.id, std::nullopt);
@@ -46,6 +63,8 @@ void ModelManager::startDownload(const Model& model)
 
 void ModelManager::startDirectDownload(const Model& model)
 {
+    if (refuseUnrunnableModel(model))
+        return;
     const QString location = model.installDirectory(supportFolder()).value_or(model.localFileURL(supportFolder()));
     if (!location.isEmpty() && model.isInstallComplete(supportFolder())) {
         logMessage(QStringLiteral("Model ") + model.name +
@@ -68,6 +87,8 @@ QCoro::Task<> ModelManager::installManifestModel(Model model)
 {
     std::exception_ptr failure;
     try {
+        if (auto error = unavailableEngineError(model))
+            throw *error;
         std::optional<OfflineModelDownloadResolution> resolution;
         if (m_downloadResolver) {
             resolution = co_await m_downloadResolver->downloadResolution(model);
@@ -108,6 +129,8 @@ QCoro::Task<> ModelManager::installManifestModel(Model model)
 
 QCoro::Task<> ModelManager::downloadManifestRelease(Model model, OfflineModelRelease release)
 {
+    if (auto error = unavailableEngineError(model))
+        throw *error;
     if (!release.isComplete())
         throw OfflineModelRegistryError::incompleteRelease();
     if (!release.hasTrustedURL(m_modelDownloadHost))
@@ -194,7 +217,15 @@ QCoro::Task<> ModelManager::ensureDownloaded(QList<Model> models, double timeout
     // ids drop out, so a shared dependency is started and awaited once.
     QList<Model> pending;
     QSet<QString> seen;
+    std::exception_ptr first;
     auto consider = [&](const Model& model) {
+        // Fails at once instead of waiting out the limit for a download never started.
+        if (auto error = unavailableEngineError(model)) {
+            logErrorMessage(QStringLiteral("Not installing %1: %2").arg(model.name, error->localizedDescription()));
+            if (!first)
+                first = std::make_exception_ptr(*error);
+            return;
+        }
         const bool installed = m_downloadState.value(model.id, -1.0) == 1.0 &&
                                (!model.archiveModelPath || model.isInstallComplete(supportFolder()));
         // A cloud model has nothing to download and would only wait out the limit.
@@ -213,7 +244,6 @@ QCoro::Task<> ModelManager::ensureDownloaded(QList<Model> models, double timeout
         startDownload(model);
         waits.push_back(waitForDownload(model.id, model.name, timeoutSeconds));
     }
-    std::exception_ptr first;
     for (auto& wait : waits) {
         try {
             co_await wait;

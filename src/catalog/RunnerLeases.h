@@ -32,8 +32,8 @@ public:
     virtual QCoro::Task<> warmUp(LocalRunner runner) = 0;
 };
 
-/// This build's warm-up: the speech-kit runner loads nothing, and the MLX
-/// runner needs Apple silicon, which Linux never has.
+/// This build's warm-up: the Core ML speech and MLX runners need Apple
+/// silicon, which Linux never has; both fail with their engine's error.
 class UnavailableVoiceModelWarmUp final : public VoiceModelWarmUp {
 public:
     QCoro::Task<> warmUp(LocalRunner runner) override;

@@ -1,5 +1,6 @@
 #include "catalog/VoiceModelPreloader.h"
 
+#include "catalog/EngineSupport.h"
 #include "util/Error.h"
 #include "util/Logger.h"
 
@@ -21,8 +22,9 @@ QString localRunnerName(LocalRunner runner)
 QCoro::Task<> UnavailableVoiceModelWarmUp::warmUp(LocalRunner runner)
 {
     if (runner == LocalRunner::mlx)
-        throw DomainError(QStringLiteral("CohereTranscribe"), 6,
-                          QStringLiteral("Cohere Transcribe requires Apple Silicon"));
+        throw *unavailableEngineError(EngineType::mlx);
+    if (runner == LocalRunner::coreMLSpeech)
+        throw *unavailableEngineError(EngineType::argmax);
     co_return;
 }
 
@@ -36,6 +38,9 @@ QCoro::Task<> VoiceModelPreloader::preloadVoiceModel(Model model, QString label,
         runner = LocalRunner::mlx;
     else
         co_return;
+    // Warming a model nothing here can run would report a success that is not one.
+    if (auto error = unavailableEngineError(model))
+        throw *error;
     co_await m_leases.acquire(runner, priority, stop);
     if (stop.stop_requested()) {
         m_leases.release(runner, label);

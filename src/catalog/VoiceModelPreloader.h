@@ -17,8 +17,9 @@ class VoiceModelPreloader {
 public:
     VoiceModelPreloader(RunnerLeaseProvider& leases, VoiceModelWarmUp& warmUp) : m_leases(leases), m_warmUp(warmUp) {}
 
-    /// Engines other than argmax and mlx return at once. The lease is
-    /// released on every path that acquired it.
+    /// Engines other than argmax and mlx return at once. A model this build
+    /// cannot run fails at once with its engine's error, taking no lease. The
+    /// lease is released on every path that acquired it.
     QCoro::Task<> preloadVoiceModel(Model model, QString label, ProcessingPriority priority, std::stop_token stop = {});
 
     /// The bundled template file of a local language model, or none.

@@ -134,8 +134,8 @@ QString VelmorandineError::recoverySuggestion() const
     case Kind::systemError: return QStringLiteral("Check system logs for more details");
     case Kind::unknownError: return QStringLiteral("Try restarting the application or contact support");
     case Kind::accessibilityPermissionDenied:
-        return QStringLiteral("Turn on Velmorandine in System Settings > Privacy & Security > Accessibility. If it's "
-                              "already on, drag Velmorandine into the list again.");
+        return QStringLiteral("Turn on accessibility in your desktop's settings. Applications that were already "
+                              "open may need to be restarted before Velmorandine can read them.");
     }
     return {};
 }

@@ -144,3 +144,22 @@ TEST(MediaDecoderTest, BadAndTruncatedFilesGiveNothing)
     dir.write("text.txt", "hello there, this is not audio");
     EXPECT_TRUE(decodeRecordedFile(dir.filePath("text.txt")).empty());
 }
+
+TEST(MediaDecoderTest, SampleRatesNoRecordingHasAreRefusedBeforeTheResampler)
+{
+    // A few KB each, announcing 268 MHz, 2.1 GHz (WAV) and 738 MHz (Sun audio).
+    for (const char* name : {"huge-sample-rate-268MHz.wav", "huge-sample-rate-2GHz.wav", "au-sample-rate-738MHz.au"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(VELM_AUDIO_FIXTURES "/bad-input/") + QLatin1String(name);
+        ASSERT_TRUE(QFile::exists(path));
+        try {
+            MediaDecoder::decode(path, MediaDecoder::Output{16000, 1, true});
+            ADD_FAILURE() << "decoded";
+        } catch (const MediaDecodeError& error) {
+            EXPECT_TRUE(
+                error.localizedDescription().startsWith(QStringLiteral("The audio track's format is out of range")))
+                << error.localizedDescription().toStdString();
+        }
+        EXPECT_TRUE(decodeRecordedFile(path).empty());
+    }
+}

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velm;
 
@@ -25,6 +29,23 @@ std::uint32_t le32(const QByteArray& b, int at)
 std::int16_t le16(const QByteArray& b, int at)
 {
     return std::int16_t(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+/// Runs in a death-test child: reads the file with only 256 MB of address
+/// space to spare; exits 0 when the reader refused it, 1 when it read it.
+[[noreturn]] void readWithLittleMemoryToSpare(const QString& path)
+{
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    const rlimit bound{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &bound) != 0)
+        std::_Exit(2);
+    std::_Exit(WavIO::readSamples(path).has_value() ? 1 : 0);
 }
 
 } // namespace
@@ -164,4 +185,22 @@ TEST(WavFileTest, ReadsOtherPcmLayoutsInterleaved)
         EXPECT_NEAR(peak, 0.5, 0.05) << args.join(' ').toStdString();
         EXPECT_NEAR(wavFileDuration(path), 0.5, 1e-4);
     }
+}
+
+TEST(WavFileTest, HeaderAnnouncingMoreThanTheFileHoldsIsRefusedBeforeAllocating)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address-space limit below does not work with the address sanitizer";
+#else
+    // 44-byte files that announce a 4 GB data chunk. Read in a child whose
+    // address space has only 256 MB to spare: allocating first would fail
+    // there with std::bad_alloc escaping the reader.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* name : {"huge-data-size-16bit.wav", "huge-data-size-8bit.wav"}) {
+        const QString path = QStringLiteral(VELM_AUDIO_FIXTURES "/bad-input/") + QLatin1String(name);
+        ASSERT_TRUE(QFileInfo(path).isFile()) << name;
+        EXPECT_THROW(readWavFile(path), WavFileError) << name;
+        EXPECT_EXIT(readWithLittleMemoryToSpare(path), ::testing::ExitedWithCode(0), "") << name;
+    }
+#endif
 }

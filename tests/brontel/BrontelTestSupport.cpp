@@ -132,7 +132,7 @@ bool InProcessRun::logged(std::string_view fragment) const {
 }
 
 BrontelProcess::BrontelProcess(const Sandbox& sandbox, std::vector<std::string> args, std::string_view input,
-                               std::map<std::string, std::string> extraEnv) {
+                               std::map<std::string, std::string> extraEnv, const fs::path& workingFolder) {
     static int counter = 0;
     m_folder = sandbox.root.path() / ("proc-" + std::to_string(++counter));
     fs::create_directories(m_folder);
@@ -159,6 +159,7 @@ BrontelProcess::BrontelProcess(const Sandbox& sandbox, std::vector<std::string> 
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     // The child must see the default interrupt handling, whatever the test runner set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

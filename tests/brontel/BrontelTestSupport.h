@@ -89,8 +89,9 @@ constexpr std::int64_t kFixedUnixTime = 1700000000;
 // The real brontel program run as a child process.
 class BrontelProcess {
 public:
+    // `workingFolder` empty: the test's own.
     BrontelProcess(const Sandbox& sandbox, std::vector<std::string> args, std::string_view input,
-                   std::map<std::string, std::string> extraEnv = {});
+                   std::map<std::string, std::string> extraEnv = {}, const fs::path& workingFolder = {});
     ~BrontelProcess();
     pid_t pid() const { return m_pid; }
     // Waits for the exit; -1 when it did not end within the timeout.

@@ -100,6 +100,16 @@ TEST(BrontelClaudeRules, SessionRuleFileOnlyGrows) {
     EXPECT_TRUE(run.logged("Always-allow: wrote rules to " + file.string() + ": [\"npm\xE2\x80\xA6(8 chars)\""));
 }
 
+TEST(BrontelClaudeRules, SessionRuleFileThatCannotBeWrittenIsNotReportedWritten) {
+    InProcessRun run;
+    const Markers markers(run.sandbox.paths().agentFolder);
+    const auto file = *markers.autoAcceptRulesFile("s1", "Bash");
+    writeText(file / "inside", "");  // a folder where the file goes: the rename fails, even as root
+    Claude::writeAlwaysAllowFlag(markers, "s1", "Bash", suggestions(kRuleSuggestion), false);
+    EXPECT_TRUE(run.logged("Always-allow: failed to write " + file.string()));
+    EXPECT_FALSE(run.logged("Always-allow: wrote rules"));
+}
+
 TEST(BrontelClaudeRules, RememberedRulesMatchTheRequestTarget) {
     InProcessRun run;
     const Markers markers(run.sandbox.paths().agentFolder);

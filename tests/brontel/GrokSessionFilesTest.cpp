@@ -1,5 +1,6 @@
 #include "BrontelTestSupport.h"
 
+#include "brontel/Files.h"
 #include "brontel/GrokSessionFiles.h"
 
 #include <gtest/gtest.h>
@@ -79,18 +80,18 @@ TEST(BrontelGrokSessionFiles, TailCutInsideACharacterKeepsTheLastMessage) {
     writeText(home.session("g1") / "chat_history.jsonl", content);
     EXPECT_EQ(home.files.lastFromChatHistory("s1"), "Fini \xE2\x9C\x93");
 
-    const auto tail = Grok::readFileTail(home.session("g1") / "chat_history.jsonl", Grok::kChatHistoryTailBytes);
+    const auto tail = files::readTail(home.session("g1") / "chat_history.jsonl", Grok::kChatHistoryTailBytes);
     EXPECT_EQ(tail, last);
 }
 
 TEST(BrontelGrokSessionFiles, ShortFileIsReadWhole) {
     TempFolder folder;
     writeText(folder.path() / "f", "first\nsecond");
-    EXPECT_EQ(Grok::readFileTail(folder.path() / "f", 100), "first\nsecond");
-    EXPECT_EQ(Grok::readFileTail(folder.path() / "f", 8), "second");
-    EXPECT_FALSE(Grok::readFileTail(folder.path() / "missing", 8).has_value());
+    EXPECT_EQ(files::readTail(folder.path() / "f", 100), "first\nsecond");
+    EXPECT_EQ(files::readTail(folder.path() / "f", 8), "second");
+    EXPECT_FALSE(files::readTail(folder.path() / "missing", 8).has_value());
     writeText(folder.path() / "bad", "ok\n\xFF\n");
-    EXPECT_FALSE(Grok::readFileTail(folder.path() / "bad", 100).has_value());
+    EXPECT_FALSE(files::readTail(folder.path() / "bad", 100).has_value());
 }
 
 TEST(BrontelGrokSessionFiles, NothingFoundAfterTwoPauses) {

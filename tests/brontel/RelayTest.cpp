@@ -225,6 +225,26 @@ TEST(BrontelRelay, InboxWriteFailureIsLoggedAndTheWaitGoesOn) {
     EXPECT_TRUE(run.logged("Inbox write failed; deeplink fallback may be needed"));
 }
 
+TEST(BrontelRelay, UnwritableMessageOrResponseFileEndsTheRequestBeforeThePayload) {
+    // A folder where a file must go makes the write or the clearing fail, even as root.
+    for (const bool blockResponse : {false, true}) {
+        SimulatedRelay sim;
+        const fs::path blocked = blockResponse ? sim.responseFile() : sim.messageFile();
+        writeText(blocked / "inside", "x");
+        FileRelay relay(sim.paths, sim.run.sandbox.environment(),
+                        {[](int) { FAIL() << "must not wait"; }, [] { return true; }, {}});
+        const RelayReply reply = relay.sendToVelmorandineAndWait(permissionRequest());
+        EXPECT_EQ(reply.outcome, RelayReply::Outcome::Unanswered);
+        EXPECT_TRUE(relay.hadFailure());
+        EXPECT_TRUE(sim.run.sandbox.payloads().empty());
+        EXPECT_TRUE(sim.run.logged("Relay failed: cannot " + std::string(blockResponse ? "clear " : "write ") +
+                                   blocked.string()));
+        if (blockResponse) {
+            EXPECT_FALSE(fs::exists(sim.messageFile()));
+        }
+    }
+}
+
 TEST(BrontelRelay, DismissPayloadHasOnlyKindAndSession) {
     InProcessRun run;
     FileRelay relay(run.sandbox.paths(), run.sandbox.environment(), {{}, [] { return true; }, {}});

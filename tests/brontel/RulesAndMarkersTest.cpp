@@ -74,7 +74,7 @@ TEST(BrontelRules, UrlHostParsing) {
 
 TEST(BrontelMarkers, Md5IsLowerCaseHex) {
     EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(md5Hex("/Users/a/project"), md5Hex("/Users/a/project"));
+    EXPECT_EQ(md5Hex("/Users/a/project"), "4f2a365c2a568eecf357c06b98f17ac6");
     EXPECT_NE(md5Hex("/Users/a/project"), md5Hex("/Users/a/project/"));
 }
 

@@ -152,15 +152,25 @@ double bestCorrelation(const std::vector<float>& recording, const std::vector<in
     return best;
 }
 
+/// Skips when the sound server cannot be had here; under CI (CI=true), where
+/// scripts/install-deps provides it, that is a broken set-up and fails instead,
+/// so a daemon that never comes up cannot pass unseen.
+#define SKIP_OR_FAIL_UNDER_CI(message)                                                                                 \
+    do {                                                                                                               \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                       \
+            GTEST_FAIL() << message;                                                                                   \
+        GTEST_SKIP() << message;                                                                                       \
+    } while (false)
+
 class PulseDaemonTest : public ::testing::Test, protected RecorderCollaborators {
 protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            SKIP_OR_FAIL_UNDER_CI("pulseaudio is not installed");
         for (const char* tool : {"espeak-ng", "sox", "pactl"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
+                SKIP_OR_FAIL_UNDER_CI(tool << " is not installed");
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
         QDir().mkpath(dir.filePath(QStringLiteral("xdg")));
         QFile::setPermissions(dir.filePath(QStringLiteral("xdg")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -181,10 +191,10 @@ protected:
                           .arg(dir.filePath(QStringLiteral("mic2.fifo"))),
                       QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
         if (!daemon.waitForStarted(5000))
-            GTEST_SKIP() << "pulseaudio could not be started";
+            SKIP_OR_FAIL_UNDER_CI("pulseaudio could not be started");
         const bool ready = waitUntil([&] { return pactl({QStringLiteral("info")}) == 0 || daemon.state() == QProcess::NotRunning; }, 10000);
         if (!ready || daemon.state() == QProcess::NotRunning)
-            GTEST_SKIP() << "pulseaudio did not come up: " << daemon.readAll().toStdString();
+            SKIP_OR_FAIL_UNDER_CI("pulseaudio did not come up: " << daemon.readAll().toStdString());
         ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}), 0);
         speech = synthesiseSpeech(dir, QStringLiteral("Seven wild horses jumped over the quiet river at dawn."));
         ASSERT_GT(speech.size(), 16000u) << "speech synthesis failed";

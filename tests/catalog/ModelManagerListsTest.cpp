@@ -206,11 +206,22 @@ TEST_F(ModelManagerLists, AllModelsAddsDependenciesOnce)
 TEST_F(ModelManagerLists, ReadinessAndInstalledVoiceModels)
 {
     auto manager = makeManager();
+    Model dependency;
+    dependency.id = QStringLiteral("dependency");
+    dependency.engine = EngineType::ggml;
+    Model model = dependency;
+    model.id = QStringLiteral("with-dependency");
+    model.dependencies = {dependency};
+    manager->setDownloadState(model.id, 1.0);
+    EXPECT_FALSE(manager->isModelReady(model)); // its dependency is missing
+    manager->setDownloadState(dependency.id, 1.0);
+    EXPECT_TRUE(manager->isModelReady(model));
+
+    // Parakeet needs Core ML: no recorded state makes it ready or installed here.
     const Model parakeet = *manager->voiceModel(QStringLiteral("nvidia_parakeet-v2_476MB"));
     manager->setDownloadState(parakeet.id, 1.0);
-    EXPECT_FALSE(manager->isModelReady(parakeet)); // its dependency is missing
     manager->setDownloadState(QStringLiteral("canary-1b-v2_474MB"), 1.0);
-    EXPECT_TRUE(manager->isModelReady(parakeet));
+    EXPECT_FALSE(manager->isModelReady(parakeet));
 
     const Model diarization = Model::auxiliaryModels().last();
     manager->setDownloadState(diarization.id, 1.0);
@@ -219,7 +230,7 @@ TEST_F(ModelManagerLists, ReadinessAndInstalledVoiceModels)
     manager->setDownloadState(QStringLiteral("tiny"), 1.0);
     manager->setDownloadState(QStringLiteral("small"), 0.99);
     manager->setDownloadState(QStringLiteral("kv-4"), 1.0);
-    EXPECT_EQ(idsOf(manager->installedLocalVoiceModels()), (QStringList{"nvidia_parakeet-v2_476MB", "tiny"}));
+    EXPECT_EQ(idsOf(manager->installedLocalVoiceModels()), QStringList{"tiny"});
 }
 
 TEST_F(ModelManagerLists, FileSyncOfTheModelsFolderReloads)

@@ -56,54 +56,57 @@ std::exception_ptr runPreload(VoiceModelPreloader& preloader, const Model& model
     return result.value_or(nullptr);
 }
 
-TEST(VoiceModelPreloaderTest, LeaseIsReleasedOnEveryPath)
+TEST(VoiceModelPreloaderTest, ModelsThisBuildCannotRunFailWithoutALease)
 {
     FakeLeases leases;
     FakeWarmUp warmUp;
     VoiceModelPreloader preloader(leases, warmUp);
     Model model;
     model.name = QStringLiteral("m");
-
-    model.engine = EngineType::cloud;
-    EXPECT_EQ(runPreload(preloader, model), nullptr);
+    for (EngineType engine : {EngineType::cloud, EngineType::ggml}) {
+        model.engine = engine;
+        EXPECT_EQ(runPreload(preloader, model), nullptr);
+    }
+    // Even a warm-up that would succeed is never reached: the model cannot run here.
+    const std::pair<EngineType, const char*> unrunnable[] = {
+        {EngineType::argmax, "Core ML speech models require Apple Silicon"},
+        {EngineType::mlx, "Cohere Transcribe requires Apple Silicon"},
+    };
+    for (const auto& [engine, message] : unrunnable) {
+        model.engine = engine;
+        const auto error = runPreload(preloader, model);
+        ASSERT_NE(error, nullptr);
+        try {
+            std::rethrow_exception(error);
+        } catch (const Error& failure) {
+            EXPECT_EQ(failure.code(), 6);
+            EXPECT_EQ(failure.localizedDescription(), QLatin1String(message));
+        }
+    }
     EXPECT_TRUE(leases.events.isEmpty());
-
-    model.engine = EngineType::argmax;
-    EXPECT_EQ(runPreload(preloader, model), nullptr);
-    EXPECT_EQ(leases.events, (QStringList{QStringLiteral("acquire coreMLSpeech"),
-                                          QStringLiteral("release coreMLSpeech meeting-preload")}));
-
-    leases.events.clear();
-    warmUp.fail = true;
-    model.engine = EngineType::mlx;
-    EXPECT_NE(runPreload(preloader, model), nullptr);
-    EXPECT_EQ(leases.events,
-              (QStringList{QStringLiteral("acquire mlx"), QStringLiteral("release mlx meeting-preload")}));
-
-    leases.events.clear();
-    warmUp.fail = false;
-    std::stop_source stop;
-    leases.onAcquire = [&] { stop.request_stop(); };
-    EXPECT_NE(runPreload(preloader, model, stop.get_token()), nullptr);
-    EXPECT_EQ(leases.events,
-              (QStringList{QStringLiteral("acquire mlx"), QStringLiteral("release mlx meeting-preload")}));
 }
 
-TEST(VoiceModelPreloaderTest, MlxRunnerIsUnavailableHere)
+TEST(VoiceModelPreloaderTest, ThisBuildsWarmUpRefusesTheAppleOnlyRunners)
 {
-    FakeLeases leases;
     UnavailableVoiceModelWarmUp warmUp;
-    VoiceModelPreloader preloader(leases, warmUp);
-    Model model;
-    model.engine = EngineType::mlx;
-    const auto error = runPreload(preloader, model);
-    ASSERT_NE(error, nullptr);
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& failure) {
-        EXPECT_EQ(failure.code(), 6);
-    }
-    EXPECT_EQ(leases.events.size(), 2);
+    auto outcome = [&](LocalRunner runner) {
+        std::optional<QString> result;
+        QCoro::connect(
+            [](UnavailableVoiceModelWarmUp& w, LocalRunner r, auto* out) -> QCoro::Task<> {
+                try {
+                    co_await w.warmUp(r);
+                    out->emplace();
+                } catch (const Error& error) {
+                    out->emplace(error.localizedDescription());
+                }
+            }(warmUp, runner, &result),
+            QCoreApplication::instance(), [] {});
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 3000));
+        return result.value_or(QStringLiteral("no answer"));
+    };
+    EXPECT_EQ(outcome(LocalRunner::coreMLSpeech), QStringLiteral("Core ML speech models require Apple Silicon"));
+    EXPECT_EQ(outcome(LocalRunner::mlx), QStringLiteral("Cohere Transcribe requires Apple Silicon"));
+    EXPECT_EQ(outcome(LocalRunner::whisperCpp), QString());
 }
 
 TEST(VoiceModelPreloaderTest, ChatTemplateOnlyForLocalLanguageModels)

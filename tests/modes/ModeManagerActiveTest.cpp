@@ -258,6 +258,19 @@ TEST_F(ModeManagerActive, PreferredOfflineLanguageModel)
     EXPECT_FALSE(modes().meetingModelsNeedSetup(meeting));
 }
 
+TEST_F(ModeManagerActive, ParakeetOfAModeSyncedFromAMacStillNeedsSetup)
+{
+    modes();
+    // The mode file came from a Mac, and so did the download state of its model.
+    Mode synced = modeNamed("from-mac", ModeType::voice);
+    synced.voiceModelID = QStringLiteral("nvidia_parakeet-v2_476MB");
+    models->setDownloadState(synced.voiceModelID, 1.0);
+    models->setDownloadState(QStringLiteral("canary-1b-v2_474MB"), 1.0);
+    const QList<Model> needed = modes().modelsNeedingSetup(synced);
+    ASSERT_EQ(needed.size(), 1);
+    EXPECT_EQ(needed.first().id, synced.voiceModelID);
+}
+
 class FakeRegistry final : public ModeUpdateRegistry {
 public:
     QCoro::Task<> installUpdate(RegistryModelUpdate update) override

@@ -55,6 +55,13 @@ TEST(VelmorandineErrorTest, TextsAndCodesOfEveryCase)
     }
 }
 
+TEST(VelmorandineErrorTest, AccessibilityAdviceIsTheDesktopsNotMacOSs)
+{
+    EXPECT_EQ(VelmorandineError::accessibilityPermissionDenied().recoverySuggestion(),
+              QStringLiteral("Turn on accessibility in your desktop's settings. Applications that were already open "
+                             "may need to be restarted before Velmorandine can read them."));
+}
+
 TEST(VelmorandineErrorTest, UserInfoCarriesPayloadOnlyWhenPresent)
 {
     const auto withoutOutput = VelmorandineError::appleScriptExecution(QStringLiteral("beep"), 1, std::nullopt);
