@@ -1,0 +1,121 @@
+#include "LinearLayers.h"
+
+#include "AffineQuantization.h"
+#include "CohereArray.h"
+
+#include <cmath>
+#include <string>
+
+namespace velmoconformer {
+
+namespace {
+
+int64_t elementCount(const cohere_array& array)
+{
+    int64_t count = 1;
+    for (int64_t dim : array.shape)
+        count *= dim;
+    return count;
+}
+
+Matrix quantizedProduct(const Matrix& x, const cohere_array& weight, const QuantizedWeightEntry& entry,
+                        const std::string& what)
+{
+    const int64_t in = x.cols();
+    if (const std::string problem = affineLayoutProblem(in, entry.groupSize, entry.bits); !problem.empty())
+        throw BridgeError(what + ": " + problem);
+    expectShape(weight, COHERE_DTYPE_UINT32, {-1, in * entry.bits / 32}, what + " packed weight");
+    const int64_t out = weight.shape[0];
+    const cohere_array& scales = requireArray(entry.scales);
+    const cohere_array& biases = requireArray(entry.biases);
+    expectShape(scales, COHERE_DTYPE_FLOAT32, {out, in / entry.groupSize}, what + " scales");
+    expectShape(biases, COHERE_DTYPE_FLOAT32, {out, in / entry.groupSize}, what + " biases");
+    Matrix y(x.rows(), out);
+    quantizedMatmul(x.data(), x.rows(), weight.words.data(), scales.floats.data(), biases.floats.data(), out, in,
+                    entry.groupSize, entry.bits, y.data());
+    return y;
+}
+
+Matrix product(const Matrix& x, const cohere_array& weight, const std::string& what)
+{
+    if (const QuantizedWeightEntry* entry = QuantizedWeightTable::forThisThread().find(&weight))
+        return quantizedProduct(x, weight, *entry, what);
+    expectShape(weight, COHERE_DTYPE_FLOAT32, {-1, x.cols()}, what + " weight");
+    const ConstMatrixMap w(weight.floats.data(), weight.shape[0], weight.shape[1]);
+    Matrix y(x.rows(), w.rows());
+    y.noalias() = x * w.transpose();
+    return y;
+}
+
+} // namespace
+
+QuantizedWeightTable::QuantizedWeightTable()
+{
+    m_entries.max_load_factor(1.0f);
+}
+
+QuantizedWeightTable& QuantizedWeightTable::forThisThread()
+{
+    thread_local QuantizedWeightTable table;
+    return table;
+}
+
+void QuantizedWeightTable::add(const cohere_array* packed, const QuantizedWeightEntry& entry)
+{
+    m_entries.try_emplace(packed, entry);
+}
+
+const QuantizedWeightEntry* QuantizedWeightTable::find(const cohere_array* weight) const
+{
+    const auto found = m_entries.find(weight);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+Matrix applyLinear(const Matrix& x, const cohere_array& weight, const cohere_array& bias, const char* what)
+{
+    Matrix y = product(x, weight, what);
+    y.rowwise() += vectorView(bias, y.cols(), (std::string(what) + " bias").c_str());
+    return y;
+}
+
+Matrix applyLinearNoBias(const Matrix& x, const cohere_array& weight, const char* what)
+{
+    return product(x, weight, what);
+}
+
+ConstMatrixMap matrixView(const cohere_array& array, int64_t rows, int64_t cols, const char* what)
+{
+    if (array.dtype != COHERE_DTYPE_FLOAT32 || elementCount(array) != rows * cols)
+        throw BridgeError(std::string(what) + ": expected float32 with " + std::to_string(rows) + " x " +
+                          std::to_string(cols) + " elements, got " + describe(array));
+    return ConstMatrixMap(array.floats.data(), rows, cols);
+}
+
+ConstRowVectorMap vectorView(const cohere_array& array, int64_t size, const char* what)
+{
+    expectShape(array, COHERE_DTYPE_FLOAT32, {size}, what);
+    return ConstRowVectorMap(array.floats.data(), size);
+}
+
+Matrix layerNorm(const Matrix& x, const cohere_array& weight, const cohere_array& bias, const char* what)
+{
+    const std::string name(what);
+    const auto w = vectorView(weight, x.cols(), (name + " weight").c_str());
+    const auto b = vectorView(bias, x.cols(), (name + " bias").c_str());
+    Matrix y(x.rows(), x.cols());
+    const float n = static_cast<float>(x.cols());
+    for (Eigen::Index r = 0; r < x.rows(); ++r) {
+        const float mean = x.row(r).sum() / n;
+        const float variance = (x.row(r).array() - mean).square().sum() / n;
+        const float inverse = 1.0f / std::sqrt(variance + 1e-5f);
+        y.row(r) = ((x.row(r).array() - mean) * inverse * w.array() + b.array()).matrix();
+    }
+    return y;
+}
+
+void siluInPlace(Matrix& x)
+{
+    x = (x.array() / (1.0f + (-x.array()).exp())).matrix();
+}
+
+} // namespace velmoconformer
