@@ -126,7 +126,7 @@ void quantizedMatmul(const float* x, int64_t m, const uint32_t* packed, const fl
     const ConstMatrixMap xs(x, m, in);
     const int64_t tiles = (out + kTileRows - 1) / kTileRows;
     const int threads = threadCount();
-    const bool parallel = threads > 1 && tiles > 1 && m * out * in > (int64_t{1} << 18);
+    const bool parallel = tiles > 1 && worthThreads(m * out * in);
 #pragma omp parallel num_threads(threads) if (parallel)
     {
         Matrix tile(kTileRows, in);

@@ -56,7 +56,7 @@ void relativeSelfAttention(Matrix& x, const W& w, const LayerInput& in)
     Matrix attended(x.rows(), width);
     const int64_t pairs = in.batch * in.heads;
     const int threads = threadCount();
-#pragma omp parallel for num_threads(threads) schedule(dynamic) if (threads > 1 && pairs > 1)
+#pragma omp parallel for num_threads(threads) schedule(dynamic) if (pairs > 1 && worthThreads(pairs * frames * frames * hd * 2))
     for (int64_t pair = 0; pair < pairs; ++pair) {
         const int64_t row = pair / in.heads;
         const int64_t head = pair % in.heads;

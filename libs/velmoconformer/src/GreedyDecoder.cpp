@@ -55,7 +55,8 @@ Matrix attend(const Matrix& q, int64_t queries, const Matrix& keys, const Matrix
     Matrix out(q.rows(), q.cols());
     const int64_t pairs = s.batch * s.heads;
     const int threads = threadCount();
-#pragma omp parallel for num_threads(threads) schedule(dynamic) if (threads > 1 && pairs > 1)
+    const bool parallel = pairs > 1 && worthThreads(pairs * queries * keyStride * s.hd * 2);
+#pragma omp parallel for num_threads(threads) schedule(dynamic) if (parallel)
     for (int64_t pair = 0; pair < pairs; ++pair) {
         const int64_t row = pair / s.heads;
         const int64_t column = (pair % s.heads) * s.hd;

@@ -36,6 +36,11 @@ void setThreadCount(int threads)
     useThreadCount();
 }
 
+bool worthThreads(long long operations)
+{
+    return threadCount() > 1 && operations >= (1LL << 20);
+}
+
 void useThreadCount()
 {
     Eigen::setNbThreads(threadCount());

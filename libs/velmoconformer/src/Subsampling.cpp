@@ -78,7 +78,7 @@ FeatureMap subsampleConv3x3(const FeatureMap& x, const cohere_array& weight, con
     const float* b = bias.floats.data();
     const int64_t rows = y.batch * y.height;
     const int threads = threadCount();
-#pragma omp parallel for num_threads(threads) schedule(static) if (threads > 1 && rows * y.width * channels > 65536)
+#pragma omp parallel for num_threads(threads) schedule(static) if (worthThreads(rows * y.width * channels * 9))
     for (int64_t rowAndTime = 0; rowAndTime < rows; ++rowAndTime) {
         const int64_t row = rowAndTime / y.height;
         const int64_t ho = rowAndTime % y.height;

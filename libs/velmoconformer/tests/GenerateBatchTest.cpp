@@ -140,6 +140,8 @@ TEST_F(GenerateBatchTest, MatchesTheDoubleReference)
         const RefGenerated ref = reference(model, request);
         for (int64_t row = 0; row < 2; ++row)
             EXPECT_EQ(out.row(row), ref.rows[static_cast<size_t>(row)]) << c.name << " row " << row;
+        // Random weights must not end every row at once, or nothing was compared.
+        EXPECT_GT(out.count(0) + out.count(1), c.maxNewTokens) << c.name;
     }
 }
 
@@ -160,7 +162,7 @@ TEST_F(GenerateBatchTest, QuantisedLinearLayersMatchTheDequantisedReference)
     for (int layer = 0; layer < c.decoderLayers; ++layer)
         for (size_t i = 1; i < 20; i += 2)
             model.quantize(model.decoderLayerStart(layer) + i, 16, i == 19 ? 3 : (i < 9 ? 4 : 8));
-    model.quantize(model.classifierWeight(), 16, 5);
+    model.quantize(model.classifierWeight(), 16, 2);
 
     Request request;
     request.maxNewTokens = 8;
@@ -170,6 +172,7 @@ TEST_F(GenerateBatchTest, QuantisedLinearLayersMatchTheDequantisedReference)
     const RefGenerated ref = reference(model, request);
     for (int64_t row = 0; row < 2; ++row)
         EXPECT_EQ(out.row(row), ref.rows[static_cast<size_t>(row)]) << "row " << row;
+    EXPECT_EQ(out.count(0) + out.count(1), 16);
 
     // Without its registration a packed weight cannot be used as a float one.
     request.quantised = false;
