@@ -14,8 +14,8 @@ constexpr int64_t kTileRows = 32;
 
 // Codes of widths that divide 32 never straddle a word.
 template <int Bits>
-void dequantizeRowAligned(const uint32_t* words, const float* scales, const float* biases, int64_t cols,
-                          int groupSize, float* out)
+void dequantizeRowAligned(const uint32_t* words, const float* scales, const float* biases, int64_t cols, int groupSize,
+                          float* out)
 {
     constexpr int perWord = 32 / Bits;
     constexpr uint32_t mask = (uint32_t{1} << Bits) - 1;
@@ -105,8 +105,8 @@ QuantizedMatrix quantizeAffine(const float* weights, int64_t rows, int64_t cols,
     return q;
 }
 
-void dequantizeAffineRows(const uint32_t* packed, const float* scales, const float* biases, int64_t cols,
-                          int groupSize, int bits, int64_t firstRow, int64_t count, float* out)
+void dequantizeAffineRows(const uint32_t* packed, const float* scales, const float* biases, int64_t cols, int groupSize,
+                          int bits, int64_t firstRow, int64_t count, float* out)
 {
     const int64_t wordsPerRow = cols * bits / 32;
     const int64_t groupsPerRow = cols / groupSize;

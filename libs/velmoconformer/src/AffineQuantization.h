@@ -31,8 +31,8 @@ QuantizedMatrix quantizeAffine(const float* weights, int64_t rows, int64_t cols,
 
 /// Writes `count` dequantised rows starting at `firstRow` into `out`
 /// (row-major, cols values per row).
-void dequantizeAffineRows(const uint32_t* packed, const float* scales, const float* biases, int64_t cols,
-                          int groupSize, int bits, int64_t firstRow, int64_t count, float* out);
+void dequantizeAffineRows(const uint32_t* packed, const float* scales, const float* biases, int64_t cols, int groupSize,
+                          int bits, int64_t firstRow, int64_t count, float* out);
 
 /// y[m, out] = x[m, in] * W^T for a quantised W [out, in]; y is row-major.
 void quantizedMatmul(const float* x, int64_t m, const uint32_t* packed, const float* scales, const float* biases,

@@ -51,8 +51,7 @@ bool profilingEnabled()
 
 int64_t nowNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -102,8 +101,7 @@ void registerQuantizedWeights(const cohere_array* const* arrays, const int32_t* 
     }
 }
 
-template <typename Body>
-int32_t guarded(const char* function, Body body)
+template <typename Body> int32_t guarded(const char* function, Body body)
 {
     try {
         useThreadCount();
@@ -147,12 +145,11 @@ int32_t cohere_encoder_forward(cohere_array** outEncoded, cohere_array** outLeng
 
 int32_t cohere_generate_batch(cohere_array** outTokens, cohere_array** outTokenCounts, const cohere_array* features,
                               const cohere_array* featureLengths, const cohere_array* const* weights,
-                              uint64_t weightCount, const int32_t* promptIds, int32_t promptCount,
-                              int32_t maxNewTokens, int32_t eosId, int32_t encLayers, int32_t /*encDModel*/,
-                              int32_t encHeads, int32_t /*encConvKernel*/, int32_t decLayers, int32_t /*decHidden*/,
-                              int32_t /*decInner*/, int32_t decHeads, int32_t useSilu, int32_t hasProjection,
-                              const cohere_array* const* quantArrays, const int32_t* quantParams,
-                              int32_t quantCount)
+                              uint64_t weightCount, const int32_t* promptIds, int32_t promptCount, int32_t maxNewTokens,
+                              int32_t eosId, int32_t encLayers, int32_t /*encDModel*/, int32_t encHeads,
+                              int32_t /*encConvKernel*/, int32_t decLayers, int32_t /*decHidden*/, int32_t /*decInner*/,
+                              int32_t decHeads, int32_t useSilu, int32_t hasProjection,
+                              const cohere_array* const* quantArrays, const int32_t* quantParams, int32_t quantCount)
 {
     QuantizedTableScope scope;
     return guarded("cohere_generate_batch", [&] {

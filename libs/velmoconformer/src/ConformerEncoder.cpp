@@ -21,7 +21,7 @@ struct LayerInput {
     int64_t batch;
     int64_t frames;
     int heads;
-    const Matrix& window;             // [2 * frames - 1, D], relative positions -(T-1) .. T-1
+    const Matrix& window;              // [2 * frames - 1, D], relative positions -(T-1) .. T-1
     const std::vector<uint8_t>& valid; // per frame, row b * frames + t
 };
 
@@ -56,7 +56,8 @@ void relativeSelfAttention(Matrix& x, const W& w, const LayerInput& in)
     Matrix attended(x.rows(), width);
     const int64_t pairs = in.batch * in.heads;
     const int threads = threadCount();
-#pragma omp parallel for num_threads(threads) schedule(dynamic) if (pairs > 1 && worthThreads(pairs * frames * frames * hd * 2))
+#pragma omp parallel for num_threads(threads)                                                                          \
+    schedule(dynamic) if (pairs > 1 && worthThreads(pairs * frames * frames * hd * 2))
     for (int64_t pair = 0; pair < pairs; ++pair) {
         const int64_t row = pair / in.heads;
         const int64_t head = pair % in.heads;
@@ -165,8 +166,8 @@ ConformerLayerWeights ConformerLayerWeights::take(WeightCursor& cursor)
     return weights;
 }
 
-EncodedBatch runConformerEncoder(const cohere_array& features, const cohere_array& featureLengths,
-                                 WeightCursor& cursor, int32_t layers, int32_t heads, bool hasProjection)
+EncodedBatch runConformerEncoder(const cohere_array& features, const cohere_array& featureLengths, WeightCursor& cursor,
+                                 int32_t layers, int32_t heads, bool hasProjection)
 {
     if (layers < 0 || heads < 1)
         throw BridgeError("the encoder needs a layer count of at least 0 and at least one head");

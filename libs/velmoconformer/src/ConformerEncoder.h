@@ -70,7 +70,7 @@ struct EncodedBatch {
 
 /// Runs the pass, taking its arrays from the cursor (subsampling, positional
 /// table, `layers` conformer layers, the projection when `hasProjection`).
-EncodedBatch runConformerEncoder(const cohere_array& features, const cohere_array& featureLengths,
-                                 WeightCursor& cursor, int32_t layers, int32_t heads, bool hasProjection);
+EncodedBatch runConformerEncoder(const cohere_array& features, const cohere_array& featureLengths, WeightCursor& cursor,
+                                 int32_t layers, int32_t heads, bool hasProjection);
 
 } // namespace velmoconformer

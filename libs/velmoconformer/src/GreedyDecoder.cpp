@@ -17,15 +17,15 @@ using L = DecoderLayerWeights;
 constexpr float kMasked = -1e9f;
 
 struct LayerCache {
-    Matrix selfKeys;    // [batch * S, D], row b * S + position
+    Matrix selfKeys; // [batch * S, D], row b * S + position
     Matrix selfValues;
-    Matrix crossKeys;   // [batch * Te, D]
+    Matrix crossKeys; // [batch * Te, D]
     Matrix crossValues;
 };
 
 struct Shapes {
     int64_t batch;
-    int64_t width;  // D
+    int64_t width; // D
     int64_t heads;
     int64_t hd;
     int64_t cacheLength; // S = P + N
@@ -202,11 +202,10 @@ private:
             cache.crossKeys = applyLinear(m_encoded.x, w[L::CrossKeyWeight], w[L::CrossKeyBias], "cross-attention key");
             cache.crossValues =
                 applyLinear(m_encoded.x, w[L::CrossValueWeight], w[L::CrossValueBias], "cross-attention value");
-            const Matrix ca = attend(cq, prompt, cache.crossKeys, cache.crossValues, s.encodedFrames, s, allFrames,
-                                     cross);
+            const Matrix ca =
+                attend(cq, prompt, cache.crossKeys, cache.crossValues, s.encodedFrames, s, allFrames, cross);
             x += applyLinear(ca, w[L::CrossOutputWeight], w[L::CrossOutputBias], "cross-attention output");
-            x += feedForward(layerNorm(x, w[L::Norm3Weight], w[L::Norm3Bias], "decoder norm 3"), w,
-                             m_settings.useSilu);
+            x += feedForward(layerNorm(x, w[L::Norm3Weight], w[L::Norm3Bias], "decoder norm 3"), w, m_settings.useSilu);
         }
         // Only the last prompt position of each row chooses a token.
         Matrix last(s.batch, s.width);
@@ -240,8 +239,7 @@ private:
             const Matrix cq = applyLinear(h, w[L::CrossQueryWeight], w[L::CrossQueryBias], "cross-attention query");
             const Matrix ca = attend(cq, 1, cache.crossKeys, cache.crossValues, s.encodedFrames, s, allFrames, cross);
             x += applyLinear(ca, w[L::CrossOutputWeight], w[L::CrossOutputBias], "cross-attention output");
-            x += feedForward(layerNorm(x, w[L::Norm3Weight], w[L::Norm3Bias], "decoder norm 3"), w,
-                             m_settings.useSilu);
+            x += feedForward(layerNorm(x, w[L::Norm3Weight], w[L::Norm3Bias], "decoder norm 3"), w, m_settings.useSilu);
         }
         return chooseTokens(x);
     }

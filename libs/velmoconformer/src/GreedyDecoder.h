@@ -77,7 +77,6 @@ struct DecodeSettings {
 
 /// Decodes every row of `encoded`; each row attends only to its own valid
 /// encoded frames.
-TokenRecorder decodeGreedy(const EncodedBatch& encoded, const DecoderWeights& weights,
-                           const DecodeSettings& settings);
+TokenRecorder decodeGreedy(const EncodedBatch& encoded, const DecoderWeights& weights, const DecodeSettings& settings);
 
 } // namespace velmoconformer

@@ -2,6 +2,9 @@
 
 #include "AffineQuantization.h"
 #include "CohereArray.h"
+#include "Parallelism.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <string>
@@ -16,6 +19,23 @@ int64_t elementCount(const cohere_array& array)
     for (int64_t dim : array.shape)
         count *= dim;
     return count;
+}
+
+// Each thread takes a band of output columns, so the bands need no merging.
+void floatProduct(const Matrix& x, const ConstMatrixMap& w, Matrix& y)
+{
+    const int64_t out = w.rows();
+    const int threads = threadCount();
+    if (!worthThreads(x.rows() * out * x.cols()) || out < 32) {
+        y.noalias() = x * w.transpose();
+        return;
+    }
+    const int64_t band = (out / threads + 15) / 16 * 16;
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t first = 0; first < out; first += band) {
+        const int64_t count = std::min(band, out - first);
+        y.middleCols(first, count).noalias() = x * w.middleRows(first, count).transpose();
+    }
 }
 
 Matrix quantizedProduct(const Matrix& x, const cohere_array& weight, const QuantizedWeightEntry& entry,
@@ -43,7 +63,7 @@ Matrix product(const Matrix& x, const cohere_array& weight, const std::string& w
     expectShape(weight, COHERE_DTYPE_FLOAT32, {-1, x.cols()}, what + " weight");
     const ConstMatrixMap w(weight.floats.data(), weight.shape[0], weight.shape[1]);
     Matrix y(x.rows(), w.rows());
-    y.noalias() = x * w.transpose();
+    floatProduct(x, w, y);
     return y;
 }
 

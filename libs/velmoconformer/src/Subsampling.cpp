@@ -19,9 +19,8 @@ int64_t halved(int64_t extent)
 std::vector<int32_t> truncated(const std::vector<float>& lengths)
 {
     std::vector<int32_t> result(lengths.size());
-    std::transform(lengths.begin(), lengths.end(), result.begin(), [](float value) {
-        return static_cast<int32_t>(std::clamp(value, -2.0e9f, 2.0e9f));
-    });
+    std::transform(lengths.begin(), lengths.end(), result.begin(),
+                   [](float value) { return static_cast<int32_t>(std::clamp(value, -2.0e9f, 2.0e9f)); });
     return result;
 }
 

@@ -88,8 +88,8 @@ TEST_P(AffineQuantizationTest, PackUnpackStaysWithinHalfAStep)
     }();
     const OwnedArray scales = floatArray({rows, cols / groupSize}, q.scales);
     const OwnedArray biases = floatArray({rows, cols / groupSize}, q.biases);
-    const RefMatrix reference = refWeight(
-        packed.get(), refQuantMap({packed.get(), scales.get(), biases.get()}, {groupSize, bits}));
+    const RefMatrix reference =
+        refWeight(packed.get(), refQuantMap({packed.get(), scales.get(), biases.get()}, {groupSize, bits}));
     for (size_t i = 0; i < unpacked.size(); ++i)
         EXPECT_NEAR(unpacked[i], reference.v[i], 1e-6);
 }
@@ -105,8 +105,7 @@ TEST_P(AffineQuantizationTest, ProductMatchesTheDequantisedDoubleProduct)
     dequantizeAffineRows(q.packed.data(), q.scales.data(), q.biases.data(), in, groupSize, bits, 0, out,
                          unpacked.data());
     std::vector<float> y(static_cast<size_t>(m * out));
-    quantizedMatmul(x.data(), m, q.packed.data(), q.scales.data(), q.biases.data(), out, in, groupSize, bits,
-                    y.data());
+    quantizedMatmul(x.data(), m, q.packed.data(), q.scales.data(), q.biases.data(), out, in, groupSize, bits, y.data());
     for (int64_t r = 0; r < m; ++r)
         for (int64_t o = 0; o < out; ++o) {
             double expected = 0;
@@ -133,8 +132,8 @@ TEST(AffineQuantizationLayout, RejectsLayoutsThatCannotBeRead)
         bool valid;
     };
     const Case cases[] = {
-        {64, 32, 4, true}, {64, 64, 8, true}, {32, 32, 3, true}, {64, 32, 7, false}, {64, 32, 1, false},
-        {64, 0, 4, false}, {64, 24, 4, false}, {8, 8, 3, false}, {64, 32, 16, false},
+        {64, 32, 4, true}, {64, 64, 8, true},  {32, 32, 3, true}, {64, 32, 7, false},  {64, 32, 1, false},
+        {64, 0, 4, false}, {64, 24, 4, false}, {8, 8, 3, false},  {64, 32, 16, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(affineLayoutProblem(c.cols, c.groupSize, c.bits).empty(), c.valid)

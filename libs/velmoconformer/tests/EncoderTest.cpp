@@ -97,12 +97,9 @@ TEST_F(EncoderTest, SubsampledLengthsAndFrameCounts)
         int32_t encodedLength;
     };
     const Case cases[] = {
-        {24, 10, 3, 2}, // 10 -> 5.5 -> 3.25 -> 2.125
-        {16, 10, 2, 2},
-        {24, 24, 3, 3}, // a full row: ceil(T / 8)
-        {30, 30, 4, 4},
-        {8, 8, 1, 1},
-        {9, 9, 2, 2},
+        {24, 10, 3, 2},                 // 10 -> 5.5 -> 3.25 -> 2.125
+        {16, 10, 2, 2}, {24, 24, 3, 3}, // a full row: ceil(T / 8)
+        {30, 30, 4, 4}, {8, 8, 1, 1},   {9, 9, 2, 2},
     };
     const TinyModel model(TinyConfig{});
     for (const Case& c : cases) {

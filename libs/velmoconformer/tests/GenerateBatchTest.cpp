@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,8 +49,8 @@ std::vector<float> featuresFor(const TinyModel& model, const Request& request)
     return randomFeatures(request.batch, request.frames, model.config().features, request.featureSeed);
 }
 
-Generated generate(const TinyModel& model, const Request& request,
-                   std::vector<const cohere_array*> list = {}, uint64_t weightCount = 0)
+Generated generate(const TinyModel& model, const Request& request, std::vector<const cohere_array*> list = {},
+                   uint64_t weightCount = 0)
 {
     const TinyConfig& c = model.config();
     const OwnedArray features = floatArray({request.batch, request.frames, c.features}, featuresFor(model, request));
@@ -64,8 +66,8 @@ Generated generate(const TinyModel& model, const Request& request,
         &tokens, &counts, features.get(), lengths.get(), list.data(), weightCount, request.prompt.data(),
         static_cast<int32_t>(request.prompt.size()), request.maxNewTokens, request.eosId, c.encoderLayers, 0,
         c.encoderHeads, 0, c.decoderLayers, 0, 0, c.decoderHeads, request.useSilu, c.projection,
-        request.quantised ? model.quantArrays().data() : nullptr, request.quantised ? model.quantParams().data() : nullptr,
-        request.quantised ? model.quantCount() : 0);
+        request.quantised ? model.quantArrays().data() : nullptr,
+        request.quantised ? model.quantParams().data() : nullptr, request.quantised ? model.quantCount() : 0);
     out.tokens.reset(tokens);
     out.counts.reset(counts);
     return out;
@@ -198,8 +200,8 @@ TEST_F(GenerateBatchTest, TheFirstListingOfAPackedWeightCounts)
     cohere_array* tokens = nullptr;
     cohere_array* counts = nullptr;
     ASSERT_EQ(cohere_generate_batch(&tokens, &counts, features.get(), lengths.get(), list.data(), list.size(),
-                                    request.prompt.data(), 3, request.maxNewTokens, request.eosId, 1, 0, 2, 0, 1, 0,
-                                    0, 2, 1, 1, arrays.data(), params.data(), 2),
+                                    request.prompt.data(), 3, request.maxNewTokens, request.eosId, 1, 0, 2, 0, 1, 0, 0,
+                                    2, 1, 1, arrays.data(), params.data(), 2),
               0)
         << capturedLog;
     const OwnedArray ownedTokens(tokens), ownedCounts(counts);
@@ -259,7 +261,9 @@ TEST_F(GenerateBatchTest, BadWeightListsAndArgumentsAreRejected)
         std::function<void(TinyModel&, std::vector<const cohere_array*>&, uint64_t&, Request&)> spoil;
         const char* message;
     };
-    const auto shrink = [](int64_t rows, int64_t cols) { return floatArray({rows, cols}, std::vector<float>(rows * cols, 0.1f)); };
+    const auto shrink = [](int64_t rows, int64_t cols) {
+        return floatArray({rows, cols}, std::vector<float>(rows * cols, 0.1f));
+    };
     const Case cases[] = {
         {"list one short", [](TinyModel&, auto&, uint64_t& count, Request&) { --count; }, "weight list"},
         {"empty encoder array", [](TinyModel&, auto& list, uint64_t&, Request&) { list[20] = nullptr; },
@@ -283,8 +287,12 @@ TEST_F(GenerateBatchTest, BadWeightListsAndArgumentsAreRejected)
          },
          "cross-attention key"},
         {"positional table shorter than prompt and tokens",
-         [](TinyModel&, auto&, uint64_t&, Request& r) { r.maxNewTokens = 63; } /* reads row 64 of 64 */, "positional table"},
-        {"prompt outside the vocabulary", [](TinyModel&, auto&, uint64_t&, Request& r) { r.prompt = {1, 20}; },
+         [](TinyModel&, auto&, uint64_t&, Request& r) { r.maxNewTokens = 63; } /* reads row 64 of 64 */,
+         "positional table"},
+        {"prompt outside the vocabulary",
+         [](TinyModel&, auto&, uint64_t&, Request& r) {
+             r.prompt = {1, 20};
+         },
          "vocabulary"},
         {"classifier wider than the token table",
          [&](TinyModel& m, auto& list, uint64_t&, Request&) {
@@ -294,7 +302,10 @@ TEST_F(GenerateBatchTest, BadWeightListsAndArgumentsAreRejected)
          },
          "classifier"},
         {"no prompt", [](TinyModel&, auto&, uint64_t&, Request& r) { r.prompt.clear(); }, "prompt"},
-        {"lengths for another batch", [](TinyModel&, auto&, uint64_t&, Request& r) { r.lengths = {24, 24, 24}; },
+        {"lengths for another batch",
+         [](TinyModel&, auto&, uint64_t&, Request& r) {
+             r.lengths = {24, 24, 24};
+         },
          "feature lengths"},
     };
     for (const Case& c : cases) {
@@ -387,4 +398,34 @@ TEST(GenerateBatchProfile, AnEmptyProfileVariableWritesOneTimingLine)
         testing::ExitedWithCode(0),
         "^\\[COHERE_PROFILE\\] frames=24 enc_len=3 frontend=[0-9.]+ms encoder=[0-9.]+ms prompt=[0-9.]+ms "
         "decode=[0-9.]+ms \\([0-9]+ steps, [0-9.]+ms/step\\) total=[0-9.]+ms\n$");
+}
+
+TEST(GenerateBatchThreads, EachThreadSeesOnlyItsOwnQuantisedWeights)
+{
+    // One thread registers the packed classifier and succeeds; the other
+    // passes no registration and must fail, however the calls interleave.
+    cohere_log_set_callback([](const char*, void*) {}, nullptr);
+    TinyModel model(TinyConfig{});
+    model.quantize(model.classifierWeight(), 16, 4);
+    std::atomic<int> registeredFailures{0};
+    std::atomic<int> unregisteredSuccesses{0};
+    const auto run = [&](bool registered) {
+        Request request;
+        request.quantised = registered;
+        request.maxNewTokens = 3;
+        for (int i = 0; i < 20; ++i) {
+            const int32_t result = generate(model, request).result;
+            if (registered && result != 0)
+                ++registeredFailures;
+            if (!registered && result == 0)
+                ++unregisteredSuccesses;
+        }
+    };
+    std::thread withTable(run, true);
+    std::thread withoutTable(run, false);
+    withTable.join();
+    withoutTable.join();
+    cohere_log_set_callback(nullptr, nullptr);
+    EXPECT_EQ(registeredFailures.load(), 0);
+    EXPECT_EQ(unregisteredSuccesses.load(), 0);
 }

@@ -117,7 +117,10 @@ RefMatrix attention(const RefMatrix& q, const RefMatrix& k, const RefMatrix& v, 
 struct Map4 { // [batch, height, width, channels]
     int64_t b, h, w, c;
     Vec v;
-    double& at(int64_t i, int64_t y, int64_t x, int64_t ch) { return v[static_cast<size_t>(((i * h + y) * w + x) * c + ch)]; }
+    double& at(int64_t i, int64_t y, int64_t x, int64_t ch)
+    {
+        return v[static_cast<size_t>(((i * h + y) * w + x) * c + ch)];
+    }
 };
 
 Map4 conv3x3(Map4& in, const Vec& weight, const Vec& bias, const std::vector<int32_t>& lengths, bool relu)
@@ -137,7 +140,8 @@ Map4 conv3x3(Map4& in, const Vec& weight, const Vec& bias, const std::vector<int
                             if (sy < 0 || sy >= std::min<int64_t>(in.h, lengths[static_cast<size_t>(i)]) || sx < 0 ||
                                 sx >= in.w)
                                 continue;
-                            acc += in.at(i, sy, sx, in.c == 1 ? 0 : c) * weight[static_cast<size_t>((c * 3 + dy) * 3 + dx)];
+                            acc += in.at(i, sy, sx, in.c == 1 ? 0 : c) *
+                                   weight[static_cast<size_t>((c * 3 + dy) * 3 + dx)];
                         }
                     out.at(i, y, x, c) = relu ? std::max(acc, 0.0) : acc;
                 }

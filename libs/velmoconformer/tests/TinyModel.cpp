@@ -74,11 +74,11 @@ TinyModel::TinyModel(const TinyConfig& c) : m_config(c), m_state(c.seed * 224682
     add({1, c.relativeRows, c.width}, 1.0f);
     const int64_t hd = c.width / c.encoderHeads;
     for (int layer = 0; layer < c.encoderLayers; ++layer) {
-        add({c.width}, 0.1f);           // batch norm bias
-        add({c.width}, 0.1f);           // running mean
-        add({c.width}, 0.3f, 1.0f);     // running variance
-        add({c.width}, 0.2f, 1.0f);     // batch norm weight
-        add({c.width}, 0.1f);           // depthwise bias
+        add({c.width}, 0.1f);       // batch norm bias
+        add({c.width}, 0.1f);       // running mean
+        add({c.width}, 0.3f, 1.0f); // running variance
+        add({c.width}, 0.2f, 1.0f); // batch norm weight
+        add({c.width}, 0.1f);       // depthwise bias
         add({c.width, c.kernel, 1}, 0.5f);
         add({2 * c.width}, 0.1f);
         add({2 * c.width, 1, c.width}, 0.25f);

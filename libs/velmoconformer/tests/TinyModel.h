@@ -17,11 +17,11 @@ OwnedArray floatArray(std::vector<int64_t> shape, const std::vector<float>& valu
 OwnedArray intArray(std::vector<int64_t> shape, const std::vector<int32_t>& values);
 
 struct TinyConfig {
-    int64_t features = 16;   // F
-    int64_t channels = 4;    // C
-    int64_t width = 16;      // encoder D
+    int64_t features = 16; // F
+    int64_t channels = 4;  // C
+    int64_t width = 16;    // encoder D
     int32_t encoderHeads = 2;
-    int64_t kernel = 3;      // depthwise
+    int64_t kernel = 3; // depthwise
     int64_t encoderInner = 32;
     int32_t encoderLayers = 1;
     int64_t relativeRows = 63; // enough for 32 subsampled frames

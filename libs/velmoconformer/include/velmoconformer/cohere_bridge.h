@@ -81,12 +81,11 @@ int32_t cohere_encoder_forward(cohere_array** outEncoded, cohere_array** outLeng
  * prints one timing line to standard error. */
 int32_t cohere_generate_batch(cohere_array** outTokens, cohere_array** outTokenCounts, const cohere_array* features,
                               const cohere_array* featureLengths, const cohere_array* const* weights,
-                              uint64_t weightCount, const int32_t* promptIds, int32_t promptCount,
-                              int32_t maxNewTokens, int32_t eosId, int32_t encLayers, int32_t encDModel,
-                              int32_t encHeads, int32_t encConvKernel, int32_t decLayers, int32_t decHidden,
-                              int32_t decInner, int32_t decHeads, int32_t useSilu, int32_t hasProjection,
-                              const cohere_array* const* quantArrays, const int32_t* quantParams,
-                              int32_t quantCount);
+                              uint64_t weightCount, const int32_t* promptIds, int32_t promptCount, int32_t maxNewTokens,
+                              int32_t eosId, int32_t encLayers, int32_t encDModel, int32_t encHeads,
+                              int32_t encConvKernel, int32_t decLayers, int32_t decHidden, int32_t decInner,
+                              int32_t decHeads, int32_t useSilu, int32_t hasProjection,
+                              const cohere_array* const* quantArrays, const int32_t* quantParams, int32_t quantCount);
 
 /* Threads the matrix products and loops of later calls may use (process-wide);
  * values below 1 restore the default, min(4, hardware threads). Not to be
