@@ -5,21 +5,12 @@
 #include "Parallelism.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <string>
 
 namespace velmoconformer {
 
 namespace {
-
-int64_t elementCount(const cohere_array& array)
-{
-    int64_t count = 1;
-    for (int64_t dim : array.shape)
-        count *= dim;
-    return count;
-}
 
 // Each thread takes a band of output columns, so the bands need no merging.
 void floatProduct(const Matrix& x, const ConstMatrixMap& w, Matrix& y)
@@ -101,14 +92,6 @@ Matrix applyLinear(const Matrix& x, const cohere_array& weight, const cohere_arr
 Matrix applyLinearNoBias(const Matrix& x, const cohere_array& weight, const char* what)
 {
     return product(x, weight, what);
-}
-
-ConstMatrixMap matrixView(const cohere_array& array, int64_t rows, int64_t cols, const char* what)
-{
-    if (array.dtype != COHERE_DTYPE_FLOAT32 || elementCount(array) != rows * cols)
-        throw BridgeError(std::string(what) + ": expected float32 with " + std::to_string(rows) + " x " +
-                          std::to_string(cols) + " elements, got " + describe(array));
-    return ConstMatrixMap(array.floats.data(), rows, cols);
 }
 
 ConstRowVectorMap vectorView(const cohere_array& array, int64_t size, const char* what)

@@ -45,9 +45,6 @@ private:
 Matrix applyLinear(const Matrix& x, const cohere_array& weight, const cohere_array& bias, const char* what);
 Matrix applyLinearNoBias(const Matrix& x, const cohere_array& weight, const char* what);
 
-/// A float [rows, cols] view of a float32 array of that many elements; checks
-/// the type and element count first.
-ConstMatrixMap matrixView(const cohere_array& array, int64_t rows, int64_t cols, const char* what);
 /// A float view of a one-dimensional float32 array of `size` elements.
 ConstRowVectorMap vectorView(const cohere_array& array, int64_t size, const char* what);
 
