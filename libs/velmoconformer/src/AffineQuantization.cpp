@@ -11,6 +11,7 @@ namespace velmoconformer {
 namespace {
 
 constexpr int64_t kTileRows = 32;
+constexpr int64_t kFewRows = 16;
 
 // Codes of widths that divide 32 never straddle a word.
 template <int Bits>
@@ -19,11 +20,43 @@ void dequantizeRowAligned(const uint32_t* words, const float* scales, const floa
 {
     constexpr int perWord = 32 / Bits;
     constexpr uint32_t mask = (uint32_t{1} << Bits) - 1;
+    if (groupSize % perWord == 0) {
+        // Whole words per group: each group's few possible values are worked
+        // out once and the codes look them up.
+        const int64_t wordsPerGroup = groupSize / perWord;
+        float values[mask + 1];
+        for (int64_t group = 0; group < cols / groupSize; ++group) {
+            for (uint32_t code = 0; code <= mask; ++code)
+                values[code] = scales[group] * static_cast<float>(code) + biases[group];
+            for (int64_t w = group * wordsPerGroup; w < (group + 1) * wordsPerGroup; ++w) {
+                const uint32_t word = words[w];
+                float* target = out + w * perWord;
+                for (int k = 0; k < perWord; ++k)
+                    target[k] = values[(word >> (k * Bits)) & mask];
+            }
+        }
+        return;
+    }
     for (int64_t start = 0, group = 0; start < cols; start += groupSize, ++group) {
         const float scale = scales[group];
         const float bias = biases[group];
         for (int64_t j = start; j < start + groupSize; ++j) {
             const uint32_t code = (words[j / perWord] >> ((j % perWord) * Bits)) & mask;
+            out[j] = scale * static_cast<float>(code) + bias;
+        }
+    }
+}
+
+// Eight-bit codes are the stream's bytes in order: byte j of the row's
+// words, least significant byte first.
+void dequantizeRowBytes(const uint32_t* words, const float* scales, const float* biases, int64_t cols, int groupSize,
+                        float* out)
+{
+    for (int64_t start = 0, group = 0; start < cols; start += groupSize, ++group) {
+        const float scale = scales[group];
+        const float bias = biases[group];
+        for (int64_t j = start; j < start + groupSize; ++j) {
+            const uint32_t code = (words[j >> 2] >> ((j & 3) * 8)) & 0xffu;
             out[j] = scale * static_cast<float>(code) + bias;
         }
     }
@@ -51,7 +84,7 @@ void dequantizeRow(const uint32_t* words, const float* scales, const float* bias
     switch (bits) {
     case 2: dequantizeRowAligned<2>(words, scales, biases, cols, groupSize, out); break;
     case 4: dequantizeRowAligned<4>(words, scales, biases, cols, groupSize, out); break;
-    case 8: dequantizeRowAligned<8>(words, scales, biases, cols, groupSize, out); break;
+    case 8: dequantizeRowBytes(words, scales, biases, cols, groupSize, out); break;
     default: dequantizeRowStream(words, scales, biases, cols, groupSize, bits, out); break;
     }
 }
@@ -124,6 +157,22 @@ void quantizedMatmul(const float* x, int64_t m, const uint32_t* packed, const fl
     // stays in cache, and each tile is one float product; the whole weight is
     // never held unpacked.
     const ConstMatrixMap xs(x, m, in);
+    if (m <= kFewRows) {
+        // A few rows (a decoding step): one weight row at a time against every
+        // input row, no product packing.
+        const int threads = threadCount();
+#pragma omp parallel num_threads(threads) if (worthThreads(m * out * in))
+        {
+            RowVector row(in);
+#pragma omp for schedule(static)
+            for (int64_t o = 0; o < out; ++o) {
+                dequantizeAffineRows(packed, scales, biases, in, groupSize, bits, o, 1, row.data());
+                for (int64_t r = 0; r < m; ++r)
+                    y[r * out + o] = xs.row(r).dot(row);
+            }
+        }
+        return;
+    }
     const int64_t tiles = (out + kTileRows - 1) / kTileRows;
     const int threads = threadCount();
     const bool parallel = tiles > 1 && worthThreads(m * out * in);
