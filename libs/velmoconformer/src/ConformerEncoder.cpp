@@ -108,16 +108,19 @@ void convolutionModule(Matrix& x, const W& w, const LayerInput& in)
     const ConstMatrixMap taps(depthwise.floats.data(), width, kernel);
     const auto depthwiseBias = vectorView(w[W::DepthwiseBias], width, "depthwise convolution bias");
     Matrix mixed(h.rows(), width);
-    for (int64_t row = 0; row < in.batch; ++row) {
-        for (int64_t t = 0; t < frames; ++t) {
-            RowVector acc = depthwiseBias;
-            for (int64_t tap = 0; tap < kernel; ++tap) {
-                const int64_t source = t + tap - padding;
-                if (source >= 0 && source < frames)
-                    acc.array() += taps.col(tap).transpose().array() * glu.row(row * frames + source).array();
-            }
-            mixed.row(row * frames + t) = acc;
+    const int64_t rows = in.batch * frames;
+    const int threads = threadCount();
+#pragma omp parallel for num_threads(threads) schedule(static) if (worthThreads(rows * kernel * width))
+    for (int64_t index = 0; index < rows; ++index) {
+        const int64_t row = index / frames;
+        const int64_t t = index % frames;
+        RowVector acc = depthwiseBias;
+        for (int64_t tap = 0; tap < kernel; ++tap) {
+            const int64_t source = t + tap - padding;
+            if (source >= 0 && source < frames)
+                acc.array() += taps.col(tap).transpose().array() * glu.row(row * frames + source).array();
         }
+        mixed.row(index) = acc;
     }
 
     const auto mean = vectorView(w[W::BatchNormMean], width, "batch norm running mean");

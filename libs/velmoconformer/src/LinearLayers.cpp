@@ -107,6 +107,8 @@ Matrix layerNorm(const Matrix& x, const cohere_array& weight, const cohere_array
     const auto b = vectorView(bias, x.cols(), (name + " bias").c_str());
     Matrix y(x.rows(), x.cols());
     const float n = static_cast<float>(x.cols());
+    const int threads = threadCount();
+#pragma omp parallel for num_threads(threads) schedule(static) if (worthThreads(x.size() * 4))
     for (Eigen::Index r = 0; r < x.rows(); ++r) {
         const float mean = x.row(r).sum() / n;
         const float variance = (x.row(r).array() - mean).square().sum() / n;
