@@ -25,8 +25,14 @@ bool CommandKeystrokes::postCommandKeystroke(quint16 keyCode)
     return m_output.postKeystroke(keyCode, commandModifiers());
 }
 
-bool CommandKeystrokes::postPaste() { return postCommandKeystroke(m_layout.pasteKeyCode()); }
+bool CommandKeystrokes::postPaste()
+{
+    return postCommandKeystroke(m_layout.pasteKeyCode());
+}
 
-bool CommandKeystrokes::postCopy() { return postCommandKeystroke(m_layout.copyKeyCode()); }
+bool CommandKeystrokes::postCopy()
+{
+    return postCommandKeystroke(m_layout.copyKeyCode());
+}
 
 } // namespace velm

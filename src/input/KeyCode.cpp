@@ -158,7 +158,8 @@ QString splitCaseName(const QString& name)
     QString words;
     for (qsizetype index = 0; index < name.size(); ++index) {
         const QChar character = name.at(index);
-        const bool startsWord = index > 0 && (character.isUpper() || (character.isDigit() && !name.at(index - 1).isDigit()));
+        const bool startsWord =
+            index > 0 && (character.isUpper() || (character.isDigit() && !name.at(index - 1).isDigit()));
         if (startsWord)
             words += u' ';
         words += index == 0 || startsWord ? character.toUpper() : character;
@@ -207,8 +208,8 @@ QString displayName(KeyCode key)
 
 KeyCategory category(KeyCode key)
 {
-    const bool typing = (key >= KeyCode::a && key <= KeyCode::forwardSlash) ||
-                        (key >= KeyCode::insert && key <= KeyCode::keypadEquals);
+    const bool typing =
+        (key >= KeyCode::a && key <= KeyCode::forwardSlash) || (key >= KeyCode::insert && key <= KeyCode::keypadEquals);
     return typing ? KeyCategory::normalKey : KeyCategory::specialKey;
 }
 

@@ -37,7 +37,10 @@ constexpr ModifierRow kModifierRows[] = {
     {Modifier::capsLock, u"CapsLock", Modifier::capsLock, 0x10000},
 };
 
-const ModifierRow& rowOf(Modifier modifier) { return kModifierRows[quint64(modifier) - 1]; }
+const ModifierRow& rowOf(Modifier modifier)
+{
+    return kModifierRows[quint64(modifier) - 1];
+}
 
 std::set<Modifier> basesOf(const std::set<Modifier>& modifiers)
 {
@@ -62,7 +65,8 @@ std::optional<quint64> parseUnsigned(const QString& text)
     QStringView digits(text);
     if (digits.startsWith(u'+'))
         digits = digits.mid(1);
-    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
         return std::nullopt;
     bool ok = false;
     const quint64 value = digits.toULongLong(&ok);
@@ -83,9 +87,18 @@ std::optional<Modifier> modifierFromRawValue(quint64 rawValue)
     return Modifier(rawValue);
 }
 
-QString symbolOf(Modifier modifier) { return QString::fromUtf16(rowOf(modifier).symbol); }
-Modifier baseModifierOf(Modifier modifier) { return rowOf(modifier).base; }
-quint64 flagMaskOf(Modifier modifier) { return rowOf(modifier).flag; }
+QString symbolOf(Modifier modifier)
+{
+    return QString::fromUtf16(rowOf(modifier).symbol);
+}
+Modifier baseModifierOf(Modifier modifier)
+{
+    return rowOf(modifier).base;
+}
+quint64 flagMaskOf(Modifier modifier)
+{
+    return rowOf(modifier).flag;
+}
 
 KeyCode keyCodeOf(Modifier modifier)
 {
@@ -138,7 +151,8 @@ QString KeyShortcut::displayString() const
     for (Modifier modifier : modifiers)
         symbols.append(symbolOf(modifier));
     // Code-point order, the same for UTF-16 here: no symbol lies beyond the BMP.
-    std::sort(symbols.begin(), symbols.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    std::sort(symbols.begin(), symbols.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
     return symbols.join(QString()) + displayName(key);
 }
 
@@ -166,7 +180,10 @@ QJsonObject KeyShortcut::encoded() const
     return {{QStringLiteral("modifiers"), raw}, {QStringLiteral("key"), qint64(key)}};
 }
 
-std::set<Modifier> KeyShortcut::normalizedModifiers() const { return basesOf(modifiers); }
+std::set<Modifier> KeyShortcut::normalizedModifiers() const
+{
+    return basesOf(modifiers);
+}
 
 bool KeyShortcut::isEquivalent(const KeyShortcut& other) const
 {
@@ -266,7 +283,8 @@ KeyShortcut KeyShortcut::decode(const QJsonObject& object)
         found.insert(*modifier);
     }
     const double rawKey = keyValue.toDouble();
-    const auto key = rawKey >= 0 && rawKey == double(qint64(rawKey)) ? keyCodeFromRawValue(quint64(rawKey)) : std::nullopt;
+    const auto key =
+        rawKey >= 0 && rawKey == double(qint64(rawKey)) ? keyCodeFromRawValue(quint64(rawKey)) : std::nullopt;
     if (!key)
         throwDataCorrupted(QStringLiteral("Invalid key code"));
     return KeyShortcut{found, *key};

@@ -16,11 +16,20 @@ namespace velm {
 struct KeyShortcut {
     /// Raw value = declaration position + 1.
     enum class Modifier : quint64 {
-        commandLeft = 1, commandRight, command,
-        optionLeft, optionRight, option,
-        controlLeft, controlRight, control,
-        shiftLeft, shiftRight, shift,
-        function, capsLock,
+        commandLeft = 1,
+        commandRight,
+        command,
+        optionLeft,
+        optionRight,
+        option,
+        controlLeft,
+        controlRight,
+        control,
+        shiftLeft,
+        shiftRight,
+        shift,
+        function,
+        capsLock,
     };
 
     std::set<Modifier> modifiers;

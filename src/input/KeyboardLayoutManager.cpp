@@ -10,28 +10,30 @@ const QHash<int, QString>& KeyboardLayoutManager::specialKeyNames()
 {
     static const QHash<int, QString> names = [] {
         QHash<int, QString> table{
-            {63, QStringLiteral("fn")},     {56, QStringLiteral("⇧")},     {60, QStringLiteral("⇧")},
-            {59, QStringLiteral("⌃")},      {62, QStringLiteral("⌃")},     {58, QStringLiteral("⌥")},
-            {61, QStringLiteral("⌥")},      {55, QStringLiteral("⌘")},     {54, QStringLiteral("⌘ᴿ")},
-            {57, QStringLiteral("caps")},   {36, QStringLiteral("↩")},     {51, QStringLiteral("⌫")},
-            {117, QStringLiteral("⌦")},     {115, QStringLiteral("↖")},    {119, QStringLiteral("↘")},
-            {116, QStringLiteral("⇞")},     {121, QStringLiteral("⇟")},    {126, QStringLiteral("↑")},
-            {125, QStringLiteral("↓")},     {123, QStringLiteral("←")},    {124, QStringLiteral("→")},
-            {53, QStringLiteral("esc")},    {49, QStringLiteral("space")}, {48, QStringLiteral("⇥")},
+            {63, QStringLiteral("fn")},       {56, QStringLiteral("⇧")},     {60, QStringLiteral("⇧")},
+            {59, QStringLiteral("⌃")},        {62, QStringLiteral("⌃")},     {58, QStringLiteral("⌥")},
+            {61, QStringLiteral("⌥")},        {55, QStringLiteral("⌘")},     {54, QStringLiteral("⌘ᴿ")},
+            {57, QStringLiteral("caps")},     {36, QStringLiteral("↩")},     {51, QStringLiteral("⌫")},
+            {117, QStringLiteral("⌦")},       {115, QStringLiteral("↖")},    {119, QStringLiteral("↘")},
+            {116, QStringLiteral("⇞")},       {121, QStringLiteral("⇟")},    {126, QStringLiteral("↑")},
+            {125, QStringLiteral("↓")},       {123, QStringLiteral("←")},    {124, QStringLiteral("→")},
+            {53, QStringLiteral("esc")},      {49, QStringLiteral("space")}, {48, QStringLiteral("⇥")},
             {114, QStringLiteral("?\u20DD")},
         };
         // Symbols the desktop draws from its private-use area on the original keyboard.
-        const std::pair<int, char32_t> privateUse[] = {{160, 0x1001F4}, {176, 0x1002B0}, {177, 0x1002AB}, {178, 0x1001B9}};
+        const std::pair<int, char32_t> privateUse[] = {
+            {160, 0x1001F4}, {176, 0x1002B0}, {177, 0x1002AB}, {178, 0x1001B9}};
         for (const auto& [code, character] : privateUse)
             table.insert(code, QString::fromUcs4(&character, 1));
-        const int functionKeys[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                    103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
+        const int functionKeys[] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                    103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
         for (int index = 0; index < 20; ++index)
             table.insert(functionKeys[index], QStringLiteral("F%1").arg(index + 1));
         const int keypadDigits[] = {82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
         for (int digit = 0; digit < 10; ++digit)
             table.insert(keypadDigits[digit], QString::number(digit) + QChar(0x20E3));
-        const std::pair<int, const char*> keypadMarks[] = {{65, "."}, {67, "*"}, {69, "+"}, {75, "/"}, {78, "-"}, {81, "="}};
+        const std::pair<int, const char*> keypadMarks[] = {{65, "."}, {67, "*"}, {69, "+"},
+                                                           {75, "/"}, {78, "-"}, {81, "="}};
         for (const auto& [code, mark] : keypadMarks)
             table.insert(code, QString::fromLatin1(mark) + QChar(0x20E3));
         table.insert(71, QStringLiteral("☒") + QChar(0x20E3));

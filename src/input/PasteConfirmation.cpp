@@ -83,7 +83,7 @@ QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleE
     // The reader hands out one object per element, so identity is the element comparison.
     const std::shared_ptr<AccessibleElement> focused =
         m_reader.focusedAXElement(window ? window->processIdentifier : std::nullopt);
-    co_return focused && focused.get() == element.get();
+    co_return focused&& focused.get() == element.get();
 }
 
 } // namespace velm

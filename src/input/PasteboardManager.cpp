@@ -18,7 +18,10 @@ constexpr auto kContentPoll = 5ms;
 constexpr auto kLateCopyWatch = 500ms;
 constexpr auto kLateCopyPoll = 20ms;
 
-QString lengthOf(const QString& text) { return QStringLiteral("%1 characters").arg(text.size()); }
+QString lengthOf(const QString& text)
+{
+    return QStringLiteral("%1 characters").arg(text.size());
+}
 
 } // namespace
 
@@ -37,7 +40,10 @@ PasteboardManager::PasteboardManager(ClipboardOwnWrites& ownWrites, CommandKeyst
 {
 }
 
-PasteboardManager::~PasteboardManager() { m_shared->alive = false; }
+PasteboardManager::~PasteboardManager()
+{
+    m_shared->alive = false;
+}
 
 QString PasteboardManager::rawValue(PasteType type)
 {
@@ -160,7 +166,8 @@ void PasteboardManager::startLateCopyWatch(std::vector<PasteboardItem> saved)
 
 QCoro::Task<void> PasteboardManager::pasteText(QString text, bool restore, Seconds restoreInterval)
 {
-    if (!co_await pasteText(text, PasteType::menuAction, restore, restoreInterval)) {
+    const bool pasted = co_await pasteText(text, PasteType::menuAction, restore, restoreInterval);
+    if (!pasted) {
         logMessage(QStringLiteral("Falling back to keyboard shortcut paste"));
         co_await pasteText(text, PasteType::keyboardShortcut, restore, restoreInterval);
     }

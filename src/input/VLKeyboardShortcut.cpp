@@ -15,7 +15,10 @@
 namespace velm {
 namespace {
 
-VLKeyboardShortcutName named(const char* text) { return {QString::fromLatin1(text)}; }
+VLKeyboardShortcutName named(const char* text)
+{
+    return {QString::fromLatin1(text)};
+}
 
 QList<int> integersOf(const QJsonArray& array)
 {
@@ -75,9 +78,9 @@ VLKeyboardShortcutName VLKeyboardShortcutName::modeShortcut(const QString& modeK
 const QList<VLKeyboardShortcutName>& VLKeyboardShortcutName::loadOrder()
 {
     static const QList<VLKeyboardShortcutName> names{
-        toggleRecording, clickToTalk, pushToTalk, changeMode, cancelRecording, navigateUp,
-        navigateDown,    actionSubmit, firstMode,  secondMode, thirdMode,      fourthMode,
-        fifthMode,       sixthMode,    seventhMode, eighthMode, ninthMode,     tenthMode,
+        toggleRecording, clickToTalk,  pushToTalk,  changeMode, cancelRecording, navigateUp,
+        navigateDown,    actionSubmit, firstMode,   secondMode, thirdMode,       fourthMode,
+        fifthMode,       sixthMode,    seventhMode, eighthMode, ninthMode,       tenthMode,
     };
     return names;
 }
@@ -103,17 +106,18 @@ const QHash<VLKeyboardShortcutName, VLKeyboardShortcut>& VLKeyboardShortcut::def
             shortcuts.insert(name, shortcut);
         };
         // Control+Option+Space: Option+Space alone (Alt+Space) opens the window menu on common desktops.
-        add(VLKeyboardShortcutName::toggleRecording, 49, CarbonModifiers::control | CarbonModifiers::option, true, true);
+        add(VLKeyboardShortcutName::toggleRecording, 49, CarbonModifiers::control | CarbonModifiers::option, true,
+            true);
         add(VLKeyboardShortcutName::changeMode, 40, CarbonModifiers::option | CarbonModifiers::shift, true, true);
         add(VLKeyboardShortcutName::cancelRecording, 53, 0, true, false);
         add(VLKeyboardShortcutName::navigateUp, 126, 0, false, false);
         add(VLKeyboardShortcutName::navigateDown, 125, 0, false, false);
         add(VLKeyboardShortcutName::actionSubmit, 36, 0, false, false);
-        const VLKeyboardShortcutName modes[] = {
-            VLKeyboardShortcutName::firstMode,   VLKeyboardShortcutName::secondMode, VLKeyboardShortcutName::thirdMode,
-            VLKeyboardShortcutName::fourthMode,  VLKeyboardShortcutName::fifthMode,  VLKeyboardShortcutName::sixthMode,
-            VLKeyboardShortcutName::seventhMode, VLKeyboardShortcutName::eighthMode, VLKeyboardShortcutName::ninthMode,
-            VLKeyboardShortcutName::tenthMode};
+        const VLKeyboardShortcutName modes[] = {VLKeyboardShortcutName::firstMode,   VLKeyboardShortcutName::secondMode,
+                                                VLKeyboardShortcutName::thirdMode,   VLKeyboardShortcutName::fourthMode,
+                                                VLKeyboardShortcutName::fifthMode,   VLKeyboardShortcutName::sixthMode,
+                                                VLKeyboardShortcutName::seventhMode, VLKeyboardShortcutName::eighthMode,
+                                                VLKeyboardShortcutName::ninthMode,   VLKeyboardShortcutName::tenthMode};
         const int digitKeys[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
         for (int index = 0; index < 10; ++index)
             add(modes[index], digitKeys[index], 0, false, false);

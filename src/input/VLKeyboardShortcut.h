@@ -26,7 +26,10 @@ struct VLKeyboardShortcutName {
 
     friend bool operator==(const VLKeyboardShortcutName&, const VLKeyboardShortcutName&) = default;
 };
-inline size_t qHash(const VLKeyboardShortcutName& name, size_t seed = 0) { return qHash(name.rawValue, seed); }
+inline size_t qHash(const VLKeyboardShortcutName& name, size_t seed = 0)
+{
+    return qHash(name.rawValue, seed);
+}
 
 /// One global shortcut: a virtual key code (US positions, -1 for mouse
 /// buttons alone) with a Carbon modifier mask, as stored and synced.

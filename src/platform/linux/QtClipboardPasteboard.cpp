@@ -9,11 +9,16 @@
 namespace velm {
 namespace {
 
-// Formats the toolkit makes up from others; copying them back would offer
-// the same data twice under a private name.
+// Formats that are no data of the user's: the toolkit's own conversions (they
+// would offer the same data twice under a private name) and the X selection
+// protocol's meta targets, which Qt lists for other owners.
 bool isSynthesizedFormat(const QString& format)
 {
-    return format.startsWith(QStringLiteral("application/x-qt-"));
+    static const QStringList metaTargets{QStringLiteral("TARGETS"),        QStringLiteral("MULTIPLE"),
+                                         QStringLiteral("TIMESTAMP"),      QStringLiteral("SAVE_TARGETS"),
+                                         QStringLiteral("DELETE"),         QStringLiteral("INSERT_SELECTION"),
+                                         QStringLiteral("INSERT_PROPERTY")};
+    return format.startsWith(QStringLiteral("application/x-qt-")) || metaTargets.contains(format);
 }
 
 } // namespace
@@ -81,7 +86,10 @@ bool QtClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items,
     return true;
 }
 
-QString QtClipboardPasteboard::text() { return QGuiApplication::clipboard()->text(); }
+QString QtClipboardPasteboard::text()
+{
+    return QGuiApplication::clipboard()->text();
+}
 
 bool QtClipboardPasteboard::hasText()
 {

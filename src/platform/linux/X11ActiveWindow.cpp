@@ -16,9 +16,8 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, c
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(display, name, True);
-    if (property == None ||
-        XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &remaining,
-                           &data) != Success)
+    if (property == None || XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
+                                               &count, &remaining, &data) != Success)
         return std::nullopt;
     std::optional<unsigned long> value;
     if (data && count == 1 && format == 32)

@@ -21,7 +21,10 @@ bool XTestKeyOutput::postKeystroke(quint16 virtualKeyCode, int carbonModifiers)
     return keycode && postChord(*keycode, carbonModifiers);
 }
 
-bool XTestKeyOutput::postTypingKey(const TypingKey& key) { return postChord(key.nativeKeyCode, key.carbonModifiers); }
+bool XTestKeyOutput::postTypingKey(const TypingKey& key)
+{
+    return postChord(key.nativeKeyCode, key.carbonModifiers);
+}
 
 bool XTestKeyOutput::postChord(unsigned keycode, int carbonModifiers)
 {

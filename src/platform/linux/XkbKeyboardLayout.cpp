@@ -54,8 +54,8 @@ XkbKeyboardLayout::XkbKeyboardLayout(const QString& displayName) : m_x(std::make
         return;
 
     // Hear about new keymaps and layout switches instead of asking each time.
-    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    const uint16_t events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
                               XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
                               XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
@@ -75,7 +75,10 @@ XkbKeyboardLayout::XkbKeyboardLayout(const QString& displayName) : m_x(std::make
 
 XkbKeyboardLayout::~XkbKeyboardLayout() = default;
 
-bool XkbKeyboardLayout::isAvailable() const { return m_x->keymap && m_x->state; }
+bool XkbKeyboardLayout::isAvailable() const
+{
+    return m_x->keymap && m_x->state;
+}
 
 void XkbKeyboardLayout::reloadKeymap()
 {
@@ -175,8 +178,8 @@ std::optional<TypingKey> XkbKeyboardLayout::typingKey(char32_t character)
                 xkb_keysym_to_utf32(symbols[0]) != uint32_t(character))
                 continue;
             std::array<xkb_mod_mask_t, 8> masks{};
-            const size_t count = xkb_keymap_key_get_mods_for_level(m_x->keymap, keycode, layout, level, masks.data(),
-                                                                   masks.size());
+            const size_t count =
+                xkb_keymap_key_get_mods_for_level(m_x->keymap, keycode, layout, level, masks.data(), masks.size());
             for (size_t index = 0; index < count; ++index) {
                 if (masks[index] == 0)
                     found = TypingKey{keycode, 0};

@@ -1,0 +1,93 @@
+// Snapshot, paste and restore of a 1 MB foreign clipboard under a private
+// Xvfb: the time of our own work, without the delays the paste waits for.
+//   velm_input_bench [--runs 10] [--megabytes 1]
+#include "XvfbServer.h"
+
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/PasteboardItems.h"
+#include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/XTestKeyOutput.h"
+#include "platform/linux/XkbKeyboardLayout.h"
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velm;
+
+int main(int argc, char** argv)
+{
+    int runs = 10;
+    int megabytes = 1;
+    for (int index = 1; index + 1 < argc; ++index) {
+        if (QByteArray(argv[index]) == "--runs")
+            runs = std::max(1, atoi(argv[index + 1]));
+        if (QByteArray(argv[index]) == "--megabytes")
+            megabytes = std::max(1, atoi(argv[index + 1]));
+    }
+    test::XvfbServer server;
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+
+    const QByteArray payload(megabytes * 1024 * 1024, 'x');
+    std::vector<double> snapshot, paste, restore;
+    for (int run = 0; run < runs; ++run) {
+        const qint64 before = pasteboard.changeCount();
+        QProcess owner;
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                     QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+        owner.write(payload);
+        owner.closeWriteChannel();
+        owner.waitForFinished(5000);
+        if (!test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000)) {
+            std::fprintf(stderr, "xclip did not take the clipboard\n");
+            return 1;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const std::vector<PasteboardItem> saved = pasteboard.backupItems();
+        snapshot.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        ownWrites.writeText(QStringLiteral("dictated text"), true);
+        keystrokes.postPaste();
+        paste.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        if (ownWrites.isOwnChange())
+            ownWrites.restoreItems(saved);
+        restore.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (saved.empty() || saved.front().formats.front().second.size() != payload.size()) {
+            std::fprintf(stderr, "the snapshot is incomplete\n");
+            return 1;
+        }
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double total = median(snapshot) + median(paste) + median(restore);
+    std::printf("clipboard of %d MB, %d runs, median ms: snapshot %.2f, paste %.2f, restore %.2f, total %.2f\n",
+                megabytes, runs, median(snapshot), median(paste), median(restore), total);
+    return 0;
+}
