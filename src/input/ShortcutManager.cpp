@@ -309,9 +309,6 @@ void ShortcutManager::carbonKeyEvent(const VLKeyboardShortcut& shortcut, bool pr
     const int index = indexOf(shortcut.name);
     if (index < 0)
         return;
-    // The raw key monitor sees the same keystroke; whichever source comes first moves the entry.
-    if (m_shortcuts.at(index).isDown == pressed)
-        return;
     logDebug(QStringLiteral("Carbon Keyboard shortcut ") + shortcut.name.rawValue +
              (pressed ? QStringLiteral(" pressed down") : QStringLiteral(" released")));
     rehearsalTrack(shortcut, pressed);

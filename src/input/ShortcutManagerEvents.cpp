@@ -1,6 +1,7 @@
 // Monitored events and modifier-only shortcuts of the shortcut manager.
 #include "input/ShortcutManager.h"
 
+#include "input/CarbonKeyboardShortcuts.h"
 #include "platform/GlobalKeyMonitor.h"
 #include "util/Logger.h"
 
@@ -76,6 +77,9 @@ bool ShortcutManager::dispatchMonitorEvent(const HIDEvent& event)
         const VLKeyboardShortcut& entry = m_shortcuts.at(index);
         const QList<int> buttons = entry.mouseButtonNumbers.value_or(QList<int>());
         if (isModifierOnly(entry) || ((entry.carbonModifiers & 0x20000) && entry.carbonKeyCode != 63))
+            continue;
+        // A grabbed hot key serves its own keystrokes; the raw monitor sees them as well.
+        if (m_carbon->isRegistered(entry.name))
             continue;
         if (!buttons.isEmpty() && !buttons.contains(event.buttonNumber))
             continue;

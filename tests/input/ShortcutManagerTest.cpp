@@ -219,15 +219,27 @@ TEST_F(ShortcutManagerFixture, WatchdogRecoversALostRelease)
 
 TEST_F(ShortcutManagerFixture, AutoRepeatOfAHeldKeyShortcutIsSwallowedSilently)
 {
+    hotKeys.takenElsewhere.insert({49, 6144}); // no grab: the raw monitor serves the shortcut
     auto manager = makeManager();
     HIDEvent down{49, true, HIDEvent::Type::keyDown, 6144, 0, 0, -1, 0xC0000, false};
     EXPECT_TRUE(manager->handleMonitorEvent(down));
     down.isRepeat = true;
     EXPECT_TRUE(manager->handleMonitorEvent(down));
     EXPECT_EQ(calls, QStringList{"toggleRecording+down"});
-    // The grab reports the same keystroke: no second call.
-    hotKeys.press(49, 6144);
-    EXPECT_EQ(calls.size(), 1);
+    HIDEvent up = down;
+    up.type = HIDEvent::Type::keyUp;
+    up.isKeyDown = false;
+    up.isRepeat = false;
+    EXPECT_TRUE(manager->handleMonitorEvent(up));
+    EXPECT_EQ(calls, (QStringList{"toggleRecording+down", "toggleRecording+up"}));
+}
+
+TEST_F(ShortcutManagerFixture, GrabbedKeysAreServedOnlyByTheirGrab)
+{
+    auto manager = makeManager();
+    const HIDEvent down{49, true, HIDEvent::Type::keyDown, 6144, 0, 0, -1, 0xC0000, false};
+    EXPECT_FALSE(manager->handleMonitorEvent(down));
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(ShortcutManagerFixture, CaptureRefusesConflictsAndSavesAfterRelease)
