@@ -4,6 +4,7 @@
 #include "input/KeyboardLayoutManager.h"
 #include "platform/FnComboTap.h"
 #include "platform/GlobalKeyMonitor.h"
+#include "platform/SleepWatcher.h"
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
 
@@ -26,8 +27,7 @@ bool isFnCombination(const VLKeyboardShortcut& shortcut)
 } // namespace
 
 ShortcutManager::ShortcutManager(Environment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment)),
-      m_carbon(std::make_unique<CarbonKeyboardShortcuts>(m_env.hotKeys))
+    : QObject(parent), m_env(std::move(environment)), m_carbon(std::make_unique<CarbonKeyboardShortcuts>(m_env.hotKeys))
 {
     if (!m_env.uptime)
         m_env.uptime = [] {
@@ -36,6 +36,8 @@ ShortcutManager::ShortcutManager(Environment environment, QObject* parent)
         };
     if (!m_env.installsSystemHotKeys)
         return;
+    if (m_env.sleepWatcher)
+        connect(m_env.sleepWatcher, &SleepWatcher::resumed, this, &ShortcutManager::handleWake);
     loadShortcuts();
     rebuildKeyMap();
     connect(&m_env.monitor, &GlobalKeyMonitor::keyEvent, this, &ShortcutManager::onRawKey);
@@ -59,7 +61,10 @@ int ShortcutManager::indexOf(const Name& name) const
     return -1;
 }
 
-void ShortcutManager::setPushToTalkEnabled(bool enabled) { m_env.defaults.setValue(kPushToTalkEnabled, enabled); }
+void ShortcutManager::setPushToTalkEnabled(bool enabled)
+{
+    m_env.defaults.setValue(kPushToTalkEnabled, enabled);
+}
 
 void ShortcutManager::loadShortcuts()
 {
@@ -257,7 +262,8 @@ void ShortcutManager::updateFnComboTap()
     }
     if (!tap || !tap->start()) {
         if (!m_fnComboTapFailed)
-            logErrorMessage(QStringLiteral("[ShortcutManager] Could not create the Fn shortcut event tap; check Accessibility"));
+            logErrorMessage(
+                QStringLiteral("[ShortcutManager] Could not create the Fn shortcut event tap; check Accessibility"));
         m_fnComboTapFailed = true;
         return;
     }

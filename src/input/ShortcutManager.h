@@ -23,6 +23,7 @@ class FnComboTap;
 class GlobalHotKeys;
 class GlobalKeyMonitor;
 class KeyboardLayoutManager;
+class SleepWatcher;
 class UserDefaults;
 
 /// Owns every global shortcut: loads them, hooks them into the desktop (hot
@@ -45,6 +46,8 @@ public:
         std::function<double()> uptime;
         /// False under a test host: nothing is loaded, grabbed or monitored.
         bool installsSystemHotKeys = true;
+        /// Resume from sleep re-arms the Fn tap; may be null.
+        SleepWatcher* sleepWatcher = nullptr;
     };
 
     explicit ShortcutManager(Environment environment, QObject* parent = nullptr);
@@ -89,7 +92,7 @@ public:
     void updateReleaseWatchdog();
     void resetModifierShortcutState();
     bool isReleaseWatchdogRunning() const { return m_releaseWatchdog != nullptr; }
-    /// Leaves the desktop's resume from sleep to the Fn tap.
+    /// After a resume from sleep: the Fn tap releases what it held.
     void handleWake();
 
     // Capture and rehearsal.

@@ -41,7 +41,10 @@ const QSet<int>& rehearsalModifiers()
     return keys;
 }
 
-void removeAll(QList<int>& list, int value) { list.removeAll(value); }
+void removeAll(QList<int>& list, int value)
+{
+    list.removeAll(value);
+}
 void appendUnique(QList<int>& list, int value)
 {
     if (!list.contains(value))
@@ -191,7 +194,8 @@ void ShortcutManager::trackEvent(const HIDEvent& event)
                 removeAll(m_keysDown, kFnKeyCode);
         } else {
             const int bit = familyBit(event.keyCode);
-            const bool goesUp = (bit && !(event.modifierFlags & bit)) || m_eventModifierKeysDown.contains(event.keyCode);
+            const bool goesUp =
+                (bit && !(event.modifierFlags & bit)) || m_eventModifierKeysDown.contains(event.keyCode);
             if (goesUp) {
                 m_eventModifierKeysDown.remove(event.keyCode);
                 removeAll(m_modifierKeysDown, event.keyCode);
@@ -238,8 +242,7 @@ std::optional<ShortcutManager::Name> ShortcutManager::findConflict(int keyCode, 
         if (entry.carbonKeyCode != keyCode || entry.carbonModifiers != modifiers ||
             entry.mouseButtonNumbers.value_or(QList<int>()) != mouseButtons)
             continue;
-        if (excluding && (entry.name == *excluding ||
-                          (sharable.contains(entry.name) && sharable.contains(*excluding))))
+        if (excluding && (entry.name == *excluding || (sharable.contains(entry.name) && sharable.contains(*excluding))))
             continue;
         return entry.name;
     }

@@ -34,7 +34,10 @@ int requiredModifiers(const VLKeyboardShortcut& shortcut)
 
 } // namespace
 
-void ShortcutManager::onRawKey(quint16 keyCode, bool pressed) { handleMonitorEvent(m_translator.keyEvent(keyCode, pressed)); }
+void ShortcutManager::onRawKey(quint16 keyCode, bool pressed)
+{
+    handleMonitorEvent(m_translator.keyEvent(keyCode, pressed));
+}
 
 void ShortcutManager::onRawButton(int button, bool pressed)
 {

@@ -13,7 +13,7 @@ class FnComboTap : public QObject {
 public:
     struct Combo {
         QString name;
-        int keyCode;        ///< Virtual key code.
+        int keyCode;         ///< Virtual key code.
         int carbonModifiers; ///< Without the Fn bit.
     };
     using QObject::QObject;

@@ -1,5 +1,7 @@
-#include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"
+#include "input/KeyboardLayoutManager.h"
+#include "platform/SleepWatcher.h"
+#include "platform/fake/ScriptedFnComboTap.h"
 #include "platform/fake/ScriptedGlobalHotKeys.h"
 #include "platform/fake/ScriptedGlobalKeyMonitor.h"
 #include "platform/fake/ScriptedKeyboardLayout.h"
@@ -21,15 +23,20 @@ protected:
     ShortcutManagerFixture() { layout.keyTexts = {{40, QStringLiteral("k")}, {49, QStringLiteral(" ")}}; }
     std::unique_ptr<ShortcutManager> makeManager(bool installs = true)
     {
-        ShortcutManager::Environment environment{defaults, keyboard, hotKeys, monitor,
+        ShortcutManager::Environment environment{defaults,
+                                                 keyboard,
+                                                 hotKeys,
+                                                 monitor,
                                                  [] { return std::make_unique<UnavailableFnComboTap>(); },
-                                                 [this] { return now; }, installs};
+                                                 [this] { return now; },
+                                                 installs};
         auto manager = std::make_unique<ShortcutManager>(environment);
         for (const Name& name : Name::loadOrder()) {
-            manager->setKeyDownCallback([this](const Name& called) { calls.append(called.rawValue + "+down"); }, {name});
+            manager->setKeyDownCallback([this](const Name& called) { calls.append(called.rawValue + "+down"); },
+                                        {name});
             manager->setKeyUpCallback(name, [this](const Name& called) { calls.append(called.rawValue + "+up"); });
-            manager->setInterruptCallback(name,
-                                          [this](const Name& called) { calls.append(called.rawValue + "+interrupted"); });
+            manager->setInterruptCallback(
+                name, [this](const Name& called) { calls.append(called.rawValue + "+interrupted"); });
         }
         return manager;
     }
@@ -297,4 +304,55 @@ TEST_F(ShortcutManagerFixture, FnCombinationWithoutATapIsReportedOnce)
     EXPECT_EQ(log.linesContaining(QStringLiteral("Could not create the Fn shortcut event tap")).size(), 1);
     EXPECT_FALSE(manager->isFnComboTapRunning());
     EXPECT_FALSE(hotKeys.grabbed.contains({0, 0x20000}));
+}
+
+TEST_F(ShortcutManagerFixture, FnCombinationsThroughTheTapAndTheHandOverToToggle)
+{
+    defaults.setValue(QStringLiteral("pushToTalkMigrated"), true);
+    store(VLKeyboardShortcut::make(Name::pushToTalk, 61, 2048));
+    store(VLKeyboardShortcut::make(Name::toggleRecording, 0, 0x20000)); // Fn+A
+    ScriptedFnComboTap* tap = nullptr;
+    SleepWatcher sleep;
+    ShortcutManager::Environment environment{defaults,
+                                             keyboard,
+                                             hotKeys,
+                                             monitor,
+                                             [&tap] {
+                                                 auto made = std::make_unique<ScriptedFnComboTap>();
+                                                 tap = made.get();
+                                                 return made;
+                                             },
+                                             [this] { return now; },
+                                             true,
+                                             &sleep};
+    ShortcutManager manager(environment);
+    ASSERT_TRUE(tap && tap->running);
+    EXPECT_EQ(tap->combos.size(), 1);
+    EXPECT_EQ(tap->combos.first().carbonModifiers, 0);
+    EXPECT_FALSE(hotKeys.grabbed.contains({0, 0x20000})); // never a hot key
+    bool handingOver = false;
+    manager.setKeyDownCallback(
+        [&](const Name& name) {
+            calls.append(name.rawValue + "+down");
+            handingOver |= manager.isHandingOverHold();
+        },
+        {Name::toggleRecording, Name::pushToTalk});
+    manager.setKeyUpCallback(Name::pushToTalk, [&](const Name& name) { calls.append(name.rawValue + "+up"); });
+
+    key(61, true); // push-to-talk held on Right Option
+    tap->press(QStringLiteral("toggleRecording"));
+    ASSERT_TRUE(test::waitUntil([&] { return calls.size() == 2; }));
+    EXPECT_TRUE(handingOver);
+    key(61, false); // handed over: its release calls nothing
+    tap->release(QStringLiteral("toggleRecording"));
+    test::spinFor(50);
+    EXPECT_EQ(calls, (QStringList{"pushToTalk+down", "toggleRecording+down"}));
+
+    manager.beginShortcutCapture(Name::changeMode);
+    EXPECT_TRUE(tap->paused);
+    manager.cancelShortcutCapture();
+    EXPECT_FALSE(tap->paused);
+
+    emit sleep.resumed();
+    EXPECT_EQ(tap->recoveries, 1);
 }

@@ -53,18 +53,22 @@ protected:
 
     std::unique_ptr<ShortcutManager> makeManager()
     {
-        ShortcutManager::Environment environment{defaults, keyboard, hotKeys, monitor,
-                                                 [] { return std::make_unique<UnavailableFnComboTap>(); }, {}, true};
+        ShortcutManager::Environment environment{
+            defaults, keyboard, hotKeys, monitor, [] { return std::make_unique<UnavailableFnComboTap>(); }, {}, true};
         auto manager = std::make_unique<ShortcutManager>(environment);
         for (const Name& name : Name::loadOrder()) {
-            manager->setKeyDownCallback([this](const Name& called) { calls.append(called.rawValue + "+down"); }, {name});
+            manager->setKeyDownCallback([this](const Name& called) { calls.append(called.rawValue + "+down"); },
+                                        {name});
             manager->setKeyUpCallback(name, [this](const Name& called) { calls.append(called.rawValue + "+up"); });
-            manager->setInterruptCallback(name,
-                                          [this](const Name& called) { calls.append(called.rawValue + "+interrupted"); });
+            manager->setInterruptCallback(
+                name, [this](const Name& called) { calls.append(called.rawValue + "+interrupted"); });
         }
         return manager;
     }
-    bool waitForCalls(qsizetype count) { return test::waitUntil([&] { return calls.size() >= count; }, 3000); }
+    bool waitForCalls(qsizetype count)
+    {
+        return test::waitUntil([&] { return calls.size() >= count; }, 3000);
+    }
 
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     XkbKeyboardLayout layout;

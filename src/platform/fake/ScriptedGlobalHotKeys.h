@@ -21,7 +21,10 @@ public:
         grabbed.insert({virtualKeyCode, carbonModifiers});
         return true;
     }
-    void ungrab(quint16 virtualKeyCode, int carbonModifiers) override { grabbed.remove({virtualKeyCode, carbonModifiers}); }
+    void ungrab(quint16 virtualKeyCode, int carbonModifiers) override
+    {
+        grabbed.remove({virtualKeyCode, carbonModifiers});
+    }
 
     void press(quint16 virtualKeyCode, int carbonModifiers)
     {

@@ -33,7 +33,10 @@ EvdevFnComboTap::EvdevFnComboTap(QString deviceFolder, QObject* parent)
 {
 }
 
-EvdevFnComboTap::~EvdevFnComboTap() { stop(); }
+EvdevFnComboTap::~EvdevFnComboTap()
+{
+    stop();
+}
 
 bool EvdevFnComboTap::start()
 {
@@ -55,7 +58,10 @@ bool EvdevFnComboTap::start()
     return !m_devices.empty();
 }
 
-void EvdevFnComboTap::stop() { m_devices.clear(); }
+void EvdevFnComboTap::stop()
+{
+    m_devices.clear();
+}
 
 void EvdevFnComboTap::update(const QList<Combo>& combos, bool paused)
 {

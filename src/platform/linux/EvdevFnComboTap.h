@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FnComboTap.h"
 #include "platform/FnComboMatcher.h"
+#include "platform/FnComboTap.h"
 
 #include <memory>
 #include <vector>

@@ -83,7 +83,8 @@ bool X11GlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString
     const auto keycode = xKeycodeForVirtualKey(virtualKeyCode);
     if (!m_display.isOpen() || !keycode) {
         if (error)
-            *error = m_display.isOpen() ? QStringLiteral("no such key on this keyboard") : QStringLiteral("no X display");
+            *error =
+                m_display.isOpen() ? QStringLiteral("no such key on this keyboard") : QStringLiteral("no X display");
         return false;
     }
     Display* display = m_display.get();
@@ -92,8 +93,8 @@ bool X11GlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString
     g_grabFailed = false;
     XErrorHandler previous = XSetErrorHandler(recordGrabError);
     for (unsigned variant : lockVariants())
-        XGrabKey(display, int(grab.keycode), grab.xModifiers | variant, DefaultRootWindow(display), True,
-                 GrabModeAsync, GrabModeAsync);
+        XGrabKey(display, int(grab.keycode), grab.xModifiers | variant, DefaultRootWindow(display), True, GrabModeAsync,
+                 GrabModeAsync);
     XSync(display, False);
     XSetErrorHandler(previous);
     if (g_grabFailed) {

@@ -8,17 +8,17 @@
 #include "input/KeyboardLayoutManager.h"
 #include "input/PasteboardItems.h"
 #include "input/ShortcutManager.h"
+#include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/UnavailableFnComboTap.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11Display.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11GlobalKeyMonitor.h"
 #include "platform/linux/X11KeyTable.h"
-#include "util/UserDefaults.h"
-#include "platform/linux/QtClipboardPasteboard.h"
-#include "platform/linux/X11ActiveWindow.h"
-#include "platform/linux/X11Display.h"
 #include "platform/linux/XTestKeyOutput.h"
 #include "platform/linux/XkbKeyboardLayout.h"
 #include "support/EventLoop.h"
+#include "util/UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,8 +105,8 @@ int main(int argc, char** argv)
     VLKeyboardShortcut::make(VLKeyboardShortcutName::clickToTalk, 61, 2048).store(defaults);
     X11GlobalHotKeys hotKeys;
     X11GlobalKeyMonitor monitor;
-    ShortcutManager manager({defaults, keyboard, hotKeys, monitor,
-                             [] { return std::make_unique<UnavailableFnComboTap>(); }, {}, true});
+    ShortcutManager manager(
+        {defaults, keyboard, hotKeys, monitor, [] { return std::make_unique<UnavailableFnComboTap>(); }, {}, true});
     QElapsedTimer sinceKey;
     bool called = false;
     manager.setKeyDownCallback([&](const VLKeyboardShortcutName&) { called = true; },
