@@ -1,6 +1,7 @@
 #include "input/ShortcutManager.h"
 
 #include "input/CarbonKeyboardShortcuts.h"
+#include "input/GlobeKeySetting.h"
 #include "input/KeyboardLayoutManager.h"
 #include "platform/FnComboTap.h"
 #include "platform/GlobalKeyMonitor.h"
@@ -224,7 +225,8 @@ void ShortcutManager::rebuildKeyMap()
     for (const VLKeyboardShortcut& shortcut : std::as_const(m_shortcuts))
         m_shortcutKeyCodes.insert(shortcut.carbonKeyCode);
     updateFnComboTap();
-    // The Globe-key action has no counterpart on this desktop: nothing to set aside.
+    if (m_env.installsSystemHotKeys && !m_isLoadingShortcuts)
+        applyGlobeKeyOverride(m_shortcutKeyCodes.contains(63));
 }
 
 void ShortcutManager::updateFnComboTap()

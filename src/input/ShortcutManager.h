@@ -105,6 +105,11 @@ public:
     void beginOnboardingRehearsal();
     void endOnboardingRehearsal();
     bool rehearsalMatches(const VLKeyboardShortcut& shortcut, const QSet<int>& pressedKeys) const;
+    /// The onboarding's poll: keeps the keys `isStillDown` confirms, sorted.
+    void refreshRehearsalKeys(const QSet<int>& pressed, const std::function<bool(int)>& isStillDown);
+    /// For a plain key shortcut, left and right modifier keys count alike.
+    QSet<int> addingRightSideModifiers(const QSet<int>& keys, const VLKeyboardShortcut* shortcut) const;
+    QSet<int> leftSideNormalized(const QSet<int>& keys, const VLKeyboardShortcut* shortcut) const;
     std::optional<Name> recordingState() const { return m_recordingState; }
     std::optional<Name> recordingConflict() const { return m_recordingConflict; }
     bool recordingRejectedFnCombo() const { return m_recordingRejectedFnCombo; }

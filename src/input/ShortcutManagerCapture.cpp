@@ -323,3 +323,70 @@ bool ShortcutManager::rehearsalMatches(const VLKeyboardShortcut& shortcut, const
 }
 
 } // namespace velm
+
+namespace velm {
+namespace {
+
+bool isPlainKeyShortcut(const VLKeyboardShortcut* shortcut)
+{
+    return shortcut && shortcut->modifierKeyCodes.value_or(QList<int>()).isEmpty() &&
+           !rehearsalModifiers().contains(shortcut->carbonKeyCode);
+}
+
+} // namespace
+
+void ShortcutManager::refreshRehearsalKeys(const QSet<int>& pressed, const std::function<bool(int)>& isStillDown)
+{
+    if (!m_isRehearsingOnboardingShortcut || m_recordingState)
+        return;
+    QSet<int> candidates = pressed;
+    for (int key : std::as_const(m_keysDown))
+        if (key >= 0 && key <= 0xFFFF)
+            candidates.insert(key);
+    for (int key : std::as_const(m_modifierKeysDown))
+        if (key >= 0 && key <= 0xFFFF)
+            candidates.insert(key);
+    QList<int> keys;
+    QList<int> modifiers;
+    for (int key : std::as_const(candidates)) {
+        if (!isStillDown(key))
+            continue;
+        (rehearsalModifiers().contains(key) ? modifiers : keys).append(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::sort(modifiers.begin(), modifiers.end());
+    if (keys == m_keysDown && modifiers == m_modifierKeysDown)
+        return;
+    m_keysDown = keys;
+    m_modifierKeysDown = modifiers;
+    emit recordingChanged();
+}
+
+QSet<int> ShortcutManager::addingRightSideModifiers(const QSet<int>& keys, const VLKeyboardShortcut* shortcut) const
+{
+    if (!isPlainKeyShortcut(shortcut))
+        return keys;
+    QSet<int> result = keys;
+    for (int key : keys)
+        if (leftToRight().contains(key))
+            result.insert(leftToRight().value(key));
+    return result;
+}
+
+QSet<int> ShortcutManager::leftSideNormalized(const QSet<int>& keys, const VLKeyboardShortcut* shortcut) const
+{
+    if (!isPlainKeyShortcut(shortcut))
+        return keys;
+    static const QHash<int, int> rightToLeft = [] {
+        QHash<int, int> inverse;
+        for (auto pair = leftToRight().cbegin(); pair != leftToRight().cend(); ++pair)
+            inverse.insert(pair.value(), pair.key());
+        return inverse;
+    }();
+    QSet<int> result;
+    for (int key : keys)
+        result.insert(rightToLeft.value(key, key));
+    return result;
+}
+
+} // namespace velm

@@ -356,3 +356,26 @@ TEST_F(ShortcutManagerFixture, FnCombinationsThroughTheTapAndTheHandOverToToggle
     emit sleep.resumed();
     EXPECT_EQ(tap->recoveries, 1);
 }
+
+TEST_F(ShortcutManagerFixture, RehearsalSuppressesCallbacksAndMatchesEitherSide)
+{
+    auto manager = makeManager();
+    manager->beginOnboardingRehearsal();
+    hotKeys.press(49, 6144);
+    EXPECT_TRUE(calls.isEmpty()); // callbacks are suppressed
+    EXPECT_EQ(manager->keysDown(), QList<int>{49});
+    hotKeys.release(49, 6144);
+
+    manager->refreshRehearsalKeys({62, 58, 49}, [](int key) { return key != 58; });
+    EXPECT_EQ(manager->keysDown(), QList<int>{49});
+    EXPECT_EQ(manager->modifierKeysDown(), QList<int>{62});
+    const VLKeyboardShortcut toggle = manager->shortcuts().first();
+    EXPECT_TRUE(manager->rehearsalMatches(toggle, {62, 49}));
+    EXPECT_TRUE(manager->rehearsalMatches(toggle, {59, 49})); // left Control stands for the right one held
+    EXPECT_FALSE(manager->rehearsalMatches(toggle, {0}));
+    EXPECT_EQ(manager->leftSideNormalized({62, 49}, &toggle), (QSet<int>{59, 49}));
+    EXPECT_EQ(manager->addingRightSideModifiers({59}, &toggle), (QSet<int>{59, 62}));
+    manager->endOnboardingRehearsal();
+    hotKeys.press(49, 6144);
+    EXPECT_EQ(calls, QStringList{"toggleRecording+down"});
+}
