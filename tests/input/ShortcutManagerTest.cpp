@@ -139,8 +139,8 @@ TEST_F(ShortcutManagerFixture, DoubleTapWithinTheWindow)
 
     int singleTaps = 0;
     EXPECT_FALSE(manager->isDoubleTap(Name::cancelRecording, 0.1, [&] { ++singleTaps; }));
-    test::spinFor(200);
-    EXPECT_EQ(singleTaps, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return singleTaps == 1; }));
+    EXPECT_TRUE(manager->doubleTapArmed().isEmpty());
     EXPECT_FALSE(manager->isDoubleTap(Name::cancelRecording, 0.1));
 }
 
