@@ -109,8 +109,13 @@ int main(int argc, char** argv)
         {defaults, keyboard, hotKeys, monitor, [] { return std::make_unique<UnavailableFnComboTap>(); }, {}, true});
     QElapsedTimer sinceKey;
     bool called = false;
-    manager.setKeyDownCallback([&](const VLKeyboardShortcutName&) { called = true; },
-                               {VLKeyboardShortcutName::pushToTalk, VLKeyboardShortcutName::clickToTalk});
+    double callbackMs = 0;
+    manager.setKeyDownCallback(
+        [&](const VLKeyboardShortcutName&) {
+            callbackMs = double(sinceKey.nsecsElapsed()) / 1e6; // taken in the callback, not after the wait
+            called = true;
+        },
+        {VLKeyboardShortcutName::pushToTalk, VLKeyboardShortcutName::clickToTalk});
     X11Display presser;
     auto latency = [&](quint16 virtualKey) {
         std::vector<double> samples;
@@ -120,7 +125,7 @@ int main(int argc, char** argv)
             XTestFakeKeyEvent(presser.get(), *xKeycodeForVirtualKey(virtualKey), True, CurrentTime);
             XFlush(presser.get());
             test::waitUntil([&] { return called; }, 2000);
-            samples.push_back(double(sinceKey.nsecsElapsed()) / 1e6);
+            samples.push_back(callbackMs);
             XTestFakeKeyEvent(presser.get(), *xKeycodeForVirtualKey(virtualKey), False, CurrentTime);
             XFlush(presser.get());
             test::spinFor(20);
