@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace velm {
+
+class ActiveWindow;
+class KeyOutput;
+class KeyboardLayoutCache;
+
+/// The paste and copy chords sent to the focused window. The data model's
+/// Command+V and Command+C become Control+V and Control+C on this desktop,
+/// with Shift added in terminal emulators. Main thread only.
+class CommandKeystrokes {
+public:
+    CommandKeystrokes(KeyOutput& output, KeyboardLayoutCache& layout, ActiveWindow& activeWindow);
+
+    /// Posts the command chord of `keyCode` (a virtual key code); false when
+    /// it could not be posted.
+    bool postCommandKeystroke(quint16 keyCode);
+    bool postPaste();
+    bool postCopy();
+
+    /// The Carbon modifiers of the command chord for the active window.
+    int commandModifiers();
+
+private:
+    KeyOutput& m_output;
+    KeyboardLayoutCache& m_layout;
+    ActiveWindow& m_activeWindow;
+};
+
+} // namespace velm

@@ -1,0 +1,87 @@
+#include "input/KeyboardLayoutManager.h"
+
+#include "platform/KeyboardLayout.h"
+
+namespace velm {
+
+KeyboardLayoutManager::KeyboardLayoutManager(KeyboardLayout& layout) : m_layout(layout) {}
+
+const QHash<int, QString>& KeyboardLayoutManager::specialKeyNames()
+{
+    static const QHash<int, QString> names = [] {
+        QHash<int, QString> table{
+            {63, QStringLiteral("fn")},       {56, QStringLiteral("⇧")},     {60, QStringLiteral("⇧")},
+            {59, QStringLiteral("⌃")},        {62, QStringLiteral("⌃")},     {58, QStringLiteral("⌥")},
+            {61, QStringLiteral("⌥")},        {55, QStringLiteral("⌘")},     {54, QStringLiteral("⌘ᴿ")},
+            {57, QStringLiteral("caps")},     {36, QStringLiteral("↩")},     {51, QStringLiteral("⌫")},
+            {117, QStringLiteral("⌦")},       {115, QStringLiteral("↖")},    {119, QStringLiteral("↘")},
+            {116, QStringLiteral("⇞")},       {121, QStringLiteral("⇟")},    {126, QStringLiteral("↑")},
+            {125, QStringLiteral("↓")},       {123, QStringLiteral("←")},    {124, QStringLiteral("→")},
+            {53, QStringLiteral("esc")},      {49, QStringLiteral("space")}, {48, QStringLiteral("⇥")},
+            {114, QStringLiteral("?\u20DD")},
+        };
+        // Symbols the desktop draws from its private-use area on the original keyboard.
+        const std::pair<int, char32_t> privateUse[] = {
+            {160, 0x1001F4}, {176, 0x1002B0}, {177, 0x1002AB}, {178, 0x1001B9}};
+        for (const auto& [code, character] : privateUse)
+            table.insert(code, QString::fromUcs4(&character, 1));
+        const int functionKeys[] = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                    103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+        for (int index = 0; index < 20; ++index)
+            table.insert(functionKeys[index], QStringLiteral("F%1").arg(index + 1));
+        const int keypadDigits[] = {82, 83, 84, 85, 86, 87, 88, 89, 91, 92};
+        for (int digit = 0; digit < 10; ++digit)
+            table.insert(keypadDigits[digit], QString::number(digit) + QChar(0x20E3));
+        const std::pair<int, const char*> keypadMarks[] = {{65, "."}, {67, "*"}, {69, "+"},
+                                                           {75, "/"}, {78, "-"}, {81, "="}};
+        for (const auto& [code, mark] : keypadMarks)
+            table.insert(code, QString::fromLatin1(mark) + QChar(0x20E3));
+        table.insert(71, QStringLiteral("☒") + QChar(0x20E3));
+        table.insert(76, QStringLiteral("↩") + QChar(0x20E3));
+        return table;
+    }();
+    return names;
+}
+
+std::optional<QString> KeyboardLayoutManager::keyName(int keyCode, int modifiers) const
+{
+    Q_UNUSED(modifiers);
+    if (keyCode < 0 || keyCode > 0xFFFF)
+        return std::nullopt;
+    if (const auto special = specialKeyNames().constFind(keyCode); special != specialKeyNames().cend())
+        return *special;
+    return m_layout.keyText(quint16(keyCode));
+}
+
+KeyboardLayoutCache::KeyboardLayoutCache(const KeyboardLayoutManager& manager) : m_manager(manager) {}
+
+QHash<QString, int> KeyboardLayoutCache::characterMap()
+{
+    const QString name = m_manager.layout().currentLayoutName();
+    if (m_map && m_layoutName == name)
+        return *m_map;
+    QHash<QString, int> map;
+    for (int code = 0; code <= 128; ++code)
+        if (const auto label = m_manager.keyName(code, 0))
+            map.insert(*label, code);
+    m_layoutName = name;
+    m_map = map;
+    return map;
+}
+
+quint16 KeyboardLayoutCache::keyCode(const QString& character, quint16 fallback)
+{
+    const QHash<QString, int> map = characterMap();
+    // The one layout whose shortcuts keep the QWERTY positions on purpose.
+    if (m_manager.layout().currentLayoutName() == QStringLiteral("Dvorak – QWERTY ⌘"))
+        return fallback;
+    return quint16(map.value(character, fallback));
+}
+
+quint16 KeyboardLayoutCache::pasteKeyCode()
+{
+    m_pasteKeyCode = keyCode(QStringLiteral("v"), 9);
+    return *m_pasteKeyCode;
+}
+
+} // namespace velm

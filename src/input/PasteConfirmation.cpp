@@ -1,0 +1,89 @@
+#include "input/PasteConfirmation.h"
+
+#include "platform/AccessibleElement.h"
+#include "platform/ActiveWindow.h"
+#include "platform/FocusedElementReader.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace velm {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool isTextRole(const QString& role)
+{
+    return role == QStringLiteral("AXTextField") || role == QStringLiteral("AXTextArea") ||
+           role == QStringLiteral("AXComboBox");
+}
+
+} // namespace
+
+bool ChromiumStyleProbe::hasChromiumStyleFramework(const QString& executablePath)
+{
+    if (executablePath.isEmpty())
+        return false;
+    QMutexLocker locker(&m_lock);
+    if (const auto cached = m_answers.constFind(executablePath); cached != m_answers.cend())
+        return *cached;
+    const QDir folder = QFileInfo(executablePath).absoluteDir();
+    const bool chromiumPacks = folder.exists(QStringLiteral("resources.pak")) &&
+                               !folder.entryList({QStringLiteral("chrome_*_percent.pak")}, QDir::Files).isEmpty();
+    // Electron ships the same packs; its applications paste reliably and are left out.
+    const bool electron = folder.exists(QStringLiteral("resources/app.asar")) ||
+                          folder.exists(QStringLiteral("resources/default_app.asar")) ||
+                          folder.exists(QStringLiteral("resources/app"));
+    const bool answer = chromiumPacks && !electron;
+    m_answers.insert(executablePath, answer);
+    return answer;
+}
+
+PasteConfirmation::PasteConfirmation(ActiveWindow& activeWindow, FocusedElementReader& reader,
+                                     ChromiumStyleProbe& probe)
+    : m_activeWindow(activeWindow), m_reader(reader), m_probe(probe)
+{
+}
+
+std::optional<FocusedFieldSnapshot> PasteConfirmation::captureFocusedEditableField()
+{
+    const auto window = m_activeWindow.activeWindow();
+    if (!window || !window->processIdentifier || !m_probe.hasChromiumStyleFramework(window->executablePath))
+        return std::nullopt;
+    std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(window->processIdentifier);
+    if (!element)
+        return std::nullopt;
+    element->setMessagingTimeout(0.1);
+    const QString role = element->stringAttribute(kAXRoleAttribute).value.value_or(QString());
+    const auto editable = element->boolAttribute(kAXEditableAttribute);
+    if (!isTextRole(role) && !(!editable.failed() && editable.value.value_or(false)))
+        return std::nullopt;
+    const auto value = element->stringAttribute(kAXValueAttribute);
+    if (value.failed() || !value.value)
+        return std::nullopt;
+    const QString identity = window->windowClass.isEmpty() ? QStringLiteral("?") : window->windowClass;
+    return FocusedFieldSnapshot{identity, std::move(element), *value.value};
+}
+
+QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        co_await QCoro::sleepFor(10ms);
+        const auto value = element->stringAttribute(kAXValueAttribute);
+        if (value.failed() || !value.value || *value.value != previousValue)
+            co_return false;
+        if (clock.elapsed() >= 250)
+            break;
+    }
+    const auto window = m_activeWindow.activeWindow();
+    // The reader hands out one object per element, so identity is the element comparison.
+    const std::shared_ptr<AccessibleElement> focused =
+        m_reader.focusedAXElement(window ? window->processIdentifier : std::nullopt);
+    co_return focused&& focused.get() == element.get();
+}
+
+} // namespace velm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace velm {
+
+class AccessibleElement;
+class ActiveWindow;
+class FocusedElementReader;
+
+/// The focused editable field before a paste.
+struct FocusedFieldSnapshot {
+    QString bundleIdentifier; ///< The program's identity (its window class), "?" when unknown.
+    std::shared_ptr<AccessibleElement> element;
+    QString value;
+};
+
+/// Which programs are built on a Chromium-style runtime, by the folder of
+/// their executable: Chromium's resource packs beside it, and not Electron's
+/// application archive. Answers are kept per executable for the process's
+/// lifetime.
+class ChromiumStyleProbe {
+public:
+    bool hasChromiumStyleFramework(const QString& executablePath);
+
+private:
+    QMutex m_lock;
+    QHash<QString, bool> m_answers;
+};
+
+/// Confirms that a paste landed in programs whose paste is known to get lost:
+/// a snapshot of the focused field before the chord, and a short watch after
+/// it. Main thread only.
+class PasteConfirmation {
+public:
+    PasteConfirmation(ActiveWindow& activeWindow, FocusedElementReader& reader, ChromiumStyleProbe& probe);
+
+    /// None unless the active program is Chromium-style and its focused
+    /// element is a text field, text area, combo box or editable element with
+    /// a readable value.
+    std::optional<FocusedFieldSnapshot> captureFocusedEditableField();
+    /// True when the element kept `previousValue` for 0.25 s and still has the
+    /// focus; every read failure answers false (the paste is not repeated on
+    /// doubtful information).
+    QCoro::Task<bool> pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue);
+
+private:
+    ActiveWindow& m_activeWindow;
+    FocusedElementReader& m_reader;
+    ChromiumStyleProbe& m_probe;
+};
+
+} // namespace velm

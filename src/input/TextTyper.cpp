@@ -1,0 +1,88 @@
+#include "input/TextTyper.h"
+
+#include "input/CommandKeystrokes.h"
+#include "input/ModifierFlags.h"
+#include "input/PasteboardItems.h"
+#include "platform/KeyOutput.h"
+#include "platform/KeyboardLayout.h"
+#include "util/Logger.h"
+
+#include <QCoroTimer>
+
+#include <optional>
+#include <vector>
+
+namespace velm {
+namespace {
+
+constexpr quint16 kReturnKey = 36;
+
+} // namespace
+
+TextTyper::TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes,
+                     ClipboardOwnWrites& ownWrites)
+    : TextTyper(layout, output, keystrokes, ownWrites, Timing{})
+{
+}
+
+TextTyper::TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes,
+                     ClipboardOwnWrites& ownWrites, Timing timing)
+    : m_layout(layout), m_output(output), m_keystrokes(keystrokes), m_ownWrites(ownWrites), m_timing(timing)
+{
+}
+
+QCoro::Task<void> TextTyper::typeText(QString text)
+{
+    Pasteboard& pasteboard = m_ownWrites.pasteboard();
+    std::optional<std::vector<PasteboardItem>> saved; // Taken before our first clipboard write.
+    QString pending;                                  // Characters waiting to go through the clipboard.
+    int typedKeys = 0;
+    int pastedCharacters = 0;
+
+    auto flushPending = [&]() -> QCoro::Task<void> {
+        if (pending.isEmpty())
+            co_return;
+        if (!saved)
+            saved = pasteboard.backupItems();
+        pastedCharacters += int(pending.size());
+        m_ownWrites.writeText(pending, true);
+        pending.clear();
+        m_keystrokes.postPaste();
+        co_await QCoro::sleepFor(m_timing.pasteSettle);
+    };
+
+    const QList<uint> codePoints = text.toUcs4();
+    for (uint codePoint : codePoints) {
+        std::optional<TypingKey> key;
+        bool lineFeed = codePoint == '\n';
+        if (!lineFeed && codePoint >= 0x20 && codePoint != 0x7f)
+            key = m_layout.typingKey(char32_t(codePoint));
+        if (!key && !lineFeed) {
+            pending += QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
+            continue;
+        }
+        co_await flushPending();
+        if (lineFeed)
+            m_output.postKeystroke(kReturnKey, CarbonModifiers::shift);
+        else
+            m_output.postTypingKey(*key);
+        ++typedKeys;
+        co_await QCoro::sleepFor(m_timing.perKey);
+    }
+    co_await flushPending();
+
+    if (saved) {
+        // Put the user's clipboard back unless something else was copied meanwhile.
+        if (m_ownWrites.isOwnChange()) {
+            if (saved->empty()) {
+                pasteboard.clear();
+                m_ownWrites.recordOwnChange(pasteboard.changeCount());
+            } else {
+                m_ownWrites.restoreItems(*saved);
+            }
+        }
+    }
+    logDebug(QStringLiteral("Typed %1 keys, pasted %2 characters").arg(typedKeys).arg(pastedCharacters));
+}
+
+} // namespace velm

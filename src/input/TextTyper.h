@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+
+namespace velm {
+
+class ClipboardOwnWrites;
+class CommandKeystrokes;
+class KeyOutput;
+class KeyboardLayout;
+
+/// Types a text into the focused window. Characters the current layout can
+/// produce (alone or with Shift) go as their real keys; a line feed as
+/// Shift+Return; every other character (non-ASCII, tab, control characters)
+/// is inserted through the clipboard with the paste chord, so nothing is
+/// dropped or typed as the wrong key. The user's clipboard is put back
+/// afterwards while it still holds our write. Main thread only; suspends
+/// between keys instead of blocking.
+class TextTyper {
+public:
+    struct Timing {
+        std::chrono::milliseconds perKey{2};
+        /// After a clipboard paste, before the next key or write: the target
+        /// reads the clipboard asynchronously.
+        std::chrono::milliseconds pasteSettle{150};
+    };
+
+    TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes, ClipboardOwnWrites& ownWrites);
+    TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes, ClipboardOwnWrites& ownWrites,
+              Timing timing);
+
+    QCoro::Task<void> typeText(QString text);
+
+private:
+    KeyboardLayout& m_layout;
+    KeyOutput& m_output;
+    CommandKeystrokes& m_keystrokes;
+    ClipboardOwnWrites& m_ownWrites;
+    Timing m_timing;
+};
+
+} // namespace velm

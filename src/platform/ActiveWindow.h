@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace velm {
+
+/// The window that has the keyboard focus and the program behind it.
+struct ActiveWindowInfo {
+    std::optional<qint32> processIdentifier;
+    QString windowClass;    ///< The class part of the window class ("XTerm").
+    QString windowInstance; ///< The instance part ("xterm").
+    QString executablePath; ///< Empty when it cannot be read.
+};
+
+class ActiveWindow {
+public:
+    virtual ~ActiveWindow() = default;
+    /// None when no window is active or the desktop does not say. Main thread only.
+    virtual std::optional<ActiveWindowInfo> activeWindow() = 0;
+};
+
+} // namespace velm

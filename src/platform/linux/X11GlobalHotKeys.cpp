@@ -1,0 +1,161 @@
+#include "platform/linux/X11GlobalHotKeys.h"
+
+#include "platform/linux/X11KeyTable.h"
+
+#include <QSocketNotifier>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace velm {
+namespace {
+
+// Set by the error handler while a grab is checked; the main thread is the only user.
+bool g_grabFailed = false;
+
+int recordGrabError(Display*, XErrorEvent* event)
+{
+    if (event->error_code == BadAccess || event->error_code == BadValue)
+        g_grabFailed = true;
+    return 0;
+}
+
+} // namespace
+
+unsigned xModifiersForCarbon(int carbonModifiers)
+{
+    unsigned mask = 0;
+    if (carbonModifiers & 4096)
+        mask |= ControlMask;
+    if (carbonModifiers & 512)
+        mask |= ShiftMask;
+    if (carbonModifiers & 2048)
+        mask |= Mod1Mask;
+    if (carbonModifiers & 256)
+        mask |= Mod4Mask;
+    return mask;
+}
+
+int carbonModifiersForX(unsigned xModifiers)
+{
+    int carbon = 0;
+    if (xModifiers & ControlMask)
+        carbon |= 4096;
+    if (xModifiers & ShiftMask)
+        carbon |= 512;
+    if (xModifiers & Mod1Mask)
+        carbon |= 2048;
+    if (xModifiers & Mod4Mask)
+        carbon |= 256;
+    return carbon;
+}
+
+X11GlobalHotKeys::X11GlobalHotKeys(const QString& displayName, QObject* parent)
+    : GlobalHotKeys(parent), m_display(displayName)
+{
+    if (!m_display.isOpen())
+        return;
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(m_display.get(), True, &supported);
+    m_notifier = new QSocketNotifier(ConnectionNumber(m_display.get()), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11GlobalHotKeys::processPendingEvents);
+}
+
+X11GlobalHotKeys::~X11GlobalHotKeys()
+{
+    for (const Grab& grab : std::as_const(m_grabs))
+        ungrabX(grab);
+    if (m_display.isOpen())
+        XSync(m_display.get(), False);
+}
+
+QList<unsigned> X11GlobalHotKeys::lockVariants() const
+{
+    unsigned numLock = XkbKeysymToModifiers(m_display.get(), XK_Num_Lock);
+    if (numLock == 0)
+        numLock = Mod2Mask;
+    return {0, LockMask, numLock, LockMask | numLock};
+}
+
+bool X11GlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString* error)
+{
+    const auto keycode = xKeycodeForVirtualKey(virtualKeyCode);
+    if (!m_display.isOpen() || !keycode) {
+        if (error)
+            *error =
+                m_display.isOpen() ? QStringLiteral("no such key on this keyboard") : QStringLiteral("no X display");
+        return false;
+    }
+    Display* display = m_display.get();
+    const Grab grab{virtualKeyCode, carbonModifiers, *keycode, xModifiersForCarbon(carbonModifiers)};
+    XSync(display, False);
+    g_grabFailed = false;
+    XErrorHandler previous = XSetErrorHandler(recordGrabError);
+    for (unsigned variant : lockVariants())
+        XGrabKey(display, int(grab.keycode), grab.xModifiers | variant, DefaultRootWindow(display), True, GrabModeAsync,
+                 GrabModeAsync);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (g_grabFailed) {
+        ungrabX(grab);
+        XSync(display, False);
+        if (error)
+            *error = QStringLiteral("the key combination is taken by another program");
+        return false;
+    }
+    m_grabs.append(grab);
+    processPendingEvents(); // XSync may have queued events the socket will not announce again.
+    return true;
+}
+
+void X11GlobalHotKeys::ungrabX(const Grab& grab)
+{
+    Display* display = m_display.get();
+    for (unsigned variant : lockVariants())
+        XUngrabKey(display, int(grab.keycode), grab.xModifiers | variant, DefaultRootWindow(display));
+}
+
+void X11GlobalHotKeys::ungrab(quint16 virtualKeyCode, int carbonModifiers)
+{
+    for (qsizetype index = m_grabs.size() - 1; index >= 0; --index) {
+        const Grab& grab = m_grabs.at(index);
+        if (grab.virtualKeyCode != virtualKeyCode || grab.carbonModifiers != carbonModifiers)
+            continue;
+        ungrabX(grab);
+        if (m_held && m_held->keycode == grab.keycode && m_held->xModifiers == grab.xModifiers)
+            m_held.reset();
+        m_grabs.removeAt(index);
+    }
+    if (m_display.isOpen())
+        XFlush(m_display.get());
+}
+
+void X11GlobalHotKeys::processPendingEvents()
+{
+    if (!m_display.isOpen())
+        return;
+    Display* display = m_display.get();
+    const unsigned relevant = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == KeyPress) {
+            for (const Grab& grab : std::as_const(m_grabs)) {
+                if (grab.keycode != event.xkey.keycode || (event.xkey.state & relevant) != grab.xModifiers)
+                    continue;
+                if (m_held && m_held->keycode == grab.keycode)
+                    break; // auto-repeat of the held key
+                m_held = grab;
+                emit hotKeyPressed(grab.virtualKeyCode, grab.carbonModifiers);
+                break;
+            }
+        } else if (event.type == KeyRelease && m_held && m_held->keycode == event.xkey.keycode) {
+            const Grab released = *m_held;
+            m_held.reset();
+            emit hotKeyReleased(released.virtualKeyCode, released.carbonModifiers);
+        }
+    }
+}
+
+} // namespace velm

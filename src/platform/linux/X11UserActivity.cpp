@@ -1,0 +1,28 @@
+#include "platform/linux/X11UserActivity.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace velm {
+
+X11UserActivity::X11UserActivity(const QString& displayName) : m_display(displayName)
+{
+    int eventBase = 0, errorBase = 0;
+    m_hasExtension = m_display.isOpen() && XScreenSaverQueryExtension(m_display.get(), &eventBase, &errorBase);
+}
+
+std::optional<std::chrono::milliseconds> X11UserActivity::timeSinceLastInput()
+{
+    if (!m_hasExtension)
+        return std::nullopt;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (!info)
+        return std::nullopt;
+    std::optional<std::chrono::milliseconds> idle;
+    if (XScreenSaverQueryInfo(m_display.get(), DefaultRootWindow(m_display.get()), info))
+        idle = std::chrono::milliseconds(info->idle);
+    XFree(info);
+    return idle;
+}
+
+} // namespace velm

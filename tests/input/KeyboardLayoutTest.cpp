@@ -1,0 +1,105 @@
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/TerminalEmulators.h"
+#include "platform/fake/RecordingKeyOutput.h"
+#include "platform/fake/ScriptedActiveWindow.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+// US positions: each virtual key code types its own letter.
+QHash<quint16, QString> usKeys()
+{
+    return {{0, QStringLiteral("a")},
+            {8, QStringLiteral("c")},
+            {9, QStringLiteral("v")},
+            {47, QStringLiteral(".")},
+            {34, QStringLiteral("i")}};
+}
+// Dvorak: the key at US "." types "v", the key at US "i" types "c".
+QHash<quint16, QString> dvorakKeys()
+{
+    return {{0, QStringLiteral("a")},
+            {8, QStringLiteral("j")},
+            {9, QStringLiteral("k")},
+            {47, QStringLiteral("v")},
+            {34, QStringLiteral("c")}};
+}
+
+} // namespace
+
+TEST(KeyboardLayoutNames, SpecialKeysAndLayoutKeys)
+{
+    ScriptedKeyboardLayout layout;
+    layout.keyTexts = usKeys();
+    KeyboardLayoutManager manager(layout);
+    EXPECT_EQ(KeyboardLayoutManager::specialKeyNames().size(), 67);
+    EXPECT_EQ(manager.keyName(49), QStringLiteral("space"));
+    EXPECT_EQ(manager.keyName(54), QStringLiteral("⌘ᴿ"));
+    EXPECT_EQ(manager.keyName(82), QStringLiteral("0\u20E3"));
+    EXPECT_EQ(manager.keyName(90), QStringLiteral("F20"));
+    EXPECT_EQ(manager.keyName(0), QStringLiteral("a"));
+    EXPECT_FALSE(manager.keyName(-1));
+    EXPECT_FALSE(manager.keyName(1)); // produces nothing in this layout
+}
+
+TEST(KeyboardLayoutCacheTest, PasteKeyFollowsTheLayout)
+{
+    ScriptedKeyboardLayout layout;
+    layout.keyTexts = usKeys();
+    KeyboardLayoutManager manager(layout);
+    KeyboardLayoutCache cache(manager);
+    EXPECT_EQ(cache.pasteKeyCode(), 9);
+    EXPECT_EQ(cache.copyKeyCode(), 8);
+    const auto map = cache.characterMap();
+    EXPECT_EQ(map.value(QStringLiteral("space")), 49);
+    EXPECT_EQ(map.value(QStringLiteral("⇧")), 60); // the later code wins
+
+    const int requests = layout.keyTextRequests;
+    cache.characterMap();
+    EXPECT_EQ(layout.keyTextRequests, requests); // same layout: no rebuild
+
+    layout.layoutName = QStringLiteral("English (Dvorak)");
+    layout.keyTexts = dvorakKeys();
+    EXPECT_EQ(cache.pasteKeyCode(), 47);
+    EXPECT_EQ(cache.copyKeyCode(), 34);
+
+    layout.layoutName = QStringLiteral("Dvorak – QWERTY ⌘");
+    EXPECT_EQ(cache.pasteKeyCode(), 9);
+
+    layout.layoutName = QStringLiteral("Russian");
+    layout.keyTexts = {{9, QStringLiteral("м")}};
+    EXPECT_EQ(cache.pasteKeyCode(), 9); // no key types "v": the fallback
+}
+
+TEST(CommandKeystrokesTest, ControlChordAndShiftInTerminals)
+{
+    ScriptedKeyboardLayout layout;
+    layout.keyTexts = usKeys();
+    KeyboardLayoutManager manager(layout);
+    KeyboardLayoutCache cache(manager);
+    RecordingKeyOutput output;
+    ScriptedActiveWindow window;
+    CommandKeystrokes keystrokes(output, cache, window);
+
+    window.window = ActiveWindowInfo{42, QStringLiteral("Gedit"), QStringLiteral("gedit"), {}};
+    keystrokes.postPaste();
+    window.window->windowClass = QStringLiteral("XTerm");
+    keystrokes.postPaste();
+    keystrokes.postCopy();
+    window.window = ActiveWindowInfo{43, QStringLiteral("Alacritty"), QStringLiteral("Alacritty"), {}};
+    keystrokes.postPaste();
+    window.window.reset();
+    keystrokes.postCopy();
+
+    using Stroke = RecordingKeyOutput::Stroke;
+    const std::vector<Stroke> expected{
+        {false, 9, 4096}, {false, 9, 4096 | 512}, {false, 8, 4096 | 512}, {false, 9, 4096 | 512}, {false, 8, 4096}};
+    EXPECT_EQ(output.strokes, expected);
+    EXPECT_TRUE(isTerminalEmulatorWindowClass(QStringLiteral("org.gnome.Terminal")));
+    EXPECT_FALSE(isTerminalEmulatorWindowClass(QStringLiteral("firefox")));
+}

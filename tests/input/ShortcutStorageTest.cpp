@@ -1,0 +1,137 @@
+#include "input/KeyboardLayoutManager.h"
+#include "input/VLKeyboardShortcut.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+#include "util/UserDefaults.h"
+
+#include "UtilTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+class ShortcutStorage : public ::testing::Test {
+protected:
+    ShortcutStorage() : defaults(std::make_unique<InMemoryDefaultsBackend>())
+    {
+        layout.keyTexts = {{0, QStringLiteral("a")}, {40, QStringLiteral("k")}, {18, QStringLiteral("1")}};
+    }
+    void storeText(const VLKeyboardShortcutName& name, const QString& json)
+    {
+        defaults.setValue(VLKeyboardShortcut::storageKey(name), json);
+    }
+
+    UserDefaults defaults;
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+};
+
+} // namespace
+
+TEST_F(ShortcutStorage, StoredFormRoundTrips)
+{
+    VLKeyboardShortcut shortcut = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, 61, 2048);
+    shortcut.modifierKeyCodes = QList<int>{61};
+    shortcut.store(defaults);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("KeyboardShortcuts_pushToTalk")).count(u' '), 0); // compact
+
+    const auto back = VLKeyboardShortcut::stored(VLKeyboardShortcutName::pushToTalk, defaults);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->carbonKeyCode, 61);
+    EXPECT_EQ(back->carbonModifiers, 2048);
+    EXPECT_EQ(back->mouseButtonNumbers, QList<int>());
+    EXPECT_EQ(back->modifierKeyCodes, QList<int>{61});
+    EXPECT_FALSE(back->isActive);
+    EXPECT_FALSE(back->userConfigurable);
+    EXPECT_NE(back->id, shortcut.id);
+
+    VLKeyboardShortcut::make(VLKeyboardShortcutName::clickToTalk, 0, 0).store(defaults);
+    EXPECT_EQ(VLKeyboardShortcut::stored(VLKeyboardShortcutName::clickToTalk, defaults)->modifierKeyCodes,
+              QList<int>());
+}
+
+TEST_F(ShortcutStorage, ReadsPartialAndRejectsMissingOrBrokenValues)
+{
+    storeText(VLKeyboardShortcutName::changeMode, QStringLiteral("{}"));
+    const auto empty = VLKeyboardShortcut::stored(VLKeyboardShortcutName::changeMode, defaults);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->carbonKeyCode, 0);
+    EXPECT_EQ(empty->carbonModifiers, 0);
+    EXPECT_EQ(empty->mouseButtonNumbers, QList<int>());
+    EXPECT_FALSE(empty->modifierKeyCodes);
+
+    storeText(VLKeyboardShortcutName::clickToTalk,
+              QStringLiteral("{\"carbonKeyCode\":-1,\"mouseButtonNumbers\":[2,\"x\",4]}"));
+    EXPECT_EQ(VLKeyboardShortcut::stored(VLKeyboardShortcutName::clickToTalk, defaults)->mouseButtonNumbers,
+              (QList<int>{2, 4}));
+
+    test::LogCapture log;
+    EXPECT_FALSE(VLKeyboardShortcut::stored(VLKeyboardShortcutName::pushToTalk, defaults));
+    storeText(VLKeyboardShortcutName::navigateUp, QStringLiteral("not json"));
+    EXPECT_FALSE(VLKeyboardShortcut::stored(VLKeyboardShortcutName::navigateUp, defaults));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[ShortcutManager] Could not read user default")).size(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[ShortcutManager] Could not read as JSON")).size(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Found no shortcut for pushToTalk")).size(), 1);
+}
+
+TEST_F(ShortcutStorage, Defaults)
+{
+    const auto& table = VLKeyboardShortcut::defaults();
+    EXPECT_EQ(table.size(), 16);
+    const VLKeyboardShortcut& toggle = table.value(VLKeyboardShortcutName::toggleRecording);
+    EXPECT_EQ(toggle.carbonKeyCode, 49);
+    EXPECT_EQ(toggle.carbonModifiers, 6144); // Control+Option+Space on this desktop
+    EXPECT_TRUE(toggle.isActive && toggle.userConfigurable);
+    EXPECT_EQ(table.value(VLKeyboardShortcutName::changeMode).carbonModifiers, 2560);
+    EXPECT_FALSE(table.value(VLKeyboardShortcutName::cancelRecording).isActive);
+    EXPECT_EQ(table.value(VLKeyboardShortcutName::fifthMode).carbonKeyCode, 23);
+    EXPECT_EQ(table.value(VLKeyboardShortcutName::tenthMode).carbonKeyCode, 29);
+    EXPECT_FALSE(table.contains(VLKeyboardShortcutName::pushToTalk));
+    EXPECT_EQ(VLKeyboardShortcutName::loadOrder().size(), 18);
+}
+
+TEST_F(ShortcutStorage, Labels)
+{
+    struct Row {
+        int keyCode;
+        int modifiers;
+        QList<int> buttons;
+        QStringList labels;
+    };
+    const Row rows[] = {
+        {49, 2048, {}, {QStringLiteral("⌥"), QStringLiteral("Space")}},
+        {40,
+         512 | 4096 | 256,
+         {},
+         {QStringLiteral("⇧"), QStringLiteral("⌃"), QStringLiteral("⌘"), QStringLiteral("K")}},
+        {54, 256, {}, {QStringLiteral("⌘ᴿ")}},
+        {54, 256 | 512, {}, {QStringLiteral("⇧"), QStringLiteral("⌘"), QStringLiteral("⌘ᴿ")}},
+        {0, 0x20000, {}, {QStringLiteral("fn"), QStringLiteral("A")}},
+        {63, 0x20000, {}, {QStringLiteral("Fn")}},
+        {-1, 0, {3}, {QStringLiteral("Mouse Button 3")}},
+        {-1,
+         4096,
+         {0, 1, 2},
+         {QStringLiteral("⌃"), QStringLiteral("Left Click"), QStringLiteral("Right Click"),
+          QStringLiteral("Scroll Wheel Click")}},
+        {58, 2048, {}, {QStringLiteral("⌥")}},
+    };
+    for (const Row& row : rows) {
+        VLKeyboardShortcut shortcut =
+            VLKeyboardShortcut::make(VLKeyboardShortcutName::toggleRecording, row.keyCode, row.modifiers);
+        shortcut.mouseButtonNumbers = row.buttons;
+        EXPECT_EQ(shortcut.displayString(keyboard), row.labels) << row.keyCode;
+    }
+}
+
+TEST(ModeShortcutConfigTest, JsonAndShortcut)
+{
+    const ModeShortcutConfig config{18, 2048};
+    EXPECT_EQ(ModeShortcutConfig::fromJson(config.toJson()), config);
+    EXPECT_FALSE(ModeShortcutConfig::fromJson({{QStringLiteral("carbonKeyCode"), 18}}));
+    const VLKeyboardShortcut shortcut = config.shortcut(QStringLiteral("email"));
+    EXPECT_EQ(shortcut.name.rawValue, QStringLiteral("modeShortcut_email"));
+    EXPECT_TRUE(shortcut.isActive && shortcut.userConfigurable);
+    EXPECT_EQ(shortcut.carbonKeyCode, 18);
+}

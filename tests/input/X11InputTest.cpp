@@ -1,0 +1,295 @@
+// Under the Xvfb that InputTestMain starts: posted keys reach a window,
+// typing lands whole, the clipboard survives a paste byte for byte.
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/PasteboardItems.h"
+#include "input/TextTyper.h"
+#include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/XTestKeyOutput.h"
+#include "platform/linux/XkbKeyboardLayout.h"
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// Last: Xlib defines macros (None, Bool, KeyPress) that clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+using namespace velm;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ReceivedKey {
+    KeySym keysym;
+    unsigned state;
+    QString text;
+};
+
+/// A bare X window of the test's own connection that takes the focus and
+/// collects the key presses it receives.
+class KeyReceiverWindow {
+public:
+    explicit KeyReceiverWindow(const char* windowClass)
+    {
+        Display* display = m_display.get();
+        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+        XClassHint hint{const_cast<char*>(windowClass), const_cast<char*>(windowClass)};
+        XSetClassHint(display, m_window, &hint);
+        XSelectInput(display, m_window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapWindow(display, m_window);
+        XSync(display, False);
+        XSetInputFocus(display, m_window, RevertToParent, CurrentTime);
+        // Play the window manager: name this window the active one.
+        const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&m_window), 1);
+        XSync(display, False);
+    }
+    ~KeyReceiverWindow()
+    {
+        const Atom active = XInternAtom(m_display.get(), "_NET_ACTIVE_WINDOW", False);
+        XDeleteProperty(m_display.get(), DefaultRootWindow(m_display.get()), active);
+        XDestroyWindow(m_display.get(), m_window);
+        XSync(m_display.get(), False);
+    }
+
+    std::vector<ReceivedKey> keyPresses(size_t count)
+    {
+        std::vector<ReceivedKey> presses;
+        for (int round = 0; round < 200 && presses.size() < count; ++round) {
+            while (XPending(m_display.get())) {
+                XEvent event;
+                XNextEvent(m_display.get(), &event);
+                if (event.type != KeyPress)
+                    continue;
+                char buffer[16] = {};
+                KeySym keysym = NoSymbol;
+                const int length = XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
+                presses.push_back({keysym, event.xkey.state, QString::fromLatin1(buffer, length)});
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return presses;
+    }
+
+private:
+    X11Display m_display;
+    Window m_window = 0;
+};
+
+bool isModifierKeysym(KeySym keysym)
+{
+    return IsModifierKey(keysym);
+}
+
+std::vector<ReceivedKey> withoutModifiers(std::vector<ReceivedKey> keys)
+{
+    std::erase_if(keys, [](const ReceivedKey& key) { return isModifierKeysym(key.keysym); });
+    return keys;
+}
+
+bool runSetxkbmap(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("setxkbmap"), arguments) == 0;
+}
+
+} // namespace
+
+TEST(X11KeyOutput, PostedChordsReachTheFocusedWindow)
+{
+    KeyReceiverWindow window("velm-test");
+    XTestKeyOutput output;
+    ASSERT_TRUE(output.isAvailable());
+    ASSERT_TRUE(output.postKeystroke(0, 4096));        // Control+A
+    ASSERT_TRUE(output.postKeystroke(49, 2048 | 512)); // Option(Alt)+Shift+Space
+    EXPECT_FALSE(output.postKeystroke(63, 0));         // Fn has no X keycode
+
+    const auto keys = withoutModifiers(window.keyPresses(5));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].keysym, KeySym(XK_a));
+    EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask), unsigned(ControlMask));
+    EXPECT_EQ(keys[1].keysym, KeySym(XK_space));
+    EXPECT_EQ(keys[1].state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask), unsigned(ShiftMask | Mod1Mask));
+}
+
+TEST(X11KeyOutput, TerminalWindowGetsControlShiftV)
+{
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+
+    {
+        KeyReceiverWindow terminal("xterm");
+        ASSERT_TRUE(keystrokes.postPaste());
+        const auto keys = withoutModifiers(terminal.keyPresses(3));
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].keysym, KeySym(XK_V));
+        EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask), unsigned(ControlMask | ShiftMask));
+    }
+    {
+        KeyReceiverWindow editor("gedit");
+        ASSERT_TRUE(keystrokes.postPaste());
+        const auto keys = withoutModifiers(editor.keyPresses(2));
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].keysym, KeySym(XK_v));
+        EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask), unsigned(ControlMask));
+    }
+}
+
+TEST(X11Layout, KeysFollowTheServersLayout)
+{
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("us")}));
+    XkbKeyboardLayout layout;
+    ASSERT_TRUE(layout.isAvailable());
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    EXPECT_EQ(layout.currentLayoutName(), QStringLiteral("English (US)"));
+    EXPECT_EQ(layout.keyText(0), QStringLiteral("a"));
+    EXPECT_EQ(layout.keyText(6), QStringLiteral("z"));
+    EXPECT_EQ(cache.pasteKeyCode(), 9);
+    ASSERT_TRUE(layout.typingKey(U'A'));
+    EXPECT_EQ(layout.typingKey(U'A')->carbonModifiers, 512);
+    EXPECT_EQ(layout.typingKey(U'a')->carbonModifiers, 0);
+    EXPECT_FALSE(layout.typingKey(U'é'));
+
+    ASSERT_TRUE(runSetxkbmap(
+        {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")}));
+    ASSERT_TRUE(test::waitUntil([&] { return layout.keyText(47) == QStringLiteral("v"); }, 3000));
+    EXPECT_EQ(cache.pasteKeyCode(), 47);
+    EXPECT_EQ(cache.copyKeyCode(), 34);
+
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    ASSERT_TRUE(test::waitUntil([&] { return layout.keyText(6) == QStringLiteral("y"); }, 3000));
+    EXPECT_TRUE(layout.typingKey(U'ä'));
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("us")}));
+}
+
+namespace {
+
+class X11Clipboard : public ::testing::Test {
+protected:
+    static QByteArray readWithXclip(const QString& target)
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                               QStringLiteral("-o"), QStringLiteral("-t"), target});
+        // Our own process serves the request: keep its event loop running meanwhile.
+        EXPECT_TRUE(test::waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 10000));
+        return reader.readAllStandardOutput();
+    }
+    bool ownWithXclip(const QString& target, const QByteArray& bytes)
+    {
+        const qint64 before = pasteboard.changeCount();
+        QProcess owner;
+        owner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-i"), QStringLiteral("-t"), target});
+        owner.write(bytes);
+        owner.closeWriteChannel();
+        // xclip forks a child that keeps the selection; the parent ends at once.
+        return owner.waitForFinished(5000) && test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000);
+    }
+
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites{pasteboard};
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(X11Clipboard, ForeignOwnerIsBackedUpAndRestoredByteForByte)
+{
+    const std::tuple<QString, QString, QByteArray> rows[] = {
+        {QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
+         QStringLiteral("Grüße, naïve 日本 🙂\n").toUtf8()},
+        {QStringLiteral("text/html"), QStringLiteral("text/html"), QByteArrayLiteral("<p>caf\xC3\xA9</p>")},
+        {QStringLiteral("image/png"), QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {QStringLiteral("application/x-velm-test"), QStringLiteral("application/x-velm-test"), randomBytes(300000)},
+    };
+    for (const auto& [target, format, bytes] : rows) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(ownWithXclip(target, bytes));
+        const std::vector<PasteboardItem> saved = pasteboard.backupItems();
+        ASSERT_EQ(saved.size(), 1u);
+        const auto found = std::find_if(saved[0].formats.cbegin(), saved[0].formats.cend(),
+                                        [&](const auto& entry) { return entry.first == format; });
+        ASSERT_NE(found, saved[0].formats.cend());
+        EXPECT_EQ(found->second, bytes);
+        for (const auto& entry : saved[0].formats)
+            EXPECT_NE(entry.first, QStringLiteral("TARGETS")); // protocol, not data
+
+        // Our temporary text carries the marker that keeps it out of clipboard histories.
+        ASSERT_TRUE(ownWrites.writeText(QStringLiteral("dictated"), true));
+        EXPECT_EQ(readWithXclip(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("dictated"));
+        EXPECT_EQ(readWithXclip(kTransientPasteboardType), kTransientPasteboardValue);
+
+        ASSERT_TRUE(ownWrites.restoreItems(saved));
+        EXPECT_EQ(readWithXclip(target), bytes);
+    }
+}
+
+TEST_F(X11Clipboard, ForeignChangesBumpTheCount)
+{
+    const qint64 before = pasteboard.changeCount();
+    ASSERT_TRUE(ownWithXclip(QStringLiteral("UTF8_STRING"), "one"));
+    ASSERT_TRUE(ownWrites.writeText(QStringLiteral("two"), false));
+    EXPECT_TRUE(ownWrites.isOwnChange());
+    test::spinFor(100); // a notice about our own write must not count as a foreign change
+    EXPECT_TRUE(ownWrites.isOwnChange());
+    ASSERT_TRUE(ownWithXclip(QStringLiteral("UTF8_STRING"), "three"));
+    EXPECT_FALSE(ownWrites.isOwnChange());
+    EXPECT_GE(pasteboard.changeCount(), before + 3);
+}
+
+TEST(X11Typing, NonAsciiTextLandsWhole)
+{
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("us")}));
+    QLineEdit edit;
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &edit && edit.isActiveWindow(); }));
+    test::spinFor(100);
+
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    pasteboard.writeItems({textPasteboardItem(QStringLiteral("the user's clipboard"))}, false);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms});
+
+    const QString text = QStringLiteral("Grüße, naïve café: ½ 日本 🙂 OK! (a+b)=~c");
+    bool done = false;
+    [](TextTyper& typer, QString input, bool& finished) -> QCoro::Task<> {
+        co_await typer.typeText(input);
+        finished = true;
+    }(typer, text, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return edit.text() == text; }, 3000)) << edit.text().toStdString();
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("the user's clipboard"));
+}

@@ -1,0 +1,140 @@
+// Under a private Xvfb: snapshot, paste and restore of a 1 MB foreign
+// clipboard (our own work, without the delays the paste waits for), and the
+// time from a key event at the X server to the shortcut's named callback.
+//   velm_input_bench [--runs 10] [--megabytes 1]
+#include "XvfbServer.h"
+
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/PasteboardItems.h"
+#include "input/ShortcutManager.h"
+#include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11GlobalKeyMonitor.h"
+#include "platform/linux/X11KeyTable.h"
+#include "platform/linux/XTestKeyOutput.h"
+#include "platform/linux/XkbKeyboardLayout.h"
+#include "support/EventLoop.h"
+#include "util/UserDefaults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using namespace velm;
+
+int main(int argc, char** argv)
+{
+    int runs = 10;
+    int megabytes = 1;
+    for (int index = 1; index + 1 < argc; ++index) {
+        if (QByteArray(argv[index]) == "--runs")
+            runs = std::max(1, atoi(argv[index + 1]));
+        if (QByteArray(argv[index]) == "--megabytes")
+            megabytes = std::max(1, atoi(argv[index + 1]));
+    }
+    test::XvfbServer server;
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const QByteArray payload(megabytes * 1024 * 1024, 'x');
+    std::vector<double> snapshot, paste, restore;
+    for (int run = 0; run < runs; ++run) {
+        const qint64 before = pasteboard.changeCount();
+        QProcess owner;
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                     QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+        owner.write(payload);
+        owner.closeWriteChannel();
+        owner.waitForFinished(5000);
+        if (!test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000)) {
+            std::fprintf(stderr, "xclip did not take the clipboard\n");
+            return 1;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const std::vector<PasteboardItem> saved = pasteboard.backupItems();
+        snapshot.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        ownWrites.writeText(QStringLiteral("dictated text"), true);
+        keystrokes.postPaste();
+        paste.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+        if (ownWrites.isOwnChange())
+            ownWrites.restoreItems(saved);
+        restore.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (saved.empty() || saved.front().formats.front().second.size() != payload.size()) {
+            std::fprintf(stderr, "the snapshot is incomplete\n");
+            return 1;
+        }
+    }
+    const double total = median(snapshot) + median(paste) + median(restore);
+    // Key event to callback: a hot key (F5) and a modifier-only shortcut (Right Option).
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    defaults.setValue(QStringLiteral("pushToTalkMigrated"), true);
+    VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, 96, 0).store(defaults);
+    VLKeyboardShortcut::make(VLKeyboardShortcutName::clickToTalk, 61, 2048).store(defaults);
+    X11GlobalHotKeys hotKeys;
+    X11GlobalKeyMonitor monitor;
+    ShortcutManager manager(
+        {defaults, keyboard, hotKeys, monitor, [] { return std::make_unique<UnavailableFnComboTap>(); }, {}, true});
+    QElapsedTimer sinceKey;
+    bool called = false;
+    double callbackMs = 0;
+    manager.setKeyDownCallback(
+        [&](const VLKeyboardShortcutName&) {
+            callbackMs = double(sinceKey.nsecsElapsed()) / 1e6; // taken in the callback, not after the wait
+            called = true;
+        },
+        {VLKeyboardShortcutName::pushToTalk, VLKeyboardShortcutName::clickToTalk});
+    X11Display presser;
+    auto latency = [&](quint16 virtualKey) {
+        std::vector<double> samples;
+        for (int run = 0; run < runs * 5; ++run) {
+            called = false;
+            sinceKey.start();
+            XTestFakeKeyEvent(presser.get(), *xKeycodeForVirtualKey(virtualKey), True, CurrentTime);
+            XFlush(presser.get());
+            test::waitUntil([&] { return called; }, 2000);
+            samples.push_back(callbackMs);
+            XTestFakeKeyEvent(presser.get(), *xKeycodeForVirtualKey(virtualKey), False, CurrentTime);
+            XFlush(presser.get());
+            test::spinFor(20);
+        }
+        return median(samples);
+    };
+    std::printf("key event to callback, median ms: hot key %.2f, modifier-only %.2f\n", latency(96), latency(61));
+
+    std::printf("clipboard of %d MB, %d runs, median ms: snapshot %.2f, paste %.2f, restore %.2f, total %.2f\n",
+                megabytes, runs, median(snapshot), median(paste), median(restore), total);
+    return 0;
+}
