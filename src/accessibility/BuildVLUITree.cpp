@@ -56,6 +56,7 @@ std::unique_ptr<VLUITree> BuildVLUITree::build(const VLUIElementPtr& window, con
         }
         pushChildren(*element);
     }
+    m_truncated = m_truncated || m_allowance->isExhausted();
     m_visited = m_allowance->nodes();
     if (m_truncated)
         logMessage("UI tree walk stopped at its budget after ", m_visited, " elements");
@@ -77,11 +78,27 @@ QList<VLUIElementPtr> BuildVLUITree::childElements(const VLUIElement& element, c
     if (m_allowance)
         element.ref->setMessagingTimeout(m_allowance->messageSeconds());
     for (const QString& attribute : attributes) {
-        const auto read = attributeValues(*element.ref, attribute, kMaxChildren);
+        // Children beyond the nodes left could never enter the tree.
+        const int nodesLeft = m_allowance ? m_allowance->remainingNodes() : kMaxChildren;
+        const int limit = std::min(kMaxChildren, nodesLeft);
+        auto read = attributeValues(*element.ref, attribute, limit + 1);
+        if (!read.failed() && int(read.value->size()) > limit) {
+            read.value->resize(size_t(limit));
+            if (limit == nodesLeft)
+                m_truncated = true;
+        }
         if (read.failed()) {
             if (read.error == AccessibilityError::attributeUnsupported)
                 continue;
             return {};
+        }
+        // Ask for every child's attributes at once, then collect the answers.
+        for (const AccessibleElementPtr& child : *read.value) {
+            if (!child)
+                return {};
+            if (m_allowance)
+                child->setMessagingTimeout(m_allowance->messageSeconds());
+            child->prefetchAttributes(VLUIElement::kBasicAttributes + QStringList{QStringLiteral("actions")});
         }
         QList<VLUIElementPtr> children;
         for (const AccessibleElementPtr& child : *read.value) {
@@ -95,6 +112,10 @@ QList<VLUIElementPtr> BuildVLUITree::childElements(const VLUIElement& element, c
             if (auto snapshot = VLUIElement::makeBasic(child))
                 children.append(std::move(snapshot));
         }
+        // Most children are visible: their texts and children are asked for
+        // now, so the answers travel together instead of one by one.
+        for (const VLUIElementPtr& child : children)
+            child->ref->prefetchAttributes(VLUIElement::kTextAttributes + QStringList{QStringLiteral("AXChildren")});
         return children;
     }
     return {};

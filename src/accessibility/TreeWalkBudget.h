@@ -34,6 +34,7 @@ public:
     }
     bool isExhausted() const { return m_exhausted || m_deadline.hasExpired(); }
     int nodes() const { return m_nodes; }
+    int remainingNodes() const { return std::max(0, m_budget.maxNodes - m_nodes); }
     /// The limit of the next message: the message limit, cut to the time left.
     double messageSeconds() const
     {

@@ -10,9 +10,7 @@
 
 namespace velm {
 
-namespace {
-
-const QStringList kFullAttributes{
+const QStringList VLUIElement::kFullAttributes{
     QStringLiteral("AXRole"),
     QStringLiteral("AXPosition"),
     QStringLiteral("AXSize"),
@@ -26,13 +24,16 @@ const QStringList kFullAttributes{
     QStringLiteral("AXActivationPoint"),
     QStringLiteral("AXIdentifier"),
 };
-const QStringList kBasicAttributes{
+const QStringList VLUIElement::kBasicAttributes{
     QStringLiteral("AXRole"),       QStringLiteral("AXPosition"), QStringLiteral("AXSize"),
     QStringLiteral("AXSubrole"),    QStringLiteral("AXEnabled"),  QStringLiteral("AXActivationPoint"),
     QStringLiteral("AXIdentifier"),
 };
-const QStringList kTextAttributes{QStringLiteral("AXTitle"), QStringLiteral("AXValue"), QStringLiteral("AXDescription"),
-                                  QStringLiteral("AXHelp"), QStringLiteral("AXPlaceholderValue")};
+const QStringList VLUIElement::kTextAttributes{QStringLiteral("AXTitle"), QStringLiteral("AXValue"),
+                                               QStringLiteral("AXDescription"), QStringLiteral("AXHelp"),
+                                               QStringLiteral("AXPlaceholderValue")};
+
+namespace {
 
 std::optional<QString> textOf(const AccessibilityRead<AccessibilityValue>& read)
 {
@@ -107,6 +108,7 @@ std::shared_ptr<VLUIElement> VLUIElement::makeFrom(const AccessibleElementPtr& r
 {
     if (!ref)
         return nullptr;
+    ref->prefetchAttributes(names + QStringList{QStringLiteral("actions")});
     const auto values = multipleAttributeValues(*ref, names);
     const auto at = [&](const QString& name) -> const AccessibilityRead<AccessibilityValue>& {
         return values[size_t(names.indexOf(name))];
@@ -144,6 +146,7 @@ void VLUIElement::loadTextAttributes()
 {
     if (!ref)
         return;
+    ref->prefetchAttributes(kTextAttributes);
     const auto values = multipleAttributeValues(*ref, kTextAttributes);
     title = textOf(values[0]);
     value = textOf(values[1]);

@@ -38,6 +38,11 @@ public:
     /// Snapshot without the five texts; null under the same conditions.
     static std::shared_ptr<VLUIElement> makeBasic(const AccessibleElementPtr& ref);
 
+    /// The attributes of a full snapshot, of a basic one, and the five texts.
+    static const QStringList kFullAttributes;
+    static const QStringList kBasicAttributes;
+    static const QStringList kTextAttributes;
+
     QString id;
     AccessibleElementPtr ref;
     QString role;

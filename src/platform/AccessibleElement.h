@@ -103,6 +103,10 @@ public:
     {
         return AccessibilityRead<AccessibleElementList>::failure(AccessibilityError::attributeUnsupported);
     }
+    /// Starts reading `names` (and the action names with "actions") ahead,
+    /// so that reads of several elements overlap; later reads of those
+    /// attributes within a moment take the answers. Never blocks.
+    virtual void prefetchAttributes(const QStringList& /*names*/) {}
     /// Equal for two handles of the same element of the same application.
     virtual QString identity() const { return QString::number(quintptr(this), 16); }
 };

@@ -124,15 +124,85 @@ void AtspiAccessibleElement::setMessagingTimeout(double seconds)
     m_timeoutMs = std::max(1, int(seconds * 1000.0));
 }
 
+namespace {
+/// Prefetched answers describe one moment; later reads ask again.
+constexpr qint64 kPrefetchValidityMs = 250;
+} // namespace
+
 QDBusMessage AtspiAccessibleElement::invoke(const QString& interface, const QString& method,
                                             const QVariantList& arguments) const
 {
+    if (!m_prefetched.isEmpty() && arguments.size() <= 1) {
+        const auto it = m_prefetched.constFind(interface + QLatin1Char('.') + method);
+        if (it != m_prefetched.constEnd() && m_prefetchedAt.isValid() &&
+            m_prefetchedAt.elapsed() < kPrefetchValidityMs) {
+            QDBusPendingCall pending = *it;
+            pending.waitForFinished();
+            return pending.reply();
+        }
+    }
     return m_connection->call(m_reference, interface, method, arguments, m_timeoutMs);
 }
 
 QDBusMessage AtspiAccessibleElement::readProperty(const QString& interface, const QString& name) const
 {
+    if (!m_prefetched.isEmpty()) {
+        const auto it = m_prefetched.constFind(QStringLiteral("property:") + interface + QLatin1Char('.') + name);
+        if (it != m_prefetched.constEnd() && m_prefetchedAt.isValid() &&
+            m_prefetchedAt.elapsed() < kPrefetchValidityMs) {
+            QDBusPendingCall pending = *it;
+            pending.waitForFinished();
+            return AtspiConnection::unwrapProperty(pending.reply());
+        }
+    }
     return m_connection->property(m_reference, interface, name, m_timeoutMs);
+}
+
+void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
+{
+    // Calls already started for this moment are kept.
+    if (!m_prefetchedAt.isValid() || m_prefetchedAt.elapsed() >= kPrefetchValidityMs) {
+        m_prefetched.clear();
+        m_prefetchedAt.start();
+    }
+    const auto start = [&](const QString& interface, const QString& method, const QVariantList& arguments = {}) {
+        const QString key = interface + QLatin1Char('.') + method;
+        if (!m_prefetched.contains(key))
+            m_prefetched.insert(key, m_connection->asyncCall(m_reference, interface, method, arguments, m_timeoutMs));
+    };
+    const auto startProperty = [&](const QString& interface, const QString& name) {
+        const QString key = QStringLiteral("property:") + interface + QLatin1Char('.') + name;
+        if (!m_prefetched.contains(key))
+            m_prefetched.insert(key,
+                                m_connection->asyncCall(m_reference, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"), {interface, name}, m_timeoutMs));
+    };
+    for (const QString& name : names) {
+        if (name == QLatin1String("AXRole") || name == QLatin1String("AXSubrole")) {
+            if (!m_role)
+                start(kAccessible, QStringLiteral("GetRole"));
+            start(kAccessible, QStringLiteral("GetState"));
+        } else if (name == QLatin1String("AXPosition") || name == QLatin1String("AXSize")) {
+            start(kComponent, QStringLiteral("GetExtents"), {kCoordinatesOnScreen});
+        } else if (name == QLatin1String("AXEnabled") || name == QLatin1String("AXFocused") ||
+                   name == QLatin1String("AXEditable")) {
+            start(kAccessible, QStringLiteral("GetState"));
+        } else if (name == QLatin1String("AXTitle")) {
+            startProperty(kAccessible, QStringLiteral("Name"));
+        } else if (name == QLatin1String("AXDescription")) {
+            startProperty(kAccessible, QStringLiteral("Description"));
+        } else if (name == QLatin1String("AXPlaceholderValue") || name == QLatin1String("AXDOMClassList")) {
+            start(kAccessible, QStringLiteral("GetAttributes"));
+        } else if (name == QLatin1String("AXIdentifier")) {
+            if (!m_connection->lacksAccessibleId(m_reference.busName))
+                startProperty(kAccessible, QStringLiteral("AccessibleId"));
+            start(kAccessible, QStringLiteral("GetAttributes"));
+        } else if (name == QLatin1String("AXChildren")) {
+            start(kAccessible, QStringLiteral("GetChildren"));
+        } else if (name == QLatin1String("actions")) {
+            start(kAction, QStringLiteral("GetActions"));
+        }
+    }
 }
 
 std::shared_ptr<AtspiAccessibleElement> AtspiAccessibleElement::elementFor(const AtspiObjectReference& reference) const
@@ -476,8 +546,13 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::textAttribute(cons
 
 AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::identifier()
 {
-    if (const auto id = stringProperty(kAccessible, QStringLiteral("AccessibleId")); !id.failed())
-        return {*id.value};
+    if (!m_connection->lacksAccessibleId(m_reference.busName)) {
+        const auto id = stringProperty(kAccessible, QStringLiteral("AccessibleId"));
+        if (!id.failed())
+            return {*id.value};
+        if (id.error == AccessibilityError::attributeUnsupported || id.error == AccessibilityError::invalidElement)
+            m_connection->markAccessibleIdMissing(m_reference.busName);
+    }
     const auto attributes = objectAttributes();
     if (attributes.failed())
         return failed<AccessibilityValue>(attributes.error);
@@ -641,8 +716,15 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::commandCharacter()
     const auto list = actions();
     if (list.failed())
         return failed<AccessibilityValue>(list.error);
-    for (const QStringList& action : *list.value) {
-        const QString key = commandKeyOf(action.value(2));
+    for (int i = 0; i < list.value->size(); ++i) {
+        QString binding = list.value->at(i).value(2);
+        // Qt leaves the list's binding empty and answers GetKeyBinding.
+        if (binding.isEmpty()) {
+            const QDBusMessage reply = invoke(kAction, QStringLiteral("GetKeyBinding"), {i});
+            if (isReply(reply))
+                binding = reply.arguments().first().toString();
+        }
+        const QString key = commandKeyOf(binding);
         if (!key.isEmpty())
             return {key};
     }

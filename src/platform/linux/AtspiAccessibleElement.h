@@ -5,6 +5,8 @@
 #include "platform/linux/AtspiRoles.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
 
 namespace velm {
 
@@ -39,6 +41,7 @@ public:
     AccessibilityError performAction(const QString& action) override;
     AccessibilityRead<AccessibleElementPtr> elementAtPosition(QPointF point) override;
     AccessibilityRead<AccessibleElementList> searchVisibleControls(int maxCount) override;
+    void prefetchAttributes(const QStringList& names) override;
     QString identity() const override { return m_reference.busName + m_reference.path; }
 
     const AtspiObjectReference& reference() const { return m_reference; }
@@ -82,6 +85,9 @@ private:
     AtspiObjectReference m_reference;
     int m_timeoutMs;
     std::optional<uint32_t> m_role;
+    /// Answers started by prefetchAttributes, by call; used for a moment.
+    mutable QHash<QString, QDBusPendingCall> m_prefetched;
+    QElapsedTimer m_prefetchedAt;
 };
 
 /// The UTF-16 offset of the character offset `characters` in `text`

@@ -60,14 +60,26 @@ QDBusMessage AtspiConnection::call(const AtspiObjectReference& target, const QSt
     return m_bus.call(message, QDBus::Block, std::max(1, timeoutMs));
 }
 
-QDBusMessage AtspiConnection::property(const AtspiObjectReference& target, const QString& interface,
-                                       const QString& name, int timeoutMs) const
+QDBusPendingCall AtspiConnection::asyncCall(const AtspiObjectReference& target, const QString& interface,
+                                            const QString& method, const QVariantList& arguments, int timeoutMs) const
 {
-    QDBusMessage reply = call(target, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                              {interface, name}, timeoutMs);
+    QDBusMessage message = QDBusMessage::createMethodCall(target.busName, target.path, interface, method);
+    message.setArguments(arguments);
+    return m_bus.asyncCall(message, std::max(1, timeoutMs));
+}
+
+QDBusMessage AtspiConnection::unwrapProperty(QDBusMessage reply)
+{
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         reply.setArguments({unwrapVariant(reply.arguments().first())});
     return reply;
+}
+
+QDBusMessage AtspiConnection::property(const AtspiObjectReference& target, const QString& interface,
+                                       const QString& name, int timeoutMs) const
+{
+    return unwrapProperty(call(target, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                               {interface, name}, timeoutMs));
 }
 
 QString AtspiConnection::applicationBusName(qint32 processIdentifier, int timeoutMs)

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QHash>
 #include <QSet>
 #include <QVariantList>
@@ -39,6 +40,10 @@ public:
     /// One method call bounded by `timeoutMs`.
     QDBusMessage call(const AtspiObjectReference& target, const QString& interface, const QString& method,
                       const QVariantList& arguments, int timeoutMs) const;
+    /// The same call sent without waiting; the answer (or the time-out
+    /// error) arrives within `timeoutMs`.
+    QDBusPendingCall asyncCall(const AtspiObjectReference& target, const QString& interface, const QString& method,
+                               const QVariantList& arguments, int timeoutMs) const;
     /// A property of `interface` read through org.freedesktop.DBus.Properties.
     QDBusMessage property(const AtspiObjectReference& target, const QString& interface, const QString& name,
                           int timeoutMs) const;
@@ -56,7 +61,15 @@ public:
     void markCollectionUnsupported(const QString& busName) { m_withoutCollection.insert(busName); }
     bool isCollectionUnsupported(const QString& busName) const { return m_withoutCollection.contains(busName); }
 
+    /// Remembers that an application's toolkit has no AccessibleId property
+    /// (older toolkits), so it is not asked again.
+    void markAccessibleIdMissing(const QString& busName) { m_withoutAccessibleId.insert(busName); }
+    bool lacksAccessibleId(const QString& busName) const { return m_withoutAccessibleId.contains(busName); }
+
     QDBusConnection bus() const { return m_bus; }
+
+    /// A Properties.Get reply with its variant unwrapped.
+    static QDBusMessage unwrapProperty(QDBusMessage reply);
 
     /// Maps a D-Bus error reply to the accessibility error it stands for.
     static AccessibilityError errorOf(const QDBusMessage& reply);
@@ -66,6 +79,7 @@ private:
     QHash<qint32, QString> m_busNameByProcess;
     QHash<QString, QString> m_toolkitByBusName;
     QSet<QString> m_withoutCollection;
+    QSet<QString> m_withoutAccessibleId;
 };
 
 /// Reads an (so) object reference from a reply argument.

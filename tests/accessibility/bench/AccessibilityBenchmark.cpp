@@ -4,6 +4,7 @@
 
 #include "accessibility/AxManager.h"
 #include "accessibility/BuildVLUITree.h"
+#include "platform/linux/AtspiAccessibleElement.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
@@ -79,6 +80,27 @@ int main(int argc, char** argv)
         trees.push_back(double(timer.nsecsElapsed()) / 1e6);
         nodes = int(tree->size());
         truncated = builder.wasTruncated();
+    }
+    {
+        // The floor of the AT-SPI bridge: one message, waited for in turn or all in flight at once.
+        const auto element = reader.focusedAXElement(std::nullopt);
+        auto* atspi = static_cast<AtspiAccessibleElement*>(element.get());
+        const auto connection = reader.connection();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 1000; ++i)
+            connection->call(atspi->reference(), QStringLiteral("org.a11y.atspi.Accessible"),
+                             QStringLiteral("GetState"), {}, 1000);
+        const double sequential = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        std::vector<QDBusPendingCall> calls;
+        for (int i = 0; i < 1000; ++i)
+            calls.push_back(connection->asyncCall(atspi->reference(), QStringLiteral("org.a11y.atspi.Accessible"),
+                                                  QStringLiteral("GetState"), {}, 1000));
+        for (auto& call : calls)
+            call.waitForFinished();
+        const double pipelined = double(timer.nsecsElapsed()) / 1e6;
+        printf("1000 messages: %.1f ms one by one, %.1f ms in flight together\n", sequential, pipelined);
     }
     printf("focused-element snapshot with cursor context: median %.2f ms over %zu runs\n", median(snapshots),
            snapshots.size());

@@ -8,7 +8,7 @@
 // and answers each with "ok" once done. Options: --buttons N adds N buttons.
 #include <QAction>
 #include <QApplication>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -46,16 +46,19 @@ int main(int argc, char** argv)
     password->setText(QStringLiteral("hunter2-secret"));
     layout->addWidget(field);
     layout->addWidget(password);
-    if (buttons > 0) {
-        auto* grid = new QGridLayout;
-        const int columns = 40;
-        for (int i = 0; i < buttons; ++i) {
+    // Buttons come in rows of 40, as real windows nest their controls.
+    for (int first = 0; first < buttons; first += 40) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(1);
+        for (int i = first; i < std::min(buttons, first + 40); ++i) {
             auto* button = new QPushButton(QStringLiteral("B%1").arg(i));
             button->setMinimumSize(4, 4);
             button->setMaximumSize(24, 12);
-            grid->addWidget(button, i / columns, i % columns);
+            rowLayout->addWidget(button);
         }
-        layout->addLayout(grid);
+        layout->addWidget(row);
     }
     window.setCentralWidget(central);
 
