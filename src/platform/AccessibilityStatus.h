@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AccessibleElement.h"
+
 #include <optional>
 
 namespace velm {
@@ -16,6 +18,18 @@ public:
     /// Switches it on; false when the service refused or is missing.
     /// Main thread only.
     virtual bool enable() = 0;
+    /// One read through the accessibility layer (the list of applications),
+    /// bounded by `timeoutSeconds`: its error, `apiDisabled` when the layer
+    /// cannot be reached. Main thread only.
+    virtual AccessibilityError probeRead(double timeoutSeconds) = 0;
+};
+
+/// Whether the application may post key events into other applications.
+class EventPostingAccess {
+public:
+    virtual ~EventPostingAccess() = default;
+    /// Main thread only.
+    virtual bool mayPostEvents() = 0;
 };
 
 } // namespace velm

@@ -21,7 +21,11 @@ QVariant unwrapVariant(QVariant value)
 
 std::shared_ptr<AtspiConnection> AtspiConnection::open(int timeoutMs)
 {
-    QDBusConnection session = QDBusConnection::sessionBus();
+    return open(QDBusConnection::sessionBus(), timeoutMs);
+}
+
+std::shared_ptr<AtspiConnection> AtspiConnection::open(QDBusConnection session, int timeoutMs)
+{
     if (!session.isConnected())
         return nullptr;
     QDBusMessage request =

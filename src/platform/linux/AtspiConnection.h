@@ -33,6 +33,8 @@ public:
     /// The accessibility bus of the session, or null when the session bus
     /// has no org.a11y.Bus or the accessibility bus cannot be reached.
     static std::shared_ptr<AtspiConnection> open(int timeoutMs = 1000);
+    /// The same through a given session bus.
+    static std::shared_ptr<AtspiConnection> open(QDBusConnection session, int timeoutMs);
 
     explicit AtspiConnection(QDBusConnection bus);
     ~AtspiConnection();
