@@ -55,7 +55,9 @@ TEST_F(AtspiWindowTree, BuildsTheVisibleTreeOfTheFrontmostWindow)
     const VLUIElementPtr window = manager->frontmostWindowElement(*front);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->role, "AXWindow");
-    BuildVLUITree builder(false);
+    // A roomy budget: this test is about what the tree holds, and a loaded
+    // machine must not cut it short.
+    BuildVLUITree builder(false, TreeWalkBudget{3000, 20.0, 2.0});
     const auto tree = builder.build(window, *front);
     EXPECT_FALSE(builder.wasTruncated());
     QStringList titles;
