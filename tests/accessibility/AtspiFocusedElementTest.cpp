@@ -40,13 +40,13 @@ TEST_F(AtspiFocusedElement, ReadsTextSelectionAndCaretInUtf16Units)
     });
     for (const Case& c : cases) {
         std::optional<TextRange> range;
+        std::shared_ptr<AccessibleElement> element;
         commandAndWait(QString::fromLatin1(c.command), [&] {
-            const auto element = reader->focusedAXElement(std::nullopt);
+            element = reader->focusedAXElement(std::nullopt);
             range = element ? element->selectedTextRange() : std::nullopt;
             return range == c.expected;
         });
         EXPECT_EQ(range, c.expected) << c.command;
-        const auto element = reader->focusedAXElement(std::nullopt);
         ASSERT_TRUE(element);
         const auto selected = element->stringAttribute(QStringLiteral("AXSelectedText"));
         ASSERT_FALSE(selected.failed()) << c.command;
@@ -65,8 +65,8 @@ TEST_F(AtspiFocusedElement, SnapshotAndCursorContextOfTheFocusedField)
         const auto element = manager->focusedElement();
         return element && element->textSelection().range == TextRange{6, 5};
     });
-    const VLUIElementPtr element = manager->focusedElement();
-    ASSERT_TRUE(element);
+    VLUIElementPtr element;
+    ASSERT_TRUE(waitUntil([&] { return (element = manager->focusedElement()) != nullptr; }));
     EXPECT_EQ(element->role, "AXTextField");
     EXPECT_TRUE(element->isTextInput());
     EXPECT_EQ(element->title, QStringLiteral("Message"));
@@ -79,8 +79,10 @@ TEST_F(AtspiFocusedElement, SnapshotAndCursorContextOfTheFocusedField)
     EXPECT_FALSE(context.hasNewlineBeforeLastNonWhitespace);
 
     // The paste confirmation's snapshot reads the same field.
-    const auto snapshot = focusedElementSnapshot(*reader, qint32(application->processIdentifier()));
-    ASSERT_TRUE(snapshot);
+    std::optional<PasteConfirmationSnapshot> snapshot;
+    ASSERT_TRUE(waitUntil([&] {
+        return (snapshot = focusedElementSnapshot(*reader, qint32(application->processIdentifier()))).has_value();
+    }));
     EXPECT_EQ(snapshot->value, QStringLiteral("Hi 👋 there"));
     EXPECT_TRUE(snapshot->isEditable);
 
@@ -98,21 +100,23 @@ TEST_F(AtspiFocusedElement, PasswordFieldIsNeverRead)
         const auto subrole = element->stringAttribute(QStringLiteral("AXSubrole"));
         return !subrole.failed() && subrole.value == QStringLiteral("AXSecureTextField");
     });
-    const auto element = reader->focusedAXElement(std::nullopt);
-    ASSERT_TRUE(element);
+    std::shared_ptr<AccessibleElement> element;
+    ASSERT_TRUE(waitUntil([&] { return (element = reader->focusedAXElement(std::nullopt)) != nullptr; }));
     for (const char* attribute : {"AXValue", "AXSelectedText", "AXSelectedTextRange", "AXNumberOfCharacters"}) {
         const auto read = element->attributeValue(QString::fromLatin1(attribute));
         EXPECT_TRUE(read.failed()) << attribute;
     }
     EXPECT_EQ(element->selectedTextRange(), std::nullopt);
 
-    const VLUIElementPtr snapshot = manager->focusedElement();
-    ASSERT_TRUE(snapshot);
+    VLUIElementPtr snapshot;
+    ASSERT_TRUE(waitUntil([&] { return (snapshot = manager->focusedElement()) != nullptr; }));
     EXPECT_EQ(snapshot->value, std::nullopt);
     EXPECT_EQ(snapshot->textSelection(), VLUIElement::TextSelection{});
     EXPECT_FALSE(snapshot->debugDescription().contains(QStringLiteral("hunter2")));
-    const auto confirmation = focusedElementSnapshot(*reader, qint32(application->processIdentifier()));
-    ASSERT_TRUE(confirmation);
+    std::optional<PasteConfirmationSnapshot> confirmation;
+    ASSERT_TRUE(waitUntil([&] {
+        return (confirmation = focusedElementSnapshot(*reader, qint32(application->processIdentifier()))).has_value();
+    }));
     EXPECT_EQ(confirmation->value, std::nullopt);
     QCoro::waitFor([&]() -> QCoro::Task<void> { EXPECT_EQ(co_await manager->selectedText(), std::nullopt); }());
 }

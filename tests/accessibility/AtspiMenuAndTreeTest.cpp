@@ -17,8 +17,9 @@ TEST_F(AtspiEditMenu, FindsAndPressesPaste)
         const auto element = manager->focusedElement();
         return element && element->value == QStringLiteral("abc");
     });
-    const MenuItemSearch search = manager->findMenuItem(SystemMenuItem::paste, true);
-    ASSERT_TRUE(search.element) << (search.error ? int(*search.error) : 0);
+    MenuItemSearch search;
+    ASSERT_TRUE(
+        waitUntil([&] { return (search = manager->findMenuItem(SystemMenuItem::paste, true)).element != nullptr; }));
     EXPECT_EQ(search.element->stringAttribute(QStringLiteral("AXTitle")).value, QStringLiteral("Paste"));
     EXPECT_EQ(search.element->performAction(QStringLiteral("AXPress")), AccessibilityError::none);
     EXPECT_TRUE(waitUntil([&] {
@@ -31,8 +32,9 @@ TEST_F(AtspiEditMenu, FindsEveryStandardItemByLetterAndTitle)
 {
     startApplication();
     for (SystemMenuItem item : kAllSystemMenuItems) {
-        const MenuItemSearch search = manager->findMenuItem(item, false);
-        ASSERT_TRUE(search.element) << caseName(item).toStdString();
+        MenuItemSearch search;
+        ASSERT_TRUE(waitUntil([&] { return (search = manager->findMenuItem(item, false)).element != nullptr; }))
+            << caseName(item).toStdString();
         EXPECT_EQ(search.element->stringAttribute(QStringLiteral("AXMenuItemCmdChar")).value, commandCharacter(item));
     }
 }
@@ -52,8 +54,8 @@ TEST_F(AtspiWindowTree, BuildsTheVisibleTreeOfTheFrontmostWindow)
     startApplication({QStringLiteral("--buttons"), QStringLiteral("30")});
     const auto front = frontmost->frontmostApplication();
     ASSERT_TRUE(front);
-    const VLUIElementPtr window = manager->frontmostWindowElement(*front);
-    ASSERT_TRUE(window);
+    VLUIElementPtr window;
+    ASSERT_TRUE(waitUntil([&] { return (window = manager->frontmostWindowElement(*front)) != nullptr; }));
     EXPECT_EQ(window->role, "AXWindow");
     // A roomy budget: this test is about what the tree holds, and a loaded
     // machine must not cut it short.
@@ -82,8 +84,8 @@ TEST_F(AtspiWindowTree, HugeWindowStopsAtTheNodeAndTimeBudget)
     startApplication({QStringLiteral("--buttons"), QStringLiteral("1500")});
     const auto front = frontmost->frontmostApplication();
     ASSERT_TRUE(front);
-    const VLUIElementPtr window = manager->frontmostWindowElement(*front);
-    ASSERT_TRUE(window);
+    VLUIElementPtr window;
+    ASSERT_TRUE(waitUntil([&] { return (window = manager->frontmostWindowElement(*front)) != nullptr; }));
 
     BuildVLUITree byNodes(false, TreeWalkBudget{200, 30.0, 0.25});
     const auto small = byNodes.build(window, *front);
@@ -109,8 +111,8 @@ TEST_F(AtspiHungApplication, ReadsAreBoundedByTheirTimeLimit)
     const qint32 pid = qint32(application->processIdentifier());
     const auto front = frontmost->frontmostApplication();
     ASSERT_TRUE(front);
-    const VLUIElementPtr window = manager->frontmostWindowElement(*front);
-    ASSERT_TRUE(window);
+    VLUIElementPtr window;
+    ASSERT_TRUE(waitUntil([&] { return (window = manager->frontmostWindowElement(*front)) != nullptr; }));
     // The application's main thread now sleeps and answers nothing.
     ASSERT_TRUE(application->command(QStringLiteral("hang 8000")));
 
