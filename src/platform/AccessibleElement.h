@@ -2,9 +2,15 @@
 
 #include "util/TextRange.h"
 
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace velm {
 
@@ -35,6 +41,15 @@ template <typename T> struct AccessibilityRead {
     static AccessibilityRead failure(AccessibilityError error) { return AccessibilityRead{std::nullopt, error}; }
 };
 
+class AccessibleElement;
+using AccessibleElementPtr = std::shared_ptr<AccessibleElement>;
+using AccessibleElementList = std::vector<AccessibleElementPtr>;
+
+/// An attribute value, unpacked: nothing, a text, a flag, a number, a point,
+/// a size, a UTF-16 range, an element, a list of elements or a list of texts.
+using AccessibilityValue = std::variant<std::monostate, QString, bool, qint64, QPointF, QSizeF, TextRange,
+                                        AccessibleElementPtr, AccessibleElementList, QStringList>;
+
 /// One element of another application's accessibility tree. Reads are
 /// synchronous messages to that application; each is bounded by the
 /// element's messaging timeout. Main thread only.
@@ -49,6 +64,51 @@ public:
     virtual std::optional<TextRange> selectedTextRange() = 0;
     /// Bounds every later message to this element.
     virtual void setMessagingTimeout(double seconds) = 0;
+
+    // The richer reads below answer "unsupported" unless a backend offers
+    // them; the tree readers and the Edit-menu search use them.
+
+    /// Any attribute, unpacked. The default serves texts and flags through
+    /// the two typed reads above.
+    virtual AccessibilityRead<AccessibilityValue> attributeValue(const QString& name)
+    {
+        if (auto text = stringAttribute(name); !text.failed() && text.value)
+            return {AccessibilityValue{*text.value}};
+        auto flag = boolAttribute(name);
+        if (flag.failed())
+            return AccessibilityRead<AccessibilityValue>::failure(flag.error);
+        if (flag.value)
+            return {AccessibilityValue{*flag.value}};
+        return {AccessibilityValue{}};
+    }
+    /// The action names the element offers ("AXPress", ...).
+    virtual AccessibilityRead<QStringList> actionNames()
+    {
+        return AccessibilityRead<QStringList>::failure(AccessibilityError::attributeUnsupported);
+    }
+    /// Performs one of `actionNames()`.
+    virtual AccessibilityError performAction(const QString& /*action*/)
+    {
+        return AccessibilityError::attributeUnsupported;
+    }
+    /// The element at a screen point inside this (application) element.
+    virtual AccessibilityRead<AccessibleElementPtr> elementAtPosition(QPointF /*point*/)
+    {
+        return AccessibilityRead<AccessibleElementPtr>::failure(AccessibilityError::attributeUnsupported);
+    }
+    /// The visible controls, links, graphics, text fields and focusable
+    /// elements below this one, found by the backend's search in one query
+    /// (at most `maxCount`); "unsupported" when the backend cannot search.
+    virtual AccessibilityRead<AccessibleElementList> searchVisibleControls(int /*maxCount*/)
+    {
+        return AccessibilityRead<AccessibleElementList>::failure(AccessibilityError::attributeUnsupported);
+    }
+    /// Starts reading `names` (and the action names with "actions") ahead,
+    /// so that reads of several elements overlap; later reads of those
+    /// attributes within a moment take the answers. Never blocks.
+    virtual void prefetchAttributes(const QStringList& /*names*/) {}
+    /// Equal for two handles of the same element of the same application.
+    virtual QString identity() const { return QString::number(quintptr(this), 16); }
 };
 
 } // namespace velm

@@ -11,9 +11,9 @@ namespace velm {
 
 /// One capture device as the sound server describes it.
 struct AudioDeviceInfo {
-    uint32_t id = 0;       ///< Backend id, never 0 (0 means "default").
-    QString name;          ///< Human-readable description.
-    QString uniqueID;      ///< Stable across launches (the server's device name).
+    uint32_t id = 0;  ///< Backend id, never 0 (0 means "default").
+    QString name;     ///< Human-readable description.
+    QString uniqueID; ///< Stable across launches (the server's device name).
     bool isBluetooth = false;
     double sampleRate = 0; ///< Native rate, 0 when unknown.
     uint32_t channels = 0;

@@ -49,8 +49,7 @@ public:
 
     /// An empty probe lists the folder for real.
     DataFolderPermissionRecovery(const AppFolders& folders, PrivacyPermissions& privacy,
-                                 DataFolderAlertPresenter& presenter, QString applicationId,
-                                 FolderProbe probe = {});
+                                 DataFolderAlertPresenter& presenter, QString applicationId, FolderProbe probe = {});
 
     /// Schedules the alert on the main thread and returns at once. Any thread.
     void showDataFolderPermissionAlert(std::function<void()> onRecovered);

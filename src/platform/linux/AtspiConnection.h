@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/AccessibleElement.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QHash>
+#include <QSet>
+#include <QVariantList>
+
+#include <memory>
+
+namespace velm {
+
+/// A reference to one object on the accessibility bus.
+struct AtspiObjectReference {
+    QString busName;
+    QString path;
+
+    bool isNull() const { return busName.isEmpty() || path.isEmpty() || path == QLatin1String("/org/a11y/atspi/null"); }
+};
+
+/// The connection to the AT-SPI accessibility bus, whose address the session
+/// bus service org.a11y.Bus hands out. Every call carries its own time limit:
+/// a peer that never answers costs at most that limit, and its late reply is
+/// dropped. Main thread only.
+class AtspiConnection {
+public:
+    static inline const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+    static inline const QString kRegistryName = QStringLiteral("org.a11y.atspi.Registry");
+
+    /// The accessibility bus of the session, or null when the session bus
+    /// has no org.a11y.Bus or the accessibility bus cannot be reached.
+    static std::shared_ptr<AtspiConnection> open(int timeoutMs = 1000);
+    /// The same through a given session bus.
+    static std::shared_ptr<AtspiConnection> open(QDBusConnection session, int timeoutMs);
+
+    explicit AtspiConnection(QDBusConnection bus);
+    ~AtspiConnection();
+
+    /// One method call bounded by `timeoutMs`.
+    QDBusMessage call(const AtspiObjectReference& target, const QString& interface, const QString& method,
+                      const QVariantList& arguments, int timeoutMs) const;
+    /// The same call sent without waiting; the answer (or the time-out
+    /// error) arrives within `timeoutMs`.
+    QDBusPendingCall asyncCall(const AtspiObjectReference& target, const QString& interface, const QString& method,
+                               const QVariantList& arguments, int timeoutMs) const;
+    /// A property of `interface` read through org.freedesktop.DBus.Properties.
+    QDBusMessage property(const AtspiObjectReference& target, const QString& interface, const QString& name,
+                          int timeoutMs) const;
+
+    /// The bus name of the accessible application run by the process, found
+    /// among the applications registered on the bus; empty when none is.
+    QString applicationBusName(qint32 processIdentifier, int timeoutMs);
+    /// The toolkit ("Qt", "GTK", "Gecko", "Chromium") of an application.
+    QString toolkitName(const QString& busName, int timeoutMs);
+    /// Whether the application's toolkit counts text offsets in UTF-16 code
+    /// units (Qt does) rather than in Unicode characters (AT-SPI's rule).
+    bool countsOffsetsInUtf16(const QString& busName, int timeoutMs);
+
+    /// Remembers that an application lacks the Collection interface.
+    void markCollectionUnsupported(const QString& busName) { m_withoutCollection.insert(busName); }
+    bool isCollectionUnsupported(const QString& busName) const { return m_withoutCollection.contains(busName); }
+
+    /// Remembers that an application's toolkit has no AccessibleId property
+    /// (older toolkits), so it is not asked again.
+    void markAccessibleIdMissing(const QString& busName) { m_withoutAccessibleId.insert(busName); }
+    bool lacksAccessibleId(const QString& busName) const { return m_withoutAccessibleId.contains(busName); }
+
+    QDBusConnection bus() const { return m_bus; }
+
+    /// A Properties.Get reply with its variant unwrapped.
+    static QDBusMessage unwrapProperty(QDBusMessage reply);
+
+    /// Maps a D-Bus error reply to the accessibility error it stands for.
+    static AccessibilityError errorOf(const QDBusMessage& reply);
+
+private:
+    QDBusConnection m_bus;
+    QHash<qint32, QString> m_busNameByProcess;
+    QHash<QString, QString> m_toolkitByBusName;
+    QSet<QString> m_withoutCollection;
+    QSet<QString> m_withoutAccessibleId;
+};
+
+/// Reads an (so) object reference from a reply argument.
+AtspiObjectReference atspiObjectReference(const QVariant& argument);
+/// Reads an a(so) list of object references from a reply argument.
+QList<AtspiObjectReference> atspiObjectReferences(const QVariant& argument);
+
+} // namespace velm

@@ -1,0 +1,115 @@
+// A small Qt application whose accessibility tree the tests read: a menu bar
+// with an Edit menu, a text field, a password field and an optional grid of
+// buttons. It takes commands on standard input, one per line:
+//   text <utf-8 text>        set the field's text
+//   select <start> <length>  select in the field (UTF-16 offsets)
+//   focus field|password     move the keyboard focus
+//   hang <milliseconds>      block the main thread (a hung application)
+// and answers each with "ok" once done. Options: --buttons N adds N buttons.
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int buttons = 0;
+    const QStringList arguments = app.arguments();
+    if (const int at = arguments.indexOf(QStringLiteral("--buttons")); at >= 0)
+        buttons = arguments.value(at + 1).toInt();
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Accessible test window"));
+    auto* edit = window.menuBar()->addMenu(QStringLiteral("&File"));
+    edit->addAction(QStringLiteral("Quit"), &app, &QApplication::quit);
+    edit = window.menuBar()->addMenu(QStringLiteral("&Edit"));
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    auto* field = new QLineEdit;
+    field->setAccessibleName(QStringLiteral("Message"));
+    field->setPlaceholderText(QStringLiteral("Write a message"));
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    password->setAccessibleName(QStringLiteral("Password"));
+    password->setText(QStringLiteral("hunter2-secret"));
+    layout->addWidget(field);
+    layout->addWidget(password);
+    // Buttons come in rows of 40, as real windows nest their controls.
+    for (int first = 0; first < buttons; first += 40) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(1);
+        for (int i = first; i < std::min(buttons, first + 40); ++i) {
+            auto* button = new QPushButton(QStringLiteral("B%1").arg(i));
+            button->setMinimumSize(4, 4);
+            button->setMaximumSize(24, 12);
+            rowLayout->addWidget(button);
+        }
+        layout->addWidget(row);
+    }
+    window.setCentralWidget(central);
+
+    const auto addEditItem = [&](const QString& title, QKeySequence shortcut, auto slot) {
+        QAction* action = edit->addAction(title);
+        action->setShortcut(shortcut);
+        QObject::connect(action, &QAction::triggered, slot);
+    };
+    addEditItem(QStringLiteral("Cut"), QKeySequence(QStringLiteral("Ctrl+X")), [field] { field->cut(); });
+    addEditItem(QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")), [field] { field->copy(); });
+    // The test sees the press through the field's text.
+    addEditItem(QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
+                [field] { field->insert(QStringLiteral("[pasted]")); });
+    addEditItem(QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), [field] { field->selectAll(); });
+    window.menuBar()->addMenu(QStringLiteral("&View"))->addAction(QStringLiteral("Zoom"));
+
+    window.resize(buttons > 0 ? 1100 : 400, buttons > 0 ? 760 : 200);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        if (!fgets(buffer, sizeof buffer, stdin)) {
+            app.quit();
+            return;
+        }
+        const QString line = QString::fromUtf8(buffer).chopped(QByteArray(buffer).endsWith('\n') ? 1 : 0);
+        const QString command = line.section(QLatin1Char(' '), 0, 0);
+        const QString rest = line.section(QLatin1Char(' '), 1);
+        if (command == QLatin1String("text")) {
+            field->setText(rest);
+        } else if (command == QLatin1String("select")) {
+            field->setSelection(rest.section(QLatin1Char(' '), 0, 0).toInt(),
+                                rest.section(QLatin1Char(' '), 1, 1).toInt());
+        } else if (command == QLatin1String("caret")) {
+            field->setCursorPosition(rest.toInt());
+        } else if (command == QLatin1String("focus")) {
+            (rest == QLatin1String("password") ? password : field)->setFocus();
+        } else if (command == QLatin1String("hang")) {
+            fputs("ok\n", stdout);
+            fflush(stdout);
+            QThread::msleep(rest.toULong());
+            return;
+        }
+        app.processEvents();
+        fputs("ok\n", stdout);
+        fflush(stdout);
+    });
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    return app.exec();
+}
