@@ -121,14 +121,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::stop_token 
         }
     });
 
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [raw, outcome] {
+    // Owned by the reply, so the timer outlives its own signal even when the
+    // abort it triggers ends this coroutine.
+    auto* deadline = new QTimer(raw);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, raw, [raw, outcome] {
         outcome->timedOut = true;
         raw->abort();
     });
     const double milliseconds = std::max(0.0, request.timeoutSeconds * 1000.0);
-    deadline.start(int(std::min(std::ceil(milliseconds), double(std::numeric_limits<int>::max()))));
+    deadline->start(int(std::min(std::ceil(milliseconds), double(std::numeric_limits<int>::max()))));
 
     // A stop may come from any thread; the abort itself runs on the reply's.
     QPointer<QNetworkReply> guarded(raw);
@@ -145,7 +147,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::stop_token 
 
     if (!raw->isFinished())
         co_await raw;
-    deadline.stop();
+    deadline->stop();
 
     const QString where = QString::fromLatin1(request.method) + QLatin1Char(' ') + loggableURL(url);
     const auto fail = [&](HttpError error) -> HttpError {
