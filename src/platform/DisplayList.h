@@ -10,9 +10,9 @@ namespace velm {
 
 /// One display as the lid detection sees it.
 struct DisplayInfo {
-    QString id;         ///< The output's name, for example "eDP-1" or "HDMI-1".
+    QString id; ///< The output's name, for example "eDP-1" or "HDMI-1".
     bool isBuiltin = false;
-    QString mirrorsId;  ///< The display this one shows the same picture as; empty when none.
+    QString mirrorsId; ///< The display this one shows the same picture as; empty when none.
     bool operator==(const DisplayInfo&) const = default;
 };
 

@@ -25,8 +25,7 @@ public:
     virtual std::unique_ptr<PowerAssertion> preventDisplayIdleSleep(const QString& reason,
                                                                     FailureHandler onFailure) = 0;
     /// Keeps the system awake but lets the display sleep; as above.
-    virtual std::unique_ptr<PowerAssertion> preventSystemIdleSleep(const QString& reason,
-                                                                   FailureHandler onFailure) = 0;
+    virtual std::unique_ptr<PowerAssertion> preventSystemIdleSleep(const QString& reason, FailureHandler onFailure) = 0;
 };
 
 } // namespace velm

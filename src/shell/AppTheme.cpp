@@ -5,12 +5,9 @@ namespace velm {
 QString rawValue(AppTheme theme)
 {
     switch (theme) {
-    case AppTheme::light:
-        return QStringLiteral("light");
-    case AppTheme::dark:
-        return QStringLiteral("dark");
-    case AppTheme::system:
-        break;
+    case AppTheme::light: return QStringLiteral("light");
+    case AppTheme::dark: return QStringLiteral("dark");
+    case AppTheme::system: break;
     }
     return QStringLiteral("system");
 }
@@ -23,6 +20,9 @@ std::optional<AppTheme> appThemeFromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-QList<AppTheme> allAppThemes() { return {AppTheme::system, AppTheme::light, AppTheme::dark}; }
+QList<AppTheme> allAppThemes()
+{
+    return {AppTheme::system, AppTheme::light, AppTheme::dark};
+}
 
 } // namespace velm

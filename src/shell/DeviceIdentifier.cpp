@@ -62,7 +62,10 @@ QUuid DeviceIdentifier::nameBasedUUID(const QUuid& nameSpace, const QUuid& name)
     return QUuid::fromRfc4122(digest);
 }
 
-QString DeviceIdentifier::uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
+QString DeviceIdentifier::uuidText(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
 
 QUuid DeviceIdentifier::fallbackDeviceUUID()
 {

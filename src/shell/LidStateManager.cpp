@@ -27,7 +27,10 @@ LidStateManager::LidStateManager(DisplayList& displays, NotificationCenter& noti
              (m_isLidClosed ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
-LidStateManager::~LidStateManager() { logDebug(QStringLiteral("Stopped lid state monitoring")); }
+LidStateManager::~LidStateManager()
+{
+    logDebug(QStringLiteral("Stopped lid state monitoring"));
+}
 
 bool LidStateManager::detectLidClosed(const DisplayList& displays)
 {
@@ -57,7 +60,10 @@ bool LidStateManager::detectLidClosed(const DisplayList& displays)
     return true;
 }
 
-void LidStateManager::displayConfigurationChanged() { m_debounce.start(); }
+void LidStateManager::displayConfigurationChanged()
+{
+    m_debounce.start();
+}
 
 void LidStateManager::detect()
 {

@@ -27,7 +27,10 @@ QtStatusTrayView::QtStatusTrayView(QObject* parent)
     m_tray->show();
 }
 
-QtStatusTrayView::~QtStatusTrayView() { m_tray->setContextMenu(nullptr); }
+QtStatusTrayView::~QtStatusTrayView()
+{
+    m_tray->setContextMenu(nullptr);
+}
 
 QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
 {
@@ -69,7 +72,10 @@ QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
     return QIcon(pixmap);
 }
 
-void QtStatusTrayView::setImage(const QString& assetName) { m_tray->setIcon(drawnIcon(assetName)); }
+void QtStatusTrayView::setImage(const QString& assetName)
+{
+    m_tray->setIcon(drawnIcon(assetName));
+}
 
 void QtStatusTrayView::setMenu(const QList<StatusMenuItem>& items)
 {
@@ -120,6 +126,9 @@ void QtStatusTrayView::popUpMenu(const QString& activeIdentifier)
         m_menu->setActiveAction(active);
 }
 
-void QtStatusTrayView::closeMenu() { m_menu->close(); }
+void QtStatusTrayView::closeMenu()
+{
+    m_menu->close();
+}
 
 } // namespace velm

@@ -35,9 +35,15 @@ StatusItemManager::StatusItemManager(Dependencies dependencies, QObject* parent)
     connect(&m_deps.view, &StatusTrayView::itemTriggered, this, &StatusItemManager::perform);
 }
 
-StatusItemManager::~StatusItemManager() { m_animationTimers.clear(); }
+StatusItemManager::~StatusItemManager()
+{
+    m_animationTimers.clear();
+}
 
-const QList<StatusMenuItem>& StatusItemManager::currentMenu() const { return m_menu->items; }
+const QList<StatusMenuItem>& StatusItemManager::currentMenu() const
+{
+    return m_menu->items;
+}
 
 void StatusItemManager::rebuildMenu()
 {
@@ -46,7 +52,10 @@ void StatusItemManager::rebuildMenu()
     m_clicksStartRecording = m_deps.defaults.boolValue(QString::fromLatin1(kMenubarClickStartsRecordingKey));
 }
 
-void StatusItemManager::post(QLatin1StringView name) { m_deps.notifications.postOnMain(QString(name)); }
+void StatusItemManager::post(QLatin1StringView name)
+{
+    m_deps.notifications.postOnMain(QString(name));
+}
 
 void StatusItemManager::handleClick(bool primaryButton, bool controlHeld)
 {
@@ -63,18 +72,10 @@ void StatusItemManager::handleClick(bool primaryButton, bool controlHeld)
 void StatusItemManager::perform(const StatusMenuItem& item)
 {
     switch (item.action) {
-    case StatusMenuAction::toggleRecord:
-        post(notifications::toggleRecording);
-        break;
-    case StatusMenuAction::transcribeFromFile:
-        post(notifications::startTranscribeFromFile);
-        break;
-    case StatusMenuAction::showHistory:
-        post(notifications::openHistoryWindow);
-        break;
-    case StatusMenuAction::showSettings:
-        post(notifications::openSettingsWindow);
-        break;
+    case StatusMenuAction::toggleRecord: post(notifications::toggleRecording); break;
+    case StatusMenuAction::transcribeFromFile: post(notifications::startTranscribeFromFile); break;
+    case StatusMenuAction::showHistory: post(notifications::openHistoryWindow); break;
+    case StatusMenuAction::showSettings: post(notifications::openSettingsWindow); break;
     case StatusMenuAction::selectMode: {
         const QString key = item.representedObject.toString();
         for (const Mode& mode : m_deps.modes.modes())
@@ -105,8 +106,7 @@ void StatusItemManager::perform(const StatusMenuItem& item)
         if (onQuit)
             onQuit();
         break;
-    case StatusMenuAction::none:
-        break;
+    case StatusMenuAction::none: break;
     }
 }
 
@@ -116,19 +116,11 @@ void StatusItemManager::applyRecordingState(RecordingState state)
     if (m_isMenuItemAnimating)
         return;
     switch (state) {
-    case RecordingState::initializing:
-        playIconAnimation(true, QStringLiteral("IconLoading"));
-        break;
-    case RecordingState::ready:
-        playIconAnimation(false, QStringLiteral("IconReady"));
-        break;
-    case RecordingState::recording:
-        setImage(QStringLiteral("IconRecording"));
-        break;
+    case RecordingState::initializing: playIconAnimation(true, QStringLiteral("IconLoading")); break;
+    case RecordingState::ready: playIconAnimation(false, QStringLiteral("IconReady")); break;
+    case RecordingState::recording: setImage(QStringLiteral("IconRecording")); break;
     case RecordingState::processing:
-    case RecordingState::printing:
-        setImage(QStringLiteral("IconWorking"));
-        break;
+    case RecordingState::printing: setImage(QStringLiteral("IconWorking")); break;
     case RecordingState::complete:
         setImage(QStringLiteral("IconComplete"));
         m_returnToReady.start();
@@ -163,19 +155,11 @@ void StatusItemManager::playIconAnimation(bool forward, const QString& finalImag
 void StatusItemManager::finishAnimation(const QString& finalImage)
 {
     switch (m_recordingState) {
-    case RecordingState::initializing:
-        setImage(QStringLiteral("IconLoading"));
-        break;
-    case RecordingState::recording:
-        setImage(QStringLiteral("IconRecording"));
-        break;
+    case RecordingState::initializing: setImage(QStringLiteral("IconLoading")); break;
+    case RecordingState::recording: setImage(QStringLiteral("IconRecording")); break;
     case RecordingState::ready:
-    case RecordingState::complete:
-        setImage(finalImage);
-        break;
-    default:
-        setImage(QStringLiteral("IconWorking"));
-        break;
+    case RecordingState::complete: setImage(finalImage); break;
+    default: setImage(QStringLiteral("IconWorking")); break;
     }
     m_isMenuItemAnimating = false;
     // The timers are deleted later: this runs inside the last one's signal.

@@ -25,7 +25,7 @@ struct StatusMenuItem {
     QString identifier; ///< "status.menu...." or empty.
     QString title;
     StatusMenuAction action = StatusMenuAction::none;
-    QString shortcut;  ///< Portable key sequence text, for example "Ctrl+,"; empty: none.
+    QString shortcut; ///< Portable key sequence text, for example "Ctrl+,"; empty: none.
     bool isSeparator = false;
     bool enabled = true;
     bool checked = false;
@@ -40,7 +40,6 @@ struct StatusMenuItem {
         item.isSeparator = true;
         return item;
     }
-    bool operator==(const StatusMenuItem&) const = default;
 };
 
 } // namespace velm

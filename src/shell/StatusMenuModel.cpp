@@ -111,20 +111,13 @@ QString StatusMenuModel::modeSymbolName(const Mode& mode)
     if (!mode.iconName.isEmpty())
         return mode.iconName;
     switch (mode.type) {
-    case ModeType::velm:
-        return QStringLiteral("sparkles");
-    case ModeType::voice:
-        return QStringLiteral("mic.fill");
-    case ModeType::message:
-        return QStringLiteral("message.fill");
-    case ModeType::email:
-        return QStringLiteral("envelope.fill");
-    case ModeType::note:
-        return QStringLiteral("doc.text.fill");
-    case ModeType::meeting:
-        return QStringLiteral("person.2.fill");
-    case ModeType::custom:
-        break;
+    case ModeType::velm: return QStringLiteral("sparkles");
+    case ModeType::voice: return QStringLiteral("mic.fill");
+    case ModeType::message: return QStringLiteral("message.fill");
+    case ModeType::email: return QStringLiteral("envelope.fill");
+    case ModeType::note: return QStringLiteral("doc.text.fill");
+    case ModeType::meeting: return QStringLiteral("person.2.fill");
+    case ModeType::custom: break;
     }
     return QStringLiteral("square.dashed");
 }

@@ -4,8 +4,14 @@
 
 namespace velm {
 
-QList<Mode> ModeManagerMenuModes::modes() const { return m_modes.modes(); }
+QList<Mode> ModeManagerMenuModes::modes() const
+{
+    return m_modes.modes();
+}
 
-Mode ModeManagerMenuModes::activeMode() const { return m_modes.activeMode(); }
+Mode ModeManagerMenuModes::activeMode() const
+{
+    return m_modes.activeMode();
+}
 
 } // namespace velm

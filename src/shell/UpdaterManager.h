@@ -47,7 +47,8 @@ public:
     static constexpr auto kIncludeBetaUpdatesKey = "includeBetaUpdates";
     static constexpr auto kUpdateFeedURLKey = "updateFeedURL";
     /// A placeholder: the real feed address is set through the setting.
-    static inline const QString kDefaultFeedURL = QStringLiteral("https://updates.velmorandine.invalid/linux/feed.json");
+    static inline const QString kDefaultFeedURL =
+        QStringLiteral("https://updates.velmorandine.invalid/linux/feed.json");
     static constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 
     using URLOpener = std::function<bool(const QUrl&)>;

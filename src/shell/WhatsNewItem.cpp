@@ -19,7 +19,10 @@ struct Declared {
     const char* tab;
 };
 
-IntelligenceProvider velmo() { return IntelligenceProvider::velmorandine(); }
+IntelligenceProvider velmo()
+{
+    return IntelligenceProvider::velmorandine();
+}
 
 // Newest first as declared; the sort below keeps it so.
 const Declared kDeclared[] = {
@@ -96,10 +99,9 @@ QList<WhatsNewItem> build()
         std::optional<QString> tab;
         if (declared.tab)
             tab = QString::fromLatin1(declared.tab);
-        items.append(WhatsNewItem{QString::fromLatin1(declared.id), date,
-                                  QCoreApplication::translate("WhatsNew", declared.title),
-                                  QCoreApplication::translate("WhatsNew", declared.description), declared.provider(),
-                                  tab, std::nullopt});
+        items.append(WhatsNewItem{
+            QString::fromLatin1(declared.id), date, QCoreApplication::translate("WhatsNew", declared.title),
+            QCoreApplication::translate("WhatsNew", declared.description), declared.provider(), tab, std::nullopt});
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const WhatsNewItem& a, const WhatsNewItem& b) { return a.date > b.date; });

@@ -19,8 +19,8 @@ public:
         QStringList reasons;
     };
 
-    bool unavailable = false;                  ///< Hand out nothing.
-    std::function<void()> lastFailureHandler;  ///< Call to play a refusal.
+    bool unavailable = false;                 ///< Hand out nothing.
+    std::function<void()> lastFailureHandler; ///< Call to play a refusal.
 
     std::shared_ptr<Ledger> ledger = std::make_shared<Ledger>();
 

@@ -31,7 +31,7 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
     if (!m_bus.isConnected())
         return;
     m_bus.connect(kService, kPath, kSettings, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+                  SLOT(settingChanged(QDBusMessage)));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kSettings, QStringLiteral("Read"));
     call << kNamespace << kKey;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -51,19 +51,17 @@ ColorScheme PortalColorScheme::fromPortalValue(const QVariant& value)
     if (!ok)
         return ColorScheme::noPreference;
     switch (number) {
-    case 1:
-        return ColorScheme::dark;
-    case 2:
-        return ColorScheme::light;
-    default:
-        return ColorScheme::noPreference;
+    case 1: return ColorScheme::dark;
+    case 2: return ColorScheme::light;
+    default: return ColorScheme::noPreference;
     }
 }
 
-void PortalColorScheme::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+void PortalColorScheme::settingChanged(const QDBusMessage& message)
 {
-    if (nameSpace == kNamespace && key == kKey)
-        set(fromPortalValue(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == kNamespace && arguments[1].toString() == kKey)
+        set(fromPortalValue(arguments[2]));
 }
 
 void PortalColorScheme::set(ColorScheme scheme)

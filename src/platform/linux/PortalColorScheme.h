@@ -3,6 +3,7 @@
 #include "platform/ColorSchemeSource.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
 
@@ -22,7 +23,7 @@ public:
     static ColorScheme fromPortalValue(const QVariant& value);
 
 private slots:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void settingChanged(const QDBusMessage& message);
 
 private:
     void set(ColorScheme scheme);
