@@ -94,6 +94,12 @@ void QtStatusTrayView::fill(QMenu* menu, const QList<StatusMenuItem>& items)
         if (!item.submenu.isEmpty()) {
             QMenu* submenu = menu->addMenu(item.title);
             fill(submenu, item.submenu);
+            // One choice per submenu: picking an entry moves the checkmark to it.
+            auto* group = new QActionGroup(submenu);
+            group->setExclusive(true);
+            for (QAction* entry : submenu->actions())
+                if (entry->isCheckable())
+                    group->addAction(entry);
             action = submenu->menuAction();
         } else {
             action = menu->addAction(item.title);
