@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shell/StatusMenuItem.h"
+
+namespace velm {
+
+class StatusMenuAudioDevices;
+class StatusMenuModes;
+struct Mode;
+
+/// Builds the tray menu's items from the modes, the input devices, the
+/// version and the update item. Pure: every call builds a fresh list.
+class StatusMenuModel {
+public:
+    StatusMenuModel(StatusMenuModes& modes, StatusMenuAudioDevices& devices, QString version,
+                    StatusMenuItem checkForUpdatesItem);
+
+    QList<StatusMenuItem> menuItems() const;
+    StatusMenuItem inputDeviceMenuItem() const;
+    StatusMenuItem modeMenuItem() const;
+
+    /// A mode's symbol: its own icon name, else its type's.
+    static QString modeSymbolName(const Mode& mode);
+
+private:
+    StatusMenuModes& m_modes;
+    StatusMenuAudioDevices& m_devices;
+    QString m_version;
+    StatusMenuItem m_checkForUpdatesItem;
+};
+
+} // namespace velm
