@@ -7,7 +7,33 @@ namespace velm {
 
 namespace {
 UserDefaults* g_standard = nullptr;
+
+// INI files write a one-item list as plain text and an empty list as
+// nothing at all, so such lists come back as a string or as "absent". They
+// are kept inside a map instead, which the file stores with its type.
+const QString kShortListKey = QStringLiteral("@list");
+
+bool isList(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
 }
+
+QVariant unwrapShortList(const QVariant& stored)
+{
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return stored;
+    const QVariantMap map = stored.toMap();
+    if (map.size() != 1 || !map.contains(kShortListKey))
+        return stored;
+    const QVariantList list = map.value(kShortListKey).toList();
+    // Longer lists of text read back as a string list: answer short ones alike.
+    for (const QVariant& item : list) {
+        if (item.typeId() != QMetaType::QString)
+            return list;
+    }
+    return QVariant(map.value(kShortListKey).toStringList());
+}
+} // namespace
 
 struct SettingsFileDefaultsBackend::Impl {
     std::unique_ptr<QSettings> settings;
@@ -26,12 +52,15 @@ SettingsFileDefaultsBackend::~SettingsFileDefaultsBackend() = default;
 
 QVariant SettingsFileDefaultsBackend::value(const QString& key) const
 {
-    return m_impl->settings->value(key);
+    return unwrapShortList(m_impl->settings->value(key));
 }
 
 void SettingsFileDefaultsBackend::setValue(const QString& key, const QVariant& value)
 {
-    m_impl->settings->setValue(key, value);
+    if (isList(value) && value.toList().size() <= 1)
+        m_impl->settings->setValue(key, QVariantMap{{kShortListKey, value.toList()}});
+    else
+        m_impl->settings->setValue(key, value);
 }
 
 void SettingsFileDefaultsBackend::remove(const QString& key)
@@ -139,7 +168,8 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
         std::lock_guard lock(m_mutex);
         m_backend->setValue(key, value);
     }
-    QMetaObject::invokeMethod(this, [this, key, value] { emit valueChanged(key, value); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this, key, value] { emit valueChanged(key, value); }, Qt::AutoConnection);
 }
 
 void UserDefaults::remove(const QString& key)
@@ -150,7 +180,8 @@ void UserDefaults::remove(const QString& key)
         m_backend->remove(key);
         fallback = m_registered.value(key);
     }
-    QMetaObject::invokeMethod(this, [this, key, fallback] { emit valueChanged(key, fallback); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this, key, fallback] { emit valueChanged(key, fallback); }, Qt::AutoConnection);
 }
 
 void UserDefaults::sync()

@@ -5,6 +5,7 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -58,8 +59,8 @@ TEST(NotificationCenterTest, ObserverRemovedDuringDeliveryIsNotCalled)
 TEST(UserDefaultsTest, RegisteredDefaultsTypedReadsAndChangeSignals)
 {
     UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
-    defaults.registerDefaults({{QStringLiteral("showApplicationInDock"), true},
-                               {QStringLiteral("errorLoggingEnabled"), false}});
+    defaults.registerDefaults(
+        {{QStringLiteral("showApplicationInDock"), true}, {QStringLiteral("errorLoggingEnabled"), false}});
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("showApplicationInDock")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("showApplicationInDock")));
     defaults.setValue(QStringLiteral("showApplicationInDock"), false);
@@ -93,6 +94,42 @@ TEST(UserDefaultsTest, SettingsFileKeepsValuesAcrossInstances)
     UserDefaults reopened(std::make_unique<SettingsFileDefaultsBackend>(path));
     EXPECT_EQ(reopened.stringValue(QStringLiteral("appFolderDirectory")), QStringLiteral("/home/u/Documents"));
     EXPECT_TRUE(reopened.boolValue(QStringLiteral("hasLaunchedBefore")));
+}
+
+TEST(UserDefaultsTest, SettingsFileKeepsListsOfAnyLengthAsLists)
+{
+    // Read back as at the next start: the file as text, not this process's cache.
+    const struct {
+        const char* key;
+        QVariant written;
+        QStringList expected;
+    } cases[] = {
+        {"empty", QStringList{}, {}},
+        {"one", QStringList{QStringLiteral("card-1")}, {QStringLiteral("card-1")}},
+        {"oneWithComma", QStringList{QStringLiteral("a,b")}, {QStringLiteral("a,b")}},
+        {"two", QStringList{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("a"), QStringLiteral("b")}},
+        {"variantOne", QVariantList{QStringLiteral("x")}, {QStringLiteral("x")}},
+    };
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmorandine.conf"));
+    {
+        UserDefaults defaults(std::make_unique<SettingsFileDefaultsBackend>(path));
+        for (const auto& c : cases)
+            defaults.setValue(QString::fromLatin1(c.key), c.written);
+        defaults.sync();
+    }
+    // A fresh file of the same text, so nothing is answered from this process's cache.
+    const QString copy = dir.filePath(QStringLiteral("copy.conf"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    UserDefaults reopened(std::make_unique<SettingsFileDefaultsBackend>(copy));
+    reopened.registerDefaults({{QStringLiteral("empty"), QStringList{QStringLiteral("default")}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QVariant value = reopened.value(QString::fromLatin1(c.key));
+        EXPECT_EQ(value.typeId(), QMetaType::QStringList);
+        EXPECT_EQ(value.toStringList(), c.expected);
+        EXPECT_TRUE(reopened.contains(QString::fromLatin1(c.key)));
+    }
 }
 
 TEST(CriticalAlertTest, ShownLaterOnTheMainThreadAndRecordedWithoutDisplay)
