@@ -1,21 +1,18 @@
 #include "support/LoopbackWebSocketServer.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <chrono>
 
 namespace velm::test {
 namespace {
 
 qint64 monotonicNs()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.nsecsElapsed();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -84,8 +81,10 @@ void LoopbackWebSocketServer::accept()
             session->headers.append({name, request.rawHeader(name)});
         const int index = int(m_sessions.size());
         m_sessions.append(session);
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [session](const QByteArray& message) {
-            session->binaries.append(message);
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, session](const QByteArray& message) {
+            ++session->binaryCount;
+            if (keepBinaries)
+                session->binaries.append(message);
             session->binaryReceivedAtNs.append(monotonicNs());
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, session, index](const QString& message) {

@@ -26,9 +26,10 @@ public:
     struct Session {
         QUrl url; ///< Path and query as requested.
         QList<std::pair<QByteArray, QByteArray>> headers;
-        QStringList texts;                ///< Text frames received, in order.
-        QList<QByteArray> binaries;       ///< Binary frames received, in order.
-        QList<qint64> binaryReceivedAtNs; ///< Monotonic receive time of each binary frame.
+        QStringList texts;          ///< Text frames received, in order.
+        QList<QByteArray> binaries; ///< Binary frames received, in order.
+        qint64 binaryCount = 0;
+        QList<qint64> binaryReceivedAtNs; ///< steady_clock time of each binary frame, in ns.
         QPointer<QWebSocket> socket;
         bool closedByClient = false;
         QByteArray header(const QByteArray& name) const;
@@ -46,6 +47,8 @@ public:
     /// Called for each new session (its index) and each text frame.
     std::function<void(int session)> onSession;
     std::function<void(int session, const QString& text)> onText;
+    /// False: binary frames are only counted and timed (long streams).
+    bool keepBinaries = true;
     /// When set, new connections are closed at once with this close code.
     std::optional<int> refuseWithCloseCode;
 
