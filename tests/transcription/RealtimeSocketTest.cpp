@@ -268,6 +268,39 @@ TEST_F(RealtimeFixture, ReconnectExhaustionReportsLostAudioAndCancelEndsQuietly)
     EXPECT_EQ(secondExhausted, 0);
 }
 
+// Connections refused by a closed port fail at once; each failure replaces
+// the running episode with a newer one. The replaced episodes end quietly:
+// no exhaustion report, no time-out line, and the newer episode keeps running.
+TEST_F(RealtimeFixture, ReplacedEpisodesEndQuietly)
+{
+    DeepgramWebSocketManager manager(hosts);
+    manager.setTiming(fastTiming());
+    int exhausted = 0;
+    manager.onReconnectExhausted = [&] { ++exhausted; };
+    const auto open = [&]() -> QCoro::Task<void> {
+        manager.openSession(QStringLiteral("k"), QStringLiteral("en"), {}, false, 0, 1, QStringLiteral("nova-3"));
+        co_return;
+    };
+    waitForOutcome([&]() -> QCoro::Task<bool> {
+        co_await manager.startSession(open);
+        co_return true;
+    }());
+    ASSERT_TRUE(waitUntil([&] { return manager.isConnected(); }));
+    const quint16 port = server.port();
+    LogCapture log;
+    server.close();
+    server.dropSession(0);
+    spinFor(1500);
+    EXPECT_EQ(exhausted, 0);
+    EXPECT_TRUE(manager.isReconnecting());
+    EXPECT_GE(log.linesContaining(QStringLiteral("Reconnect attempt 1/6")).size(), 3);
+    EXPECT_TRUE(log.linesContaining(QStringLiteral("timed out")).isEmpty());
+    ASSERT_TRUE(server.listen(port));
+    ASSERT_TRUE(waitUntil([&] { return manager.isConnected(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !manager.isReconnecting(); })) << "the newest episode ends on success";
+    EXPECT_EQ(exhausted, 0);
+}
+
 TEST(RealtimeAudio, Pcm16ConversionAndBufferCap)
 {
     const std::vector<float> samples{0.0f, 1.0f, -1.0f, 2.0f, -2.0f, std::nanf(""), 0.5f, -0.5f};
