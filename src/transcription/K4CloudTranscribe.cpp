@@ -1,15 +1,13 @@
 #include "transcription/K4Cloud.h"
 #include "transcription/K4Requests.h"
 
-#include "audio/OpusOggStreamEncoder.h"
-#include "util/AudioFileHelpers.h"
+#include "transcription/OggOpusUpload.h"
 #include "util/CrashReporter.h"
 #include "util/Logger.h"
 #include "util/http/HttpClient.h"
 #include "util/http/HttpError.h"
 #include "util/http/MultipartBody.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,18 +27,7 @@ QCoro::Task<QByteArray> K4Cloud::encodedAudio(const K4TranscriptionRequest& requ
 {
     if (request.encodedAudio)
         co_return *request.encodedAudio;
-    OpusOggStreamEncoder encoder(16000);
-    encoder.append(request.samples);
-    co_await encoder.flush();
-    const QString path = encoder.finish();
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = opened ? file.readAll() : QByteArray();
-    file.close();
-    removeTemporaryFile(encoder, path);
-    if (!opened)
-        throw DomainError(QStringLiteral("NSCocoaErrorDomain"), 260, file.errorString());
-    co_return bytes;
+    co_return co_await encodeOggOpusUpload(request.samples);
 }
 
 QCoro::Task<K4TranscriptionResult> K4Cloud::transcribe(K4TranscriptionRequest request)

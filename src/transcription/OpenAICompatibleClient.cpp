@@ -1,0 +1,224 @@
+#include "transcription/OpenAICompatibleClient.h"
+
+#include "catalog/IntelligenceProvider.h"
+#include "modes/Language.h"
+#include "transcription/TranscriptionError.h"
+#include "util/AudioFileHelpers.h"
+#include "util/CrashReporter.h"
+#include "util/Logger.h"
+#include "util/http/HttpClient.h"
+#include "util/http/HttpError.h"
+#include "util/http/MultipartBody.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velm {
+namespace {
+
+const QStringList kVerboseJSONModels = {QStringLiteral("whisper-1"), QStringLiteral("whisper-large-v3"),
+                                        QStringLiteral("whisper-large-v3-turbo")};
+
+QString jsonText(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+float jsonFloat(const QJsonValue& value)
+{
+    return value.isDouble() ? float(value.toDouble()) : 0.0f;
+}
+
+template <typename E> [[noreturn]] void reportAndThrow(const E& error)
+{
+    crashReporter().captureError(error);
+    throw error;
+}
+
+} // namespace
+
+OpenAICompatibleClient::OpenAICompatibleClient(HttpClient& http, CloudSpeechHosts hosts)
+    : m_http(http), m_hosts(std::move(hosts))
+{
+}
+
+QString OpenAICompatibleClient::vocabularyPrompt(const QString& language, const QStringList& words)
+{
+    return Language::find(language).vocabularyString + QLatin1Char(' ') + words.join(QStringLiteral(", ")) +
+           QLatin1Char('.');
+}
+
+std::optional<QUrl> OpenAICompatibleClient::endpoint(const Model& model, bool translate) const
+{
+    const QString name = translate ? QStringLiteral("translations") : QStringLiteral("transcriptions");
+    if (model.hostURL && !model.hostURL->isEmpty()) {
+        // The model's own server: its audio and key go nowhere else.
+        QUrl url;
+        url.setScheme(model.hostScheme.value_or(QStringLiteral("https")));
+        url.setHost(*model.hostURL, QUrl::StrictMode);
+        if (model.hostPort)
+            url.setPort(*model.hostPort);
+        QString path = model.completionPath.value_or(QString());
+        if (path.endsWith(QLatin1String("/transcriptions")) || path.endsWith(QLatin1String("/translations")))
+            path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + name;
+        else
+            path = QStringLiteral("/v1/audio/") + name;
+        url.setPath(path);
+        if (!url.isValid() || url.host().isEmpty())
+            return std::nullopt;
+        return url;
+    }
+    // A configured endpoint without a host has nowhere safe to go.
+    if (model.provider == IntelligenceProvider::custom() || model.isOrgModel)
+        return std::nullopt;
+    const QString key = model.APIKey.value_or(QString());
+    const bool groq = model.provider == IntelligenceProvider::groq() ||
+                      (model.provider != IntelligenceProvider::openai() && !m_hosts.groqKeyPrefix.isEmpty() &&
+                       key.startsWith(m_hosts.groqKeyPrefix));
+    return appendPath(groq ? m_hosts.groqAudioBase : m_hosts.openAIAudioBase, name);
+}
+
+QCoro::Task<VoiceModelStageOutput> OpenAICompatibleClient::transcribe(OpenAITranscriptionInput input)
+{
+    const qint64 start = currentTimeMillis();
+    const QString modelID = input.model.modelID.value_or(QString());
+    const QString apiKey = input.model.APIKey.value_or(QString());
+    const bool translate = input.translateToEnglish;
+    const HttpHeaders headers = {{"Authorization", "Bearer " + apiKey.toUtf8()},
+                                 {"Content-Type", "multipart/form-data"}};
+    QString prompt = vocabularyPrompt(input.language, input.vocabulary);
+    if (input.prompt)
+        prompt += QLatin1Char(' ') + *input.prompt;
+    const QString language = providerLanguageCode(input.language);
+    const std::optional<QUrl> url = endpoint(input.model, translate);
+    if (!url)
+        reportAndThrow(
+            DomainError(QStringLiteral("InvalidURL"), 0, QStringLiteral("The model has no usable endpoint")));
+
+    VoiceModelStageOutput output;
+    const qsizetype total = qsizetype(input.samples.size());
+    float timeOffset = 0;
+    for (qsizetype begin = 0; begin < total || (total == 0 && begin == 0); begin += kChunkSamples) {
+        const qsizetype length = std::min(kChunkSamples, total - begin);
+        std::vector<float> chunk(input.samples.begin() + begin, input.samples.begin() + begin + length);
+        try {
+            auto [text, segments] = co_await transcribeSamples(std::move(chunk), *url, modelID, language, translate,
+                                                               input.tokenTimestamps, headers, prompt, timeOffset);
+            output.text += text;
+            output.segments += segments;
+        } catch (const TranscriptionError& error) {
+            // Chunks already transcribed are not thrown away: the caller gets
+            // them with the failure.
+            output.processingTime = currentTimeMillis() - start;
+            if (begin > 0)
+                reportAndThrow(error.withPartialOutput(output));
+            reportAndThrow(error);
+        }
+        timeOffset += float(length / 16000);
+        if (total == 0)
+            break;
+    }
+    output.processingTime = currentTimeMillis() - start;
+    co_return output;
+}
+
+QCoro::Task<std::pair<QString, QList<RecordingSegment>>>
+OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, QString modelID, QString language,
+                                          bool translate, bool tokenTimestamps, HttpHeaders headers, QString prompt,
+                                          float timeOffset)
+{
+    QElapsedTimer encodeClock;
+    encodeClock.start();
+    const std::optional<QByteArray> wav = encodeWAV16(samples, 16000, 1);
+    if (!wav)
+        reportAndThrow(DomainError(QStringLiteral("WAVEncoding"), 1, QStringLiteral("The audio could not be encoded")));
+    logDebug(QStringLiteral("Encoding audio took ") + QString::number(encodeClock.elapsed()) + QStringLiteral("ms"));
+
+    MultipartBody body(MultipartBody::makeBoundary());
+    body.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", *wav);
+    body.addField(QStringLiteral("model"), modelID);
+    body.addField(QStringLiteral("prompt"), prompt);
+    if (kVerboseJSONModels.contains(modelID))
+        body.addField(QStringLiteral("response_format"), QStringLiteral("verbose_json"));
+    if (!translate) {
+        if (language != QLatin1String("auto") && !language.isEmpty())
+            body.addField(QStringLiteral("language"), language);
+        if (modelID == QLatin1String("whisper-1"))
+            body.addField(QStringLiteral("timestamp_granularities[0]"),
+                          tokenTimestamps ? QStringLiteral("word") : QStringLiteral("segment"));
+    }
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = std::move(headers);
+    request.setHeader("Content-Type", body.contentType());
+    request.body = body.finished();
+
+    HttpResponse response;
+    try {
+        response = co_await m_http.send(std::move(request));
+    } catch (const HttpError& error) {
+        logDebug(QStringLiteral("Failed to transcribe samples: ") + error.localizedDescription());
+        if (error.isTimeout())
+            reportAndThrow(TranscriptionError::timeout());
+        reportAndThrow(TranscriptionError::network(std::current_exception()));
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+    const bool isJSON = parseError.error == QJsonParseError::NoError;
+    if (!response.isSuccess()) {
+        logErrorMessage(QStringLiteral("Error response code: ") + QString::number(response.status));
+        if (isJSON)
+            reportAndThrow(TranscriptionError::response(response.status));
+        reportAndThrow(TranscriptionError::jsonParsing());
+    }
+    if (!isJSON || !document.isObject())
+        reportAndThrow(TranscriptionError::jsonParsing());
+    auto result = parseAnswer(document.object(), timeOffset);
+    logDebug(QStringLiteral("Transcribed samples took: ") + QString::number(response.elapsedMs) + QStringLiteral("ms"));
+    co_return result;
+}
+
+std::pair<QString, QList<RecordingSegment>> OpenAICompatibleClient::parseAnswer(const QJsonObject& answer,
+                                                                                float timeOffset)
+{
+    const QString text = jsonText(answer.value(QStringLiteral("text")));
+    QList<RecordingSegment> segments;
+    for (const QJsonValue& value : answer.value(QStringLiteral("segments")).toArray()) {
+        const QJsonObject object = value.toObject();
+        RecordingSegment segment;
+        segment.text = jsonText(object.value(QStringLiteral("text")));
+        segment.start = jsonFloat(object.value(QStringLiteral("start"))) + timeOffset;
+        segment.end = jsonFloat(object.value(QStringLiteral("end"))) + timeOffset;
+        segments.append(segment);
+    }
+    for (const QJsonValue& value : answer.value(QStringLiteral("words")).toArray()) {
+        const QJsonObject object = value.toObject();
+        const QJsonValue word = object.value(QStringLiteral("word"));
+        if (!word.isString())
+            continue;
+        const float start = jsonFloat(object.value(QStringLiteral("start"))) + timeOffset;
+        const float end = jsonFloat(object.value(QStringLiteral("end"))) + timeOffset;
+        const float middle = (start + end) / 2;
+        for (RecordingSegment& segment : segments) {
+            if (segment.start <= middle && middle <= segment.end) {
+                if (!segment.words)
+                    segment.words = QList<RecordingWordTiming>();
+                segment.words->append({word.toString(), start, end});
+                break;
+            }
+        }
+    }
+    return {text, segments};
+}
+
+} // namespace velm
