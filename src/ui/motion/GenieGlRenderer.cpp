@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QScreen>
 #include <QTimer>
@@ -33,8 +34,9 @@ void main()
 }
 )";
 
-// Solid layers multiply a premultiplied colour by the vertex alpha; the
-// textured layer mixes the snapshot with the launch picture.
+// Solid layers multiply a premultiplied colour by the vertex alpha. The
+// shape layer lays the snapshot (mixed with the launch picture) over the
+// material in one pass.
 const char* kFragmentShader = R"(
 uniform float textured;
 uniform vec4 color;
@@ -46,9 +48,10 @@ varying vec2 vTexcoord;
 varying float vAlpha;
 void main()
 {
-    vec4 picture = mix(texture2D(snapshot, vTexcoord), texture2D(launch, vTexcoord), launchMix);
     vec4 solid = color * vAlpha;
-    gl_FragColor = mix(solid, picture, textured) * opacity;
+    vec4 picture = mix(texture2D(snapshot, vTexcoord), texture2D(launch, vTexcoord), launchMix);
+    vec4 shape = picture + solid * (1.0 - picture.a);
+    gl_FragColor = mix(solid, shape, textured) * opacity;
 }
 )";
 
@@ -110,18 +113,17 @@ std::unique_ptr<GenieGlRenderer> GenieGlRenderer::create(GenieRenderInputs input
 }
 
 GenieGlRenderer::GenieGlRenderer(GenieRenderInputs inputs)
-    : GenieRenderer(std::move(inputs)), m_snapshotTexture(std::make_unique<Texture>()),
-      m_launchTexture(std::make_unique<Texture>()), m_material(236, 236, 236, 235)
+    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), GenieRenderer(std::move(inputs)),
+      m_snapshotTexture(std::make_unique<Texture>()), m_launchTexture(std::make_unique<Texture>()),
+      m_material(236, 236, 236, 235)
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setAlphaBufferSize(8);
     setFormat(format);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_frameTimer = new QTimer(this);
     m_frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(m_frameTimer, &QTimer::timeout, this, qOverload<>(&QPaintDeviceWindow::update));
 }
 
 GenieGlRenderer::~GenieGlRenderer()
@@ -181,7 +183,7 @@ void GenieGlRenderer::setPaused(bool paused)
 
 void GenieGlRenderer::drawNow()
 {
-    repaint();
+    update();
 }
 
 void GenieGlRenderer::setOpacity(double opacity)
@@ -193,6 +195,23 @@ void GenieGlRenderer::setOpacity(double opacity)
 void GenieGlRenderer::setMaterialColor(const QColor& color)
 {
     m_material = color;
+}
+
+QImage GenieGlRenderer::renderFrame()
+{
+    if (!isValid())
+        return {};
+    makeCurrent();
+    QImage image;
+    {
+        QOpenGLFramebufferObject target(size() * devicePixelRatio());
+        target.bind();
+        paintGL();
+        target.release();
+        image = target.toImage();
+    }
+    doneCurrent();
+    return image;
 }
 
 void GenieGlRenderer::initializeGL()
@@ -225,7 +244,7 @@ void GenieGlRenderer::paintGL()
 {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = devicePixelRatio();
     const QSize pixels = size() * dpr;
     // A drawable of one pixel or less draws nothing.
     if (pixels.width() <= 1 || pixels.height() <= 1 || !m_program)
@@ -272,13 +291,6 @@ void GenieGlRenderer::paintGL()
         else
             glDrawArrays(mode, 0, GLsizei(vertices.size()));
     };
-    auto meshVertices = [&mesh](float dy) {
-        std::vector<Vertex> vertices;
-        vertices.reserve(mesh.vertices.size());
-        for (const auto& v : mesh.vertices)
-            vertices.push_back({v.x, v.y + dy, v.u, v.v, 1.0f});
-        return vertices;
-    };
     const std::vector<GLuint> indices(mesh.indices.begin(), mesh.indices.end());
     auto premultiplied = [](const QColor& c, double alpha) {
         const float a = float(c.alphaF() * alpha);
@@ -286,34 +298,35 @@ void GenieGlRenderer::paintGL()
     };
 
     m_program->setUniformValue("textured", 0.0f);
-    // Shadow: the shape moved down, with a soft ring fading out around it.
-    if (shadow.opacity > 0) {
+    // Shadow: a soft ring from the shape's edge outwards, shifted down.
+    // The shape itself covers the inside, so nothing is drawn there.
+    if (shadow.opacity > 0 && shadow.radius > 0) {
         m_program->setUniformValue("color", premultiplied(Qt::black, shadow.opacity));
-        draw(meshVertices(float(shadow.yOffset)), GL_TRIANGLES, &indices);
-        if (shadow.radius > 0) {
-            const genie::ShadowRing ring = genie::shadowRing(outline, shadow.radius, shadow.yOffset);
-            std::vector<Vertex> strip;
-            strip.reserve(ring.inner.size() * 2);
-            for (std::size_t i = 0; i < ring.inner.size(); ++i) {
-                strip.push_back({float(ring.inner[i].x), float(ring.inner[i].y), 0, 0, 1.0f});
-                strip.push_back({float(ring.outer[i].x), float(ring.outer[i].y), 0, 0, 0.0f});
-            }
-            draw(strip, GL_TRIANGLE_STRIP, nullptr);
+        const genie::ShadowRing ring = genie::shadowRing(outline, shadow.radius, shadow.yOffset);
+        std::vector<Vertex> strip;
+        strip.reserve(ring.inner.size() * 2);
+        for (std::size_t i = 0; i < ring.inner.size(); ++i) {
+            const genie::Point& edge = outline[i % outline.size()];
+            strip.push_back({float(edge.x), float(edge.y), 0, 0, 1.0f});
+            strip.push_back({float(ring.outer[i].x), float(ring.outer[i].y), 0, 0, 0.0f});
         }
+        draw(strip, GL_TRIANGLE_STRIP, nullptr);
     }
-    // The material the snapshot lies on (the window's backdrop is not in the snapshot).
-    m_program->setUniformValue("color", premultiplied(m_material, 1));
-    const std::vector<Vertex> shape = meshVertices(0);
-    draw(shape, GL_TRIANGLES, &indices);
 
-    // The snapshot, turning into the launch picture near the pill when there is one.
+    // The snapshot, on the material it was taken without (its backdrop is
+    // not in the picture), turning into the launch picture near the pill.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_snapshotTexture->id);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, m_launch.isNull() ? m_snapshotTexture->id : m_launchTexture->id);
     glActiveTexture(GL_TEXTURE0);
     m_program->setUniformValue("launchMix", m_launch.isNull() ? 0.0f : float(genie::smooth((progress - 0.75) * 4)));
+    m_program->setUniformValue("color", premultiplied(m_material, 1));
     m_program->setUniformValue("textured", 1.0f);
+    std::vector<Vertex> shape;
+    shape.reserve(mesh.vertices.size());
+    for (const auto& v : mesh.vertices)
+        shape.push_back({v.x, v.y, v.u, v.v, 1.0f});
     draw(shape, GL_TRIANGLES, &indices);
 
     // Rim along the edge.

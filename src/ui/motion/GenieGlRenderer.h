@@ -3,7 +3,7 @@
 #include "ui/motion/GenieRenderer.h"
 
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 
 #include <memory>
 
@@ -24,15 +24,17 @@ struct GenieGlSupport {
 };
 
 /// The genie drawn with OpenGL (Mesa's software renderer where there is no
-/// GPU): one indexed mesh per layer (shadow, material, snapshot) and a rim
-/// line, blended with premultiplied alpha.
-class GenieGlRenderer final : public QOpenGLWidget, public GenieRenderer, protected QOpenGLFunctions {
+/// GPU) straight into its own translucent window: a shadow ring, the
+/// snapshot over the material as one indexed mesh, and a rim line, blended
+/// with premultiplied alpha. A window of its own rather than a widget, so
+/// that no widget backing store is composed on every frame.
+class GenieGlRenderer final : public QOpenGLWindow, public GenieRenderer, protected QOpenGLFunctions {
 public:
     /// Null when OpenGL is not available (GenieGlSupport).
     static std::unique_ptr<GenieGlRenderer> create(GenieRenderInputs inputs);
     ~GenieGlRenderer() override;
 
-    QWidget* view() override { return this; }
+    QWindow* window() override { return this; }
     bool loadTexture(const QImage& image) override;
     bool loadLaunchTexture(const QImage& image) override;
     bool hasTexture() const override { return !m_snapshot.isNull(); }
@@ -44,6 +46,11 @@ public:
 
     /// Tint of the material under the snapshot (premultiplied on use).
     void setMaterialColor(const QColor& color);
+
+    /// The frame a draw now would show, rendered off screen at the window's
+    /// size and pixel ratio (premultiplied RGBA). Null before the window's
+    /// OpenGL context exists (it is made when the window first shows).
+    QImage renderFrame();
 
 protected:
     void initializeGL() override;

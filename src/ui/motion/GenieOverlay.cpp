@@ -6,7 +6,7 @@
 #include <genie/GenieOutline.h>
 
 #include <QTimer>
-#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -38,28 +38,16 @@ GenieOverlay::GenieOverlay(const Options& options, genie::GenieLayout layout, st
 {
     const QRect frame(qRound(m_layout.overlay.x), qRound(m_layout.overlay.y), qRound(m_layout.overlay.width),
                       qRound(m_layout.overlay.height));
-    m_panel = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                     Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                                                     Qt::NoDropShadowWindowHint);
+    // Above the other windows, never focused, clicks pass through.
+    m_panel = m_renderer->window();
     m_panel->setObjectName(QStringLiteral("GenieOverlay"));
-    m_panel->setAttribute(Qt::WA_TranslucentBackground);
-    m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panel->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                      Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     m_panel->setGeometry(frame);
-    QWidget* view = m_renderer->view();
-    view->setParent(m_panel.get());
-    view->setGeometry(0, 0, frame.width(), frame.height());
     updateMask(startProgress());
 }
 
-GenieOverlay::~GenieOverlay()
-{
-    // The renderer's view is a child of the panel: release it first.
-    if (m_renderer && m_renderer->view())
-        m_renderer->view()->setParent(nullptr);
-    m_renderer.reset();
-    m_panel.reset();
-}
+GenieOverlay::~GenieOverlay() = default;
 
 void GenieOverlay::updateMask(double progress)
 {
@@ -122,7 +110,7 @@ void GenieOverlay::run(std::function<bool()> shouldStart, std::function<void()> 
     // The reveal waits for a later turn of the event loop, so the start
     // frame is on screen before the window underneath goes.
     auto self = shared_from_this();
-    QTimer::singleShot(0, m_panel.get(),
+    QTimer::singleShot(0, m_panel,
                        [self, shouldStart = std::move(shouldStart), nearEnd = std::move(nearEnd),
                         completion = std::move(completion)]() mutable {
                            self->reveal(std::move(shouldStart), std::move(nearEnd), std::move(completion));
@@ -155,23 +143,23 @@ void GenieOverlay::reveal(std::function<bool()> shouldStart, std::function<void(
             completion();
     };
     if (!m_options.reverse) {
-        QTimer::singleShot(int(0.8 * m_options.duration * 1000 + 0.5), m_panel.get(), [nearEnd] {
+        QTimer::singleShot(int(0.8 * m_options.duration * 1000 + 0.5), m_panel, [nearEnd] {
             if (nearEnd)
                 nearEnd();
         });
-        QTimer::singleShot(durationMs, m_panel.get(), [self, finish] {
+        QTimer::singleShot(durationMs, m_panel, [self, finish] {
             self->m_renderer->setPaused(true);
             self->m_revealed = false;
             finish();
         });
     } else {
-        QTimer::singleShot(durationMs, m_panel.get(), [self, nearEnd, finish] {
+        QTimer::singleShot(durationMs, m_panel, [self, nearEnd, finish] {
             if (nearEnd)
                 nearEnd();
             self->m_renderer->setPaused(true);
             self->m_revealed = false;
             self->setPanelAlpha(0);
-            QTimer::singleShot(0, self->m_panel.get(), finish);
+            QTimer::singleShot(0, self->m_panel, finish);
         });
     }
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+class QWindow;
 
 namespace velm {
 
@@ -41,7 +41,7 @@ public:
     ~GenieOverlay();
 
     GenieRenderer& renderer() { return *m_renderer; }
-    QWidget* panel() const { return m_panel.get(); }
+    QWindow* panel() const { return m_panel; }
     const genie::GenieLayout& layout() const { return m_layout; }
     const Options& options() const { return m_options; }
 
@@ -75,7 +75,7 @@ private:
 
     Options m_options;
     genie::GenieLayout m_layout;
-    std::unique_ptr<QWidget> m_panel;
+    QWindow* m_panel; ///< the renderer's window
     std::unique_ptr<GenieRenderer> m_renderer;
     QPainterPath m_maskPath;
     double m_panelAlpha = 1;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QWindow;
 
 namespace velm {
 
@@ -33,8 +33,9 @@ public:
     explicit GenieRenderer(GenieRenderInputs inputs);
     virtual ~GenieRenderer() = default;
 
-    /// The view the frames appear in; the overlay parents and sizes it.
-    virtual QWidget* view() = 0;
+    /// The window the frames appear in, owned by the renderer; the overlay
+    /// places, shows and hides it.
+    virtual QWindow* window() = 0;
 
     /// The window snapshot (any format; converted here). False, with the
     /// previous snapshot dropped, when the image cannot be used.
@@ -47,7 +48,7 @@ public:
     /// Pausing stops the per-frame drawing; unpaused, it draws at the screen's pace.
     virtual void setPaused(bool paused) = 0;
     virtual bool isPaused() const = 0;
-    /// Draws one frame now.
+    /// Draws one frame on the next turn of the event loop.
     virtual void drawNow() = 0;
     /// Opacity of the whole overlay (the panel's alpha).
     virtual void setOpacity(double opacity) = 0;

@@ -2,7 +2,7 @@
 
 #include "ui/motion/GenieRenderer.h"
 
-#include <QWidget>
+#include <QWindow>
 
 namespace velm::test {
 
@@ -14,7 +14,7 @@ public:
     {
     }
 
-    QWidget* view() override { return &m_view; }
+    QWindow* window() override { return &m_window; }
     bool loadTexture(const QImage& image) override
     {
         ++textureLoads;
@@ -42,7 +42,7 @@ public:
     double lastOpacity = -1;
 
 private:
-    QWidget m_view;
+    QWindow m_window;
     bool m_textureLoads;
     bool m_hasTexture = false;
     bool m_hasLaunch = false;
