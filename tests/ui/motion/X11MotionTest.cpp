@@ -1,5 +1,6 @@
 // Tests on a real X server (Xvfb) with Mesa's software OpenGL; CTest runs
 // them through xvfb-run. Elsewhere they skip.
+#include "platform/linux/X11WindowCompositing.h"
 #include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/GenieOverlay.h"
 #include "ui/motion/GenieTransition.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 using namespace velm;
 using velm::test::waitUntil;
@@ -208,4 +212,23 @@ TEST(X11Genie, FrameRateBenchmark)
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("[bench] genie 1200x800 on the software renderer: %.1f frames per second\n", frames / seconds);
     EXPECT_GT(seconds, 0);
+}
+
+TEST(X11Compositing, BareXvfbHasNoCompositor)
+{
+    REQUIRE_X11();
+    // xvfb-run starts no window manager, let alone a compositing one.
+    EXPECT_FALSE(X11WindowCompositing().isComposited());
+
+    // A compositing manager announces itself by owning the selection.
+    QWidget manager;
+    manager.winId();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 13, "_NET_WM_CM_S0"), nullptr);
+    ASSERT_TRUE(atom);
+    xcb_set_selection_owner(connection, xcb_window_t(manager.winId()), atom->atom, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    std::free(atom);
+    EXPECT_TRUE(X11WindowCompositing().isComposited());
 }
