@@ -11,9 +11,11 @@
 
 using namespace velm;
 
-// GSETTINGS_BACKEND=memory (set by CTest) keeps the user's own settings out of it.
 TEST(GSettingsMotionPreference, FollowsGnomeEnableAnimations)
 {
+    // The in-memory backend keeps the user's own settings (and dconf) out of
+    // it; it is chosen on the process's first use of GSettings, which is here.
+    qputenv("GSETTINGS_BACKEND", "memory");
     GSettingsMotionPreference preference;
     if (!preference.isAvailable())
         GTEST_SKIP() << "org.gnome.desktop.interface is not installed";

@@ -16,32 +16,6 @@ float genieProgress(std::optional<double> startTime, double now, double duration
     return reverse ? 1.0f - eased : eased;
 }
 
-GenieFrameParameters genieFrameParameters(const GenieRenderInputs& in, float drawableWidth, float drawableHeight,
-                                          float progress, bool hasLaunch)
-{
-    GenieFrameParameters f;
-    f.resolutionWidth = drawableWidth;
-    f.resolutionHeight = drawableHeight;
-    f.windowRect = in.windowRect;
-    f.pillRect = in.pillRect;
-    f.progress = progress;
-    const float scale = drawableHeight / in.overlayHeightPoints;
-    f.windowRadius = in.windowRadiusPoints * scale;
-    f.pillRadius = in.pillRadiusPoints > 0 ? in.pillRadiusPoints * scale : 0.0f;
-    f.hasLaunch = hasLaunch;
-    f.pillHold = in.pillHold;
-    f.flipped = in.flipped;
-    f.transposed = in.transposed;
-    f.shadowRadius = float(in.shadow.radius) * scale;
-    f.shadowYOffset = float(in.shadow.yOffset) * scale;
-    f.shadowOpacity = float(in.shadow.opacity);
-    f.pillShadowRadius = float(in.shadow.pillEnd.radius) * scale;
-    f.pillShadowYOffset = float(in.shadow.pillEnd.yOffset) * scale;
-    f.pillShadowOpacity = float(in.shadow.pillEnd.opacity);
-    f.rimOpacity = float(in.shadow.rimOpacity);
-    return f;
-}
-
 ShadowAt shadowAt(const GenieShadow& shadow, double progress)
 {
     const double k = smooth(progress);

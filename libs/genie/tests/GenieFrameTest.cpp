@@ -15,27 +15,6 @@ TEST(GenieFrame, ProgressBeforeDuringAndAfterTheRun)
     EXPECT_EQ(genieProgress(10.0, 11.0, 0.5, true), 0.0f);
 }
 
-TEST(GenieFrame, ParametersScaleToPixels)
-{
-    GenieRenderInputs in;
-    in.overlayHeightPoints = 500;
-    in.windowRadiusPoints = 24;
-    in.pillRadiusPoints = 0;
-    in.shadow = GenieShadow::keyWindow;
-    const auto f = genieFrameParameters(in, 1600, 1000, 0.25f, false);
-    EXPECT_FLOAT_EQ(f.windowRadius, 48);
-    EXPECT_EQ(f.pillRadius, 0);
-    EXPECT_FLOAT_EQ(f.shadowRadius, 60);
-    EXPECT_FLOAT_EQ(f.shadowYOffset, 20);
-    EXPECT_FLOAT_EQ(f.shadowOpacity, 0.35f);
-    EXPECT_FLOAT_EQ(f.pillShadowRadius, 12);
-    EXPECT_FLOAT_EQ(f.rimOpacity, 0.12f);
-    in.pillRadiusPoints = -3;
-    EXPECT_EQ(genieFrameParameters(in, 1600, 1000, 0, false).pillRadius, 0);
-    in.pillRadiusPoints = 10;
-    EXPECT_FLOAT_EQ(genieFrameParameters(in, 1600, 1000, 0, true).pillRadius, 20);
-}
-
 TEST(GenieFrame, EndFadeOverTheLastQuarter)
 {
     EXPECT_EQ(endFadeAlpha(0.5, true), 1);
