@@ -47,11 +47,11 @@ void GlassPress::begin(QPainter& painter, const QRectF& rect) const
 void GlassPress::end(QPainter& painter, const QPainterPath& shape) const
 {
     if (m_brightness > 0) {
-        // Brightness adds the same amount to every channel.
+        // Brightness adds the same amount to every channel: white at that
+        // alpha is, premultiplied, exactly that amount in each channel.
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Plus);
-        const int add = qRound(255 * m_brightness);
-        painter.fillPath(shape, QColor(add, add, add, add));
+        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, float(m_brightness)));
         painter.restore();
     }
     painter.restore();

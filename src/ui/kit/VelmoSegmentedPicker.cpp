@@ -219,12 +219,17 @@ void VelmoSegmentedPicker::paintEvent(QPaintEvent*)
     const ColorScheme s = colorSchemeOf(palette());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        p.setOpacity(0.5);
+    // Disabled: everything at half opacity, by colour rather than by painter
+    // opacity, which makes the raster engine blend much more slowly.
+    const float dim = isEnabled() ? 1.0f : 0.5f;
+    auto d = [dim](QColor c) {
+        c.setAlphaF(c.alphaF() * dim);
+        return c;
+    };
 
     const QRectF track(0, (height() - kHeight) / 2, width(), kHeight);
-    p.fillPath(continuousRoundedRect(track, 8), forScheme(s, blackAt(0.04), whiteAt(0.06)));
-    const QPen hairline(forScheme(s, blackAt(0.10), whiteAt(0.12)), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.fillPath(continuousRoundedRect(track, 8), d(forScheme(s, blackAt(0.04), whiteAt(0.06))));
+    const QPen hairline(d(forScheme(s, blackAt(0.10), whiteAt(0.12))), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(hairline);
     p.setBrush(Qt::NoBrush);
     p.drawPath(continuousRoundedRect(track.adjusted(0.25, 0.25, -0.25, -0.25), 7.75));
@@ -235,7 +240,7 @@ void VelmoSegmentedPicker::paintEvent(QPaintEvent*)
         if (hovered) {
             QColor fill = forScheme(s, blackAt(0.04), whiteAt(0.05));
             fill.setAlphaF(float(fill.alphaF() * m_hoverAmount));
-            p.fillPath(continuousRoundedRect(segmentRect(i), 6), fill);
+            p.fillPath(continuousRoundedRect(segmentRect(i), 6), d(fill));
         }
     }
     if (selected && !m_thumb.isEmpty()) {
@@ -245,9 +250,9 @@ void VelmoSegmentedPicker::paintEvent(QPaintEvent*)
         p.translate(m_thumb.center());
         p.scale(scale, scale);
         p.translate(-m_thumb.center());
-        paintSoftShadow(p, m_thumb, 6, 1, QPointF(0, 0.5), forScheme(s, blackAt(0.12), blackAt(0.30)));
-        p.fillPath(continuousRoundedRect(m_thumb, 6), forScheme(s, QColor(Qt::white), whiteAt(0.16)));
-        p.setPen(QPen(forScheme(s, blackAt(0.06), whiteAt(0.08)), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        paintSoftShadow(p, m_thumb, 6, 1, QPointF(0, 0.5), d(forScheme(s, blackAt(0.12), blackAt(0.30))));
+        p.fillPath(continuousRoundedRect(m_thumb, 6), d(forScheme(s, QColor(Qt::white), whiteAt(0.16))));
+        p.setPen(QPen(d(forScheme(s, blackAt(0.06), whiteAt(0.08))), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(continuousRoundedRect(m_thumb.adjusted(0.25, 0.25, -0.25, -0.25), 5.75));
         p.restore();
@@ -261,7 +266,7 @@ void VelmoSegmentedPicker::paintEvent(QPaintEvent*)
         if (isDisabled(i) && !isSelected)
             color.setAlphaF(color.alphaF() * 0.45f);
         p.setFont(labelFont(isSelected));
-        p.setPen(color);
+        p.setPen(d(color));
         p.drawText(segmentRect(i), Qt::AlignCenter | Qt::TextSingleLine, m_options[i].label);
     }
 }

@@ -1,0 +1,267 @@
+#include "ViewGallery.h"
+
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/kit/BlurFadeEffect.h"
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/FlowLayout.h"
+#include "ui/kit/GlassPress.h"
+#include "ui/kit/PanelStyle.h"
+#include "ui/kit/PillStyle.h"
+#include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/kit/VelmoToggleSwitch.h"
+#include "ui/motion/ReducedMotion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTest>
+
+namespace velm::gallery {
+
+namespace {
+
+QPalette paletteFor(ColorScheme scheme)
+{
+    QPalette palette = QApplication::palette();
+    const bool dark = scheme == ColorScheme::dark;
+    palette.setColor(QPalette::Window, dark ? QColor(0x26, 0x26, 0x28) : QColor(0xF4, 0xF4, 0xF5));
+    palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    palette.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+    return palette;
+}
+
+/// A plate painted with the panel style and its shadow, holding a label.
+class PanelSample : public QWidget {
+public:
+    PanelSample() { setFixedSize(200, 90); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const PanelShadow shadow{6};
+        const QRectF plate = QRectF(rect()).marginsRemoved(shadow.margins());
+        const PanelStyle style{8};
+        shadow.paint(p, plate, 8);
+        style.paintOutlineShadow(p, plate);
+        style.paintBackground(p, plate, colorSchemeOf(palette()));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(plate, Qt::AlignCenter, QStringLiteral("Panel"));
+        style.paintRim(p, plate);
+    }
+};
+
+/// A pill label with the pill style, optionally pressed through GlassPress.
+class PillSample : public QWidget {
+public:
+    explicit PillSample(bool pressed)
+    {
+        setFixedSize(120, 40);
+        m_press.setPressed(pressed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = colorSchemeOf(palette());
+        const QRectF frame = QRectF(rect()).adjusted(4, 4, -4, -4);
+        m_press.begin(p, frame);
+        // A glass control over an opaque base, so the pressed brightening shows.
+        p.fillPath(continuousRoundedRect(frame, 8),
+                   palette().color(QPalette::Window).darker(scheme == ColorScheme::dark ? 80 : 110));
+        PillStyle{8, 0.5}.paint(p, frame, scheme);
+        p.setPen(PillStyle::textColor(scheme));
+        p.drawText(frame, Qt::AlignCenter, QStringLiteral("Model"));
+        m_press.end(p, continuousRoundedRect(frame, 8));
+    }
+
+private:
+    GlassPress m_press;
+};
+
+/// Three picker rows: plain, selected, hovered.
+class PickerRowsSample : public QWidget {
+public:
+    PickerRowsSample() { setFixedSize(180, 84); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const ColorScheme scheme = colorSchemeOf(palette());
+        const PickerHoverStyle rows[] = {
+            {false, false}, {true, false, std::nullopt, QColor(0, 122, 255, 40)}, {false, true}};
+        const char* titles[] = {"Plain", "Selected", "Hovered"};
+        for (int i = 0; i < 3; ++i) {
+            const QRectF row(4, 4 + i * 26, width() - 8, 24);
+            rows[i].paintBackground(p, row);
+            p.setPen(rows[i].textColor(scheme));
+            p.drawText(row.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(titles[i]));
+        }
+    }
+};
+
+QImage render(QWidget& widget, ColorScheme scheme, qreal scale, double* milliseconds)
+{
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(paletteFor(scheme).color(QPalette::Window));
+    // Once untimed (fonts and glyph caches warm up), then the best of a few
+    // timed paints, so that other work on the machine does not count.
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double best = 1e9;
+    for (int i = 0; i < 8; ++i) {
+        image.fill(paletteFor(scheme).color(QPalette::Window));
+        QElapsedTimer timer;
+        timer.start();
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    if (milliseconds)
+        *milliseconds = best;
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+void settle(int ms = 260)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+QString Shot::fileName() const
+{
+    return component + QLatin1Char('-') + state + QLatin1Char('-') +
+           (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral(".png");
+}
+
+QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
+{
+    QList<Shot> shots;
+    // Springs jump, so every state is drawn at its end; hover and press fades
+    // still run and are waited for.
+    ScriptedMotionPreference reduced(false);
+    ReducedMotion::shared().setSource(&reduced);
+    const QPalette palette = paletteFor(scheme);
+
+    auto shoot = [&](const QString& component, const QString& state, QWidget& widget) {
+        widget.setPalette(palette);
+        widget.ensurePolished();
+        Shot shot{component, state, scheme, {}, 0};
+        shot.image = render(widget, scheme, scale, &shot.paintMilliseconds);
+        shots.append(shot);
+    };
+
+    {
+        PanelSample panel;
+        shoot("panel", "rest", panel);
+        PickerRowsSample rows;
+        shoot("picker-rows", "rest", rows);
+        PillSample rest(false), pressed(true);
+        shoot("glass-pill", "rest", rest);
+        shoot("glass-pill", "pressed", pressed);
+    }
+    {
+        QLabel text(QStringLiteral("Copied"));
+        text.setFixedSize(90, 30);
+        text.setAlignment(Qt::AlignCenter);
+        text.setPalette(palette);
+        auto* effect = new BlurFadeEffect(&text);
+        text.setGraphicsEffect(effect);
+        shoot("blur-fade", "shown", text);
+        effect->setAmount(0.5);
+        shoot("blur-fade", "half", text);
+        effect->setActive(true);
+        shoot("blur-fade", "hidden", text);
+    }
+    {
+        auto makeToggle = [&](bool on) {
+            auto* t = new VelmoToggleSwitch;
+            t->setPalette(palette);
+            t->resize(t->sizeHint());
+            t->setChecked(on);
+            return t;
+        };
+        std::unique_ptr<VelmoToggleSwitch> off(makeToggle(false)), on(makeToggle(true));
+        shoot("toggle", "rest", *off);
+        shoot("toggle", "checked", *on);
+        QEnterEvent enter(QPointF(20, 16), QPointF(20, 16), QPointF(20, 16));
+        QApplication::sendEvent(off.get(), &enter);
+        settle();
+        shoot("toggle", "hover", *off);
+        QTest::mousePress(on.get(), Qt::LeftButton, {}, on->trackRect().center().toPoint());
+        settle();
+        shoot("toggle", "pressed", *on);
+        QTest::mouseRelease(on.get(), Qt::LeftButton, {}, on->trackRect().center().toPoint() + QPoint(60, 0));
+        std::unique_ptr<VelmoToggleSwitch> disabled(makeToggle(true));
+        disabled->setEnabled(false);
+        shoot("toggle", "disabled", *disabled);
+    }
+    {
+        auto makePicker = [&] {
+            auto* picker = new VelmoSegmentedPicker;
+            picker->setPalette(palette);
+            picker->setOptions({{"cloud", "Cloud"}, {"offline", "Offline"}, {"auto", "Automatic"}});
+            picker->resize(picker->sizeHint());
+            return std::unique_ptr<VelmoSegmentedPicker>(picker);
+        };
+        auto none = makePicker();
+        shoot("segmented-picker", "rest", *none);
+        auto chosen = makePicker();
+        chosen->setSelection("offline");
+        shoot("segmented-picker", "checked", *chosen);
+        const QPointF over = chosen->segmentRect(2).center();
+        QMouseEvent move(QEvent::MouseMove, over, chosen->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chosen.get(), &move);
+        settle();
+        shoot("segmented-picker", "hover", *chosen);
+        QTest::mousePress(chosen.get(), Qt::LeftButton, {}, chosen->segmentRect(1).center().toPoint());
+        settle();
+        shoot("segmented-picker", "pressed", *chosen);
+        QTest::mouseRelease(chosen.get(), Qt::LeftButton, {}, chosen->segmentRect(1).center().toPoint());
+        auto limited = makePicker();
+        limited->setSelection("cloud");
+        limited->setDisabledOptions({"offline"});
+        shoot("segmented-picker", "option-disabled", *limited);
+        limited->setEnabled(false);
+        shoot("segmented-picker", "disabled", *limited);
+    }
+    {
+        QWidget host;
+        host.setPalette(palette);
+        auto* flow = new FlowLayout(6, 6, &host);
+        for (const char* word : {"Slack", "Mail", "Terminal", "Browser", "Notes", "Calendar", "Editor"}) {
+            auto* chip = new QLabel(QString::fromLatin1(word));
+            chip->setMargin(4);
+            chip->setStyleSheet("border: 1px solid rgba(128,128,128,0.5); border-radius: 6px;");
+            flow->addWidget(chip);
+        }
+        host.resize(220, flow->heightForWidth(220));
+        flow->setGeometry(host.rect());
+        shoot("flow-layout", "rest", host);
+    }
+    ReducedMotion::shared().setSource(nullptr);
+    return shots;
+}
+
+bool writeShots(const QList<Shot>& shots, const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const Shot& shot : shots) {
+        if (!shot.image.save(QDir(folder).filePath(shot.fileName())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace velm::gallery
