@@ -105,6 +105,8 @@ TEST_F(GalleryTest, StatesLookDifferent)
     EXPECT_NE(find(*light, "segmented-picker", "checked")->image, find(*light, "segmented-picker", "rest")->image);
     EXPECT_NE(find(*light, "segmented-picker", "hover")->image, find(*light, "segmented-picker", "checked")->image);
     EXPECT_NE(find(*light, "blur-fade", "half")->image, find(*light, "blur-fade", "shown")->image);
+    EXPECT_NE(find(*light, "search-field", "checked")->image, find(*light, "search-field", "rest")->image);
+    EXPECT_NE(find(*light, "side-sheet", "checked")->image, find(*light, "side-sheet", "rest")->image);
 }
 
 // Performance figure, printed: one paint of each component at scale 2.

@@ -3,10 +3,14 @@
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/kit/BlurFadeEffect.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/GlassPress.h"
+#include "ui/kit/HoverTooltipCard.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/SideSheet.h"
+#include "ui/kit/TooltipPanel.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/motion/ReducedMotion.h"
@@ -248,6 +252,42 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         host.resize(220, flow->heightForWidth(220));
         flow->setGeometry(host.rect());
         shoot("flow-layout", "rest", host);
+    }
+    {
+        TooltipPanel tooltip(QStringLiteral("Gallery"));
+        tooltip.setPalette(palette);
+        tooltip.setContent(new HoverTooltipCard(QStringLiteral("Realtime"),
+                                                QStringLiteral("Words appear while you speak, from the cloud model"),
+                                                std::nullopt, QStringLiteral("Needs an internet connection")),
+                           HoverTooltipPlacement::above);
+        tooltip.runEntrance(false);
+        shoot("hover-tooltip", "rest", tooltip);
+    }
+    {
+        QWidget host;
+        host.setPalette(palette);
+        host.resize(240, 40);
+        auto* field = new ExpandingSearchField(QStringLiteral("Search history"), 220, &host);
+        field->move(10, 6);
+        shoot("search-field", "rest", host);
+        field->setText(QStringLiteral("standup"));
+        shoot("search-field", "checked", host);
+    }
+    {
+        QWidget page;
+        page.setPalette(palette);
+        page.resize(360, 160);
+        auto* text = new QLabel(QStringLiteral("The page under the sheet"), &page);
+        text->move(12, 12);
+        SideSheet sheet(&page, [] {
+            auto* content = new QLabel(QStringLiteral("Sheet content"));
+            content->setFixedWidth(180);
+            content->setAlignment(Qt::AlignCenter);
+            return content;
+        });
+        shoot("side-sheet", "rest", page);
+        sheet.setPresented(true, false);
+        shoot("side-sheet", "checked", page);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;
