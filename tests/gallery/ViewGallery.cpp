@@ -205,6 +205,9 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         settle();
         shoot("toggle", "pressed", *on);
         QTest::mouseRelease(on.get(), Qt::LeftButton, {}, on->trackRect().center().toPoint() + QPoint(60, 0));
+        std::unique_ptr<VelmoToggleSwitch> realtime(makeToggle(true));
+        realtime->setSymbol(QStringLiteral("bolt.fill"));
+        shoot("toggle", "checked-symbol", *realtime);
         std::unique_ptr<VelmoToggleSwitch> disabled(makeToggle(true));
         disabled->setEnabled(false);
         shoot("toggle", "disabled", *disabled);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 
 #include <QKeyEvent>
@@ -198,21 +199,14 @@ void ExpandingSearchField::paintEvent(QPaintEvent*)
     // The magnifier, centred in the first 28 points when collapsed.
     const QColor glass =
         m_expanded ? forScheme(s, blackAt(0.7), whiteAt(0.9)) : forScheme(s, blackAt(0.55), whiteAt(0.75));
-    const QPointF centre(kLeadingInset + kMagnifierWidth / 2.0 - 1, height() / 2.0 - 1);
-    p.setPen(QPen(glass, 1.6, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(centre, 4.2, 4.2);
-    p.drawLine(centre + QPointF(3.1, 3.1), centre + QPointF(6, 6));
+    SymbolIcons::paint(p, QRectF(kLeadingInset, (height() - 13) / 2.0, kMagnifierWidth, 13),
+                       QStringLiteral("magnifyingglass"), glass);
 
     const QRect clearRect = clearButtonRect();
     if (!clearRect.isEmpty()) {
         const QPointF c = QRectF(clearRect).center();
-        p.setPen(Qt::NoPen);
-        p.setBrush(forScheme(s, blackAt(0.45), whiteAt(0.55)));
-        p.drawEllipse(c, 6, 6);
-        p.setPen(QPen(forScheme(s, QColor(Qt::white), QColor(0x26, 0x26, 0x28)), 1.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(c + QPointF(-2.2, -2.2), c + QPointF(2.2, 2.2));
-        p.drawLine(c + QPointF(-2.2, 2.2), c + QPointF(2.2, -2.2));
+        SymbolIcons::paint(p, QRectF(c - QPointF(6, 6), QSizeF(12, 12)), QStringLiteral("xmark.circle.fill"),
+                           forScheme(s, blackAt(0.5), whiteAt(0.55)));
     }
     // The text field's colours follow the appearance.
     QPalette editPalette = m_edit->palette();

@@ -3,10 +3,10 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PanelStyle.h"
+#include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/SpringAnimation.h"
 
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,9 +38,9 @@ VelmoToggleSwitch::VelmoToggleSwitch(QWidget* parent) : QAbstractButton(parent)
     connect(this, &QAbstractButton::toggled, this, &VelmoToggleSwitch::animateOn);
 }
 
-void VelmoToggleSwitch::setSymbol(const QIcon& symbol)
+void VelmoToggleSwitch::setSymbol(const QString& symbolName)
 {
-    m_symbol = symbol;
+    m_symbol = symbolName;
     update();
 }
 
@@ -205,16 +205,9 @@ void VelmoToggleSwitch::paintEvent(QPaintEvent*)
     p.setPen(QPen(forScheme(s, blackAt(0.06), whiteAt(0.08)), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(continuousRoundedRect(knob.adjusted(0.25, 0.25, -0.25, -0.25), knob.height() / 2 - 0.25));
 
-    if (!m_symbol.isNull()) {
+    if (!m_symbol.isEmpty()) {
         const QRectF symbolRect(knob.center() - QPointF(4, 4), QSizeF(8, 8));
-        const QImage glyph = m_symbol.pixmap(QSize(8, 8), devicePixelRatioF()).toImage();
-        QImage tinted = glyph;
-        {
-            QPainter t(&tinted);
-            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            t.fillRect(tinted.rect(), isChecked() ? accentColor() : QColor(Qt::gray));
-        }
-        p.drawImage(symbolRect, tinted);
+        SymbolIcons::paint(p, symbolRect, m_symbol, isChecked() ? accentColor() : QColor(Qt::gray));
     }
 }
 

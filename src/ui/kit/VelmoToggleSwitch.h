@@ -23,8 +23,9 @@ class VelmoToggleSwitch : public QAbstractButton {
 public:
     explicit VelmoToggleSwitch(QWidget* parent = nullptr);
 
-    /// A symbol painted on the knob (accent-coloured when on, grey when off).
-    void setSymbol(const QIcon& symbol);
+    /// A symbol (by the views' symbol name, e.g. "bolt.fill") painted on the
+    /// knob at 8 points, accent-coloured when on and grey when off.
+    void setSymbol(const QString& symbolName);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -57,7 +58,7 @@ private:
     void fade(QVariantAnimation*& animation, qreal& value, qreal target, int ms);
     ColorScheme scheme() const;
 
-    QIcon m_symbol;
+    QString m_symbol;
     bool m_hovered = false;
     bool m_pressed = false;
     QPoint m_pressPosition;
