@@ -2,8 +2,11 @@
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/kit/BlurFadeEffect.h"
+#include "ui/kit/CardBackground.h"
+#include "ui/kit/CircularProgress.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/ExpandingSearchField.h"
+#include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/GlassPress.h"
 #include "ui/kit/HoverTooltipCard.h"
@@ -88,6 +91,24 @@ protected:
 
 private:
     GlassPress m_press;
+};
+
+/// A card background, at rest or hovered.
+class CardSample : public QWidget {
+public:
+    explicit CardSample(qreal hover) : m_hover(hover) { setFixedSize(220, 80); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        CardBackground{16}.paint(p, QRectF(rect()).adjusted(8, 8, -8, -10), colorSchemeOf(palette()), m_hover);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Card"));
+    }
+
+private:
+    qreal m_hover;
 };
 
 /// Three picker rows: plain, selected, hovered.
@@ -291,6 +312,37 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("side-sheet", "rest", page);
         sheet.setPresented(true, false);
         shoot("side-sheet", "checked", page);
+    }
+    {
+        CardSample rest(0), hover(1);
+        shoot("card", "rest", rest);
+        shoot("card", "hover", hover);
+    }
+    {
+        CircularProgress ring(72, 6);
+        ring.resize(ring.sizeHint());
+        shoot("progress-ring", "rest", ring);
+        ring.setProgress(0.4);
+        settle(450);
+        shoot("progress-ring", "checked", ring);
+    }
+    {
+        CloseButton close(28);
+        close.resize(close.sizeHint());
+        shoot("close-button", "rest", close);
+        QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
+        QApplication::sendEvent(&close, &enter);
+        shoot("close-button", "hover", close);
+        close.setDown(true);
+        shoot("close-button", "pressed", close);
+    }
+    {
+        FavoriteStarButton off, on;
+        off.resize(off.sizeHint());
+        on.resize(on.sizeHint());
+        on.setFavorite(true);
+        shoot("favorite-star", "rest", off);
+        shoot("favorite-star", "checked", on);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;

@@ -1,6 +1,7 @@
 #include "ui/kit/ExpandingSearchField.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/GlassCapsule.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
@@ -188,13 +189,9 @@ void ExpandingSearchField::paintEvent(QPaintEvent*)
     const ColorScheme s = colorSchemeOf(palette());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsuleRect(0, 0, width(), height());
-    const QPainterPath capsule = continuousRoundedRect(capsuleRect, height() / 2.0);
-    // The glass capsule, drawn: a faint fill (stronger while expanded) and a hairline.
-    p.fillPath(capsule,
-               m_expanded ? forScheme(s, blackAt(0.05), whiteAt(0.10)) : forScheme(s, blackAt(0.03), whiteAt(0.06)));
-    p.setPen(QPen(forScheme(s, blackAt(0.10), whiteAt(0.12)), 0.5));
-    p.drawPath(continuousRoundedRect(capsuleRect.adjusted(0.25, 0.25, -0.25, -0.25), height() / 2.0 - 0.25));
+    const GlassCapsule capsule{m_expanded};
+    p.setOpacity(capsule.opacity());
+    capsule.paint(p, QRectF(0, 0, width(), height()), s);
 
     // The magnifier, centred in the first 28 points when collapsed.
     const QColor glass =
