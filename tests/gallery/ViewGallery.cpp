@@ -8,8 +8,10 @@
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/FlowLayout.h"
+#include "ui/kit/FolderSelectionView.h"
 #include "ui/kit/GlassPress.h"
 #include "ui/kit/HoverTooltipCard.h"
+#include "ui/kit/InlineTextField.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
 #include "ui/kit/SideSheet.h"
@@ -343,6 +345,21 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         on.setFavorite(true);
         shoot("favorite-star", "rest", off);
         shoot("favorite-star", "checked", on);
+    }
+    {
+        InlineTextField inline_(QStringLiteral("Standup notes"));
+        inline_.resize(240, 28);
+        shoot("inline-text-field", "rest", inline_);
+        inline_.startEditing();
+        inline_.resize(240, 28);
+        shoot("inline-text-field", "focused", inline_);
+        inline_.setDisabled(true);
+        shoot("inline-text-field", "disabled", inline_);
+    }
+    {
+        FolderSelectionView folder;
+        folder.resize(folder.sizeHint());
+        shoot("folder-chooser", "rest", folder);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;

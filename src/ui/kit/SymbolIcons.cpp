@@ -18,6 +18,7 @@ const QHash<QString, QString>& table()
     static const QHash<QString, QString> names{
         {QStringLiteral("magnifyingglass"), QStringLiteral("outline-search")},
         {QStringLiteral("xmark"), QStringLiteral("outline-x")},
+        {QStringLiteral("checkmark"), QStringLiteral("outline-check")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("filled-circle-x")},
         {QStringLiteral("star"), QStringLiteral("outline-star")},
         {QStringLiteral("star.fill"), QStringLiteral("filled-star")},
