@@ -107,6 +107,9 @@ TEST_F(GalleryTest, StatesLookDifferent)
     EXPECT_NE(find(*light, "blur-fade", "half")->image, find(*light, "blur-fade", "shown")->image);
     EXPECT_NE(find(*light, "search-field", "checked")->image, find(*light, "search-field", "rest")->image);
     EXPECT_NE(find(*light, "side-sheet", "checked")->image, find(*light, "side-sheet", "rest")->image);
+    for (const char* state : {"hover", "pressed", "checked"})
+        EXPECT_NE(find(*light, "glass-icon-button", state)->image, find(*light, "glass-icon-button", "rest")->image)
+            << state;
 }
 
 // Performance figure, printed: one paint of each component at scale 2.

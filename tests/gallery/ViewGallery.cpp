@@ -9,6 +9,7 @@
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/FolderSelectionView.h"
+#include "ui/kit/GlassIconButton.h"
 #include "ui/kit/GlassPress.h"
 #include "ui/kit/HoverTooltipCard.h"
 #include "ui/kit/InlineTextField.h"
@@ -41,6 +42,7 @@ QPalette paletteFor(ColorScheme scheme)
     palette.setColor(QPalette::Window, dark ? QColor(0x26, 0x26, 0x28) : QColor(0xF4, 0xF4, 0xF5));
     palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
     palette.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+    palette.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
     return palette;
 }
 
@@ -360,6 +362,30 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         FolderSelectionView folder;
         folder.resize(folder.sizeHint());
         shoot("folder-chooser", "rest", folder);
+    }
+    {
+        auto make = [&] {
+            auto* b = new GlassIconButton(QStringLiteral("star"), QStringLiteral("Select all"),
+                                          GlassIconButton::LabelEdge::leading);
+            b->setPalette(palette);
+            b->resize(b->sizeHint());
+            return std::unique_ptr<GlassIconButton>(b);
+        };
+        auto rest = make();
+        shoot("glass-icon-button", "rest", *rest);
+        auto hover = make();
+        QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
+        QApplication::sendEvent(hover->circle(), &enter);
+        settle();
+        shoot("glass-icon-button", "hover", *hover);
+        auto pressed = make();
+        QTest::mousePress(pressed->circle(), Qt::LeftButton, {}, QPoint(14, 14));
+        shoot("glass-icon-button", "pressed", *pressed);
+        QTest::mouseRelease(pressed->circle(), Qt::LeftButton, {}, QPoint(14, 14));
+        auto active = make();
+        active->setActive(true);
+        settle();
+        shoot("glass-icon-button", "checked", *active);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;
