@@ -12,6 +12,7 @@
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/GlassPress.h"
 #include "ui/kit/HoverTooltipCard.h"
+#include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
@@ -386,6 +387,14 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         active->setActive(true);
         settle();
         shoot("glass-icon-button", "checked", *active);
+    }
+    {
+        InfoButton info(QStringLiteral("Explains the setting."));
+        info.resize(info.sizeHint());
+        shoot("info-button", "rest", info);
+        std::unique_ptr<InfoButton> help(InfoButton::questionMark(QStringLiteral("Explains the setting.")));
+        help->resize(help->sizeHint());
+        shoot("info-button", "question-mark", *help);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;
