@@ -16,6 +16,7 @@
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/SFCircleProgress.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/TooltipPanel.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
@@ -395,6 +396,19 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         std::unique_ptr<InfoButton> help(InfoButton::questionMark(QStringLiteral("Explains the setting.")));
         help->resize(help->sizeHint());
         shoot("info-button", "question-mark", *help);
+    }
+    {
+        SFCircleProgress ring(24);
+        ring.resize(ring.sizeHint());
+        ring.setProgress(0.6);
+        shoot("symbol-progress", "checked", ring);
+        ExperimentalFeatureIcon off(false), on(true);
+        off.resize(off.sizeHint());
+        on.resize(on.sizeHint());
+        on.setOn(true);
+        settle(350);
+        shoot("experimental-badge", "rest", off);
+        shoot("experimental-badge", "checked", on);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;

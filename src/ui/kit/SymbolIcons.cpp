@@ -19,6 +19,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("magnifyingglass"), QStringLiteral("outline-search")},
         {QStringLiteral("xmark"), QStringLiteral("outline-x")},
         {QStringLiteral("checkmark"), QStringLiteral("outline-check")},
+        {QStringLiteral("circle"), QStringLiteral("outline-circle")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("filled-circle-x")},
         {QStringLiteral("star"), QStringLiteral("outline-star")},
         {QStringLiteral("star.fill"), QStringLiteral("filled-star")},
