@@ -1,8 +1,11 @@
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/CircularProgress.h"
+#include "ui/kit/MeetingModalCloseButton.h"
 
 #include "support/EventLoop.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -66,4 +69,26 @@ TEST(CardBackground, LightCardHasASharpLineBelow)
     }
     EXPECT_EQ(qAlpha(image.pixel(50, 52)), 0) << "no soft shadow further down";
     EXPECT_GT(qAlpha(image.pixel(50, 50)), 0) << "the one-point line";
+}
+
+TEST(MeetingModalCloseButton, WideTargetEscapeAndInstantHover)
+{
+    QWidget sheet;
+    auto* close = new MeetingModalCloseButton(&sheet);
+    QSignalSpy clicked(close, &QAbstractButton::clicked);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return sheet.isActiveWindow(); }, 3000));
+    QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(2, 20)); // 4 points outside the 28-point circle
+    EXPECT_EQ(clicked.count(), 1);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(clicked.count(), 2);
+    EXPECT_EQ(close->toolTip(), "Close");
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(close, &enter);
+    EXPECT_EQ(close->hoverAmount(), 1.0) << "shows at once";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(close, &leave);
+    EXPECT_EQ(close->hoverAmount(), 1.0) << "fades out";
+    EXPECT_TRUE(waitUntil([&] { return close->hoverAmount() == 0.0; }, 2000));
 }
