@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/BlurFadeEffect.h"
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/CircularProgress.h"
@@ -409,6 +410,19 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         settle(350);
         shoot("experimental-badge", "rest", off);
         shoot("experimental-badge", "checked", on);
+    }
+    {
+        QWidget window;
+        window.setPalette(palette);
+        window.resize(200, 60);
+        auto* text = new QLabel(QStringLiteral("Behind the blur"), &window);
+        text->setGeometry(10, 10, 180, 40);
+        auto* blur = new BackdropBlur(&window);
+        blur->setGeometry(0, 0, 200, 60);
+        blur->refreshBackdrop();
+        shoot("backdrop-blur", "rest", window);
+        blur->setRadius(6);
+        shoot("backdrop-blur", "checked", window);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;
