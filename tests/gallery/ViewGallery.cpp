@@ -17,6 +17,7 @@
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/ProgressiveBlurView.h"
 #include "ui/kit/SFCircleProgress.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/TooltipPanel.h"
@@ -423,6 +424,12 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("backdrop-blur", "rest", window);
         blur->setRadius(6);
         shoot("backdrop-blur", "checked", window);
+        blur->hide();
+        auto* strip = new ProgressiveBlurView(10, 8, &window);
+        strip->setGeometry(0, 0, 200, 60);
+        strip->show();
+        strip->refreshBackdrop();
+        shoot("progressive-blur", "rest", window);
     }
     ReducedMotion::shared().setSource(nullptr);
     return shots;

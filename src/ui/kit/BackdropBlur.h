@@ -27,6 +27,10 @@ public:
     void refreshBackdrop();
 
 protected:
+    /// What lies behind, as last taken (null before the first picture).
+    const QImage& backdropPicture() const { return m_behind; }
+    bool isTakingPicture() const { return m_grabbing; }
+
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
