@@ -58,6 +58,7 @@ void BackdropBlur::refreshBackdrop()
     m_grabbing = false;
     m_behind = behind;
     m_blurredRadius = -1;
+    ++m_version;
     update();
 }
 

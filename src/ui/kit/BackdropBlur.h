@@ -30,6 +30,8 @@ protected:
     /// What lies behind, as last taken (null before the first picture).
     const QImage& backdropPicture() const { return m_behind; }
     bool isTakingPicture() const { return m_grabbing; }
+    /// Changes whenever a new picture is taken.
+    int backdropVersion() const { return m_version; }
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -42,6 +44,7 @@ private:
     QImage m_behind;
     QImage m_blurred;
     qreal m_blurredRadius = -1;
+    int m_version = 0;
 };
 
 } // namespace velm

@@ -32,7 +32,14 @@ void ProgressiveBlurView::paintEvent(QPaintEvent*)
     const QImage& behind = backdropPicture();
     if (isTakingPicture() || behind.isNull() || height() <= 0)
         return;
-    QPainter p(this);
+    if (m_composedVersion == backdropVersion() && m_composed.size() == behind.size()) {
+        QPainter(this).drawImage(QPoint(0, 0), m_composed);
+        return;
+    }
+    m_composed = QImage(behind.size(), QImage::Format_ARGB32_Premultiplied);
+    m_composed.setDevicePixelRatio(behind.devicePixelRatio());
+    m_composed.fill(Qt::transparent);
+    QPainter p(&m_composed);
     const qreal dpr = behind.devicePixelRatio();
     const auto radii = layerRadii(m_maxRadius, m_layerCount);
     for (int i = 0; i < m_layerCount; ++i) {
@@ -51,6 +58,9 @@ void ProgressiveBlurView::paintEvent(QPaintEvent*)
         }
         p.drawImage(QPoint(0, 0), layer);
     }
+    p.end();
+    m_composedVersion = backdropVersion();
+    QPainter(this).drawImage(QPoint(0, 0), m_composed);
 }
 
 } // namespace velm

@@ -29,6 +29,8 @@ protected:
 private:
     qreal m_maxRadius;
     int m_layerCount;
+    QImage m_composed; ///< the layers over the last picture, drawn once per picture
+    int m_composedVersion = -1;
 };
 
 } // namespace velm
