@@ -1,0 +1,89 @@
+#include "ui/kit/FavoriteStarButton.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/motion/SpringAnimation.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace velm {
+
+FavoriteStarButton::FavoriteStarButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Connected first, so the burst starts before the caller hears of the click.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_favorite)
+            startBurst();
+    });
+}
+
+void FavoriteStarButton::setFavorite(bool favorite)
+{
+    m_favorite = favorite;
+    update();
+}
+
+void FavoriteStarButton::startBurst()
+{
+    m_scale = 0.1;
+    m_burstScale = 0;
+    m_burstOpacity = 1;
+    // The star deliberately ignores reduced motion, as its design says.
+    delete m_pop;
+    m_pop = new SpringAnimation(0.2, 0.7, this);
+    m_pop->setStartValue(0.1);
+    m_pop->setEndValue(1.1);
+    connect(m_pop, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_scale = v.toDouble();
+        update();
+    });
+    m_pop->startSpring();
+
+    delete m_burst;
+    m_burst = new QVariantAnimation(this);
+    m_burst->setDuration(400); // 0.15 s of waiting, then 0.25 s of growth
+    m_burst->setStartValue(0.0);
+    m_burst->setEndValue(1.0);
+    const QEasingCurve curve = TimingCurves::revealEaseOut();
+    connect(m_burst, &QVariantAnimation::valueChanged, this, [this, curve](const QVariant& v) {
+        const qreal t = std::clamp((v.toDouble() * 0.4 - 0.15) / 0.25, 0.0, 1.0);
+        const qreal k = curve.valueForProgress(t);
+        m_burstScale = 2.0 * k;
+        m_burstOpacity = 1 - k;
+        update();
+    });
+    m_burst->start();
+    update();
+}
+
+void FavoriteStarButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const ColorScheme s = colorSchemeOf(palette());
+    const QRectF box(0, 0, 20, 20);
+    auto drawStar = [&](const QString& symbol, qreal scale, const QColor& color, qreal lift) {
+        if (scale <= 0)
+            return;
+        p.save();
+        const QPointF c = box.center() - QPointF(0, lift);
+        p.translate(c);
+        p.scale(scale, scale);
+        SymbolIcons::paint(p, QRectF(-6, -6, 12, 12), symbol, color);
+        p.restore();
+    };
+    if (m_burstOpacity > 0) {
+        p.setOpacity(m_burstOpacity);
+        drawStar(QStringLiteral("star.fill"), m_burstScale, forScheme(s, Qt::white, Qt::black), 0.5);
+        p.setOpacity(1);
+    }
+    const QColor color =
+        m_favorite ? forScheme(s, blackAt(0.5), whiteAt(0.85)) : forScheme(s, blackAt(0.2), whiteAt(0.35));
+    drawStar(m_favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), m_scale, color, 0);
+}
+
+} // namespace velm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+namespace velm {
+
+class SpringAnimation;
+
+/// A small star that marks an item as a favourite. The caller owns the state
+/// (`setFavorite`) and toggles it on `clicked`. Switching on plays a burst:
+/// the star pops from 0.1 to 1.1 on a spring (0.2 s, damping 0.7) while a
+/// second star behind it grows to twice its size and fades out (0.25 s on the
+/// reveal curve, after 0.15 s). The star keeps 1.1 after its first burst.
+/// The whole 20 × 20 square is the hit area.
+class FavoriteStarButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit FavoriteStarButton(QWidget* parent = nullptr);
+
+    bool isFavorite() const { return m_favorite; }
+    void setFavorite(bool favorite);
+
+    qreal starScale() const { return m_scale; }
+    qreal burstScale() const { return m_burstScale; }
+    qreal burstOpacity() const { return m_burstOpacity; }
+
+    QSize sizeHint() const override { return QSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void startBurst();
+
+    bool m_favorite = false;
+    qreal m_scale = 1;
+    qreal m_burstScale = 0;
+    qreal m_burstOpacity = 0;
+    SpringAnimation* m_pop = nullptr;
+    QVariantAnimation* m_burst = nullptr;
+};
+
+} // namespace velm

@@ -1,0 +1,104 @@
+#include "ui/kit/SFCircleProgress.h"
+
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace velm {
+
+SFCircleProgress::SFCircleProgress(qreal size, QWidget* parent) : QWidget(parent), m_size(size)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SFCircleProgress::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return QSize(side, side);
+}
+
+void SFCircleProgress::setProgress(double progress)
+{
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    update();
+}
+
+void SFCircleProgress::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min<qreal>(width(), height());
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    QColor grey(Qt::gray);
+    grey.setAlphaF(0.3f);
+    SymbolIcons::paint(p, box, QStringLiteral("circle"), grey);
+    if (m_progress <= 0)
+        return;
+    // A sector from the centre, from the top clockwise.
+    QPainterPath sector;
+    sector.moveTo(box.center());
+    sector.arcTo(box.adjusted(-1, -1, 1, 1), 90, -360 * m_progress);
+    sector.closeSubpath();
+    p.setClipPath(sector);
+    SymbolIcons::paint(p, box, QStringLiteral("circle"), palette().color(QPalette::WindowText));
+}
+
+ExperimentalFeatureIcon::ExperimentalFeatureIcon(bool isOn, QWidget* parent)
+    : QWidget(parent), m_isOn(isOn), m_animation(new QVariantAnimation(this))
+{
+    setToolTip(tr("Experimental Feature"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_animation->setDuration(300);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_lit = v.toDouble();
+        update();
+    });
+}
+
+void ExperimentalFeatureIcon::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    animateTo(m_isOn); // starts unlit and lights up once shown
+}
+
+void ExperimentalFeatureIcon::setOn(bool on)
+{
+    m_isOn = on;
+    animateTo(on);
+}
+
+void ExperimentalFeatureIcon::animateTo(bool on)
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_lit);
+    m_animation->setEndValue(on ? 1.0 : 0.0);
+    m_animation->start();
+}
+
+void ExperimentalFeatureIcon::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    auto mix = [](const QColor& a, const QColor& b, qreal k) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * k),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * k),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * k), 1.0f);
+    };
+    if (m_lit > 0) {
+        // The glow: the symbol in blue at half opacity, a point around.
+        QColor glow = systemBlue();
+        glow.setAlphaF(float(0.5 * m_lit));
+        for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+            SymbolIcons::paint(p, box.translated(d), QStringLiteral("atom"), glow);
+    }
+    SymbolIcons::paint(p, box, QStringLiteral("atom"), mix(QColor(Qt::gray), systemBlue(), m_lit));
+}
+
+} // namespace velm

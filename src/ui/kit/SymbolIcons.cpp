@@ -1,0 +1,103 @@
+#include "ui/kit/SymbolIcons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace velm::SymbolIcons {
+
+namespace {
+
+/// Symbol name of the views → Tabler icon (style-name).
+const QHash<QString, QString>& table()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("magnifyingglass"), QStringLiteral("outline-search")},
+        {QStringLiteral("xmark"), QStringLiteral("outline-x")},
+        {QStringLiteral("checkmark"), QStringLiteral("outline-check")},
+        {QStringLiteral("circle"), QStringLiteral("outline-circle")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("filled-circle-x")},
+        {QStringLiteral("star"), QStringLiteral("outline-star")},
+        {QStringLiteral("star.fill"), QStringLiteral("filled-star")},
+        {QStringLiteral("atom"), QStringLiteral("outline-atom")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("filled-bolt")},
+        {QStringLiteral("info.circle"), QStringLiteral("outline-info-circle")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("outline-help-circle")},
+    };
+    return names;
+}
+
+/// The renderer of a symbol, loaded once. The set draws in "currentColor",
+/// which this Qt's SVG reader does not know; any colour will do, the tint
+/// replaces it.
+QSvgRenderer* renderer(const QString& path)
+{
+    static QHash<QString, QSvgRenderer*> loaded;
+    if (auto found = loaded.constFind(path); found != loaded.constEnd())
+        return *found;
+    QFile file(path);
+    QSvgRenderer* svg = nullptr;
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray data = file.readAll();
+        data.replace("currentColor", "#000000");
+        svg = new QSvgRenderer(data);
+        if (!svg->isValid()) {
+            delete svg;
+            svg = nullptr;
+        }
+    }
+    loaded.insert(path, svg);
+    return svg;
+}
+
+} // namespace
+
+QString resourcePath(const QString& symbolName)
+{
+    const QString name = table().value(symbolName);
+    return name.isEmpty() ? QString() : QStringLiteral(":/velm/icons/tabler/%1.svg").arg(name);
+}
+
+QStringList knownSymbols()
+{
+    QStringList names = table().keys();
+    names.sort();
+    return names;
+}
+
+QImage image(const QString& symbolName, qreal pointSize, const QColor& color, qreal scale)
+{
+    const QString path = resourcePath(symbolName);
+    QSvgRenderer* svg = path.isEmpty() ? nullptr : renderer(path);
+    if (!svg)
+        return {};
+    const int side = std::max(1, int(std::ceil(pointSize * scale)));
+    QImage result(side, side, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    {
+        QPainter p(&result);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg->render(&p, QRectF(0, 0, side, side));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(result.rect(), color);
+    }
+    result.setDevicePixelRatio(scale);
+    return result;
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color)
+{
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal side = std::min(rect.width(), rect.height());
+    const QImage glyph = image(symbolName, side, color, scale);
+    if (glyph.isNull())
+        return;
+    const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    painter.drawImage(target, glyph);
+}
+
+} // namespace velm::SymbolIcons

@@ -1,0 +1,132 @@
+#include "ViewGallery.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace velm;
+using namespace velm::gallery;
+
+namespace {
+
+const Shot* find(const QList<Shot>& shots, const char* component, const char* state)
+{
+    for (const Shot& shot : shots) {
+        if (shot.component == QLatin1String(component) && shot.state == QLatin1String(state))
+            return &shot;
+    }
+    return nullptr;
+}
+
+int lightness(const QImage& image, QPoint at)
+{
+    return image.pixelColor(at).lightness();
+}
+
+class GalleryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        light = new QList<Shot>(renderGallery(ColorScheme::light));
+        dark = new QList<Shot>(renderGallery(ColorScheme::dark));
+        // The pictures, for people to look at, beside the test.
+        writeShots(*light, QDir::current().filePath("gallery"));
+        writeShots(*dark, QDir::current().filePath("gallery"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete light;
+        delete dark;
+    }
+    static QList<Shot>* light;
+    static QList<Shot>* dark;
+};
+
+QList<Shot>* GalleryTest::light = nullptr;
+QList<Shot>* GalleryTest::dark = nullptr;
+
+} // namespace
+
+TEST_F(GalleryTest, EveryComponentInBothAppearances)
+{
+    ASSERT_EQ(light->size(), dark->size());
+    for (const char* component :
+         {"panel", "picker-rows", "glass-pill", "blur-fade", "toggle", "segmented-picker", "flow-layout"}) {
+        EXPECT_TRUE(find(*light, component, "rest") || find(*light, component, "shown")) << component;
+    }
+    for (const Shot& shot : *light)
+        EXPECT_FALSE(shot.image.isNull()) << shot.fileName().toStdString();
+}
+
+TEST_F(GalleryTest, PressedGlassDiffersFromRest)
+{
+    // Pressed glass shrinks to 0.9 and brightens: the centre is lighter, the
+    // outermost edge shows the background.
+    for (const auto* shots : {light, dark}) {
+        const QImage rest = find(*shots, "glass-pill", "rest")->image;
+        const QImage pressed = find(*shots, "glass-pill", "pressed")->image;
+        const QPoint centre(rest.width() / 2, rest.height() / 2 + 14);
+        EXPECT_GT(lightness(pressed, centre), lightness(rest, centre));
+        const QPoint edge(10, rest.height() / 2);
+        EXPECT_NE(pressed.pixel(edge), rest.pixel(edge));
+    }
+}
+
+TEST_F(GalleryTest, ToggleKnobMovesWhenChecked)
+{
+    for (const auto* shots : {light, dark}) {
+        const QImage off = find(*shots, "toggle", "rest")->image;
+        const QImage on = find(*shots, "toggle", "checked")->image;
+        // Scale 2: the off knob's centre is at (6 + 2 + 8, 16) points.
+        const QPoint offKnob(2 * 16, 2 * 16), onKnob(2 * 30, 2 * 16);
+        EXPECT_GT(lightness(off, offKnob), 200) << "white knob at the leading end";
+        EXPECT_GT(lightness(on, onKnob), 200) << "white knob at the trailing end";
+        EXPECT_NE(off.pixel(onKnob), on.pixel(onKnob));
+        EXPECT_NE(off.pixel(offKnob), on.pixel(offKnob));
+    }
+}
+
+TEST_F(GalleryTest, DarkAndLightDiffer)
+{
+    for (int i = 0; i < light->size(); ++i) {
+        const Shot& l = (*light)[i];
+        const Shot& d = (*dark)[i];
+        ASSERT_EQ(l.fileName().replace("light", "x"), d.fileName().replace("dark", "x"));
+        EXPECT_NE(l.image, d.image) << l.fileName().toStdString();
+    }
+}
+
+TEST_F(GalleryTest, StatesLookDifferent)
+{
+    for (const char* state : {"hover", "pressed", "disabled"})
+        EXPECT_NE(find(*light, "toggle", state)->image, find(*light, "toggle", "rest")->image) << state;
+    EXPECT_NE(find(*light, "segmented-picker", "checked")->image, find(*light, "segmented-picker", "rest")->image);
+    EXPECT_NE(find(*light, "segmented-picker", "hover")->image, find(*light, "segmented-picker", "checked")->image);
+    EXPECT_NE(find(*light, "blur-fade", "half")->image, find(*light, "blur-fade", "shown")->image);
+    EXPECT_NE(find(*light, "search-field", "checked")->image, find(*light, "search-field", "rest")->image);
+    EXPECT_NE(find(*light, "side-sheet", "checked")->image, find(*light, "side-sheet", "rest")->image);
+    for (const char* state : {"hover", "pressed", "checked"})
+        EXPECT_NE(find(*light, "glass-icon-button", state)->image, find(*light, "glass-icon-button", "rest")->image)
+            << state;
+}
+
+// Performance figure, printed: one paint of each component at scale 2.
+TEST_F(GalleryTest, PaintCostBenchmark)
+{
+    double worst = 0;
+    QString worstName;
+    for (const auto* shots : {light, dark}) {
+        for (const Shot& shot : *shots) {
+            if (shot.paintMilliseconds > 1)
+                std::printf("[bench] %s: %.3f ms\n", qPrintable(shot.fileName()), shot.paintMilliseconds);
+            if (shot.paintMilliseconds > worst) {
+                worst = shot.paintMilliseconds;
+                worstName = shot.fileName();
+            }
+        }
+    }
+    std::printf("[bench] slowest kit paint at 2x: %.3f ms (%s)\n", worst, qPrintable(worstName));
+    EXPECT_GT(worst, 0);
+}

@@ -1,0 +1,449 @@
+#include "ViewGallery.h"
+
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/kit/BackdropBlur.h"
+#include "ui/kit/BlurFadeEffect.h"
+#include "ui/kit/CardBackground.h"
+#include "ui/kit/CircularProgress.h"
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/ExpandingSearchField.h"
+#include "ui/kit/FavoriteStarButton.h"
+#include "ui/kit/FlowLayout.h"
+#include "ui/kit/FolderSelectionView.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/kit/GlassPress.h"
+#include "ui/kit/HoverTooltipCard.h"
+#include "ui/kit/InfoButton.h"
+#include "ui/kit/InlineTextField.h"
+#include "ui/kit/PanelStyle.h"
+#include "ui/kit/PillStyle.h"
+#include "ui/kit/ProgressiveBlurView.h"
+#include "ui/kit/SFCircleProgress.h"
+#include "ui/kit/SideSheet.h"
+#include "ui/kit/TooltipPanel.h"
+#include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/kit/VelmoToggleSwitch.h"
+#include "ui/motion/ReducedMotion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTest>
+
+namespace velm::gallery {
+
+namespace {
+
+QPalette paletteFor(ColorScheme scheme)
+{
+    QPalette palette = QApplication::palette();
+    const bool dark = scheme == ColorScheme::dark;
+    palette.setColor(QPalette::Window, dark ? QColor(0x26, 0x26, 0x28) : QColor(0xF4, 0xF4, 0xF5));
+    palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    palette.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+    palette.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
+    return palette;
+}
+
+/// A plate painted with the panel style and its shadow, holding a label.
+class PanelSample : public QWidget {
+public:
+    PanelSample() { setFixedSize(200, 90); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const PanelShadow shadow{6};
+        const QRectF plate = QRectF(rect()).marginsRemoved(shadow.margins());
+        const PanelStyle style{8};
+        shadow.paint(p, plate, 8);
+        style.paintOutlineShadow(p, plate);
+        style.paintBackground(p, plate, colorSchemeOf(palette()));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(plate, Qt::AlignCenter, QStringLiteral("Panel"));
+        style.paintRim(p, plate);
+    }
+};
+
+/// A pill label with the pill style, optionally pressed through GlassPress.
+class PillSample : public QWidget {
+public:
+    explicit PillSample(bool pressed)
+    {
+        setFixedSize(120, 40);
+        m_press.setPressed(pressed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = colorSchemeOf(palette());
+        const QRectF frame = QRectF(rect()).adjusted(4, 4, -4, -4);
+        m_press.begin(p, frame);
+        // A glass control over an opaque base, so the pressed brightening shows.
+        p.fillPath(continuousRoundedRect(frame, 8),
+                   palette().color(QPalette::Window).darker(scheme == ColorScheme::dark ? 80 : 110));
+        PillStyle{8, 0.5}.paint(p, frame, scheme);
+        p.setPen(PillStyle::textColor(scheme));
+        p.drawText(frame, Qt::AlignCenter, QStringLiteral("Model"));
+        m_press.end(p, continuousRoundedRect(frame, 8));
+    }
+
+private:
+    GlassPress m_press;
+};
+
+/// A card background, at rest or hovered.
+class CardSample : public QWidget {
+public:
+    explicit CardSample(qreal hover) : m_hover(hover) { setFixedSize(220, 80); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        CardBackground{16}.paint(p, QRectF(rect()).adjusted(8, 8, -8, -10), colorSchemeOf(palette()), m_hover);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Card"));
+    }
+
+private:
+    qreal m_hover;
+};
+
+/// Three picker rows: plain, selected, hovered.
+class PickerRowsSample : public QWidget {
+public:
+    PickerRowsSample() { setFixedSize(180, 84); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const ColorScheme scheme = colorSchemeOf(palette());
+        const PickerHoverStyle rows[] = {
+            {false, false}, {true, false, std::nullopt, QColor(0, 122, 255, 40)}, {false, true}};
+        const char* titles[] = {"Plain", "Selected", "Hovered"};
+        for (int i = 0; i < 3; ++i) {
+            const QRectF row(4, 4 + i * 26, width() - 8, 24);
+            rows[i].paintBackground(p, row);
+            p.setPen(rows[i].textColor(scheme));
+            p.drawText(row.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(titles[i]));
+        }
+    }
+};
+
+QImage render(QWidget& widget, ColorScheme scheme, qreal scale, double* milliseconds)
+{
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(paletteFor(scheme).color(QPalette::Window));
+    // Once untimed (fonts and glyph caches warm up), then the best of a few
+    // timed paints, so that other work on the machine does not count.
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    double best = 1e9;
+    for (int i = 0; i < 8; ++i) {
+        image.fill(paletteFor(scheme).color(QPalette::Window));
+        QElapsedTimer timer;
+        timer.start();
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    if (milliseconds)
+        *milliseconds = best;
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+void settle(int ms = 260)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+QString Shot::fileName() const
+{
+    return component + QLatin1Char('-') + state + QLatin1Char('-') +
+           (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral(".png");
+}
+
+QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
+{
+    QList<Shot> shots;
+    // Springs jump, so every state is drawn at its end; hover and press fades
+    // still run and are waited for.
+    ScriptedMotionPreference reduced(false);
+    ReducedMotion::shared().setSource(&reduced);
+    const QPalette palette = paletteFor(scheme);
+
+    auto shoot = [&](const QString& component, const QString& state, QWidget& widget) {
+        widget.setPalette(palette);
+        widget.ensurePolished();
+        Shot shot{component, state, scheme, {}, 0};
+        shot.image = render(widget, scheme, scale, &shot.paintMilliseconds);
+        shots.append(shot);
+    };
+
+    {
+        PanelSample panel;
+        shoot("panel", "rest", panel);
+        PickerRowsSample rows;
+        shoot("picker-rows", "rest", rows);
+        PillSample rest(false), pressed(true);
+        shoot("glass-pill", "rest", rest);
+        shoot("glass-pill", "pressed", pressed);
+    }
+    {
+        QLabel text(QStringLiteral("Copied"));
+        text.setFixedSize(90, 30);
+        text.setAlignment(Qt::AlignCenter);
+        text.setPalette(palette);
+        auto* effect = new BlurFadeEffect(&text);
+        text.setGraphicsEffect(effect);
+        shoot("blur-fade", "shown", text);
+        effect->setAmount(0.5);
+        shoot("blur-fade", "half", text);
+        effect->setActive(true);
+        shoot("blur-fade", "hidden", text);
+    }
+    {
+        auto makeToggle = [&](bool on) {
+            auto* t = new VelmoToggleSwitch;
+            t->setPalette(palette);
+            t->resize(t->sizeHint());
+            t->setChecked(on);
+            return t;
+        };
+        std::unique_ptr<VelmoToggleSwitch> off(makeToggle(false)), on(makeToggle(true));
+        shoot("toggle", "rest", *off);
+        shoot("toggle", "checked", *on);
+        QEnterEvent enter(QPointF(20, 16), QPointF(20, 16), QPointF(20, 16));
+        QApplication::sendEvent(off.get(), &enter);
+        settle();
+        shoot("toggle", "hover", *off);
+        QTest::mousePress(on.get(), Qt::LeftButton, {}, on->trackRect().center().toPoint());
+        settle();
+        shoot("toggle", "pressed", *on);
+        QTest::mouseRelease(on.get(), Qt::LeftButton, {}, on->trackRect().center().toPoint() + QPoint(60, 0));
+        std::unique_ptr<VelmoToggleSwitch> realtime(makeToggle(true));
+        realtime->setSymbol(QStringLiteral("bolt.fill"));
+        shoot("toggle", "checked-symbol", *realtime);
+        std::unique_ptr<VelmoToggleSwitch> disabled(makeToggle(true));
+        disabled->setEnabled(false);
+        shoot("toggle", "disabled", *disabled);
+    }
+    {
+        auto makePicker = [&] {
+            auto* picker = new VelmoSegmentedPicker;
+            picker->setPalette(palette);
+            picker->setOptions({{"cloud", "Cloud"}, {"offline", "Offline"}, {"auto", "Automatic"}});
+            picker->resize(picker->sizeHint());
+            return std::unique_ptr<VelmoSegmentedPicker>(picker);
+        };
+        auto none = makePicker();
+        shoot("segmented-picker", "rest", *none);
+        auto chosen = makePicker();
+        chosen->setSelection("offline");
+        shoot("segmented-picker", "checked", *chosen);
+        const QPointF over = chosen->segmentRect(2).center();
+        QMouseEvent move(QEvent::MouseMove, over, chosen->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chosen.get(), &move);
+        settle();
+        shoot("segmented-picker", "hover", *chosen);
+        QTest::mousePress(chosen.get(), Qt::LeftButton, {}, chosen->segmentRect(1).center().toPoint());
+        settle();
+        shoot("segmented-picker", "pressed", *chosen);
+        QTest::mouseRelease(chosen.get(), Qt::LeftButton, {}, chosen->segmentRect(1).center().toPoint());
+        auto limited = makePicker();
+        limited->setSelection("cloud");
+        limited->setDisabledOptions({"offline"});
+        shoot("segmented-picker", "option-disabled", *limited);
+        limited->setEnabled(false);
+        shoot("segmented-picker", "disabled", *limited);
+    }
+    {
+        QWidget host;
+        host.setPalette(palette);
+        auto* flow = new FlowLayout(6, 6, &host);
+        for (const char* word : {"Slack", "Mail", "Terminal", "Browser", "Notes", "Calendar", "Editor"}) {
+            auto* chip = new QLabel(QString::fromLatin1(word));
+            chip->setMargin(4);
+            chip->setStyleSheet("border: 1px solid rgba(128,128,128,0.5); border-radius: 6px;");
+            flow->addWidget(chip);
+        }
+        host.resize(220, flow->heightForWidth(220));
+        flow->setGeometry(host.rect());
+        shoot("flow-layout", "rest", host);
+    }
+    {
+        TooltipPanel tooltip(QStringLiteral("Gallery"));
+        tooltip.setPalette(palette);
+        tooltip.setContent(new HoverTooltipCard(QStringLiteral("Realtime"),
+                                                QStringLiteral("Words appear while you speak, from the cloud model"),
+                                                std::nullopt, QStringLiteral("Needs an internet connection")),
+                           HoverTooltipPlacement::above);
+        tooltip.runEntrance(false);
+        shoot("hover-tooltip", "rest", tooltip);
+    }
+    {
+        QWidget host;
+        host.setPalette(palette);
+        host.resize(240, 40);
+        auto* field = new ExpandingSearchField(QStringLiteral("Search history"), 220, &host);
+        field->move(10, 6);
+        shoot("search-field", "rest", host);
+        field->setText(QStringLiteral("standup"));
+        shoot("search-field", "checked", host);
+    }
+    {
+        QWidget page;
+        page.setPalette(palette);
+        page.resize(360, 160);
+        auto* text = new QLabel(QStringLiteral("The page under the sheet"), &page);
+        text->move(12, 12);
+        SideSheet sheet(&page, [] {
+            auto* content = new QLabel(QStringLiteral("Sheet content"));
+            content->setFixedWidth(180);
+            content->setAlignment(Qt::AlignCenter);
+            return content;
+        });
+        shoot("side-sheet", "rest", page);
+        sheet.setPresented(true, false);
+        shoot("side-sheet", "checked", page);
+    }
+    {
+        CardSample rest(0), hover(1);
+        shoot("card", "rest", rest);
+        shoot("card", "hover", hover);
+    }
+    {
+        CircularProgress ring(72, 6);
+        ring.resize(ring.sizeHint());
+        shoot("progress-ring", "rest", ring);
+        ring.setProgress(0.4);
+        settle(450);
+        shoot("progress-ring", "checked", ring);
+    }
+    {
+        CloseButton close(28);
+        close.resize(close.sizeHint());
+        shoot("close-button", "rest", close);
+        QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
+        QApplication::sendEvent(&close, &enter);
+        shoot("close-button", "hover", close);
+        close.setDown(true);
+        shoot("close-button", "pressed", close);
+    }
+    {
+        FavoriteStarButton off, on;
+        off.resize(off.sizeHint());
+        on.resize(on.sizeHint());
+        on.setFavorite(true);
+        shoot("favorite-star", "rest", off);
+        shoot("favorite-star", "checked", on);
+    }
+    {
+        InlineTextField inline_(QStringLiteral("Standup notes"));
+        inline_.resize(240, 28);
+        shoot("inline-text-field", "rest", inline_);
+        inline_.startEditing();
+        inline_.resize(240, 28);
+        shoot("inline-text-field", "focused", inline_);
+        inline_.setDisabled(true);
+        shoot("inline-text-field", "disabled", inline_);
+    }
+    {
+        FolderSelectionView folder;
+        folder.resize(folder.sizeHint());
+        shoot("folder-chooser", "rest", folder);
+    }
+    {
+        auto make = [&] {
+            auto* b = new GlassIconButton(QStringLiteral("star"), QStringLiteral("Select all"),
+                                          GlassIconButton::LabelEdge::leading);
+            b->setPalette(palette);
+            b->resize(b->sizeHint());
+            return std::unique_ptr<GlassIconButton>(b);
+        };
+        auto rest = make();
+        shoot("glass-icon-button", "rest", *rest);
+        auto hover = make();
+        QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
+        QApplication::sendEvent(hover->circle(), &enter);
+        settle();
+        shoot("glass-icon-button", "hover", *hover);
+        auto pressed = make();
+        QTest::mousePress(pressed->circle(), Qt::LeftButton, {}, QPoint(14, 14));
+        shoot("glass-icon-button", "pressed", *pressed);
+        QTest::mouseRelease(pressed->circle(), Qt::LeftButton, {}, QPoint(14, 14));
+        auto active = make();
+        active->setActive(true);
+        settle();
+        shoot("glass-icon-button", "checked", *active);
+    }
+    {
+        InfoButton info(QStringLiteral("Explains the setting."));
+        info.resize(info.sizeHint());
+        shoot("info-button", "rest", info);
+        std::unique_ptr<InfoButton> help(InfoButton::questionMark(QStringLiteral("Explains the setting.")));
+        help->resize(help->sizeHint());
+        shoot("info-button", "question-mark", *help);
+    }
+    {
+        SFCircleProgress ring(24);
+        ring.resize(ring.sizeHint());
+        ring.setProgress(0.6);
+        shoot("symbol-progress", "checked", ring);
+        ExperimentalFeatureIcon off(false), on(true);
+        off.resize(off.sizeHint());
+        on.resize(on.sizeHint());
+        on.setOn(true);
+        settle(350);
+        shoot("experimental-badge", "rest", off);
+        shoot("experimental-badge", "checked", on);
+    }
+    {
+        QWidget window;
+        window.setPalette(palette);
+        window.resize(200, 60);
+        auto* text = new QLabel(QStringLiteral("Behind the blur"), &window);
+        text->setGeometry(10, 10, 180, 40);
+        auto* blur = new BackdropBlur(&window);
+        blur->setGeometry(0, 0, 200, 60);
+        blur->refreshBackdrop();
+        shoot("backdrop-blur", "rest", window);
+        blur->setRadius(6);
+        shoot("backdrop-blur", "checked", window);
+        blur->hide();
+        auto* strip = new ProgressiveBlurView(10, 8, &window);
+        strip->setGeometry(0, 0, 200, 60);
+        strip->show();
+        strip->refreshBackdrop();
+        shoot("progressive-blur", "rest", window);
+    }
+    ReducedMotion::shared().setSource(nullptr);
+    return shots;
+}
+
+bool writeShots(const QList<Shot>& shots, const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const Shot& shot : shots) {
+        if (!shot.image.save(QDir(folder).filePath(shot.fileName())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace velm::gallery

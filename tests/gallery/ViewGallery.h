@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/kit/ColorScheme.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velm::gallery {
+
+/// One rendered state of one component.
+struct Shot {
+    QString component; ///< "toggle", "segmented-picker", ...
+    QString state;     ///< "rest", "hover", "pressed", "disabled", "checked", ...
+    ColorScheme scheme;
+    QImage image;                 ///< rendered at `scale` pixels per point
+    double paintMilliseconds = 0; ///< one paint of the component at that scale
+
+    QString fileName() const;
+};
+
+/// Renders every kit component in each of its states in the given
+/// appearance. Later views add their own entries to `galleryEntries()`.
+QList<Shot> renderGallery(ColorScheme scheme, qreal scale = 2);
+
+/// Writes the shots as PNG files into `folder`; false on a write failure.
+bool writeShots(const QList<Shot>& shots, const QString& folder);
+
+} // namespace velm::gallery

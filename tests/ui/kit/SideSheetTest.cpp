@@ -1,0 +1,128 @@
+#include "ManualScheduler.h"
+
+#include "ui/kit/SideSheet.h"
+
+#include "support/EventLoop.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::test::waitUntil;
+
+namespace {
+
+class SideSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page.resize(800, 500);
+        sheet = new SideSheet(
+            &page,
+            [this] {
+                ++built;
+                auto* content = new QLabel("Applications");
+                content->setFixedWidth(400);
+                return content;
+            },
+            false, &time);
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return page.isActiveWindow(); }, 3000));
+    }
+
+    test::ManualScheduler time;
+    QWidget page;
+    SideSheet* sheet = nullptr;
+    int built = 0;
+};
+
+} // namespace
+
+TEST_F(SideSheetTest, OpensAtTheTrailingEdgeAndSlides)
+{
+    sheet->setPresented(true);
+    ASSERT_TRUE(sheet->content());
+    EXPECT_EQ(sheet->geometry(), page.rect()) << "covers exactly the page";
+    EXPECT_TRUE(waitUntil([&] { return sheet->presentedAmount() == 1.0; }, 2000));
+    EXPECT_EQ(sheet->panel()->geometry(), QRect(400, 0, 400, 500));
+}
+
+TEST_F(SideSheetTest, ReopeningWithinTheDelayKeepsTheContent)
+{
+    sheet->setPresented(true, false);
+    QPointer<QWidget> first = sheet->content();
+    sheet->setPresented(false, false);
+    time.advance(0.1);
+    sheet->setPresented(true, false);
+    time.advance(0.5);
+    EXPECT_EQ(sheet->content(), first.data());
+    EXPECT_EQ(built, 1);
+
+    sheet->setPresented(false, false);
+    time.advance(0.24);
+    EXPECT_TRUE(sheet->content()) << "still mounted while sliding out";
+    time.advance(0.01);
+    EXPECT_FALSE(sheet->content());
+}
+
+TEST_F(SideSheetTest, EscapeAndOutsideClicksClose)
+{
+    sheet->setPresented(true, false);
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isPresented());
+    QTest::keyClick(&page, Qt::Key_Escape); // closed: nothing happens
+    EXPECT_FALSE(sheet->isPresented());
+
+    sheet->setPresented(true, false);
+    QTest::mouseClick(sheet->panel(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(sheet->isPresented()) << "a click on the panel keeps it";
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_FALSE(sheet->isPresented());
+}
+
+TEST_F(SideSheetTest, ContentDismissesItsOwnSheetOnly)
+{
+    sheet->setPresented(true, false);
+    QWidget* content = sheet->content();
+    auto* inner = new SideSheet(
+        content,
+        [] {
+            auto* w = new QLabel("Inner");
+            w->setFixedWidth(100);
+            return w;
+        },
+        false, &time);
+    inner->setPresented(true, false);
+    SideSheet::dismissEnclosing(inner->content());
+    EXPECT_FALSE(inner->isPresented());
+    EXPECT_TRUE(sheet->isPresented());
+    SideSheet::dismissEnclosing(content);
+    EXPECT_FALSE(sheet->isPresented());
+
+    QWidget outside;
+    SideSheet::dismissEnclosing(&outside); // no sheet: nothing
+}
+
+TEST_F(SideSheetTest, FrostedSheetLetsThePageBeClicked)
+{
+    QWidget frostedPage;
+    frostedPage.resize(600, 400);
+    SideSheet frosted(
+        &frostedPage,
+        [] {
+            auto* w = new QLabel("Frosted");
+            w->setFixedWidth(300);
+            return w;
+        },
+        true, &time);
+    frosted.setPresented(true, false);
+    EXPECT_TRUE(frosted.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(frosted.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    frosted.setPresented(false, false);
+    time.advance(0.2);
+    EXPECT_FALSE(frosted.content()) << "frosted content goes after 0.2 s";
+}
