@@ -1,0 +1,68 @@
+#pragma once
+
+#include "processing/PromptContext.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velm {
+
+/// The frontmost application as the prompt context sees it.
+struct WorkspaceApplication {
+    QString name;
+    std::optional<QString> url;    ///< The page shown, for a web browser.
+    std::optional<QString> domain; ///< That page's host.
+};
+
+/// The focused element of the frontmost application.
+struct FocusedElementInfo {
+    QString promptDescription; ///< One line that describes the element.
+    std::optional<QString> value;
+    bool isSecureText = false; ///< A password field: its value is never used.
+};
+
+/// What is on screen: the accessibility layer. Main thread only.
+class ScreenContextSource {
+public:
+    virtual ~ScreenContextSource() = default;
+    virtual QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() = 0;
+    virtual std::optional<FocusedElementInfo> focusedElement() = 0;
+    /// Names and nouns visible in the frontmost window; empty when unreadable.
+    virtual QCoro::Task<QStringList> fetchUITrees() = 0;
+};
+
+/// The user's own details. Main thread only.
+struct UserInfo {
+    std::optional<QString> fullName;
+    std::optional<QString> givenName;
+    std::optional<QString> familyName;
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    QString localeID;
+    QString timeZoneID;
+    QString loginName;
+};
+
+class UserInfoSource {
+public:
+    virtual ~UserInfoSource() = default;
+    virtual QCoro::Task<UserInfo> info() = 0;
+};
+
+/// The application catalogue; compares names in lower case. Main thread only.
+class AppInfoSource {
+public:
+    virtual ~AppInfoSource() = default;
+    virtual QCoro::Task<std::optional<AppInfo>> appInfo(QString name) = 0;
+};
+
+/// The clipboard and selection captured around the start of a recording.
+struct CapturedTexts {
+    QString clipboard;
+    QString selection;
+};
+
+} // namespace velm
