@@ -40,7 +40,7 @@ const QSet<QString>& keepWords()
 
 const QSet<QString>& intensifiers()
 {
-    static const QSet<QString> words{"very", "really", "so",  "no",  "much",  "too",
+    static const QSet<QString> words{"very", "really", "so",  "no",    "much",  "too",
                                      "more", "far",    "way", "super", "please"};
     return words;
 }
@@ -135,8 +135,8 @@ QString formatListLine(const QString& line, Style style)
         QStringList items;
         for (const QString& clause : clauses)
             items.append(QStringLiteral("- ") + K4MiniDraft::applyStyleCase(clause, style));
-        parts.append((leadIn.isEmpty() ? QString() : leadIn + QStringLiteral(":\n\n")) +
-                     items.join(QLatin1Char('\n')) + QStringLiteral("\n\n"));
+        parts.append((leadIn.isEmpty() ? QString() : leadIn + QStringLiteral(":\n\n")) + items.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\n"));
     }
     return parts.join(QString()).trimmed();
 }
@@ -220,8 +220,7 @@ QString K4MiniDraft::normalize(const QString& text, Style style)
             return match.captured(1) + match.captured(2).toLower() + match.captured(3);
         });
         return addCommaBeforeButAndSo(result);
-    case Style::casual:
-        return result.toLower().remove(casualMarks);
+    case Style::casual: return result.toLower().remove(casualMarks);
     case Style::semiFormal:
     case Style::formal:
         result = addCommaBeforeButAndSo(result);
@@ -248,8 +247,8 @@ QString K4MiniDraft::applyStyleCase(const QString& text, Style style)
     case Style::casual: return text.toLower();
     case Style::semiCasual: {
         qsizetype end = 0;
-        while (end < text.size() && (text[end].isLetterOrNumber() || text[end] == QLatin1Char('_') ||
-                                     text[end] == QLatin1Char('\'')))
+        while (end < text.size() &&
+               (text[end].isLetterOrNumber() || text[end] == QLatin1Char('_') || text[end] == QLatin1Char('\'')))
             ++end;
         if (keepsItsCapital(text.left(end)))
             return text;
@@ -276,9 +275,9 @@ QString K4MiniDraft::replaceWords(const QString& text, const WordTable& table)
 
 const K4MiniDraft::WordTable& K4MiniDraft::informalWords()
 {
-    static const WordTable table{{"gonna", "going to"}, {"wanna", "want to"}, {"gotta", "got to"},
-                                 {"gimme", "give me"},  {"lemme", "let me"},  {"kinda", "kind of"},
-                                 {"sorta", "sort of"},  {"outta", "out of"},  {"lotta", "lot of"},
+    static const WordTable table{{"gonna", "going to"},  {"wanna", "want to"}, {"gotta", "got to"},
+                                 {"gimme", "give me"},   {"lemme", "let me"},  {"kinda", "kind of"},
+                                 {"sorta", "sort of"},   {"outta", "out of"},  {"lotta", "lot of"},
                                  {"dunno", "don't know"}};
     return table;
 }
@@ -286,15 +285,15 @@ const K4MiniDraft::WordTable& K4MiniDraft::informalWords()
 const K4MiniDraft::WordTable& K4MiniDraft::contractions()
 {
     static const WordTable table{
-        {"don't", "do not"},       {"doesn't", "does not"},     {"didn't", "did not"},     {"can't", "cannot"},
-        {"won't", "will not"},     {"isn't", "is not"},         {"aren't", "are not"},     {"wasn't", "was not"},
-        {"weren't", "were not"},   {"haven't", "have not"},     {"hasn't", "has not"},     {"hadn't", "had not"},
-        {"couldn't", "could not"}, {"wouldn't", "would not"},   {"shouldn't", "should not"}, {"i'm", "I am"},
-        {"you're", "you are"},     {"we're", "we are"},         {"they're", "they are"},   {"i'll", "I will"},
-        {"you'll", "you will"},    {"we'll", "we will"},        {"they'll", "they will"},  {"it'll", "it will"},
-        {"that'll", "that will"},  {"i've", "I have"},          {"you've", "you have"},    {"we've", "we have"},
-        {"they've", "they have"},  {"let's", "let us"},         {"it's", "it is"},         {"that's", "that is"},
-        {"there's", "there is"},   {"what's", "what is"},       {"here's", "here is"},     {"who's", "who is"}};
+        {"don't", "do not"},       {"doesn't", "does not"},   {"didn't", "did not"},       {"can't", "cannot"},
+        {"won't", "will not"},     {"isn't", "is not"},       {"aren't", "are not"},       {"wasn't", "was not"},
+        {"weren't", "were not"},   {"haven't", "have not"},   {"hasn't", "has not"},       {"hadn't", "had not"},
+        {"couldn't", "could not"}, {"wouldn't", "would not"}, {"shouldn't", "should not"}, {"i'm", "I am"},
+        {"you're", "you are"},     {"we're", "we are"},       {"they're", "they are"},     {"i'll", "I will"},
+        {"you'll", "you will"},    {"we'll", "we will"},      {"they'll", "they will"},    {"it'll", "it will"},
+        {"that'll", "that will"},  {"i've", "I have"},        {"you've", "you have"},      {"we've", "we have"},
+        {"they've", "they have"},  {"let's", "let us"},       {"it's", "it is"},           {"that's", "that is"},
+        {"there's", "there is"},   {"what's", "what is"},     {"here's", "here is"},       {"who's", "who is"}};
     return table;
 }
 

@@ -21,8 +21,10 @@ QCoro::Task<QString> K4MiniProcessor::process(QString text, Mode mode, PromptCon
     const bool isEmail = mode.type == ModeType::email;
     const QString contextWord = isEmail ? QStringLiteral("email") : QStringLiteral("general");
     const qsizetype length = PromptRenderer::characterCount(text);
-    if (length < kSinglePieceLimit)
-        co_return co_await processPiece(text, tone, contextWord, isEmail, QString(), onToken);
+    if (length < kSinglePieceLimit) {
+        QCoro::Task<QString> single = processPiece(text, tone, contextWord, isEmail, QString(), onToken);
+        co_return co_await std::move(single);
+    }
 
     const TranscriptChunking::Pieces pieces =
         TranscriptChunking::chunk(text, kTargetTokens, kSeamRadius, kCharactersPerToken, kWindowFraction);
@@ -34,13 +36,15 @@ QCoro::Task<QString> K4MiniProcessor::process(QString text, Mode mode, PromptCon
     QStringList results;
     for (const TranscriptChunking::Chunk& chunk : pieces.chunks) {
         const QString prefix = results.join(QLatin1Char(' '));
-        results.append(co_await processPiece(chunk.text, tone, contextWord, isEmail, prefix, onToken));
+        QCoro::Task<QString> piece = processPiece(chunk.text, tone, contextWord, isEmail, prefix, onToken);
+        results.append(co_await std::move(piece));
     }
 
     std::vector<std::optional<QString>> seams;
     for (const TranscriptChunking::SeamChunk& seam : pieces.seams) {
         try {
-            seams.push_back(co_await processPiece(seam.text, tone, contextWord, isEmail, std::nullopt, {}));
+            QCoro::Task<QString> seamTask = processPiece(seam.text, tone, contextWord, isEmail, std::nullopt, {});
+            seams.push_back(co_await std::move(seamTask));
         } catch (const VelmoLLMException& error) {
             if (error.error() == VelmoLLMError::cancelled)
                 throw;
@@ -76,14 +80,17 @@ QCoro::Task<QString> K4MiniProcessor::processPiece(QString piece, std::optional<
     const QList<ChatMessage> messages = PromptRenderer::renderK4MiniMessages(piece, tone, contextWord);
     const QString draft = K4MiniDraft::draft(piece, tone, isEmail);
     auto accumulated = std::make_shared<QString>();
-    const GenerationResult result =
-        co_await m_generate(messages, draft, [accumulated, prefix, onToken](const QString& fragment) {
-            if (!prefix)
-                return;
-            accumulated->append(fragment);
-            if (onToken)
-                onToken(prefix->isEmpty() ? *accumulated : *prefix + QLatin1Char(' ') + *accumulated);
-        });
+    // Named, not temporaries of the co_await expression: GCC 12 destroys
+    // such temporaries twice.
+    std::function<void(const QString&)> onFragment = [accumulated, prefix, onToken](const QString& fragment) {
+        if (!prefix)
+            return;
+        accumulated->append(fragment);
+        if (onToken)
+            onToken(prefix->isEmpty() ? *accumulated : *prefix + QLatin1Char(' ') + *accumulated);
+    };
+    QCoro::Task<GenerationResult> generation = m_generate(messages, draft, onFragment);
+    const GenerationResult result = co_await std::move(generation);
 
     if (result.stopReason == StopReason::contextFull) {
         logErrorMessage(QStringLiteral("k4-mini: output hit the context limit after %1 tokens, using the raw text "
@@ -93,8 +100,8 @@ QCoro::Task<QString> K4MiniProcessor::processPiece(QString piece, std::optional<
     }
     if (result.stopReason == StopReason::error) {
         // The text of a broken generation is never used as the piece's result.
-        logErrorMessage(QStringLiteral("k4-mini: output stopped with an error after %1 tokens")
-                            .arg(result.tokensGenerated));
+        logErrorMessage(
+            QStringLiteral("k4-mini: output stopped with an error after %1 tokens").arg(result.tokensGenerated));
         throw VelmoLLMException(VelmoLLMError::decodeFailed);
     }
     const qsizetype pieceLength = PromptRenderer::characterCount(piece);

@@ -23,12 +23,15 @@ QCoro::Task<QString> PromptedLanguageModelProcessor::process(QString text, Mode 
     const QList<ChatMessage> messages = PromptRenderer::chatMessages(prompt, text, context);
     auto answer = std::make_shared<QString>();
     const Model model = m_model;
-    const GenerationResult result =
-        co_await m_generate(messages, std::nullopt, [answer, model, onToken](const QString& piece) {
-            answer->append(piece);
-            if (onToken)
-                onToken(visibleStreamText(model, *answer));
-        });
+    // Named, not temporaries of the co_await expression: GCC 12 destroys
+    // such temporaries twice.
+    std::function<void(const QString&)> onPiece = [answer, model, onToken](const QString& piece) {
+        answer->append(piece);
+        if (onToken)
+            onToken(visibleStreamText(model, *answer));
+    };
+    QCoro::Task<GenerationResult> generation = m_generate(messages, std::nullopt, onPiece);
+    const GenerationResult result = co_await std::move(generation);
 
     if (result.stopReason == StopReason::contextFull) {
         logErrorMessage(QStringLiteral("Language model ran out of context after %1 tokens, so the result was cut "
@@ -38,8 +41,8 @@ QCoro::Task<QString> PromptedLanguageModelProcessor::process(QString text, Mode 
     }
     if (result.stopReason == StopReason::error) {
         // A generation that broke off carries an error marker, not an answer.
-        logErrorMessage(QStringLiteral("Language model stopped with an error after %1 tokens.")
-                            .arg(result.tokensGenerated));
+        logErrorMessage(
+            QStringLiteral("Language model stopped with an error after %1 tokens.").arg(result.tokensGenerated));
         throw VelmoLLMException(VelmoLLMError::decodeFailed);
     }
     co_return withoutStopWords(m_model, result.text);

@@ -147,7 +147,8 @@ struct VelmoLLM::Bridge {
     {
         if (!message)
             return;
-        printLine("[ERROR] ", QStringLiteral("VelmoLLM error: %1 (code: %2)").arg(QString::fromUtf8(message)).arg(code));
+        printLine("[ERROR] ",
+                  QStringLiteral("VelmoLLM error: %1 (code: %2)").arg(QString::fromUtf8(message)).arg(code));
         auto* bridge = static_cast<Bridge*>(data);
         const VelmoLLMError mapped = velmoLLMErrorFromCode(code);
         QPointer<VelmoLLM> binding = bridge->binding;
@@ -200,7 +201,9 @@ QCoro::Task<> VelmoLLM::unloadModel()
         cancelGeneration();
     velmollm_handle* handle = std::exchange(m_handle, nullptr);
     // Freeing waits for the cancelled worker, so it runs off the main thread.
-    co_await m_executor->run([handle] { velmollm_free(handle); });
+    // Jobs are named: GCC 12 destroys temporaries of a co_await expression twice.
+    auto release = [handle] { velmollm_free(handle); };
+    co_await m_executor->run(std::move(release));
     m_isGenerating = false;
     if (m_bridge->pending)
         m_bridge->pending->finish(std::nullopt, VelmoLLMError::cancelled);
@@ -213,10 +216,11 @@ QCoro::Task<> VelmoLLM::loadModel(VelmoLLMConfiguration configuration)
     if (!self)
         throw VelmoLLMException(VelmoLLMError::unknownError);
     Bridge* bridge = m_bridge.get();
-    velmollm_handle* handle = co_await m_executor->run([configuration, bridge] {
+    auto create = [configuration, bridge] {
         const NativeConfiguration native(configuration);
         return velmollm_create(&native.record, &Bridge::error, bridge);
-    });
+    };
+    velmollm_handle* handle = co_await m_executor->run(std::move(create));
     if (!self) {
         if (handle)
             velmollm_free(handle);
@@ -230,7 +234,8 @@ QCoro::Task<> VelmoLLM::loadModel(VelmoLLMConfiguration configuration)
 
 QCoro::Task<> VelmoLLM::loadModel(QString modelPath)
 {
-    co_await loadModel(VelmoLLMConfiguration::withModelPath(modelPath));
+    QCoro::Task<> load = loadModel(VelmoLLMConfiguration::withModelPath(modelPath));
+    co_await std::move(load);
 }
 
 QCoro::Task<int> VelmoLLM::countTokens(QString text)
@@ -239,12 +244,13 @@ QCoro::Task<int> VelmoLLM::countTokens(QString text)
     if (!handle)
         throw VelmoLLMException(VelmoLLMError::tokenizationFailed);
     // Counting waits while a generation runs on the handle, so not here.
-    const std::optional<int> count = co_await m_executor->run([handle, text]() -> std::optional<int> {
+    auto countJob = [handle, text]() -> std::optional<int> {
         int32_t value = 0;
         if (!velmollm_count_tokens(handle, text.toUtf8().constData(), &value))
             return std::nullopt;
         return value;
-    });
+    };
+    const std::optional<int> count = co_await m_executor->run(std::move(countJob));
     if (!count)
         throw VelmoLLMException(VelmoLLMError::tokenizationFailed);
     co_return *count;
@@ -268,8 +274,8 @@ QCoro::Task<QString> VelmoLLM::generateCompletion(QString prompt, UpdateCallback
     if (!velmollm_generate_async(m_handle, prompt.toUtf8().constData(), &Bridge::token, bridge, &Bridge::complete,
                                  bridge)) {
         m_isGenerating = false;
-        printLine("[ERROR] ", QStringLiteral("Failed to start generation: ") +
-                                  QString::fromUtf8(velmollm_get_last_error()));
+        printLine("[ERROR] ",
+                  QStringLiteral("Failed to start generation: ") + QString::fromUtf8(velmollm_get_last_error()));
         pending->finish(std::nullopt, VelmoLLMError::unknownError);
     }
     co_await pending->done.wait();
@@ -278,8 +284,8 @@ QCoro::Task<QString> VelmoLLM::generateCompletion(QString prompt, UpdateCallback
     co_return *pending->text;
 }
 
-QCoro::Task<GenerationResult> VelmoLLM::generateFromMessages(QList<ChatMessage> messages,
-                                                             std::optional<QString> draft, UpdateCallback onUpdate,
+QCoro::Task<GenerationResult> VelmoLLM::generateFromMessages(QList<ChatMessage> messages, std::optional<QString> draft,
+                                                             UpdateCallback onUpdate,
                                                              std::function<void(const GenerationResult&)> onComplete)
 {
     if (!isModelLoaded())
@@ -305,15 +311,15 @@ QCoro::Task<GenerationResult> VelmoLLM::generateFromMessages(QList<ChatMessage> 
     velmollm_handle* handle = m_handle;
     Bridge* bridge = m_bridge.get();
     QPointer<VelmoLLM> self = this;
-    const Outcome outcome = co_await m_executor->run([handle, bridge, texts = std::move(texts), draftText] {
+    auto generate = [handle, bridge, texts = std::move(texts), draftText] {
         std::vector<velmollm_message_t> list;
         for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
             list.push_back({texts[i].c_str(), texts[i + 1].c_str()});
         velmollm_generation_result_t native{};
         Outcome result;
-        result.ran = velmollm_generate_from_messages(handle, list.data(), static_cast<int32_t>(list.size()),
-                                                     draftText ? draftText->c_str() : nullptr, &Bridge::token, bridge,
-                                                     &native);
+        result.ran =
+            velmollm_generate_from_messages(handle, list.data(), static_cast<int32_t>(list.size()),
+                                            draftText ? draftText->c_str() : nullptr, &Bridge::token, bridge, &native);
         if (result.ran) {
             result.result.text = QString::fromUtf8(native.text ? native.text : "");
             result.result.stopReason = stopReasonFromRaw(native.stop_reason).value_or(StopReason::none);
@@ -322,7 +328,8 @@ QCoro::Task<GenerationResult> VelmoLLM::generateFromMessages(QList<ChatMessage> 
             result.lastError = QString::fromUtf8(velmollm_get_last_error());
         }
         return result;
-    });
+    };
+    const Outcome outcome = co_await m_executor->run(std::move(generate));
     if (!self)
         throw VelmoLLMException(VelmoLLMError::unknownError);
     m_isGenerating = false;
@@ -358,13 +365,13 @@ VelmoLLM::generateFunction()
 {
     return [this](QList<ChatMessage> messages, std::optional<QString> draft,
                   std::function<void(const QString&)> onPiece) -> QCoro::Task<GenerationResult> {
-        co_return co_await generateFromMessages(
-            std::move(messages), std::move(draft),
-            [onPiece](const QString&, const QString& piece) {
-                if (onPiece)
-                    onPiece(piece);
-            },
-            {});
+        UpdateCallback onUpdate = [onPiece](const QString&, const QString& piece) {
+            if (onPiece)
+                onPiece(piece);
+        };
+        QCoro::Task<GenerationResult> generation =
+            generateFromMessages(std::move(messages), std::move(draft), onUpdate, {});
+        co_return co_await std::move(generation);
     };
 }
 

@@ -6,11 +6,21 @@ namespace velm {
 
 QString velmoLLMErrorName(VelmoLLMError error)
 {
-    static const std::array<const char*, 15> names = {
-        "modelLoadFailed",   "contextCreationFailed", "samplerInitFailed",        "threadpoolCreationFailed",
-        "invalidParameters", "tokenizationFailed",    "decodeFailed",             "contextOverflow",
-        "memoryAllocationFailed", "unknownError",     "alreadyGenerating",        "notInitialized",
-        "modelAlreadyLoaded", "cancelled",            "continuationAlreadyResumed"};
+    static const std::array<const char*, 15> names = {"modelLoadFailed",
+                                                      "contextCreationFailed",
+                                                      "samplerInitFailed",
+                                                      "threadpoolCreationFailed",
+                                                      "invalidParameters",
+                                                      "tokenizationFailed",
+                                                      "decodeFailed",
+                                                      "contextOverflow",
+                                                      "memoryAllocationFailed",
+                                                      "unknownError",
+                                                      "alreadyGenerating",
+                                                      "notInitialized",
+                                                      "modelAlreadyLoaded",
+                                                      "cancelled",
+                                                      "continuationAlreadyResumed"};
     return QString::fromLatin1(names.at(static_cast<std::size_t>(error)));
 }
 

@@ -47,10 +47,11 @@ TEST(K4MiniDraftTest, Lists)
     const QString wordy = QStringLiteral("We need eggs, milk, bread from the corner shop, and butter.");
     EXPECT_EQ(K4MiniDraft::formatLists(wordy, Style::formal), wordy);
     // Median 2.5 rounds to 2: the first item takes two words.
-    EXPECT_EQ(K4MiniDraft::formatLists(
-                  QStringLiteral("Buy red apples, green pears, ripe plums, big figs here, small dates there."),
-                  Style::formal),
-              QStringLiteral("Buy:\n\n- Red apples\n- Green pears\n- Ripe plums\n- Big figs here\n- Small dates there"));
+    EXPECT_EQ(
+        K4MiniDraft::formatLists(
+            QStringLiteral("Buy red apples, green pears, ripe plums, big figs here, small dates there."),
+            Style::formal),
+        QStringLiteral("Buy:\n\n- Red apples\n- Green pears\n- Ripe plums\n- Big figs here\n- Small dates there"));
 }
 
 TEST(K4MiniDraftTest, EmailGreetingAndSignOff)

@@ -1,6 +1,7 @@
 // The prompted and small-model processors on a scripted generate function:
 // stop words, streaming, fallbacks, pieces and seams.
 #include "ProcessingTestHelpers.h"
+#include "support/EventLoop.h"
 
 #include "catalog/Model.h"
 #include "modes/Mode.h"
@@ -50,6 +51,21 @@ struct ScriptedGenerate {
     }
 };
 
+/// Runs a task to its end on this thread and returns its value or rethrows.
+QString finish(QCoro::Task<QString> task)
+{
+    auto value = std::make_shared<std::optional<QString>>();
+    auto completion =
+        start([](QCoro::Task<QString> awaited, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
+            QString result = co_await std::move(awaited);
+            *out = std::move(result);
+        }(std::move(task), value));
+    EXPECT_TRUE(waitUntil([&] { return completion->done; }));
+    if (completion->error)
+        std::rethrow_exception(completion->error);
+    return value->value_or(QString());
+}
+
 Model modelWithStopWords(std::optional<QStringList> stopWords)
 {
     Model model;
@@ -62,7 +78,7 @@ QString runPrompted(ScriptedGenerate& generate, const Model& model, QStringList*
                     const QString& text = QStringLiteral("raw transcript"))
 {
     PromptedLanguageModelProcessor processor(generate.function(), model);
-    return QCoro::waitFor(processor.process(text, Mode{}, PromptContext{}, [shown](const QString& visible) {
+    return finish(processor.process(text, Mode{}, PromptContext{}, [shown](const QString& visible) {
         if (shown)
             shown->append(visible);
     }));
@@ -137,11 +153,10 @@ TEST(PromptedProcessor, FailuresAreNeverTheAnswer)
     }
 }
 
-QString runK4(ScriptedGenerate& generate, const QString& text, const Mode& mode = Mode{},
-              QStringList* shown = nullptr)
+QString runK4(ScriptedGenerate& generate, const QString& text, const Mode& mode = Mode{}, QStringList* shown = nullptr)
 {
     K4MiniProcessor processor(generate.function());
-    return QCoro::waitFor(processor.process(text, mode, PromptContext{}, [shown](const QString& visible) {
+    return finish(processor.process(text, mode, PromptContext{}, [shown](const QString& visible) {
         if (shown)
             shown->append(visible);
     }));
@@ -216,7 +231,7 @@ TEST(K4MiniProcessorTest, StreamsWithThePrefixOfEarlierPiecesAndSendsADraft)
     ScriptedGenerate generate;
     generate.answer = [](const QList<ChatMessage>& messages) {
         return messages.last().content.contains(QStringLiteral("0000")) ? QStringLiteral("FIRST")
-                                                                         : QStringLiteral("SECOND");
+                                                                        : QStringLiteral("SECOND");
     };
     QStringList shown;
     runK4(generate, longText(5000), Mode{}, &shown);
@@ -240,7 +255,8 @@ TEST(K4MiniProcessorTest, SeamFailures)
         CapturedLog log;
         EXPECT_FALSE(runK4(generate, text).isEmpty());
         EXPECT_TRUE(log.contains(QStringLiteral("k4-mini: 0 cuts blended from seam pieces, 3 joined plainly")));
-        EXPECT_TRUE(log.contains(QStringLiteral("k4-mini: seam piece 0 failed, joining that cut plainly: decodeFailed")));
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("k4-mini: seam piece 0 failed, joining that cut plainly: decodeFailed")));
     }
     {
         ScriptedGenerate generate;
