@@ -22,7 +22,7 @@ bool isCancellation(const std::exception_ptr& error)
     }
 }
 
-struct AsyncExclusiveLease::Waiter {
+struct AsyncExclusiveLease::Waiter : std::enable_shared_from_this<AsyncExclusiveLease::Waiter> {
     explicit Waiter(ProcessingPriority priority) : priority(priority) {}
     const ProcessingPriority priority;
     // Guarded by the lease's lock.
@@ -32,23 +32,31 @@ struct AsyncExclusiveLease::Waiter {
     QObject* context = nullptr; ///< Lives on the waiting thread; carries the resumption there.
 };
 
-struct AsyncExclusiveLease::Awaiter {
+struct AsyncExclusiveLease::Canceller {
     AsyncExclusiveLease* lease;
     std::shared_ptr<Waiter> waiter;
-    const std::stop_token& stop;
+    void operator()() const { lease->cancel(waiter); }
+};
+
+// Holds only plain pointers: this compiler may copy or destroy a temporary
+// awaiter more than once, so everything it points to lives in the caller's frame.
+struct AsyncExclusiveLease::Awaiter {
+    AsyncExclusiveLease* lease;
+    Waiter* waiter;
+    const std::stop_token* stop;
 
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> handle)
+    bool await_suspend(std::coroutine_handle<> handle) const
     {
         std::lock_guard lock(lease->m_lock);
-        if (waiter->cancelled || stop.stop_requested()) {
+        if (waiter->cancelled || stop->stop_requested()) {
             waiter->outcome = Outcome::cancelled;
             return false;
         }
         if (lease->m_isHeld) {
             waiter->handle = handle;
             waiter->context = new QObject();
-            lease->m_waiters.push_back(waiter);
+            lease->m_waiters.push_back(waiter->shared_from_this());
             return true;
         }
         lease->m_isHeld = true;
@@ -67,12 +75,17 @@ AsyncExclusiveLease::~AsyncExclusiveLease()
 QCoro::Task<> AsyncExclusiveLease::acquire(ProcessingPriority priority, std::stop_token stop)
 {
     auto waiter = std::make_shared<Waiter>(priority);
+    // Runs the handler at once when the stop was requested before this point.
+    std::optional<std::stop_callback<Canceller>> onStop;
+    onStop.emplace(stop, Canceller{this, waiter});
+    co_await Awaiter{this, waiter.get(), &stop};
+    onStop.reset(); // waits for a handler running on another thread
+    Outcome outcome;
     {
-        // Runs at once when the stop was requested before this point.
-        std::stop_callback onStop(stop, [this, waiter] { cancel(waiter); });
-        co_await Awaiter{this, waiter, stop};
+        std::lock_guard lock(m_lock);
+        outcome = waiter->outcome;
     }
-    if (waiter->outcome == Outcome::cancelled)
+    if (outcome == Outcome::cancelled)
         throw CancellationError();
     if (stop.stop_requested()) {
         // Handed the lease after the stop: pass it straight on.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 class QObject;
@@ -38,6 +39,7 @@ public:
 private:
     struct Waiter;
     struct Awaiter;
+    struct Canceller;
     enum class Outcome { pending, granted, cancelled };
 
     /// Posts the waiter's resumption to its thread; its outcome is already set.

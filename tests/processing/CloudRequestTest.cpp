@@ -5,6 +5,7 @@
 #include "catalog/CatalogHosts.h"
 #include "support/EventLoop.h"
 #include "util/CriticalAlert.h"
+#include "util/Error.h"
 
 #include <QJsonArray>
 
@@ -152,7 +153,10 @@ public:
                                             std::optional<int> maxTokens) override
     {
         calls.append({prompt, system, maxTokens});
-        co_return answer;
+        if (fail)
+            throw DomainError(QStringLiteral("K4"), 2, QStringLiteral("All regions failed"));
+        auto copy = answer;
+        co_return copy;
     }
     struct CallRecord {
         QString prompt;
@@ -161,6 +165,7 @@ public:
     };
     QList<CallRecord> calls;
     QString answer = QStringLiteral("k4 answer");
+    bool fail = false;
 };
 
 TEST(CloudK4RouteTest, AnswersOnceWithoutDeltasAndEmptyIsAFailure)
@@ -183,6 +188,12 @@ TEST(CloudK4RouteTest, AnswersOnceWithoutDeltasAndEmptyIsAFailure)
     outcome = callChat(client, QStringLiteral("prompt"), model);
     ASSERT_TRUE(waitUntil([&] { return outcome->ended(); }, 2000));
     EXPECT_EQ(outcome->errors, QStringList{QStringLiteral("The language model returned no text")});
+
+    k4.fail = true;
+    outcome = callChat(client, QStringLiteral("prompt"), model, QStringLiteral("sys"));
+    ASSERT_TRUE(waitUntil([&] { return outcome->ended(); }, 2000));
+    EXPECT_EQ(outcome->errors, QStringList{QStringLiteral("All regions failed")});
+    EXPECT_EQ(k4.calls.last().system, QStringLiteral("sys"));
 }
 
 } // namespace
