@@ -1,0 +1,187 @@
+// Timings of the recording database on a large file: full-text search (side
+// by side with the sqlite3 shell running the same statement on the same
+// file), saving one recording, and the full folder sync. Prints figures; run
+// by hand: velm_database_bench [recordings] [folders]
+#include "DatabaseTestSupport.h"
+
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingFilters.h"
+#include "database/RecordingFolderSync.h"
+#include "database/RecordingRepository.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace velm;
+
+namespace {
+
+QStringList makeVocabulary(int size)
+{
+    QStringList words;
+    QRandomGenerator random(7);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    while (words.size() < size) {
+        QString word;
+        const int length = 3 + int(random.bounded(7));
+        for (int i = 0; i < length; ++i)
+            word += letters[int(random.bounded(26))];
+        words << word;
+    }
+    return words;
+}
+
+/// Words drawn with a Zipf-like law, as in real speech.
+QString makeText(const QStringList& vocabulary, QRandomGenerator& random, int words)
+{
+    QStringList text;
+    for (int i = 0; i < words; ++i) {
+        const double u = random.generateDouble();
+        const int index = std::min(int(vocabulary.size()) - 1, int(std::pow(double(vocabulary.size()), u)) - 1);
+        text << vocabulary[std::max(0, index)];
+    }
+    return text.join(QLatin1Char(' '));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+/// Median "Run Time: real" of the sqlite3 shell running `sql` `runs` times.
+double shellMedianMs(const QString& file, const QString& sql, int runs)
+{
+    QString script = QStringLiteral(".timer on\n");
+    for (int i = 0; i < runs; ++i)
+        script += sql + QStringLiteral(";\n");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {file});
+    if (!shell.waitForStarted())
+        return -1;
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(600000);
+    std::vector<double> times;
+    for (const auto& line : QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Run Time: real ")))
+            times.push_back(line.section(QLatin1Char(' '), 3, 3).toDouble() * 1000.0);
+    }
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int recordings = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int folders = argc > 2 ? std::atoi(argv[2]) : 10000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
+
+    DatabaseManager manager(file);
+    if (!manager.open()) {
+        std::printf("cannot open database: %s\n", qPrintable(manager.openError()));
+        return 1;
+    }
+    RecordingRepository repository(manager, nullptr);
+    const QStringList vocabulary = makeVocabulary(20000);
+    QRandomGenerator random(11);
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 base = 1'600'000'000;
+    for (int start = 0; start < recordings; start += 1000) {
+        std::vector<RecordingTable> rows;
+        for (int i = start; i < std::min(recordings, start + 1000); ++i) {
+            auto row = test::makeRow(QString::number(base + qint64(i) * 60), makeText(vocabulary, random, 200));
+            rows.push_back(std::move(row));
+        }
+        manager.queue()->write([&rows](SqlConnection& db) { return RecordingRepository::upsertRecordings(rows, db); });
+    }
+    std::printf("filled %d recordings of 200 words in %.1f s\n", recordings, double(timer.elapsed()) / 1000.0);
+
+    // A word of middle frequency: a few hundred matches to sort by date.
+    const QString word = vocabulary[400];
+    const QString match = makeFTSMatchQuery(word);
+    const qint64 matches = manager.queue()->read(
+        [&](SqlConnection& db) { return RecordingRepository::countMatching(match, RecordingKindText::dictation, db); });
+    const int runs = 51;
+    std::vector<double> ours;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer one;
+        one.start();
+        const auto page = manager.queue()->read([&](SqlConnection& db) {
+            return RecordingRepository::searchPage(match, RecordingKindText::dictation, true, 51, 0, db);
+        });
+        ours.push_back(double(one.nsecsElapsed()) / 1e6);
+        if (page.empty())
+            std::printf("search returned nothing\n");
+    }
+    const QString sql =
+        QStringLiteral(
+            "SELECT recording.*, recording_fts.llmResult, recording_fts.rawResult, recording_fts.result, "
+            "recording_fts.title, recording_fts.privateNotes, recording_fts.attendees, recording_fts.speakers "
+            "FROM recording JOIN recording_fts ON recording_fts.rowid = recording.rowid AND "
+            "recording_fts.recordingId = recording.id WHERE recording_fts MATCH '%1' AND recording.kind = "
+            "'dictation' ORDER BY recording.datetime DESC LIMIT 51 OFFSET 0")
+            .arg(QString(match).replace(QLatin1Char('\''), QStringLiteral("''")));
+    const double shell = shellMedianMs(file, sql, runs);
+    std::printf("search %s (%lld matches), first page of 51: median %.2f ms (p95 %.2f ms); sqlite3 shell median "
+                "%.2f ms; ratio %.2f\n",
+                qPrintable(match), matches, median(ours), percentile(ours, 0.95), shell,
+                shell > 0 ? median(ours) / shell : 0.0);
+
+    std::vector<double> saves;
+    for (int i = 0; i < 200; ++i) {
+        auto row =
+            test::makeRow(QString::number(base + qint64(recordings + i) * 60), makeText(vocabulary, random, 200));
+        const QString folder = QStringLiteral("/recordings/") + row.folderName;
+        QElapsedTimer one;
+        one.start();
+        repository.saveRecording(row, {row.id, folder});
+        saves.push_back(double(one.nsecsElapsed()) / 1e6);
+    }
+    std::printf("save one recording (into %d rows): median %.2f ms, p95 %.2f ms\n", recordings, median(saves),
+                percentile(saves, 0.95));
+
+    const QString recordingsFolder = dir.filePath(QStringLiteral("recordings"));
+    QDir().mkpath(recordingsFolder);
+    for (int i = 0; i < folders; ++i) {
+        const QDateTime date = QDateTime::fromSecsSinceEpoch(base + qint64(i) * 60, QTimeZone::utc());
+        test::writeRecordingFolder(recordingsFolder, QString::number(date.toSecsSinceEpoch()),
+                                   test::metaJson(date, makeText(vocabulary, random, 200)));
+    }
+    DatabaseManager syncDatabase(dir.filePath(QStringLiteral("sync.sqlite")));
+    syncDatabase.open();
+    RecordingRepository syncRepository(syncDatabase, nullptr);
+    test::JsonFolderReader reader;
+    RecordingFolderSync sync(syncRepository, reader, [recordingsFolder] { return recordingsFolder; });
+    timer.restart();
+    const bool synced = sync.syncAllRecordings();
+    const double full = double(timer.elapsed()) / 1000.0;
+    timer.restart();
+    sync.syncAllRecordings();
+    const double again = double(timer.elapsed()) / 1000.0;
+    timer.restart();
+    sync.incrementalSync();
+    std::printf("full folder sync of %d folders: %.2f s (%s); repeated: %.2f s; incremental pass: %.2f s\n", folders,
+                full, synced ? "ok" : "failed", again, double(timer.elapsed()) / 1000.0);
+    return 0;
+}
