@@ -61,8 +61,12 @@ QString statLineColumns(bool withKind)
 
 QString statLineTrigger(const QString& event, bool withKind, bool ifNotExists)
 {
+    // The line is replaced by a delete and an insert rather than INSERT OR
+    // REPLACE: inside a trigger fired by an upsert, SQLite applies the outer
+    // statement's conflict handling, which turns the REPLACE into a failure.
     return QStringLiteral("CREATE TRIGGER %1recording_stat_line_%2 AFTER %3 ON recording BEGIN "
-                          "INSERT OR REPLACE INTO recording_stat_lines (%4) VALUES (%5); END")
+                          "DELETE FROM recording_stat_lines WHERE folderName = new.folderName; "
+                          "INSERT INTO recording_stat_lines (%4) VALUES (%5); END")
         .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), event.toLower(), event,
              statLineColumns(withKind), statLineValues(QStringLiteral("new."), withKind));
 }

@@ -220,9 +220,7 @@ qint64 RecordingFolderSync::backfillMissingRecordings() const
                     current->write([&](SqlConnection& db) { return m_repository.upsertRecording(row, db); });
                     ++total;
                 } catch (const std::exception& rowError) {
-                    logError(QStringLiteral("Failed to backfill recording %1: %2")
-                                 .arg(row.folderName, localizedDescriptionOf(rowError)),
-                             &rowError);
+                    logError(QStringLiteral("Failed to backfill recording %1").arg(row.folderName), &rowError);
                 }
             }
         }

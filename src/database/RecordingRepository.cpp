@@ -113,57 +113,89 @@ std::optional<RecordingTable> RecordingRepository::fetchRecording(const QString&
             return std::nullopt;
         return RecordingTable::fromRow(statement);
     } catch (const std::exception& error) {
-        logError(QStringLiteral("Failed to decode recording (folderName: %1): %2")
-                     .arg(folderName, localizedDescriptionOf(error)),
-                 &error);
+        logError(QStringLiteral("Failed to decode recording (folderName: %1)").arg(folderName), &error);
         return std::nullopt;
     }
 }
 
-std::vector<RecordingTable> RecordingRepository::fetchPage(const std::optional<QString>& kind, bool descending,
-                                                           qint64 limit, qint64 offset, SqlConnection& db)
-{
-    QString sql = QStringLiteral("SELECT r.*, %1 FROM recording r JOIN recording_fts fts ON fts.rowid = r.rowid AND "
-                                 "fts.recordingId = r.id ")
-                      .arg(kTextColumnsR);
-    std::vector<SqlValue> arguments;
-    if (kind) {
-        sql += QStringLiteral("WHERE r.kind = ? ");
-        arguments.push_back(*kind);
-    }
-    sql += QStringLiteral("ORDER BY r.datetime %1 LIMIT ? OFFSET ?").arg(direction(descending));
-    arguments.push_back(limit);
-    arguments.push_back(offset);
-    return fetchRows(sql, arguments, db);
-}
-
 namespace {
 
-RecordingRepository::Query searchQuery(const QString& matchExpression, const std::optional<QString>& kind,
-                                       bool descending)
+/// The statement of a page of recordings with their texts. The page is cut
+/// first, from the full-text index's rowids (with a match) or from table
+/// recording alone (its kind and date index), keeping only rowids and dates;
+/// only the page's rows are then read whole and joined to their texts. A
+/// plain join would read the texts of every match before sorting them.
+RecordingRepository::Query pagedQuery(const std::optional<QString>& match, QStringList conditions,
+                                      const std::vector<SqlValue>& conditionArguments, bool descending,
+                                      std::optional<std::pair<qint64, qint64>> limitOffset)
 {
     RecordingRepository::Query query;
-    query.sql = QStringLiteral("SELECT recording.*, %1 FROM recording JOIN %2 WHERE recording_fts MATCH ? ")
-                    .arg(kTextColumnsFull, kJoinFull);
-    query.arguments.push_back(matchExpression);
-    if (kind) {
-        query.sql += QStringLiteral("AND recording.kind = ? ");
-        query.arguments.push_back(*kind);
+    QString source = QStringLiteral("recording");
+    QString sql = QStringLiteral("WITH ");
+    if (match) {
+        sql += QStringLiteral("hits AS MATERIALIZED (SELECT rowid AS hitRowid FROM recording_fts WHERE recording_fts "
+                              "MATCH ?), ");
+        query.arguments.push_back(*match);
+        source = QStringLiteral("hits CROSS JOIN recording ON recording.rowid = hits.hitRowid");
+    } else {
+        conditions << QStringLiteral(
+            "EXISTS (SELECT 1 FROM recording_fts WHERE recording_fts.rowid = recording.rowid)");
     }
-    query.sql += QStringLiteral("ORDER BY recording.datetime ") + direction(descending);
+    query.arguments.insert(query.arguments.end(), conditionArguments.begin(), conditionArguments.end());
+    const QString order = direction(descending);
+    sql +=
+        QStringLiteral("page AS MATERIALIZED (SELECT recording.rowid AS pageRowid, recording.datetime AS pageDatetime "
+                       "FROM %1%2 ORDER BY recording.datetime %3")
+            .arg(source,
+                 conditions.isEmpty() ? QString()
+                                      : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")),
+                 order);
+    if (limitOffset) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        query.arguments.push_back(limitOffset->first);
+        query.arguments.push_back(limitOffset->second);
+    }
+    sql += QStringLiteral(") SELECT recording.*, %1 FROM page CROSS JOIN recording ON recording.rowid = page.pageRowid "
+                          "CROSS JOIN recording_fts ON recording_fts.rowid = page.pageRowid AND "
+                          "recording_fts.recordingId = recording.id ORDER BY page.pageDatetime %2")
+               .arg(kTextColumnsFull, order);
+    query.sql = sql;
     return query;
 }
 
+RecordingRepository::Query kindQuery(const std::optional<QString>& match, const std::optional<QString>& kind,
+                                     bool descending, std::optional<std::pair<qint64, qint64>> limitOffset)
+{
+    QStringList conditions;
+    std::vector<SqlValue> arguments;
+    if (kind) {
+        conditions << QStringLiteral("recording.kind = ?");
+        arguments.push_back(*kind);
+    }
+    return pagedQuery(match, conditions, arguments, descending, limitOffset);
+}
+
 } // namespace
+
+std::vector<RecordingTable> RecordingRepository::fetchPage(const std::optional<QString>& kind, bool descending,
+                                                           qint64 limit, qint64 offset, SqlConnection& db)
+{
+    const auto query = kindQuery(std::nullopt, kind, descending, std::pair{limit, offset});
+    return fetchRows(query.sql, query.arguments, db);
+}
+
+RecordingRepository::Query RecordingRepository::searchPageQuery(const QString& matchExpression,
+                                                                const std::optional<QString>& kind, bool descending,
+                                                                qint64 limit, qint64 offset)
+{
+    return kindQuery(matchExpression, kind, descending, std::pair{limit, offset});
+}
 
 std::vector<RecordingTable> RecordingRepository::searchPage(const QString& matchExpression,
                                                             const std::optional<QString>& kind, bool descending,
                                                             qint64 limit, qint64 offset, SqlConnection& db)
 {
-    auto query = searchQuery(matchExpression, kind, descending);
-    query.sql += QStringLiteral(" LIMIT ? OFFSET ?");
-    query.arguments.push_back(limit);
-    query.arguments.push_back(offset);
+    const auto query = searchPageQuery(matchExpression, kind, descending, limit, offset);
     return fetchRows(query.sql, query.arguments, db);
 }
 
@@ -171,7 +203,7 @@ std::vector<RecordingTable> RecordingRepository::searchAll(const QString& matchE
                                                            const std::optional<QString>& kind, bool descending,
                                                            SqlConnection& db)
 {
-    const auto query = searchQuery(matchExpression, kind, descending);
+    const auto query = kindQuery(matchExpression, kind, descending, std::nullopt);
     return fetchRows(query.sql, query.arguments, db);
 }
 
@@ -202,10 +234,12 @@ qint64 RecordingRepository::count(const std::optional<QString>& kind, SqlConnect
 qint64 RecordingRepository::countMatching(const QString& matchExpression, const std::optional<QString>& kind,
                                           SqlConnection& db)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM recording JOIN %1 WHERE recording_fts MATCH ?").arg(kJoinFull);
+    QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid AS hitRowid FROM recording_fts WHERE recording_fts "
+                       "MATCH ?) hits CROSS JOIN recording ON recording.rowid = hits.hitRowid");
     std::vector<SqlValue> arguments{matchExpression};
     if (kind) {
-        sql += QStringLiteral(" AND recording.kind = ?");
+        sql += QStringLiteral(" WHERE recording.kind = ?");
         arguments.push_back(*kind);
     }
     return sqlInteger(db.scalar(sql, arguments)).value_or(0);
@@ -228,10 +262,6 @@ RecordingRepository::Query RecordingRepository::meetingsPageQuery(const Recordin
     const auto match = filters.matchExpression();
     QStringList conditions;
     Query query;
-    if (match) {
-        conditions << QStringLiteral("recording_fts MATCH ?");
-        query.arguments.push_back(*match);
-    }
     if (filters.kind) {
         conditions << QStringLiteral("recording.kind = ?");
         query.arguments.push_back(*filters.kind);
@@ -261,25 +291,7 @@ RecordingRepository::Query RecordingRepository::meetingsPageQuery(const Recordin
         }
         conditions << QLatin1Char('(') + group.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    const QString order = direction(descending);
-    if (match) {
-        query.sql = QStringLiteral("SELECT recording.*, %1 FROM recording JOIN %2 WHERE %3 ORDER BY recording.datetime "
-                                   "%4 LIMIT ? OFFSET ?")
-                        .arg(kTextColumnsFull, kJoinFull, conditions.join(QStringLiteral(" AND ")), order);
-    } else {
-        // The page is cut from table recording alone (its kind and date
-        // index), and only its rows are joined to their texts.
-        conditions << QStringLiteral("EXISTS (SELECT 1 FROM recording_fts WHERE recording_fts.rowid = recording.rowid "
-                                     "AND recording_fts.recordingId = recording.id)");
-        query.sql = QStringLiteral("WITH page AS MATERIALIZED (SELECT recording.rowid AS pageRowid, * FROM recording "
-                                   "WHERE %1 ORDER BY recording.datetime %2 LIMIT ? OFFSET ?) "
-                                   "SELECT page.*, %3 FROM page CROSS JOIN recording_fts ON recording_fts.rowid = "
-                                   "page.pageRowid AND recording_fts.recordingId = page.id ORDER BY page.datetime %2")
-                        .arg(conditions.join(QStringLiteral(" AND ")), order, kTextColumnsFull);
-    }
-    query.arguments.push_back(limit);
-    query.arguments.push_back(offset);
-    return query;
+    return pagedQuery(match, conditions, query.arguments, descending, std::pair{limit, offset});
 }
 
 std::vector<RecordingTable> RecordingRepository::fetchMeetingsPage(const RecordingFilters& filters, qint64 offset,

@@ -50,6 +50,8 @@ public:
         QString sql;
         std::vector<SqlValue> arguments;
     };
+    static Query searchPageQuery(const QString& matchExpression, const std::optional<QString>& kind, bool descending,
+                                 qint64 limit, qint64 offset);
     static Query meetingsPageQuery(const RecordingFilters& filters, qint64 offset, qint64 limit, bool descending,
                                    const QDateTime& now = QDateTime::currentDateTimeUtc(),
                                    const QTimeZone& zone = QTimeZone::systemTimeZone());

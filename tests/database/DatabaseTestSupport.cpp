@@ -86,3 +86,41 @@ std::optional<QString> JsonFolderReader::readKind(const QString& folderPath) con
 }
 
 } // namespace velm::test
+
+namespace velm {
+
+void PrintTo(const RecordingTable& row, std::ostream* os)
+{
+    const QStringList fields = {row.id.toString(),
+                                row.datetime.toString(Qt::ISODateWithMs),
+                                row.createdAt.toString(Qt::ISODateWithMs),
+                                QString::number(row.duration),
+                                row.appVersion,
+                                row.recordingDevice,
+                                row.modelKey,
+                                row.modelName,
+                                row.languageModelKey,
+                                row.languageModelName,
+                                row.rawResult,
+                                row.llmResult,
+                                row.result,
+                                QString::number(row.rawWordCount),
+                                QString::number(row.llmWordCount),
+                                row.prompt,
+                                QString::number(row.processingTime),
+                                QString::number(row.languageModelProcessingTime),
+                                row.modeName,
+                                promptContextDatabaseText(row.promptContext),
+                                row.folderName,
+                                QString::number(row.fromFile),
+                                row.kind,
+                                row.templateKey,
+                                row.templateName,
+                                row.title,
+                                row.privateNotes,
+                                row.attendees,
+                                row.speakers};
+    *os << fields.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace velm

@@ -29,3 +29,14 @@ public:
 };
 
 } // namespace velm::test
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace velm {
+void PrintTo(const RecordingTable& row, std::ostream* os);
+} // namespace velm

@@ -86,6 +86,28 @@ double shellMedianMs(const QString& file, const QString& sql, int runs)
     return median(times);
 }
 
+/// The statement with its values written in, for the shell. Only for the
+/// benchmark's own values; the application always binds them.
+QString literalStatement(const RecordingRepository::Query& query)
+{
+    QString sql;
+    std::size_t next = 0;
+    for (const QChar c : query.sql) {
+        if (c != QLatin1Char('?') || next >= query.arguments.size()) {
+            sql += c;
+            continue;
+        }
+        const SqlValue& value = query.arguments[next++];
+        if (const auto* integer = std::get_if<qint64>(&value))
+            sql += QString::number(*integer);
+        else
+            sql += QLatin1Char('\'') +
+                   sqlString(value).value_or(QString()).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                   QLatin1Char('\'');
+    }
+    return sql;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,37 +138,45 @@ int main(int argc, char** argv)
         manager.queue()->write([&rows](SqlConnection& db) { return RecordingRepository::upsertRecordings(rows, db); });
     }
     std::printf("filled %d recordings of 200 words in %.1f s\n", recordings, double(timer.elapsed()) / 1000.0);
+    std::fflush(stdout);
 
-    // A word of middle frequency: a few hundred matches to sort by date.
-    const QString word = vocabulary[400];
-    const QString match = makeFTSMatchQuery(word);
-    const qint64 matches = manager.queue()->read(
-        [&](SqlConnection& db) { return RecordingRepository::countMatching(match, RecordingKindText::dictation, db); });
+    // A frequent word (several thousand matches to sort by date) and a rarer one.
     const int runs = 51;
-    std::vector<double> ours;
+    for (const int rank : {400, 4000}) {
+        const QString match = makeFTSMatchQuery(vocabulary[rank]);
+        const qint64 matches = manager.queue()->read([&](SqlConnection& db) {
+            return RecordingRepository::countMatching(match, RecordingKindText::dictation, db);
+        });
+        std::vector<double> ours;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer one;
+            one.start();
+            const auto page = manager.queue()->read([&](SqlConnection& db) {
+                return RecordingRepository::searchPage(match, RecordingKindText::dictation, true, 51, 0, db);
+            });
+            ours.push_back(double(one.nsecsElapsed()) / 1e6);
+            if (page.empty())
+                std::printf("search returned nothing\n");
+        }
+        const QString sql =
+            literalStatement(RecordingRepository::searchPageQuery(match, RecordingKindText::dictation, true, 51, 0));
+        const double shell = shellMedianMs(file, sql, runs);
+        std::printf("search %s (%lld matches), first page of 51: median %.2f ms (p95 %.2f ms); sqlite3 shell, same "
+                    "statement and file: median %.2f ms; ratio %.2f\n",
+                    qPrintable(match), matches, median(ours), percentile(ours, 0.95), shell,
+                    shell > 0 ? median(ours) / shell : 0.0);
+    }
+    std::vector<double> pages;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer one;
         one.start();
-        const auto page = manager.queue()->read([&](SqlConnection& db) {
-            return RecordingRepository::searchPage(match, RecordingKindText::dictation, true, 51, 0, db);
+        manager.queue()->read([&](SqlConnection& db) {
+            return RecordingRepository::fetchPage(RecordingKindText::dictation, true, 51, 0, db);
         });
-        ours.push_back(double(one.nsecsElapsed()) / 1e6);
-        if (page.empty())
-            std::printf("search returned nothing\n");
+        pages.push_back(double(one.nsecsElapsed()) / 1e6);
     }
-    const QString sql =
-        QStringLiteral(
-            "SELECT recording.*, recording_fts.llmResult, recording_fts.rawResult, recording_fts.result, "
-            "recording_fts.title, recording_fts.privateNotes, recording_fts.attendees, recording_fts.speakers "
-            "FROM recording JOIN recording_fts ON recording_fts.rowid = recording.rowid AND "
-            "recording_fts.recordingId = recording.id WHERE recording_fts MATCH '%1' AND recording.kind = "
-            "'dictation' ORDER BY recording.datetime DESC LIMIT 51 OFFSET 0")
-            .arg(QString(match).replace(QLatin1Char('\''), QStringLiteral("''")));
-    const double shell = shellMedianMs(file, sql, runs);
-    std::printf("search %s (%lld matches), first page of 51: median %.2f ms (p95 %.2f ms); sqlite3 shell median "
-                "%.2f ms; ratio %.2f\n",
-                qPrintable(match), matches, median(ours), percentile(ours, 0.95), shell,
-                shell > 0 ? median(ours) / shell : 0.0);
+    std::printf("history first page of 51 without search: median %.2f ms\n", median(pages));
+    std::fflush(stdout);
 
     std::vector<double> saves;
     for (int i = 0; i < 200; ++i) {
