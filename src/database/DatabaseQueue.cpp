@@ -11,6 +11,9 @@ DatabaseQueue::DatabaseQueue(const QString& path)
         // half-written page behind.
         connection->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         connection->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // 32 MB of page cache keeps the recording table and the index pages
+        // that searches touch in memory.
+        connection->execute(QStringLiteral("PRAGMA cache_size=-32768"));
         m_connection = std::move(connection);
     });
 }

@@ -127,7 +127,7 @@ namespace {
 /// plain join would read the texts of every match before sorting them.
 RecordingRepository::Query pagedQuery(const std::optional<QString>& match, QStringList conditions,
                                       const std::vector<SqlValue>& conditionArguments, bool descending,
-                                      std::optional<std::pair<qint64, qint64>> limitOffset)
+                                      std::optional<std::pair<qint64, qint64>> limitOffset, bool walkDateIndex = false)
 {
     RecordingRepository::Query query;
     QString source = QStringLiteral("recording");
@@ -136,7 +136,10 @@ RecordingRepository::Query pagedQuery(const std::optional<QString>& match, QStri
         sql += QStringLiteral("hits AS MATERIALIZED (SELECT rowid AS hitRowid FROM recording_fts WHERE recording_fts "
                               "MATCH ?), ");
         query.arguments.push_back(*match);
-        source = QStringLiteral("hits CROSS JOIN recording ON recording.rowid = hits.hitRowid");
+        if (walkDateIndex)
+            conditions << QStringLiteral("recording.rowid IN (SELECT hitRowid FROM hits)");
+        else
+            source = QStringLiteral("hits CROSS JOIN recording ON recording.rowid = hits.hitRowid");
     } else {
         conditions << QStringLiteral(
             "EXISTS (SELECT 1 FROM recording_fts WHERE recording_fts.rowid = recording.rowid)");
@@ -164,7 +167,8 @@ RecordingRepository::Query pagedQuery(const std::optional<QString>& match, QStri
 }
 
 RecordingRepository::Query kindQuery(const std::optional<QString>& match, const std::optional<QString>& kind,
-                                     bool descending, std::optional<std::pair<qint64, qint64>> limitOffset)
+                                     bool descending, std::optional<std::pair<qint64, qint64>> limitOffset,
+                                     bool walkDateIndex = false)
 {
     QStringList conditions;
     std::vector<SqlValue> arguments;
@@ -172,7 +176,7 @@ RecordingRepository::Query kindQuery(const std::optional<QString>& match, const 
         conditions << QStringLiteral("recording.kind = ?");
         arguments.push_back(*kind);
     }
-    return pagedQuery(match, conditions, arguments, descending, limitOffset);
+    return pagedQuery(match, conditions, arguments, descending, limitOffset, walkDateIndex);
 }
 
 } // namespace
@@ -186,16 +190,37 @@ std::vector<RecordingTable> RecordingRepository::fetchPage(const std::optional<Q
 
 RecordingRepository::Query RecordingRepository::searchPageQuery(const QString& matchExpression,
                                                                 const std::optional<QString>& kind, bool descending,
-                                                                qint64 limit, qint64 offset)
+                                                                qint64 limit, qint64 offset, bool walkDateIndex)
 {
-    return kindQuery(matchExpression, kind, descending, std::pair{limit, offset});
+    return kindQuery(matchExpression, kind, descending, std::pair{limit, offset}, walkDateIndex);
+}
+
+bool RecordingRepository::shouldWalkDateIndex(const QString& matchExpression, qint64 limit, qint64 offset,
+                                              SqlConnection& db)
+{
+    // Two ways to a page of matches: look every match up by rowid and sort
+    // them (cost grows with the matches), or walk the date index and stop
+    // at the page's last match (cost grows with the rows skipped). The walk
+    // wins for words found in many recordings; a lookup costs about as much
+    // as stepping over 30 index entries.
+    const qint64 hits = sqlInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM recording_fts WHERE recording_fts "
+                                                            "MATCH ?"),
+                                             {matchExpression}))
+                            .value_or(0);
+    if (hits == 0)
+        return false;
+    // The largest rowid stands in for the row count; it costs one lookup.
+    const qint64 rows = sqlInteger(db.scalar(QStringLiteral("SELECT MAX(rowid) FROM recording"))).value_or(0);
+    const double skipped = double(rows) * double(offset + limit) / double(hits);
+    return skipped / 30.0 < double(hits);
 }
 
 std::vector<RecordingTable> RecordingRepository::searchPage(const QString& matchExpression,
                                                             const std::optional<QString>& kind, bool descending,
                                                             qint64 limit, qint64 offset, SqlConnection& db)
 {
-    const auto query = searchPageQuery(matchExpression, kind, descending, limit, offset);
+    const bool walk = shouldWalkDateIndex(matchExpression, limit, offset, db);
+    const auto query = searchPageQuery(matchExpression, kind, descending, limit, offset, walk);
     return fetchRows(query.sql, query.arguments, db);
 }
 

@@ -51,7 +51,10 @@ public:
         std::vector<SqlValue> arguments;
     };
     static Query searchPageQuery(const QString& matchExpression, const std::optional<QString>& kind, bool descending,
-                                 qint64 limit, qint64 offset);
+                                 qint64 limit, qint64 offset, bool walkDateIndex);
+    /// Whether a search page is cheaper cut by walking the date index than
+    /// by looking every match up.
+    static bool shouldWalkDateIndex(const QString& matchExpression, qint64 limit, qint64 offset, SqlConnection& db);
     static Query meetingsPageQuery(const RecordingFilters& filters, qint64 offset, qint64 limit, bool descending,
                                    const QDateTime& now = QDateTime::currentDateTimeUtc(),
                                    const QTimeZone& zone = QTimeZone::systemTimeZone());

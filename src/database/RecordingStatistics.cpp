@@ -3,6 +3,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
 #include "database/DatabaseValues.h"
+#include "util/CrashReporter.h"
 #include "util/Logger.h"
 
 #include <QTimeZone>
@@ -130,8 +131,8 @@ RecordingStats RecordingStatistics::weeklyStats(const QDateTime& from, const QDa
             [&](SqlConnection& db) { return ledgerStats(db, from, to, typingSpeed(typingWordsPerMinute)); });
     } catch (const std::exception& error) {
         logError(QStringLiteral("Weekly stats from ledger failed, falling back to live query: ") +
-                     localizedDescriptionOf(error),
-                 &error);
+                 localizedDescriptionOf(error));
+        crashReporter().captureError(error);
         return liveStats(from, to, typingWordsPerMinute);
     }
 }
@@ -147,8 +148,8 @@ RecordingStats RecordingStatistics::allTimeStats(double typingWordsPerMinute) co
         });
     } catch (const std::exception& error) {
         logError(QStringLiteral("All-time stats from ledger failed, falling back to live query: ") +
-                     localizedDescriptionOf(error),
-                 &error);
+                 localizedDescriptionOf(error));
+        crashReporter().captureError(error);
         return liveStats(distantPast(), QDateTime::currentDateTimeUtc(), typingWordsPerMinute);
     }
 }

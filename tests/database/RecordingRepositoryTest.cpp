@@ -156,6 +156,15 @@ TEST_F(RecordingRepositoryTest, PagesAndSearchesOfTheHistory)
             return RecordingRepository::searchPage(match, RecordingKindText::dictation, true, 10, 0, db);
         });
         EXPECT_EQ(folders(found), search.expected) << search.text;
+        for (const bool walk : {false, true}) {
+            const auto query =
+                RecordingRepository::searchPageQuery(match, RecordingKindText::dictation, true, 1, 1, walk);
+            const auto second = queue().read(
+                [&](SqlConnection& db) { return RecordingRepository::fetchRows(query.sql, query.arguments, db); });
+            const auto expectedSecond =
+                search.expected.size() > 1 ? std::vector<QString>{search.expected[1]} : std::vector<QString>{};
+            EXPECT_EQ(folders(second), expectedSecond) << search.text << " walk " << walk;
+        }
         EXPECT_EQ(queue().read([&](SqlConnection& db) {
             return RecordingRepository::countMatching(match, RecordingKindText::dictation, db);
         }),

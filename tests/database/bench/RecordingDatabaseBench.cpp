@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -115,8 +116,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int recordings = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int folders = argc > 2 ? std::atoi(argv[2]) : 10000;
-    QTemporaryDir dir;
+    // VELM_BENCH_DIR keeps the files for a look with the sqlite3 shell.
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("VELM_BENCH_DIR");
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    QDir().mkpath(dir.path());
     const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
+    QFile::remove(file);
 
     DatabaseManager manager(file);
     if (!manager.open()) {
@@ -142,11 +148,14 @@ int main(int argc, char** argv)
 
     // A frequent word (several thousand matches to sort by date) and a rarer one.
     const int runs = 51;
-    for (const int rank : {400, 4000}) {
+    for (const int rank : {400, 4000, 15000}) {
         const QString match = makeFTSMatchQuery(vocabulary[rank]);
         const qint64 matches = manager.queue()->read([&](SqlConnection& db) {
             return RecordingRepository::countMatching(match, RecordingKindText::dictation, db);
         });
+        // The shell runs the statement the application chose.
+        const bool walk = manager.queue()->read(
+            [&](SqlConnection& db) { return RecordingRepository::shouldWalkDateIndex(match, 51, 0, db); });
         std::vector<double> ours;
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer one;
@@ -158,13 +167,13 @@ int main(int argc, char** argv)
             if (page.empty())
                 std::printf("search returned nothing\n");
         }
-        const QString sql =
-            literalStatement(RecordingRepository::searchPageQuery(match, RecordingKindText::dictation, true, 51, 0));
+        const QString sql = literalStatement(
+            RecordingRepository::searchPageQuery(match, RecordingKindText::dictation, true, 51, 0, walk));
         const double shell = shellMedianMs(file, sql, runs);
-        std::printf("search %s (%lld matches), first page of 51: median %.2f ms (p95 %.2f ms); sqlite3 shell, same "
+        std::printf("search %s (%lld matches, %s), first page of 51: median %.2f ms (p95 %.2f ms); sqlite3 shell, same "
                     "statement and file: median %.2f ms; ratio %.2f\n",
-                    qPrintable(match), matches, median(ours), percentile(ours, 0.95), shell,
-                    shell > 0 ? median(ours) / shell : 0.0);
+                    qPrintable(match), matches, walk ? "date index walk" : "match lookups", median(ours),
+                    percentile(ours, 0.95), shell, shell > 0 ? median(ours) / shell : 0.0);
     }
     std::vector<double> pages;
     for (int i = 0; i < runs; ++i) {
@@ -192,6 +201,8 @@ int main(int argc, char** argv)
                 percentile(saves, 0.95));
 
     const QString recordingsFolder = dir.filePath(QStringLiteral("recordings"));
+    QFile::remove(dir.filePath(QStringLiteral("sync.sqlite")));
+    QDir(recordingsFolder).removeRecursively();
     QDir().mkpath(recordingsFolder);
     for (int i = 0; i < folders; ++i) {
         const QDateTime date = QDateTime::fromSecsSinceEpoch(base + qint64(i) * 60, QTimeZone::utc());
