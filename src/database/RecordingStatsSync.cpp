@@ -160,8 +160,10 @@ QCoro::Task<void> RecordingStatsSync::syncAggregatedStats(QString organizationId
     const QString user = m_policy.userEmail();
     logMessage(QStringLiteral("Stats sync: querying DB for recordings not yet delivered (user: %1)").arg(user));
     std::vector<AggregatedRecordingStat> stats;
-    if (DatabaseQueue* queue = m_database.queue())
-        stats = co_await queue->readAsync([](SqlConnection& db) { return fetchAggregatedStats(db); });
+    if (DatabaseQueue* queue = m_database.queue()) {
+        auto reading = queue->readAsync([](SqlConnection& db) { return fetchAggregatedStats(db); });
+        stats = co_await reading;
+    }
     if (stats.empty()) {
         logMessage(QStringLiteral("Stats sync: no new recordings to sync for user: %1").arg(user));
         co_return;
@@ -182,8 +184,12 @@ QCoro::Task<void> RecordingStatsSync::syncAggregatedStats(QString organizationId
             for (const auto& stat : chunk)
                 names << stat.folderNames;
             try {
-                if (DatabaseQueue* queue = m_database.queue())
-                    co_await queue->writeAsync([names](SqlConnection& db) { markDelivered(db, names); });
+                // Awaiters are named: GCC 12 destroys some temporaries of a
+                // co_await expression twice.
+                if (DatabaseQueue* queue = m_database.queue()) {
+                    auto marking = queue->writeAsync([names](SqlConnection& db) { markDelivered(db, names); });
+                    co_await marking;
+                }
             } catch (const std::exception& error) {
                 // The server has these buckets; without the mark they would
                 // be sent again, so the sync stops here.

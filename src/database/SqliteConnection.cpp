@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -220,21 +221,27 @@ SqlStatement SqlConnection::prepare(const QString& sql)
 
 SqlStatement& SqlConnection::cached(const QString& sql)
 {
-    for (auto& [text, statement] : m_cache) {
-        if (text == sql) {
-            statement->reset();
-            return *statement;
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->first == sql) {
+            // Most recently used last, so that eviction takes the oldest.
+            std::rotate(it, it + 1, m_cache.end());
+            m_cache.back().second->reset();
+            return *m_cache.back().second;
         }
     }
+    if (m_cache.size() >= kStatementCacheSize)
+        m_cache.erase(m_cache.begin());
     m_cache.emplace_back(sql, std::make_unique<SqlStatement>(m_db, sql));
     return *m_cache.back().second;
 }
 
 SqlValue SqlConnection::scalar(const QString& sql, const std::vector<SqlValue>& values)
 {
-    SqlStatement statement(m_db, sql);
+    SqlStatement& statement = cached(sql);
     statement.bindAll(values);
-    return statement.step() ? statement.value(0) : SqlValue{};
+    const SqlValue value = statement.step() ? statement.value(0) : SqlValue{};
+    statement.reset();
+    return value;
 }
 
 qint64 SqlConnection::changes() const

@@ -101,8 +101,11 @@ public:
     /// Runs one statement with bound values; returns the number of changes.
     qint64 execute(const QString& sql, const std::vector<SqlValue>& values);
     SqlStatement prepare(const QString& sql);
-    /// A statement prepared once per connection and reset for each use.
+    /// A statement prepared once per connection and reset for each use; the
+    /// least recently used of more than kStatementCacheSize is finalised, so
+    /// a returned statement stays valid only until the next call.
     SqlStatement& cached(const QString& sql);
+    static constexpr std::size_t kStatementCacheSize = 64;
     /// First column of the first row, or NULL without a row.
     SqlValue scalar(const QString& sql, const std::vector<SqlValue>& values = {});
     qint64 changes() const;

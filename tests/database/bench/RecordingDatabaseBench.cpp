@@ -66,8 +66,8 @@ double percentile(std::vector<double> values, double p)
     return values.empty() ? 0 : values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
-/// Median "Run Time: real" of the sqlite3 shell running `sql` `runs` times.
-double shellMedianMs(const QString& file, const QString& sql, int runs)
+/// The "Run Time: real" figures of the sqlite3 shell running `sql` `runs` times.
+std::vector<double> shellTimesMs(const QString& file, const QString& sql, int runs)
 {
     QString script = QStringLiteral(".timer on\n");
     for (int i = 0; i < runs; ++i)
@@ -75,7 +75,7 @@ double shellMedianMs(const QString& file, const QString& sql, int runs)
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {file});
     if (!shell.waitForStarted())
-        return -1;
+        return {};
     shell.write(script.toUtf8());
     shell.closeWriteChannel();
     shell.waitForFinished(600000);
@@ -84,7 +84,7 @@ double shellMedianMs(const QString& file, const QString& sql, int runs)
         if (line.startsWith(QStringLiteral("Run Time: real ")))
             times.push_back(line.section(QLatin1Char(' '), 3, 3).toDouble() * 1000.0);
     }
-    return median(times);
+    return times;
 }
 
 /// The statement with its values written in, for the shell. Only for the
@@ -122,7 +122,10 @@ int main(int argc, char** argv)
     const QDir dir(keep.isEmpty() ? temporary.path() : keep);
     QDir().mkpath(dir.path());
     const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
-    QFile::remove(file);
+    // VELM_BENCH_REUSE keeps a database filled by an earlier run.
+    const bool reuse = !keep.isEmpty() && qEnvironmentVariableIsSet("VELM_BENCH_REUSE");
+    if (!reuse)
+        QFile::remove(file);
 
     DatabaseManager manager(file);
     if (!manager.open()) {
@@ -135,7 +138,9 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const qint64 base = 1'600'000'000;
-    for (int start = 0; start < recordings; start += 1000) {
+    const qint64 present =
+        manager.queue()->read([](SqlConnection& db) { return RecordingRepository::count(std::nullopt, db); });
+    for (int start = int(present); start < recordings; start += 1000) {
         std::vector<RecordingTable> rows;
         for (int i = start; i < std::min(recordings, start + 1000); ++i) {
             auto row = test::makeRow(QString::number(base + qint64(i) * 60), makeText(vocabulary, random, 200));
@@ -147,7 +152,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // A frequent word (several thousand matches to sort by date) and a rarer one.
-    const int runs = 51;
+    const int runs = 100;
     for (const int rank : {400, 4000, 15000}) {
         const QString match = makeFTSMatchQuery(vocabulary[rank]);
         const qint64 matches = manager.queue()->read([&](SqlConnection& db) {
@@ -156,20 +161,27 @@ int main(int argc, char** argv)
         // The shell runs the statement the application chose.
         const bool walk = manager.queue()->read(
             [&](SqlConnection& db) { return RecordingRepository::shouldWalkDateIndex(match, 51, 0, db); });
-        std::vector<double> ours;
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer one;
-            one.start();
-            const auto page = manager.queue()->read([&](SqlConnection& db) {
-                return RecordingRepository::searchPage(match, RecordingKindText::dictation, true, 51, 0, db);
-            });
-            ours.push_back(double(one.nsecsElapsed()) / 1e6);
-            if (page.empty())
-                std::printf("search returned nothing\n");
-        }
         const QString sql = literalStatement(
             RecordingRepository::searchPageQuery(match, RecordingKindText::dictation, true, 51, 0, walk));
-        const double shell = shellMedianMs(file, sql, runs);
+        // Rounds alternate between the two, so that the load of a shared
+        // machine falls on both alike.
+        std::vector<double> ours;
+        std::vector<double> shellTimes;
+        for (int round = 0; round < 10; ++round) {
+            for (int i = 0; i < runs / 10; ++i) {
+                QElapsedTimer one;
+                one.start();
+                const auto page = manager.queue()->read([&](SqlConnection& db) {
+                    return RecordingRepository::searchPage(match, RecordingKindText::dictation, true, 51, 0, db);
+                });
+                ours.push_back(double(one.nsecsElapsed()) / 1e6);
+                if (page.empty())
+                    std::printf("search returned nothing\n");
+            }
+            for (const double time : shellTimesMs(file, sql, runs / 10))
+                shellTimes.push_back(time);
+        }
+        const double shell = median(shellTimes);
         std::printf("search %s (%lld matches, %s), first page of 51: median %.2f ms (p95 %.2f ms); sqlite3 shell, same "
                     "statement and file: median %.2f ms; ratio %.2f\n",
                     qPrintable(match), matches, walk ? "date index walk" : "match lookups", median(ours),
