@@ -93,3 +93,28 @@ TEST(RecordingTest, DateGroupsNewestFirst)
 
 } // namespace
 } // namespace velm
+
+#include "history/ConversationExport.h"
+
+namespace velm {
+namespace {
+
+TEST(ConversationExportTest, TextsAndHeaders)
+{
+    Recording recording;
+    recording.metadata = std::make_shared<RecordingMetadata>();
+    recording.metadata->llmResult = " \n ";
+    recording.metadata->result = " final ";
+    recording.metadata->rawResult = "raw";
+    EXPECT_EQ(exportText(recording), "final");
+    recording.metadata->result.clear();
+    EXPECT_EQ(exportText(recording), "raw");
+
+    EXPECT_EQ(conversationExportText({}), "");
+    EXPECT_EQ(conversationExportText({{std::nullopt, "one"}, {std::nullopt, "two"}, {std::nullopt, "three"}}),
+              "Conversation 1\none\n\n---\n\nConversation 2\ntwo\n\n---\n\nConversation 3\nthree");
+    EXPECT_TRUE(conversationExportText({{QDateTime::currentDateTimeUtc(), "x"}}).startsWith("Conversation 1 - "));
+}
+
+} // namespace
+} // namespace velm
