@@ -4,6 +4,7 @@
 #include "database/DatabaseQueue.h"
 #include "database/RecordingFilters.h"
 #include "database/RecordingRepository.h"
+#include "history/MetaJsonFolderReader.h"
 #include "history/RecordingMetadataWriter.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
@@ -194,6 +195,74 @@ QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
     m_notifications.post(notifications::DBRecordingUpdate);
     m_notifications.post(notifications::recordingDeleted, recording.folderPath);
     co_return true;
+}
+
+QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QString> excludedFolderNames)
+{
+    QSet<QString> excluded = excludedFolderNames;
+    if (m_activeFolders) {
+        for (const auto& folder : m_activeFolders())
+            excluded.insert(QFileInfo(folder).fileName());
+    }
+    QStringList names;
+    QSet<QString> meetings;
+    DatabaseQueue* queue = m_repository.database().queue();
+    if (queue) {
+        try {
+            auto reading = queue->readAsync([searchText](SqlConnection& db) {
+                QStringList found;
+                if (!searchText.isEmpty()) {
+                    for (const auto& row : RecordingRepository::searchAll(makeFTSMatchQuery(searchText),
+                                                                          RecordingKindText::dictation, true, db))
+                        found << row.folderName;
+                } else {
+                    found = RecordingRepository::folderNames(RecordingKindText::dictation, db);
+                }
+                const auto meetingNames = RecordingRepository::folderNames(RecordingKindText::meeting, db);
+                return std::make_pair(found, QSet<QString>(meetingNames.begin(), meetingNames.end()));
+            });
+            auto [found, meetingSet] = co_await reading;
+            meetings = meetingSet;
+            for (const auto& name : found)
+                if (!excluded.contains(name))
+                    names << name;
+        } catch (const std::exception& error) {
+            logErrorMessage("Select-all deletion could not list the recordings:", localizedDescriptionOf(error));
+        }
+    }
+    qint64 count = 0;
+    try {
+        count = m_repository.deleteRecordingRows(names);
+    } catch (const std::exception& error) {
+        logErrorMessage("Select-all deletion could not delete the rows:", localizedDescriptionOf(error));
+    }
+    const QSet<QString> deleted(names.begin(), names.end());
+    for (const auto& name : names)
+        m_removeFolder(QDir(m_recordingsFolder).filePath(name));
+    if (searchText.isEmpty()) {
+        // Folders the database does not know go only when their meta.json
+        // says dictation: a folder without a readable one may be a meeting
+        // whose file is damaged, or a recording whose first save is pending.
+        MetaJsonFolderReader reader;
+        const auto entries = QDir(m_recordingsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const auto& name : entries) {
+            if (excluded.contains(name) || deleted.contains(name) || meetings.contains(name))
+                continue;
+            const QString path = QDir(m_recordingsFolder).filePath(name);
+            const auto kind = reader.readKind(path);
+            if (kind && *kind == RecordingKindText::dictation)
+                m_removeFolder(path);
+        }
+    }
+    if (!deleted.isEmpty()) {
+        m_recordings.removeIf([&deleted](const Recording& recording) {
+            return deleted.contains(QFileInfo(recording.folderPath).fileName());
+        });
+        m_groupedRecordings = makeRecordingDateGroups(m_recordings);
+        rebuildRecordingIndexCache();
+        emit recordingsChanged();
+    }
+    co_return count;
 }
 
 void HistoryManager::removeRecording(const QUuid& id)

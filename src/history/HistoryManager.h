@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -54,6 +55,14 @@ public:
     QCoro::Task<bool> deleteRecording(Recording recording);
     void setFolderRemover(FolderRemover remover) { m_removeFolder = std::move(remover); }
 
+    /// Deletes every dictation of a select-all (all of them when `searchText`
+    /// is empty, which also clears folders the database does not know) but
+    /// the excluded folders, folders being recorded now and any folder that
+    /// is not known to be a dictation. Returns the rows deleted.
+    QCoro::Task<qint64> deleteSelectAll(QString searchText, QSet<QString> excludedFolderNames);
+    /// The folder names of the recordings in progress (from the session registry).
+    void setActiveRecordingFolders(std::function<QStringList()> provider) { m_activeFolders = std::move(provider); }
+
 signals:
     void recordingsChanged();
     void recentRecordingsChanged();
@@ -72,6 +81,7 @@ private:
     const RecordingMetadataWriter& m_writer;
     QString m_recordingsFolder;
     FolderRemover m_removeFolder;
+    std::function<QStringList()> m_activeFolders;
 
     QList<Recording> m_recordings;
     QList<Recording> m_recentRecordings;

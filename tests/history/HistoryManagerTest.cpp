@@ -144,3 +144,46 @@ TEST_F(HistoryManagerTest, DeleteRemovesFilesFirstAndKeepsTheRowWhenThatFails)
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, SelectAllDeletionSparesMeetingsRecordingsInProgressAndExcludedFolders)
+{
+    const auto kept = addDictation(0);
+    const auto removed = addDictation(1);
+    const auto inProgress = addDictation(2);
+    const auto meeting = addDictation(3, "meeting words", RecordingKindText::meeting);
+    // Folders the database does not know.
+    const QString damagedMeeting = QDir(m_recordings).filePath("1714550000");
+    const QString pendingFirstSave = QDir(m_recordings).filePath("1714550100");
+    const QString strayDictation = QDir(m_recordings).filePath("1714550200");
+    QDir().mkpath(damagedMeeting);
+    QDir().mkpath(pendingFirstSave);
+    QFile damaged(QDir(damagedMeeting).filePath("meta.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"kind\": \"meeting\", broken");
+    damaged.close();
+    QDir().mkpath(strayDictation);
+    m_writer.write(strayDictation, RecordingMetadata{});
+
+    const QString inProgressFolder = QDir(m_recordings).filePath(inProgress.folderName);
+    m_history.setActiveRecordingFolders([inProgressFolder] { return QStringList{inProgressFolder}; });
+    qint64 count = -1;
+    auto run = [&]() -> QCoro::Task<void> {
+        QSet<QString> excluded;
+        excluded.insert(kept.folderName);
+        count = co_await m_history.deleteSelectAll(QString(), excluded);
+    };
+    await(run());
+    EXPECT_EQ(count, 1);
+    for (const auto& name : {kept.folderName, inProgress.folderName, meeting.folderName})
+        EXPECT_TRUE(QFileInfo::exists(QDir(m_recordings).filePath(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_recordings).filePath(removed.folderName)));
+    EXPECT_TRUE(QFileInfo::exists(damagedMeeting));
+    EXPECT_TRUE(QFileInfo::exists(pendingFirstSave));
+    EXPECT_FALSE(QFileInfo::exists(strayDictation));
+}
+
+} // namespace
+} // namespace velm
