@@ -9,6 +9,7 @@
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "util/SerialExecutor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,14 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
                                const RecordingMetadataWriter& writer, QString recordingsFolder, QObject* parent)
     : QObject(parent), m_repository(repository), m_notifications(notifications), m_writer(writer),
       m_recordingsFolder(std::move(recordingsFolder)),
-      m_removeFolder([&writer](const QString& folder) { return writer.removeRecording(folder); })
+      m_removeFolder([&writer](const QString& folder) { return writer.removeRecording(folder); }),
+      m_metadataExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-metadata")))
 {
     m_notifications.addObserver(notifications::recordingSaved, this,
                                 [this](const Notification& note) { handleRecordingSaved(note.object); });
 }
+
+HistoryManager::~HistoryManager() = default;
 
 QCoro::Task<void> HistoryManager::search(QString text, bool force)
 {
@@ -168,7 +172,12 @@ QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
     m_notifications.post(notifications::recordingWillDelete, recording.folderPath);
     // Files first: a folder that cannot be removed whole keeps its row, so
     // the history still shows (and can retry) it.
-    if (!m_removeFolder(recording.folderPath) || QFileInfo::exists(recording.folderPath)) {
+    const FolderRemover removeFolder = m_removeFolder;
+    const QString folderPath = recording.folderPath;
+    auto removing = m_metadataExecutor->run(
+        [removeFolder, folderPath] { return removeFolder(folderPath) && !QFileInfo::exists(folderPath); });
+    const bool removed = co_await removing;
+    if (!removed) {
         const QString message =
             QStringLiteral("Could not delete every file of the recording folder %1").arg(recording.folderPath);
         logErrorMessage(message);
@@ -230,30 +239,38 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
             logErrorMessage("Select-all deletion could not list the recordings:", localizedDescriptionOf(error));
         }
     }
-    qint64 count = 0;
-    try {
-        count = m_repository.deleteRecordingRows(names);
-    } catch (const std::exception& error) {
-        logErrorMessage("Select-all deletion could not delete the rows:", localizedDescriptionOf(error));
-    }
     const QSet<QString> deleted(names.begin(), names.end());
-    for (const auto& name : names)
-        m_removeFolder(QDir(m_recordingsFolder).filePath(name));
-    if (searchText.isEmpty()) {
-        // Folders the database does not know go only when their meta.json
-        // says dictation: a folder without a readable one may be a meeting
-        // whose file is damaged, or a recording whose first save is pending.
-        MetaJsonFolderReader reader;
-        const auto entries = QDir(m_recordingsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const auto& name : entries) {
-            if (excluded.contains(name) || deleted.contains(name) || meetings.contains(name))
-                continue;
-            const QString path = QDir(m_recordingsFolder).filePath(name);
-            const auto kind = reader.readKind(path);
-            if (kind && *kind == RecordingKindText::dictation)
-                m_removeFolder(path);
+    const RecordingRepository* repository = &m_repository;
+    const FolderRemover removeFolder = m_removeFolder;
+    const QString recordingsFolder = m_recordingsFolder;
+    // Rows first, then folders, off the main thread.
+    auto deleting = m_metadataExecutor->run([=]() {
+        qint64 count = 0;
+        try {
+            count = repository->deleteRecordingRows(names);
+        } catch (const std::exception& error) {
+            logErrorMessage("Select-all deletion could not delete the rows:", localizedDescriptionOf(error));
         }
-    }
+        for (const auto& name : names)
+            removeFolder(QDir(recordingsFolder).filePath(name));
+        if (searchText.isEmpty()) {
+            // Folders the database does not know go only when their meta.json
+            // says dictation: a folder without a readable one may be a meeting
+            // whose file is damaged, or a recording whose first save is pending.
+            MetaJsonFolderReader reader;
+            const auto entries = QDir(recordingsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const auto& name : entries) {
+                if (excluded.contains(name) || deleted.contains(name) || meetings.contains(name))
+                    continue;
+                const QString path = QDir(recordingsFolder).filePath(name);
+                const auto kind = reader.readKind(path);
+                if (kind && *kind == RecordingKindText::dictation)
+                    removeFolder(path);
+            }
+        }
+        return count;
+    });
+    const qint64 count = co_await deleting;
     if (!deleted.isEmpty()) {
         m_recordings.removeIf([&deleted](const Recording& recording) {
             return deleted.contains(QFileInfo(recording.folderPath).fileName());
@@ -263,6 +280,45 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
         emit recordingsChanged();
     }
     co_return count;
+}
+
+QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change)
+{
+    const RecordingMetadataWriter* writer = &m_writer;
+    const RecordingRepository* repository = &m_repository;
+    // The file and database work runs on the manager's metadata executor,
+    // one change at a time; the writer's lock orders it with the recording
+    // session's writes.
+    auto updating = m_metadataExecutor->run([writer, repository, folderPath, change]() -> std::optional<QString> {
+        RecordingMetadata metadata;
+        try {
+            metadata = writer->update(folderPath, change);
+        } catch (const std::exception& error) {
+            return localizedDescriptionOf(error);
+        }
+        try {
+            const QString folderName = QFileInfo(folderPath).fileName();
+            std::optional<RecordingTable> existing;
+            if (DatabaseQueue* queue = repository->database().queue())
+                existing = queue->read(
+                    [&folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+            const QUuid id = existing ? existing->id : QUuid::createUuid();
+            const bool fromFile = existing && existing->fromFile;
+            repository->saveRecording(metadata.makeTableRow(id, folderName, fromFile), {id, folderPath, fromFile});
+        } catch (const std::exception& error) {
+            // meta.json holds the change; the next folder sync rebuilds the row.
+            logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
+        }
+        return std::nullopt;
+    });
+    const std::optional<QString> failure = co_await updating;
+    if (failure) {
+        logErrorMessage(QStringLiteral("Could not update the metadata of %1: %2").arg(folderPath, *failure));
+        emit metadataUpdateFailed(folderPath, *failure);
+        co_return false;
+    }
+    m_notifications.post(notifications::recordingSaved, folderPath);
+    co_return true;
 }
 
 void HistoryManager::removeRecording(const QUuid& id)

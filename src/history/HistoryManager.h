@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace QCoro {
@@ -19,6 +20,7 @@ namespace velm {
 class NotificationCenter;
 class RecordingMetadataWriter;
 class RecordingRepository;
+class SerialExecutor;
 
 /// The model of stored dictations that the history list and the home page
 /// show: pages newest first, grouped by day, searchable, updated when a
@@ -34,6 +36,7 @@ public:
 
     HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
                    const RecordingMetadataWriter& writer, QString recordingsFolder, QObject* parent = nullptr);
+    ~HistoryManager() override;
 
     const QList<Recording>& recordings() const { return m_recordings; }
     const QList<RecordingDateGroup>& groupedRecordings() const { return m_groupedRecordings; }
@@ -63,7 +66,14 @@ public:
     /// The folder names of the recordings in progress (from the session registry).
     void setActiveRecordingFolders(std::function<QStringList()> provider) { m_activeFolders = std::move(provider); }
 
+    /// Changes a saved recording's meta.json through the recording's writer
+    /// (one change at a time per recording), then its row, then announces
+    /// "recordingSaved". A missing or unwritable meta.json is logged and
+    /// reported through `metadataUpdateFailed`, never announced as saved.
+    QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
+
 signals:
+    void metadataUpdateFailed(const QString& folderPath, const QString& message);
     void recordingsChanged();
     void recentRecordingsChanged();
     /// A deletion failed part-way; the text says which folder.
@@ -82,6 +92,7 @@ private:
     QString m_recordingsFolder;
     FolderRemover m_removeFolder;
     std::function<QStringList()> m_activeFolders;
+    std::unique_ptr<SerialExecutor> m_metadataExecutor;
 
     QList<Recording> m_recordings;
     QList<Recording> m_recentRecordings;

@@ -187,3 +187,39 @@ TEST_F(HistoryManagerTest, SelectAllDeletionSparesMeetingsRecordingsInProgressAn
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, MetadataEditsAreSavedOrReported)
+{
+    const auto meeting = addDictation(0, "words", RecordingKindText::meeting);
+    const QString folder = QDir(m_recordings).filePath(meeting.folderName);
+    int saved = 0;
+    m_center.addObserver(notifications::recordingSaved, nullptr, [&](const Notification&) { ++saved; });
+    QStringList failures;
+    QObject::connect(&m_history, &HistoryManager::metadataUpdateFailed,
+                     [&](const QString&, const QString& message) { failures << message; });
+    bool ok = false;
+    auto edit = [&](QString path) -> QCoro::Task<void> {
+        ok = co_await m_history.updateMetadata(path, [](RecordingMetadata& m) { m.title = "Renamed"; });
+    };
+    await(edit(folder));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).title, "Renamed");
+    const auto row = m_database.queue()->read(
+        [&](SqlConnection& db) { return RecordingRepository::fetchRecording(meeting.folderName, db); });
+    EXPECT_EQ(row->title, "Renamed");
+    EXPECT_EQ(row->id, meeting.id);
+    EXPECT_TRUE(test::waitUntil([&] { return saved == 1; }));
+
+    QFile::remove(QDir(folder).filePath("meta.json"));
+    await(edit(folder));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(failures.size(), 1);
+    test::spinFor(50);
+    EXPECT_EQ(saved, 1);
+}
+
+} // namespace
+} // namespace velm
