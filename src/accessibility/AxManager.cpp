@@ -1,7 +1,7 @@
 #include "accessibility/AxManager.h"
 
 #include "accessibility/AccessibilityValues.h"
-#include "accessibility/RunWithTimeout.h"
+#include "util/Timeout.h"
 #include "accessibility/WebAreaReaders.h"
 #include "platform/AccessibilityStatus.h"
 #include "platform/ApplicationElementProvider.h"

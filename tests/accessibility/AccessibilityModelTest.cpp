@@ -1,7 +1,7 @@
 // Tests of the parts that need no desktop: the UI tree model, the Edit-menu
 // rule, the time-bounded operation and the text helpers.
 #include "accessibility/AxManager.h"
-#include "accessibility/RunWithTimeout.h"
+#include "util/Timeout.h"
 #include "accessibility/VLUITree.h"
 #include "accessibility/WorkspaceApplication.h"
 #include "platform/fake/ScriptedAccessibleElement.h"
