@@ -11,20 +11,6 @@
 
 namespace velm {
 
-/// One VEVENT with its repeat rule.
-struct IcsCalendarStore::Event {
-    CalendarStoreEvent base; ///< The first occurrence.
-    QTimeZone zone;          ///< Wall-clock zone of the repeats.
-    QString frequency;       ///< DAILY, WEEKLY, MONTHLY, YEARLY; empty: no repeats
-    int interval = 1;
-    int count = 0; ///< 0: no limit
-    QDateTime until;
-    QList<int> weekDays; ///< 1 = Monday
-    QList<QDateTime> excluded;
-    QList<QDateTime> overridden; ///< Starts replaced by a separate VEVENT with RECURRENCE-ID.
-    std::optional<QDateTime> recurrenceId;
-};
-
 namespace {
 
 struct Property {

@@ -4,6 +4,7 @@
 
 #include <QFileSystemWatcher>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <memory>
 #include <mutex>
@@ -29,7 +30,19 @@ public:
     /// Reads the folder again (the watcher calls it on every change).
     void reload();
 
-    struct Event;
+    /// One VEVENT with its repeat rule.
+    struct Event {
+        CalendarStoreEvent base; ///< The first occurrence.
+        QTimeZone zone;          ///< Wall-clock zone of the repeats.
+        QString frequency;       ///< DAILY, WEEKLY, MONTHLY, YEARLY; empty: no repeats
+        int interval = 1;
+        int count = 0; ///< 0: no limit
+        QDateTime until;
+        QList<int> weekDays; ///< 1 = Monday
+        QList<QDateTime> excluded;
+        QList<QDateTime> overridden; ///< Starts replaced by a separate VEVENT with RECURRENCE-ID.
+        std::optional<QDateTime> recurrenceId;
+    };
     /// The events of one calendar file's text.
     static std::vector<Event> parse(const QByteArray& text, const QStringList& ownAddresses);
     /// Occurrences of `events` overlapping [from, to).
