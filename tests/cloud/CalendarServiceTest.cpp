@@ -2,6 +2,7 @@
 
 #include "UtilTestHelpers.h"
 #include "platform/fake/ScriptedCalendarStore.h"
+#include "platform/linux/UnavailableCalendarStore.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
 #include "util/UserDefaults.h"
@@ -173,4 +174,18 @@ TEST_F(CalendarServiceTest, EnableAsksAndWritesTheSwitch)
     EXPECT_TRUE(test::waitForValue(service.enable()));
     EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(CalendarService::kEnabledKey)));
     EXPECT_TRUE(service.isPolling());
+}
+
+TEST(CalendarServiceWithoutStore, AnswersAsForARefusal)
+{
+    UnavailableCalendarStore store;
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    int settingsOpened = 0;
+    CalendarService service{{store, defaults, [] { return true; }, [&] { ++settingsOpened; }}};
+    EXPECT_FALSE(test::waitForValue(service.enable()));
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_FALSE(defaults.boolValue(QString::fromLatin1(CalendarService::kEnabledKey)));
+    service.start();
+    EXPECT_FALSE(service.isPolling());
+    EXPECT_FALSE(service.meetingEvent(QDateTime::currentDateTimeUtc()));
 }

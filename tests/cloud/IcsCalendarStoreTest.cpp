@@ -112,3 +112,22 @@ TEST(IcsCalendarParsing, DamagedInputYieldsWhatCanBeRead)
     EXPECT_TRUE(sawOk);
     EXPECT_EQ(endless, 10000u); // a rule without end is cut off, not expanded forever
 }
+
+TEST(IcsCalendarParsing, RuleVariantsAndWindowsZoneNames)
+{
+    const QByteArray text = "BEGIN:VEVENT\nUID:weekdays\nDTSTART;TZID=W. Europe Standard Time:20260319T090000\n"
+                            "DURATION:PT30M\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=4\nEND:VEVENT\n"
+                            "BEGIN:VEVENT\nUID:second-tuesday\nDTSTART:20260310T150000Z\nDURATION:PT1H\n"
+                            "RRULE:FREQ=MONTHLY;BYDAY=2TU\nEND:VEVENT\n";
+    const auto all = IcsCalendarStore::expand(IcsCalendarStore::parse(text, {}), utc(3, 1, 0), utc(12, 1, 0));
+    QStringList starts;
+    for (const auto& event : all)
+        starts.append(event.identifier + QLatin1Char(' ') + event.start.toUTC().toString(Qt::ISODate));
+    // Thursday, Friday, then Monday and Tuesday: the weekend is skipped and
+    // does not count. A monthly rule by position is not guessed at.
+    EXPECT_EQ(
+        starts,
+        (QStringList{QStringLiteral("weekdays 2026-03-19T08:00:00Z"), QStringLiteral("weekdays 2026-03-20T08:00:00Z"),
+                     QStringLiteral("weekdays 2026-03-23T08:00:00Z"), QStringLiteral("weekdays 2026-03-24T08:00:00Z"),
+                     QStringLiteral("second-tuesday 2026-03-10T15:00:00Z")}));
+}

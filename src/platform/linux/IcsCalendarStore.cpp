@@ -89,6 +89,8 @@ QDateTime parseDateTime(const QString& value, const QString& tzid, bool* isDate,
         timeZone = QTimeZone::utc();
     else if (!tzid.isEmpty()) {
         QTimeZone named(tzid.toUtf8());
+        if (!named.isValid()) // calendars exported from Windows name zones their own way
+            named = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(tzid.toUtf8()));
         if (named.isValid())
             timeZone = named;
         else
@@ -260,9 +262,19 @@ std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& t
                         parseDateTime(setting, tzid.isEmpty() ? current->zone.id() : tzid, nullptr, nullptr);
                 else if (key == QLatin1String("BYDAY"))
                     for (const QString& day : setting.split(QLatin1Char(',')))
-                        if (const int number = weekDayNumber(day); number > 0)
+                        if (const int number = weekDayNumber(day); number > 0 && day.size() == 2)
                             current->weekDays.append(number);
+                        else
+                            current->unsupportedRule = true; // "2TU", "-1FR": a position in the month
+                else if (key != QLatin1String("WKST"))
+                    current->unsupportedRule = true;
             }
+            if ((current->frequency == QLatin1String("MONTHLY") || current->frequency == QLatin1String("YEARLY")) &&
+                !current->weekDays.isEmpty())
+                current->unsupportedRule = true;
+            if (current->unsupportedRule)
+                logMessage(QStringLiteral("Calendar file has a repeat rule this reader does not expand; "
+                                          "only its first occurrence is shown"));
         } else if (property.name == QLatin1String("EXDATE")) {
             for (const QString& date : value.split(QLatin1Char(',')))
                 current->excluded.append(parseDateTime(date, tzid, nullptr, nullptr));
@@ -291,7 +303,7 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
     };
     for (const Event& event : events) {
         const qint64 length = event.base.start.secsTo(event.base.end);
-        if (event.frequency.isEmpty()) {
+        if (event.frequency.isEmpty() || event.unsupportedRule) {
             if (overlaps(event.base.start, event.base.end))
                 occurrences.push_back(event.base);
             continue;
@@ -305,7 +317,9 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
             QList<QDate> dates;
             const int n = step * event.interval;
             if (event.frequency == QLatin1String("DAILY")) {
-                dates.append(firstDate.addDays(n));
+                const QDate date = firstDate.addDays(n);
+                if (event.weekDays.isEmpty() || event.weekDays.contains(date.dayOfWeek()))
+                    dates.append(date);
             } else if (event.frequency == QLatin1String("WEEKLY")) {
                 if (event.weekDays.isEmpty()) {
                     dates.append(firstDate.addDays(qint64(n) * 7));

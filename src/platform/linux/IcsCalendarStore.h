@@ -15,8 +15,8 @@ namespace velm {
 /// a calendar server. Repeating events (daily, weekly with week days, monthly,
 /// yearly; interval, count, until, excluded dates) are expanded in the event's
 /// own time zone, so a weekly 09:00 stays at 09:00 across a clock change.
-/// The attendee whose address is one of `ownAddresses` is the user. The files
-/// are the user's own, so access is always granted. Any thread for `events`.
+/// Other rules give their first occurrence only. The attendee whose address is one of `ownAddresses` is the user. The
+/// files are the user's own, so access is always granted. Any thread for `events`.
 class IcsCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -39,6 +39,10 @@ public:
         int count = 0; ///< 0: no limit
         QDateTime until;
         QList<int> weekDays; ///< 1 = Monday
+        /// A rule with parts this reader cannot expand (BYMONTHDAY, BYSETPOS,
+        /// positions in the month): its first occurrence alone is shown, not
+        /// a wrong series.
+        bool unsupportedRule = false;
         QList<QDateTime> excluded;
         QList<QDateTime> overridden; ///< Starts replaced by a separate VEVENT with RECURRENCE-ID.
         std::optional<QDateTime> recurrenceId;
