@@ -90,7 +90,7 @@ TEST_F(AppleScriptManagerTest, NoRestoreAfterAZeroVolumeOrAFailedMute)
 TEST_F(AppleScriptManagerTest, ALateMuteEndsAtTheBoundAndPutsTheVolumeBack)
 {
     alertVolume.volume = 70;
-    alertVolume.muteDelayMs = 2600;
+    alertVolume.muteDelayMs = 3500; // well past the 2-second bound, even on a loaded machine
     auto outcome = test::waitForOutcome(manager.muteAlertVolume());
     ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(outcome));
     EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(outcome)), TimeoutError);
@@ -98,7 +98,7 @@ TEST_F(AppleScriptManagerTest, ALateMuteEndsAtTheBoundAndPutsTheVolumeBack)
     EXPECT_EQ(alertVolume.volume, 70);
     EXPECT_TRUE(alertVolume.history.empty());
     // ...and the mute, once it lands, undoes itself.
-    ASSERT_TRUE(test::waitUntil([&] { return alertVolume.history.size() == 2; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return alertVolume.history.size() == 2; }, 5000));
     EXPECT_EQ(alertVolume.history, (std::vector<int>{0, 70}));
     EXPECT_EQ(alertVolume.volume, 70);
 }
