@@ -1,6 +1,6 @@
 #include "cloud/AppleScriptManager.h"
 
-#include "accessibility/RunWithTimeout.h"
+#include "util/Timeout.h"
 #include "input/PasteboardManager.h"
 #include "platform/AlertVolume.h"
 #include "util/Logger.h"
