@@ -35,6 +35,11 @@ if(VELM_DEBUG_INFO)
   add_compile_options("$<$<CONFIG:RelWithDebInfo>:${VELM_DEBUG_INFO}>")
 endif()
 
+# GCC collects garbage from a heap size that depends on the machine's memory;
+# our translation units stay well under 1 GB, and collecting below that costs
+# about a tenth of their compile time for no gain.
+add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>")
+
 # Test executables: their own sources (test bodies, fixtures, GoogleTest's
 # templates) are compiled with light optimisation; the libraries they test keep
 # the build type's. Most of a test file's compile time is spent optimising
