@@ -142,6 +142,18 @@ function(_velm_pch_target kind out)
     if(kind MATCHES "test$" AND VELM_TEST_OPTIMIZATION)
       target_compile_options(${name} PRIVATE ${velm_test_options})
     endif()
+    # GCC writes a different .gch on every run, so ccache, which hashes the
+    # .gch a file is compiled with, would miss in every other clone. With
+    # CCACHE_PCH_EXTSUM (VelmCcache.cmake) it hashes this .sum instead: what
+    # the header is made of. The compile options are hashed from each
+    # command line anyway.
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch.sum
+      CONTENT "${VELM_PCH_${upper}_HEADERS}
+${VELM_PCH_${upper}_LIBS}
+GCC ${CMAKE_CXX_COMPILER_VERSION} Qt ${Qt6Core_VERSION} QCoro ${QCoro6Core_VERSION}
+GTest ${GTest_VERSION} json ${nlohmann_json_VERSION} ICU ${ICU_VERSION}
+$<CONFIG> ${VELM_SANITIZE}
+")
   endif()
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
