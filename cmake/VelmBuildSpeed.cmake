@@ -49,13 +49,14 @@ set(velm_test_options "$<$<CONFIG:RelWithDebInfo>:${VELM_TEST_OPTIMIZATION}>")
 
 # Precompiled headers. One shared precompiled header per kind of target, built
 # once by a small object library and reused by every target of that kind:
-#   qt      libraries and programs on Qt (src/*, the app, the test support)
-#   qttest  their test executables (Qt and GoogleTest)
+#   qt      targets linking all that velm_util links (src/*, the app, benches)
+#   qttest  their test executables (velm_add_test)
 #   std     plain C++ targets without Qt (libs/*, brontel)
 #   stdtest their test executables
 # The headers are those most of our translation units include, counted from
 # the build's dependency lists. A target with its own precompile headers, or
-# with DISABLE_PRECOMPILE_HEADERS set, is left alone;
+# with DISABLE_PRECOMPILE_HEADERS set, is left alone, and so is a target with
+# only part of Qt (its macros differ) or with C sources;
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON switches them off everywhere (useful
 # to check that every file includes what it uses).
 set(velm_pch_std_library
