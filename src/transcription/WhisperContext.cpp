@@ -63,7 +63,8 @@ WhisperContext::createContext(QString path, std::shared_ptr<WhisperLoader> loade
     if (!loader)
         loader = defaultWhisperLoader();
     auto executor = std::make_unique<SerialExecutor>(QStringLiteral("WhisperContext"));
-    std::unique_ptr<WhisperEngine> engine = co_await executor->run([loader, path] {
+    // A named awaiter: this compiler mishandles temporary awaiters holding lambdas.
+    auto loading = executor->run([loader, path] {
         const bool flashAttention = loader->defaultFlashAttention();
         auto loaded = loader->load(path, flashAttention);
         if (!loaded && flashAttention) {
@@ -72,6 +73,7 @@ WhisperContext::createContext(QString path, std::shared_ptr<WhisperLoader> loade
         }
         return loaded;
     });
+    std::unique_ptr<WhisperEngine> engine = co_await loading;
     if (!engine) {
         logErrorMessage("Couldn't load model at " + path);
         throw WhisperContextError();
@@ -110,16 +112,18 @@ QCoro::Task<> WhisperContext::fullTranscribe(std::vector<float> samples, QString
     }
     params.progress = [this](int percent) { postTranscribeProgress(percent); };
     WhisperEngine* engine = m_engine.get();
-    co_await m_executor->run([engine, &params, &samples] {
+    auto running = m_executor->run([engine, &params, &samples] {
         if (engine->run(params, samples.data(), int(samples.size())) != 0)
             logErrorMessage(QStringLiteral("Failed to run the model"));
     });
+    co_await running;
 }
 
 QCoro::Task<WhisperTranscription> WhisperContext::getTranscription(bool tokenLevel)
 {
     const WhisperEngine* engine = m_engine.get();
-    co_return co_await m_executor->run([engine, tokenLevel] { return collect(*engine, tokenLevel); });
+    auto reading = m_executor->run([engine, tokenLevel] { return collect(*engine, tokenLevel); });
+    co_return co_await reading;
 }
 
 void WhisperContext::postTranscribeProgress(int percent) const
