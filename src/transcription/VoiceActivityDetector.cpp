@@ -7,8 +7,7 @@
 namespace velm {
 
 VoiceActivityDetector::VoiceActivityDetector(VoiceActivityConfig config, std::unique_ptr<SpeechProbabilityModel> model)
-    : m_config(config)
-    , m_model(std::move(model))
+    : m_config(config), m_model(std::move(model))
 {
 }
 
@@ -18,8 +17,8 @@ VoiceActivityDetector& VoiceActivityDetector::operator=(VoiceActivityDetector&&)
 
 bool VoiceActivityDetector::isValid(const VoiceActivityConfig& config)
 {
-    return config.sampleRate > 0 && config.windowSizeMs > 0 && config.threshold >= 0.0f && config.threshold <= 1.0f
-        && config.minSilenceMs >= 0 && config.minSpeechMs >= 0;
+    return config.sampleRate > 0 && config.windowSizeMs > 0 && config.threshold >= 0.0f && config.threshold <= 1.0f &&
+           config.minSilenceMs >= 0 && config.minSpeechMs >= 0;
 }
 
 std::optional<VoiceActivityDetector> VoiceActivityDetector::create(const VoiceActivityConfig& config)
@@ -75,12 +74,14 @@ std::vector<SpeechTimestamp> VoiceActivityDetector::segmentsFromProbabilities(co
         }
         if (probability >= config.threshold) {
             silenceStart.reset();
-        } else if (probability < endThreshold) {
-            if (!silenceStart)
-                silenceStart = position;
-            if (position + window - *silenceStart >= minSilence)
-                close(*silenceStart);
+            continue;
         }
+        // The segment ends where the probability first fell below the start
+        // threshold; the pause only counts once it is below the lower one.
+        if (!silenceStart)
+            silenceStart = position;
+        if (probability < endThreshold && position + window - *silenceStart >= minSilence)
+            close(*silenceStart);
     }
     if (inSpeech)
         close(silenceStart ? *silenceStart : sampleCount);

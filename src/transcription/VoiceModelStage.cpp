@@ -23,10 +23,7 @@ DomainError noVoiceModelError()
 
 } // namespace
 
-VoiceModelStage::VoiceModelStage(Engines engines)
-    : m_engines(engines)
-{
-}
+VoiceModelStage::VoiceModelStage(Engines engines) : m_engines(engines) {}
 
 VoiceModelRoute VoiceModelStage::routeFor(const QString& voiceModelID, const std::optional<Model>& model)
 {
@@ -71,9 +68,8 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::transcribe(VoiceModelStageRe
         const qint64 start = currentTimeMillis();
         QString name = request.mode.voiceModelID;
         name.replace(QStringLiteral("vl-deepgram-"), QString());
-        const EngineTranscript result =
-            co_await m_engines.cloud->deepgram(request.samples, request.mode.language, request.diarize, name,
-                                               request.vocabulary, key, request.oggData);
+        const EngineTranscript result = co_await m_engines.cloud->deepgram(
+            request.samples, request.mode.language, request.diarize, name, request.vocabulary, key, request.oggData);
         co_return VoiceModelStageOutput{result.text, result.segments, currentTimeMillis() - start, std::nullopt};
     }
     case VoiceModelRoute::elevenLabs: {
@@ -151,9 +147,8 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::conformer(const VoiceModelSt
     EngineTranscript transcript;
     std::optional<LanguageEvidence> evidence;
     if (hint && hint->lockedLanguage) {
-        transcript = co_await m_engines.conformer->transcribe(modelId, request.samples,
-                                                              providerLanguageCode(*hint->lockedLanguage),
-                                                              request.longForm);
+        transcript = co_await m_engines.conformer->transcribe(
+            modelId, request.samples, providerLanguageCode(*hint->lockedLanguage), request.longForm);
     } else if (language == u"auto" || hint) {
         const QSet<QString> candidates = hint ? QSet<QString>(hint->candidates.begin(), hint->candidates.end())
                                               : m_engines.conformer->supportedLanguageCodes();

@@ -13,7 +13,41 @@ struct WebRtcSpeechProbability::Processor {
 };
 
 namespace {
-constexpr int kNeighbourFrames = 2;
+constexpr int kNeighbourFrames = 1;
+// The library keeps saying "speech" for about 100 ms after speech stops (its
+// hangover); measured on spoken fixtures, those frames are given back.
+constexpr std::size_t kHangoverFrames = 9;
+
+void removeHangover(std::vector<float>& decisions)
+{
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i <= decisions.size(); ++i) {
+        const bool speech = i < decisions.size() && decisions[i] > 0;
+        if (speech && (i == 0 || decisions[i - 1] == 0))
+            runStart = i;
+        if (!speech && i > 0 && decisions[i - 1] > 0 && i < decisions.size()) {
+            const std::size_t length = i - runStart;
+            const std::size_t trimmed = std::min(kHangoverFrames, length / 2);
+            std::fill(decisions.begin() + std::ptrdiff_t(i - trimmed), decisions.begin() + std::ptrdiff_t(i), 0.0f);
+        }
+    }
+}
+// Noise now and then passes for speech for a frame or two; no spoken sound
+// is that short.
+constexpr std::size_t kShortestSpeechFrames = 5;
+
+void removeBlips(std::vector<float>& decisions)
+{
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i <= decisions.size(); ++i) {
+        const bool speech = i < decisions.size() && decisions[i] > 0;
+        if (speech && (i == 0 || decisions[i - 1] == 0))
+            runStart = i;
+        if (!speech && i > 0 && decisions[i - 1] > 0 && i - runStart < kShortestSpeechFrames)
+            std::fill(decisions.begin() + std::ptrdiff_t(runStart), decisions.begin() + std::ptrdiff_t(i), 0.0f);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<WebRtcSpeechProbability> WebRtcSpeechProbability::create(int sampleRate)
@@ -25,17 +59,16 @@ std::unique_ptr<WebRtcSpeechProbability> WebRtcSpeechProbability::create(int sam
     if (!processor->apm)
         return nullptr;
     webrtc::VoiceDetection* detection = processor->apm->voice_detection();
-    // Low likelihood is the library's second strictest setting; it keeps
+    // The strictest likelihood setting keeps
     // steady room noise out while still catching quiet speech.
-    if (detection->Enable(true) != 0 || detection->set_likelihood(webrtc::VoiceDetection::kLowLikelihood) != 0
-        || detection->set_frame_size_ms(10) != 0)
+    if (detection->Enable(true) != 0 || detection->set_likelihood(webrtc::VoiceDetection::kVeryLowLikelihood) != 0 ||
+        detection->set_frame_size_ms(10) != 0)
         return nullptr;
     return std::unique_ptr<WebRtcSpeechProbability>(new WebRtcSpeechProbability(std::move(processor), sampleRate));
 }
 
 WebRtcSpeechProbability::WebRtcSpeechProbability(std::unique_ptr<Processor> processor, int sampleRate)
-    : m_processor(std::move(processor))
-    , m_sampleRate(sampleRate)
+    : m_processor(std::move(processor)), m_sampleRate(sampleRate)
 {
 }
 
@@ -61,6 +94,8 @@ std::vector<float> WebRtcSpeechProbability::frameDecisions(const float* samples,
             throw DomainError(QStringLiteral("VoiceActivity"), 1, QStringLiteral("Voice detection failed"));
         decisions.push_back(m_processor->apm->voice_detection()->stream_has_voice() ? 1.0f : 0.0f);
     }
+    removeHangover(decisions);
+    removeBlips(decisions);
     return decisions;
 }
 

@@ -6,7 +6,7 @@ namespace velm {
 
 /// Speech probabilities from webrtc-audio-processing's voice detection: it
 /// decides speech or not for each 10 ms frame; a window's probability is the
-/// share of speech frames in it and its two neighbouring frames each side.
+/// share of speech frames in it and one neighbouring frame each side.
 class WebRtcSpeechProbability final : public SpeechProbabilityModel {
 public:
     /// None for a rate the library does not take (8, 16, 32 or 48 kHz).

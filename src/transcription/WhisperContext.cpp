@@ -46,7 +46,7 @@ void finishWord(const PendingWord& word, WhisperTranscription& result)
 
 } // namespace
 
-WhisperContext::WhisperContext(std::unique_ptr<WhisperEngine> engine, std::unique_ptr<SerialExecutor> executor,
+WhisperContext::WhisperContext(std::shared_ptr<WhisperEngine> engine, std::unique_ptr<SerialExecutor> executor,
                                NotificationCenter* progressCenter)
     : m_engine(std::move(engine)), m_executor(std::move(executor)), m_progressCenter(progressCenter)
 {
@@ -66,14 +66,14 @@ WhisperContext::createContext(QString path, std::shared_ptr<WhisperLoader> loade
     // A named awaiter: this compiler mishandles temporary awaiters holding lambdas.
     auto loading = executor->run([loader, path] {
         const bool flashAttention = loader->defaultFlashAttention();
-        auto loaded = loader->load(path, flashAttention);
+        std::shared_ptr<WhisperEngine> loaded = loader->load(path, flashAttention);
         if (!loaded && flashAttention) {
             logErrorMessage(QStringLiteral("Model initialization failed with flash attention; retrying without"));
             loaded = loader->load(path, false);
         }
         return loaded;
     });
-    std::unique_ptr<WhisperEngine> engine = co_await loading;
+    std::shared_ptr<WhisperEngine> engine = co_await loading;
     if (!engine) {
         logErrorMessage("Couldn't load model at " + path);
         throw WhisperContextError();

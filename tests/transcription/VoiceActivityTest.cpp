@@ -46,8 +46,16 @@ std::vector<float> spoken(const QString& folder, const QString& name, const QStr
     if (!run("espeak-ng", {"-v", "en-us", "-s", "150", "-w", wav, text}))
         return {};
     QStringList arguments{wav};
-    arguments << kRawFloat << raw << "silence" << "1" << "0.02" << "0.5%" << "reverse" << "silence" << "1" << "0.02"
-              << "0.5%" << "reverse";
+    arguments << kRawFloat << raw << "silence"
+              << "1"
+              << "0.02"
+              << "0.5%"
+              << "reverse"
+              << "silence"
+              << "1"
+              << "0.02"
+              << "0.5%"
+              << "reverse";
     if (!run("sox", arguments))
         return {};
     return rawFloats(raw);
@@ -56,7 +64,7 @@ std::vector<float> spoken(const QString& folder, const QString& name, const QStr
 std::vector<float> synthesised(const QString& folder, const QString& name, const QStringList& effect)
 {
     const QString raw = folder + "/" + name + ".raw";
-    QStringList arguments{"-n"};
+    QStringList arguments{"-R", "-n"}; // repeatable noise
     arguments << kRawFloat << raw << effect;
     if (!run("sox", arguments))
         return {};
@@ -144,7 +152,8 @@ TEST_F(VoiceActivity, FindsEachUtteranceWithin100Milliseconds)
             EXPECT_NEAR(double(found.front().start), double(fixture.truth.front().start), 0.1 * kRate);
             EXPECT_NEAR(double(found.back().end), double(fixture.truth.back().end), 0.1 * kRate);
             for (const auto& segment : found)
-                EXPECT_TRUE(segment.start >= fixture.truth[0].start - 1600 && segment.end <= fixture.truth[1].end + 1600);
+                EXPECT_TRUE(segment.start >= fixture.truth[0].start - 1600 &&
+                            segment.end <= fixture.truth[1].end + 1600);
         } else {
             expectWithin100ms(found, fixture.truth);
         }
@@ -158,8 +167,8 @@ TEST_F(VoiceActivity, FindsNothingInSilenceOrSteadyNoise)
         ASSERT_TRUE(detector);
         std::vector<float> silence(5 * kRate, 0.0f);
         EXPECT_TRUE(detector->voiceActivitySegments(silence).empty());
-        EXPECT_TRUE(detector->voiceActivitySegments(noise).empty()) << "brown noise";
-        EXPECT_TRUE(detector->voiceActivitySegments(hiss).empty()) << "pink noise";
+        EXPECT_TRUE(detector->voiceActivitySegments(noise).empty()) << "brown noise " << config.threshold;
+        EXPECT_TRUE(detector->voiceActivitySegments(hiss).empty()) << "pink noise " << config.threshold;
         EXPECT_TRUE(detector->voiceActivitySegments({}).empty());
     }
 }
@@ -191,14 +200,17 @@ TEST(VoiceActivitySegmentation, HysteresisMinimumSilenceAndMinimumSpeech)
 {
     const int window = 512; // 32 ms
     // Speech from window 2 to 9 with a two-window dip, then a one-window blip.
-    const std::vector<float> p{0, 0, .9f, .9f, .05f, .05f, .9f, .9f, .9f, .9f, 0, 0, 0, 0, 0, .9f, 0, 0, 0, 0};
-    const auto merged = VoiceActivityDetector::segmentsFromProbabilities(p, {kRate, 32, 200, 0, 0.5f}, 20 * window);
+    std::vector<float> p{0, 0, .9f, .9f, .05f, .05f, .9f, .9f, .9f, .9f};
+    p.resize(30, 0.0f);
+    p[22] = .9f;
+    const auto merged = VoiceActivityDetector::segmentsFromProbabilities(p, {kRate, 32, 200, 0, 0.5f}, 30 * window);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0], (SpeechTimestamp{2 * window, 10 * window}));
-    const auto split = VoiceActivityDetector::segmentsFromProbabilities(p, {kRate, 32, 64, 0, 0.5f}, 20 * window);
+    EXPECT_EQ(merged[1], (SpeechTimestamp{22 * window, 23 * window}));
+    const auto split = VoiceActivityDetector::segmentsFromProbabilities(p, {kRate, 32, 64, 0, 0.5f}, 30 * window);
     ASSERT_EQ(split.size(), 3u);
     EXPECT_EQ(split[0], (SpeechTimestamp{2 * window, 4 * window}));
-    const auto longOnly = VoiceActivityDetector::segmentsFromProbabilities(p, {kRate, 32, 200, 120, 0.5f}, 20 * window);
+    const auto longOnly = VoiceActivityDetector::segmentsFromProbabilities(p, {kRate, 32, 200, 120, 0.5f}, 30 * window);
     ASSERT_EQ(longOnly.size(), 1u);
     // A clip that ends in speech closes at its last sample.
     const auto open = VoiceActivityDetector::segmentsFromProbabilities({0, .9f, .9f}, {kRate, 32, 200, 0, 0.5f}, 1400);
@@ -212,10 +224,10 @@ TEST(VoiceActivitySegmentation, SpeechSamplesArePaddedAndClipped)
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = float(i);
     const auto speech = VoiceActivityDetector::speechSamples(samples, {{100, 200}, {15990, 16000}}, 10);
-    ASSERT_EQ(speech.size(), 260u + 170u); // 160 padding each side, the second clipped at the end
+    ASSERT_EQ(speech.size(), 360u + 170u); // 160 padding each side, clipped at both ends
     EXPECT_EQ(speech.front(), 0.0f);
     EXPECT_EQ(speech[359], 359.0f);
-    EXPECT_EQ(speech[260], 15830.0f);
+    EXPECT_EQ(speech[360], 15830.0f);
     EXPECT_EQ(speech.back(), 15999.0f);
 }
 

@@ -1,7 +1,8 @@
-#include "transcription/Utf8Repair.h"
 #include "transcription/WhisperContext.h"
+#include "transcription/Utf8Repair.h"
 
 #include "support/EventLoop.h"
+#include "support/TaskOutcome.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -78,7 +79,7 @@ WhisperToken token(int id, qint64 t0, qint64 t1, std::optional<QByteArray> text)
 std::unique_ptr<WhisperContext> create(const std::shared_ptr<ScriptedWhisperLoader>& loader,
                                        NotificationCenter* center = nullptr)
 {
-    return QCoro::waitFor(WhisperContext::createContext(QStringLiteral("/models/ggml-tiny.bin"), loader, center));
+    return test::waitForValue(WhisperContext::createContext(QStringLiteral("/models/ggml-tiny.bin"), loader, center));
 }
 
 } // namespace
@@ -121,7 +122,7 @@ TEST(WhisperContext, TheBuildsStandInReportsTheEngineAsNotAvailable)
 {
     if (isWhisperLibraryBuilt())
         GTEST_SKIP() << "this build carries whisper.cpp";
-    EXPECT_THROW(QCoro::waitFor(WhisperContext::createContext(QStringLiteral("/nowhere/ggml-tiny.bin"))),
+    EXPECT_THROW(test::waitForValue(WhisperContext::createContext(QStringLiteral("/nowhere/ggml-tiny.bin"))),
                  WhisperContextError);
 }
 
@@ -138,8 +139,8 @@ TEST(WhisperContext, RunSetsTheParametersPadsAndPostsProgress)
     engine->progress = {5, 50, 100};
     engine->result = 1; // a failed run is only logged
     std::vector<float> samples(8000, 0.25f);
-    EXPECT_NO_THROW(QCoro::waitFor(whisper->fullTranscribe(samples, QStringLiteral("de"), true,
-                                                           QStringLiteral("Hallo."), true, 1500)));
+    EXPECT_NO_THROW(QCoro::waitFor(
+        whisper->fullTranscribe(samples, QStringLiteral("de"), true, QStringLiteral("Hallo."), true, 1500)));
     EXPECT_EQ(engine->lastCount, 16500);
     EXPECT_EQ(engine->lastSample, 0.0f);
     EXPECT_EQ(engine->lastParams.language, "de");
@@ -177,12 +178,16 @@ TEST(WhisperContext, WordLevelBuildsWordsFromTokenBytes)
     ScriptedWhisperEngine engine;
     const QByteArray euro = "\xE2\x82\xAC"; // one character over two tokens
     engine.segments = {
-        {"", 0, 0,
+        {"",
+         0,
+         0,
          {token(kEndOfText + 1, 0, 0, QByteArray("[_TT_0]")), token(10, 259, 280, QByteArray("So")),
           token(11, 300, 320, QByteArray(" Hel")), token(12, 320, 350, QByteArray("lo")),
           token(13, 350, 360, std::nullopt), token(kEndOfText, 360, 370, QByteArray("<|endoftext|>"))}},
         // The pending word carries over into the next segment.
-        {"", 0, 0,
+        {"",
+         0,
+         0,
          {token(14, 400, 410, QByteArray("!")), token(15, 420, 430, QByteArray(" 5") + euro.left(2)),
           token(16, 430, 440, euro.mid(2)), token(17, 450, 460, QByteArray(" ") + euro.left(1))}},
     };
@@ -205,8 +210,10 @@ TEST(Utf8Repair, EachMaximalIllFormedSubpartBecomesOneReplacement)
         {"plain", QStringLiteral("plain")},
         {"\xC3\xA9t\xC3\xA9", QString::fromUtf8("\u00E9t\u00E9")},
         {"\xF0\x9F\x98\x80", QString::fromUtf8("\U0001F600")},
-        {"a\xE2\x82" "b", QString::fromUtf8("a\uFFFDb")},        // truncated three-byte sequence: one
-        {"\xC0\xAF", QString::fromUtf8("\uFFFD\uFFFD")},          // overlong lead: each byte
+        {"a\xE2\x82"
+         "b",
+         QString::fromUtf8("a\uFFFDb")},                           // truncated three-byte sequence: one
+        {"\xC0\xAF", QString::fromUtf8("\uFFFD\uFFFD")},           // overlong lead: each byte
         {"\xED\xA0\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD")}, // surrogate: each byte
         {"\xF4\x90\x80\x80", QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD")},
         {"\xF0\x9F\x98", QString::fromUtf8("\uFFFD")},
