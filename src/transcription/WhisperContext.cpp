@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
 
 namespace velm {
 namespace {
@@ -25,6 +26,16 @@ QString trimSpaces(const QString& text)
     while (end > begin && text.at(end - 1) == u' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+void onGgmlAbort(const char* message)
+{
+    if (!message)
+        return;
+    // The library aborts right after this; the report is all that can be added.
+    const QString text = QString::fromUtf8(message);
+    logErrorMessage("GGML abort: " + text);
+    logError(QStringLiteral("GGML abort"), DomainError(QStringLiteral("GGML"), 0, text));
 }
 
 struct PendingWord {
@@ -62,6 +73,8 @@ WhisperContext::createContext(QString path, std::shared_ptr<WhisperLoader> loade
 {
     if (!loader)
         loader = defaultWhisperLoader();
+    static std::once_flag abortHook;
+    std::call_once(abortHook, [&loader] { loader->installAbortHandler(onGgmlAbort); });
     auto executor = std::make_unique<SerialExecutor>(QStringLiteral("WhisperContext"));
     // A named awaiter: this compiler mishandles temporary awaiters holding lambdas.
     auto loading = executor->run([loader, path] {

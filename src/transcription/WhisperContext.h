@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transcription/RecordingSegment.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/whisper/WhisperEngine.h"
 #include "util/Error.h"
 
 #include <QCoroTask>

@@ -60,6 +60,7 @@ public:
     ScriptedWhisperEngine* lastEngine = nullptr;
 
     bool defaultFlashAttention() const override { return flashByDefault; }
+    void installAbortHandler(void (*)(const char*)) override {}
     std::unique_ptr<WhisperEngine> load(const QString&, bool flashAttention) override
     {
         attempts.push_back(flashAttention);
