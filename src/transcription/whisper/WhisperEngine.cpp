@@ -4,7 +4,6 @@
 
 #include <whisper.h>
 
-
 namespace velm {
 namespace {
 
