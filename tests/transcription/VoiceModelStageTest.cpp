@@ -57,7 +57,8 @@ public:
         calls << "k4";
         lastSendsPrompt = sendsPrompt;
         lastPrompt = prompt;
-        co_return k4Result;
+        K4StageResult result = k4Result; // co_return of a member would move it out
+        co_return result;
     }
 };
 
