@@ -1,0 +1,202 @@
+#include "cloud/CalendarService.h"
+
+#include "util/Logger.h"
+#include "util/UserDefaults.h"
+
+#include <QPointer>
+
+#include <cmath>
+#include <limits>
+
+namespace velm {
+
+namespace {
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString secondsText(double seconds)
+{
+    return QString::number(double(qint64(seconds)), 'g', 17);
+}
+} // namespace
+
+CalendarService::CalendarService(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_c(std::move(collaborators))
+{
+    m_pollTimer.setInterval(kPollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &CalendarService::checkForNudge);
+}
+
+CalendarService::~CalendarService() = default;
+
+QString CalendarService::authorizationStatusName(CalendarStore::AuthorizationStatus status)
+{
+    switch (status) {
+    case CalendarStore::AuthorizationStatus::notDetermined: return QStringLiteral("notDetermined");
+    case CalendarStore::AuthorizationStatus::restricted: return QStringLiteral("restricted");
+    case CalendarStore::AuthorizationStatus::denied: return QStringLiteral("denied");
+    case CalendarStore::AuthorizationStatus::fullAccess: return QStringLiteral("fullAccess");
+    case CalendarStore::AuthorizationStatus::writeOnly: return QStringLiteral("writeOnly");
+    }
+    return QStringLiteral("unknown(%1)").arg(int(status));
+}
+
+bool CalendarService::hasFullAccess() const
+{
+    return m_c.store.authorizationStatus() == CalendarStore::AuthorizationStatus::fullAccess;
+}
+
+void CalendarService::start()
+{
+    const bool canView = m_c.organizationAllows();
+    const bool enabled = m_c.defaults.boolValue(QString::fromLatin1(kEnabledKey));
+    if (canView && enabled && hasFullAccess()) {
+        startPolling();
+        return;
+    }
+    logPublicMessage(QStringLiteral("[Calendar] not polling — canView=") + boolText(canView) +
+                     QStringLiteral(" enabled=") + boolText(enabled) + QStringLiteral(" auth=") +
+                     authorizationStatusName(m_c.store.authorizationStatus()));
+    stop();
+}
+
+void CalendarService::startPolling()
+{
+    if (!m_pollTimer.isActive()) {
+        m_pollTimer.start();
+        QTimer::singleShot(0, this, &CalendarService::checkForNudge); // the first check runs at once
+    }
+    if (!m_storeChangeObserver)
+        m_storeChangeObserver = connect(&m_c.store, &CalendarStore::changed, this, [this] {
+            m_cachedMeetingEvent.reset();
+            checkForNudge();
+        });
+}
+
+void CalendarService::stop()
+{
+    m_pollTimer.stop();
+    if (m_storeChangeObserver) {
+        disconnect(m_storeChangeObserver);
+        m_storeChangeObserver = {};
+    }
+}
+
+QCoro::Task<bool> CalendarService::enable()
+{
+    if (!m_c.organizationAllows())
+        co_return false;
+    QPointer<CalendarService> self(this);
+    logMessage(QStringLiteral("[Calendar] enable() requested — current auth status ") +
+               authorizationStatusName(m_c.store.authorizationStatus()));
+    const bool granted = co_await requestAccess();
+    if (!self)
+        co_return granted;
+    logMessage(QStringLiteral("[Calendar] access ") + (granted ? QStringLiteral("granted") : QStringLiteral("denied")) +
+               QStringLiteral(" — auth status now ") + authorizationStatusName(m_c.store.authorizationStatus()));
+    m_c.defaults.setValue(QString::fromLatin1(kEnabledKey), granted);
+    if (granted)
+        startPolling();
+    co_return granted;
+}
+
+QCoro::Task<bool> CalendarService::requestAccess()
+{
+    using Status = CalendarStore::AuthorizationStatus;
+    const Status status = m_c.store.authorizationStatus();
+    if (status == Status::fullAccess)
+        co_return true;
+    if (status == Status::denied || status == Status::restricted) {
+        logMessage(QStringLiteral("[Calendar] access ") + authorizationStatusName(status) +
+                   QStringLiteral(" — resetting TCC entry to re-prompt"));
+        m_c.store.resetAuthorization();
+    }
+    try {
+        const bool granted = co_await m_c.store.requestFullAccess();
+        if (!granted)
+            m_c.openCalendarSettings();
+        co_return granted;
+    } catch (const std::exception& error) {
+        logError(QStringLiteral("[Calendar] access request failed"), error);
+    }
+    m_c.openCalendarSettings();
+    co_return false;
+}
+
+void CalendarService::checkForNudge()
+{
+    if (!m_c.organizationAllows())
+        return;
+    const QDateTime now = m_c.now();
+    double lead = m_c.defaults.doubleValue(QString::fromLatin1(kLeadSecondsKey));
+    // A lead too large for the window's arithmetic is as good as "everything ahead": cap it at a year.
+    if (!(lead > 0))
+        lead = 60;
+    lead = std::min(lead, 365.0 * 86400);
+    const QDateTime windowEnd = now.addMSecs(qint64(lead * 1000));
+    const QDateTime windowStart = now.addSecs(-kStartGraceSeconds);
+
+    for (auto it = m_nudgedOccurrences.begin(); it != m_nudgedOccurrences.end();)
+        it = it.value() <= now ? m_nudgedOccurrences.erase(it) : std::next(it);
+
+    std::vector<CalendarEvent> candidates;
+    for (CalendarEvent& event : events(windowStart, windowEnd))
+        if (event.meetingLink)
+            candidates.push_back(std::move(event));
+    logDebug(QStringLiteral("[Calendar] checkForNudge — lead ") + secondsText(lead) + QStringLiteral("s, ") +
+             QString::number(candidates.size()) + QStringLiteral(" candidate event(s)"));
+
+    for (const CalendarEvent& event : candidates) {
+        const qint64 startsIn = qint64(std::trunc(double(now.msecsTo(event.start)) / 1000.0));
+        if (event.start >= windowStart && event.start <= windowEnd && event.end > now) {
+            const QString key = event.id + QLatin1Char('|') +
+                                QString::number(double(event.start.toMSecsSinceEpoch()) / 1000.0, 'g', 17);
+            if (m_nudgedOccurrences.contains(key))
+                continue;
+            logMessage(QStringLiteral("[Calendar] nudging '") + event.title + QStringLiteral("' — starts in ") +
+                       QString::number(startsIn) + QStringLiteral("s"));
+            if (onNudge && onNudge(event))
+                m_nudgedOccurrences.insert(key, event.end);
+        } else {
+            logDebug(QStringLiteral("[Calendar] skip '") + event.title + QStringLiteral("' — starts in ") +
+                     QString::number(startsIn) + QStringLiteral("s (outside window)"));
+        }
+    }
+}
+
+std::vector<CalendarEvent> CalendarService::events(const QDateTime& from, const QDateTime& to) const
+{
+    if (!m_c.organizationAllows() || !hasFullAccess())
+        return {};
+    std::vector<CalendarEvent> result;
+    for (const CalendarStoreEvent& stored : m_c.store.events(from, to))
+        if (auto event = CalendarEvent::makeEvent(stored))
+            result.push_back(std::move(*event));
+    return result;
+}
+
+std::optional<CalendarEvent> CalendarService::meetingEvent(const QDateTime& moment)
+{
+    if (!hasFullAccess())
+        return std::nullopt;
+    if (m_cachedMeetingEvent && std::abs(m_cachedMeetingEvent->first.msecsTo(moment)) < 30'000)
+        return m_cachedMeetingEvent->second;
+    std::optional<CalendarEvent> best;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    const QDateTime latestStart = moment.addSecs(300);
+    for (CalendarEvent& event : events(moment.addSecs(-900), latestStart)) {
+        if (event.start > latestStart || event.end <= moment)
+            continue;
+        const qint64 distance = std::abs(event.start.msecsTo(moment));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = std::move(event);
+        }
+    }
+    m_cachedMeetingEvent.emplace(moment, best);
+    return best;
+}
+
+} // namespace velm

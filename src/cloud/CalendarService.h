@@ -1,0 +1,75 @@
+#pragma once
+
+#include "cloud/CalendarEvent.h"
+#include "platform/CalendarStore.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+class UserDefaults;
+
+/// The meeting features' calendar: asks for access when the user turns the
+/// calendar signal on, polls every 30 seconds and on every calendar change,
+/// nudges meeting detection once per upcoming occurrence that has a meeting
+/// link, and tells which event surrounds a moment. Main thread only.
+class CalendarService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kEnabledKey = "calendarSignalEnabled";
+    static constexpr auto kLeadSecondsKey = "calendarNudgeLeadSeconds";
+    static constexpr int kPollIntervalMs = 30'000;
+    static constexpr qint64 kStartGraceSeconds = 120;
+
+    struct Collaborators {
+        CalendarStore& store;
+        UserDefaults& defaults;
+        /// The organisation gate: no policy, or one that allows system-audio recording.
+        std::function<bool()> organizationAllows = [] { return true; };
+        /// Shows the user where calendar access is granted.
+        std::function<void()> openCalendarSettings = [] {};
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    explicit CalendarService(Collaborators collaborators, QObject* parent = nullptr);
+    ~CalendarService() override;
+
+    /// Called with each nudged event; answers whether the nudge was taken.
+    std::function<bool(const CalendarEvent&)> onNudge;
+
+    /// Starts or stops polling by the gate, the switch and the access.
+    /// The composition root calls it at launch and on every account change.
+    void start();
+    void stop();
+    /// Asks for access; writes the switch; true when full access is granted.
+    QCoro::Task<bool> enable();
+
+    std::optional<CalendarEvent> meetingEvent(const QDateTime& moment);
+    std::vector<CalendarEvent> events(const QDateTime& from, const QDateTime& to) const;
+
+    bool isPolling() const { return m_pollTimer.isActive(); }
+    static QString authorizationStatusName(CalendarStore::AuthorizationStatus status);
+
+    /// One nudge check; the poll timer and calendar changes run it.
+    void checkForNudge();
+
+private:
+    void startPolling();
+    QCoro::Task<bool> requestAccess();
+    bool hasFullAccess() const;
+
+    Collaborators m_c;
+    QTimer m_pollTimer;
+    QMetaObject::Connection m_storeChangeObserver;
+    QHash<QString, QDateTime> m_nudgedOccurrences;
+    std::optional<std::pair<QDateTime, std::optional<CalendarEvent>>> m_cachedMeetingEvent;
+};
+
+} // namespace velm

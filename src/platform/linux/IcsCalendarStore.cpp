@@ -1,0 +1,382 @@
+#include "platform/linux/IcsCalendarStore.h"
+
+#include "util/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+struct Property {
+    QString name;
+    QHash<QString, QString> parameters;
+    QString value;
+};
+
+QStringList unfoldedLines(const QByteArray& text)
+{
+    QStringList lines;
+    for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !lines.isEmpty())
+            lines.last() += line.mid(1);
+        else
+            lines.append(line);
+    }
+    return lines;
+}
+
+Property parseProperty(const QString& line)
+{
+    Property property;
+    // The value starts at the first colon outside a quoted parameter value.
+    bool quoted = false;
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (line[i] == QLatin1Char(':') && !quoted) {
+            colon = i;
+            break;
+        }
+    }
+    if (colon < 0)
+        return property;
+    property.value = line.mid(colon + 1);
+    const QStringList head = line.left(colon).split(QLatin1Char(';'));
+    property.name = head.value(0).toUpper();
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const qsizetype equals = head[i].indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        QString value = head[i].mid(equals + 1);
+        if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')) && value.size() >= 2)
+            value = value.mid(1, value.size() - 2);
+        property.parameters.insert(head[i].left(equals).toUpper(), value);
+    }
+    return property;
+}
+
+QString unescapedText(const QString& value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            text += (next == QLatin1Char('n') || next == QLatin1Char('N')) ? QChar(QLatin1Char('\n')) : next;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
+/// A DATE or DATE-TIME value: UTC with "Z", in TZID's zone, else local time.
+QDateTime parseDateTime(const QString& value, const QString& tzid, bool* isDate, QTimeZone* zone)
+{
+    if (isDate)
+        *isDate = !value.contains(QLatin1Char('T'));
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    if (value.endsWith(QLatin1Char('Z')))
+        timeZone = QTimeZone::utc();
+    else if (!tzid.isEmpty()) {
+        QTimeZone named(tzid.toUtf8());
+        if (!named.isValid()) // calendars exported from Windows name zones their own way
+            named = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(tzid.toUtf8()));
+        if (named.isValid())
+            timeZone = named;
+        else
+            logMessage(QStringLiteral("Calendar file names an unknown time zone; local time used"));
+    }
+    if (zone)
+        *zone = timeZone;
+    if (!value.contains(QLatin1Char('T'))) {
+        const QDate date = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+        return QDateTime(date, QTime(0, 0), timeZone);
+    }
+    const QDate date = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(value.mid(9, 6), QStringLiteral("HHmmss"));
+    return QDateTime(date, time, timeZone);
+}
+
+/// An iCalendar DURATION such as "PT1H30M" or "-P1D", in seconds.
+std::optional<qint64> parseDuration(const QString& value)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-])?P(?:(\\d+)W)?(?:(\\d+)D)?(?:T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)S)?)?$"));
+    const auto match = pattern.match(value.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 seconds = match.captured(2).toLongLong() * 7 * 86400 + match.captured(3).toLongLong() * 86400 +
+                           match.captured(4).toLongLong() * 3600 + match.captured(5).toLongLong() * 60 +
+                           match.captured(6).toLongLong();
+    return match.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
+int weekDayNumber(const QString& code)
+{
+    static const QStringList days{QStringLiteral("MO"), QStringLiteral("TU"), QStringLiteral("WE"),
+                                  QStringLiteral("TH"), QStringLiteral("FR"), QStringLiteral("SA"),
+                                  QStringLiteral("SU")};
+    return int(days.indexOf(code.right(2).toUpper())) + 1;
+}
+
+QString addressOf(const QString& value)
+{
+    QString address = value.trimmed();
+    if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        address = address.mid(7);
+    return address.toLower();
+}
+
+} // namespace
+
+IcsCalendarStore::IcsCalendarStore(QString folder, QStringList ownAddresses, QObject* parent)
+    : CalendarStore(parent), m_folder(std::move(folder)), m_events(std::make_shared<std::vector<Event>>())
+{
+    for (const QString& address : ownAddresses)
+        m_ownAddresses.append(addressOf(address));
+    m_watcher.addPath(m_folder);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &IcsCalendarStore::reload);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &IcsCalendarStore::reload);
+    reload();
+}
+
+IcsCalendarStore::~IcsCalendarStore() = default;
+
+QCoro::Task<bool> IcsCalendarStore::requestFullAccess()
+{
+    co_return true;
+}
+
+void IcsCalendarStore::reload()
+{
+    auto events = std::make_shared<std::vector<Event>>();
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            logMessage(QStringLiteral("Calendar file could not be read: ") + name);
+            continue;
+        }
+        std::vector<Event> parsed = parse(file.readAll(), m_ownAddresses);
+        events->insert(events->end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
+        if (!m_watcher.files().contains(file.fileName()))
+            m_watcher.addPath(file.fileName());
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_events = std::move(events);
+    }
+    emit changed();
+}
+
+std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& text, const QStringList& ownAddresses)
+{
+    std::vector<Event> events;
+    std::optional<Event> current;
+    qint64 durationSeconds = 0;
+    bool hasDuration = false;
+    bool inAlarm = false;
+    for (const QString& line : unfoldedLines(text)) {
+        const Property property = parseProperty(line);
+        if (property.name == QLatin1String("BEGIN") && property.value.toUpper() == QLatin1String("VEVENT")) {
+            current.emplace();
+            hasDuration = false;
+            continue;
+        }
+        if (!current)
+            continue;
+        if (property.name == QLatin1String("BEGIN")) {
+            inAlarm = true; // VALARM and other nested components carry no event fields
+            continue;
+        }
+        if (property.name == QLatin1String("END") && property.value.toUpper() != QLatin1String("VEVENT")) {
+            inAlarm = false;
+            continue;
+        }
+        if (inAlarm)
+            continue;
+        CalendarStoreEvent& event = current->base;
+        const QString& value = property.value;
+        const QString tzid = property.parameters.value(QStringLiteral("TZID"));
+        if (property.name == QLatin1String("END")) {
+            if (!event.end.isValid())
+                event.end =
+                    hasDuration ? event.start.addSecs(durationSeconds) : event.start.addSecs(event.allDay ? 86400 : 0);
+            if (event.start.isValid())
+                events.push_back(std::move(*current));
+            current.reset();
+        } else if (property.name == QLatin1String("UID")) {
+            event.identifier = value;
+        } else if (property.name == QLatin1String("SUMMARY")) {
+            event.title = unescapedText(value);
+        } else if (property.name == QLatin1String("DTSTART")) {
+            bool isDate = false;
+            event.start = parseDateTime(value, tzid, &isDate, &current->zone);
+            event.allDay = isDate;
+        } else if (property.name == QLatin1String("DTEND")) {
+            event.end = parseDateTime(value, tzid, nullptr, nullptr);
+        } else if (property.name == QLatin1String("DURATION")) {
+            if (const auto parsed = parseDuration(value)) {
+                durationSeconds = *parsed;
+                hasDuration = true;
+            }
+        } else if (property.name == QLatin1String("STATUS")) {
+            event.cancelled = value.trimmed().toUpper() == QLatin1String("CANCELLED");
+        } else if (property.name == QLatin1String("URL")) {
+            const QUrl url(value.trimmed(), QUrl::StrictMode);
+            if (url.isValid())
+                event.url = url;
+        } else if (property.name == QLatin1String("LOCATION")) {
+            event.location = unescapedText(value);
+        } else if (property.name == QLatin1String("DESCRIPTION")) {
+            event.notes = unescapedText(value);
+        } else if (property.name == QLatin1String("ATTENDEE")) {
+            CalendarStoreAttendee attendee;
+            attendee.name = property.parameters.value(QStringLiteral("CN")).trimmed();
+            attendee.isCurrentUser = ownAddresses.contains(addressOf(value));
+            attendee.declined =
+                property.parameters.value(QStringLiteral("PARTSTAT")).toUpper() == QLatin1String("DECLINED");
+            event.attendees.append(attendee);
+        } else if (property.name == QLatin1String("RRULE")) {
+            for (const QString& part : value.split(QLatin1Char(';'))) {
+                const QString key = part.section(QLatin1Char('='), 0, 0).toUpper();
+                const QString setting = part.section(QLatin1Char('='), 1);
+                if (key == QLatin1String("FREQ"))
+                    current->frequency = setting.toUpper();
+                else if (key == QLatin1String("INTERVAL"))
+                    current->interval = std::max(1, setting.toInt());
+                else if (key == QLatin1String("COUNT"))
+                    current->count = std::max(0, setting.toInt());
+                else if (key == QLatin1String("UNTIL"))
+                    current->until =
+                        parseDateTime(setting, tzid.isEmpty() ? current->zone.id() : tzid, nullptr, nullptr);
+                else if (key == QLatin1String("BYDAY"))
+                    for (const QString& day : setting.split(QLatin1Char(',')))
+                        if (const int number = weekDayNumber(day); number > 0 && day.size() == 2)
+                            current->weekDays.append(number);
+                        else
+                            current->unsupportedRule = true; // "2TU", "-1FR": a position in the month
+                else if (key != QLatin1String("WKST"))
+                    current->unsupportedRule = true;
+            }
+            if ((current->frequency == QLatin1String("MONTHLY") || current->frequency == QLatin1String("YEARLY")) &&
+                !current->weekDays.isEmpty())
+                current->unsupportedRule = true;
+            if (current->unsupportedRule)
+                logMessage(QStringLiteral("Calendar file has a repeat rule this reader does not expand; "
+                                          "only its first occurrence is shown"));
+        } else if (property.name == QLatin1String("EXDATE")) {
+            for (const QString& date : value.split(QLatin1Char(',')))
+                current->excluded.append(parseDateTime(date, tzid, nullptr, nullptr));
+        } else if (property.name == QLatin1String("RECURRENCE-ID")) {
+            current->recurrenceId = parseDateTime(value, tzid, nullptr, nullptr);
+        }
+    }
+    // A changed occurrence replaces the one its series would give at that start.
+    for (const Event& event : events) {
+        if (!event.recurrenceId)
+            continue;
+        for (Event& series : events)
+            if (!series.frequency.isEmpty() && series.base.identifier == event.base.identifier)
+                series.overridden.append(*event.recurrenceId);
+    }
+    return events;
+}
+
+std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event>& events, const QDateTime& from,
+                                                         const QDateTime& to)
+{
+    constexpr int kMaxOccurrences = 10000; // bounds a rule without end read over a long interval
+    std::vector<CalendarStoreEvent> occurrences;
+    auto overlaps = [&](const QDateTime& start, const QDateTime& end) {
+        return start < to && (end > from || (end == start && start >= from));
+    };
+    for (const Event& event : events) {
+        const qint64 length = event.base.start.secsTo(event.base.end);
+        if (event.frequency.isEmpty() || event.unsupportedRule) {
+            if (overlaps(event.base.start, event.base.end))
+                occurrences.push_back(event.base);
+            continue;
+        }
+        // Steps run on the wall clock of the event's zone, so clock changes keep the local time.
+        const QDateTime first = event.base.start.toTimeZone(event.zone);
+        const QDate firstDate = first.date();
+        const QTime wallTime = first.time();
+        int produced = 0;
+        for (int step = 0; step < kMaxOccurrences; ++step) {
+            QList<QDate> dates;
+            const int n = step * event.interval;
+            if (event.frequency == QLatin1String("DAILY")) {
+                const QDate date = firstDate.addDays(n);
+                if (event.weekDays.isEmpty() || event.weekDays.contains(date.dayOfWeek()))
+                    dates.append(date);
+            } else if (event.frequency == QLatin1String("WEEKLY")) {
+                if (event.weekDays.isEmpty()) {
+                    dates.append(firstDate.addDays(qint64(n) * 7));
+                } else {
+                    const QDate weekStart = firstDate.addDays(1 - firstDate.dayOfWeek() + qint64(n) * 7);
+                    QList<int> days = event.weekDays;
+                    std::sort(days.begin(), days.end());
+                    for (int day : days)
+                        if (const QDate date = weekStart.addDays(day - 1); date >= firstDate)
+                            dates.append(date);
+                }
+            } else if (event.frequency == QLatin1String("MONTHLY")) {
+                const QDate date = firstDate.addMonths(n);
+                if (date.day() == firstDate.day())
+                    dates.append(date);
+            } else if (event.frequency == QLatin1String("YEARLY")) {
+                const QDate date = firstDate.addYears(n);
+                if (date.day() == firstDate.day())
+                    dates.append(date);
+            } else {
+                dates.append(firstDate); // an unknown rule: the first occurrence alone
+                step = kMaxOccurrences;
+            }
+            bool pastEnd = false;
+            for (const QDate& date : dates) {
+                const QDateTime start = QDateTime(date, wallTime, event.zone);
+                if ((event.until.isValid() && start > event.until) || (event.count > 0 && produced >= event.count) ||
+                    start >= to) {
+                    pastEnd = true;
+                    break;
+                }
+                ++produced;
+                if (event.excluded.contains(start) || event.overridden.contains(start))
+                    continue;
+                const QDateTime end = start.addSecs(length);
+                if (overlaps(start, end)) {
+                    CalendarStoreEvent occurrence = event.base;
+                    occurrence.start = start;
+                    occurrence.end = end;
+                    occurrences.push_back(std::move(occurrence));
+                }
+            }
+            if (pastEnd)
+                break;
+        }
+    }
+    return occurrences;
+}
+
+std::vector<CalendarStoreEvent> IcsCalendarStore::events(const QDateTime& from, const QDateTime& to) const
+{
+    std::shared_ptr<const std::vector<Event>> events;
+    {
+        std::lock_guard lock(m_mutex);
+        events = m_events;
+    }
+    return expand(*events, from, to);
+}
+
+} // namespace velm

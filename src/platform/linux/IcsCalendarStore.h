@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/CalendarStore.h"
+
+#include <QFileSystemWatcher>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <memory>
+#include <mutex>
+
+namespace velm {
+
+/// Calendars kept as iCalendar (.ics) files in one folder, for users without
+/// a calendar server. Repeating events (daily, weekly with week days, monthly,
+/// yearly; interval, count, until, excluded dates) are expanded in the event's
+/// own time zone, so a weekly 09:00 stays at 09:00 across a clock change.
+/// Other rules give their first occurrence only. The attendee whose address is one of `ownAddresses` is the user. The
+/// files are the user's own, so access is always granted. Any thread for `events`.
+class IcsCalendarStore final : public CalendarStore {
+    Q_OBJECT
+public:
+    IcsCalendarStore(QString folder, QStringList ownAddresses, QObject* parent = nullptr);
+    ~IcsCalendarStore() override;
+
+    AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::fullAccess; }
+    QCoro::Task<bool> requestFullAccess() override;
+    std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to) const override;
+
+    /// Reads the folder again (the watcher calls it on every change).
+    void reload();
+
+    /// One VEVENT with its repeat rule.
+    struct Event {
+        CalendarStoreEvent base; ///< The first occurrence.
+        QTimeZone zone;          ///< Wall-clock zone of the repeats.
+        QString frequency;       ///< DAILY, WEEKLY, MONTHLY, YEARLY; empty: no repeats
+        int interval = 1;
+        int count = 0; ///< 0: no limit
+        QDateTime until;
+        QList<int> weekDays; ///< 1 = Monday
+        /// A rule with parts this reader cannot expand (BYMONTHDAY, BYSETPOS,
+        /// positions in the month): its first occurrence alone is shown, not
+        /// a wrong series.
+        bool unsupportedRule = false;
+        QList<QDateTime> excluded;
+        QList<QDateTime> overridden; ///< Starts replaced by a separate VEVENT with RECURRENCE-ID.
+        std::optional<QDateTime> recurrenceId;
+    };
+    /// The events of one calendar file's text.
+    static std::vector<Event> parse(const QByteArray& text, const QStringList& ownAddresses);
+    /// Occurrences of `events` overlapping [from, to).
+    static std::vector<CalendarStoreEvent> expand(const std::vector<Event>& events, const QDateTime& from,
+                                                  const QDateTime& to);
+
+private:
+    QString m_folder;
+    QStringList m_ownAddresses;
+    QFileSystemWatcher m_watcher;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const std::vector<Event>> m_events;
+};
+
+} // namespace velm

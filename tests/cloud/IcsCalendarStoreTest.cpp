@@ -1,0 +1,133 @@
+#include "platform/linux/IcsCalendarStore.h"
+#include "cloud/CalendarEvent.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+QDateTime utc(int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone::utc());
+}
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(QStringLiteral(VELM_CLOUD_FIXTURES "/calendar/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+class IcsCalendarStoreTest : public ::testing::Test {
+protected:
+    std::vector<CalendarStoreEvent> occurrences(const QString& uid, const QDateTime& from, const QDateTime& to)
+    {
+        std::vector<CalendarStoreEvent> matching;
+        for (const CalendarStoreEvent& event : store.events(from, to))
+            if (event.identifier == uid)
+                matching.push_back(event);
+        return matching;
+    }
+
+    test::TempDir folder;
+    QString file = folder.write(QStringLiteral("work.ics"), fixture(QStringLiteral("work.ics")));
+    IcsCalendarStore store{folder.path(), {QStringLiteral("mailto:ME@example.com")}};
+};
+
+} // namespace
+
+TEST_F(IcsCalendarStoreTest, WeeklySeriesKeepsItsLocalTimeAcrossTheClockChange)
+{
+    const auto standups = occurrences(QStringLiteral("standup-1"), utc(3, 1, 0), utc(5, 1, 0));
+    std::vector<QDateTime> starts;
+    for (const auto& event : standups)
+        starts.push_back(event.start.toUTC());
+    // 09:00 in Berlin: 08:00Z before 29 March, 07:00Z after. 18 March is excluded,
+    // 23 March moved to 10:00 by its own entry; COUNT=6 counts the excluded one.
+    const std::vector<QDateTime> expected{utc(3, 16, 8), utc(3, 25, 8), utc(3, 30, 7), utc(4, 1, 7), utc(3, 23, 9)};
+    EXPECT_EQ(starts, expected);
+    for (const auto& event : standups)
+        EXPECT_EQ(event.start.secsTo(event.end), 900);
+    EXPECT_EQ(standups.back().title, QStringLiteral("Team standup (moved)"));
+}
+
+TEST_F(IcsCalendarStoreTest, EventsBecomeMeetingsWithTheirLinks)
+{
+    std::vector<CalendarEvent> meetings;
+    for (const auto& stored : store.events(utc(3, 1, 0), utc(3, 31, 0)))
+        if (auto meeting = CalendarEvent::makeEvent(stored))
+            meetings.push_back(*meeting);
+    QStringList ids;
+    for (const auto& meeting : meetings)
+        ids.append(meeting.id);
+    // Cancelled, declined (by the user's own address, case ignored) and all-day events are no meetings.
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("standup-1"), QStringLiteral("standup-1"), QStringLiteral("standup-1"),
+                                QStringLiteral("standup-1"), QStringLiteral("ny-1"), QStringLiteral("daily-1"),
+                                QStringLiteral("daily-1"), QStringLiteral("daily-1")}));
+    const CalendarEvent& standup = meetings.front();
+    EXPECT_EQ(standup.meetingLink, QUrl(QStringLiteral("https://zoom.us/j/5551234?pwd=x")));
+    EXPECT_EQ(standup.attendees, (QStringList{QStringLiteral("Jane Doe"), QStringLiteral("Me")}));
+
+    const CalendarEvent& night = meetings[4];
+    EXPECT_EQ(night.start.toUTC(), utc(3, 8, 6, 30)); // 01:30 EST
+    EXPECT_EQ(night.end.toUTC(), utc(3, 8, 8, 30));   // two hours later, across the change to EDT
+    EXPECT_EQ(night.meetingLink, QUrl(QStringLiteral("https://meet.google.com/xyz-abcd-efg")));
+    EXPECT_EQ(meetings.back().start.toUTC(), utc(3, 22, 12)); // UNTIL is inclusive
+}
+
+TEST_F(IcsCalendarStoreTest, ReadsTheFolderAgainWhenAFileChanges)
+{
+    QSignalSpy changed(&store, &CalendarStore::changed);
+    folder.write(QStringLiteral("extra.ics"),
+                 "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:new-1\r\nDTSTART:20260302T100000Z\r\n"
+                 "DTEND:20260302T110000Z\r\nURL:https://zoom.us/j/9\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !occurrences(QStringLiteral("new-1"), utc(3, 2, 0), utc(3, 3, 0)).empty(); }));
+    EXPECT_GE(changed.count(), 1);
+}
+
+TEST(IcsCalendarParsing, DamagedInputYieldsWhatCanBeRead)
+{
+    const QByteArray text = "BEGIN:VEVENT\nSUMMARY:no start\nEND:VEVENT\n"
+                            "BEGIN:VEVENT\nUID:ok\nDTSTART;TZID=Nowhere/Invalid:20260301T100000\nDTEND:garbage\n"
+                            "RRULE:FREQ=SECONDLY\nEND:VEVENT\n"
+                            "BEGIN:VEVENT\nUID:endless\nDTSTART:20260301T100000Z\nRRULE:FREQ=DAILY\nEND:VEVENT\n";
+    const auto events = IcsCalendarStore::parse(text, {});
+    const auto all =
+        IcsCalendarStore::expand(events, utc(1, 1, 0), QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    std::size_t endless = 0;
+    bool sawOk = false;
+    for (const auto& event : all) {
+        endless += event.identifier == QLatin1String("endless");
+        sawOk = sawOk || event.identifier == QLatin1String("ok");
+    }
+    EXPECT_TRUE(sawOk);
+    EXPECT_EQ(endless, 10000u); // a rule without end is cut off, not expanded forever
+}
+
+TEST(IcsCalendarParsing, RuleVariantsAndWindowsZoneNames)
+{
+    const QByteArray text = "BEGIN:VEVENT\nUID:weekdays\nDTSTART;TZID=W. Europe Standard Time:20260319T090000\n"
+                            "DURATION:PT30M\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=4\nEND:VEVENT\n"
+                            "BEGIN:VEVENT\nUID:second-tuesday\nDTSTART:20260310T150000Z\nDURATION:PT1H\n"
+                            "RRULE:FREQ=MONTHLY;BYDAY=2TU\nEND:VEVENT\n";
+    const auto all = IcsCalendarStore::expand(IcsCalendarStore::parse(text, {}), utc(3, 1, 0), utc(12, 1, 0));
+    QStringList starts;
+    for (const auto& event : all)
+        starts.append(event.identifier + QLatin1Char(' ') + event.start.toUTC().toString(Qt::ISODate));
+    // Thursday, Friday, then Monday and Tuesday: the weekend is skipped and
+    // does not count. A monthly rule by position is not guessed at.
+    EXPECT_EQ(
+        starts,
+        (QStringList{QStringLiteral("weekdays 2026-03-19T08:00:00Z"), QStringLiteral("weekdays 2026-03-20T08:00:00Z"),
+                     QStringLiteral("weekdays 2026-03-23T08:00:00Z"), QStringLiteral("weekdays 2026-03-24T08:00:00Z"),
+                     QStringLiteral("second-tuesday 2026-03-10T15:00:00Z")}));
+}
