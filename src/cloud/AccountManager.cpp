@@ -1,5 +1,6 @@
 #include "cloud/AccountManager.h"
 
+#include "catalog/ModelConfiguration.h"
 #include "cloud/Vault.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
@@ -195,8 +196,8 @@ QCoro::Task<void> AccountManager::applyAccountReply(AccountPolicyReply reply, QS
     QSet<QString> keptIDs;
     for (const OrganizationModel& model : reply.models.value_or(QList<OrganizationModel>())) {
         keptIDs.insert(model.id);
-        if (m_effects.saveOrganizationModel)
-            co_await m_effects.saveOrganizationModel(model);
+        if (m_effects.saveModelConfiguration)
+            co_await m_effects.saveModelConfiguration(model.toModelConfiguration());
         if (m_effects.addFavoriteModel)
             m_effects.addFavoriteModel(model.id);
     }

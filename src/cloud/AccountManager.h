@@ -19,6 +19,7 @@ namespace velm {
 class HttpClient;
 class UserDefaults;
 class Vault;
+struct ModelConfiguration;
 
 /// Failures of a key fetch from the account API.
 class AccountAPIError : public Error {
@@ -43,7 +44,7 @@ private:
 /// these to the model manager, mode manager, settings and recording
 /// database; an empty function is skipped.
 struct AccountPolicyEffects {
-    std::function<QCoro::Task<bool>(OrganizationModel)> saveOrganizationModel;
+    std::function<QCoro::Task<bool>(ModelConfiguration)> saveModelConfiguration;
     std::function<void(QString)> addFavoriteModel;
     /// Removes organisation models not kept; returns the removed ids.
     std::function<QSet<QString>(QSet<QString>)> removeOrganizationModels;

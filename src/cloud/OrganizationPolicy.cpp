@@ -1,5 +1,8 @@
 #include "cloud/OrganizationPolicy.h"
 
+#include "catalog/ModelConfiguration.h"
+#include "catalog/ModelTypes.h"
+
 #include <QJsonArray>
 
 namespace velm {
@@ -80,6 +83,26 @@ std::optional<OrganizationModel> OrganizationModel::fromJson(const QJsonObject& 
     else if (!port.isUndefined() && !port.isNull())
         return std::nullopt;
     return model;
+}
+
+ModelConfiguration OrganizationModel::toModelConfiguration() const
+{
+    ModelConfiguration configuration;
+    configuration.id = id;
+    configuration.name = name;
+    configuration.providerID = QStringLiteral("custom");
+    configuration.modelID = modelID;
+    configuration.APIKey = APIKey;
+    configuration.APIKeyEncrypted = false; // the catalogue encrypts it when it saves
+    configuration.type = modelTypeFromRawValue(type).value_or(ModelType::language);
+    configuration.hostScheme = hostScheme;
+    configuration.hostURL = hostURL;
+    configuration.hostPort = hostPort;
+    configuration.completionPath = completionPath;
+    configuration.format =
+        modelFormatFromRawValue(format.value_or(QStringLiteral("openai"))).value_or(ModelFormat::openai);
+    configuration.isOrgModel = true;
+    return configuration;
 }
 
 std::optional<OrganizationVaultData> OrganizationVaultData::fromJson(const QJsonObject& object)

@@ -8,6 +8,8 @@
 
 namespace velm {
 
+struct ModelConfiguration;
+
 /// The organisation an account belongs to.
 struct Organization {
     QString id;
@@ -34,6 +36,10 @@ struct OrganizationModel {
     std::optional<QString> format;
 
     static std::optional<OrganizationModel> fromJson(const QJsonObject& object);
+    /// The saved configuration: provider "custom", flagged as the
+    /// organisation's; an unknown type is a language model, an unknown or
+    /// absent format is openai.
+    ModelConfiguration toModelConfiguration() const;
 };
 
 /// The organisation policy kept in the secure store; every field required.
