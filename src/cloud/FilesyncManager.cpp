@@ -53,8 +53,7 @@ QStringList sorted(const QSet<QString>& set)
 }
 
 const QList<ApplicationFolderType> kSyncFoldersRegistry = {ApplicationFolderType::settings,
-                                                           ApplicationFolderType::modes,
-                                                           ApplicationFolderType::models};
+                                                           ApplicationFolderType::modes, ApplicationFolderType::models};
 
 } // namespace
 
@@ -80,13 +79,25 @@ FilesyncManager::FilesyncManager(FilesyncService& service, AccountManager& accou
 
 FilesyncManager::~FilesyncManager() = default;
 
-bool FilesyncManager::filesyncEnabled() const { return m_defaults.boolValue(QString::fromLatin1(kEnabledKey)); }
+bool FilesyncManager::filesyncEnabled() const
+{
+    return m_defaults.boolValue(QString::fromLatin1(kEnabledKey));
+}
 
-qint64 FilesyncManager::lastCounter() const { return m_defaults.intValue(QString::fromLatin1(kLastCounterKey)); }
+qint64 FilesyncManager::lastCounter() const
+{
+    return m_defaults.intValue(QString::fromLatin1(kLastCounterKey));
+}
 
-bool FilesyncManager::isPeriodicSyncRunning() const { return m_timer && m_timer->isActive(); }
+bool FilesyncManager::isPeriodicSyncRunning() const
+{
+    return m_timer && m_timer->isActive();
+}
 
-void FilesyncManager::setSyncInterval(std::chrono::milliseconds interval) { m_interval = interval; }
+void FilesyncManager::setSyncInterval(std::chrono::milliseconds interval)
+{
+    m_interval = interval;
+}
 
 void FilesyncManager::setLastCounter(qint64 counter)
 {
@@ -151,7 +162,8 @@ void FilesyncManager::startIfEnabled()
         return;
     // Unlike a fresh switch-on, the queues are kept: they hold local changes
     // that a quit interrupted.
-    logMessage(QStringLiteral("FilesyncManager: Sync is enabled. Resuming queued changes and performing initial setup."));
+    logMessage(
+        QStringLiteral("FilesyncManager: Sync is enabled. Resuming queued changes and performing initial setup."));
     [](FilesyncManager* self) -> QCoro::Task<void> {
         if (!co_await self->hasAccountKey()) {
             self->refuseWithoutAccountKey();
@@ -283,7 +295,10 @@ void FilesyncManager::startPeriodicSync()
         runCycle(); // the first cycle runs at once
 }
 
-void FilesyncManager::stopPeriodicSync() { m_timer.reset(); }
+void FilesyncManager::stopPeriodicSync()
+{
+    m_timer.reset();
+}
 
 QCoro::Task<void> FilesyncManager::runCycle()
 {
@@ -321,8 +336,9 @@ QCoro::Task<void> FilesyncManager::checkForRemoteUpdates()
     // server has reported the same file anew.
     QList<FileUpdateStatus> changes;
     for (const FileUpdateStatus& failed : m_failedChanges) {
-        const bool superseded = std::any_of(result.files.begin(), result.files.end(),
-                                            [&](const FileUpdateStatus& file) { return file.filename == failed.filename; });
+        const bool superseded =
+            std::any_of(result.files.begin(), result.files.end(),
+                        [&](const FileUpdateStatus& file) { return file.filename == failed.filename; });
         if (!superseded)
             changes.append(failed);
     }
@@ -380,7 +396,8 @@ QCoro::Task<void> FilesyncManager::applyRemoteUpdate(FileUpdateStatus change)
         if (QFileInfo::exists(*local)) {
             QFile file(*local);
             if (file.remove()) {
-                logMessage(QStringLiteral("Successfully deleted local file: %1 as per server instruction.").arg(*local));
+                logMessage(
+                    QStringLiteral("Successfully deleted local file: %1 as per server instruction.").arg(*local));
                 m_notifications.post(QString(notifications::filesyncFileUpdated), change.filename);
             } else {
                 logErrorMessage(QStringLiteral("Failed to delete local file %1: %2").arg(*local, file.errorString()));
@@ -400,8 +417,7 @@ QCoro::Task<void> FilesyncManager::applyRemoteUpdate(FileUpdateStatus change)
     if (localInfo.exists()) {
         // A local edit not yet uploaded is never replaced silently, whatever
         // the other machine's clock says.
-        const bool unsynced =
-            m_uploadQueue.contains(change.filename) || m_uploadsInFlight.contains(change.filename);
+        const bool unsynced = m_uploadQueue.contains(change.filename) || m_uploadsInFlight.contains(change.filename);
         bool localIsNewer = false;
         const QDateTime localDate = localInfo.lastModified();
         const std::optional<QDateTime> serverDate = parseServerDate(change.lastModified);
@@ -540,7 +556,8 @@ QCoro::Task<void> FilesyncManager::deleteRemoteFile(QString relativePath)
     const qint64 counter = co_await m_service.deleteFile(relativePath);
     if (counter > 0) {
         setLastCounter(counter);
-        logMessage(QStringLiteral("Updated lastCounter to %1 after remote delete of %2").arg(counter).arg(relativePath));
+        logMessage(
+            QStringLiteral("Updated lastCounter to %1 after remote delete of %2").arg(counter).arg(relativePath));
     }
 }
 

@@ -121,8 +121,8 @@ QCoro::Task<CheckUpdatesResult> FilesyncService::checkUpdates(qint64 since)
     co_return response.data->result;
 }
 
-QByteArray FilesyncService::uploadBody(const QString& boundary, const QString& relativePath,
-                                       const QByteArray& envelope, qint64 baseCounter)
+QByteArray FilesyncService::uploadBody(const QString& boundary, const QString& relativePath, const QByteArray& envelope,
+                                       qint64 baseCounter)
 {
     // A quote or a line break in the name would end the header field early.
     QString quotedName = relativePath;
@@ -144,7 +144,8 @@ QByteArray FilesyncService::uploadBody(const QString& boundary, const QString& r
 
 QCoro::Task<qint64> FilesyncService::upload(QString relativePath, QByteArray envelope, qint64 baseCounter)
 {
-    HttpRequest request = co_await m_api.makeRequest(APIManager::HTTPMethod::post, QStringLiteral("/file/upload"), true);
+    HttpRequest request =
+        co_await m_api.makeRequest(APIManager::HTTPMethod::post, QStringLiteral("/file/upload"), true);
     const QString boundary = QStringLiteral("Boundary-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
     request.body = uploadBody(boundary, relativePath, envelope, baseCounter);
@@ -165,7 +166,8 @@ QCoro::Task<qint64> FilesyncService::upload(QString relativePath, QByteArray env
 
 QByteArray FilesyncService::filenameBody(const QString& relativePath)
 {
-    QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("filename"), relativePath}}).toJson(QJsonDocument::Compact);
+    QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("filename"), relativePath}}).toJson(QJsonDocument::Compact);
     // Slashes escaped as the account service's own clients send them; the
     // signature covers exactly these bytes.
     return body.replace("/", "\\/");
@@ -227,8 +229,7 @@ std::optional<QByteArray> FilesyncService::sealEnvelope(const QByteArray& data, 
 {
     if (accountKey.trimmed().isEmpty())
         return std::nullopt;
-    const std::optional<QString> sealed =
-        encryptString(QString::fromLatin1(data.toBase64()), accountKey.trimmed());
+    const std::optional<QString> sealed = encryptString(QString::fromLatin1(data.toBase64()), accountKey.trimmed());
     if (!sealed)
         return std::nullopt;
     return sealed->toLatin1();
