@@ -363,6 +363,11 @@ QCoro::Task<void> FilesyncManager::applyRemoteUpdates(QList<FileUpdateStatus> ch
         try {
             co_await self->applyRemoteUpdate(change);
             co_return Outcome{change, false};
+        } catch (const FilesyncError& error) {
+            logErrorMessage(QStringLiteral("Download failed for ") + change.filename + QStringLiteral(": ") +
+                            describe(error));
+            // A path that leaves the folder never applies: not worth fetching again.
+            co_return Outcome{change, error.errorCase() != FilesyncError::Case::pathOutsideAppFolder};
         } catch (const std::exception& error) {
             logErrorMessage(QStringLiteral("Download failed for ") + change.filename + QStringLiteral(": ") +
                             describe(error));
@@ -419,7 +424,10 @@ QCoro::Task<void> FilesyncManager::applyRemoteUpdate(FileUpdateStatus change)
         // the other machine's clock says.
         const bool unsynced = m_uploadQueue.contains(change.filename) || m_uploadsInFlight.contains(change.filename);
         bool localIsNewer = false;
-        const QDateTime localDate = localInfo.lastModified();
+        // The server's times have whole seconds: a file written in the same
+        // second as the server copy is not newer than it.
+        QDateTime localDate = localInfo.lastModified().toUTC();
+        localDate.setTime(QTime(localDate.time().hour(), localDate.time().minute(), localDate.time().second()));
         const std::optional<QDateTime> serverDate = parseServerDate(change.lastModified);
         if (localDate.isValid() && serverDate)
             localIsNewer = localDate > *serverDate;

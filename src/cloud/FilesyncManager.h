@@ -62,6 +62,7 @@ public:
     QString disabledReason() const { return m_disabledReason; }
     qint64 lastCounter() const;
     bool isPeriodicSyncRunning() const;
+    bool isCycleRunning() const { return m_cycleRunning; }
 
     void setSyncInterval(std::chrono::milliseconds interval);
 
