@@ -26,12 +26,18 @@ QCoro::Task<void> ApplicationLifecycle::quit()
         co_return;
     m_quitting = true;
     // A participant that hangs must not keep the process alive for ever.
-    QTimer::singleShot(kFinishLimitMs, this, [this] {
+    auto* limit = new QTimer(this);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this] {
         logErrorMessage("Shutdown took too long; exiting without waiting further");
         m_exitLoop();
     });
+    limit->start(kFinishLimitMs);
     for (ShutdownParticipant* participant : m_participants)
         co_await participant->finishForQuit();
+    if (!limit->isActive())
+        co_return; // the loop was already ended by the limit
+    limit->stop();
     emit finished();
     m_exitLoop();
 }
