@@ -1,4 +1,6 @@
 include(VelmBuildSpeed)
+# The same for test executables that call gtest_discover_tests themselves.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # Warnings and sanitizers for our own code come from one INTERFACE target.
 add_library(velm_warnings INTERFACE)
