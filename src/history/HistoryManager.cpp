@@ -128,6 +128,8 @@ std::optional<Recording> HistoryManager::loadRecording(const QString& folderPath
 
 QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
 {
+    // Every save (a dictation too) reloads the meetings list from its start.
+    reloadMeetings();
     const QString folderPath = object.toString();
     if (folderPath.isEmpty()) {
         co_await search(m_currentSearchText, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/RecordingFilters.h"
 #include "history/Recording.h"
 
 #include <QHash>
@@ -72,7 +73,37 @@ public:
     /// reported through `metadataUpdateFailed`, never announced as saved.
     QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
 
+    // Meetings list.
+    const RecordingFilters& currentMeetingFilters() const { return m_currentMeetingFilters; }
+    const QString& currentMeetingSearchText() const { return m_currentMeetingSearchText; }
+    const QList<Recording>& meetingRecordings() const { return m_meetingRecordings; }
+    const QList<RecordingDateGroup>& meetingGroupedRecordings() const { return m_meetingGroupedRecordings; }
+    bool meetingRecordingsLoaded() const { return m_meetingRecordingsLoaded; }
+    bool meetingHasMore() const { return m_meetingHasMore; }
+    bool meetingIsLoadingMore() const { return m_meetingIsLoadingMore; }
+    qint64 meetingOffset() const { return m_meetingOffset; }
+
+    /// A new search or new filter controls: the first page again.
+    QCoro::Task<void> setMeetingFilters(RecordingFilters filters);
+    /// One page of meetings. `initial` selects the first-page size, `reset`
+    /// replaces the list. A reset that arrives while a page is loading is
+    /// run again once that page is done (the late page is dropped).
+    QCoro::Task<void> loadMeetingsPage(RecordingFilters filters, bool initial, bool reset);
+    QCoro::Task<void> loadMoreMeetings();
+    QCoro::Task<void> reloadMeetings();
+    /// The folder of the meeting being recorded or processed right now, if
+    /// any (from the meeting session controller); it is not listed.
+    void setMeetingInProgressFolder(std::function<std::optional<QString>()> provider)
+    {
+        m_meetingInProgressFolder = std::move(provider);
+    }
+    /// The filters a meetings page is queried with: the search text parsed,
+    /// kind meeting, the controls' attendees and speakers added, their date range.
+    static RecordingFilters effectiveMeetingFilters(const RecordingFilters& filters, const QDateTime& now,
+                                                    const QTimeZone& zone);
+
 signals:
+    void meetingRecordingsChanged();
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
     void recordingsChanged();
     void recentRecordingsChanged();
@@ -102,6 +133,17 @@ private:
     bool m_isLoadingMore = false;
     QString m_currentSearchText;
     qint64 m_currentOffset = 0;
+
+    std::function<std::optional<QString>()> m_meetingInProgressFolder;
+    RecordingFilters m_currentMeetingFilters{.kind = QStringLiteral("meeting")};
+    QString m_currentMeetingSearchText;
+    QList<Recording> m_meetingRecordings;
+    QList<RecordingDateGroup> m_meetingGroupedRecordings;
+    bool m_meetingRecordingsLoaded = false;
+    bool m_meetingHasMore = true;
+    bool m_meetingIsLoadingMore = false;
+    bool m_meetingReloadPending = false;
+    qint64 m_meetingOffset = 0;
 };
 
 } // namespace velm
