@@ -29,19 +29,22 @@ QCoro::Task<void> HistoryManager::setMeetingFilters(RecordingFilters filters)
     m_currentMeetingSearchText = filters.searchText;
     m_meetingOffset = 0;
     m_meetingHasMore = true;
-    co_await loadMeetingsPage(std::move(filters), true, true);
+    auto loading = loadMeetingsPage(std::move(filters), true, true);
+    co_await loading;
 }
 
 QCoro::Task<void> HistoryManager::loadMoreMeetings()
 {
-    co_await loadMeetingsPage(m_currentMeetingFilters, false, false);
+    auto loading = loadMeetingsPage(m_currentMeetingFilters, false, false);
+    co_await loading;
 }
 
 QCoro::Task<void> HistoryManager::reloadMeetings()
 {
     m_meetingOffset = 0;
     m_meetingHasMore = true;
-    co_await loadMeetingsPage(m_currentMeetingFilters, true, true);
+    auto loading = loadMeetingsPage(m_currentMeetingFilters, true, true);
+    co_await loading;
 }
 
 QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, bool initial, bool reset)
@@ -80,7 +83,8 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
         m_meetingIsLoadingMore = false;
         m_meetingOffset = 0;
         m_meetingHasMore = true;
-        co_await loadMeetingsPage(m_currentMeetingFilters, true, true);
+        auto loading = loadMeetingsPage(m_currentMeetingFilters, true, true);
+        co_await loading;
         co_return;
     }
 

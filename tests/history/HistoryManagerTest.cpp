@@ -272,7 +272,8 @@ TEST_F(HistoryManagerTest, MeetingsListPagesAndLeavesOutTheMeetingInProgress)
     const auto fresh = addDictation(900);
     m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(fresh.folderName));
     ASSERT_TRUE(test::waitUntil([&] {
-        return !m_history.meetingIsLoadingMore() && m_history.meetingRecordings().first().folderPath == newest;
+        return !m_history.meetingIsLoadingMore() && m_history.meetingRecordings().first().folderPath == newest &&
+               !m_history.recordings().isEmpty() && m_history.recordings().first().id == fresh.id;
     }));
     EXPECT_EQ(m_history.meetingRecordings().size(), 100);
 }
