@@ -22,6 +22,7 @@ class NotificationCenter;
 class RecordingMetadataWriter;
 class RecordingRepository;
 class SerialExecutor;
+class SqlConnection;
 
 /// The model of stored dictations that the history list and the home page
 /// show: pages newest first, grouped by day, searchable, updated when a
@@ -73,6 +74,39 @@ public:
     /// reported through `metadataUpdateFailed`, never announced as saved.
     QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
 
+    // Selection of the history list.
+    const QList<QUuid>& selectedRecordingIDs() const { return m_selectedRecordingIDs; }
+    const QSet<QUuid>& selectedRecordingIDSet() const { return m_selectedRecordingIDSet; }
+    const std::optional<Recording>& selectedRecording() const { return m_selectedRecording; }
+    const std::optional<Recording>& fullScreenRecording() const { return m_fullScreenRecording; }
+    void setFullScreenRecording(std::optional<Recording> recording);
+    bool isSelectAllMode() const { return m_isSelectAllMode; }
+    const QString& selectAllSearchText() const { return m_selectAllSearchText; }
+    const QSet<QString>& excludedRecordingFolderNames() const { return m_excludedRecordingFolderNames; }
+    qint64 selectAllCount() const { return m_selectAllCount; }
+    /// The rows of the history list in display order.
+    QList<Recording> allGroupedRecordings() const;
+
+    /// The recording with its whole meta.json; the given one when that cannot
+    /// be read (logged).
+    QCoro::Task<Recording> loadFullMetadata(Recording recording);
+    void selectRecording(const Recording& recording);
+    /// A plain click selects and opens the row; an extend click adds the
+    /// range up to the last selected row, or deselects a selected one.
+    QCoro::Task<void> handleRowClick(Recording recording, bool extend);
+    void toggleSelection(const Recording& recording);
+    bool hasSelectionState() const;
+    void clearSelection();
+    /// Selects every dictation the search text finds, loaded or not.
+    QCoro::Task<void> enterSelectAllMode(QString searchText);
+    void toggleSelectAllExclusion(const Recording& recording);
+    /// Dictations matching the text (all of them for an empty text).
+    static qint64 countDictations(const QString& searchText, SqlConnection& db);
+    /// The selected texts, numbered, for the clipboard.
+    QCoro::Task<QString> selectionExportText();
+    /// Deletes the select-all result of the current mode, then clears the selection.
+    QCoro::Task<qint64> deleteSelectAll();
+
     // Meetings list.
     const RecordingFilters& currentMeetingFilters() const { return m_currentMeetingFilters; }
     const QString& currentMeetingSearchText() const { return m_currentMeetingSearchText; }
@@ -103,6 +137,7 @@ public:
                                                     const QTimeZone& zone);
 
 signals:
+    void selectionChanged();
     void meetingRecordingsChanged();
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
     void recordingsChanged();
@@ -133,6 +168,15 @@ private:
     bool m_isLoadingMore = false;
     QString m_currentSearchText;
     qint64 m_currentOffset = 0;
+
+    QList<QUuid> m_selectedRecordingIDs;
+    QSet<QUuid> m_selectedRecordingIDSet;
+    std::optional<Recording> m_selectedRecording;
+    std::optional<Recording> m_fullScreenRecording;
+    bool m_isSelectAllMode = false;
+    QString m_selectAllSearchText;
+    QSet<QString> m_excludedRecordingFolderNames;
+    qint64 m_selectAllCount = 0;
 
     std::function<std::optional<QString>()> m_meetingInProgressFolder;
     RecordingFilters m_currentMeetingFilters{.kind = QStringLiteral("meeting")};
