@@ -4,6 +4,7 @@
 #include "history/Recording.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QVariant>
@@ -33,6 +34,8 @@ class HistoryManager : public QObject {
 public:
     static constexpr qint64 kInitialPageLimit = 100;
     static constexpr qint64 kBackgroundPageLimit = 300;
+    /// A change of a saved recording's meta.json, applied to the file's record.
+    using MetadataChange = std::function<void(RecordingMetadata&)>;
     /// Removes a recording folder; true when it is gone.
     using FolderRemover = std::function<bool(const QString& folderPath)>;
 
@@ -73,6 +76,31 @@ public:
     /// "recordingSaved". A missing or unwritable meta.json is logged and
     /// reported through `metadataUpdateFailed`, never announced as saved.
     QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
+
+    // Meeting notes, share links and speaker names of saved meetings. Each
+    // goes through `updateMetadata`, one change at a time; callers that show
+    // the recording keep their own copy up to date.
+    QCoro::Task<bool> updateMeetingMetadata(const Recording& recording, MetadataChange change);
+    /// Title (an empty one removes it), language-model notes and private notes.
+    QCoro::Task<bool> updateMeetingSummary(const Recording& recording, QString title,
+                                           std::optional<QString> languageModelText,
+                                           std::optional<QString> privateNotes,
+                                           std::optional<QString> privateNotesTitle);
+    QCoro::Task<bool> saveTemplateSummary(const Recording& recording, QString title, MeetingTemplateSummary summary,
+                                          std::optional<QString> privateNotes, std::optional<QString> privateNotesTitle,
+                                          bool makeCurrent);
+    /// The change that makes a template the meeting's current one.
+    static MetadataChange setCurrentTemplate(std::optional<QString> key, std::optional<QString> name);
+    /// Stores (none: removes) the share link of a template's notes (no key:
+    /// the built-in notes). With `replacing`, only while the stored link is
+    /// still that one: false otherwise, nothing written. Throws when the file
+    /// cannot be read or written, or no summary has the key.
+    QCoro::Task<bool> updateMeetingShare(Recording recording, std::optional<QString> templateKey,
+                                         std::optional<MeetingShareLink> share, std::optional<QUuid> replacing);
+    /// Renames speakers, merging names that differ only in case or blanks;
+    /// the recording in memory changes at once, the file after.
+    QCoro::Task<bool> updateSpeakerNames(Recording recording, QMap<qint64, QString> names,
+                                         std::function<void(const Recording&)> updated = {});
 
     // Selection of the history list.
     const QList<QUuid>& selectedRecordingIDs() const { return m_selectedRecordingIDs; }
