@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <qcoro/qcorotask.h>
 
@@ -128,6 +129,8 @@ std::optional<Recording> HistoryManager::loadRecording(const QString& folderPath
 
 QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
 {
+    ++m_saveReactions;
+    const auto done = qScopeGuard([this] { --m_saveReactions; });
     // Every save (a dictation too) reloads the meetings list from its start.
     reloadMeetings();
     const QString folderPath = object.toString();

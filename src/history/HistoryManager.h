@@ -56,6 +56,9 @@ public:
     QCoro::Task<void> loadRecentRecordings(qint64 limit);
     std::optional<Recording> loadRecording(const QString& folderPath) const;
     QCoro::Task<void> handleRecordingSaved(QVariant object);
+    /// True while a reaction to "recordingSaved" or a page load still runs;
+    /// the manager must outlive them.
+    bool isBusy() const { return m_saveReactions > 0 || m_isLoadingMore || m_meetingIsLoadingMore; }
 
     /// Deletes one recording: its files first, its row only once they are
     /// gone. False (and the recording kept in the lists) when the folder
@@ -196,6 +199,7 @@ private:
     bool m_isLoadingMore = false;
     QString m_currentSearchText;
     qint64 m_currentOffset = 0;
+    int m_saveReactions = 0;
 
     QList<QUuid> m_selectedRecordingIDs;
     QSet<QUuid> m_selectedRecordingIDSet;

@@ -28,6 +28,10 @@ template <typename T> void await(QCoro::Task<T>&& task)
 
 class HistoryManagerTest : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+    }
     void SetUp() override { ASSERT_TRUE(m_database.open()); }
 
     /// A dictation folder with meta.json and its row, `minutes` after a base time.

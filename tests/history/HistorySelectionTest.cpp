@@ -36,6 +36,10 @@ template <typename T> T awaitResult(QCoro::Task<T>&& task)
 
 class HistorySelectionTest : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+    }
     void SetUp() override
     {
         ASSERT_TRUE(m_database.open());
