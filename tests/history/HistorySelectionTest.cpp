@@ -191,5 +191,30 @@ TEST_F(HistorySelectionTest, SelectAllCountsCopiesAndDeletesMatchingDictationsOn
     EXPECT_TRUE(awaitResult(m_history.selectionExportText()).isEmpty());
 }
 
+TEST_F(HistorySelectionTest, DeletingAMeetingKeepsTheHistoryPagingAndClearsTheSelection)
+{
+    for (int i = 0; i < 150; ++i)
+        add(i, QStringLiteral("text %1").arg(i));
+    add(500, "meeting words", RecordingKindText::meeting);
+    awaitResult(m_history.search("", true));
+    awaitResult(m_history.setMeetingFilters({}));
+    ASSERT_EQ(m_history.meetingRecordings().size(), 1);
+    ASSERT_EQ(m_history.currentOffset(), 100);
+    m_history.toggleSelection(m_history.recordings().first());
+
+    EXPECT_TRUE(awaitResult(m_history.deleteRecording(m_history.meetingRecordings().first())));
+    EXPECT_TRUE(m_history.meetingRecordings().isEmpty());
+    EXPECT_TRUE(m_history.meetingGroupedRecordings().isEmpty());
+    EXPECT_FALSE(m_history.hasSelectionState());
+    EXPECT_EQ(m_history.currentOffset(), 100);
+    awaitResult(m_history.loadNextPage());
+    QSet<QUuid> ids;
+    for (const auto& recording : m_history.recordings())
+        ids.insert(recording.id);
+    EXPECT_EQ(ids.size(), 150);
+    EXPECT_EQ(m_history.recordings().size(), 150);
+    EXPECT_EQ(m_history.currentOffset(), 150);
+}
+
 } // namespace
 } // namespace velm
