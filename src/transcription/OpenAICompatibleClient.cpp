@@ -212,7 +212,7 @@ std::pair<QString, QList<RecordingSegment>> OpenAICompatibleClient::parseAnswer(
         for (RecordingSegment& segment : segments) {
             if (segment.start <= middle && middle <= segment.end) {
                 if (!segment.words)
-                    segment.words = QList<RecordingWordTiming>();
+                    segment.words = std::vector<RecordingWordTiming>();
                 segment.words->append({word.toString(), start, end});
                 break;
             }
