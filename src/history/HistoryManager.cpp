@@ -1,0 +1,361 @@
+#include "history/HistoryManager.h"
+
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingFilters.h"
+#include "database/RecordingRepository.h"
+#include "history/MetaJsonFolderReader.h"
+#include "history/RecordingMetadataWriter.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/SerialExecutor.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <qcoro/qcorotask.h>
+
+namespace velm {
+
+HistoryManager::HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
+                               const RecordingMetadataWriter& writer, QString recordingsFolder, QObject* parent)
+    : QObject(parent), m_repository(repository), m_notifications(notifications), m_writer(writer),
+      m_recordingsFolder(std::move(recordingsFolder)),
+      m_removeFolder([&writer](const QString& folder) { return writer.removeRecording(folder); }),
+      m_metadataExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-metadata")))
+{
+    m_notifications.addObserver(notifications::recordingSaved, this,
+                                [this](const Notification& note) { handleRecordingSaved(note.object); });
+}
+
+HistoryManager::~HistoryManager() = default;
+
+QCoro::Task<void> HistoryManager::search(QString text, bool force)
+{
+    const bool changed = text != m_currentSearchText;
+    if (changed || force) {
+        m_currentSearchText = text;
+        m_currentOffset = 0;
+        m_hasMore = true;
+    }
+    m_isLoadingMore = true;
+    co_await loadPage(text, true, changed || force);
+    m_isLoadingMore = false;
+}
+
+QCoro::Task<void> HistoryManager::loadNextPage()
+{
+    co_await loadPage(m_currentSearchText, false, false);
+    m_isLoadingMore = false;
+}
+
+QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool reset)
+{
+    const qint64 limit = initial ? kInitialPageLimit : kBackgroundPageLimit;
+    const qint64 offset = m_currentOffset;
+    std::vector<RecordingTable> rows;
+    if (DatabaseQueue* queue = m_repository.database().queue()) {
+        try {
+            // Named awaiter: GCC 12 destroys some temporaries of a co_await twice.
+            auto reading = queue->readAsync([text, limit, offset](SqlConnection& db) {
+                if (!text.isEmpty())
+                    return RecordingRepository::searchPage(makeFTSMatchQuery(text), RecordingKindText::dictation, true,
+                                                           limit + 1, offset, db);
+                return RecordingRepository::fetchPage(RecordingKindText::dictation, true, limit + 1, offset, db);
+            });
+            rows = co_await reading;
+        } catch (const std::exception& error) {
+            logErrorMessage("History page failed:", localizedDescriptionOf(error));
+        }
+    }
+    // A page of a search the user has left is dropped.
+    if (text != m_currentSearchText)
+        co_return;
+    if (rows.empty()) {
+        m_hasMore = false;
+        co_return;
+    }
+    const qint64 received = qint64(rows.size());
+    if (received > limit)
+        rows.resize(std::size_t(limit));
+    QList<Recording> converted;
+    for (const auto& row : rows)
+        converted.append(Recording::fromRow(row, m_recordingsFolder));
+    QList<Recording> added;
+    for (const auto& recording : converted)
+        if (!m_recordingIndexCache.contains(recording.id))
+            added.append(recording);
+    if (reset) {
+        m_recordings = converted;
+        m_currentOffset = converted.size();
+    } else {
+        m_recordings.append(added);
+        m_currentOffset += added.size();
+    }
+    rebuildRecordingIndexCache();
+    m_hasMore = received > limit;
+    // The groups are rebuilt whole; the pages are small enough for that.
+    m_groupedRecordings = makeRecordingDateGroups(m_recordings);
+    emit recordingsChanged();
+}
+
+QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
+{
+    std::vector<RecordingTable> rows;
+    if (DatabaseQueue* queue = m_repository.database().queue()) {
+        try {
+            auto reading = queue->readAsync([limit](SqlConnection& db) {
+                return RecordingRepository::fetchPage(RecordingKindText::dictation, true, limit, 0, db);
+            });
+            rows = co_await reading;
+        } catch (const std::exception& error) {
+            logErrorMessage("Recent recordings failed:", localizedDescriptionOf(error));
+        }
+    }
+    m_recentRecordings.clear();
+    for (const auto& row : rows)
+        m_recentRecordings.append(Recording::fromRow(row, m_recordingsFolder));
+    emit recentRecordingsChanged();
+}
+
+std::optional<Recording> HistoryManager::loadRecording(const QString& folderPath) const
+{
+    if (!QFileInfo::exists(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName))))
+        return std::nullopt;
+    return Recording::fromFolder(folderPath);
+}
+
+QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
+{
+    const QString folderPath = object.toString();
+    if (folderPath.isEmpty()) {
+        co_await search(m_currentSearchText, true);
+        co_return;
+    }
+    const QString folderName = QFileInfo(folderPath).fileName();
+    std::optional<RecordingTable> row;
+    if (DatabaseQueue* queue = m_repository.database().queue()) {
+        try {
+            auto reading = queue->readAsync(
+                [folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+            row = co_await reading;
+        } catch (...) {
+        }
+    }
+    if (!row) {
+        co_await search(m_currentSearchText, true);
+        co_return;
+    }
+    if (row->kind == RecordingKindText::meeting)
+        co_return;
+    if (!m_currentSearchText.isEmpty()) {
+        const QString query = m_currentSearchText.toLower();
+        if (!row->result.toLower().contains(query) && !row->llmResult.toLower().contains(query))
+            co_return;
+    }
+    const Recording recording = Recording::fromFullRow(*row, m_recordingsFolder);
+    // A recording saved again (its language-model result) is already
+    // counted in the offset; only a new one moves the next page on.
+    const bool alreadyListed = m_recordingIndexCache.contains(recording.id);
+    removeRecording(recording.id);
+    m_recordings.prepend(recording);
+    rebuildRecordingIndexCache();
+    if (!alreadyListed)
+        ++m_currentOffset;
+    insertIntoDateGroups(recording);
+    emit recordingsChanged();
+}
+
+QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
+{
+    m_notifications.post(notifications::recordingWillDelete, recording.folderPath);
+    // Files first: a folder that cannot be removed whole keeps its row, so
+    // the history still shows (and can retry) it.
+    const FolderRemover removeFolder = m_removeFolder;
+    const QString folderPath = recording.folderPath;
+    auto removing = m_metadataExecutor->run(
+        [removeFolder, folderPath] { return removeFolder(folderPath) && !QFileInfo::exists(folderPath); });
+    const bool removed = co_await removing;
+    if (!removed) {
+        const QString message =
+            QStringLiteral("Could not delete every file of the recording folder %1").arg(recording.folderPath);
+        logErrorMessage(message);
+        emit deletionFailed(message);
+        co_return false;
+    }
+    const QString folderName = QFileInfo(recording.folderPath).fileName();
+    try {
+        if (DatabaseQueue* queue = m_repository.database().queue()) {
+            auto deleting = queue->writeAsync([folderName](SqlConnection& db) {
+                return db.execute(QStringLiteral("DELETE FROM recording WHERE folderName = ?"), {folderName});
+            });
+            co_await deleting;
+        }
+    } catch (const std::exception& error) {
+        // The folder is gone; the next folder sync drops the row.
+        logErrorMessage("Failed to delete recording row:", localizedDescriptionOf(error));
+    }
+    removeRecording(recording.id);
+    rebuildRecordingIndexCache();
+    if (m_currentOffset > 0)
+        --m_currentOffset;
+    emit recordingsChanged();
+    m_notifications.post(notifications::DBRecordingUpdate);
+    m_notifications.post(notifications::recordingDeleted, recording.folderPath);
+    co_return true;
+}
+
+QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QString> excludedFolderNames)
+{
+    QSet<QString> excluded = excludedFolderNames;
+    if (m_activeFolders) {
+        for (const auto& folder : m_activeFolders())
+            excluded.insert(QFileInfo(folder).fileName());
+    }
+    QStringList names;
+    QSet<QString> meetings;
+    DatabaseQueue* queue = m_repository.database().queue();
+    if (queue) {
+        try {
+            auto reading = queue->readAsync([searchText](SqlConnection& db) {
+                QStringList found;
+                if (!searchText.isEmpty()) {
+                    for (const auto& row : RecordingRepository::searchAll(makeFTSMatchQuery(searchText),
+                                                                          RecordingKindText::dictation, true, db))
+                        found << row.folderName;
+                } else {
+                    found = RecordingRepository::folderNames(RecordingKindText::dictation, db);
+                }
+                const auto meetingNames = RecordingRepository::folderNames(RecordingKindText::meeting, db);
+                return std::make_pair(found, QSet<QString>(meetingNames.begin(), meetingNames.end()));
+            });
+            auto [found, meetingSet] = co_await reading;
+            meetings = meetingSet;
+            for (const auto& name : found)
+                if (!excluded.contains(name))
+                    names << name;
+        } catch (const std::exception& error) {
+            logErrorMessage("Select-all deletion could not list the recordings:", localizedDescriptionOf(error));
+        }
+    }
+    const QSet<QString> deleted(names.begin(), names.end());
+    const RecordingRepository* repository = &m_repository;
+    const FolderRemover removeFolder = m_removeFolder;
+    const QString recordingsFolder = m_recordingsFolder;
+    // Rows first, then folders, off the main thread.
+    auto deleting = m_metadataExecutor->run([=]() {
+        qint64 count = 0;
+        try {
+            count = repository->deleteRecordingRows(names);
+        } catch (const std::exception& error) {
+            logErrorMessage("Select-all deletion could not delete the rows:", localizedDescriptionOf(error));
+        }
+        for (const auto& name : names)
+            removeFolder(QDir(recordingsFolder).filePath(name));
+        if (searchText.isEmpty()) {
+            // Folders the database does not know go only when their meta.json
+            // says dictation: a folder without a readable one may be a meeting
+            // whose file is damaged, or a recording whose first save is pending.
+            MetaJsonFolderReader reader;
+            const auto entries = QDir(recordingsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const auto& name : entries) {
+                if (excluded.contains(name) || deleted.contains(name) || meetings.contains(name))
+                    continue;
+                const QString path = QDir(recordingsFolder).filePath(name);
+                const auto kind = reader.readKind(path);
+                if (kind && *kind == RecordingKindText::dictation)
+                    removeFolder(path);
+            }
+        }
+        return count;
+    });
+    const qint64 count = co_await deleting;
+    if (!deleted.isEmpty()) {
+        m_recordings.removeIf([&deleted](const Recording& recording) {
+            return deleted.contains(QFileInfo(recording.folderPath).fileName());
+        });
+        m_groupedRecordings = makeRecordingDateGroups(m_recordings);
+        rebuildRecordingIndexCache();
+        emit recordingsChanged();
+    }
+    co_return count;
+}
+
+QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change)
+{
+    const RecordingMetadataWriter* writer = &m_writer;
+    const RecordingRepository* repository = &m_repository;
+    // The file and database work runs on the manager's metadata executor,
+    // one change at a time; the writer's lock orders it with the recording
+    // session's writes.
+    auto updating = m_metadataExecutor->run([writer, repository, folderPath, change]() -> std::optional<QString> {
+        RecordingMetadata metadata;
+        try {
+            metadata = writer->update(folderPath, change);
+        } catch (const std::exception& error) {
+            return localizedDescriptionOf(error);
+        }
+        try {
+            const QString folderName = QFileInfo(folderPath).fileName();
+            std::optional<RecordingTable> existing;
+            if (DatabaseQueue* queue = repository->database().queue())
+                existing = queue->read(
+                    [&folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+            const QUuid id = existing ? existing->id : QUuid::createUuid();
+            const bool fromFile = existing && existing->fromFile;
+            repository->saveRecording(metadata.makeTableRow(id, folderName, fromFile), {id, folderPath, fromFile});
+        } catch (const std::exception& error) {
+            // meta.json holds the change; the next folder sync rebuilds the row.
+            logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
+        }
+        return std::nullopt;
+    });
+    const std::optional<QString> failure = co_await updating;
+    if (failure) {
+        logErrorMessage(QStringLiteral("Could not update the metadata of %1: %2").arg(folderPath, *failure));
+        emit metadataUpdateFailed(folderPath, *failure);
+        co_return false;
+    }
+    m_notifications.post(notifications::recordingSaved, folderPath);
+    co_return true;
+}
+
+void HistoryManager::removeRecording(const QUuid& id)
+{
+    m_recordings.removeIf([&id](const Recording& recording) { return recording.id == id; });
+    removeFromDateGroups(id);
+}
+
+void HistoryManager::rebuildRecordingIndexCache()
+{
+    m_recordingIndexCache.clear();
+    for (qsizetype i = 0; i < m_recordings.size(); ++i)
+        m_recordingIndexCache.insert(m_recordings[i].id, i);
+}
+
+void HistoryManager::insertIntoDateGroups(const Recording& recording)
+{
+    const QDateTime date = parseRecordingDate(recording.metadata->datetime).value_or(QDateTime::currentDateTimeUtc());
+    const QDate day = date.toLocalTime().date();
+    for (qsizetype i = 0; i < m_groupedRecordings.size(); ++i) {
+        if (m_groupedRecordings[i].date == day) {
+            m_groupedRecordings[i].recordings.prepend(recording);
+            return;
+        }
+        if (m_groupedRecordings[i].date < day) {
+            m_groupedRecordings.insert(i, {day, {recording}});
+            return;
+        }
+    }
+    m_groupedRecordings.append({day, {recording}});
+}
+
+void HistoryManager::removeFromDateGroups(const QUuid& id)
+{
+    for (auto& group : m_groupedRecordings)
+        group.recordings.removeIf([&id](const Recording& recording) { return recording.id == id; });
+    m_groupedRecordings.removeIf([](const RecordingDateGroup& group) { return group.recordings.isEmpty(); });
+}
+
+} // namespace velm

@@ -1,0 +1,42 @@
+#include "history/MetaJsonFolderReader.h"
+
+#include "history/RecordingMetadataWriter.h"
+#include "util/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace velm {
+
+RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& folderPath) const
+{
+    const QString path = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+    if (!QFileInfo::exists(path))
+        return {Status::missing, std::nullopt, {}};
+    try {
+        const auto metadata = RecordingMetadataWriter::read(folderPath);
+        return {Status::ok, metadata.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false), {}};
+    } catch (const std::exception& error) {
+        return {Status::unreadable, std::nullopt, localizedDescriptionOf(error)};
+    }
+}
+
+std::optional<QString> MetaJsonFolderReader::readKind(const QString& folderPath) const
+{
+    QFile file(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue kind = document.object().value(QLatin1String("kind"));
+    if (kind.isUndefined() || kind.isNull())
+        return QStringLiteral("dictation");
+    if (!kind.isString() || !recordingKindFromText(kind.toString()))
+        return std::nullopt;
+    return kind.toString();
+}
+
+} // namespace velm

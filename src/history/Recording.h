@@ -1,0 +1,59 @@
+#pragma once
+
+#include "history/RecordingMetadata.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace velm {
+
+struct RecordingTable;
+
+/// One entry of the recording history. Copies share one metadata object;
+/// the labels are formatted once, when the entry is built.
+struct Recording {
+    QString folderPath;
+    QString metaPath;
+    QUuid id;
+    std::shared_ptr<RecordingMetadata> metadata;
+    bool fullMetadataLoaded = false;
+    QString durationString;
+    QString processingTimeString;
+    std::optional<QString> languageModelProcessingTimeString;
+    QString datetimeISOString;
+    QString dateString;
+    QString timeRangeString;
+
+    /// From a folder's meta.json (a new id each time); a file that cannot be
+    /// read gives placeholder metadata, empty labels and a log line.
+    static Recording fromFolder(const QString& folderPath);
+    /// From a database row, with the summary of the metadata the row holds.
+    static Recording fromRow(const RecordingTable& row, const QString& recordingsFolder);
+    /// From a database row, with the metadata converted in full.
+    static Recording fromFullRow(const RecordingTable& row, const QString& recordingsFolder);
+};
+
+/// Sets the private notes and their title: an absent argument leaves its
+/// field, an empty text removes it (blanks are not empty).
+void applyPrivateNotes(const std::optional<QString>& notes, const std::optional<QString>& title,
+                       RecordingMetadata& metadata);
+
+/// Recordings of one day.
+struct RecordingDateGroup {
+    QDate date;
+    QList<Recording> recordings;
+};
+
+/// Groups by the day of each recording's datetime in `zone` (unreadable
+/// dates count as the distant past): newest day first; inside a day newer
+/// first, then greater datetime text, then greater id text.
+QList<RecordingDateGroup> makeRecordingDateGroups(const QList<Recording>& recordings,
+                                                  const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+} // namespace velm

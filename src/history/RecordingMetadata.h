@@ -1,0 +1,102 @@
+#pragma once
+
+#include "history/RecordingMetadataParts.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+struct RecordingTable;
+
+/// The metadata of one recording: the JSON of its folder's meta.json.
+/// Reading tolerates missing and mistyped values key by key; keys this
+/// version does not know, and list elements it cannot read, are kept and
+/// written back unchanged.
+struct RecordingMetadata {
+    QString datetime; ///< UTC, "yyyy-MM-ddTHH:mm:ss".
+    QString appVersion = applicationVersion();
+    QString modelKey;
+    QString modelName;
+    std::optional<QString> languageModelKey;
+    std::optional<QString> languageModelName;
+    qint64 duration = 0;       ///< Milliseconds.
+    qint64 processingTime = 0; ///< Milliseconds.
+    QString recordingDevice;
+    QString languageSelected;
+    bool literalPunctuationEnabled = false;
+    bool translationEnabled = false;
+    QString rawResult;
+    QString result;
+    bool realtimeEnabled = false;
+    bool separateSpeakersEnabled = false;
+    bool systemAudioEnabled = false;
+    bool applicationContextEnabled = false;
+    QString prompt;
+    std::optional<QJsonObject> promptContext;
+    std::optional<QString> llmResult;
+    std::optional<qint64> languageModelProcessingTime;
+    QString modeName;
+    std::vector<RecordingSegment> segments;
+    std::vector<RecordingSpeaker> speakers;
+    std::optional<RecordingKind> kind;
+    std::optional<QString> title;
+    std::optional<QString> privateNotes;
+    std::optional<QString> privateNotesTitle;
+    std::optional<QStringList> attendees;
+    std::optional<QString> calendarEventID;
+    std::optional<QString> calendarEventTitle;
+    std::optional<QString> templateKey;
+    std::optional<QString> templateName;
+    std::optional<std::vector<MeetingTemplateSummary>> templateSummaries;
+    std::optional<MeetingShareLink> summaryShare;
+
+    /// Keys of the file this version does not read, kept for rewriting.
+    QJsonObject unknownKeys;
+    /// Segments and speakers that could not be read, kept as they were.
+    QJsonArray unreadableSegments;
+    QJsonArray unreadableSpeakers;
+
+    static QString applicationVersion();
+
+    /// Throws when the bytes are no JSON object, or when modelKey, modeName,
+    /// languageModelKey, languageModelName, promptContext, llmResult or
+    /// languageModelProcessingTime has the wrong type.
+    static RecordingMetadata fromJson(const QByteArray& bytes);
+    QJsonObject toJsonObject() const;
+    /// Pretty-printed JSON; throws for a non-finite number.
+    QByteArray toJson() const;
+
+    /// The database row of this recording.
+    RecordingTable makeTableRow(const std::optional<QUuid>& id, const QString& folderName, bool fromFile) const;
+
+    std::optional<MeetingTemplateSummary> templateSummary(const std::optional<QString>& key) const;
+    /// Replaces the summary of the same template (keeping its createdAt and
+    /// share link) or appends it.
+    void upsertTemplateSummary(MeetingTemplateSummary summary);
+    /// Stores (or with none removes) the share link of a template's notes;
+    /// false when no summary has that key.
+    bool updateShare(const std::optional<MeetingShareLink>& link, const std::optional<QString>& key);
+    /// The current notes and, for a template other than the built-in one, its key.
+    std::pair<QString, std::optional<QString>> currentSummary() const;
+};
+
+/// Keys of the built-in meeting templates (their notes live in llmResult).
+bool isBuiltInTemplateKey(const QString& key);
+
+/// The metadata a database row carries (a partial record).
+RecordingMetadata makeMetadata(const RecordingTable& row);
+
+/// A stored date text: UTC without zone designator, or with one.
+std::optional<QDateTime> parseRecordingDate(const QString& text);
+/// The stored form of a time: UTC, "yyyy-MM-ddTHH:mm:ss".
+QString formatRecordingDate(const QDateTime& date);
+
+} // namespace velm

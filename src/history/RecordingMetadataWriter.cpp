@@ -1,0 +1,82 @@
+#include "history/RecordingMetadataWriter.h"
+
+#include "util/FileUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+namespace velm {
+
+namespace {
+
+/// One lock per recording folder, shared by every writer of the process.
+std::shared_ptr<std::mutex> folderLock(const QString& folderPath)
+{
+    static std::mutex guard;
+    static QHash<QString, std::weak_ptr<std::mutex>> locks;
+    const QString key = QFileInfo(folderPath).absoluteFilePath();
+    std::lock_guard lock(guard);
+    if (auto existing = locks.value(key).lock())
+        return existing;
+    auto created = std::make_shared<std::mutex>();
+    locks.insert(key, created);
+    return created;
+}
+
+QString metaPath(const QString& folderPath)
+{
+    return QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+}
+
+} // namespace
+
+RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter)
+    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writeFileAtomically))
+{
+}
+
+RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
+{
+    return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath)));
+}
+
+void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const
+{
+    const QByteArray data = metadata.toJson();
+    // A recording discarded meanwhile stays discarded.
+    if (!QFileInfo(folderPath).isDir())
+        throw fileWriteError(metaPath(folderPath), ENOENT);
+    m_fileWriter(metaPath(folderPath), data);
+}
+
+void RecordingMetadataWriter::write(const QString& folderPath, const RecordingMetadata& metadata) const
+{
+    const auto lock = folderLock(folderPath);
+    std::lock_guard guard(*lock);
+    writeLocked(folderPath, metadata);
+}
+
+RecordingMetadata RecordingMetadataWriter::update(const QString& folderPath,
+                                                  const std::function<void(RecordingMetadata&)>& change) const
+{
+    const auto lock = folderLock(folderPath);
+    std::lock_guard guard(*lock);
+    RecordingMetadata metadata = read(folderPath);
+    change(metadata);
+    writeLocked(folderPath, metadata);
+    return metadata;
+}
+
+bool RecordingMetadataWriter::removeRecording(const QString& folderPath) const
+{
+    const auto lock = folderLock(folderPath);
+    std::lock_guard guard(*lock);
+    return QDir(folderPath).removeRecursively();
+}
+
+} // namespace velm

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "history/RecordingMetadata.h"
+
+#include <functional>
+
+namespace velm {
+
+/// Every read-change-write of a recording's meta.json goes through here,
+/// one at a time per recording folder across the whole process, so that the
+/// recording session and the history never lose each other's updates. Files
+/// are replaced atomically (temporary file, fsync, rename); a folder that is
+/// gone is never created again. Any thread; blocking.
+class RecordingMetadataWriter {
+public:
+    static constexpr auto kFileName = "meta.json";
+    using FileWriter = std::function<void(const QString& path, const QByteArray& data)>;
+
+    /// `fileWriter` replaces a file whole; tests inject failures through it.
+    explicit RecordingMetadataWriter(FileWriter fileWriter = {});
+
+    /// Reads a folder's meta.json; throws when it is missing or unreadable.
+    static RecordingMetadata read(const QString& folderPath);
+    /// Writes the whole record; throws when the folder is gone or the write failed.
+    void write(const QString& folderPath, const RecordingMetadata& metadata) const;
+    /// Reads, applies `change`, writes; returns the record as written.
+    RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;
+    /// Removes the folder with its contents once no write of it is running.
+    bool removeRecording(const QString& folderPath) const;
+
+private:
+    void writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const;
+
+    FileWriter m_fileWriter;
+};
+
+} // namespace velm

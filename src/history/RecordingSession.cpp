@@ -1,0 +1,518 @@
+#include "history/RecordingSession.h"
+
+#include "audio/OggOpusReader.h"
+#include "audio/OpusOggStreamEncoder.h"
+#include "audio/WavIO.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingRepository.h"
+#include "history/RecordingMetadataWriter.h"
+#include "util/CrashReporter.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/SerialExecutor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <future>
+#include <mutex>
+
+namespace velm {
+
+namespace {
+
+/// Replaces `target` by `temporary` in one step; the old file stays when it fails.
+bool swapInto(const QString& temporary, const QString& target)
+{
+    return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+QString besideTarget(const QString& target)
+{
+    const QFileInfo info(target);
+    return QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".rewrite"));
+}
+
+} // namespace
+
+std::optional<QString> makeRecordingFolder(const QString& baseDirectory)
+{
+    // One name per second; the lock keeps two sessions of one second apart.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    QString candidate = QDir(baseDirectory).filePath(QString::number(seconds));
+    while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+        candidate = QDir(baseDirectory).filePath(QString::number(++seconds));
+    if (!QDir().mkpath(candidate)) {
+        logErrorMessage("Could not create output directory");
+        return std::nullopt;
+    }
+    logDebug(QStringLiteral("Created output directory ") + QDir(baseDirectory).relativeFilePath(candidate));
+    return candidate;
+}
+
+RecordingSession::RecordingSession(Options options, const RecordingMetadataWriter& writer,
+                                   const RecordingRepository* repository, NotificationCenter* notifications)
+    : m_kind(options.kind), m_source(options.source), m_audioFormat(options.audioFormat),
+      m_llmEnabled(options.llmEnabled), m_organizationId(std::move(options.organizationId)), m_writer(writer),
+      m_repository(repository), m_notifications(notifications), m_metadata(std::move(options.initialMetadata)),
+      m_executor(std::make_unique<SerialExecutor>(QStringLiteral("velm.wavefilewriter")))
+{
+    if (m_source == Source::microphone)
+        m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_metadata.kind = m_kind == Kind::meeting ? RecordingKind::meeting : RecordingKind::dictation;
+    m_folderPath = makeRecordingFolder(options.baseDirectory);
+}
+
+RecordingSession::~RecordingSession()
+{
+    *m_alive = false;
+    m_executor->post([this] {
+        // An unfinished stream is closed so that its file stays readable.
+        if (m_encoder) {
+            try {
+                m_encoder->finish();
+            } catch (...) {
+            }
+            m_encoder.reset();
+        }
+    });
+    m_executor.reset();
+}
+
+template <typename Function> auto RecordingSession::onWriter(Function function)
+{
+    using Result = std::invoke_result_t<Function>;
+    if (m_executor->isCurrent())
+        return function();
+    std::packaged_task<Result()> task(std::move(function));
+    auto future = task.get_future();
+    m_executor->post([&task] { task(); });
+    return future.get();
+}
+
+void RecordingSession::setAudioWriteFailureHandler(std::function<void(const Error&)> handler)
+{
+    onWriter([this, &handler] { m_onAudioWriteFailure = std::move(handler); });
+}
+
+void RecordingSession::setSaveFailureHandler(std::function<void(const QString&)> handler)
+{
+    onWriter([this, &handler] { m_onSaveFailure = std::move(handler); });
+}
+
+std::optional<QString> RecordingSession::audioFilePath() const
+{
+    if (!m_folderPath) {
+        logErrorMessage("No active output folder URL");
+        return std::nullopt;
+    }
+    return QDir(*m_folderPath)
+        .filePath(m_audioFormat == RecordingAudioFormat::ogg ? kRecordingOggFileName : kRecordingWavFileName);
+}
+
+void RecordingSession::writeWaveSamples(std::vector<float> samples, std::optional<bool> append,
+                                        std::function<void()> completion)
+{
+    if (!m_folderPath) {
+        logErrorMessage("No output file URL available");
+        if (completion)
+            completion();
+        return;
+    }
+    const QString target = QDir(*m_folderPath).filePath(kRecordingWavFileName);
+    m_executor->post([this, samples = std::move(samples), append, target, completion = std::move(completion)] {
+        // Decided here, after the writes queued before: decided by the
+        // caller, two quick chunks would both start a new file.
+        const bool appending = append.value_or(QFileInfo::exists(target));
+        bool written = false;
+        if (appending) {
+            written = WavIO::append(samples, target);
+        } else if (QFileInfo::exists(target)) {
+            const QString temporary = besideTarget(target);
+            written = WavIO::write(samples, temporary) && swapInto(temporary, target);
+            if (!written)
+                QFile::remove(temporary);
+        } else {
+            written = QFileInfo(*m_folderPath).isDir() && WavIO::write(samples, target);
+        }
+        if (written) {
+            logDebug(QStringLiteral("Wrote %1 samples to %2 WAV file")
+                         .arg(samples.size())
+                         .arg(appending ? QStringLiteral("existing") : QStringLiteral("new")));
+            if (!appending)
+                saveOnWriter();
+        } else {
+            logErrorMessage(QStringLiteral("Failed to write audio chunk to ") + target);
+        }
+        if (completion)
+            completion();
+    });
+}
+
+void RecordingSession::failStream(const Error& error)
+{
+    if (m_opusStreamFailed)
+        return;
+    m_opusStreamFailed = true;
+    if (m_onAudioWriteFailure)
+        m_onAudioWriteFailure(error);
+}
+
+void RecordingSession::resetStream()
+{
+    m_encoder.reset();
+    m_opusSamplesWritten = 0;
+    m_opusStreamFailed = false;
+}
+
+void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite, std::function<void()> completion)
+{
+    if (!m_folderPath) {
+        logErrorMessage("No ogg output URL available");
+        if (completion)
+            completion();
+        return;
+    }
+    if (samples.empty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const QString target = QDir(*m_folderPath).filePath(kRecordingOggFileName);
+    m_executor->post(
+        [this, samples = std::move(samples), rewrite, target, completion = std::move(completion)]() mutable {
+            if (rewrite) {
+                // The new audio is complete on disk before it replaces the old.
+                if (m_encoder) {
+                    try {
+                        m_encoder->finish();
+                    } catch (...) {
+                    }
+                }
+                const QString temporary = besideTarget(target);
+                try {
+                    const qint64 count = qint64(samples.size());
+                    {
+                        OpusOggStreamEncoder encoder(kOpusSampleRate, temporary);
+                        encoder.append(std::move(samples));
+                        encoder.finish();
+                    }
+                    if (!swapInto(temporary, target))
+                        throw DomainError(QStringLiteral("RecordingSession"), errno,
+                                          QStringLiteral("Could not replace ") + target);
+                    resetStream();
+                    m_opusSamplesWritten = count;
+                    saveOnWriter();
+                } catch (const std::exception& error) {
+                    QFile::remove(temporary);
+                    logErrorMessage("Failed to finish opus rewrite:", localizedDescriptionOf(error));
+                    crashReporter().captureError(error);
+                }
+                if (completion)
+                    completion();
+                return;
+            }
+            const qint64 count = qint64(samples.size());
+            if (m_encoder) {
+                m_encoder->append(std::move(samples));
+            } else if (m_opusStreamFailed) {
+                if (completion)
+                    completion();
+                return;
+            } else {
+                try {
+                    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+                    SerialExecutor* executor = m_executor.get();
+                    m_encoder = std::make_unique<OpusOggStreamEncoder>(
+                        kOpusSampleRate, target, [this, alive, executor](const Error& error) {
+                            const auto living = alive.lock();
+                            if (!living || !*living)
+                                return;
+                            const QString text = error.localizedDescription();
+                            executor->post([this, text] {
+                                failStream(DomainError(QStringLiteral("OpusOggStreamEncoder"), 1, text));
+                            });
+                        });
+                } catch (const Error& error) {
+                    logErrorMessage("Failed to start opus stream:", error.localizedDescription());
+                    crashReporter().captureError(error);
+                    failStream(error);
+                    if (completion)
+                        completion();
+                    return;
+                }
+                saveOnWriter();
+                m_encoder->append(std::move(samples));
+            }
+            m_opusSamplesWritten += count;
+            if (completion)
+                completion();
+        });
+}
+
+void RecordingSession::writeMeetingChunk(std::vector<float> samples)
+{
+    if (m_kind != Kind::meeting) {
+        logErrorMessage("writeMeetingChunk on a non-meeting session");
+        return;
+    }
+    writeOpusSamples(std::move(samples), false);
+}
+
+void RecordingSession::finishOpusStream(std::function<void()> completion)
+{
+    m_executor->post([this, completion = std::move(completion)] {
+        if (m_encoder) {
+            try {
+                m_encoder->finish();
+            } catch (const std::exception& error) {
+                logErrorMessage("Failed to finish opus stream:", localizedDescriptionOf(error));
+                crashReporter().captureError(error);
+            }
+            m_encoder.reset();
+        }
+        if (completion)
+            completion();
+    });
+}
+
+std::vector<float> RecordingSession::loadSamples()
+{
+    if (!m_folderPath) {
+        logErrorMessage("Recording folder URL is nil");
+        return {};
+    }
+    return onWriter([this] {
+        const QString ogg = QDir(*m_folderPath).filePath(kRecordingOggFileName);
+        const QString wav = QDir(*m_folderPath).filePath(kRecordingWavFileName);
+        const bool oggFirst = m_audioFormat == RecordingAudioFormat::ogg;
+        QString chosen = oggFirst ? ogg : wav;
+        if (!QFileInfo::exists(chosen))
+            chosen = oggFirst ? wav : ogg;
+        if (!QFileInfo::exists(chosen))
+            return std::vector<float>();
+        try {
+            if (chosen.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive)) {
+                OggOpusReader::Incremental reader(chosen);
+                std::vector<float> samples;
+                while (!reader.atEOF()) {
+                    auto piece = reader.readAvailable(65536);
+                    samples.insert(samples.end(), piece.begin(), piece.end());
+                }
+                return samples;
+            }
+            return WavIO::readSamples(chosen).value_or(std::vector<float>());
+        } catch (const std::exception& error) {
+            logErrorMessage("Failed to read recording audio:", localizedDescriptionOf(error));
+            return std::vector<float>();
+        }
+    });
+}
+
+double RecordingSession::audioDuration()
+{
+    if (!m_folderPath)
+        return 0;
+    return onWriter([this] {
+        if (m_audioFormat == RecordingAudioFormat::ogg)
+            return double(m_opusSamplesWritten) / kOpusSampleRate;
+        // The length of the audio, not the time since the session began.
+        return double(WavIO::duration(QDir(*m_folderPath).filePath(kRecordingWavFileName)));
+    });
+}
+
+qint64 RecordingSession::elapsedMilliseconds() const
+{
+    return m_startedAt ? QDateTime::currentMSecsSinceEpoch() - *m_startedAt : 0;
+}
+
+void RecordingSession::discard()
+{
+    if (!m_folderPath)
+        return;
+    // Under the recording's writer lock: a save in flight either finishes
+    // before the folder goes or finds it gone.
+    if (!m_writer.removeRecording(*m_folderPath))
+        logErrorMessage(QStringLiteral("Failed to delete contents of recording folder ") + *m_folderPath);
+    m_executor->post([this] {
+        if (m_encoder) {
+            m_encoder->setConsumed(false);
+            m_encoder.reset();
+        }
+        if (m_repository) {
+            if (DatabaseQueue* queue = m_repository->database().queue()) {
+                try {
+                    queue->write([this](SqlConnection& db) { RecordingRepository::deleteRecordingRow(m_id, db); });
+                } catch (const std::exception& error) {
+                    logErrorMessage(QStringLiteral("Failed to delete recording row %1: %2")
+                                        .arg(m_id.toString(QUuid::WithoutBraces), localizedDescriptionOf(error)));
+                }
+            }
+        }
+        if (m_notifications)
+            m_notifications->post(notifications::DBRecordingUpdate);
+    });
+}
+
+bool RecordingSession::saveOnWriter()
+{
+    if (!m_folderPath) {
+        logErrorMessage("[IO] Could not form metadata URL (no recording folder) - possibly already cleaned up");
+        return false;
+    }
+    if (!QFileInfo(*m_folderPath).isDir()) {
+        logErrorMessage(QStringLiteral("[IO] Recording folder no longer exists: ") + *m_folderPath);
+        return false;
+    }
+    try {
+        m_writer.write(*m_folderPath, m_metadata);
+    } catch (const std::exception& error) {
+        // Nothing is announced for data that is not on disk.
+        logErrorMessage(QStringLiteral("Failed to write recording metadata in %1: %2")
+                            .arg(*m_folderPath, localizedDescriptionOf(error)));
+        crashReporter().captureError(error);
+        if (m_onSaveFailure)
+            m_onSaveFailure(localizedDescriptionOf(error));
+        return false;
+    }
+    if (m_repository) {
+        try {
+            const QString folderName = QFileInfo(*m_folderPath).fileName();
+            const RecordingContext context{m_id, *m_folderPath, m_source == Source::file, m_llmEnabled,
+                                           m_organizationId};
+            m_repository->saveRecording(m_metadata.makeTableRow(m_id, folderName, context.fromFile), context);
+        } catch (const std::exception& error) {
+            logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
+        }
+    }
+    if (m_notifications)
+        m_notifications->postOnMain(notifications::recordingSaved, *m_folderPath);
+    return true;
+}
+
+RecordingMetadata RecordingSession::metadata()
+{
+    return onWriter([this] { return m_metadata; });
+}
+
+void RecordingSession::save()
+{
+    m_executor->post([this] { saveOnWriter(); });
+}
+
+void RecordingSession::saveResult(QString text, std::vector<RecordingSegment> segments,
+                                  std::vector<RecordingSpeaker> speakers, std::optional<qint64> processingTime)
+{
+    m_executor->post([this, text, segments = std::move(segments), speakers = std::move(speakers), processingTime] {
+        m_metadata.rawResult = text;
+        m_metadata.result = text;
+        m_metadata.segments = segments;
+        if (!speakers.empty())
+            m_metadata.speakers = speakers;
+        m_metadata.duration = qint64(audioDuration() * 1000.0);
+        if (processingTime)
+            m_metadata.processingTime = *processingTime;
+        saveOnWriter();
+    });
+}
+
+void RecordingSession::updateVoiceModel(QString key, QString name)
+{
+    m_executor->post([this, key, name] {
+        m_metadata.modelKey = key;
+        m_metadata.modelName = name;
+        saveOnWriter();
+    });
+}
+
+void RecordingSession::updateMeetingDetails(std::optional<QString> title, QStringList attendees,
+                                            std::optional<QString> calendarEventID,
+                                            std::optional<QString> calendarEventTitle)
+{
+    m_executor->post([this, title, attendees, calendarEventID, calendarEventTitle] {
+        if (title && !title->isEmpty())
+            m_metadata.title = title;
+        if (!attendees.isEmpty())
+            m_metadata.attendees = attendees;
+        if (calendarEventID && !calendarEventID->isEmpty())
+            m_metadata.calendarEventID = calendarEventID;
+        if (calendarEventTitle && !calendarEventTitle->isEmpty())
+            m_metadata.calendarEventTitle = calendarEventTitle;
+        saveOnWriter();
+    });
+}
+
+void RecordingSession::saveLanguageModelResult(std::optional<QString> llmResult, QString prompt,
+                                               std::optional<qint64> processingTime)
+{
+    m_executor->post([this, llmResult, prompt, processingTime] {
+        m_metadata.llmResult = llmResult;
+        m_metadata.prompt = prompt;
+        if (!m_metadata.languageModelProcessingTime)
+            m_metadata.languageModelProcessingTime = processingTime;
+        saveOnWriter();
+    });
+}
+
+void RecordingSession::updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle)
+{
+    m_executor->post([this, title, privateNotes, privateNotesTitle] {
+        m_metadata.title = title.isEmpty() ? std::nullopt : std::optional(title);
+        if (!privateNotes.isEmpty())
+            m_metadata.privateNotes = privateNotes;
+        if (privateNotesTitle && !privateNotesTitle->isEmpty())
+            m_metadata.privateNotesTitle = privateNotesTitle;
+        saveOnWriter();
+    });
+}
+
+void RecordingSession::saveMeetingSummary(QString title, QString templateKey, QString templateName, QString summary,
+                                          QString prompt, qint64 processingTime)
+{
+    m_executor->post([=, this] {
+        auto change = [&](RecordingMetadata& metadata) {
+            if (!metadata.title || metadata.title->isEmpty())
+                metadata.title = title;
+            if (isBuiltInTemplateKey(templateKey)) {
+                metadata.llmResult = summary;
+                metadata.prompt = prompt;
+                metadata.languageModelProcessingTime = processingTime;
+                metadata.templateKey.reset();
+                metadata.templateName.reset();
+            } else {
+                metadata.upsertTemplateSummary({templateKey, templateName, title, summary, prompt, std::nullopt,
+                                                processingTime, formatRecordingDate(QDateTime::currentDateTimeUtc()),
+                                                std::nullopt, std::nullopt});
+                metadata.templateKey = templateKey;
+                metadata.templateName = templateName;
+            }
+        };
+        // Read, change and write under the recording's writer, so that edits
+        // made to meta.json elsewhere (title, notes) are kept.
+        if (m_folderPath) {
+            try {
+                m_metadata = m_writer.update(*m_folderPath, change);
+                saveOnWriter();
+                return;
+            } catch (const std::exception&) {
+                // Missing or unreadable: the record in memory is written.
+            }
+        }
+        change(m_metadata);
+        saveOnWriter();
+    });
+}
+
+void RecordingSession::waitForWrites()
+{
+    onWriter([] {});
+}
+
+} // namespace velm

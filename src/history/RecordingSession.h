@@ -1,0 +1,137 @@
+#pragma once
+
+#include "audio/RecordingAudioFormat.h"
+#include "history/RecordingMetadata.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+class Error;
+class NotificationCenter;
+class OpusOggStreamEncoder;
+class RecordingMetadataWriter;
+class RecordingRepository;
+class SerialExecutor;
+
+/// One recording while it is made: its folder, its audio and its metadata.
+/// Every file write and every change of the metadata runs on the session's
+/// own serial writer, in the order queued; the metadata is written
+/// atomically through the recording's one metadata writer, then the
+/// database row, then "recordingSaved". Methods: any thread; writes return
+/// at once, reads wait for the writes queued before them.
+class RecordingSession {
+public:
+    enum class Kind { dictation, meeting };
+    enum class Source { microphone, file };
+    static constexpr int kOpusSampleRate = 16000;
+
+    struct Options {
+        Kind kind = Kind::dictation;
+        Source source = Source::microphone;
+        QString baseDirectory; ///< The recordings folder.
+        RecordingAudioFormat audioFormat = RecordingAudioFormat::ogg;
+        /// Filled from the mode by the creator (models, language, flags, mode name).
+        RecordingMetadata initialMetadata;
+        bool llmEnabled = false;
+        std::optional<QString> organizationId;
+    };
+
+    RecordingSession(Options options, const RecordingMetadataWriter& writer, const RecordingRepository* repository,
+                     NotificationCenter* notifications);
+    /// Runs the writes already queued; the files stay.
+    ~RecordingSession();
+    RecordingSession(const RecordingSession&) = delete;
+    RecordingSession& operator=(const RecordingSession&) = delete;
+
+    const QUuid& id() const { return m_id; }
+    Kind kind() const { return m_kind; }
+    Source source() const { return m_source; }
+    RecordingAudioFormat audioFormat() const { return m_audioFormat; }
+    /// None when the folder could not be created.
+    const std::optional<QString>& folderPath() const { return m_folderPath; }
+    std::optional<qint64> startedAt() const { return m_startedAt; }
+    std::optional<QString> audioFilePath() const;
+
+    /// Called on the writer when the audio stream fails, once per failure.
+    void setAudioWriteFailureHandler(std::function<void(const Error&)> handler);
+    /// Called on the writer when meta.json could not be written.
+    void setSaveFailureHandler(std::function<void(const QString& error)> handler);
+
+    // Audio.
+    /// Append when `append` is true (none: when the file exists). A rewrite
+    /// (append false over an existing file) writes beside the old file and
+    /// swaps by rename, so a failure keeps the old audio.
+    void writeWaveSamples(std::vector<float> samples, std::optional<bool> append = std::nullopt,
+                          std::function<void()> completion = {});
+    /// Streams into output.ogg; a rewrite encodes the samples into a new file
+    /// beside the old one and swaps them by rename once it is complete.
+    void writeOpusSamples(std::vector<float> samples, bool rewrite, std::function<void()> completion = {});
+    void writeMeetingChunk(std::vector<float> samples);
+    void finishOpusStream(std::function<void()> completion = {});
+    /// The audio written so far; empty on any failure.
+    std::vector<float> loadSamples();
+    /// Seconds of audio written (for WAV, the file's length).
+    double audioDuration();
+    qint64 elapsedMilliseconds() const;
+    /// Deletes the folder and the database row; later writes fail and never
+    /// recreate the folder.
+    void discard();
+
+    // Metadata.
+    RecordingMetadata metadata();
+    void save();
+    void saveResult(QString text, std::vector<RecordingSegment> segments, std::vector<RecordingSpeaker> speakers,
+                    std::optional<qint64> processingTime);
+    void updateVoiceModel(QString key, QString name);
+    void updateMeetingDetails(std::optional<QString> title, QStringList attendees,
+                              std::optional<QString> calendarEventID, std::optional<QString> calendarEventTitle);
+    void saveLanguageModelResult(std::optional<QString> llmResult, QString prompt,
+                                 std::optional<qint64> processingTime);
+    void updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle);
+    void saveMeetingSummary(QString title, QString templateKey, QString templateName, QString summary, QString prompt,
+                            qint64 processingTime);
+    /// Waits until every write queued so far has run.
+    void waitForWrites();
+
+private:
+    template <typename Function> auto onWriter(Function function);
+    bool saveOnWriter();
+    void failStream(const Error& error);
+    void resetStream();
+
+    QUuid m_id = QUuid::createUuid();
+    Kind m_kind;
+    Source m_source;
+    RecordingAudioFormat m_audioFormat;
+    std::optional<QString> m_folderPath;
+    std::optional<qint64> m_startedAt;
+    bool m_llmEnabled;
+    std::optional<QString> m_organizationId;
+    const RecordingMetadataWriter& m_writer;
+    const RecordingRepository* m_repository;
+    NotificationCenter* m_notifications;
+
+    // Writer-only state.
+    RecordingMetadata m_metadata;
+    std::unique_ptr<OpusOggStreamEncoder> m_encoder;
+    qint64 m_opusSamplesWritten = 0;
+    bool m_opusStreamFailed = false;
+    std::function<void(const Error&)> m_onAudioWriteFailure;
+    std::function<void(const QString&)> m_onSaveFailure;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<SerialExecutor> m_executor;
+};
+
+/// The next free folder "<unix seconds>" in `baseDirectory`, created; none
+/// when it cannot be created. Two calls in one second get n and n + 1.
+std::optional<QString> makeRecordingFolder(const QString& baseDirectory);
+
+} // namespace velm

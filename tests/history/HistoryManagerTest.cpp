@@ -1,0 +1,225 @@
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadataWriter.h"
+
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingRepository.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimeZone>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+template <typename T> void await(QCoro::Task<T>&& task)
+{
+    ASSERT_TRUE(test::waitUntil([&] { return task.isReady(); }, 20000));
+}
+
+class HistoryManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_database.open()); }
+
+    /// A dictation folder with meta.json and its row, `minutes` after a base time.
+    RecordingTable addDictation(int minutes, const QString& text = "plain words",
+                                const QString& kind = RecordingKindText::dictation)
+    {
+        const QDateTime when = QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc()).addSecs(minutes * 60);
+        const QString folder = QDir(m_recordings).filePath(QString::number(when.toSecsSinceEpoch()));
+        QDir().mkpath(folder);
+        RecordingMetadata metadata;
+        metadata.datetime = formatRecordingDate(when);
+        metadata.rawResult = text;
+        metadata.kind = recordingKindFromText(kind);
+        m_writer.write(folder, metadata);
+        const auto row = metadata.makeTableRow(std::nullopt, QFileInfo(folder).fileName(), false);
+        return *m_repository.saveRecording(row, {row.id, folder});
+    }
+    QSet<QUuid> ids() const
+    {
+        QSet<QUuid> set;
+        for (const auto& recording : m_history.recordings())
+            set.insert(recording.id);
+        return set;
+    }
+
+    test::TempDir m_dir;
+    QString m_recordings = m_dir.filePath("recordings");
+    DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
+    NotificationCenter m_center;
+    RecordingRepository m_repository{m_database, &m_center};
+    RecordingMetadataWriter m_writer;
+    HistoryManager m_history{m_repository, m_center, m_writer, m_recordings};
+};
+
+TEST_F(HistoryManagerTest, PagesAndSearch)
+{
+    for (int i = 0; i < 250; ++i)
+        addDictation(i, i % 10 == 0 ? "budget review" : "plain words");
+    addDictation(500, "budget meeting", RecordingKindText::meeting);
+
+    await(m_history.search("", true));
+    EXPECT_EQ(m_history.recordings().size(), 100);
+    EXPECT_EQ(m_history.currentOffset(), 100);
+    EXPECT_TRUE(m_history.hasMore());
+    await(m_history.loadNextPage());
+    EXPECT_EQ(m_history.recordings().size(), 250);
+    EXPECT_FALSE(m_history.hasMore());
+    EXPECT_EQ(ids().size(), 250);
+
+    await(m_history.search("Budget", false));
+    EXPECT_EQ(m_history.recordings().size(), 25);
+    EXPECT_FALSE(m_history.hasMore());
+    await(m_history.loadRecentRecordings(5));
+    EXPECT_EQ(m_history.recentRecordings().size(), 5);
+}
+
+TEST_F(HistoryManagerTest, SavingAListedRecordingDoesNotSkipRowsOnTheNextPage)
+{
+    for (int i = 0; i < 150; ++i)
+        addDictation(i);
+    await(m_history.search("", true));
+    ASSERT_EQ(m_history.currentOffset(), 100);
+
+    // A dictation saved again with its language-model result.
+    const Recording listed = m_history.recordings().at(3);
+    m_center.post(notifications::recordingSaved, listed.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.recordings().first().id == listed.id; }));
+    EXPECT_EQ(m_history.currentOffset(), 100);
+    EXPECT_EQ(m_history.recordings().size(), 100);
+
+    // A new dictation arrives while the list is open.
+    const auto fresh = addDictation(1000);
+    m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(fresh.folderName));
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.recordings().first().id == fresh.id; }));
+    EXPECT_EQ(m_history.currentOffset(), 101);
+
+    await(m_history.loadNextPage());
+    EXPECT_EQ(ids().size(), 151);
+    EXPECT_EQ(m_history.recordings().size(), 151);
+}
+
+TEST_F(HistoryManagerTest, DeleteRemovesFilesFirstAndKeepsTheRowWhenThatFails)
+{
+    addDictation(0);
+    addDictation(1);
+    await(m_history.search("", true));
+    ASSERT_EQ(m_history.recordings().size(), 2);
+    const Recording victim = m_history.recordings().first();
+    QFile audio(QDir(victim.folderPath).filePath("output.wav"));
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.close();
+
+    QStringList failures;
+    QObject::connect(&m_history, &HistoryManager::deletionFailed, [&](const QString& m) { failures << m; });
+    m_history.setFolderRemover([](const QString& folder) {
+        QFile::remove(QDir(folder).filePath("output.wav")); // part of the files go
+        return false;
+    });
+    bool deleted = true;
+    auto attempt = [&]() -> QCoro::Task<void> { deleted = co_await m_history.deleteRecording(victim); };
+    await(attempt());
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(m_history.recordings().size(), 2);
+    EXPECT_EQ(m_database.queue()->read([](SqlConnection& db) { return RecordingRepository::count({}, db); }), 2);
+
+    m_history.setFolderRemover([](const QString& folder) { return QDir(folder).removeRecursively(); });
+    await(attempt());
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(QFileInfo::exists(victim.folderPath));
+    EXPECT_EQ(m_history.recordings().size(), 1);
+    EXPECT_EQ(m_database.queue()->read([](SqlConnection& db) { return RecordingRepository::count({}, db); }), 1);
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, SelectAllDeletionSparesMeetingsRecordingsInProgressAndExcludedFolders)
+{
+    const auto kept = addDictation(0);
+    const auto removed = addDictation(1);
+    const auto inProgress = addDictation(2);
+    const auto meeting = addDictation(3, "meeting words", RecordingKindText::meeting);
+    // Folders the database does not know.
+    const QString damagedMeeting = QDir(m_recordings).filePath("1714550000");
+    const QString pendingFirstSave = QDir(m_recordings).filePath("1714550100");
+    const QString strayDictation = QDir(m_recordings).filePath("1714550200");
+    QDir().mkpath(damagedMeeting);
+    QDir().mkpath(pendingFirstSave);
+    QFile damaged(QDir(damagedMeeting).filePath("meta.json"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"kind\": \"meeting\", broken");
+    damaged.close();
+    QDir().mkpath(strayDictation);
+    m_writer.write(strayDictation, RecordingMetadata{});
+
+    const QString inProgressFolder = QDir(m_recordings).filePath(inProgress.folderName);
+    m_history.setActiveRecordingFolders([inProgressFolder] { return QStringList{inProgressFolder}; });
+    qint64 count = -1;
+    auto run = [&]() -> QCoro::Task<void> {
+        QSet<QString> excluded;
+        excluded.insert(kept.folderName);
+        count = co_await m_history.deleteSelectAll(QString(), excluded);
+    };
+    await(run());
+    EXPECT_EQ(count, 1);
+    for (const auto& name : {kept.folderName, inProgress.folderName, meeting.folderName})
+        EXPECT_TRUE(QFileInfo::exists(QDir(m_recordings).filePath(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_recordings).filePath(removed.folderName)));
+    EXPECT_TRUE(QFileInfo::exists(damagedMeeting));
+    EXPECT_TRUE(QFileInfo::exists(pendingFirstSave));
+    EXPECT_FALSE(QFileInfo::exists(strayDictation));
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, MetadataEditsAreSavedOrReported)
+{
+    const auto meeting = addDictation(0, "words", RecordingKindText::meeting);
+    const QString folder = QDir(m_recordings).filePath(meeting.folderName);
+    int saved = 0;
+    m_center.addObserver(notifications::recordingSaved, nullptr, [&](const Notification&) { ++saved; });
+    QStringList failures;
+    QObject::connect(&m_history, &HistoryManager::metadataUpdateFailed,
+                     [&](const QString&, const QString& message) { failures << message; });
+    bool ok = false;
+    auto edit = [&](QString path) -> QCoro::Task<void> {
+        ok = co_await m_history.updateMetadata(path, [](RecordingMetadata& m) { m.title = "Renamed"; });
+    };
+    await(edit(folder));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).title, "Renamed");
+    const auto row = m_database.queue()->read(
+        [&](SqlConnection& db) { return RecordingRepository::fetchRecording(meeting.folderName, db); });
+    EXPECT_EQ(row->title, "Renamed");
+    EXPECT_EQ(row->id, meeting.id);
+    EXPECT_TRUE(test::waitUntil([&] { return saved == 1; }));
+
+    QFile::remove(QDir(folder).filePath("meta.json"));
+    await(edit(folder));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(failures.size(), 1);
+    test::spinFor(50);
+    EXPECT_EQ(saved, 1);
+}
+
+} // namespace
+} // namespace velm

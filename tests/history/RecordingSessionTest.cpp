@@ -1,0 +1,214 @@
+#include "history/RecordingSession.h"
+#include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSessionRegistry.h"
+
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingRepository.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/FileUtilities.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velm {
+namespace {
+
+std::vector<float> tone(int count)
+{
+    std::vector<float> samples(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        samples[std::size_t(i)] = 0.25f * float(std::sin(double(i) * 0.05));
+    return samples;
+}
+
+class RecordingSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_database.open());
+        m_center.addObserver(notifications::recordingSaved, nullptr, [this](const Notification&) { ++m_saved; });
+    }
+    std::shared_ptr<RecordingSession> makeSession(RecordingSession::Kind kind, RecordingAudioFormat format,
+                                                  const RecordingMetadataWriter* writer = nullptr)
+    {
+        RecordingSession::Options options;
+        options.kind = kind;
+        options.baseDirectory = m_recordings;
+        options.audioFormat = format;
+        options.initialMetadata.modeName = "Voice";
+        return std::make_shared<RecordingSession>(std::move(options), writer ? *writer : m_writer, &m_repository,
+                                                  &m_center);
+    }
+    qint64 rows()
+    {
+        return m_database.queue()->read([](SqlConnection& db) { return RecordingRepository::count({}, db); });
+    }
+
+    test::TempDir m_dir;
+    QString m_recordings = m_dir.filePath("recordings");
+    DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
+    NotificationCenter m_center;
+    RecordingRepository m_repository{m_database, &m_center};
+    RecordingMetadataWriter m_writer;
+    int m_saved = 0;
+};
+
+TEST_F(RecordingSessionTest, WavSessionWritesAudioMetadataAndRow)
+{
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    ASSERT_TRUE(session->folderPath());
+    session->writeWaveSamples(tone(8000));
+    session->writeWaveSamples(tone(8000));
+    QThread::msleep(300); // the wall clock runs on; the duration is the audio's
+    session->saveResult("hello world", {RecordingSegment{"hello world", 0, 1}}, {}, 250);
+    session->waitForWrites();
+    EXPECT_EQ(session->loadSamples().size(), 16000u);
+    EXPECT_NEAR(session->audioDuration(), 1.0, 0.001);
+    const auto stored = RecordingMetadataWriter::read(*session->folderPath());
+    EXPECT_EQ(stored.duration, 1000);
+    EXPECT_EQ(stored.kind, RecordingKind::dictation);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return m_saved == 2; }));
+}
+
+TEST_F(RecordingSessionTest, FailedRewriteKeepsTheOldAudio)
+{
+    for (const auto format : {RecordingAudioFormat::wav, RecordingAudioFormat::ogg}) {
+        auto session = makeSession(RecordingSession::Kind::dictation, format);
+        const QString folder = *session->folderPath();
+        if (format == RecordingAudioFormat::wav)
+            session->writeWaveSamples(tone(16000));
+        else
+            session->writeOpusSamples(tone(16000), false);
+        session->finishOpusStream();
+        const auto original = session->loadSamples();
+        ASSERT_GT(original.size(), 15000u);
+
+        // The file the new audio is written to beside the old cannot be made.
+        const QString name = format == RecordingAudioFormat::wav ? "output.wav" : "output.ogg";
+        ASSERT_TRUE(QDir(folder).mkpath("." + name + ".rewrite/blocked"));
+        if (format == RecordingAudioFormat::wav)
+            session->writeWaveSamples(tone(4000), false);
+        else
+            session->writeOpusSamples(tone(4000), true);
+        EXPECT_EQ(session->loadSamples().size(), original.size()) << name.toStdString();
+
+        QDir(QDir(folder).filePath("." + name + ".rewrite")).removeRecursively();
+        if (format == RecordingAudioFormat::wav)
+            session->writeWaveSamples(tone(4000), false);
+        else
+            session->writeOpusSamples(tone(4000), true);
+        EXPECT_NEAR(double(session->loadSamples().size()), 4000.0, 400.0) << name.toStdString();
+    }
+}
+
+TEST_F(RecordingSessionTest, SavesRacingADiscardNeverRecreateTheFolder)
+{
+    for (int round = 0; round < 5; ++round) {
+        auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+        const QString folder = *session->folderPath();
+        session->writeWaveSamples(tone(1600));
+        for (int i = 0; i < 20; ++i)
+            session->saveLanguageModelResult(QString("result %1").arg(i), "p", i);
+        session->discard();
+        for (int i = 0; i < 5; ++i)
+            session->save();
+        session->waitForWrites();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(RecordingSessionTest, FailedMetadataWriteIsReportedNotAnnounced)
+{
+    RecordingMetadataWriter failing([](const QString& path, const QByteArray&) { throw fileWriteError(path, EIO); });
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav, &failing);
+    QStringList failures;
+    session->setSaveFailureHandler([&](const QString& error) { failures << error; });
+    session->writeWaveSamples(tone(1600));
+    session->saveLanguageModelResult("done", "p", 10);
+    session->waitForWrites();
+    test::spinFor(50);
+    EXPECT_EQ(failures.size(), 2);
+    EXPECT_EQ(m_saved, 0);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(RecordingSessionTest, LanguageModelAndMeetingNotes)
+{
+    auto session = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    const QString folder = *session->folderPath();
+    session->writeMeetingChunk(tone(3200));
+    session->saveLanguageModelResult("first", "p1", 100);
+    session->saveLanguageModelResult("second", "p2", 200);
+    session->waitForWrites();
+    // The user renames the meeting in the history meanwhile.
+    m_writer.update(folder, [](RecordingMetadata& m) { m.title = "My title"; });
+    session->saveMeetingSummary("Generated", "sales", "Sales", "notes", "prompt", 50);
+    session->saveMeetingSummary("Generated", "default", "Summary", "built-in notes", "prompt", 60);
+    session->waitForWrites();
+    const auto stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.title, "My title");
+    EXPECT_EQ(stored.llmResult, "built-in notes");
+    EXPECT_EQ(stored.languageModelProcessingTime, 60);
+    EXPECT_FALSE(stored.templateKey);
+    ASSERT_TRUE(stored.templateSummaries);
+    EXPECT_EQ(stored.templateSummaries->front().body, "notes");
+    EXPECT_EQ(stored.kind, RecordingKind::meeting);
+}
+
+TEST_F(RecordingSessionTest, RegistryAdmitsOneMeetingAndCleansUpFailedStarts)
+{
+    RecordingSessionRegistry registry([this](RecordingSession::Kind kind) {
+        return makeSession(kind, kind == RecordingSession::Kind::meeting ? RecordingAudioFormat::ogg
+                                                                         : RecordingAudioFormat::wav);
+    });
+    auto first = registry.startMeetingSession();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(registry.isMeetingActive());
+    EXPECT_FALSE(registry.startMeetingSession());
+    EXPECT_EQ(registry.meeting(), first);
+    EXPECT_EQ(QDir(m_recordings).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // A dictation may record beside the meeting; a recorder that fails to
+    // start leaves no folder behind.
+    auto dictation = registry.startDictation([](RecordingSession&) { return false; });
+    EXPECT_FALSE(dictation);
+    EXPECT_FALSE(registry.dictation());
+    EXPECT_EQ(QDir(m_recordings).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_TRUE(registry.startDictation([](RecordingSession&) { return true; }));
+
+    registry.meetingStopped();
+    auto second = registry.startMeetingSession();
+    ASSERT_TRUE(second);
+    registry.discardMeeting();
+    EXPECT_FALSE(registry.isMeetingActive());
+    EXPECT_FALSE(QFileInfo::exists(*second->folderPath()));
+    EXPECT_TRUE(QFileInfo::exists(*first->folderPath()));
+}
+
+TEST(RecordingFolderTest, NamesOfOneSecondCountUp)
+{
+    test::TempDir dir;
+    const auto first = makeRecordingFolder(dir.path());
+    const auto second = makeRecordingFolder(dir.path());
+    ASSERT_TRUE(first && second);
+    const qint64 a = QFileInfo(*first).fileName().toLongLong();
+    const qint64 b = QFileInfo(*second).fileName().toLongLong();
+    EXPECT_GT(b, a);
+    dir.write(QString::number(b + 1), "a plain file takes the name too");
+    const auto third = makeRecordingFolder(dir.path());
+    EXPECT_GE(QFileInfo(*third).fileName().toLongLong(), b + 2);
+}
+
+} // namespace
+} // namespace velm
