@@ -125,7 +125,8 @@ bool DictationEngine::hasVoiceActivity() const
 
 QCoro::Task<void> DictationEngine::ensureVoiceActivity()
 {
-    co_await m_vadQueue->run([this] {
+    // Awaitables are named: GCC 12 may destroy temporaries of a co_await twice.
+    auto creation = m_vadQueue->run([this] {
         qint64 start = QDateTime::currentMSecsSinceEpoch();
         {
             std::lock_guard lock(m_voiceActivityMutex);
@@ -145,11 +146,12 @@ QCoro::Task<void> DictationEngine::ensureVoiceActivity()
         }
         logDebug(QStringLiteral("Initialize Silero VAD: %1 ms").arg(QDateTime::currentMSecsSinceEpoch() - start));
     });
+    co_await std::move(creation);
 }
 
 QCoro::Task<void> DictationEngine::ensureShortClipVoiceActivity()
 {
-    co_await m_vadQueue->run([this] {
+    auto creation = m_vadQueue->run([this] {
         {
             std::lock_guard lock(m_voiceActivityMutex);
             if (m_shortClipVoiceActivity)
@@ -163,6 +165,7 @@ QCoro::Task<void> DictationEngine::ensureShortClipVoiceActivity()
         std::lock_guard lock(m_voiceActivityMutex);
         m_shortClipVoiceActivity = model;
     });
+    co_await std::move(creation);
 }
 
 void DictationEngine::scheduleVoiceModelUnload()
@@ -181,7 +184,8 @@ QCoro::Task<void> DictationEngine::acquireForUnload(LocalRunner runner, std::sto
     // The engine may go while this waits: only locals after the await.
     RunnerLeaseProvider* leases = m_deps.leases;
     try {
-        co_await leases->acquire(runner, ProcessingPriority::deferrable, stop);
+        auto acquisition = leases->acquire(runner, ProcessingPriority::deferrable, stop);
+        co_await std::move(acquisition);
     } catch (...) {
         // Not acquired or cancelled while waiting: the model stays until the next unload.
         co_return;
@@ -204,21 +208,24 @@ QCoro::Task<void> DictationEngine::unloadVoiceModel()
         engine = model->engine;
     std::stop_token stop = m_unloadStop.get_token();
     QPointer<DictationEngine> self(this);
-    co_await acquireForUnload(LocalRunner::whisperCpp, stop, [self] {
+    auto whisperUnload = acquireForUnload(LocalRunner::whisperCpp, stop, [self] {
         if (!self)
             return;
         self->m_loadedModel.reset();
         self->m_whisperContext.reset();
     });
+    co_await std::move(whisperUnload);
     if (!self)
         co_return;
     if (engine == EngineType::argmax) {
-        co_await acquireForUnload(LocalRunner::coreMLSpeech, stop, {});
+        auto coreMLUnload = acquireForUnload(LocalRunner::coreMLSpeech, stop, {});
+        co_await std::move(coreMLUnload);
     } else if (engine == EngineType::mlx) {
-        co_await acquireForUnload(LocalRunner::mlx, stop, [self] {
+        auto mlxUnload = acquireForUnload(LocalRunner::mlx, stop, [self] {
             if (self)
                 self->m_deps.models->unloadConformerModel();
         });
+        co_await std::move(mlxUnload);
     }
 }
 

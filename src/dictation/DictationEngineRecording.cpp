@@ -77,8 +77,10 @@ QCoro::Task<void> DictationEngine::startRecording()
         m_streamStartup.request_stop();
         m_streamStartup = {};
         [](QPointer<DictationEngine> engine, Model model, DictationModeInfo mode) -> QCoro::Task<void> {
-            if (engine)
-                co_await engine->startStreams(std::move(model), std::move(mode));
+            if (engine) {
+                auto start = engine->startStreams(std::move(model), std::move(mode));
+                co_await std::move(start);
+            }
         }(this, *model, mode);
     }
 
@@ -128,15 +130,18 @@ QCoro::Task<void> DictationEngine::startStreams(Model model, DictationModeInfo m
     if (m_deps.streams->usesKeywords(model)) {
         // Window and menu texts leave the machine only when the mode asks
         // for context from the active application.
-        if (mode.useActiveAppContext && m_deps.interfaceTexts)
-            keywords = co_await m_deps.interfaceTexts();
+        if (mode.useActiveAppContext && m_deps.interfaceTexts) {
+            auto reading = m_deps.interfaceTexts();
+            keywords = co_await std::move(reading);
+        }
         if (!self || stop.stop_requested())
             co_return;
         keywords.append(mode.vocabulary);
     }
     if (stop.stop_requested())
         co_return;
-    co_await m_deps.streams->start(model, keywords);
+    auto start = m_deps.streams->start(model, keywords);
+    co_await std::move(start);
 }
 
 QCoro::Task<void> DictationEngine::restartRealtimeStreaming()
@@ -161,7 +166,8 @@ QCoro::Task<void> DictationEngine::restartRealtimeStreaming()
     }
     m_deps.recorder->setMicrophoneBufferCallback(
         [streams](const std::vector<float>& samples) { streams->feed(samples); });
-    co_await startStreams(*model, mode);
+    auto start = startStreams(*model, mode);
+    co_await std::move(start);
     if (self)
         setState(RecordingState::recording);
 }
@@ -178,10 +184,9 @@ QCoro::Task<void> DictationEngine::finishStreams()
         co_return;
     if (lost)
         m_realtimeAudioLost = true;
-    if (co_await streams->stopLocalStream()) {
-        if (self)
-            m_realtimeFinalReceived = true;
-    }
+    const bool hadLocalStream = co_await streams->stopLocalStream();
+    if (hadLocalStream && self)
+        m_realtimeFinalReceived = true;
 }
 
 QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldText)
@@ -219,7 +224,8 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
         std::optional<std::vector<float>> normalized;
         try {
             auto input = samples;
-            normalized = co_await runPreprocessing([input] { return DynNormalization::normalizeForDictation(input); });
+            auto normalizing = runPreprocessing([input] { return DynNormalization::normalizeForDictation(input); });
+            normalized = co_await std::move(normalizing);
         } catch (const std::exception& error) {
             logErrorMessage(QStringLiteral("Error while normalizing audio: %1").arg(QString::fromUtf8(error.what())));
         }
@@ -235,7 +241,8 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
             }
         }
     }
-    co_await m_deps.run->run(std::move(samples), std::move(fieldText), false, cancelled);
+    auto run = m_deps.run->run(std::move(samples), std::move(fieldText), false, cancelled);
+    co_await std::move(run);
 }
 
 QCoro::Task<void> DictationEngine::cancelRecording()
@@ -323,7 +330,7 @@ QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivit
         std::lock_guard lock(m_voiceActivityMutex);
         model = m_voiceActivity;
     }
-    co_return co_await m_vadQueue->run([detector, model, samples = std::move(samples)]() mutable {
+    auto pass = m_vadQueue->run([detector, model, samples = std::move(samples)]() mutable {
         VoiceActivityPass pass;
         if (!model) {
             logDebug("VAD not initialized, skipping.");
@@ -348,6 +355,7 @@ QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivit
         pass.applied = true;
         return pass;
     });
+    co_return co_await std::move(pass);
 }
 
 } // namespace velm
