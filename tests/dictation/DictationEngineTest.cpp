@@ -387,6 +387,34 @@ TEST_F(DictationEngineTest, LongRunningDictationAfterThirtySeconds)
     EXPECT_FALSE(engine().isLongRunningDictation());
 }
 
+TEST_F(DictationEngineTest, VoiceActivityPassUsesTheLiveDetectorOrTheFullPass)
+{
+    const std::vector<float> audio(48000, 0.3f);
+    // No model: the samples pass through with one whole segment.
+    engine();
+    auto bare = test::waitForValue(engine().runVoiceActivityPass(audio));
+    EXPECT_FALSE(bare.applied);
+    EXPECT_EQ(bare.segments, (std::vector<VoiceActivityModel::Segment>{{0.0, 48000.0}}));
+
+    finish(engine().ensureVoiceActivity());
+    startRecording();
+    EXPECT_TRUE(engine().hasLiveSilenceDetector());
+    m_recorder.deliver(audio);
+    auto live = test::waitForValue(engine().runVoiceActivityPass(audio));
+    EXPECT_TRUE(live.applied);
+    EXPECT_EQ(live.samples.size(), 48000u);
+    EXPECT_FALSE(engine().hasLiveSilenceDetector());
+    EXPECT_FALSE(m_recorder.liveSink); // detached before the finish
+
+    // Normalisation on: no live detector; the full pass runs.
+    finish(engine().cancelRecording());
+    m_defaults.setValue("enableDynamicNormalization", true);
+    startRecording();
+    EXPECT_FALSE(engine().hasLiveSilenceDetector());
+    auto full = test::waitForValue(engine().runVoiceActivityPass(audio));
+    EXPECT_TRUE(full.applied);
+}
+
 // Stop to run start for a 10-second dictation, on the fakes (printed).
 TEST_F(DictationEngineTest, BenchmarkStopToRun)
 {
