@@ -370,7 +370,7 @@ TEST_F(DictationEngineTest, ModeChangeRestartsTheStreamsWithTheNewModel)
     finish(engine().restartRealtimeStreaming());
     settle();
     EXPECT_EQ(m_streams.log, (std::vector<QString>{"streams.close", "streams.cancelLocal", "streams.stopLocal",
-                                                   "streams.start rt-kw-cloud"}));
+                                                   "streams.prepare rt-kw-cloud", "streams.start rt-kw-cloud"}));
     EXPECT_EQ(engine().currentState(), RecordingState::recording);
 }
 
