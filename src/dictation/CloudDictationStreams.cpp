@@ -26,6 +26,7 @@ CloudDictationStreams::~CloudDictationStreams()
     if (m_deps.elevenLabs) {
         m_deps.elevenLabs->updateHandler = nullptr;
         m_deps.elevenLabs->onUnexpectedDisconnect = nullptr;
+        m_deps.elevenLabs->onTerminalServerError = nullptr;
     }
 }
 
@@ -160,6 +161,18 @@ QCoro::Task<void> CloudDictationStreams::startScribe(QString providerModel)
         postToMain([this, alive] {
             if (alive.lock())
                 handleDisconnect(QStringLiteral("ElevenLabs"));
+        });
+    };
+    manager->onTerminalServerError = [this, alive](const QString& code, const QString& detail) {
+        logErrorMessage(QStringLiteral("[ElevenLabs] Terminal server error '%1' \u2014 stopping recording. detail: %2")
+                            .arg(code, detail));
+        postToMain([this, alive] {
+            if (!alive.lock())
+                return;
+            handleDisconnect(QStringLiteral("ElevenLabs"));
+            // The recording is still transcribed, through the normal stop.
+            if (m_deps.stopRecording)
+                m_deps.stopRecording();
         });
     };
     auto fetchKey = m_deps.fetchKey;

@@ -32,6 +32,8 @@ public:
         std::function<void(const QString&, const QString&, bool)> publish;
         /// The engine is stopping: a final result then ends its wait.
         std::function<bool()> isStopping;
+        /// Ends the recording through the normal stop (a terminal server error).
+        std::function<void()> stopRecording;
     };
     explicit CloudDictationStreams(Dependencies dependencies);
     ~CloudDictationStreams() override;

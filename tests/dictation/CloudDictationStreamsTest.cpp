@@ -62,6 +62,7 @@ protected:
             shown = confirmed + "|" + hypothesis;
         };
         deps.isStopping = [] { return false; };
+        deps.stopRecording = [this] { ++stops; };
         streams = std::make_unique<CloudDictationStreams>(std::move(deps));
     }
     void start(const QString& id)
@@ -79,6 +80,7 @@ protected:
     std::unique_ptr<ElevenLabsWebSocketManager> scribeManager;
     std::unique_ptr<CloudDictationStreams> streams;
     QString shown;
+    int stops = 0;
     DeepgramWebSocketManager& deepgram() { return *deepgramManager; }
     ElevenLabsWebSocketManager& scribe() { return *scribeManager; }
 };
@@ -119,6 +121,19 @@ TEST_F(CloudDictationStreamsTest, DroppedSocketKeepsTheConfirmedTextOnce)
     ASSERT_EQ(segments.size(), 3);
     EXPECT_FLOAT_EQ(segments[2].start, 1.7f); // on the recording's timeline
     streams->closeSessions();
+}
+
+TEST_F(CloudDictationStreamsTest, ScribeTerminalErrorKeepsTheTextAndStopsTheRecording)
+{
+    auto json = [](const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); };
+    server.onSession = [&](int session) { server.sendText(session, json({{"message_type", "session_started"}})); };
+    start("vl-elevenlabs-scribe");
+    ASSERT_TRUE(waitUntil([&] { return scribe().isConnected(); }));
+    server.sendText(0, json({{"message_type", "partial_transcript"}, {"text", "almost there"}}));
+    ASSERT_TRUE(waitUntil([&] { return shown == "|almost there"; }));
+    server.sendText(0, json({{"message_type", "auth_error"}, {"message", "key revoked"}}));
+    ASSERT_TRUE(waitUntil([&] { return stops == 1; }));
+    EXPECT_EQ(shown, "almost there|");
 }
 
 } // namespace
