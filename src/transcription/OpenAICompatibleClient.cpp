@@ -213,7 +213,7 @@ std::pair<QString, QList<RecordingSegment>> OpenAICompatibleClient::parseAnswer(
             if (segment.start <= middle && middle <= segment.end) {
                 if (!segment.words)
                     segment.words = std::vector<RecordingWordTiming>();
-                segment.words->append({word.toString(), start, end});
+                segment.words->push_back({word.toString(), start, end});
                 break;
             }
         }
