@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/RecordingState.h"
+
 #include "modes/PlaybackSuppression.h"
 
 #include "audio/RecordingAudioFormat.h"
@@ -40,8 +42,6 @@ struct SilentMicWarning {
     Source source = Source::dictation;
     bool operator==(const SilentMicWarning&) const = default;
 };
-
-enum class RecordingState { initializing, ready, recording, processing, printing, complete };
 
 /// The folder and files of one dictation. Writes run on the session's own
 /// serial writer, in call order; completions run there too. Any thread.

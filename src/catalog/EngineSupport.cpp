@@ -2,7 +2,29 @@
 
 #include "catalog/Model.h"
 
+#include <atomic>
+
 namespace velm {
+namespace {
+
+std::atomic<bool> whisperAvailable{VELM_WHISPER_BUILT};
+
+// Local voice models of the ggml engine are whisper.cpp models; the local
+// language models share the format but run on another engine.
+std::optional<DomainError> unavailableWhisperError(const Model& model)
+{
+    if (whisperAvailable.load() || model.engine != EngineType::ggml || model.type != ModelType::voice)
+        return std::nullopt;
+    return DomainError(QStringLiteral("WhisperContextError"), 0,
+                       QStringLiteral("This build has no whisper.cpp engine for local Whisper models"));
+}
+
+} // namespace
+
+void setWhisperEngineAvailable(bool available)
+{
+    whisperAvailable.store(available);
+}
 
 bool isEngineAvailable(EngineType engine)
 {
@@ -28,9 +50,16 @@ std::optional<DomainError> unavailableEngineError(EngineType engine)
     return std::nullopt;
 }
 
+bool isModelEngineAvailable(const Model& model)
+{
+    return isEngineAvailable(model.engine) && !unavailableWhisperError(model);
+}
+
 std::optional<DomainError> unavailableEngineError(const Model& model)
 {
     if (auto error = unavailableEngineError(model.engine))
+        return error;
+    if (auto error = unavailableWhisperError(model))
         return error;
     for (const Model& dependency : model.dependencies) {
         if (auto error = unavailableEngineError(dependency.engine))

@@ -19,6 +19,14 @@ bool isEngineAvailable(EngineType engine);
 /// can. Any thread.
 std::optional<DomainError> unavailableEngineError(EngineType engine);
 
+/// Overrides whether whisper.cpp counts as present (the build's answer by
+/// default); tests of the catalogue choose either answer. Main thread, before use.
+void setWhisperEngineAvailable(bool available);
+
+/// Whether this build runs the model's own engine; local whisper models need
+/// a build that carries whisper.cpp. Any thread.
+bool isModelEngineAvailable(const Model& model);
+
 /// The error of the first engine, the model's own or a dependency's, that
 /// this build cannot run; none when all of them run. Installing, preloading
 /// or marking such a model ready fails with it. Any thread.

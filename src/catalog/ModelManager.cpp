@@ -158,8 +158,8 @@ QList<Model> ModelManager::visibleVoiceModels() const
 {
     const bool cloudAllowed = cloudModelsAllowed();
     return visibleModels(*this, m_voiceModels, [&](const Model& model) {
-        // Apple-only formats: nothing in this build runs them.
-        return (model.isCloud() && !cloudAllowed) || !isEngineAvailable(model.engine);
+        // Formats this build has no engine for (Apple-only, or whisper.cpp missing).
+        return (model.isCloud() && !cloudAllowed) || !isModelEngineAvailable(model);
     });
 }
 
@@ -247,7 +247,7 @@ QList<Model> ModelManager::installedLocalVoiceModels() const
 {
     QList<Model> installed;
     for (const Model& model : m_voiceModels) {
-        if (!model.isCloud() && isEngineAvailable(model.engine) && m_downloadState.value(model.id, -1.0) == 1.0)
+        if (!model.isCloud() && isModelEngineAvailable(model) && m_downloadState.value(model.id, -1.0) == 1.0)
             installed.append(model);
     }
     return installed;

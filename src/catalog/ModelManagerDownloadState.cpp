@@ -214,7 +214,7 @@ QCoro::Task<> ModelManager::refreshInstalledStates()
     marks.removeIf([&](const QString& id) {
         const auto found =
             std::find_if(models.cbegin(), models.cend(), [&](const Model& model) { return model.id == id; });
-        return found != models.cend() && !isEngineAvailable(found->engine);
+        return found != models.cend() && !isModelEngineAvailable(*found);
     });
     QPointer<ModelManager> self(this);
     for (const QString& id : std::as_const(marks)) {

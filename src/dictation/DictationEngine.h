@@ -1,0 +1,209 @@
+#pragma once
+
+#include "catalog/RunnerLeases.h"
+#include "dictation/DictationPorts.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace velm {
+
+class NotificationCenter;
+class RecordingSessionRegistry;
+class SerialExecutor;
+class UserDefaults;
+
+/// Failures of preparing the active voice model.
+class DictationModelError : public std::exception {
+public:
+    enum class Kind { couldNotLocateModel, couldNotLoadModel };
+    explicit DictationModelError(Kind kind) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    const char* what() const noexcept override;
+
+private:
+    Kind m_kind;
+};
+
+/// Runs one dictation at a time, from the recording request until its text
+/// is ready: the state machine and progress, the loaded voice model and its
+/// idle unload, the voice-activity models, the start, stop and cancel of a
+/// recording and the realtime streams while the user speaks.
+/// Main thread only, unless a method says otherwise.
+class DictationEngine : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int activeTranscribeProgress READ activeTranscribeProgress NOTIFY activeTranscribeProgressChanged)
+    Q_PROPERTY(QString resultText READ resultText NOTIFY resultTextChanged)
+    Q_PROPERTY(QString preresultText READ preresultText NOTIFY preresultTextChanged)
+public:
+    struct Dependencies {
+        DictationRecorder* recorder = nullptr;
+        RecordingSessionRegistry* sessions = nullptr;
+        DictationModeSource* modes = nullptr;
+        VoiceModelBackend* models = nullptr;
+        VoiceActivityFactory* voiceActivity = nullptr; ///< May be null: no voice activity.
+        DictationStreams* streams = nullptr;           ///< May be null: no realtime streams.
+        DictationRun* run = nullptr;
+        RunnerLeaseProvider* leases = nullptr;
+        DictationClock* clock = nullptr;
+        UserDefaults* defaults = nullptr;
+        NotificationCenter* notifications = nullptr;
+        /// Window and menu texts of the active application (keywords).
+        std::function<QCoro::Task<QStringList>()> interfaceTexts;
+        /// Plays the start sound.
+        std::function<void()> playStartSound;
+    };
+    struct Callbacks {
+        std::function<void()> onComplete;
+        std::function<void()> onError;
+        std::function<bool(const QString&)> earlyPaste;
+    };
+
+    /// Keys of the settings the engine reads on every access.
+    static constexpr const char* kEnableSilenceRemoval = "enableSilenceRemoval";
+    static constexpr const char* kEnableShortClipSilenceGate = "enableShortClipSilenceGate";
+    static constexpr const char* kEnableDynamicNormalization = "enableDynamicNormalization";
+    static constexpr const char* kVoiceModelActiveDelay = "voiceModelActiveDelay";
+
+    DictationEngine(Dependencies dependencies, Callbacks callbacks, QObject* parent = nullptr);
+    ~DictationEngine() override;
+
+    RecordingState currentState() const { return m_currentState; }
+    int activeTranscribeProgress() const { return m_activeTranscribeProgress; }
+    QString resultText() const { return m_resultText; }
+    QString preresultText() const { return m_preresultText; }
+    std::optional<QString> loadedModel() const { return m_loadedModel; }
+    bool hasLoadedVoiceModel() const { return bool(m_whisperContext); }
+    bool isStartingRecording() const { return m_isStartingRecording; }
+    bool isStopRequestedDuringStart() const { return m_isStopRequestedDuringStart; }
+    void setStopRequestedDuringStart() { m_isStopRequestedDuringStart = true; }
+    bool realtimeFinalReceived() const { return m_realtimeFinalReceived; }
+    bool realtimeAudioLost() const { return m_realtimeAudioLost; }
+    bool isVoiceModelUnloadScheduled() const { return m_unloadTimer.isActive(); }
+
+    // State machine (always published on a later main-loop turn).
+    void setState(RecordingState state);
+    void setResultText(const QString& text);
+    void clearResults();
+    void resetForNewRecording();
+    /// The transcription run delivers its text: early paste, then the result
+    /// and onComplete in one turn. Dropped (false) when the dictation was
+    /// cancelled meanwhile, so nothing is inserted after a cancel.
+    bool deliverResult(const QString& text, std::stop_token cancelled);
+    /// A final realtime result arrived (from a stream handler).
+    void markRealtimeFinalReceived();
+    void setPreresultText(const QString& text);
+    void shutdown();
+
+    // Voice model.
+    QCoro::Task<void> loadModel();
+    QCoro::Task<void> ensureModelLoaded();
+    QCoro::Task<void> ensureWhisperModelLoaded(Model model);
+    void scheduleVoiceModelUnload();
+    /// Runs the idle unload now (the timer's work).
+    QCoro::Task<void> unloadVoiceModel();
+    /// Creates the main voice-activity model on its strand unless it exists.
+    QCoro::Task<void> ensureVoiceActivity();
+    QCoro::Task<void> ensureShortClipVoiceActivity();
+    bool hasVoiceActivity() const;
+
+    /// The silence-removal input: the speech samples, the segments and
+    /// whether voice activity ran. Uses the live detector's segments when
+    /// they are usable, else a full pass; without a model the samples pass
+    /// through with one whole-recording segment. Throws the model's error.
+    struct VoiceActivityPass {
+        std::vector<float> samples;
+        std::vector<VoiceActivityModel::Segment> segments;
+        bool applied = false;
+    };
+    QCoro::Task<VoiceActivityPass> runVoiceActivityPass(std::vector<float> samples);
+    bool hasLiveSilenceDetector() const { return bool(m_liveSilenceDetector); }
+
+    // Recording.
+    QCoro::Task<void> startRecording();
+    QCoro::Task<void> stopRecording(std::optional<QString> fieldText);
+    QCoro::Task<void> cancelRecording();
+    /// Restarts the streams after a mode change during the recording.
+    QCoro::Task<void> restartRealtimeStreaming();
+    bool isLongRunningDictation() const;
+
+    /// Runs `work` on the preprocessing strand and resumes on the main thread.
+    template <typename Function> auto runPreprocessing(Function work);
+
+signals:
+    void currentStateChanged(RecordingState state);
+    void activeTranscribeProgressChanged(int progress);
+    void resultTextChanged(const QString& text);
+    void preresultTextChanged(const QString& text);
+
+private:
+    struct SharedLoad;
+    void onProgressNotification(const QVariant& object);
+    void stepTranscribeProgress();
+    QCoro::Task<void> runLoad();
+    void handleModelLoadFailure(const QString& id, const std::exception& error);
+    QCoro::Task<void> teardownLiveCapture();
+    QCoro::Task<void> waitForLiveInput();
+    QCoro::Task<void> startStreams(Model model, DictationModeInfo mode);
+    QCoro::Task<void> finishStreams();
+    std::optional<Model> usableVoiceModel(const QString& id) const;
+    void attachLiveSilenceDetector();
+    void detachLiveSilenceDetector();
+    QCoro::Task<void> acquireForUnload(LocalRunner runner, std::stop_token stop, std::function<void()> work);
+
+    Dependencies m_deps;
+    Callbacks m_callbacks;
+
+    RecordingState m_currentState = RecordingState::initializing;
+    QString m_resultText;
+    QString m_preresultText;
+    int m_activeTranscribeProgress = 0;
+    int m_targetTranscribeProgress = 0;
+    std::vector<std::unique_ptr<QTimer>> m_progressTimers;
+
+    bool m_isStartingRecording = false;
+    bool m_isStartCancelled = false;
+    bool m_isStopRequestedDuringStart = false;
+    bool m_isStoppingRealtimeRecording = false;
+    bool m_realtimeFinalReceived = false;
+    bool m_realtimeAudioLost = false;
+    /// Requested when the user cancels a dictation whose run is under way.
+    std::stop_source m_dictationStop;
+
+    std::optional<QString> m_loadedModel;
+    std::shared_ptr<LoadedVoiceModel> m_whisperContext;
+    std::shared_ptr<SharedLoad> m_loadTask;
+    QTimer m_unloadTimer;
+    std::stop_source m_unloadStop;
+
+    mutable std::mutex m_voiceActivityMutex; ///< The two models: made on the strand, read anywhere.
+    std::shared_ptr<VoiceActivityModel> m_voiceActivity;
+    std::shared_ptr<VoiceActivityModel> m_shortClipVoiceActivity;
+    std::unique_ptr<SerialExecutor> m_vadQueue;
+    std::unique_ptr<SerialExecutor> m_preprocessingQueue;
+    std::stop_source m_streamStartup;
+    std::shared_ptr<class LiveSilenceDetector> m_liveSilenceDetector;
+};
+
+} // namespace velm
+
+#include "util/SerialExecutor.h"
+
+namespace velm {
+
+template <typename Function> auto DictationEngine::runPreprocessing(Function work)
+{
+    return m_preprocessingQueue->run(std::move(work));
+}
+
+} // namespace velm

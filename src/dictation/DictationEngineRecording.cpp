@@ -1,0 +1,361 @@
+// Starting, stopping and cancelling a recording, and the streams meanwhile.
+#include "dictation/DictationEngine.h"
+
+#include "audio/DynNormalization.h"
+#include "dictation/LiveSilenceDetector.h"
+#include "history/RecordingSessionRegistry.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+#include "util/UserDefaults.h"
+
+namespace velm {
+
+QCoro::Task<void> DictationEngine::startRecording()
+{
+    if (m_isStartingRecording)
+        co_return;
+    m_isStartingRecording = true;
+    m_isStartCancelled = false;
+    m_isStopRequestedDuringStart = false;
+    m_dictationStop = {};
+    resetForNewRecording();
+
+    QPointer<DictationEngine> self(this);
+    DictationRecorder* recorder = m_deps.recorder;
+    m_deps.sessions->startDictation([](RecordingSession&) { return true; });
+    m_liveSilenceDetector.reset();
+
+    const DictationModeInfo mode = m_deps.modes->activeMode();
+    const std::optional<Model> model = usableVoiceModel(mode.voiceModelID);
+
+    // Leftovers of an earlier recording go before the recorder starts.
+    recorder->dropOpusStreamEncoder();
+    recorder->setLiveSampleSink({});
+    recorder->setLiveVocabSink({});
+    recorder->setLiveLongFormSink({});
+
+    const bool slowStart = co_await recorder->hasSlowInputStart();
+    if (!self)
+        co_return;
+    if (!slowStart && m_deps.playStartSound)
+        m_deps.playStartSound();
+
+    // Audio for a socket that connects later is buffered by the streams.
+    if (mode.realtimeOutput && model && m_deps.streams && m_deps.streams->streamsRealtime(*model)) {
+        DictationStreams* streams = m_deps.streams;
+        recorder->setMicrophoneBufferCallback([streams](const std::vector<float>& samples) { streams->feed(samples); });
+    }
+
+    try {
+        co_await recorder->startRecording();
+    } catch (...) {
+        if (self) {
+            // No orphan folder for a recording that never started.
+            m_deps.sessions->discardDictation();
+            setState(RecordingState::ready);
+            m_isStartingRecording = false;
+        }
+        throw;
+    }
+    if (!self)
+        co_return;
+
+    if (model && model->supportsOpus && !mode.useSystemAudio) {
+        try {
+            recorder->attachOpusStreamEncoder();
+        } catch (const std::exception& error) {
+            logError(LocatedItem(QStringLiteral("Could not start Opus stream encoder")), error);
+        }
+    }
+
+    const auto& defaults = *m_deps.defaults;
+    if (defaults.boolValue(QString::fromLatin1(kEnableSilenceRemoval)) && !mode.useSystemAudio &&
+        !defaults.boolValue(QString::fromLatin1(kEnableDynamicNormalization)) && hasVoiceActivity())
+        attachLiveSilenceDetector();
+
+    if (mode.realtimeOutput && model && m_deps.streams && m_deps.streams->streamsRealtime(*model)) {
+        m_streamStartup.request_stop();
+        m_streamStartup = {};
+        [](QPointer<DictationEngine> engine, Model model, DictationModeInfo mode) -> QCoro::Task<void> {
+            if (engine) {
+                auto start = engine->startStreams(std::move(model), std::move(mode));
+                co_await std::move(start);
+            }
+        }(this, *model, mode);
+    }
+
+    if (slowStart) {
+        co_await waitForLiveInput();
+        if (!self)
+            co_return;
+    }
+    if (!m_isStartCancelled) {
+        setState(RecordingState::recording);
+        if (slowStart && m_deps.playStartSound)
+            m_deps.playStartSound();
+        m_isStartingRecording = false;
+        co_return;
+    }
+
+    // Cancelled during the start.
+    m_isStopRequestedDuringStart = false;
+    m_deps.sessions->discardDictation();
+    co_await teardownLiveCapture();
+    if (!self)
+        co_return;
+    scheduleVoiceModelUnload();
+    m_isStartingRecording = false;
+}
+
+QCoro::Task<void> DictationEngine::waitForLiveInput()
+{
+    QPointer<DictationEngine> self(this);
+    DictationClock* clock = m_deps.clock;
+    DictationRecorder* recorder = m_deps.recorder;
+    const qint64 deadline = clock->nowMs() + 1000;
+    while (!recorder->isInputLive() && !m_isStartCancelled && clock->nowMs() < deadline) {
+        co_await clock->sleep(10);
+        if (!self)
+            co_return;
+    }
+    if (!recorder->isInputLive() && !m_isStartCancelled)
+        logErrorMessage("Mic still silent after 1s, showing the recording anyway");
+}
+
+QCoro::Task<void> DictationEngine::startStreams(Model model, DictationModeInfo mode)
+{
+    QPointer<DictationEngine> self(this);
+    std::stop_token stop = m_streamStartup.get_token();
+    QStringList keywords;
+    if (m_deps.streams->usesKeywords(model)) {
+        // Window and menu texts leave the machine only when the mode asks
+        // for context from the active application.
+        if (mode.useActiveAppContext && m_deps.interfaceTexts) {
+            auto reading = m_deps.interfaceTexts();
+            keywords = co_await std::move(reading);
+        }
+        if (!self || stop.stop_requested())
+            co_return;
+        keywords.append(mode.vocabulary);
+    }
+    if (stop.stop_requested())
+        co_return;
+    auto start = m_deps.streams->start(model, keywords);
+    co_await std::move(start);
+}
+
+QCoro::Task<void> DictationEngine::restartRealtimeStreaming()
+{
+    if (m_currentState != RecordingState::recording || !m_deps.streams)
+        co_return;
+    QPointer<DictationEngine> self(this);
+    m_streamStartup.request_stop();
+    m_streamStartup = {};
+    m_deps.streams->closeSessions();
+    co_await m_deps.streams->cancelLocalStartup();
+    co_await m_deps.streams->stopLocalStream();
+    if (!self)
+        co_return;
+    clearResults();
+    const DictationModeInfo mode = m_deps.modes->activeMode();
+    const auto model = usableVoiceModel(mode.voiceModelID);
+    DictationStreams* streams = m_deps.streams;
+    if (!mode.realtimeOutput || !model || !streams->streamsRealtime(*model)) {
+        m_deps.recorder->setMicrophoneBufferCallback({});
+        co_return;
+    }
+    m_deps.recorder->setMicrophoneBufferCallback(
+        [streams](const std::vector<float>& samples) { streams->feed(samples); });
+    auto start = startStreams(*model, mode);
+    co_await std::move(start);
+    if (self)
+        setState(RecordingState::recording);
+}
+
+QCoro::Task<void> DictationEngine::finishStreams()
+{
+    if (!m_deps.streams)
+        co_return;
+    QPointer<DictationEngine> self(this);
+    DictationStreams* streams = m_deps.streams;
+    co_await streams->cancelLocalStartup();
+    const bool lost = co_await streams->finishSessions();
+    if (!self)
+        co_return;
+    if (lost)
+        m_realtimeAudioLost = true;
+    const bool hadLocalStream = co_await streams->stopLocalStream();
+    if (hadLocalStream && self)
+        m_realtimeFinalReceived = true;
+}
+
+QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldText)
+{
+    QPointer<DictationEngine> self(this);
+    DictationClock* clock = m_deps.clock;
+    std::stop_token cancelled = m_dictationStop.get_token();
+    setState(RecordingState::processing);
+    co_await m_deps.recorder->stopRecording();
+    if (!self)
+        co_return;
+    m_isStoppingRealtimeRecording = true;
+    co_await finishStreams();
+    if (!self)
+        co_return;
+
+    if (m_deps.modes->activeMode().realtimeOutput) {
+        const qint64 deadline = clock->nowMs() + 2000;
+        while (self && !m_realtimeFinalReceived && clock->nowMs() < deadline)
+            co_await clock->sleep(50);
+        if (!self)
+            co_return;
+    }
+
+    auto session = m_deps.sessions->dictation();
+    std::vector<float> samples = session ? session->loadSamples() : std::vector<float>{};
+    if (cancelled.stop_requested())
+        co_return;
+    if (samples.empty()) {
+        logErrorMessage("No samples found in the recording");
+        deliverResult({}, cancelled);
+        co_return;
+    }
+    if (m_deps.defaults->boolValue(QString::fromLatin1(kEnableDynamicNormalization))) {
+        std::optional<std::vector<float>> normalized;
+        try {
+            auto input = samples;
+            auto normalizing = runPreprocessing([input] { return DynNormalization::normalizeForDictation(input); });
+            normalized = co_await std::move(normalizing);
+        } catch (const std::exception& error) {
+            logErrorMessage(QStringLiteral("Error while normalizing audio: %1").arg(QString::fromUtf8(error.what())));
+        }
+        if (!self)
+            co_return;
+        if (normalized) {
+            samples = std::move(*normalized);
+            if (auto current = m_deps.sessions->dictation()) {
+                if (current->audioFormat() == RecordingAudioFormat::ogg)
+                    current->writeOpusSamples(samples, true);
+                else
+                    current->writeWaveSamples(samples, false);
+            }
+        }
+    }
+    auto run = m_deps.run->run(std::move(samples), std::move(fieldText), false, cancelled);
+    co_await std::move(run);
+}
+
+QCoro::Task<void> DictationEngine::cancelRecording()
+{
+    if (m_isStartingRecording) {
+        m_isStartCancelled = true;
+        co_return;
+    }
+    QPointer<DictationEngine> self(this);
+    const RecordingState state = m_currentState;
+    // A run under way is stopped from delivering: nothing is pasted after a cancel.
+    m_dictationStop.request_stop();
+    // Only a dictation still being made is thrown away; a recording already
+    // saved (its result delivered) stays in the history.
+    if (state == RecordingState::recording || state == RecordingState::processing)
+        m_deps.sessions->discardDictation();
+    if (state == RecordingState::recording) {
+        co_await teardownLiveCapture();
+        if (!self)
+            co_return;
+    }
+    scheduleVoiceModelUnload();
+}
+
+QCoro::Task<void> DictationEngine::teardownLiveCapture()
+{
+    QPointer<DictationEngine> self(this);
+    DictationRecorder* recorder = m_deps.recorder;
+    recorder->setLiveVocabSink({});
+    recorder->setLiveLongFormSink({});
+    recorder->setLiveSampleSink({});
+    detachLiveSilenceDetector();
+    recorder->setMicrophoneBufferCallback({});
+    recorder->setSystemBufferCallback({});
+    recorder->setMixedBufferCallback({});
+    m_streamStartup.request_stop();
+    m_streamStartup = {};
+    co_await recorder->abortRecording();
+    if (!self)
+        co_return;
+    if (m_deps.streams) {
+        DictationStreams* streams = m_deps.streams;
+        streams->closeSessions();
+        co_await streams->cancelLocalStartup();
+        co_await streams->stopLocalStream();
+        if (!self)
+            co_return;
+    }
+    resetForNewRecording();
+    setState(RecordingState::ready);
+}
+
+void DictationEngine::attachLiveSilenceDetector()
+{
+    std::shared_ptr<VoiceActivityModel> model;
+    {
+        std::lock_guard lock(m_voiceActivityMutex);
+        model = m_voiceActivity;
+    }
+    if (!model)
+        return;
+    auto detector = std::make_shared<LiveSilenceDetector>(model);
+    m_liveSilenceDetector = detector;
+    SerialExecutor* strand = m_vadQueue.get();
+    // The audio queue never waits for the model: each chunk is queued.
+    m_deps.recorder->setLiveSampleSink([detector, strand](const std::vector<float>& samples) {
+        strand->post([detector, samples] { detector->append(samples); });
+    });
+}
+
+void DictationEngine::detachLiveSilenceDetector()
+{
+    m_deps.recorder->setLiveSampleSink({});
+    m_liveSilenceDetector.reset();
+}
+
+QCoro::Task<DictationEngine::VoiceActivityPass> DictationEngine::runVoiceActivityPass(std::vector<float> samples)
+{
+    // Taken before the sink goes; the strand runs the chunks queued before it first.
+    auto detector = std::move(m_liveSilenceDetector);
+    m_liveSilenceDetector.reset();
+    m_deps.recorder->setLiveSampleSink({});
+    std::shared_ptr<VoiceActivityModel> model;
+    {
+        std::lock_guard lock(m_voiceActivityMutex);
+        model = m_voiceActivity;
+    }
+    auto pass = m_vadQueue->run([detector, model, samples = std::move(samples)]() mutable {
+        VoiceActivityPass pass;
+        if (!model) {
+            logDebug("VAD not initialized, skipping.");
+            pass.segments = {{0.0, double(samples.size())}};
+            pass.samples = std::move(samples);
+            return pass;
+        }
+        std::optional<std::vector<VoiceActivityModel::Segment>> segments;
+        if (detector)
+            segments = detector->finish(static_cast<long long>(samples.size()));
+        if (!segments) {
+            try {
+                segments = model->segments(samples);
+            } catch (const std::exception& error) {
+                logErrorMessage(
+                    QStringLiteral("Error during voice detection: %1").arg(QString::fromUtf8(error.what())));
+                throw;
+            }
+        }
+        pass.samples = model->speechSamples(samples, *segments, 200);
+        pass.segments = std::move(*segments);
+        pass.applied = true;
+        return pass;
+    });
+    co_return co_await std::move(pass);
+}
+
+} // namespace velm

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dictation/DictationPorts.h"
+
+namespace velm {
+
+class Recorder;
+
+/// The application's recorder seen through the engine's narrow port.
+class RecorderDictationAdapter final : public DictationRecorder {
+public:
+    explicit RecorderDictationAdapter(Recorder& recorder) : m_recorder(recorder) {}
+    QCoro::Task<void> startRecording() override;
+    QCoro::Task<void> stopRecording() override;
+    QCoro::Task<void> abortRecording() override;
+    QCoro::Task<bool> hasSlowInputStart() override;
+    bool isInputLive() const override;
+    void setLiveSampleSink(SampleSink sink) override;
+    void setLiveLongFormSink(SampleSink sink) override;
+    void setLiveVocabSink(SampleSink sink) override;
+    void setMicrophoneBufferCallback(SampleSink callback) override;
+    void setSystemBufferCallback(SampleSink callback) override;
+    void setMixedBufferCallback(SampleSink callback) override;
+    void dropOpusStreamEncoder() override;
+    void attachOpusStreamEncoder() override;
+
+private:
+    Recorder& m_recorder;
+};
+
+} // namespace velm

@@ -1,0 +1,117 @@
+// whisper.cpp behind the engine interface; chosen by CMake when the library
+// is found.
+#include "transcription/WhisperEngine.h"
+
+#include "util/Error.h"
+#include "util/Logger.h"
+
+#include <whisper.h>
+
+#include <mutex>
+
+namespace velm {
+namespace {
+
+void onGgmlAbort(const char* message)
+{
+    if (!message)
+        return;
+    // The library aborts right after this; the report is all we can add.
+    const QString text = QString::fromUtf8(message);
+    logErrorMessage("GGML abort: " + text);
+    logError(QStringLiteral("GGML abort"), DomainError(QStringLiteral("GGML"), 0, text));
+}
+
+void installAbortHookOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ggml_set_abort_callback(onGgmlAbort); });
+}
+
+class WhisperCppEngine final : public WhisperEngine {
+public:
+    explicit WhisperCppEngine(whisper_context* context) : m_context(context) {}
+    ~WhisperCppEngine() override { whisper_free(m_context); }
+
+    int run(const WhisperRunParams& params, const float* samples, int count) override
+    {
+        whisper_full_params full = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+        full.language = params.language.c_str();
+        full.initial_prompt = params.initialPrompt.c_str();
+        full.translate = params.translate;
+        full.n_threads = params.threads;
+        full.offset_ms = 0;
+        full.token_timestamps = params.tokenTimestamps;
+        full.no_context = true;
+        full.single_segment = false;
+        full.print_special = false;
+        full.print_progress = false;
+        full.print_realtime = false;
+        full.print_timestamps = false;
+        if (params.audioContext)
+            full.audio_ctx = *params.audioContext;
+        full.progress_callback = [](whisper_context*, whisper_state*, int progress, void* user) {
+            const auto* callback = static_cast<const std::function<void(int)>*>(user);
+            if (*callback)
+                (*callback)(progress);
+        };
+        full.progress_callback_user_data = const_cast<std::function<void(int)>*>(&params.progress);
+        whisper_reset_timings(m_context);
+        return whisper_full(m_context, full, samples, count);
+    }
+
+    int segmentCount() const override { return whisper_full_n_segments(m_context); }
+    QByteArray segmentText(int segment) const override
+    {
+        const char* text = whisper_full_get_segment_text(m_context, segment);
+        return text ? QByteArray(text) : QByteArray();
+    }
+    qint64 segmentStart(int segment) const override { return whisper_full_get_segment_t0(m_context, segment); }
+    qint64 segmentEnd(int segment) const override { return whisper_full_get_segment_t1(m_context, segment); }
+    int tokenCount(int segment) const override { return whisper_full_n_tokens(m_context, segment); }
+    WhisperToken token(int segment, int index) const override
+    {
+        const whisper_token_data data = whisper_full_get_token_data(m_context, segment, index);
+        WhisperToken token{data.id, data.t0, data.t1, std::nullopt};
+        if (const char* text = whisper_token_to_str(m_context, data.id))
+            token.text = QByteArray(text);
+        return token;
+    }
+    int endOfTextToken() const override { return whisper_token_eot(m_context); }
+
+private:
+    whisper_context* m_context;
+};
+
+class WhisperCppLoader final : public WhisperLoader {
+public:
+    bool defaultFlashAttention() const override { return whisper_context_default_params().flash_attn; }
+
+    std::unique_ptr<WhisperEngine> load(const QString& path, bool flashAttention) override
+    {
+        installAbortHookOnce();
+        whisper_context_params params = whisper_context_default_params();
+        // This build runs on the processor only.
+        params.use_gpu = false;
+        params.flash_attn = flashAttention;
+        const QByteArray file = path.toUtf8();
+        whisper_context* context = whisper_init_from_file_with_params(file.constData(), params);
+        if (!context)
+            return nullptr;
+        return std::make_unique<WhisperCppEngine>(context);
+    }
+};
+
+} // namespace
+
+bool isWhisperLibraryBuilt()
+{
+    return true;
+}
+
+std::shared_ptr<WhisperLoader> defaultWhisperLoader()
+{
+    return std::make_shared<WhisperCppLoader>();
+}
+
+} // namespace velm

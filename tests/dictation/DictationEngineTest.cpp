@@ -1,0 +1,433 @@
+#include "DictationFakes.h"
+
+#include "history/RecordingSession.h"
+#include "support/EventLoop.h"
+#include "support/TaskOutcome.h"
+#include "util/NotificationNames.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace velm {
+namespace {
+
+using test::waitForOutcome;
+using test::waitUntil;
+
+/// Runs a task to its end; fails the test when it throws.
+void finish(QCoro::Task<void> task)
+{
+    auto outcome = waitForOutcome([](QCoro::Task<void> t) -> QCoro::Task<int> {
+        co_await std::move(t);
+        co_return 0;
+    }(std::move(task)));
+    ASSERT_TRUE(std::holds_alternative<int>(outcome));
+}
+
+class DictationEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_database.open());
+        m_modes.add("local", EngineType::ggml);
+        m_modes.add("cloud", EngineType::cloud, true);
+        m_modes.add("rt-kw-cloud", EngineType::cloud, true);
+        m_modes.add("rt-other", EngineType::cloud);
+        m_modes.add("conformer", EngineType::mlx);
+        m_modes.mode.voiceModelID = "local";
+        m_defaults.setValue("voiceModelActiveDelay", 0.05);
+        m_notifications.addObserver(notifications::whisperStateChange, nullptr, [this](const Notification& n) {
+            m_posted.push_back(RecordingState(n.object.toInt()));
+        });
+    }
+
+    DictationEngine& engine()
+    {
+        if (!m_engine) {
+            DictationEngine::Dependencies deps;
+            deps.recorder = &m_recorder;
+            deps.sessions = &m_registry;
+            deps.modes = &m_modes;
+            deps.models = &m_models;
+            deps.voiceActivity = &m_vadFactory;
+            deps.streams = &m_streams;
+            deps.run = &m_run;
+            deps.leases = &m_leases;
+            deps.clock = &m_clock;
+            deps.defaults = &m_defaults;
+            deps.notifications = &m_notifications;
+            deps.interfaceTexts = [this]() -> QCoro::Task<QStringList> {
+                ++m_interfaceReads;
+                co_return QStringList{"Inbox", "Compose"};
+            };
+            deps.playStartSound = [this] { m_recorder.log.push_back("sound"); };
+            DictationEngine::Callbacks callbacks;
+            callbacks.onComplete = [this] { ++m_completions; };
+            callbacks.earlyPaste = [this](const QString& text) {
+                m_pasted.push_back(text);
+                return true;
+            };
+            m_engine = std::make_unique<DictationEngine>(std::move(deps), std::move(callbacks));
+            m_run.engine = m_engine.get();
+            settle();
+        }
+        return *m_engine;
+    }
+    /// Lets queued main-loop turns run.
+    static void settle() { test::spinFor(5); }
+    QString sessionFolder() const
+    {
+        auto session = m_registry.dictation();
+        return session && session->folderPath() ? *session->folderPath() : QString();
+    }
+    void startRecording()
+    {
+        finish(engine().startRecording());
+        settle();
+        ASSERT_EQ(engine().currentState(), RecordingState::recording);
+    }
+
+    test::TempDir m_dir;
+    DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
+    NotificationCenter m_notifications;
+    RecordingRepository m_repository{m_database, &m_notifications};
+    RecordingMetadataWriter m_writer;
+    RecordingSessionRegistry m_registry{[this](RecordingSession::Kind kind) {
+        RecordingSession::Options options;
+        options.kind = kind;
+        options.baseDirectory = m_dir.filePath("recordings");
+        options.audioFormat = RecordingAudioFormat::wav;
+        return std::make_shared<RecordingSession>(std::move(options), m_writer, &m_repository, &m_notifications);
+    }};
+    UserDefaults m_defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    test::FakeRecorder m_recorder{m_registry};
+    test::FakeModes m_modes;
+    test::FakeModelBackend m_models;
+    test::FakeVoiceActivityFactory m_vadFactory;
+    test::FakeStreams m_streams;
+    test::FakeRun m_run;
+    test::FakeClock m_clock;
+    RunnerLeaseManager m_leases;
+    std::vector<RecordingState> m_posted;
+    std::vector<QString> m_pasted;
+    int m_completions = 0;
+    int m_interfaceReads = 0;
+    std::unique_ptr<DictationEngine> m_engine;
+};
+
+TEST_F(DictationEngineTest, StateIsPublishedOnALaterTurnEveryTime)
+{
+    engine();
+    EXPECT_EQ(m_posted, std::vector<RecordingState>{RecordingState::ready});
+    engine().setState(RecordingState::complete);
+    EXPECT_EQ(engine().currentState(), RecordingState::ready); // same turn: still the old state
+    engine().setState(RecordingState::complete);
+    settle();
+    EXPECT_EQ(engine().currentState(), RecordingState::complete);
+    EXPECT_EQ(m_posted.size(), 3u); // the same state twice posts twice
+}
+
+TEST_F(DictationEngineTest, ProgressCountsUpInStepsAndIsCapped)
+{
+    engine();
+    std::vector<int> seen;
+    QObject::connect(&engine(), &DictationEngine::activeTranscribeProgressChanged, [&](int p) { seen.push_back(p); });
+    m_notifications.post(notifications::activeTranscribeProgressUpdate, 30);
+    ASSERT_TRUE(waitUntil([&] { return engine().activeTranscribeProgress() == 30; }));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], int(i) + 1);
+    seen.clear();
+    m_notifications.post(notifications::activeTranscribeProgressUpdate, 250);
+    ASSERT_TRUE(waitUntil([&] { return engine().activeTranscribeProgress() == 100; }, 8000));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 33); // gap 70: steps of 3
+    test::spinFor(250);
+    EXPECT_EQ(engine().activeTranscribeProgress(), 100);
+    m_notifications.post(notifications::activeTranscribeProgressUpdate, QStringLiteral("text"));
+    test::spinFor(250);
+    EXPECT_EQ(engine().activeTranscribeProgress(), 100); // never lowered
+}
+
+TEST_F(DictationEngineTest, StartThenStopRunsInOrderAndHandsTheSamplesToTheRun)
+{
+    m_modes.mode.voiceModelID = "cloud";
+    startRecording();
+    EXPECT_TRUE(m_recorder.encoderAttached);
+    EXPECT_FALSE(sessionFolder().isEmpty());
+    m_recorder.deliver(std::vector<float>(16000, 0.1f));
+    finish(engine().stopRecording(QStringLiteral("field")));
+    settle();
+    std::vector<QString> expected{"sound", "recorder.start", "recorder.stop"};
+    EXPECT_EQ(m_recorder.log, expected);
+    EXPECT_EQ(m_streams.log, (std::vector<QString>{"streams.cancelLocal", "streams.finish", "streams.stopLocal"}));
+    EXPECT_EQ(m_run.runs, 1);
+    EXPECT_EQ(m_run.sampleCount, 16000u);
+    EXPECT_EQ(m_run.lastFieldText, QStringLiteral("field"));
+    EXPECT_FALSE(m_run.lastFromFile);
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_EQ(engine().resultText(), "transcript");
+    EXPECT_EQ(m_clock.sleeps, 0); // no realtime output: no wait
+}
+
+TEST_F(DictationEngineTest, StopWithoutSamplesCompletesEmpty)
+{
+    startRecording();
+    finish(engine().stopRecording(std::nullopt));
+    settle();
+    EXPECT_EQ(m_run.runs, 0);
+    EXPECT_EQ(m_completions, 1);
+    EXPECT_EQ(m_pasted, std::vector<QString>{QString()});
+}
+
+TEST_F(DictationEngineTest, SecondStartAndCancelDuringTheStart)
+{
+    OneShotEvent gate;
+    m_recorder.startGate = &gate;
+    auto first = engine().startRecording();
+    bool firstDone = false;
+    [](QCoro::Task<void> t, bool& done) -> QCoro::Task<void> {
+        co_await std::move(t);
+        done = true;
+    }(std::move(first), firstDone);
+    settle();
+    EXPECT_TRUE(engine().isStartingRecording());
+    finish(engine().startRecording()); // ignored
+    EXPECT_EQ(std::count(m_recorder.log.begin(), m_recorder.log.end(), "recorder.start"), 1);
+    const QString folder = sessionFolder();
+    ASSERT_TRUE(QDir(folder).exists());
+    engine().setStopRequestedDuringStart();
+    finish(engine().cancelRecording());
+    EXPECT_EQ(engine().currentState(), RecordingState::ready); // the cancel itself changes nothing
+    gate.set();
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    settle();
+    EXPECT_EQ(engine().currentState(), RecordingState::ready);
+    EXPECT_FALSE(engine().isStartingRecording());
+    EXPECT_FALSE(engine().isStopRequestedDuringStart()); // no stop follows a cancel
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_TRUE(engine().isVoiceModelUnloadScheduled());
+    EXPECT_NE(std::find(m_recorder.log.begin(), m_recorder.log.end(), "recorder.abort"), m_recorder.log.end());
+}
+
+TEST_F(DictationEngineTest, RecorderStartFailureEndsReadyWithoutAFolder)
+{
+    m_recorder.failStart = true;
+    auto outcome = waitForOutcome([](DictationEngine& e) -> QCoro::Task<int> {
+        co_await e.startRecording();
+        co_return 0;
+    }(engine()));
+    settle();
+    EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(outcome));
+    EXPECT_EQ(engine().currentState(), RecordingState::ready);
+    EXPECT_FALSE(engine().isStartingRecording());
+    EXPECT_EQ(m_registry.dictation(), nullptr);
+    EXPECT_TRUE(QDir(m_dir.filePath("recordings")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(DictationEngineTest, SlowMicrophoneWaitsForLiveInputAtMostOneSecond)
+{
+    m_recorder.slowStart = true;
+    // Silent for good: the start gives up after one second of clock time.
+    startRecording();
+    EXPECT_EQ(m_recorder.log, (std::vector<QString>{"recorder.start", "sound"}));
+    EXPECT_GE(m_clock.sleeps, 99);
+    EXPECT_LE(m_clock.sleeps, 101);
+
+    // Live after 50 ms: the wait ends at the next poll.
+    finish(engine().cancelRecording());
+    settle();
+    m_clock.sleeps = 0;
+    m_clock.onSleep = [this, start = m_clock.m_now](qint64 now) {
+        if (now - start >= 50)
+            m_recorder.inputLive = true;
+    };
+    startRecording();
+    EXPECT_EQ(m_clock.sleeps, 5);
+}
+
+TEST_F(DictationEngineTest, CancelInEachState)
+{
+    struct Case {
+        RecordingState state;
+        bool keepsFolder;
+    };
+    for (Case c :
+         {Case{RecordingState::ready, true}, Case{RecordingState::complete, true}, Case{RecordingState::printing, true},
+          Case{RecordingState::processing, false}, Case{RecordingState::recording, false}}) {
+        SCOPED_TRACE(recordingStateName(c.state).toStdString());
+        startRecording();
+        const QString folder = sessionFolder();
+        if (c.state != RecordingState::recording) {
+            engine().setState(c.state);
+            settle();
+        }
+        m_recorder.log.clear();
+        finish(engine().cancelRecording());
+        settle();
+        EXPECT_EQ(QDir(folder).exists(), c.keepsFolder);
+        const bool tornDown =
+            std::find(m_recorder.log.begin(), m_recorder.log.end(), "recorder.abort") != m_recorder.log.end();
+        EXPECT_EQ(tornDown, c.state == RecordingState::recording);
+        EXPECT_TRUE(engine().isVoiceModelUnloadScheduled());
+        if (c.state == RecordingState::recording) {
+            EXPECT_EQ(engine().currentState(), RecordingState::ready);
+        }
+    }
+}
+
+TEST_F(DictationEngineTest, CancelDuringTheRunDeliversNothing)
+{
+    OneShotEvent gate;
+    m_run.gate = &gate;
+    startRecording();
+    m_recorder.deliver(std::vector<float>(8000, 0.2f));
+    bool stopped = false;
+    [](QCoro::Task<void> t, bool& done) -> QCoro::Task<void> {
+        co_await std::move(t);
+        done = true;
+    }(engine().stopRecording(std::nullopt), stopped);
+    ASSERT_TRUE(waitUntil([&] { return m_run.runs == 1; }));
+    finish(engine().cancelRecording());
+    gate.set();
+    ASSERT_TRUE(waitUntil([&] { return stopped; }));
+    settle();
+    EXPECT_FALSE(m_run.delivered);
+    EXPECT_TRUE(m_pasted.empty());
+    EXPECT_EQ(m_completions, 0);
+    EXPECT_TRUE(engine().resultText().isEmpty());
+}
+
+TEST_F(DictationEngineTest, RealtimeStopWaitsForTheFinalResultAtMostTwoSeconds)
+{
+    m_modes.mode.voiceModelID = "rt-other";
+    m_modes.mode.realtimeOutput = true;
+    startRecording();
+    m_recorder.deliver(std::vector<float>(1600, 0.1f));
+    finish(engine().stopRecording(std::nullopt));
+    EXPECT_EQ(m_clock.sleeps, 40);
+    EXPECT_FALSE(engine().realtimeFinalReceived());
+    EXPECT_EQ(m_run.runs, 1);
+
+    // A final result after 300 ms ends the wait at the next check.
+    m_clock.sleeps = 0;
+    startRecording();
+    m_recorder.deliver(std::vector<float>(1600, 0.1f));
+    m_clock.onSleep = [this, start = m_clock.m_now](qint64 now) {
+        if (now - start >= 300)
+            engine().markRealtimeFinalReceived();
+    };
+    finish(engine().stopRecording(std::nullopt));
+    EXPECT_EQ(m_clock.sleeps, 6);
+    EXPECT_TRUE(engine().realtimeFinalReceived());
+}
+
+TEST_F(DictationEngineTest, LocalStreamAndLostSocketAreReportedToTheRun)
+{
+    m_modes.mode.voiceModelID = "rt-other";
+    m_modes.mode.realtimeOutput = true;
+    m_streams.localStream = true;
+    m_streams.lost = true;
+    startRecording();
+    m_recorder.deliver(std::vector<float>(1600, 0.1f));
+    EXPECT_EQ(m_streams.fed, 1600u); // the early feed
+    finish(engine().stopRecording(std::nullopt));
+    EXPECT_EQ(m_clock.sleeps, 0);
+    EXPECT_TRUE(engine().realtimeFinalReceived());
+    EXPECT_TRUE(engine().realtimeAudioLost());
+}
+
+TEST_F(DictationEngineTest, StreamsOpenWithTheModesOwnModelAndContextOnlyWhenAllowed)
+{
+    m_modes.mode.voiceModelID = "rt-kw-cloud";
+    m_modes.mode.realtimeOutput = true;
+    m_modes.mode.vocabulary = {"Velmorandine"};
+    startRecording();
+    settle();
+    EXPECT_EQ(m_streams.log.back(), "streams.start rt-kw-cloud");
+    EXPECT_EQ(m_interfaceReads, 0);
+    EXPECT_EQ(m_streams.keywords, QStringList{"Velmorandine"});
+    finish(engine().cancelRecording());
+
+    m_modes.mode.useActiveAppContext = true;
+    startRecording();
+    settle();
+    EXPECT_EQ(m_interfaceReads, 1);
+    EXPECT_EQ(m_streams.keywords, (QStringList{"Inbox", "Compose", "Velmorandine"}));
+}
+
+TEST_F(DictationEngineTest, ModeChangeRestartsTheStreamsWithTheNewModel)
+{
+    m_modes.mode.voiceModelID = "rt-other";
+    m_modes.mode.realtimeOutput = true;
+    startRecording();
+    settle();
+    m_streams.log.clear();
+    m_modes.mode.voiceModelID = "rt-kw-cloud";
+    finish(engine().restartRealtimeStreaming());
+    settle();
+    EXPECT_EQ(m_streams.log, (std::vector<QString>{"streams.close", "streams.cancelLocal", "streams.stopLocal",
+                                                   "streams.start rt-kw-cloud"}));
+    EXPECT_EQ(engine().currentState(), RecordingState::recording);
+}
+
+TEST_F(DictationEngineTest, LongRunningDictationAfterThirtySeconds)
+{
+    startRecording();
+    const qint64 started = *m_registry.dictation()->startedAt();
+    m_clock.m_now = started + 30000;
+    EXPECT_FALSE(engine().isLongRunningDictation());
+    m_clock.m_now = started + 30001;
+    EXPECT_TRUE(engine().isLongRunningDictation());
+    engine().setState(RecordingState::processing);
+    settle();
+    EXPECT_FALSE(engine().isLongRunningDictation());
+}
+
+TEST_F(DictationEngineTest, VoiceActivityPassUsesTheLiveDetectorOrTheFullPass)
+{
+    const std::vector<float> audio(48000, 0.3f);
+    // No model: the samples pass through with one whole segment.
+    engine();
+    auto bare = test::waitForValue(engine().runVoiceActivityPass(audio));
+    EXPECT_FALSE(bare.applied);
+    EXPECT_EQ(bare.segments, (std::vector<VoiceActivityModel::Segment>{{0.0, 48000.0}}));
+
+    finish(engine().ensureVoiceActivity());
+    startRecording();
+    EXPECT_TRUE(engine().hasLiveSilenceDetector());
+    m_recorder.deliver(audio);
+    auto live = test::waitForValue(engine().runVoiceActivityPass(audio));
+    EXPECT_TRUE(live.applied);
+    EXPECT_EQ(live.samples.size(), 48000u);
+    EXPECT_FALSE(engine().hasLiveSilenceDetector());
+    EXPECT_FALSE(m_recorder.liveSink); // detached before the finish
+
+    // Normalisation on: no live detector; the full pass runs.
+    finish(engine().cancelRecording());
+    m_defaults.setValue("enableDynamicNormalization", true);
+    startRecording();
+    EXPECT_FALSE(engine().hasLiveSilenceDetector());
+    auto full = test::waitForValue(engine().runVoiceActivityPass(audio));
+    EXPECT_TRUE(full.applied);
+}
+
+// Stop to run start for a 10-second dictation, on the fakes (printed).
+TEST_F(DictationEngineTest, BenchmarkStopToRun)
+{
+    startRecording();
+    m_recorder.deliver(std::vector<float>(160000, 0.1f));
+    QElapsedTimer timer;
+    qint64 atRun = 0;
+    m_run.onRun = [&] { atRun = timer.nsecsElapsed(); };
+    timer.start();
+    finish(engine().stopRecording(std::nullopt));
+    std::printf("[bench] stop to run start, 10 s dictation: %.2f ms\n", double(atRun) / 1e6);
+    EXPECT_EQ(m_run.sampleCount, 160000u);
+}
+
+} // namespace
+} // namespace velm

@@ -1,0 +1,125 @@
+#include "DictationFakes.h"
+
+#include "dictation/LiveSilenceDetector.h"
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using Segment = VoiceActivityModel::Segment;
+
+/// Speech wherever a sample is non-zero, in positions relative to the input.
+std::vector<Segment> loudRuns(const std::vector<float>& samples)
+{
+    std::vector<Segment> out;
+    std::size_t i = 0;
+    while (i < samples.size()) {
+        if (samples[i] == 0.0f) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < samples.size() && samples[i] != 0.0f)
+            ++i;
+        out.push_back({double(start), double(i)});
+    }
+    return out;
+}
+
+/// A recording of `total` samples, loud in the given ranges.
+std::vector<float> recording(std::size_t total, std::vector<std::pair<std::size_t, std::size_t>> loud)
+{
+    std::vector<float> samples(total, 0.0f);
+    for (auto [from, to] : loud)
+        std::fill(samples.begin() + long(from), samples.begin() + long(to), 0.5f);
+    return samples;
+}
+
+struct DetectorRun {
+    std::optional<std::vector<Segment>> segments;
+    int modelRuns = 0;
+};
+
+DetectorRun detect(const std::vector<float>& samples, long long finalCount, std::size_t chunk = 16000,
+                   std::optional<std::size_t> failAt = std::nullopt)
+{
+    auto model = std::make_shared<test::FakeVoiceActivity>(loudRuns);
+    LiveSilenceDetector detector(model);
+    for (std::size_t at = 0; at < samples.size(); at += chunk) {
+        if (failAt && at == *failAt)
+            model->failNext = true;
+        const auto end = std::min(samples.size(), at + chunk);
+        detector.append(std::vector<float>(samples.begin() + long(at), samples.begin() + long(end)));
+    }
+    DetectorRun run;
+    run.segments = detector.finish(finalCount);
+    run.modelRuns = model->runs;
+    return run;
+}
+
+TEST(LiveSilenceDetectorTest, SegmentsAcrossBlocks)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        std::vector<Segment> expected;
+        int modelRuns;
+    };
+    const std::vector<Case> cases{
+        {"short recording: one pass at finish", recording(160000, {{16000, 32000}}), {{16000, 32000}}, 1},
+        {"silent block consumed whole", recording(400000, {{350000, 360000}}), {{350000, 360000}}, 2},
+        // Speech from 200000 to 330000 crosses the block end at 320000 and
+        // starts after its middle: held back and analysed again, whole.
+        {"held-back tail", recording(480000, {{200000, 330000}}), {{200000, 330000}}, 2},
+        // Speech from 100000 (before the middle) to 330000: committed up to
+        // the block end, the rest starts the next block; merged at finish.
+        {"committed tail merges with its continuation", recording(480000, {{100000, 330000}}), {{100000, 330000}}, 2},
+        {"gap of 6400 merges", recording(100000, {{1000, 2000}, {8400, 9000}}), {{1000, 9000}}, 1},
+        {"gap of 6401 stays apart", recording(100000, {{1000, 2000}, {8401, 9000}}), {{1000, 2000}, {8401, 9000}}, 1},
+        {"no samples", {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = detect(c.samples, (long long)c.samples.size());
+        ASSERT_TRUE(run.segments);
+        EXPECT_EQ(*run.segments, c.expected);
+        EXPECT_EQ(run.modelRuns, c.modelRuns);
+    }
+}
+
+TEST(LiveSilenceDetectorTest, UnusableResults)
+{
+    const auto samples = recording(48000, {{1000, 47000}});
+    EXPECT_TRUE(detect(samples, 48000 + 1600).segments);
+    EXPECT_TRUE(detect(samples, 48000 - 1600).segments);
+    EXPECT_FALSE(detect(samples, 48000 + 1601).segments);
+    EXPECT_FALSE(detect(samples, 48000 - 1601).segments);
+    // Ends beyond the final count are clamped.
+    EXPECT_EQ(detect(samples, 47000 - 500).segments->back().end, 46500.0);
+    // A model error mid-recording makes the result unusable for good.
+    const auto longer = recording(700000, {{1000, 600000}});
+    EXPECT_FALSE(detect(longer, 700000, 16000, 320000).segments);
+}
+
+TEST(SpeechGateTest, FailsOpen)
+{
+    auto factory = std::make_shared<test::FakeVoiceActivityFactory>();
+    factory->rule = loudRuns;
+    SpeechGate gate(factory);
+    EXPECT_FALSE(gate.hasSpeech(recording(8000, {})));
+    EXPECT_TRUE(gate.hasSpeech(recording(8000, {{10, 20}})));
+    EXPECT_FALSE(gate.hasSpeech({}));
+    EXPECT_EQ(factory->creations, 1); // made on the first check only
+    EXPECT_EQ(factory->lastParameters.minSilenceMs, 400);
+
+    auto missing = std::make_shared<test::FakeVoiceActivityFactory>();
+    missing->fail = true;
+    SpeechGate open(missing);
+    EXPECT_TRUE(open.hasSpeech(recording(8000, {})));
+    EXPECT_TRUE(open.hasSpeech(recording(8000, {})));
+    EXPECT_EQ(missing->creations, 1); // not retried
+}
+
+} // namespace
+} // namespace velm
