@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
 
 namespace velm {
 namespace {
@@ -25,6 +26,16 @@ QString trimSpaces(const QString& text)
     while (end > begin && text.at(end - 1) == u' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+void onGgmlAbort(const char* message)
+{
+    if (!message)
+        return;
+    // The library aborts right after this; the report is all that can be added.
+    const QString text = QString::fromUtf8(message);
+    logErrorMessage("GGML abort: " + text);
+    logError(QStringLiteral("GGML abort"), DomainError(QStringLiteral("GGML"), 0, text));
 }
 
 struct PendingWord {
@@ -46,7 +57,7 @@ void finishWord(const PendingWord& word, WhisperTranscription& result)
 
 } // namespace
 
-WhisperContext::WhisperContext(std::unique_ptr<WhisperEngine> engine, std::unique_ptr<SerialExecutor> executor,
+WhisperContext::WhisperContext(std::shared_ptr<WhisperEngine> engine, std::unique_ptr<SerialExecutor> executor,
                                NotificationCenter* progressCenter)
     : m_engine(std::move(engine)), m_executor(std::move(executor)), m_progressCenter(progressCenter)
 {
@@ -62,16 +73,20 @@ WhisperContext::createContext(QString path, std::shared_ptr<WhisperLoader> loade
 {
     if (!loader)
         loader = defaultWhisperLoader();
+    static std::once_flag abortHook;
+    std::call_once(abortHook, [&loader] { loader->installAbortHandler(onGgmlAbort); });
     auto executor = std::make_unique<SerialExecutor>(QStringLiteral("WhisperContext"));
-    std::unique_ptr<WhisperEngine> engine = co_await executor->run([loader, path] {
+    // A named awaiter: this compiler mishandles temporary awaiters holding lambdas.
+    auto loading = executor->run([loader, path] {
         const bool flashAttention = loader->defaultFlashAttention();
-        auto loaded = loader->load(path, flashAttention);
+        std::shared_ptr<WhisperEngine> loaded = loader->load(path, flashAttention);
         if (!loaded && flashAttention) {
             logErrorMessage(QStringLiteral("Model initialization failed with flash attention; retrying without"));
             loaded = loader->load(path, false);
         }
         return loaded;
     });
+    std::shared_ptr<WhisperEngine> engine = co_await loading;
     if (!engine) {
         logErrorMessage("Couldn't load model at " + path);
         throw WhisperContextError();
@@ -110,16 +125,18 @@ QCoro::Task<> WhisperContext::fullTranscribe(std::vector<float> samples, QString
     }
     params.progress = [this](int percent) { postTranscribeProgress(percent); };
     WhisperEngine* engine = m_engine.get();
-    co_await m_executor->run([engine, &params, &samples] {
+    auto running = m_executor->run([engine, &params, &samples] {
         if (engine->run(params, samples.data(), int(samples.size())) != 0)
             logErrorMessage(QStringLiteral("Failed to run the model"));
     });
+    co_await running;
 }
 
 QCoro::Task<WhisperTranscription> WhisperContext::getTranscription(bool tokenLevel)
 {
     const WhisperEngine* engine = m_engine.get();
-    co_return co_await m_executor->run([engine, tokenLevel] { return collect(*engine, tokenLevel); });
+    auto reading = m_executor->run([engine, tokenLevel] { return collect(*engine, tokenLevel); });
+    co_return co_await reading;
 }
 
 void WhisperContext::postTranscribeProgress(int percent) const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transcription/RecordingSegment.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/whisper/WhisperEngine.h"
 #include "util/Error.h"
 
 #include <QCoroTask>
@@ -68,11 +68,11 @@ public:
     static WhisperTranscription collect(const WhisperEngine& engine, bool tokenLevel);
 
 private:
-    WhisperContext(std::unique_ptr<WhisperEngine> engine, std::unique_ptr<SerialExecutor> executor,
+    WhisperContext(std::shared_ptr<WhisperEngine> engine, std::unique_ptr<SerialExecutor> executor,
                    NotificationCenter* progressCenter);
 
     // Destroyed after the executor has finished its queued jobs.
-    std::unique_ptr<WhisperEngine> m_engine;
+    std::shared_ptr<WhisperEngine> m_engine;
     std::unique_ptr<SerialExecutor> m_executor;
     NotificationCenter* m_progressCenter;
 };

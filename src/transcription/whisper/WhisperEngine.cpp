@@ -1,32 +1,12 @@
 // whisper.cpp behind the engine interface; chosen by CMake when the library
 // is found.
-#include "transcription/WhisperEngine.h"
-
-#include "util/Error.h"
-#include "util/Logger.h"
+#include "transcription/whisper/WhisperEngine.h"
 
 #include <whisper.h>
 
-#include <mutex>
 
 namespace velm {
 namespace {
-
-void onGgmlAbort(const char* message)
-{
-    if (!message)
-        return;
-    // The library aborts right after this; the report is all we can add.
-    const QString text = QString::fromUtf8(message);
-    logErrorMessage("GGML abort: " + text);
-    logError(QStringLiteral("GGML abort"), DomainError(QStringLiteral("GGML"), 0, text));
-}
-
-void installAbortHookOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { ggml_set_abort_callback(onGgmlAbort); });
-}
 
 class WhisperCppEngine final : public WhisperEngine {
 public:
@@ -87,9 +67,10 @@ class WhisperCppLoader final : public WhisperLoader {
 public:
     bool defaultFlashAttention() const override { return whisper_context_default_params().flash_attn; }
 
+    void installAbortHandler(void (*handler)(const char*)) override { ggml_set_abort_callback(handler); }
+
     std::unique_ptr<WhisperEngine> load(const QString& path, bool flashAttention) override
     {
-        installAbortHookOnce();
         whisper_context_params params = whisper_context_default_params();
         // This build runs on the processor only.
         params.use_gpu = false;

@@ -1,7 +1,7 @@
 // The stand-in chosen when whisper.cpp is not found: it compiles without the
 // library and every load fails, so the context reports the engine as not
 // available and callers take their failure path.
-#include "transcription/WhisperEngine.h"
+#include "transcription/whisper/WhisperEngine.h"
 
 namespace velm {
 namespace {
@@ -9,6 +9,7 @@ namespace {
 class UnavailableWhisperLoader final : public WhisperLoader {
 public:
     bool defaultFlashAttention() const override { return false; }
+    void installAbortHandler(void (*)(const char*)) override {}
     std::unique_ptr<WhisperEngine> load(const QString&, bool) override { return nullptr; }
 };
 

@@ -56,6 +56,9 @@ public:
     virtual ~WhisperLoader() = default;
     /// Whether the library's default context parameters turn flash attention on.
     virtual bool defaultFlashAttention() const = 0;
+    /// Installs the process-wide hook the library calls with its message
+    /// before it aborts. Any thread.
+    virtual void installAbortHandler(void (*handler)(const char* message)) = 0;
     /// Null when the model cannot be loaded. Any thread.
     virtual std::unique_ptr<WhisperEngine> load(const QString& path, bool flashAttention) = 0;
 };
