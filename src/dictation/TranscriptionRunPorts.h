@@ -67,7 +67,8 @@ public:
     /// The short-clip voice-activity model's segments; none without a model. Throws.
     virtual QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) = 0;
     /// The main voice-activity model's segments; none without a model. Throws.
-    virtual QCoro::Task<std::optional<SpeechSegments>> speechSegments(std::vector<float> samples) = 0;
+    /// `samples` stays valid until the task ends (no copy of a long recording).
+    virtual QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) = 0;
     /// The engine's silence-removal segments (its voice-activity pass). Throws.
     struct SilencePass {
         SpeechSegments segments;

@@ -46,7 +46,7 @@ public:
             throw std::runtime_error("model broke");
         co_return shortClip;
     }
-    QCoro::Task<std::optional<SpeechSegments>> speechSegments(std::vector<float>) override
+    QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>&) override
     {
         co_await nextTurn();
         if (segmentationFails)
