@@ -137,6 +137,23 @@ void DictationEngine::markRealtimeFinalReceived()
         m_realtimeFinalReceived = true;
 }
 
+void DictationEngine::publishRealtimeText(const QString& confirmed, const QString& hypothesis, bool finalResult)
+{
+    // Once the final result of the stop is in, later results change nothing.
+    if (m_realtimeFinalReceived)
+        return;
+    if (finalResult && m_isStoppingRealtimeRecording)
+        m_realtimeFinalReceived = true;
+    if (m_resultText != confirmed) {
+        m_resultText = confirmed;
+        emit resultTextChanged(m_resultText);
+    }
+    if (m_preresultText != hypothesis) {
+        m_preresultText = hypothesis;
+        emit preresultTextChanged(m_preresultText);
+    }
+}
+
 void DictationEngine::shutdown()
 {
     m_unloadTimer.stop();

@@ -102,6 +102,10 @@ public:
     bool deliverResult(const QString& text, std::stop_token cancelled);
     /// A final realtime result arrived (from a stream handler).
     void markRealtimeFinalReceived();
+    /// The streams' realtime text changed (see RealtimeResults): shows it;
+    /// `finalResult` during the stop ends the stop's wait. Main thread.
+    void publishRealtimeText(const QString& confirmed, const QString& hypothesis, bool finalResult);
+    bool isStoppingRealtimeRecording() const { return m_isStoppingRealtimeRecording; }
     void setPreresultText(const QString& text);
     void shutdown();
 

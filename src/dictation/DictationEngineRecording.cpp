@@ -43,6 +43,7 @@ QCoro::Task<void> DictationEngine::startRecording()
     // Audio for a socket that connects later is buffered by the streams.
     if (mode.realtimeOutput && model && m_deps.streams && m_deps.streams->streamsRealtime(*model)) {
         DictationStreams* streams = m_deps.streams;
+        streams->prepare(*model);
         recorder->setMicrophoneBufferCallback([streams](const std::vector<float>& samples) { streams->feed(samples); });
     }
 
@@ -164,6 +165,7 @@ QCoro::Task<void> DictationEngine::restartRealtimeStreaming()
         m_deps.recorder->setMicrophoneBufferCallback({});
         co_return;
     }
+    streams->prepare(*model);
     m_deps.recorder->setMicrophoneBufferCallback(
         [streams](const std::vector<float>& samples) { streams->feed(samples); });
     auto start = startStreams(*model, mode);

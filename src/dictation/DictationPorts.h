@@ -131,6 +131,9 @@ public:
     virtual bool streamsRealtime(const Model& model) const = 0;
     /// The model's stream takes keywords (window and menu texts, vocabulary).
     virtual bool usesKeywords(const Model& model) const = 0;
+    /// A recording with this model begins: audio fed from now on is kept
+    /// for its stream until the stream connects.
+    virtual void prepare(const Model& model) = 0;
     /// Microphone audio for the early-registered socket feed. Any thread.
     virtual void feed(const std::vector<float>& samples) = 0;
     /// Lets each open socket connect and replay what it buffered, then

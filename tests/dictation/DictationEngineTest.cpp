@@ -318,7 +318,7 @@ TEST_F(DictationEngineTest, RealtimeStopWaitsForTheFinalResultAtMostTwoSeconds)
     m_recorder.deliver(std::vector<float>(1600, 0.1f));
     m_clock.onSleep = [this, start = m_clock.m_now](qint64 now) {
         if (now - start >= 300)
-            engine().markRealtimeFinalReceived();
+            engine().publishRealtimeText(" final", {}, true);
     };
     finish(engine().stopRecording(std::nullopt));
     EXPECT_EQ(m_clock.sleeps, 6);
@@ -370,7 +370,7 @@ TEST_F(DictationEngineTest, ModeChangeRestartsTheStreamsWithTheNewModel)
     finish(engine().restartRealtimeStreaming());
     settle();
     EXPECT_EQ(m_streams.log, (std::vector<QString>{"streams.close", "streams.cancelLocal", "streams.stopLocal",
-                                                   "streams.start rt-kw-cloud"}));
+                                                   "streams.prepare rt-kw-cloud", "streams.start rt-kw-cloud"}));
     EXPECT_EQ(engine().currentState(), RecordingState::recording);
 }
 

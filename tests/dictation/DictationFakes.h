@@ -233,6 +233,7 @@ public:
     }
     bool streamsRealtime(const Model& model) const override { return model.id.startsWith("rt-"); }
     bool usesKeywords(const Model& model) const override { return model.id.startsWith("rt-kw"); }
+    void prepare(const Model& model) override { log.push_back("streams.prepare " + model.id); }
     void feed(const std::vector<float>& samples) override { fed += samples.size(); }
     QCoro::Task<bool> finishSessions() override
     {

@@ -1,5 +1,6 @@
 #include "DictationFakes.h"
 
+#include "dictation/WhisperVoiceModelBackend.h"
 #include "history/RecordingSession.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
@@ -179,6 +180,27 @@ TEST_F(DictationModelTest, VoiceActivityModelsAreMadeOnceWithTheirParameters)
     EXPECT_EQ(m_vadFactory.lastParameters.minSilenceMs, 2000);
     ASSERT_EQ(outcomeOf(engine().ensureVoiceActivity()), nullptr);
     EXPECT_EQ(m_vadFactory.creations, 2);
+}
+
+TEST_F(DictationModelTest, TheBuildsBackendReportsUnopenableModelsAsLoadFailures)
+{
+    WhisperVoiceModelBackend backend(m_dir.path(), nullptr);
+    DictationEngine::Dependencies deps;
+    deps.recorder = &m_recorder;
+    deps.sessions = &m_registry;
+    deps.modes = &m_modes;
+    deps.models = &backend;
+    deps.run = &m_run;
+    deps.leases = &m_leases;
+    deps.clock = &m_clock;
+    deps.defaults = &m_defaults;
+    DictationEngine engine(std::move(deps), {});
+    for (const char* id : {"local", "conformer"}) {
+        SCOPED_TRACE(id);
+        m_modes.mode.voiceModelID = id;
+        EXPECT_EQ(modelErrorKind(outcomeOf(engine.loadModel())), DictationModelError::Kind::couldNotLoadModel);
+        EXPECT_FALSE(engine.hasLoadedVoiceModel());
+    }
 }
 
 } // namespace
