@@ -97,11 +97,18 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::k4(const VoiceModelStageRequ
     const qint64 start = currentTimeMillis();
     const bool sendsPrompt =
         request.mode.translateToEnglish && request.mode.voiceModelID == u"vl-torvane-cloud-v1-east";
-    const K4StageResult result = co_await m_engines.cloud->k4(
-        request.samples, request.mode.language, request.vocabulary, sendsPrompt,
-        sendsPrompt ? kTranslationPrompt : QString(), request.oggData, request.silenceGate);
-    QString text = sendsPrompt ? result.text : result.transcription;
-    if (!sendsPrompt && result.transcription.isEmpty() && !result.text.isEmpty()) {
+    // Arguments are plain locals: this compiler mishandles conditional
+    // temporaries inside a co_await expression.
+    QString prompt;
+    if (sendsPrompt)
+        prompt = kTranslationPrompt;
+    const K4StageResult result =
+        co_await m_engines.cloud->k4(request.samples, request.mode.language, request.vocabulary, sendsPrompt, prompt,
+                                     request.oggData, request.silenceGate);
+    QString text = result.transcription;
+    if (sendsPrompt) {
+        text = result.text;
+    } else if (result.transcription.isEmpty() && !result.text.isEmpty()) {
         logErrorMessage(QStringLiteral("[K4] response omitted transcription; using text for meeting chunk"));
         text = result.text;
     }
@@ -152,8 +159,11 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::conformer(const VoiceModelSt
     } else if (language == u"auto" || hint) {
         const QSet<QString> candidates = hint ? QSet<QString>(hint->candidates.begin(), hint->candidates.end())
                                               : m_engines.conformer->supportedLanguageCodes();
-        const auto detection = co_await m_engines.conformer->transcribeDetectingLanguage(
-            modelId, request.samples, candidates, hint ? hint->languageLogPrior : QMap<QString, float>{});
+        QMap<QString, float> prior;
+        if (hint)
+            prior = hint->languageLogPrior;
+        const auto detection =
+            co_await m_engines.conformer->transcribeDetectingLanguage(modelId, request.samples, candidates, prior);
         transcript = {detection.text, detection.segments};
         if (detection.languageLogProbs)
             evidence = LanguageEvidence{*detection.languageLogProbs, detection.language, detection.probability};

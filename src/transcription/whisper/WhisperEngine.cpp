@@ -2,8 +2,10 @@
 // is found.
 #include "transcription/whisper/WhisperEngine.h"
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
+#include <mutex>
 
 namespace velm {
 namespace {
@@ -71,6 +73,11 @@ public:
 
     std::unique_ptr<WhisperEngine> load(const QString& path, bool flashAttention) override
     {
+        // Builds with dynamically loaded ggml backends (Debian's) have no
+        // processor backend until they are loaded; loading twice is harmless
+        // but slow, so it happens once.
+        static std::once_flag backends;
+        std::call_once(backends, [] { ggml_backend_load_all(); });
         whisper_context_params params = whisper_context_default_params();
         // This build runs on the processor only.
         params.use_gpu = false;

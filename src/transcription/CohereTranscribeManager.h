@@ -1,0 +1,110 @@
+#pragma once
+
+#include "transcription/VoiceModelEngines.h"
+#include "util/Error.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <mutex>
+
+namespace velm {
+
+class SerialExecutor;
+
+/// The recogniser's own answer to one decode.
+struct ConformerOutput {
+    QString text;
+    struct Segment {
+        QString text;
+        double start = 0;
+        double end = 0;
+    };
+    QList<Segment> segments;
+    std::optional<QString> language;
+    std::optional<float> languageProbability;
+    std::optional<QMap<QString, float>> languageLogProbs;
+    int generationTokens = 0;
+    double totalTime = 0;
+};
+
+/// One loaded conformer recogniser. Called on the manager's queue only.
+class ConformerRecogniser {
+public:
+    virtual ~ConformerRecogniser() = default;
+    struct LanguageScore {
+        QString language;
+        float probability = 0;
+    };
+    virtual QList<LanguageScore> languageScores(const std::vector<float>& samples, const QStringList& candidates) = 0;
+    virtual ConformerOutput generate(const std::vector<float>& samples, const QString& language, bool punctuation,
+                                     int maxTokens) = 0;
+    virtual ConformerOutput transcribeDetectingLanguage(const std::vector<float>& samples,
+                                                        const QStringList& candidates,
+                                                        const QMap<QString, float>& prior, bool punctuation,
+                                                        int maxTokens) = 0;
+};
+
+/// Loads recognisers by model id; throws the load's error.
+class ConformerLoader {
+public:
+    virtual ~ConformerLoader() = default;
+    virtual std::shared_ptr<ConformerRecogniser> load(const QString& modelId) = 0;
+};
+
+/// The build's loader: the recogniser needs Apple silicon, so every load
+/// fails with code 6 "Cohere Transcribe requires Apple Silicon".
+std::shared_ptr<ConformerLoader> defaultConformerLoader();
+
+/// The one entry to the conformer recogniser: holds at most one loaded model
+/// and runs all recogniser work one job at a time on its own queue. Any thread
+/// may call it; the loaded model is guarded, so an unload from the main
+/// thread never races a transcription (the running one keeps its reference).
+class CohereTranscribeManager final : public ConformerTranscriber {
+public:
+    explicit CohereTranscribeManager(std::shared_ptr<ConformerLoader> loader = defaultConformerLoader());
+    ~CohereTranscribeManager() override;
+
+    struct Identification {
+        QString language;
+        float probability = 0;
+        QMap<QString, float> logPosteriors;
+    };
+
+    /// The 16 language ids the recogniser lists, "auto" first.
+    static const QStringList& languageIds();
+    /// Their provider codes without "auto": 14 codes.
+    static const QSet<QString>& supportedCodes();
+
+    QCoro::Task<> loadModel(QString modelId);
+    void unloadModel();
+    QCoro::Task<std::optional<Identification>> identifyLanguage(QString modelId, std::vector<float> samples,
+                                                                QSet<QString> candidates,
+                                                                QMap<QString, float> languageLogPrior);
+    QCoro::Task<EngineTranscript> transcribe(QString modelId, const std::vector<float>& samples, QString language,
+                                             void* longForm) override;
+    QCoro::Task<Detection> transcribeDetectingLanguage(QString modelId, const std::vector<float>& samples,
+                                                       QSet<QString> candidates,
+                                                       QMap<QString, float> languageLogPrior) override;
+    QSet<QString> supportedLanguageCodes() const override { return supportedCodes(); }
+
+    /// Candidates as provider codes, supported only, ascending.
+    static QStringList prepareCandidates(const QSet<QString>& candidates);
+    /// The prior keyed by provider codes, supported only.
+    static QMap<QString, float> preparePrior(const QMap<QString, float>& prior);
+    /// Posterior over the scored languages; none without scores.
+    static std::optional<Identification> posterior(const QList<ConformerRecogniser::LanguageScore>& scores,
+                                                   const QMap<QString, float>& prior);
+
+private:
+    QCoro::Task<std::shared_ptr<ConformerRecogniser>> loaded(QString modelId);
+    static QList<RecordingSegment> segmentsOf(const ConformerOutput& output);
+
+    std::shared_ptr<ConformerLoader> m_loader;
+    std::unique_ptr<SerialExecutor> m_queue;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<ConformerRecogniser> m_loadedModel;
+    QString m_loadedModelId;
+};
+
+} // namespace velm
