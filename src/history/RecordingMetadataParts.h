@@ -15,6 +15,11 @@ enum class RecordingKind { dictation, meeting };
 QString recordingKindText(RecordingKind kind);
 std::optional<RecordingKind> recordingKindFromText(const QString& text);
 
+// The transcription clients define segment types under the same names;
+// this inline namespace keeps the two apart for the linker, so neither
+// program part runs the other's inline members.
+inline namespace stored {
+
 struct RecordingWordTiming {
     QString text;
     float start = 0;
@@ -33,6 +38,8 @@ struct RecordingSegment {
     std::optional<QString> language;
     bool operator==(const RecordingSegment&) const = default;
 };
+
+} // namespace stored
 
 struct RecordingSpeaker {
     QString name;

@@ -74,11 +74,7 @@ TEST(WhisperCppPathTest, PromptAndLanguageCode)
     EXPECT_EQ(whisperLanguageCode(QStringLiteral("auto")), QStringLiteral("auto"));
 }
 
-// Disabled: the transcription clients and the history both define
-// velm::RecordingSegment with different members; in one program the linker
-// keeps one of their inline destructors, and WhisperContext's read-out
-// crashes in the history's. Enable once one definition remains.
-TEST(WhisperCppPathTest, DISABLED_RunsTheLoadedContextAndSwapsVocabulary)
+TEST(WhisperCppPathTest, RunsTheLoadedContextAndSwapsVocabulary)
 {
     auto loader = std::make_shared<ScriptedLoader>();
     auto context = test::waitForValue(WhisperContext::createContext(QStringLiteral("/models/base.bin"), loader));
