@@ -1,3 +1,7 @@
+include(VelmBuildSpeed)
+# The same for test executables that call gtest_discover_tests themselves.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
 # Warnings and sanitizers for our own code come from one INTERFACE target.
 add_library(velm_warnings INTERFACE)
 target_compile_options(velm_warnings INTERFACE
@@ -44,6 +48,7 @@ function(velm_add_test name)
   cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
+  velm_test_target(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -54,7 +59,10 @@ function(velm_add_test name)
   if(ARG_RUN_SERIAL)
     set(serial TRUE)
   endif()
+  # Tests are listed when CTest runs, not after every link: a rebuilt test
+  # executable is not started at build time.
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")

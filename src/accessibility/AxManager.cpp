@@ -1,12 +1,16 @@
 #include "accessibility/AxManager.h"
 
 #include "accessibility/AccessibilityValues.h"
-#include "util/Timeout.h"
 #include "accessibility/WebAreaReaders.h"
+#include "input/PasteboardManager.h"
 #include "platform/AccessibilityStatus.h"
 #include "platform/ApplicationElementProvider.h"
 #include "platform/FocusedElementReader.h"
 #include "util/Logger.h"
+#include "util/Timeout.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace velm {
 
@@ -28,6 +32,12 @@ void AxManager::start()
     if (m_status && m_status->isEnabled() == false && !m_status->enable())
         logDebug("Could not switch the desktop's accessibility on");
     refreshActiveApplication();
+}
+
+void AxManager::setSelectionCopies(PasteboardManager* pasteboard, MutedAlertCopy mutedAlertCopy)
+{
+    m_pasteboard = pasteboard;
+    m_mutedAlertCopy = std::move(mutedAlertCopy);
 }
 
 void AxManager::refreshActiveApplication()
@@ -211,6 +221,24 @@ QCoro::Task<std::optional<QString>> AxManager::selectedText()
             selection.range->end() <= selection.text->size())
             co_return selection.text->mid(selection.range->location, selection.range->length);
     }
+    // 3. What the application's own Copy item puts on the clipboard; the
+    // user's clipboard is put back right after.
+    if (m_pasteboard) {
+        const MenuItemSearch copyItem = findMenuItem(SystemMenuItem::copy, true);
+        if (copyItem.element) {
+            const AccessibleElementPtr item = copyItem.element;
+            const auto press = [item] {
+                if (const AccessibilityError error = item->performAction(QStringLiteral("AXPress"));
+                    error != AccessibilityError::none)
+                    throw std::runtime_error("AXPress failed: " + std::to_string(int(error)));
+            };
+            if (auto copied = co_await m_pasteboard->nextPasteboardContent(press))
+                co_return copied;
+        }
+    }
+    // 4. A keyboard copy with the alert muted; its answer is final.
+    if (m_mutedAlertCopy)
+        co_return co_await m_mutedAlertCopy();
     co_return std::nullopt;
 }
 

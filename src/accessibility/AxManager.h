@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 namespace velm {
@@ -17,6 +18,7 @@ namespace velm {
 class AccessibilityStatus;
 class ApplicationElementProvider;
 class FocusedElementReader;
+class PasteboardManager;
 
 /// Errors of the Edit-menu search, as accessibility error codes.
 enum class MenuItemError {
@@ -46,6 +48,11 @@ public:
     /// The page address read of a browser gives up after this long.
     static constexpr double kBrowserAddressSeconds = 5.0;
 
+    /// A keyboard copy of the selection with the alert sound muted, restoring
+    /// the clipboard; none when nothing was copied. The script runner that
+    /// does it lives above this library, so its owner hands it in.
+    using MutedAlertCopy = std::function<QCoro::Task<std::optional<QString>>()>;
+
     /// The collaborators must outlive the manager; `status` may be null.
     AxManager(FrontmostApplicationSource& frontmost, FocusedElementReader& focusedReader,
               ApplicationElementProvider& applications, AccessibilityStatus* status, QObject* parent = nullptr);
@@ -54,6 +61,12 @@ public:
     /// desktop's accessibility on, so that applications started later
     /// (Chromium, Electron) expose their trees. Once only.
     void start();
+
+    /// The copies `selectedText` falls back on when the attributes do not
+    /// tell the selection: the clipboard read around a press of the Edit
+    /// menu's Copy item, then the muted keyboard copy. Either may be absent;
+    /// `pasteboard` must outlive the manager.
+    void setSelectionCopies(PasteboardManager* pasteboard, MutedAlertCopy mutedAlertCopy);
 
     std::optional<RunningApplication> activeApplication() const { return m_activeApplication; }
 
@@ -70,7 +83,9 @@ public:
     /// The raw focused element of a process (the frontmost's when none).
     AccessibleElementPtr focusedAXElement(std::optional<qint32> processIdentifier);
     /// The user's selection in the frontmost application: the focused
-    /// element's selected text, else the part of its value its range covers.
+    /// element's selected text, else the part of its value its range covers,
+    /// else what the Edit menu's Copy item copies, else a muted keyboard
+    /// copy. The clipboard is restored after either copy.
     QCoro::Task<std::optional<QString>> selectedText();
 
     /// The frontmost application's menu item for `item`.
@@ -110,6 +125,8 @@ private:
     AccessibilityStatus* m_status;
     bool m_started = false;
     std::optional<RunningApplication> m_activeApplication;
+    PasteboardManager* m_pasteboard = nullptr;
+    MutedAlertCopy m_mutedAlertCopy;
 };
 
 } // namespace velm

@@ -278,7 +278,7 @@ void Recorder::stopWavFileTimer()
     m_wavFileTimer.reset();
 }
 
-void Recorder::flushChunk(quint64 generation, bool final, std::shared_ptr<RecordingSession> session,
+void Recorder::flushChunk(quint64 generation, bool final, std::shared_ptr<RecorderSession> session,
                           std::function<void()> completion)
 {
     // Flush thread only: timed and final flushes run here one after the

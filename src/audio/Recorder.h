@@ -50,7 +50,7 @@ class Recorder : public QObject {
 public:
     struct Dependencies {
         SafeAudioManager* engine = nullptr;
-        RecordingSessionRegistry* sessions = nullptr;
+        RecorderSessionRegistry* sessions = nullptr;
         RecorderModeSource* modes = nullptr;
         RecorderAudioDevices* devices = nullptr;
         DisplaySleepGuard* displaySleep = nullptr;
@@ -131,7 +131,7 @@ private:
     void startWavFileTimer(quint64 generation);
     void stopWavFileTimer();
     /// `final` also takes what a newer start moved aside for this generation.
-    void flushChunk(quint64 generation, bool final, std::shared_ptr<RecordingSession> session,
+    void flushChunk(quint64 generation, bool final, std::shared_ptr<RecorderSession> session,
                     std::function<void()> completion);
     void endPlaybackSuppression();
     /// Restores `token` once; drops it when it is still the current one.

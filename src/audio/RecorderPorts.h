@@ -45,9 +45,9 @@ struct SilentMicWarning {
 
 /// The folder and files of one dictation. Writes run on the session's own
 /// serial writer, in call order; completions run there too. Any thread.
-class RecordingSession {
+class RecorderSession {
 public:
-    virtual ~RecordingSession() = default;
+    virtual ~RecorderSession() = default;
     virtual RecordingAudioFormat audioFormat() const = 0;
     virtual void appendOggSamples(std::vector<float> samples, std::function<void()> completion) = 0;
     virtual void appendWavSamples(std::vector<float> samples, std::function<void()> completion) = 0;
@@ -56,10 +56,10 @@ public:
 };
 
 /// The dictation in progress and the microphone gate the meeting reads. Any thread.
-class RecordingSessionRegistry {
+class RecorderSessionRegistry {
 public:
-    virtual ~RecordingSessionRegistry() = default;
-    virtual std::shared_ptr<RecordingSession> dictation() const = 0;
+    virtual ~RecorderSessionRegistry() = default;
+    virtual std::shared_ptr<RecorderSession> dictation() const = 0;
     virtual void setDictationMicActive(bool active) = 0;
 };
 

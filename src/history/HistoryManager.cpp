@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <qcoro/qcorotask.h>
 
@@ -128,6 +129,10 @@ std::optional<Recording> HistoryManager::loadRecording(const QString& folderPath
 
 QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
 {
+    ++m_saveReactions;
+    const auto done = qScopeGuard([this] { --m_saveReactions; });
+    // Every save (a dictation too) reloads the meetings list from its start.
+    reloadMeetings();
     const QString folderPath = object.toString();
     if (folderPath.isEmpty()) {
         co_await search(m_currentSearchText, true);
@@ -196,11 +201,19 @@ QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
         // The folder is gone; the next folder sync drops the row.
         logErrorMessage("Failed to delete recording row:", localizedDescriptionOf(error));
     }
+    const bool listed = m_recordingIndexCache.contains(recording.id);
     removeRecording(recording.id);
     rebuildRecordingIndexCache();
-    if (m_currentOffset > 0)
+    if (listed && m_currentOffset > 0)
         --m_currentOffset;
+    m_recentRecordings.removeIf([&recording](const Recording& entry) { return entry.id == recording.id; });
+    m_meetingRecordings.removeIf(
+        [&folderName](const Recording& entry) { return QFileInfo(entry.folderPath).fileName() == folderName; });
+    m_meetingGroupedRecordings = makeRecordingDateGroups(m_meetingRecordings);
+    clearSelection();
     emit recordingsChanged();
+    emit recentRecordingsChanged();
+    emit meetingRecordingsChanged();
     m_notifications.post(notifications::DBRecordingUpdate);
     m_notifications.post(notifications::recordingDeleted, recording.folderPath);
     co_return true;

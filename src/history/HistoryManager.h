@@ -1,8 +1,10 @@
 #pragma once
 
+#include "database/RecordingFilters.h"
 #include "history/Recording.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QVariant>
@@ -21,6 +23,7 @@ class NotificationCenter;
 class RecordingMetadataWriter;
 class RecordingRepository;
 class SerialExecutor;
+class SqlConnection;
 
 /// The model of stored dictations that the history list and the home page
 /// show: pages newest first, grouped by day, searchable, updated when a
@@ -31,6 +34,8 @@ class HistoryManager : public QObject {
 public:
     static constexpr qint64 kInitialPageLimit = 100;
     static constexpr qint64 kBackgroundPageLimit = 300;
+    /// A change of a saved recording's meta.json, applied to the file's record.
+    using MetadataChange = std::function<void(RecordingMetadata&)>;
     /// Removes a recording folder; true when it is gone.
     using FolderRemover = std::function<bool(const QString& folderPath)>;
 
@@ -51,6 +56,9 @@ public:
     QCoro::Task<void> loadRecentRecordings(qint64 limit);
     std::optional<Recording> loadRecording(const QString& folderPath) const;
     QCoro::Task<void> handleRecordingSaved(QVariant object);
+    /// True while a reaction to "recordingSaved" or a page load still runs;
+    /// the manager must outlive them.
+    bool isBusy() const { return m_saveReactions > 0 || m_isLoadingMore || m_meetingIsLoadingMore; }
 
     /// Deletes one recording: its files first, its row only once they are
     /// gone. False (and the recording kept in the lists) when the folder
@@ -72,7 +80,96 @@ public:
     /// reported through `metadataUpdateFailed`, never announced as saved.
     QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
 
+    // Meeting notes, share links and speaker names of saved meetings. Each
+    // goes through `updateMetadata`, one change at a time; callers that show
+    // the recording keep their own copy up to date.
+    QCoro::Task<bool> updateMeetingMetadata(const Recording& recording, MetadataChange change);
+    /// Title (an empty one removes it), language-model notes and private notes.
+    QCoro::Task<bool> updateMeetingSummary(const Recording& recording, QString title,
+                                           std::optional<QString> languageModelText,
+                                           std::optional<QString> privateNotes,
+                                           std::optional<QString> privateNotesTitle);
+    QCoro::Task<bool> saveTemplateSummary(const Recording& recording, QString title, MeetingTemplateSummary summary,
+                                          std::optional<QString> privateNotes, std::optional<QString> privateNotesTitle,
+                                          bool makeCurrent);
+    /// The change that makes a template the meeting's current one.
+    static MetadataChange setCurrentTemplate(std::optional<QString> key, std::optional<QString> name);
+    /// Stores (none: removes) the share link of a template's notes (no key:
+    /// the built-in notes). With `replacing`, only while the stored link is
+    /// still that one: false otherwise, nothing written. Throws when the file
+    /// cannot be read or written, or no summary has the key.
+    QCoro::Task<bool> updateMeetingShare(Recording recording, std::optional<QString> templateKey,
+                                         std::optional<MeetingShareLink> share, std::optional<QUuid> replacing);
+    /// Renames speakers, merging names that differ only in case or blanks;
+    /// the recording in memory changes at once, the file after.
+    QCoro::Task<bool> updateSpeakerNames(Recording recording, QMap<qint64, QString> names,
+                                         std::function<void(const Recording&)> updated = {});
+
+    // Selection of the history list.
+    const QList<QUuid>& selectedRecordingIDs() const { return m_selectedRecordingIDs; }
+    const QSet<QUuid>& selectedRecordingIDSet() const { return m_selectedRecordingIDSet; }
+    const std::optional<Recording>& selectedRecording() const { return m_selectedRecording; }
+    const std::optional<Recording>& fullScreenRecording() const { return m_fullScreenRecording; }
+    void setFullScreenRecording(std::optional<Recording> recording);
+    bool isSelectAllMode() const { return m_isSelectAllMode; }
+    const QString& selectAllSearchText() const { return m_selectAllSearchText; }
+    const QSet<QString>& excludedRecordingFolderNames() const { return m_excludedRecordingFolderNames; }
+    qint64 selectAllCount() const { return m_selectAllCount; }
+    /// The rows of the history list in display order.
+    QList<Recording> allGroupedRecordings() const;
+
+    /// The recording with its whole meta.json; the given one when that cannot
+    /// be read (logged).
+    QCoro::Task<Recording> loadFullMetadata(Recording recording);
+    void selectRecording(const Recording& recording);
+    /// A plain click selects and opens the row; an extend click adds the
+    /// range up to the last selected row, or deselects a selected one.
+    QCoro::Task<void> handleRowClick(Recording recording, bool extend);
+    void toggleSelection(const Recording& recording);
+    bool hasSelectionState() const;
+    void clearSelection();
+    /// Selects every dictation the search text finds, loaded or not.
+    QCoro::Task<void> enterSelectAllMode(QString searchText);
+    void toggleSelectAllExclusion(const Recording& recording);
+    /// Dictations matching the text (all of them for an empty text).
+    static qint64 countDictations(const QString& searchText, SqlConnection& db);
+    /// The selected texts, numbered, for the clipboard.
+    QCoro::Task<QString> selectionExportText();
+    /// Deletes the select-all result of the current mode, then clears the selection.
+    QCoro::Task<qint64> deleteSelectAll();
+
+    // Meetings list.
+    const RecordingFilters& currentMeetingFilters() const { return m_currentMeetingFilters; }
+    const QString& currentMeetingSearchText() const { return m_currentMeetingSearchText; }
+    const QList<Recording>& meetingRecordings() const { return m_meetingRecordings; }
+    const QList<RecordingDateGroup>& meetingGroupedRecordings() const { return m_meetingGroupedRecordings; }
+    bool meetingRecordingsLoaded() const { return m_meetingRecordingsLoaded; }
+    bool meetingHasMore() const { return m_meetingHasMore; }
+    bool meetingIsLoadingMore() const { return m_meetingIsLoadingMore; }
+    qint64 meetingOffset() const { return m_meetingOffset; }
+
+    /// A new search or new filter controls: the first page again.
+    QCoro::Task<void> setMeetingFilters(RecordingFilters filters);
+    /// One page of meetings. `initial` selects the first-page size, `reset`
+    /// replaces the list. A reset that arrives while a page is loading is
+    /// run again once that page is done (the late page is dropped).
+    QCoro::Task<void> loadMeetingsPage(RecordingFilters filters, bool initial, bool reset);
+    QCoro::Task<void> loadMoreMeetings();
+    QCoro::Task<void> reloadMeetings();
+    /// The folder of the meeting being recorded or processed right now, if
+    /// any (from the meeting session controller); it is not listed.
+    void setMeetingInProgressFolder(std::function<std::optional<QString>()> provider)
+    {
+        m_meetingInProgressFolder = std::move(provider);
+    }
+    /// The filters a meetings page is queried with: the search text parsed,
+    /// kind meeting, the controls' attendees and speakers added, their date range.
+    static RecordingFilters effectiveMeetingFilters(const RecordingFilters& filters, const QDateTime& now,
+                                                    const QTimeZone& zone);
+
 signals:
+    void selectionChanged();
+    void meetingRecordingsChanged();
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
     void recordingsChanged();
     void recentRecordingsChanged();
@@ -102,6 +199,27 @@ private:
     bool m_isLoadingMore = false;
     QString m_currentSearchText;
     qint64 m_currentOffset = 0;
+    int m_saveReactions = 0;
+
+    QList<QUuid> m_selectedRecordingIDs;
+    QSet<QUuid> m_selectedRecordingIDSet;
+    std::optional<Recording> m_selectedRecording;
+    std::optional<Recording> m_fullScreenRecording;
+    bool m_isSelectAllMode = false;
+    QString m_selectAllSearchText;
+    QSet<QString> m_excludedRecordingFolderNames;
+    qint64 m_selectAllCount = 0;
+
+    std::function<std::optional<QString>()> m_meetingInProgressFolder;
+    RecordingFilters m_currentMeetingFilters{.kind = QStringLiteral("meeting")};
+    QString m_currentMeetingSearchText;
+    QList<Recording> m_meetingRecordings;
+    QList<RecordingDateGroup> m_meetingGroupedRecordings;
+    bool m_meetingRecordingsLoaded = false;
+    bool m_meetingHasMore = true;
+    bool m_meetingIsLoadingMore = false;
+    bool m_meetingReloadPending = false;
+    qint64 m_meetingOffset = 0;
 };
 
 } // namespace velm

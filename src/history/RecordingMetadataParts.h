@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transcription/RecordingSegment.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -14,32 +16,6 @@ namespace velm {
 enum class RecordingKind { dictation, meeting };
 QString recordingKindText(RecordingKind kind);
 std::optional<RecordingKind> recordingKindFromText(const QString& text);
-
-// The transcription clients define segment types under the same names;
-// this inline namespace keeps the two apart for the linker, so neither
-// program part runs the other's inline members.
-inline namespace stored {
-
-struct RecordingWordTiming {
-    QString text;
-    float start = 0;
-    float end = 0;
-    bool operator==(const RecordingWordTiming&) const = default;
-};
-
-/// One piece of transcript; times are seconds from the start of the audio.
-struct RecordingSegment {
-    QString text;
-    float start = 0;
-    float end = 0;
-    std::optional<float> confidence;
-    std::optional<qint64> speaker;
-    std::optional<std::vector<RecordingWordTiming>> words;
-    std::optional<QString> language;
-    bool operator==(const RecordingSegment&) const = default;
-};
-
-} // namespace stored
 
 struct RecordingSpeaker {
     QString name;

@@ -79,4 +79,11 @@ bool RecordingMetadataWriter::removeRecording(const QString& folderPath) const
     return QDir(folderPath).removeRecursively();
 }
 
+void RecordingMetadataWriter::withFolderLocked(const QString& folderPath, const std::function<void()>& work) const
+{
+    const auto lock = folderLock(folderPath);
+    std::lock_guard guard(*lock);
+    work();
+}
+
 } // namespace velm

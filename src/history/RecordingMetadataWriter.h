@@ -27,6 +27,9 @@ public:
     RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;
     /// Removes the folder with its contents once no write of it is running.
     bool removeRecording(const QString& folderPath) const;
+    /// Runs `work` while no write or removal of the folder runs, so that
+    /// files written beside meta.json never race the folder's removal.
+    void withFolderLocked(const QString& folderPath, const std::function<void()>& work) const;
 
 private:
     void writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const;

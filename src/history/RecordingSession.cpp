@@ -132,16 +132,22 @@ void RecordingSession::writeWaveSamples(std::vector<float> samples, std::optiona
         // caller, two quick chunks would both start a new file.
         const bool appending = append.value_or(QFileInfo::exists(target));
         bool written = false;
-        if (appending) {
-            written = WavIO::append(samples, target);
-        } else if (QFileInfo::exists(target)) {
-            const QString temporary = besideTarget(target);
-            written = WavIO::write(samples, temporary) && swapInto(temporary, target);
-            if (!written)
-                QFile::remove(temporary);
-        } else {
-            written = QFileInfo(*m_folderPath).isDir() && WavIO::write(samples, target);
-        }
+        // A discard removes the folder at once: never while the audio is being
+        // written, and a write after it finds the folder gone.
+        m_writer.withFolderLocked(*m_folderPath, [&] {
+            if (!QFileInfo(*m_folderPath).isDir()) {
+                written = false;
+            } else if (appending) {
+                written = WavIO::append(samples, target);
+            } else if (QFileInfo::exists(target)) {
+                const QString temporary = besideTarget(target);
+                written = WavIO::write(samples, temporary) && swapInto(temporary, target);
+                if (!written)
+                    QFile::remove(temporary);
+            } else {
+                written = WavIO::write(samples, target);
+            }
+        });
         if (written) {
             logDebug(QStringLiteral("Wrote %1 samples to %2 WAV file")
                          .arg(samples.size())

@@ -1,5 +1,10 @@
 #include "modes/Language.h"
 
+#include <QCoreApplication>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <QLocale>
 
 namespace velm {
@@ -169,6 +174,39 @@ Language Language::find(const QString& code)
             return language;
     }
     return all().first();
+}
+
+QString Language::localizedName(const QString& interfaceLanguage) const
+{
+    if (interfaceLanguage.isEmpty() || interfaceLanguage == QLatin1String("en"))
+        return name;
+    if (id == QLatin1String("auto"))
+        return QCoreApplication::translate("Language", "Automatic");
+    if (id == QLatin1String("multi"))
+        return QCoreApplication::translate("Language", "Spanish & English");
+    QString identifier = id;
+    if (identifier == QLatin1String("zh-TW"))
+        identifier = QStringLiteral("zh-Hant");
+    else if (identifier == QLatin1String("en-UK"))
+        identifier = QStringLiteral("en-GB");
+    UErrorCode languageStatus = U_ZERO_ERROR;
+    UErrorCode displayStatus = U_ZERO_ERROR;
+    const icu::Locale language = icu::Locale::forLanguageTag(identifier.toStdString(), languageStatus);
+    const icu::Locale display = icu::Locale::forLanguageTag(interfaceLanguage.toStdString(), displayStatus);
+    if (U_FAILURE(languageStatus) || U_FAILURE(displayStatus))
+        return name;
+    icu::UnicodeString shown;
+    language.getDisplayName(display, shown);
+    // ICU echoes the bare code when it has no name for it.
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(shown.getBuffer()), shown.length());
+    if (text.isEmpty() || text == identifier || text == QString(identifier).replace(QLatin1Char('-'), QLatin1Char('_')))
+        return name;
+    return text;
+}
+
+QString Language::vocabularyHint(const QString& code, const QStringList& words)
+{
+    return find(code).vocabularyString + QLatin1Char(' ') + words.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 QStringList Language::candidateCodes(const QString& identifier)

@@ -26,6 +26,13 @@ struct Language {
     /// zh-TW then zh; "nb" gives no; "en-GB" gives en).
     static QStringList candidateCodes(const QString& identifier);
 
+    /// The name shown in an interface whose language is `interfaceLanguage`
+    /// (a locale identifier; empty or "en": the stored English name).
+    QString localizedName(const QString& interfaceLanguage) const;
+    /// The transcription prompt that leads the engine to `words`: the entry's
+    /// sentence, one space, the words joined by ", ", and a full stop.
+    static QString vocabularyHint(const QString& code, const QStringList& words);
+
     /// Offered for the Deepgram Nova voice models.
     static const QList<Language>& deepgramNovaLanguages();
     /// Offered for the argmax engine's models.

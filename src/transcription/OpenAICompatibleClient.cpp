@@ -212,8 +212,8 @@ std::pair<QString, QList<RecordingSegment>> OpenAICompatibleClient::parseAnswer(
         for (RecordingSegment& segment : segments) {
             if (segment.start <= middle && middle <= segment.end) {
                 if (!segment.words)
-                    segment.words = QList<RecordingWordTiming>();
-                segment.words->append({word.toString(), start, end});
+                    segment.words = std::vector<RecordingWordTiming>();
+                segment.words->push_back({word.toString(), start, end});
                 break;
             }
         }

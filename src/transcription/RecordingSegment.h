@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velm {
 
@@ -17,14 +17,15 @@ struct RecordingWordTiming {
 };
 
 /// One timed piece of a transcript, as every speech-to-text route produces
-/// it; each route says which optional fields it fills.
+/// it and as meta.json stores it; each route says which optional fields it
+/// fills.
 struct RecordingSegment {
     QString text;
     float start = 0;
     float end = 0;
     std::optional<float> confidence;
-    std::optional<int> speaker;
-    std::optional<QList<RecordingWordTiming>> words;
+    std::optional<qint64> speaker;
+    std::optional<std::vector<RecordingWordTiming>> words;
     std::optional<QString> language;
     bool operator==(const RecordingSegment&) const = default;
 };

@@ -140,6 +140,13 @@ QString formatStyle(const QDateTime& date, icu::DateFormat::EStyle dateStyle, ic
 
 } // namespace
 
+QString formatDate(const QDateTime& date, const QString& skeleton, const QString& format,
+                   const std::optional<QString>& languageCode)
+{
+    const bool fixed = languageCode && *languageCode == QLatin1String("en");
+    return fixed ? formatPattern(date, format, false) : formatPattern(date, skeleton, true);
+}
+
 QString formatDuration(qint64 milliseconds, const std::optional<QString>& languageCode)
 {
     if (!isEnglishCode(languageCode)) {

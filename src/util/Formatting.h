@@ -24,6 +24,12 @@ QString formatDateTime(const QString& dateText);
 QString formatDayMonth(const QString& dateText);
 QString reformatDateString(const QString& dateText);
 
+/// A date in the current locale and time zone: with the fixed `format` when
+/// `languageCode` is exactly "en", else with the locale's best pattern for
+/// `skeleton` ("MMMM d, yyyy" with "MMMMdyyyy"). Any thread.
+QString formatDate(const QDateTime& date, const QString& skeleton, const QString& format,
+                   const std::optional<QString>& languageCode);
+
 /// The parser of stored metadata dates; invalid when the text has another form.
 QDateTime parseMetadataDate(const QString& dateText);
 

@@ -42,6 +42,7 @@ inline constexpr QLatin1StringView modelDownloadComplete{"modelDownloadComplete"
 
 // Recordings
 inline constexpr QLatin1StringView recordingSaved{"recordingSaved"};
+inline constexpr QLatin1StringView recordingSelected{"recordingSelected"};
 inline constexpr QLatin1StringView recordingWillDelete{"recordingWillDelete"};
 inline constexpr QLatin1StringView recordingDeleted{"recordingDeleted"};
 inline constexpr QLatin1StringView DBRecordingUpdate{"DBRecordingUpdate"};

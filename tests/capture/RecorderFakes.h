@@ -65,7 +65,7 @@ inline void runToEnd(QCoro::Task<void> task)
 }
 
 /// A dictation session writing real files in a folder on its own serial writer.
-class FileRecordingSession final : public RecordingSession {
+class FileRecordingSession final : public RecorderSession {
 public:
     FileRecordingSession(QString folder, RecordingAudioFormat format)
         : m_folder(std::move(folder)), m_format(format), m_writer(QStringLiteral("session-writer"))
@@ -142,16 +142,16 @@ private:
     SerialExecutor m_writer;
 };
 
-class FakeSessionRegistry final : public RecordingSessionRegistry {
+class FakeSessionRegistry final : public RecorderSessionRegistry {
 public:
-    std::shared_ptr<RecordingSession> dictation() const override { std::lock_guard l(m); return session; }
+    std::shared_ptr<RecorderSession> dictation() const override { std::lock_guard l(m); return session; }
     void setDictationMicActive(bool active) override { micActive = active; }
-    void set(std::shared_ptr<RecordingSession> s) { std::lock_guard l(m); session = std::move(s); }
+    void set(std::shared_ptr<RecorderSession> s) { std::lock_guard l(m); session = std::move(s); }
     std::atomic<bool> micActive{false};
 
 private:
     mutable std::mutex m;
-    std::shared_ptr<RecordingSession> session;
+    std::shared_ptr<RecorderSession> session;
 };
 
 class FakeModes final : public RecorderModeSource {

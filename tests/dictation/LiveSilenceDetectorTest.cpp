@@ -1,5 +1,6 @@
 #include "DictationFakes.h"
 
+#include "dictation/DetectorVoiceActivityFactory.h"
 #include "dictation/LiveSilenceDetector.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,19 @@ TEST(SpeechGateTest, FailsOpen)
     EXPECT_TRUE(open.hasSpeech(recording(8000, {})));
     EXPECT_TRUE(open.hasSpeech(recording(8000, {})));
     EXPECT_EQ(missing->creations, 1); // not retried
+}
+
+TEST(DetectorVoiceActivityFactoryTest, TheBuildsDetectorRunsBehindThePort)
+{
+    DetectorVoiceActivityFactory factory;
+    auto model = factory.create(VoiceActivityFactory::mainParameters());
+    ASSERT_TRUE(model);
+    const std::vector<float> silence(32000, 0.0f);
+    EXPECT_TRUE(model->segments(silence).empty());
+    EXPECT_TRUE(model->speechSamples(silence, {}, 200).empty());
+    VoiceActivityFactory::Parameters invalid;
+    invalid.threshold = 2.0f;
+    EXPECT_FALSE(factory.create(invalid));
 }
 
 } // namespace

@@ -52,12 +52,26 @@ QList<Shot>* GalleryTest::dark = nullptr;
 TEST_F(GalleryTest, EveryComponentInBothAppearances)
 {
     ASSERT_EQ(light->size(), dark->size());
-    for (const char* component :
-         {"panel", "picker-rows", "glass-pill", "blur-fade", "toggle", "segmented-picker", "flow-layout"}) {
+    for (const char* component : {"panel", "picker-rows", "glass-pill", "blur-fade", "toggle", "segmented-picker",
+                                  "flow-layout", "shortcut-hint"}) {
         EXPECT_TRUE(find(*light, component, "rest") || find(*light, component, "shown")) << component;
     }
     for (const Shot& shot : *light)
         EXPECT_FALSE(shot.image.isNull()) << shot.fileName().toStdString();
+}
+
+TEST_F(GalleryTest, ShortcutHintDrawsItsKeyCaps)
+{
+    // The first cap sits 12 points in, 18 high, centred: its left part holds
+    // the cap's fill and rim, unlike the plain background at the corner.
+    for (const auto* shots : {light, dark}) {
+        const QImage hint = find(*shots, "shortcut-hint", "rest")->image;
+        const QColor background = hint.pixelColor(1, 1);
+        bool capDrawn = false;
+        for (int x = 12 * 2; x < 20 * 2 && !capDrawn; ++x)
+            capDrawn = hint.pixelColor(x, hint.height() / 2) != background;
+        EXPECT_TRUE(capDrawn);
+    }
 }
 
 TEST_F(GalleryTest, PressedGlassDiffersFromRest)

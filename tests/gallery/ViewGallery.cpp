@@ -19,11 +19,21 @@
 #include "ui/kit/PillStyle.h"
 #include "ui/kit/ProgressiveBlurView.h"
 #include "ui/kit/SFCircleProgress.h"
+#include "ui/kit/ShortcutHint.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/TooltipPanel.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/motion/ReducedMotion.h"
+
+#include "input/KeyboardLayoutManager.h"
+#include "input/ModifierFlags.h"
+#include "input/ShortcutManager.h"
+#include "platform/fake/ScriptedGlobalHotKeys.h"
+#include "platform/fake/ScriptedGlobalKeyMonitor.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "util/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -411,6 +421,27 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         settle(350);
         shoot("experimental-badge", "rest", off);
         shoot("experimental-badge", "checked", on);
+    }
+    {
+        // The push-to-talk keys from a shortcut manager on stand-ins, after
+        // the key caps have sprung in.
+        UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+        ScriptedKeyboardLayout layout;
+        layout.keyTexts = {{40, QStringLiteral("k")}};
+        KeyboardLayoutManager keyboard{layout};
+        ScriptedGlobalHotKeys hotKeys;
+        ScriptedGlobalKeyMonitor monitor;
+        ShortcutManager shortcuts({defaults, keyboard, hotKeys, monitor,
+                                   [] { return std::make_unique<UnavailableFnComboTap>(); }, [] { return 0.0; },
+                                   false});
+        shortcuts.applyShortcut(VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, 40,
+                                                         CarbonModifiers::control | CarbonModifiers::option));
+        ShortcutHint hint(VLKeyboardShortcutName::pushToTalk, QStringLiteral("Hold to speak"), shortcuts);
+        hint.setPalette(palette);
+        hint.show();
+        hint.adjustSize();
+        settle(350);
+        shoot("shortcut-hint", "rest", hint);
     }
     {
         QWidget window;

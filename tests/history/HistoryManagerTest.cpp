@@ -28,11 +28,16 @@ template <typename T> void await(QCoro::Task<T>&& task)
 
 class HistoryManagerTest : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+    }
     void SetUp() override { ASSERT_TRUE(m_database.open()); }
 
     /// A dictation folder with meta.json and its row, `minutes` after a base time.
     RecordingTable addDictation(int minutes, const QString& text = "plain words",
-                                const QString& kind = RecordingKindText::dictation)
+                                const QString& kind = RecordingKindText::dictation,
+                                const std::function<void(RecordingMetadata&)>& adjust = {})
     {
         const QDateTime when = QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc()).addSecs(minutes * 60);
         const QString folder = QDir(m_recordings).filePath(QString::number(when.toSecsSinceEpoch()));
@@ -41,9 +46,16 @@ protected:
         metadata.datetime = formatRecordingDate(when);
         metadata.rawResult = text;
         metadata.kind = recordingKindFromText(kind);
+        if (adjust)
+            adjust(metadata);
         m_writer.write(folder, metadata);
         const auto row = metadata.makeTableRow(std::nullopt, QFileInfo(folder).fileName(), false);
         return *m_repository.saveRecording(row, {row.id, folder});
+    }
+    RecordingTable addMeeting(int minutes, const QStringList& attendees = {})
+    {
+        return addDictation(minutes, "meeting words", RecordingKindText::meeting,
+                            [&](RecordingMetadata& metadata) { metadata.attendees = attendees; });
     }
     QSet<QUuid> ids() const
     {
@@ -219,6 +231,95 @@ TEST_F(HistoryManagerTest, MetadataEditsAreSavedOrReported)
     EXPECT_EQ(failures.size(), 1);
     test::spinFor(50);
     EXPECT_EQ(saved, 1);
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, MeetingsListPagesAndLeavesOutTheMeetingInProgress)
+{
+    for (int i = 0; i < 120; ++i)
+        addMeeting(i);
+    for (int i = 0; i < 5; ++i)
+        addDictation(200 + i);
+    EXPECT_FALSE(m_history.meetingRecordingsLoaded());
+
+    await(m_history.setMeetingFilters({}));
+    EXPECT_TRUE(m_history.meetingRecordingsLoaded());
+    EXPECT_EQ(m_history.meetingRecordings().size(), 100);
+    EXPECT_EQ(m_history.meetingOffset(), 100);
+    EXPECT_TRUE(m_history.meetingHasMore());
+    await(m_history.loadMoreMeetings());
+    EXPECT_EQ(m_history.meetingRecordings().size(), 120);
+    EXPECT_FALSE(m_history.meetingHasMore());
+    qsizetype grouped = 0;
+    for (const auto& group : m_history.meetingGroupedRecordings())
+        grouped += group.recordings.size();
+    EXPECT_EQ(grouped, 120);
+    await(m_history.loadMoreMeetings());
+    EXPECT_EQ(m_history.meetingRecordings().size(), 120);
+
+    // The newest meeting is being recorded: not listed, its row still counted.
+    const QString newest = m_history.meetingRecordings().first().folderPath;
+    std::optional<QString> inProgress = newest;
+    m_history.setMeetingInProgressFolder([&] { return inProgress; });
+    await(m_history.reloadMeetings());
+    EXPECT_EQ(m_history.meetingRecordings().size(), 99);
+    EXPECT_EQ(m_history.meetingOffset(), 100);
+    EXPECT_NE(m_history.meetingRecordings().first().folderPath, newest);
+    inProgress.reset();
+
+    // Any save, a dictation too, starts the meetings list over.
+    const auto fresh = addDictation(900);
+    m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(fresh.folderName));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !m_history.meetingIsLoadingMore() && m_history.meetingRecordings().first().folderPath == newest &&
+               !m_history.recordings().isEmpty() && m_history.recordings().first().id == fresh.id;
+    }));
+    EXPECT_EQ(m_history.meetingRecordings().size(), 100);
+}
+
+TEST_F(HistoryManagerTest, MeetingFiltersCombineSearchTextAndControls)
+{
+    const QDateTime now(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
+    RecordingFilters controls;
+    controls.searchText = "attendee:anna budget after:2024-01-01";
+    controls.attendees = {"Ben"};
+    controls.dateRange = DateRangeFilter::last7Days;
+    const auto effective = HistoryManager::effectiveMeetingFilters(controls, now, QTimeZone::utc());
+    EXPECT_EQ(effective.kind, RecordingKindText::meeting);
+    EXPECT_EQ(effective.attendees, (QStringList{"anna", "Ben"}));
+    EXPECT_TRUE(effective.searchText.contains("budget"));
+    EXPECT_FALSE(effective.searchText.contains("anna"));
+    EXPECT_EQ(effective.dateRange, DateRangeFilter::last7Days);
+    EXPECT_TRUE(effective.after.has_value());
+
+    addMeeting(1, {"anna"});
+    addMeeting(2, {"Ben"});
+    const auto carl = addMeeting(3, {"Carl"});
+    RecordingFilters byAttendee;
+    byAttendee.attendees = {"Carl"};
+    await(m_history.setMeetingFilters(byAttendee));
+    ASSERT_EQ(m_history.meetingRecordings().size(), 1);
+    EXPECT_EQ(QFileInfo(m_history.meetingRecordings().first().folderPath).fileName(), carl.folderName);
+    EXPECT_EQ(m_history.currentMeetingFilters().attendees, QStringList{"Carl"});
+}
+
+TEST(HistoryManagerWithoutDatabaseTest, MeetingsListIsLoadedEmpty)
+{
+    test::TempDir dir;
+    DatabaseManager database{dir.filePath("never-opened.sqlite")};
+    NotificationCenter center;
+    RecordingRepository repository{database, &center};
+    RecordingMetadataWriter writer;
+    HistoryManager history{repository, center, writer, dir.filePath("recordings")};
+    await(history.setMeetingFilters({}));
+    EXPECT_TRUE(history.meetingRecordingsLoaded());
+    EXPECT_TRUE(history.meetingRecordings().isEmpty());
+    EXPECT_FALSE(history.meetingHasMore());
 }
 
 } // namespace

@@ -175,7 +175,7 @@ TEST(VelmovocabCache, BuildsOncePerTermListAndSwapsTextAndSegments)
     segment.end = 2.5f;
     segment.confidence = 0.5f;
     segment.language = QStringLiteral("en");
-    segment.words = QList<RecordingWordTiming>{{QStringLiteral("push"), 1.25f, 1.5f}};
+    segment.words = std::vector<RecordingWordTiming>{{QStringLiteral("push"), 1.25f, 1.5f}};
     const VelmovocabCache::Swapped swapped = cache.swapTerms(QStringLiteral("I use qt daily"), {segment}, terms);
     EXPECT_EQ(swapped.text, QStringLiteral("I use Qt daily"));
     ASSERT_EQ(swapped.segments.size(), 1);

@@ -1,6 +1,7 @@
 #include "util/Formatting.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,19 @@ TEST_F(FormattingTest, MetadataDatesAreReformattedOrReturnedUnchanged)
         EXPECT_EQ(formatDayMonth(other), other);
         EXPECT_EQ(reformatDateString(other), other);
     }
+}
+
+TEST_F(FormattingTest, FixedFormatOnlyForEnglishOtherwiseTheLocalesPatternForTheSkeleton)
+{
+    const QDateTime date(QDate(2024, 3, 5), QTime(15, 5), QTimeZone::utc());
+    const QString skeleton = QStringLiteral("MMMdyyyyjmm");
+    const QString format = QStringLiteral("MMM d, yyyy 'at' h:mm a");
+    EXPECT_EQ(formatDate(date, skeleton, format, QStringLiteral("en")), QStringLiteral("Mar 5, 2024 at 3:05 PM"));
+
+    useLocale("de_DE");
+    for (const std::optional<QString>& other :
+         {std::optional<QString>(), std::optional(QStringLiteral("de")), std::optional(QStringLiteral("en-GB"))})
+        EXPECT_EQ(formatDate(date, skeleton, format, other), text(u"5. M\u00e4rz 2024, 15:05"));
 }
 
 TEST_F(FormattingTest, RelativeDayLabelsCountCalendarDays)

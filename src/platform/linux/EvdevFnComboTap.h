@@ -2,9 +2,10 @@
 
 #include "platform/FnComboMatcher.h"
 #include "platform/FnComboTap.h"
+#include "platform/linux/EvdevKeyTranslator.h"
+#include "platform/linux/EvdevKeyboards.h"
 
-#include <memory>
-#include <vector>
+#include <map>
 
 namespace velm {
 
@@ -24,13 +25,12 @@ public:
     void recover() override;
 
 private:
-    struct Device;
-    void readDevice(Device& device);
+    void handleKey(int device, quint32 linuxKeyCode, int value);
     void report(const FnComboMatcher::Action& action);
 
-    QString m_deviceFolder;
+    EvdevKeyboards m_keyboards;
     FnComboMatcher m_matcher;
-    std::vector<std::unique_ptr<Device>> m_devices;
+    std::map<int, EvdevKeyTranslator> m_translators; ///< Modifier state per keyboard.
 };
 
 } // namespace velm

@@ -1,0 +1,233 @@
+# Build cost: precompiled headers, linker and debug information for every
+# target of the tree, set here once so that a new folder gets them without
+# touching its own CMakeLists.txt. scripts/build-cost measures the effect.
+include_guard(GLOBAL)
+include(CheckLinkerFlag)
+
+# Linker: mold, else lld, else the system default. Linking the test
+# executables is the longest step of an incremental build.
+set(VELM_LINKER "" CACHE STRING "Linker for -fuse-ld= (mold, lld, gold, bfd); empty picks mold or lld when found")
+if(NOT VELM_LINKER)
+  find_program(VELM_MOLD mold)
+  find_program(VELM_LLD ld.lld)
+  if(VELM_MOLD)
+    set(velm_linker_found mold)
+  elseif(VELM_LLD)
+    set(velm_linker_found lld)
+  endif()
+else()
+  set(velm_linker_found ${VELM_LINKER})
+endif()
+if(velm_linker_found)
+  check_linker_flag(CXX -fuse-ld=${velm_linker_found} VELM_HAVE_LINKER_${velm_linker_found})
+  if(VELM_HAVE_LINKER_${velm_linker_found})
+    add_link_options(-fuse-ld=${velm_linker_found})
+    message(STATUS "Linker: ${velm_linker_found}")
+  endif()
+endif()
+
+# Debug information: line tables only in the default RelWithDebInfo build,
+# enough for backtraces, sanitizer reports and profilers at a fraction of the
+# cost of full -g. Debug keeps full information; -DVELM_DEBUG_INFO=-g restores
+# it for RelWithDebInfo.
+set(VELM_DEBUG_INFO "-g1" CACHE STRING "Debug information flags added to RelWithDebInfo builds")
+if(VELM_DEBUG_INFO)
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:${VELM_DEBUG_INFO}>")
+endif()
+
+# GCC collects garbage from a heap size that depends on the machine's memory;
+# our translation units stay well under 1 GB, and collecting below that costs
+# about a tenth of their compile time for no gain.
+add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>")
+
+# Test executables: their own sources (test bodies, fixtures, GoogleTest's
+# templates) are compiled with light optimisation; the libraries they test keep
+# the build type's. Most of a test file's compile time is spent optimising
+# code that runs once. -DVELM_TEST_OPTIMIZATION= keeps the build type's level.
+set(VELM_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation of test sources in RelWithDebInfo builds")
+set(velm_test_options "$<$<CONFIG:RelWithDebInfo>:${VELM_TEST_OPTIMIZATION}>")
+
+# Precompiled headers. One shared precompiled header per kind of target, built
+# once by a small object library and reused by every target of that kind:
+#   qt      targets linking all that velm_util links (src/*, the app, benches)
+#   qttest  their test executables (velm_add_test)
+#   std     plain C++ targets without Qt (libs/*, brontel)
+#   stdtest their test executables
+# The headers are those most of our translation units include, counted from
+# the build's dependency lists. A target with its own precompile headers, or
+# with DISABLE_PRECOMPILE_HEADERS set, is left alone, and so is a target with
+# only part of Qt (its macros differ) or with C sources;
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON switches them off everywhere (useful
+# to check that every file includes what it uses).
+set(velm_pch_std_library
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstring> <functional>
+  <map> <memory> <mutex> <optional> <set> <span> <sstream> <string> <string_view>
+  <unordered_map> <utility> <variant> <vector>)
+# Plain targets: the JSON library (brontel) and ICU strings (the text
+# formatters) are in most of their files.
+set(VELM_PCH_STD_HEADERS ${velm_pch_std_library} <nlohmann/json.hpp> <unicode/uchar.h> <unicode/unistr.h>)
+set(VELM_PCH_QT_HEADERS
+  ${velm_pch_std_library}
+  <QByteArray> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QEventLoop> <QFile>
+  <QFileInfo> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList>
+  <QLocale> <QMap> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl>
+  <QUrlQuery> <QUuid> <QVariant> <QCoroTask>)
+set(VELM_PCH_QTTEST_HEADERS ${VELM_PCH_QT_HEADERS} <gtest/gtest.h> <QTemporaryDir> <QThread>)
+set(VELM_PCH_STDTEST_HEADERS ${VELM_PCH_STD_HEADERS} <gtest/gtest.h>)
+
+# GCC uses a precompiled header only where the command-line macros match.
+# libpulse's pkg-config flags define _REENTRANT (a no-op for glibc) for every
+# target above the platform library; defining it everywhere keeps all targets
+# of a kind compatible with one header.
+add_compile_definitions(_REENTRANT)
+
+# Libraries the shared precompiled header of each kind is compiled against;
+# they give it the same definitions and options as the targets reusing it.
+set(VELM_PCH_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
+set(VELM_PCH_QTTEST_LIBS ${VELM_PCH_QT_LIBS} GTest::gtest)
+set(VELM_PCH_STD_LIBS "")
+set(VELM_PCH_STDTEST_LIBS GTest::gtest)
+
+# Every library `target` links, directly or through our own libraries.
+function(_velm_linked_libraries target out)
+  set(seen "")
+  set(queue ${target})
+  list(LENGTH queue left)
+  while(left GREATER 0)
+    list(POP_FRONT queue current)
+    list(LENGTH queue left)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(NOT TARGET "${current}")
+      continue()
+    endif()
+    get_target_property(imported ${current} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(libs ${current} LINK_LIBRARIES)
+    get_target_property(ilibs ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS libs ilibs)
+      # $<LINK_ONLY:x> and the like: keep the name inside.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" lib "${lib}")
+      if(lib AND NOT lib IN_LIST seen)
+        list(APPEND queue ${lib})
+      endif()
+    endforeach()
+    list(LENGTH queue left)
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# velm_test_target(<target>): marks a GoogleTest executable (velm_add_test
+# does it) for the test precompiled header and optimisation.
+function(velm_test_target target)
+  set_target_properties(${target} PROPERTIES VELM_TEST TRUE)
+  if(VELM_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${velm_test_options})
+  endif()
+endfunction()
+
+function(_velm_pch_target kind out)
+  string(TOUPPER ${kind} upper)
+  set(name velm_pch_${kind})
+  if(NOT TARGET ${name})
+    set(source ${CMAKE_BINARY_DIR}/velm_pch/${kind}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the shared precompiled header.\n")
+    add_library(${name} OBJECT ${source})
+    target_link_libraries(${name} PRIVATE ${VELM_PCH_${upper}_LIBS} velm_warnings)
+    target_precompile_headers(${name} PRIVATE ${VELM_PCH_${upper}_HEADERS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    if(kind MATCHES "test$" AND VELM_TEST_OPTIMIZATION)
+      target_compile_options(${name} PRIVATE ${velm_test_options})
+    endif()
+    # GCC writes a different .gch on every run, so ccache, which hashes the
+    # .gch a file is compiled with, would miss in every other clone. With
+    # CCACHE_PCH_EXTSUM (VelmCcache.cmake) it hashes this .sum instead: what
+    # the header is made of. The compile options are hashed from each
+    # command line anyway.
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch.sum
+      CONTENT "${VELM_PCH_${upper}_HEADERS}
+${VELM_PCH_${upper}_LIBS}
+GCC ${CMAKE_CXX_COMPILER_VERSION} Qt ${Qt6Core_VERSION} QCoro ${QCoro6Core_VERSION}
+GTest ${GTest_VERSION} json ${nlohmann_json_VERSION} ICU ${ICU_VERSION}
+$<CONFIG> ${VELM_SANITIZE}
+")
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+function(_velm_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _velm_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Runs once the whole tree is configured, so that every target, whichever
+# folder made it, is known with all its libraries.
+function(_velm_apply_pch)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  _velm_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR target MATCHES "^velm_pch_")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(disabled ${target} DISABLE_PRECOMPILE_HEADERS)
+    if(own OR reuse OR disabled)
+      continue()
+    endif()
+    # Only pure C++ targets: a C source would look for a C header the shared
+    # target does not make.
+    get_target_property(sources ${target} SOURCES)
+    set(cxx FALSE)
+    set(c FALSE)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.(cpp|cc|cxx)$")
+        set(cxx TRUE)
+      elseif(source MATCHES "\\.c$")
+        set(c TRUE)
+      endif()
+    endforeach()
+    if(NOT cxx OR c)
+      continue()
+    endif()
+    # The qt kind fits targets that link all of its libraries (everything
+    # on top of velm_util); a target with only part of Qt compiles with other
+    # macros and is left without a shared header.
+    _velm_linked_libraries(${target} linked)
+    set(all_qt TRUE)
+    foreach(lib IN LISTS VELM_PCH_QT_LIBS)
+      if(NOT lib IN_LIST linked)
+        set(all_qt FALSE)
+      endif()
+    endforeach()
+    list(FILTER linked INCLUDE REGEX "^(Qt6|QCoro6)::")
+    if(all_qt)
+      set(kind qt)
+    elseif(NOT linked)
+      set(kind std)
+    else()
+      continue()
+    endif()
+    get_target_property(test ${target} VELM_TEST)
+    if(test)
+      string(APPEND kind test)
+    endif()
+    _velm_pch_target(${kind} pch)
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endforeach()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_apply_pch)

@@ -1,0 +1,81 @@
+#include "app/ApplicationEntry.h"
+
+#include "app/ApplicationLifecycle.h"
+#include "app/SingleInstance.h"
+#include "app/UnixSignalWatcher.h"
+#include "audio/AudioServiceProbe.h"
+#include "platform/linux/PulseSoundServer.h"
+#include "util/Logger.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace velm {
+
+QStringList linksFromArguments(const QStringList& arguments)
+{
+    QStringList links;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(QLatin1String("velmorandine://"), Qt::CaseInsensitive))
+            links << arguments[i];
+    }
+    return links;
+}
+
+int runApplication(int argc, char** argv, const LaunchSequence& launch)
+{
+    // Answer --version and --help without needing a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--version" || argument == "-v") {
+            std::printf("velmorandine %s\n", VELM_VERSION);
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::printf("Usage: velmorandine [options] [velmorandine://link]\n"
+                        "Voice input for the Linux desktop: press the shortcut, speak, and the text is\n"
+                        "inserted into the focused application.\n\n"
+                        "Options:\n"
+                        "  -h, --help     Show this help and exit.\n"
+                        "  -v, --version  Show the version and exit.\n");
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmorandine"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmorandine"));
+    QApplication::setOrganizationDomain(QStringLiteral("velmorandine.com"));
+    QApplication::setApplicationVersion(QStringLiteral(VELM_VERSION));
+    // A tray application: closing its last window leaves it running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList links = linksFromArguments(QApplication::arguments());
+    // Before the sound-server probe, so a second start hands over its link at once.
+    SingleInstance singleInstance;
+    if (!singleInstance.claim(links))
+        return 0;
+
+    // A sound server that hangs would freeze every later audio call; ask it
+    // first, with a time limit, and offer a restart when it does not answer.
+    PulseSoundServer soundServer;
+    AudioServiceAlert audioServiceAlert;
+    if (!ensureSoundServerResponds(soundServer, audioServiceAlert))
+        return 0;
+
+    ApplicationLifecycle lifecycle;
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &lifecycle,
+                     [&lifecycle](int signalNumber) {
+                         logMessage("Termination requested by signal", signalNumber);
+                         lifecycle.quit();
+                     });
+
+    ApplicationContext context{app, lifecycle, singleInstance, links};
+    if (launch)
+        launch(context);
+    return app.exec();
+}
+
+} // namespace velm

@@ -1,0 +1,45 @@
+#include "app/ApplicationLifecycle.h"
+
+#include "app/ShutdownParticipant.h"
+#include "util/Logger.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace velm {
+
+ApplicationLifecycle::ApplicationLifecycle(std::function<void()> exitLoop, QObject* parent)
+    : QObject(parent), m_exitLoop(std::move(exitLoop))
+{
+    if (!m_exitLoop)
+        m_exitLoop = [] { QCoreApplication::quit(); };
+}
+
+void ApplicationLifecycle::addParticipant(ShutdownParticipant& participant)
+{
+    m_participants.push_back(&participant);
+}
+
+QCoro::Task<void> ApplicationLifecycle::quit()
+{
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    // A participant that hangs must not keep the process alive for ever.
+    auto* limit = new QTimer(this);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this] {
+        logErrorMessage("Shutdown took too long; exiting without waiting further");
+        m_exitLoop();
+    });
+    limit->start(kFinishLimitMs);
+    for (ShutdownParticipant* participant : m_participants)
+        co_await participant->finishForQuit();
+    if (!limit->isActive())
+        co_return; // the loop was already ended by the limit
+    limit->stop();
+    emit finished();
+    m_exitLoop();
+}
+
+} // namespace velm

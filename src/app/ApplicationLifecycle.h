@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace velm {
+
+class ShutdownParticipant;
+
+/// Ends the application in order: everything that holds a running dictation
+/// or meeting finishes and writes it, then the event loop ends. Main thread only.
+class ApplicationLifecycle : public QObject {
+    Q_OBJECT
+public:
+    /// How long a participant may take before the process ends anyway.
+    static constexpr int kFinishLimitMs = 15000;
+
+    /// `exitLoop` ends the event loop; QCoreApplication::quit when empty.
+    explicit ApplicationLifecycle(std::function<void()> exitLoop = {}, QObject* parent = nullptr);
+
+    /// Participants finish in the order they were added.
+    void addParticipant(ShutdownParticipant& participant);
+
+    /// The termination request (menu Quit, SIGTERM, SIGINT, session end).
+    /// Repeated requests while one runs are ignored.
+    QCoro::Task<void> quit();
+    bool isQuitting() const { return m_quitting; }
+
+signals:
+    void finished();
+
+private:
+    std::function<void()> m_exitLoop;
+    std::vector<ShutdownParticipant*> m_participants;
+    bool m_quitting = false;
+};
+
+} // namespace velm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace velm {
+
+/// Builds a window's content; the views come from the areas that own them.
+class WindowContentProvider {
+public:
+    virtual ~WindowContentProvider() = default;
+    /// The content view, parented by the caller; null leaves the placeholder.
+    virtual QWidget* createContent(QWidget* parent) = 0;
+};
+
+/// A frameless, always-on-top rounded panel on every workspace that does not
+/// take the focus unless asked to. Hiding keeps it for the next show. Main thread only.
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kDefaultSize{429, 128};
+    static constexpr QPoint kDefaultOrigin{450, 400};
+
+    /// `origin` top-left in screen coordinates; without one, or when the frame
+    /// lies inside no screen, the panel is centred on the primary screen.
+    FloatingPanel(WindowContentProvider* content, std::optional<QPoint> origin, std::optional<QSize> size,
+                  double cornerRadius, QWidget* parent = nullptr);
+
+    /// Shows it, and makes it the active window when `activate` is true.
+    void present(bool activate);
+    double cornerRadius() const { return m_cornerRadius; }
+
+signals:
+    void moved();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    double m_cornerRadius;
+};
+
+/// Puts an X11 window on every workspace (_NET_WM_DESKTOP all) and keeps it
+/// out of the taskbar and pager. Does nothing off X11.
+void showOnAllWorkspaces(QWidget& window);
+
+} // namespace velm

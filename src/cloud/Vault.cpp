@@ -1,0 +1,172 @@
+#include "cloud/Vault.h"
+
+#include "cloud/APIManager.h"
+#include "platform/SecureStore.h"
+#include "util/Logger.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace velm {
+
+Vault::Vault(SecureStore& store) : m_store(store) {}
+
+QString Vault::itemName(VaultItemKind kind)
+{
+    switch (kind) {
+    case VaultItemKind::accountKey: return QString::fromLatin1(APIManager::kAccountKeyItem);
+    case VaultItemKind::organization: return QStringLiteral("organization");
+    }
+    return {};
+}
+
+QCoro::Task<void> Vault::load()
+{
+    co_await string(VaultItemKind::accountKey);
+    co_await string(VaultItemKind::organization);
+}
+
+QCoro::Task<std::optional<QString>> Vault::read(QString name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto cached = m_values.constFind(name); cached != m_values.cend())
+            co_return *cached;
+        if (m_missing.contains(name))
+            co_return std::nullopt;
+    }
+    const SecureStoreRead result = co_await m_store.read(name);
+    switch (result.status) {
+    case SecureStoreRead::Status::found: {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(name, result.secret);
+        m_missing.remove(name);
+        co_return result.secret;
+    }
+    case SecureStoreRead::Status::notFound: {
+        std::lock_guard lock(m_mutex);
+        m_missing.insert(name);
+        co_return std::nullopt;
+    }
+    case SecureStoreRead::Status::failed: break;
+    }
+    throw VaultError(result.errorMessage.isEmpty() ? QStringLiteral("the secure store is unavailable")
+                                                   : result.errorMessage);
+}
+
+QCoro::Task<void> Vault::write(QString name, QString value)
+{
+    if (!co_await m_store.write(name, value))
+        throw VaultError(QStringLiteral("the secure store refused the item"));
+    std::lock_guard lock(m_mutex);
+    m_values.insert(name, value);
+    m_missing.remove(name);
+}
+
+QCoro::Task<void> Vault::remove(QString name)
+{
+    if (!co_await m_store.remove(name))
+        throw VaultError(QStringLiteral("the secure store refused to remove the item"));
+    std::lock_guard lock(m_mutex);
+    m_values.remove(name);
+    m_missing.insert(name);
+}
+
+QCoro::Task<std::optional<QString>> Vault::string(VaultItemKind kind)
+{
+    const QString name = itemName(kind);
+    try {
+        co_return co_await read(name);
+    } catch (const VaultError& error) {
+        logErrorMessage(QStringLiteral("Vault get ") + name + QStringLiteral(" failed: ") +
+                        error.localizedDescription());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> Vault::setString(QString value, VaultItemKind kind)
+{
+    const QString name = itemName(kind);
+    try {
+        co_await write(name, value);
+        co_return true;
+    } catch (const VaultError& error) {
+        logErrorMessage(QStringLiteral("Vault set ") + name + QStringLiteral(" failed: ") +
+                        error.localizedDescription());
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<OrganizationVaultData>> Vault::organizationPolicy()
+{
+    const std::optional<QString> json = co_await string(VaultItemKind::organization);
+    if (!json)
+        co_return std::nullopt;
+    QString error;
+    std::optional<OrganizationVaultData> policy = decodePolicy(*json, &error);
+    if (!policy)
+        logErrorMessage(QStringLiteral("Vault get organization failed: ") + error);
+    co_return policy;
+}
+
+QCoro::Task<bool> Vault::setOrganizationPolicy(OrganizationVaultData policy)
+{
+    const QString json = QString::fromUtf8(QJsonDocument(policy.toJson()).toJson(QJsonDocument::Compact));
+    co_return co_await setString(json, VaultItemKind::organization);
+}
+
+QCoro::Task<bool> Vault::removeItem(VaultItemKind kind)
+{
+    const QString name = itemName(kind);
+    try {
+        co_await remove(name);
+        co_return true;
+    } catch (const VaultError& error) {
+        logErrorMessage(QStringLiteral("Vault remove ") + name + QStringLiteral(" failed: ") +
+                        error.localizedDescription());
+    }
+    co_return false;
+}
+
+std::optional<QString> Vault::cachedString(VaultItemKind kind) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto cached = m_values.constFind(itemName(kind));
+    if (cached == m_values.cend())
+        return std::nullopt;
+    return *cached;
+}
+
+std::optional<OrganizationVaultData> Vault::cachedOrganizationPolicy() const
+{
+    const std::optional<QString> json = cachedString(VaultItemKind::organization);
+    if (!json)
+        return std::nullopt;
+    return decodePolicy(*json, nullptr);
+}
+
+std::optional<bool> Vault::storedCloudModelsEnabled() const
+{
+    const auto policy = cachedOrganizationPolicy();
+    if (!policy)
+        return std::nullopt;
+    return policy->cloudModelsEnabled;
+}
+
+std::optional<OrganizationVaultData> Vault::decodePolicy(const QString& json, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    std::optional<OrganizationVaultData> policy = OrganizationVaultData::fromJson(document.object());
+    if (!policy && error)
+        *error = QStringLiteral("a required member is missing or has the wrong type");
+    return policy;
+}
+
+} // namespace velm

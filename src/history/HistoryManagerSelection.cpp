@@ -1,0 +1,234 @@
+// Selection, select-all mode and the copy of the selection in the history list.
+#include "history/HistoryManager.h"
+
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingFilters.h"
+#include "database/RecordingRepository.h"
+#include "history/ConversationExport.h"
+#include "history/RecordingMetadataWriter.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/SerialExecutor.h"
+
+#include <QFileInfo>
+
+#include <variant>
+
+#include <qcoro/qcorotask.h>
+
+namespace velm {
+
+QList<Recording> HistoryManager::allGroupedRecordings() const
+{
+    QList<Recording> flat;
+    for (const auto& group : m_groupedRecordings)
+        flat.append(group.recordings);
+    return flat;
+}
+
+void HistoryManager::setFullScreenRecording(std::optional<Recording> recording)
+{
+    m_fullScreenRecording = std::move(recording);
+    emit selectionChanged();
+}
+
+QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
+{
+    if (recording.fullMetadataLoaded)
+        co_return recording;
+    const QString folderPath = recording.folderPath;
+    auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<RecordingMetadata, QString> {
+        try {
+            return RecordingMetadataWriter::read(folderPath);
+        } catch (const std::exception& error) {
+            return localizedDescriptionOf(error);
+        }
+    });
+    auto result = co_await reading;
+    if (auto* failure = std::get_if<QString>(&result)) {
+        logErrorMessage(QStringLiteral("Error loading full metadata from meta.json: ") + *failure);
+        co_return recording;
+    }
+    // A new metadata object: the list's copies keep their partial one.
+    recording.metadata = std::make_shared<RecordingMetadata>(std::move(std::get<RecordingMetadata>(result)));
+    recording.fullMetadataLoaded = true;
+    co_return recording;
+}
+
+void HistoryManager::selectRecording(const Recording& recording)
+{
+    m_selectedRecordingIDs = {recording.id};
+    m_selectedRecordingIDSet = {recording.id};
+    m_selectedRecording = recording;
+    emit selectionChanged();
+    m_notifications.postOnMain(notifications::recordingSelected);
+}
+
+QCoro::Task<void> HistoryManager::handleRowClick(Recording recording, bool extend)
+{
+    const QUuid id = recording.id;
+    if (!extend) {
+        m_selectedRecordingIDs = {id};
+        m_selectedRecordingIDSet = {id};
+        auto loading = loadFullMetadata(std::move(recording));
+        m_selectedRecording = co_await loading;
+        emit selectionChanged();
+        m_notifications.postOnMain(notifications::recordingSelected);
+        co_return;
+    }
+    if (m_selectedRecordingIDSet.contains(id)) {
+        m_selectedRecordingIDs.removeAll(id);
+        m_selectedRecordingIDSet.remove(id);
+    } else if (m_selectedRecordingIDs.isEmpty()) {
+        m_selectedRecordingIDs.append(id);
+        m_selectedRecordingIDSet.insert(id);
+    } else {
+        const QList<Recording> flat = allGroupedRecordings();
+        qsizetype clicked = -1;
+        qsizetype lastSelected = -1;
+        for (qsizetype i = 0; i < flat.size(); ++i) {
+            if (clicked < 0 && flat[i].id == id)
+                clicked = i;
+            if (m_selectedRecordingIDSet.contains(flat[i].id))
+                lastSelected = i;
+        }
+        if (clicked < 0) {
+            m_selectedRecordingIDs.append(id);
+            m_selectedRecordingIDSet.insert(id);
+        } else {
+            // Without a selected row on screen the range starts at the top.
+            const qsizetype from = lastSelected < 0 ? 0 : std::min(clicked, lastSelected);
+            const qsizetype to = lastSelected < 0 ? clicked : std::max(clicked, lastSelected);
+            for (qsizetype i = from; i <= to; ++i) {
+                if (!m_selectedRecordingIDSet.contains(flat[i].id)) {
+                    m_selectedRecordingIDs.append(flat[i].id);
+                    m_selectedRecordingIDSet.insert(flat[i].id);
+                }
+            }
+        }
+    }
+    emit selectionChanged();
+}
+
+void HistoryManager::toggleSelection(const Recording& recording)
+{
+    if (m_selectedRecordingIDSet.contains(recording.id))
+        m_selectedRecordingIDs.removeAll(recording.id);
+    else
+        m_selectedRecordingIDs.append(recording.id);
+    m_selectedRecordingIDSet = QSet<QUuid>(m_selectedRecordingIDs.begin(), m_selectedRecordingIDs.end());
+    m_selectedRecording.reset();
+    emit selectionChanged();
+}
+
+bool HistoryManager::hasSelectionState() const
+{
+    return !m_selectedRecordingIDSet.isEmpty() || m_selectedRecording || m_fullScreenRecording || m_isSelectAllMode ||
+           m_selectAllCount != 0 || !m_excludedRecordingFolderNames.isEmpty();
+}
+
+void HistoryManager::clearSelection()
+{
+    if (!hasSelectionState())
+        return;
+    m_selectedRecordingIDs.clear();
+    m_selectedRecordingIDSet.clear();
+    m_selectedRecording.reset();
+    m_fullScreenRecording.reset();
+    m_isSelectAllMode = false;
+    m_selectAllCount = 0;
+    m_selectAllSearchText.clear();
+    m_excludedRecordingFolderNames.clear();
+    emit selectionChanged();
+}
+
+qint64 HistoryManager::countDictations(const QString& searchText, SqlConnection& db)
+{
+    if (!searchText.isEmpty())
+        return RecordingRepository::countMatching(makeFTSMatchQuery(searchText), RecordingKindText::dictation, db);
+    return RecordingRepository::count(RecordingKindText::dictation, db);
+}
+
+QCoro::Task<void> HistoryManager::enterSelectAllMode(QString searchText)
+{
+    m_isSelectAllMode = true;
+    m_selectedRecording.reset();
+    m_selectAllSearchText = searchText;
+    m_excludedRecordingFolderNames.clear();
+    emit selectionChanged();
+    qint64 count = 0;
+    if (DatabaseQueue* queue = m_repository.database().queue()) {
+        try {
+            auto counting =
+                queue->readAsync([searchText](SqlConnection& db) { return countDictations(searchText, db); });
+            count = co_await counting;
+        } catch (const std::exception& error) {
+            logErrorMessage("Counting the dictations failed:", localizedDescriptionOf(error));
+        }
+    }
+    m_selectAllCount = count;
+    emit selectionChanged();
+}
+
+void HistoryManager::toggleSelectAllExclusion(const Recording& recording)
+{
+    const QString name = QFileInfo(recording.folderPath).fileName();
+    if (!m_excludedRecordingFolderNames.remove(name))
+        m_excludedRecordingFolderNames.insert(name);
+    emit selectionChanged();
+}
+
+QCoro::Task<QString> HistoryManager::selectionExportText()
+{
+    QList<ConversationExportItem> items;
+    if (!m_isSelectAllMode) {
+        for (const auto& recording : allGroupedRecordings()) {
+            if (!m_selectedRecordingIDSet.contains(recording.id))
+                continue;
+            const QString text = exportText(recording);
+            if (!text.isEmpty())
+                items.append({parseRecordingDate(recording.metadata->datetime), text});
+        }
+        co_return conversationExportText(items);
+    }
+    const QString searchText = m_selectAllSearchText;
+    const QSet<QString> excluded = m_excludedRecordingFolderNames;
+    std::vector<RecordingTable> rows;
+    if (DatabaseQueue* queue = m_repository.database().queue()) {
+        try {
+            auto reading = queue->readAsync([searchText](SqlConnection& db) {
+                if (!searchText.isEmpty())
+                    return RecordingRepository::searchAll(makeFTSMatchQuery(searchText), RecordingKindText::dictation,
+                                                          true, db);
+                return RecordingRepository::fetchAll(RecordingKindText::dictation, true, db);
+            });
+            rows = co_await reading;
+        } catch (const std::exception& error) {
+            logErrorMessage("Copying the selection failed:", localizedDescriptionOf(error));
+        }
+    }
+    for (const auto& row : rows) {
+        if (excluded.contains(row.folderName))
+            continue;
+        QString text = row.llmResult.trimmed();
+        if (text.isEmpty())
+            text = row.result.trimmed();
+        if (text.isEmpty())
+            text = row.rawResult.trimmed();
+        if (!text.isEmpty())
+            items.append({row.datetime, text});
+    }
+    co_return conversationExportText(items);
+}
+
+QCoro::Task<qint64> HistoryManager::deleteSelectAll()
+{
+    auto deleting = deleteSelectAll(m_selectAllSearchText, m_excludedRecordingFolderNames);
+    const qint64 count = co_await deleting;
+    clearSelection();
+    co_return count;
+}
+
+} // namespace velm

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace velm {
+
+/// One output stream of the sound server playing decoded audio from memory,
+/// on the default output. Calls: the main thread (or any one thread), each
+/// blocking for at most a few seconds.
+class AudioPlayback {
+public:
+    struct Format {
+        double sampleRate = 0;
+        uint32_t channels = 0;
+        bool operator==(const Format&) const = default;
+    };
+
+    virtual ~AudioPlayback() = default;
+
+    /// Replaces what is loaded with interleaved 32-bit float frames, paused at
+    /// the start. False (nothing loaded) when the sound server cannot play them.
+    virtual bool load(std::vector<float> interleaved, Format format) = 0;
+    virtual void unload() = 0;
+    virtual bool isLoaded() const = 0;
+    /// Seconds of the loaded audio.
+    virtual double duration() const = 0;
+    /// The position being heard, in seconds.
+    virtual double currentTime() const = 0;
+    /// Seeks; playing goes on from there.
+    virtual void setCurrentTime(double seconds) = 0;
+    virtual void play() = 0;
+    /// Keeps the position.
+    virtual void pause() = 0;
+    /// False when paused, not loaded, or once the end has been played.
+    virtual bool isPlaying() const = 0;
+};
+
+} // namespace velm

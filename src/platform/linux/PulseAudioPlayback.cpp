@@ -1,0 +1,251 @@
+#include "platform/linux/PulseAudioPlayback.h"
+
+#include "util/Logger.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velm {
+
+namespace {
+constexpr int kTimeoutMs = 3000;
+/// Small enough that a seek or a pause is heard at once.
+constexpr pa_usec_t kTargetLatencyUsec = 100 * PA_USEC_PER_MSEC;
+
+void onSuccess(pa_stream*, int, void* connection)
+{
+    static_cast<PulseConnection*>(connection)->signal();
+}
+} // namespace
+
+PulseAudioPlayback::PulseAudioPlayback()
+    : m_connection(std::make_unique<PulseConnection>(QStringLiteral("Velmorandine playback")))
+{
+}
+
+PulseAudioPlayback::~PulseAudioPlayback()
+{
+    unload();
+    m_connection.reset();
+}
+
+bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
+{
+    unload();
+    if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || format.sampleRate <= 0 ||
+        format.sampleRate > PA_RATE_MAX) {
+        logErrorMessage("Invalid playback format:", format.channels, "channels,", format.sampleRate, "Hz");
+        return false;
+    }
+    if (!m_connection->ensureConnected(kTimeoutMs)) {
+        logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
+        return false;
+    }
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+    PulseConnection::Lock lock(*m_connection);
+    pa_context* context = m_connection->context();
+    pa_stream* stream = pa_stream_new(context, "Velmorandine playback", &sampleFormat, nullptr);
+    if (!stream) {
+        logErrorMessage("Failed to create playback stream:", pa_strerror(pa_context_errno(context)));
+        return false;
+    }
+    m_samples = std::move(interleaved);
+    m_format = format;
+    m_frameCount = m_samples.size() / format.channels;
+    m_writeFrame = 0;
+    m_playing = false;
+    m_draining = false;
+    pa_stream_set_state_callback(stream, &PulseAudioPlayback::onStreamState, this);
+    pa_stream_set_write_callback(stream, &PulseAudioPlayback::onWrite, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUsec, &sampleFormat));
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    // Not yet m_stream: the write callback feeds only a stream that is ours.
+    if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        logErrorMessage("Failed to connect playback stream:", pa_strerror(pa_context_errno(context)));
+        pa_stream_unref(stream);
+        return false;
+    }
+    const bool settled = m_connection->waitLocked(
+        [stream] {
+            const auto state = pa_stream_get_state(stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        },
+        kTimeoutMs);
+    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        logErrorMessage("Playback stream did not become ready:",
+                        pa_strerror(settled ? pa_context_errno(context) : int(PA_ERR_TIMEOUT)));
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        m_samples.clear();
+        m_frameCount = 0;
+        return false;
+    }
+    m_stream = stream;
+    return true;
+}
+
+void PulseAudioPlayback::unload()
+{
+    if (!m_connection->mainloop())
+        return;
+    PulseConnection::Lock lock(*m_connection);
+    unloadLocked();
+}
+
+void PulseAudioPlayback::unloadLocked()
+{
+    m_playing = false;
+    m_draining = false;
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    m_samples.clear();
+    m_samples.shrink_to_fit();
+    m_frameCount = 0;
+    m_writeFrame = 0;
+}
+
+bool PulseAudioPlayback::isLoaded() const
+{
+    PulseConnection::Lock lock(*m_connection);
+    return m_stream != nullptr;
+}
+
+double PulseAudioPlayback::duration() const
+{
+    PulseConnection::Lock lock(*m_connection);
+    return m_stream ? double(m_frameCount) / m_format.sampleRate : 0;
+}
+
+uint64_t PulseAudioPlayback::heardFrameLocked() const
+{
+    if (!m_stream)
+        return 0;
+    // Frames handed over minus those still queued in the server.
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (m_playing && pa_stream_get_latency(m_stream, &latency, &negative) == 0 && !negative) {
+        const auto queued = uint64_t(double(latency) * m_format.sampleRate / double(PA_USEC_PER_SEC));
+        return m_writeFrame > queued ? m_writeFrame - queued : 0;
+    }
+    return m_writeFrame;
+}
+
+double PulseAudioPlayback::currentTime() const
+{
+    PulseConnection::Lock lock(*m_connection);
+    if (!m_stream)
+        return 0;
+    return double(std::min(heardFrameLocked(), m_frameCount)) / m_format.sampleRate;
+}
+
+void PulseAudioPlayback::restartFromLocked(uint64_t frame)
+{
+    m_draining = false;
+    m_writeFrame = std::min(frame, m_frameCount);
+    m_connection->waitOperation(pa_stream_flush(m_stream, &onSuccess, m_connection.get()), kTimeoutMs);
+}
+
+void PulseAudioPlayback::setCurrentTime(double seconds)
+{
+    PulseConnection::Lock lock(*m_connection);
+    if (!m_stream)
+        return;
+    restartFromLocked(uint64_t(std::max(seconds, 0.0) * m_format.sampleRate));
+    if (m_playing)
+        writeLocked(pa_stream_writable_size(m_stream));
+}
+
+void PulseAudioPlayback::play()
+{
+    PulseConnection::Lock lock(*m_connection);
+    if (!m_stream)
+        return;
+    if (m_writeFrame >= m_frameCount)
+        restartFromLocked(0);
+    m_playing = true;
+    writeLocked(pa_stream_writable_size(m_stream));
+    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onSuccess, m_connection.get()), kTimeoutMs))
+        logErrorMessage("Failed to start playback:", m_connection->lastErrorText());
+}
+
+void PulseAudioPlayback::pause()
+{
+    PulseConnection::Lock lock(*m_connection);
+    if (!m_stream || !m_playing)
+        return;
+    const uint64_t heard = heardFrameLocked();
+    m_playing = false;
+    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onSuccess, m_connection.get()), kTimeoutMs);
+    // What the server still held was not heard: resume from what was.
+    restartFromLocked(heard);
+}
+
+bool PulseAudioPlayback::isPlaying() const
+{
+    PulseConnection::Lock lock(*m_connection);
+    return m_stream && m_playing;
+}
+
+void PulseAudioPlayback::writeLocked(size_t bytes)
+{
+    if (!m_stream || !m_playing || bytes == (size_t)-1)
+        return;
+    const size_t frameBytes = sizeof(float) * m_format.channels;
+    const uint64_t frames = std::min<uint64_t>(bytes / frameBytes, m_frameCount - m_writeFrame);
+    if (frames > 0) {
+        const float* data = m_samples.data() + m_writeFrame * m_format.channels;
+        if (pa_stream_write(m_stream, data, frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            logErrorMessage("Playback write failed:", pa_strerror(pa_context_errno(m_connection->context())));
+            return;
+        }
+        m_writeFrame += frames;
+    }
+    if (m_writeFrame >= m_frameCount && !m_draining) {
+        m_draining = true;
+        if (pa_operation* operation = pa_stream_drain(m_stream, &PulseAudioPlayback::onDrained, this))
+            pa_operation_unref(operation);
+    }
+}
+
+void PulseAudioPlayback::onWrite(pa_stream*, size_t bytes, void* self)
+{
+    static_cast<PulseAudioPlayback*>(self)->writeLocked(bytes);
+}
+
+void PulseAudioPlayback::onDrained(pa_stream*, int success, void* self)
+{
+    auto* playback = static_cast<PulseAudioPlayback*>(self);
+    // A drain cut short by a seek or a pause reports failure and changes nothing.
+    if (success && playback->m_draining && playback->m_writeFrame >= playback->m_frameCount) {
+        playback->m_playing = false;
+        playback->m_draining = false;
+    }
+    playback->m_connection->signal();
+}
+
+void PulseAudioPlayback::onStreamState(pa_stream* stream, void* self)
+{
+    auto* playback = static_cast<PulseAudioPlayback*>(self);
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED) {
+        logErrorMessage("[Pulse] Playback stream failed:",
+                        pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+        if (playback->m_stream == stream)
+            playback->m_playing = false;
+    }
+    playback->m_connection->signal();
+}
+
+} // namespace velm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/AudioPlayback.h"
+#include "platform/linux/PulseConnection.h"
+
+#include <memory>
+
+namespace velm {
+
+/// Plays audio held in memory through a playback stream of the PulseAudio
+/// server (PipeWire serves the same protocol), on the default sink. The
+/// stream is fed from the loop's thread as the server asks for data.
+class PulseAudioPlayback final : public AudioPlayback {
+public:
+    PulseAudioPlayback();
+    ~PulseAudioPlayback() override;
+
+    bool load(std::vector<float> interleaved, Format format) override;
+    void unload() override;
+    bool isLoaded() const override;
+    double duration() const override;
+    double currentTime() const override;
+    void setCurrentTime(double seconds) override;
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override;
+
+private:
+    void unloadLocked();
+    /// With the lock held: the frame being heard now.
+    uint64_t heardFrameLocked() const;
+    /// With the lock held: drops what the server holds and goes on from `frame`.
+    void restartFromLocked(uint64_t frame);
+    void writeLocked(size_t bytes);
+    static void onWrite(pa_stream* stream, size_t bytes, void* self);
+    static void onStreamState(pa_stream* stream, void* self);
+    static void onDrained(pa_stream* stream, int success, void* self);
+
+    std::unique_ptr<PulseConnection> m_connection;
+    // All below guarded by the loop lock.
+    pa_stream* m_stream = nullptr;
+    std::vector<float> m_samples;
+    Format m_format;
+    uint64_t m_frameCount = 0;
+    uint64_t m_writeFrame = 0; ///< Next frame handed to the server.
+    bool m_playing = false;
+    bool m_draining = false;
+};
+
+} // namespace velm

@@ -1,0 +1,64 @@
+#include "app/ApplicationLifecycle.h"
+#include "app/ShutdownParticipant.h"
+#include "app/UnixSignalWatcher.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+/// A dictation that needs a moment to close its audio and write its files.
+class RunningDictation : public ShutdownParticipant {
+public:
+    explicit RunningDictation(QString metaPath) : m_metaPath(std::move(metaPath)) {}
+    QCoro::Task<void> finishForQuit() override
+    {
+        ++finishes;
+        QTimer timer;
+        timer.start(50);
+        co_await timer;
+        QFile meta(m_metaPath);
+        if (meta.open(QIODevice::WriteOnly))
+            meta.write("{\"finished\": true}");
+    }
+    int finishes = 0;
+
+private:
+    QString m_metaPath;
+};
+
+} // namespace
+
+TEST(ApplicationLifecycle, SigtermFinishesTheDictationBeforeTheLoopEnds)
+{
+    TempDir folder;
+    const QString metaPath = folder.filePath("meta.json");
+    RunningDictation dictation(metaPath);
+    bool metaWrittenWhenLoopEnded = false;
+    int exits = 0;
+    ApplicationLifecycle lifecycle([&] {
+        ++exits;
+        metaWrittenWhenLoopEnded = QFile::exists(metaPath);
+    });
+    lifecycle.addParticipant(dictation);
+    UnixSignalWatcher watcher;
+    QObject::connect(&watcher, &UnixSignalWatcher::terminationRequested, &lifecycle, [&] { lifecycle.quit(); });
+
+    std::raise(SIGTERM);
+    std::raise(SIGINT); // a second request while the first runs changes nothing
+    ASSERT_TRUE(waitUntil([&] { return exits > 0; }));
+    EXPECT_TRUE(metaWrittenWhenLoopEnded);
+    EXPECT_EQ(dictation.finishes, 1);
+    spinFor(50);
+    EXPECT_EQ(exits, 1);
+}
