@@ -13,7 +13,7 @@ RecordingSegment segment(QString text, float start, float end)
     s.text = std::move(text);
     s.start = start;
     s.end = end;
-    s.words = QList<RecordingWordTiming>{{s.text, start, end}};
+    s.words = std::vector<RecordingWordTiming>{{s.text, start, end}};
     return s;
 }
 
