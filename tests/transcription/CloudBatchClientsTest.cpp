@@ -153,7 +153,7 @@ TEST_F(CloudBatch, OpenAIUploadsWavWithTheModelsFields)
         ASSERT_EQ(output.segments.size(), 2);
         ASSERT_TRUE(output.segments[0].words);
         EXPECT_EQ(output.segments[0].words->size(), 1);
-        EXPECT_EQ(output.segments[1].words->first().text, QStringLiteral("there"));
+        EXPECT_EQ(output.segments[1].words->front().text, QStringLiteral("there"));
         const auto request = server.requests().last();
         EXPECT_TRUE(request.path.endsWith(c.translate ? "/translations" : "/transcriptions")) << c.model;
         EXPECT_EQ(request.headers.value("authorization"), "Bearer sk-test");
