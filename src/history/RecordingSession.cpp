@@ -413,6 +413,14 @@ void RecordingSession::save()
     m_executor->post([this] { saveOnWriter(); });
 }
 
+void RecordingSession::updateMetadata(std::function<void(RecordingMetadata&)> change)
+{
+    m_executor->post([this, change = std::move(change)] {
+        change(m_metadata);
+        saveOnWriter();
+    });
+}
+
 void RecordingSession::saveResult(QString text, std::vector<RecordingSegment> segments,
                                   std::vector<RecordingSpeaker> speakers, std::optional<qint64> processingTime)
 {

@@ -88,6 +88,11 @@ public:
     // Metadata.
     RecordingMetadata metadata();
     void save();
+    /// Changes the metadata on the writer, then writes meta.json and the row.
+    void updateMetadata(std::function<void(RecordingMetadata&)> change);
+    /// The server-side language model produced this session's llmResult. Any thread.
+    bool usedBundledLanguageModelFlag() const { return m_usedBundledLanguageModel.load(); }
+    void setUsedBundledLanguageModelFlag(bool used) { m_usedBundledLanguageModel.store(used); }
     void saveResult(QString text, std::vector<RecordingSegment> segments, std::vector<RecordingSpeaker> speakers,
                     std::optional<qint64> processingTime);
     void updateVoiceModel(QString key, QString name);
@@ -126,6 +131,7 @@ private:
     bool m_opusStreamFailed = false;
     std::function<void(const Error&)> m_onAudioWriteFailure;
     std::function<void(const QString&)> m_onSaveFailure;
+    std::atomic<bool> m_usedBundledLanguageModel{false};
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<SerialExecutor> m_executor;
 };

@@ -1,0 +1,36 @@
+#include "dictation/InputPasteKeys.h"
+
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/PasteConfirmation.h"
+#include "input/TextTyper.h"
+
+namespace velm {
+
+InputPasteKeys::InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
+                               PasteConfirmation& confirmation)
+    : m_keystrokes(keystrokes), m_layout(layout), m_typer(typer), m_confirmation(confirmation)
+{
+}
+
+void InputPasteKeys::postPasteKeystroke()
+{
+    m_keystrokes.postCommandKeystroke(m_layout.pasteKeyCode());
+}
+
+QCoro::Task<void> InputPasteKeys::typeText(QString text)
+{
+    co_await m_typer.typeText(std::move(text));
+}
+
+std::optional<FocusedFieldSnapshot> InputPasteKeys::captureFocusedEditableField()
+{
+    return m_confirmation.captureFocusedEditableField();
+}
+
+QCoro::Task<bool> InputPasteKeys::pasteDidNotLand(FocusedFieldSnapshot snapshot)
+{
+    co_return co_await m_confirmation.pasteDidNotLand(std::move(snapshot.element), std::move(snapshot.value));
+}
+
+} // namespace velm

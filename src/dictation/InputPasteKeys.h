@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dictation/ResultPaster.h"
+
+namespace velm {
+
+class CommandKeystrokes;
+class KeyboardLayoutCache;
+class PasteConfirmation;
+class TextTyper;
+
+/// The paste's keys over the input library: the paste chord of the current
+/// layout, the text typer and the landing check. Main thread.
+class InputPasteKeys final : public PasteKeys {
+public:
+    InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
+                   PasteConfirmation& confirmation);
+    void postPasteKeystroke() override;
+    QCoro::Task<void> typeText(QString text) override;
+    std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
+    QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) override;
+
+private:
+    CommandKeystrokes& m_keystrokes;
+    KeyboardLayoutCache& m_layout;
+    TextTyper& m_typer;
+    PasteConfirmation& m_confirmation;
+};
+
+} // namespace velm

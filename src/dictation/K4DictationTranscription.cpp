@@ -1,0 +1,78 @@
+#include "dictation/K4DictationTranscription.h"
+
+#include "modes/TaggedResponse.h"
+#include "transcription/K4Cloud.h"
+#include "transcription/K4Errors.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+qint64 milliseconds(float seconds)
+{
+    return qint64(std::round(double(seconds) * 1000.0));
+}
+
+} // namespace
+
+QString cleanServerLanguageModelText(const QString& text, bool velmoModeType)
+{
+    QString cleaned = velmoModeType ? extractTaggedResponse(text) : text;
+    static const QRegularExpression thinkBlock(QStringLiteral("<think>([\\s\\S]*?)<\\/think>"));
+    static const QRegularExpression thinkLines(QStringLiteral("^(?:\\s*(?:think|thought)\\s*(?:\\r?\\n|$))+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    cleaned.remove(thinkBlock);
+    cleaned.remove(thinkLines);
+    return cleaned.trimmed();
+}
+
+QCoro::Task<PlainTranscript> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
+                                                   K4ServerDurations& durations)
+{
+    K4TranscriptionRequest sent;
+    sent.samples = std::move(request.samples);
+    sent.language = request.language;
+    sent.vocabulary = request.vocabulary;
+    sent.sendsPrompt = request.carried;
+    sent.enableAudioVocab = false;
+    sent.prompt = request.prompt;
+    sent.encodedAudio = std::move(request.opusAudio);
+    // The server drops silence only when no on-device pass has done it already.
+    sent.silenceGate = !request.onDeviceVADApplied;
+    const K4TranscriptionResult result = co_await callbacks.send(std::move(sent));
+
+    if (result.asrDuration)
+        durations.asrMs = milliseconds(*result.asrDuration);
+    if (request.carried) {
+        QString finished = cleanServerLanguageModelText(result.text, request.velmoModeType);
+        if (callbacks.applyReplacements)
+            finished = callbacks.applyReplacements(finished);
+        if (result.llmDuration)
+            durations.llmMs = milliseconds(*result.llmDuration);
+        if (callbacks.saveLanguageModelResult)
+            callbacks.saveLanguageModelResult(finished, request.prompt, durations.llmMs);
+    }
+    // With the language model on the server, "text" is its answer and
+    // "transcription" the speech; without it "text" is the speech.
+    PlainTranscript transcript{request.carried ? result.transcription : result.text, {}};
+    for (const RecordingSegment& segment : result.segments) {
+        PlainSegment plain{segment.text, segment.start, segment.end,     segment.confidence,
+                           std::nullopt, std::nullopt,  segment.language};
+        if (segment.speaker)
+            plain.speaker = *segment.speaker;
+        if (segment.words) {
+            std::vector<PlainWord> words;
+            for (const auto& word : *segment.words)
+                words.push_back({word.text, word.start, word.end});
+            plain.words = std::move(words);
+        }
+        transcript.segments.push_back(std::move(plain));
+    }
+    co_return transcript;
+}
+
+} // namespace velm

@@ -1,0 +1,116 @@
+#include "dictation/ResultPaster.h"
+
+#include "input/PasteConfirmation.h"
+#include "util/Logger.h"
+
+#include <QTimer>
+
+namespace velm {
+
+namespace {
+
+QCoro::Task<void> typeDetached(PasteKeys& keys, QString text)
+{
+    co_await keys.typeText(std::move(text));
+}
+
+} // namespace
+
+ResultPaster::ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::function<PasteSettings()> settings,
+                           QObject* parent)
+    : QObject(parent), m_clipboard(clipboard), m_keys(keys), m_settings(std::move(settings))
+{
+}
+
+ResultPaster::~ResultPaster() = default;
+
+void ResultPaster::pasteResult(const QString& text)
+{
+    const PasteSettings settings = m_settings();
+    Job job;
+    job.text = text;
+    job.simulateKeypresses = settings.simulateKeypressesEnabled;
+    job.autoPaste = settings.autoPaste;
+    job.delayMs = job.simulateKeypresses ? 0 : int(settings.restoreClipboardTimeDelay * 1000.0);
+    const bool clipboardDueBack = settings.clipboardBehaviour != QLatin1String("default");
+    job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
+    job.transient = !settings.clipboardHistoryEnabled;
+    m_jobs.push_back(std::move(job));
+    if (!m_draining)
+        drain();
+}
+
+QCoro::Task<void> ResultPaster::drain()
+{
+    m_draining = true;
+    while (!m_jobs.empty()) {
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        co_await paste(std::move(job));
+    }
+    m_draining = false;
+}
+
+QCoro::Task<void> ResultPaster::paste(Job job)
+{
+    // A newer paste takes over the restore that is still waiting.
+    std::unique_ptr<PendingRestore> pending = std::move(m_pending);
+    if (pending)
+        pending->timer->stop();
+
+    std::optional<std::vector<PasteboardItem>> saved;
+    if (pending && m_clipboard.isOwnChange()) {
+        // The clipboard still holds the previous dictation: the user's own
+        // clipboard is the one that paste saved.
+        if (job.restore)
+            saved = std::move(pending->items);
+    } else if (job.restore) {
+        saved = m_clipboard.backupItems();
+    }
+    pending.reset();
+
+    m_clipboard.setString(job.text, job.transient);
+
+    if (job.simulateKeypresses) {
+        typeDetached(m_keys, job.text);
+    } else if (job.autoPaste) {
+        const auto snapshot = m_keys.captureFocusedEditableField();
+        m_keys.postPasteKeystroke();
+        if (snapshot && co_await m_keys.pasteDidNotLand(*snapshot)) {
+            logMessage(QStringLiteral("Paste didn't land in %1, sending Cmd+V again").arg(snapshot->bundleIdentifier));
+            m_keys.postPasteKeystroke();
+        }
+    }
+
+    if (!job.restore)
+        co_return;
+    if (!saved) {
+        logErrorMessage(QStringLiteral("Skipping clipboard restore because the original contents were unavailable"));
+        co_return;
+    }
+    auto restore = std::make_unique<PendingRestore>();
+    restore->items = std::move(*saved);
+    restore->timer = std::make_unique<QTimer>();
+    restore->timer->setSingleShot(true);
+    connect(restore->timer.get(), &QTimer::timeout, this, [this] {
+        if (!m_pending)
+            return;
+        auto items = std::move(m_pending->items);
+        // Deleting the timer inside its own signal is not safe; let it go later.
+        m_pending->timer.release()->deleteLater();
+        m_pending.reset();
+        runRestore(std::move(items));
+    });
+    restore->timer->start(job.delayMs);
+    m_pending = std::move(restore);
+}
+
+void ResultPaster::runRestore(std::vector<PasteboardItem> items)
+{
+    if (m_clipboard.isOwnChange())
+        m_clipboard.restoreItems(items);
+    else
+        logMessage(QStringLiteral("Skipping clipboard restore because the clipboard changed since the paste"));
+}
+
+} // namespace velm

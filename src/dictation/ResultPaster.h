@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace velm {
+
+struct FocusedFieldSnapshot;
+
+/// The clipboard as the paste needs it (the application's ClipboardManager). Main thread.
+class PasteClipboard {
+public:
+    virtual ~PasteClipboard() = default;
+    /// The user's clipboard, read as an automatic read; none when unreadable or empty.
+    virtual std::optional<std::vector<PasteboardItem>> backupItems() = 0;
+    virtual void setString(const QString& text, bool transient) = 0;
+    /// The clipboard still holds the application's last write.
+    virtual bool isOwnChange() const = 0;
+    virtual void restoreItems(const std::vector<PasteboardItem>& items) = 0;
+};
+
+/// Key output and the landing check as the paste needs them. Main thread.
+class PasteKeys {
+public:
+    virtual ~PasteKeys() = default;
+    /// The paste chord with the key that types "v" in the current layout.
+    virtual void postPasteKeystroke() = 0;
+    virtual QCoro::Task<void> typeText(QString text) = 0;
+    virtual std::optional<FocusedFieldSnapshot> captureFocusedEditableField() = 0;
+    /// True when the field kept its value and the focus for a quarter second.
+    virtual QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) = 0;
+};
+
+/// The settings a paste reads when it is asked for.
+struct PasteSettings {
+    QString clipboardBehaviour = QStringLiteral("bypass");
+    bool clipboardHistoryEnabled = false;
+    bool simulateKeypressesEnabled = false;
+    double restoreClipboardTimeDelay = 1.0; ///< Seconds.
+    bool autoPaste = true;                  ///< The mode's, else the global setting.
+};
+
+/// Puts a dictation's text into the focused application: typed or pasted,
+/// with the user's clipboard put back afterwards and a still-pending restore
+/// handed over to the next paste. Pastes run one after another in call order.
+/// Main thread only.
+class ResultPaster : public QObject {
+    Q_OBJECT
+public:
+    ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::function<PasteSettings()> settings,
+                 QObject* parent = nullptr);
+    ~ResultPaster() override;
+
+    /// Reads the settings now and queues the paste; returns at once.
+    void pasteResult(const QString& text);
+    bool hasPendingRestore() const { return bool(m_pending); }
+    /// No paste is queued or running (a restore may still wait).
+    bool isIdle() const { return !m_draining; }
+
+private:
+    struct Job {
+        QString text;
+        bool restore = false;
+        bool transient = false;
+        bool simulateKeypresses = false;
+        int delayMs = 0;
+        bool autoPaste = false;
+    };
+    struct PendingRestore {
+        std::unique_ptr<QTimer> timer;
+        std::vector<PasteboardItem> items;
+    };
+    QCoro::Task<void> drain();
+    QCoro::Task<void> paste(Job job);
+    void runRestore(std::vector<PasteboardItem> items);
+
+    PasteClipboard& m_clipboard;
+    PasteKeys& m_keys;
+    std::function<PasteSettings()> m_settings;
+    std::deque<Job> m_jobs;
+    bool m_draining = false;
+    std::unique_ptr<PendingRestore> m_pending;
+};
+
+} // namespace velm

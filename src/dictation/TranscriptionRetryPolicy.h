@@ -1,0 +1,12 @@
+#pragma once
+
+#include <exception>
+
+namespace velm {
+
+/// Whether a failed transcription is worth another attempt: network and
+/// timeout failures and server errors are; the K4 service's no-retry
+/// errors, bad responses and the application's own errors are not.
+bool isRetryableTranscriptionError(std::exception_ptr error);
+
+} // namespace velm

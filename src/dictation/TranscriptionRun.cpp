@@ -1,0 +1,291 @@
+#include "dictation/TranscriptionRun.h"
+
+#include "dictation/DictationEngine.h"
+#include "history/RecordingSession.h"
+#include "util/Logger.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+TranscriptionRun::TranscriptionRun(TranscriptionRunHost& host, VoiceModelTranscriber& transcriber,
+                                   RecordingRunState& state)
+    : m_host(host), m_transcriber(transcriber), m_state(state)
+{
+}
+
+bool TranscriptionRun::isK4VoiceModel(const std::optional<Model>& model, bool cloudAllowed)
+{
+    return model && model->id == QLatin1String("kv-4") && cloudAllowed;
+}
+
+QCoro::Task<void> TranscriptionRun::run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
+                                        std::stop_token cancelled)
+{
+    // Durations reported by the service belong to one recording only.
+    m_state = RecordingRunState{};
+    m_promptContext = m_host.renderPromptContext(m_host.activeMode());
+
+    if (co_await shouldRejectShortClip(samples, fromFile)) {
+        logMessage(QStringLiteral("Short-clip silence gate: no speech detected; skipping transcription"));
+        co_await finishTranscription(QString(), m_host.nowMs(), {}, std::nullopt, cancelled);
+        co_return;
+    }
+
+    const RunModeInfo mode = m_host.activeMode();
+    const std::optional<Model> model = m_host.voiceModel(mode.voiceModelID);
+    const bool cloudAllowed = m_host.cloudModelsAllowed();
+    const qint64 count = qint64(samples.size());
+    const bool localWithinLimit = model && !model->isCloud() && count <= kLocalWholeRecordingLimit;
+    std::optional<Model> checked = model;
+    if (checked && checked->isCloud() && !cloudAllowed)
+        checked.reset();
+    if (isK4VoiceModel(checked, cloudAllowed) || count <= kWholeRecordingLimit || localWithinLimit)
+        co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+    else
+        co_await transcribeLongRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+}
+
+QCoro::Task<bool> TranscriptionRun::shouldRejectShortClip(const std::vector<float>& samples, bool fromFile)
+{
+    const qint64 count = qint64(samples.size());
+    if (!m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableShortClipSilenceGate)) ||
+        m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) || count > kShortClipLimit)
+        co_return false;
+    if (m_host.activeMode().realtimeOutput && !fromFile && !m_host.realtimeTranscriptText().trimmed().isEmpty())
+        co_return false;
+
+    std::optional<SpeechSegments> segments;
+    try {
+        segments = co_await m_host.shortClipSegments(samples);
+    } catch (const std::exception& error) {
+        logErrorMessage(QStringLiteral("Short-clip silence gate: VAD error; failing open: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        co_return false;
+    }
+    bool rejected = false;
+    double fraction = -1.0;
+    if (segments) {
+        if (count == 0) {
+            rejected = true;
+        } else {
+            double covered = 0;
+            for (const auto& segment : *segments)
+                covered += std::max(0.0, segment.end - segment.start);
+            fraction = std::min(1.0, covered / double(count));
+            rejected = fraction < kMinimumSpeechFraction;
+        }
+    }
+    logDebug(QStringLiteral("Short-clip silence gate: duration=%1s segments=%2 speech_fraction=%3 rejected=%4")
+                 .arg(double(count) / 16000.0)
+                 .arg(segments ? segments->size() : 0)
+                 .arg(fraction)
+                 .arg(rejected ? QStringLiteral("true") : QStringLiteral("false")));
+    co_return rejected;
+}
+
+QCoro::Task<QStringList> TranscriptionRun::transcriptionVocabulary()
+{
+    QStringList vocabulary = m_host.settingsVocabulary();
+    if (m_host.activeMode().contextFromActiveApplication)
+        vocabulary += co_await m_host.interfaceTexts();
+    co_return vocabulary;
+}
+
+QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> samples,
+                                                             std::optional<QString> fieldText, bool fromFile,
+                                                             std::stop_token cancelled)
+{
+    const qint64 startedAtMs = m_host.nowMs();
+    m_state.silenceRemovalTrimmedSamples = false;
+    m_state.onDeviceVADApplied = false;
+    const qint64 untrimmedCount = qint64(samples.size());
+    std::vector<float> speech = samples;
+    std::optional<SpeechSegments> cutSegments;
+    if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && !samples.empty()) {
+        try {
+            const auto pass = co_await m_host.silenceRemovalSegments(samples);
+            // Cut here with the padding actually kept and overlaps merged, so
+            // the speech audio has no repeated parts and its times map back exactly.
+            SpeechCut cut = cutSpeech(samples, pass.segments, pass.applied ? kSilencePadding : 0);
+            logDebug(QStringLiteral("Trimmed %1 samples").arg(untrimmedCount - qint64(cut.samples.size())));
+            m_state.silenceRemovalTrimmedSamples = qint64(cut.samples.size()) != untrimmedCount;
+            m_state.onDeviceVADApplied = pass.applied;
+            speech = std::move(cut.samples);
+            cutSegments = std::move(cut.segments);
+        } catch (const std::exception& error) {
+            logErrorMessage(QStringLiteral("Error while clipping silence: %1").arg(QString::fromUtf8(error.what())));
+        }
+    }
+
+    VoiceModelRequest request;
+    request.samples = std::move(speech);
+    request.fieldText = fieldText;
+    request.vocabulary = co_await transcriptionVocabulary();
+    request.fromFile = fromFile;
+    VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
+
+    if (auto model = m_host.voiceModel(m_host.activeMode().voiceModelID);
+        model && (model->engine == EngineType::ggml || model->engine == EngineType::mlx))
+        m_host.scheduleVoiceModelUnload();
+
+    if (result.error) {
+        // A failed transcription is no empty dictation: the user is told why
+        // and the recording stays for a retry.
+        m_host.reportFailure(describe(result.error));
+        co_return;
+    }
+
+    std::vector<RecordingSegment> segments = std::move(result.segments);
+    if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && cutSegments)
+        segments = mapSegmentsToRecording(segments, *cutSegments);
+    const RunModeInfo mode = m_host.activeMode();
+    if (mode.diarize && !mode.usesDeepgramStreaming)
+        segments = co_await m_host.diarize(samples, std::move(segments));
+    const qint64 durationMs = qint64(double(untrimmedCount) / 16000.0 * 1000.0);
+    co_await finishTranscription(result.text, startedAtMs, std::move(segments), durationMs, cancelled);
+}
+
+QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> samples,
+                                                            std::optional<QString> fieldText, bool fromFile,
+                                                            std::stop_token cancelled)
+{
+    std::vector<ConcatenatedChunk> chunks;
+    bool segmentationFailed = false;
+    try {
+        auto segments = co_await m_host.speechSegments(samples);
+        if (!segments) {
+            co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+            co_return;
+        }
+        chunks = buildConcatenatedChunks(std::move(*segments), samples);
+    } catch (const std::exception& error) {
+        logErrorMessage(QStringLiteral("VAD segmentation failed: %1").arg(QString::fromUtf8(error.what())));
+        segmentationFailed = true;
+    }
+    if (segmentationFailed) {
+        co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+        co_return;
+    }
+
+    QString text;
+    std::vector<RecordingSegment> segments;
+    const int count = int(chunks.size());
+    for (int i = 0; i < count; ++i) {
+        VoiceModelRequest request;
+        request.samples = std::move(chunks[i].samples);
+        request.fieldText = fieldText;
+        request.vocabulary = co_await transcriptionVocabulary();
+        request.fromFile = fromFile;
+        request.partOfLongRecording = true;
+        VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
+        if (result.error) {
+            // Dropping a chunk would store a transcript with a hole in it.
+            m_host.reportFailure(describe(result.error));
+            co_return;
+        }
+        for (auto& segment : mapSegmentsToRecording(result.segments, chunks[i].originalSegments))
+            segments.push_back(std::move(segment));
+        text += QLatin1Char(' ') + result.text;
+        const int progress = int(std::ceil(double(i + 1) / double(count) * 100.0));
+        logMessage(QStringLiteral("Current Chunk: %1/%2, Progress: %3%").arg(i + 1).arg(count).arg(progress));
+        m_host.postProgress(progress);
+    }
+    if (m_host.activeMode().diarize)
+        segments = co_await m_host.diarize(samples, std::move(segments));
+    co_await finishTranscription(text, m_host.nowMs(), std::move(segments), std::nullopt, cancelled);
+}
+
+QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 startedAtMs,
+                                                        std::vector<RecordingSegment> segments,
+                                                        std::optional<qint64> durationMs, std::stop_token cancelled)
+{
+    const qint64 elapsed = m_host.nowMs() - startedAtMs;
+    auto session = m_host.dictationSession();
+    qint64 duration = 0;
+    if (durationMs)
+        duration = *durationMs;
+    else if (session)
+        duration = qint64(std::floor(std::max(0.0, session->audioDuration()) * 1000.0));
+
+    std::vector<RecordingSegment> kept;
+    // Without a known duration nothing can be told apart as hallucinated.
+    if (duration > 0) {
+        const double limit = double(duration) / 1000.0 + kHallucinationMargin;
+        for (const auto& segment : segments)
+            if (segment.start < limit)
+                kept.push_back(segment);
+    } else {
+        kept = segments;
+    }
+    QString raw = text;
+    if (kept.size() != segments.size()) {
+        logMessage(QStringLiteral("Filtered %1 hallucinated segment(s) starting after audio end (%2s)")
+                       .arg(segments.size() - kept.size())
+                       .arg(double(duration) / 1000.0));
+        QStringList texts;
+        for (const auto& segment : kept)
+            texts << segment.text;
+        raw = texts.join(QLatin1Char(' '));
+    }
+    const QString finalText = co_await m_host.postFilter(raw);
+    const qint64 processingTime = m_state.serverASRDurationMs.value_or(elapsed);
+
+    session = m_host.dictationSession();
+    QString delivered = finalText;
+    const RunModeInfo mode = m_host.activeMode();
+    if (mode.usesBundledLanguageModel && session && session->usedBundledLanguageModelFlag()) {
+        if (auto llm = session->metadata().llmResult)
+            delivered = *llm;
+    }
+
+    if (session) {
+        const auto model = m_host.voiceModel(mode.voiceModelID);
+        const QString device = m_host.selectedDeviceID();
+        const QJsonObject promptContext = m_promptContext;
+        const std::optional<qint64> llmTime = m_state.serverLLMDurationMs;
+        const QString modelName = model ? model->qualifiedName() : QString();
+        session->updateMetadata([=](RecordingMetadata& metadata) {
+            metadata.modelKey = mode.voiceModelID;
+            metadata.modelName = modelName;
+            metadata.languageModelKey = mode.usesLanguageModel ? std::optional(mode.languageModelID) : std::nullopt;
+            metadata.languageModelName = mode.usesLanguageModel ? mode.languageModelName : std::optional(QString());
+            metadata.languageSelected = mode.language;
+            metadata.literalPunctuationEnabled = mode.literalPunctuation;
+            metadata.translationEnabled = mode.translateToEnglish;
+            metadata.realtimeEnabled = mode.realtimeOutput;
+            metadata.separateSpeakersEnabled = mode.diarize;
+            metadata.systemAudioEnabled = mode.useSystemAudio;
+            metadata.applicationContextEnabled = mode.contextFromActiveApplication;
+            metadata.modeName = mode.name;
+            metadata.recordingDevice = device;
+            metadata.promptContext = promptContext;
+            metadata.rawResult = raw;
+            metadata.result = finalText;
+            metadata.languageModelProcessingTime = llmTime;
+            metadata.duration = duration;
+            metadata.processingTime = processingTime;
+            metadata.segments = kept;
+        });
+    }
+    m_host.deliver(delivered, cancelled);
+}
+
+} // namespace velm

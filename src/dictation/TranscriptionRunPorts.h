@@ -1,0 +1,122 @@
+#pragma once
+
+#include "catalog/Model.h"
+#include "dictation/DictationPorts.h"
+#include "history/RecordingMetadataParts.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace velm {
+
+class RecordingSession;
+
+/// What the transcription run reads of the active mode; read anew at each step.
+struct RunModeInfo {
+    QString name;
+    QString voiceModelID;
+    QString languageModelID;
+    bool usesLanguageModel = false;
+    std::optional<QString> languageModelName;
+    QString language;
+    bool literalPunctuation = false;
+    bool translateToEnglish = false;
+    bool realtimeOutput = false;
+    bool diarize = false;
+    bool useSystemAudio = false;
+    bool contextFromActiveApplication = false;
+    bool usesDeepgramStreaming = false;
+    bool usesScribeStreaming = false;
+    bool usesBundledLanguageModel = false;
+};
+
+/// Per-recording state shared by the run and the engine dispatch; reset at
+/// the start of every run so nothing of one recording reaches the next.
+struct RecordingRunState {
+    std::optional<qint64> serverASRDurationMs;
+    std::optional<qint64> serverLLMDurationMs;
+    bool silenceRemovalTrimmedSamples = false;
+    bool onDeviceVADApplied = false;
+};
+
+using SpeechSegments = std::vector<VoiceActivityModel::Segment>;
+
+/// The dictation engine and the application as the run needs them. Main thread.
+class TranscriptionRunHost {
+public:
+    virtual ~TranscriptionRunHost() = default;
+    virtual RunModeInfo activeMode() const = 0;
+    virtual std::optional<Model> voiceModel(const QString& id) const = 0;
+    /// True when no organisation policy forbids cloud models.
+    virtual bool cloudModelsAllowed() const = 0;
+    /// A Bool setting of the user defaults.
+    virtual bool boolSetting(const QString& key) const = 0;
+    virtual QString selectedDeviceID() const = 0;
+    /// The prompt context of the active mode and its language model.
+    virtual QJsonObject renderPromptContext(const RunModeInfo& mode) = 0;
+    /// The realtime transcript so far, untrimmed.
+    virtual QString realtimeTranscriptText() const = 0;
+    /// The short-clip voice-activity model's segments; none without a model. Throws.
+    virtual QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) = 0;
+    /// The main voice-activity model's segments; none without a model. Throws.
+    /// `samples` stays valid until the task ends (no copy of a long recording).
+    virtual QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) = 0;
+    /// The engine's silence-removal segments (its voice-activity pass). Throws.
+    struct SilencePass {
+        SpeechSegments segments;
+        bool applied = false;
+    };
+    virtual QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float> samples) = 0;
+    /// The vocabulary of the active settings.
+    virtual QStringList settingsVocabulary() const = 0;
+    /// Texts of the frontmost application's UI trees.
+    virtual QCoro::Task<QStringList> interfaceTexts() = 0;
+    virtual void scheduleVoiceModelUnload() = 0;
+    /// Speaker labels over the untrimmed samples; the segments as given when no diarizer is present.
+    virtual QCoro::Task<std::vector<RecordingSegment>> diarize(std::vector<float> samples,
+                                                               std::vector<RecordingSegment> segments) = 0;
+    virtual QCoro::Task<QString> postFilter(QString text) = 0;
+    virtual std::shared_ptr<RecordingSession> dictationSession() const = 0;
+    /// Early paste, then the result text and onComplete (DictationEngine::deliverResult).
+    virtual bool deliver(const QString& text, std::stop_token cancelled) = 0;
+    /// The engine's error path: the user is told, the recording stays for a retry.
+    virtual void reportFailure(const QString& reason) = 0;
+    /// Posts "activeTranscribeProgressUpdate".
+    virtual void postProgress(int percent) = 0;
+    virtual qint64 nowMs() const = 0;
+};
+
+/// Options of one voice-model transcription.
+struct VoiceModelRequest {
+    std::vector<float> samples;
+    std::optional<QString> fieldText;
+    QStringList vocabulary;
+    bool fromFile = false;
+    /// One chunk of a long recording: the realtime transcript and the
+    /// recording's Opus file belong to the whole recording, so neither is used.
+    bool partOfLongRecording = false;
+};
+
+/// The result of the engine choice: an error comes with no text.
+struct VoiceModelResult {
+    QString text;
+    std::vector<RecordingSegment> segments;
+    std::exception_ptr error;
+};
+
+/// The engine choice with its retries. Main thread.
+class VoiceModelTranscriber {
+public:
+    virtual ~VoiceModelTranscriber() = default;
+    virtual QCoro::Task<VoiceModelResult> transcribe(VoiceModelRequest request) = 0;
+};
+
+} // namespace velm

@@ -1,0 +1,70 @@
+#include "dictation/WhisperCppPath.h"
+
+#include "modes/Language.h"
+#include "transcription/VelmovocabCache.h"
+#include "transcription/WhisperContext.h"
+#include "util/Logger.h"
+
+namespace velm {
+
+QString whisperPrompt(const QString& languageCode, const std::optional<QString>& fieldText)
+{
+    QString prompt = Language::find(languageCode).vocabularyString;
+    if (fieldText)
+        prompt += QLatin1Char(' ') + *fieldText;
+    return prompt;
+}
+
+QString whisperLanguageCode(const QString& code)
+{
+    if (code == QLatin1String("zh-TW"))
+        return QStringLiteral("zh");
+    if (code == QLatin1String("en-UK"))
+        return QStringLiteral("en");
+    return code;
+}
+
+namespace {
+
+PlainTranscript toPlain(const QString& text, const QList<RecordingSegment>& segments)
+{
+    PlainTranscript plain{text, {}};
+    for (const RecordingSegment& segment : segments) {
+        PlainSegment out{segment.text, segment.start, segment.end,     segment.confidence,
+                         std::nullopt, std::nullopt,  segment.language};
+        if (segment.speaker)
+            out.speaker = *segment.speaker;
+        if (segment.words) {
+            std::vector<PlainWord> words;
+            for (const RecordingWordTiming& word : *segment.words)
+                words.push_back({word.text, word.start, word.end});
+            out.words = std::move(words);
+        }
+        plain.segments.push_back(std::move(out));
+    }
+    return plain;
+}
+
+} // namespace
+
+QCoro::Task<PlainTranscript> transcribeWithWhisperCpp(std::function<WhisperContext*()> context,
+                                                      VelmovocabCache& vocabulary, std::vector<float> samples,
+                                                      WhisperRunOptions options)
+{
+    const QString prompt = whisperPrompt(options.language, options.fieldText);
+    logDebug(QStringLiteral("Using prompt string %1").arg(prompt));
+    if (WhisperContext* whisper = context())
+        co_await whisper->fullTranscribe(std::move(samples), whisperLanguageCode(options.language), options.translate,
+                                         prompt, options.tokenTimestamps);
+    WhisperTranscription transcription;
+    if (WhisperContext* whisper = context())
+        transcription = co_await whisper->getTranscription(options.tokenTimestamps);
+    const auto swapped = vocabulary.swapTerms(transcription.text, transcription.segments, options.vocabulary);
+    if (swapped.text != transcription.text) {
+        logDebug(QStringLiteral("[Velmovocab][raw]   \"%1\"").arg(transcription.text));
+        logDebug(QStringLiteral("[Velmovocab][final] \"%1\" (text-only pass)").arg(swapped.text));
+    }
+    co_return toPlain(swapped.text, swapped.segments);
+}
+
+} // namespace velm

@@ -1,0 +1,201 @@
+#include "dictation/ResultPaster.h"
+
+#include "input/PasteConfirmation.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+PasteboardItem textItem(const QString& text)
+{
+    PasteboardItem item;
+    item.formats.append({QStringLiteral("text/plain"), text.toUtf8()});
+    return item;
+}
+
+/// A clipboard whose own-write mark is kept like the real manager's.
+class FakeClipboard final : public PasteClipboard {
+public:
+    std::optional<std::vector<PasteboardItem>> backupItems() override
+    {
+        ++backups;
+        if (items.empty())
+            return std::nullopt;
+        return items;
+    }
+    void setString(const QString& text, bool isTransient) override
+    {
+        items = {textItem(text)};
+        transient = isTransient;
+        own = true;
+        writes.push_back(text);
+    }
+    bool isOwnChange() const override { return own; }
+    void restoreItems(const std::vector<PasteboardItem>& restored) override
+    {
+        items = restored;
+        own = true;
+        ++restores;
+    }
+    /// The user copies something.
+    void userCopies(const QString& text)
+    {
+        items = {textItem(text)};
+        own = false;
+    }
+    QString text() const { return items.empty() ? QString() : QString::fromUtf8(items[0].formats.value(0).second); }
+    std::vector<PasteboardItem> items;
+    bool own = false;
+    bool transient = false;
+    int backups = 0;
+    int restores = 0;
+    std::vector<QString> writes;
+};
+
+class FakeKeys final : public PasteKeys {
+public:
+    void postPasteKeystroke() override { pasted.push_back(clipboard->text()); }
+    QCoro::Task<void> typeText(QString text) override
+    {
+        typed.push_back(text);
+        co_return;
+    }
+    std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override
+    {
+        if (!watched)
+            return std::nullopt;
+        return FocusedFieldSnapshot{QStringLiteral("chromium-browser"), nullptr, QStringLiteral("draft")};
+    }
+    QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot) override { co_return lost; }
+    FakeClipboard* clipboard = nullptr;
+    bool watched = false;
+    bool lost = false;
+    std::vector<QString> pasted;
+    std::vector<QString> typed;
+};
+
+class ResultPasterTest : public ::testing::Test {
+protected:
+    ResultPasterTest()
+    {
+        m_keys.clipboard = &m_clipboard;
+        m_settings.restoreClipboardTimeDelay = 0.05;
+    }
+    void settle(int ms = 150)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    FakeClipboard m_clipboard;
+    FakeKeys m_keys;
+    PasteSettings m_settings;
+    ResultPaster m_paster{m_clipboard, m_keys, [this] { return m_settings; }};
+};
+
+TEST_F(ResultPasterTest, SettingsDecideInsertionAndRestore)
+{
+    struct Case {
+        const char* name;
+        QString behaviour;
+        bool typing;
+        bool autoPaste;
+        bool pasted;
+        bool typed;
+        QString clipboardAfter;
+    };
+    const Case cases[] = {
+        {"bypass, auto-paste", "bypass", false, true, true, false, "mine"},
+        {"default keeps the text", "default", false, true, true, false, "dictated"},
+        {"auto-paste off, typing off", "bypass", false, false, false, false, "dictated"},
+        {"typing with bypass", "bypass", true, false, false, true, "mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.pasted.clear();
+        m_keys.typed.clear();
+        m_settings.clipboardBehaviour = c.behaviour;
+        m_settings.simulateKeypressesEnabled = c.typing;
+        m_settings.autoPaste = c.autoPaste;
+        m_paster.pasteResult(QStringLiteral("dictated"));
+        settle();
+        EXPECT_EQ(m_clipboard.writes.back(), QStringLiteral("dictated"));
+        EXPECT_TRUE(m_clipboard.transient);
+        EXPECT_EQ(m_keys.pasted.size(), c.pasted ? 1u : 0u);
+        EXPECT_EQ(m_keys.typed.size(), c.typed ? 1u : 0u);
+        EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+        EXPECT_FALSE(m_paster.hasPendingRestore());
+    }
+}
+
+TEST_F(ResultPasterTest, TwoQuickDictationsPasteInOrderAndRestoreTheUsersClipboardOnce)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_settings.restoreClipboardTimeDelay = 0.2;
+    m_paster.pasteResult(QStringLiteral("first"));
+    m_paster.pasteResult(QStringLiteral("second"));
+    settle(50);
+    EXPECT_EQ(m_keys.pasted, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_TRUE(m_paster.hasPendingRestore());
+    EXPECT_EQ(m_clipboard.backups, 1);
+    settle(300);
+    EXPECT_EQ(m_clipboard.restores, 1);
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
+}
+
+TEST_F(ResultPasterTest, SecondPasteWithoutRestoreCancelsThePendingOne)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_settings.restoreClipboardTimeDelay = 0.2;
+    m_paster.pasteResult(QStringLiteral("first"));
+    settle(30);
+    m_settings.clipboardBehaviour = QStringLiteral("default");
+    m_paster.pasteResult(QStringLiteral("second"));
+    settle(300);
+    EXPECT_EQ(m_clipboard.restores, 0);
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("second"));
+}
+
+TEST_F(ResultPasterTest, RestoreIsSkippedWhenNothingWasSavedOrTheUserCopied)
+{
+    m_clipboard.items.clear();
+    m_paster.pasteResult(QStringLiteral("dictated"));
+    settle();
+    EXPECT_FALSE(m_paster.hasPendingRestore());
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("dictated"));
+
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_settings.restoreClipboardTimeDelay = 0.1;
+    m_paster.pasteResult(QStringLiteral("again"));
+    settle(20);
+    m_clipboard.userCopies(QStringLiteral("copied meanwhile"));
+    settle(200);
+    EXPECT_EQ(m_clipboard.restores, 0);
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("copied meanwhile"));
+}
+
+TEST_F(ResultPasterTest, LostPasteInAWatchedFieldIsSentOnceMore)
+{
+    struct Case {
+        bool watched;
+        bool lost;
+        std::size_t pastes;
+    };
+    for (const Case& c : {Case{true, true, 2}, Case{true, false, 1}, Case{false, true, 1}}) {
+        m_keys.pasted.clear();
+        m_keys.watched = c.watched;
+        m_keys.lost = c.lost;
+        m_paster.pasteResult(QStringLiteral("text"));
+        settle(20);
+        EXPECT_EQ(m_keys.pasted.size(), c.pastes) << c.watched << c.lost;
+    }
+}
+
+} // namespace
+} // namespace velm

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dictation/TranscriptionRun.h"
+
+#include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSession.h"
+#include "support/TempDir.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+namespace velm::test {
+
+inline QCoro::Task<void> nextTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+}
+
+/// The engine and the application around the run, scripted.
+class FakeRunHost final : public TranscriptionRunHost {
+public:
+    RunModeInfo activeMode() const override { return mode; }
+    std::optional<Model> voiceModel(const QString& id) const override
+    {
+        auto found = models.find(id);
+        return found == models.end() ? std::nullopt : std::optional(found->second);
+    }
+    bool cloudModelsAllowed() const override { return cloudAllowed; }
+    bool boolSetting(const QString& key) const override { return settings.value(key, false); }
+    QString selectedDeviceID() const override { return QStringLiteral("usb-mic"); }
+    QJsonObject renderPromptContext(const RunModeInfo& m) override { return {{QStringLiteral("mode"), m.name}}; }
+    QString realtimeTranscriptText() const override { return realtimeText; }
+    QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float>) override
+    {
+        ++shortClipRuns;
+        co_await nextTurn();
+        if (shortClipFails)
+            throw std::runtime_error("model broke");
+        co_return shortClip;
+    }
+    QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>&) override
+    {
+        co_await nextTurn();
+        if (segmentationFails)
+            throw std::runtime_error("segmentation broke");
+        co_return speech;
+    }
+    QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float>) override
+    {
+        co_await nextTurn();
+        co_return silencePass;
+    }
+    QStringList settingsVocabulary() const override { return {QStringLiteral("Velmo")}; }
+    QCoro::Task<QStringList> interfaceTexts() override { co_return QStringList{QStringLiteral("Inbox")}; }
+    void scheduleVoiceModelUnload() override { ++unloadsScheduled; }
+    QCoro::Task<std::vector<RecordingSegment>> diarize(std::vector<float>, std::vector<RecordingSegment> s) override
+    {
+        for (auto& segment : s)
+            segment.speaker = 1;
+        co_return s;
+    }
+    QCoro::Task<QString> postFilter(QString text) override { co_return text.trimmed(); }
+    std::shared_ptr<RecordingSession> dictationSession() const override { return session; }
+    bool deliver(const QString& text, std::stop_token) override
+    {
+        delivered.push_back(text);
+        return true;
+    }
+    void reportFailure(const QString& reason) override { failures.push_back(reason); }
+    void postProgress(int percent) override { progress.push_back(percent); }
+    qint64 nowMs() const override { return now; }
+
+    RunModeInfo mode;
+    std::map<QString, Model> models;
+    bool cloudAllowed = true;
+    QHash<QString, bool> settings;
+    QString realtimeText;
+    std::optional<SpeechSegments> shortClip;
+    bool shortClipFails = false;
+    int shortClipRuns = 0;
+    std::optional<SpeechSegments> speech;
+    bool segmentationFails = false;
+    SilencePass silencePass;
+    std::shared_ptr<RecordingSession> session;
+    int unloadsScheduled = 0;
+    std::vector<QString> delivered;
+    std::vector<QString> failures;
+    std::vector<int> progress;
+    qint64 now = 1'700'000'000'000;
+};
+
+/// Answers each request from a script; keeps what it was asked.
+class ScriptedTranscriber final : public VoiceModelTranscriber {
+public:
+    QCoro::Task<VoiceModelResult> transcribe(VoiceModelRequest request) override
+    {
+        co_await nextTurn();
+        requests.push_back(request);
+        if (answer)
+            co_return answer(requests.back(), int(requests.size()) - 1);
+        co_return VoiceModelResult{QStringLiteral("hello world"), {}, nullptr};
+    }
+    std::function<VoiceModelResult(const VoiceModelRequest&, int index)> answer;
+    std::vector<VoiceModelRequest> requests;
+};
+
+inline Model makeModel(const QString& id, EngineType engine)
+{
+    Model model;
+    model.id = id;
+    model.engine = engine;
+    return model;
+}
+
+} // namespace velm::test
