@@ -1,0 +1,290 @@
+// GLib's headers name struct fields "signals"; they come before any Qt header
+// so that Qt's keyword macros cannot rewrite them.
+#include <libecal/libecal.h>
+
+#include "platform/linux/EdsCalendarStore.h"
+
+#include "util/Logger.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMetaObject>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <mutex>
+
+namespace velm {
+
+namespace {
+
+/// A GLib object reference released on scope exit.
+template <typename T> struct GObjectRef {
+    T* object = nullptr;
+    GObjectRef() = default;
+    explicit GObjectRef(T* owned) : object(owned) {}
+    GObjectRef(const GObjectRef&) = delete;
+    GObjectRef& operator=(const GObjectRef&) = delete;
+    GObjectRef(GObjectRef&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
+    GObjectRef& operator=(GObjectRef&& other) noexcept
+    {
+        std::swap(object, other.object);
+        return *this;
+    }
+    ~GObjectRef()
+    {
+        if (object)
+            g_object_unref(object);
+    }
+    T* get() const { return object; }
+};
+
+QString errorText(GError* error)
+{
+    const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    g_clear_error(&error);
+    return text;
+}
+
+QString addressOf(const char* value)
+{
+    QString address = QString::fromUtf8(value).trimmed();
+    if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        address = address.mid(7);
+    return address.toLower();
+}
+
+std::optional<QString> textOrNone(const char* value)
+{
+    if (!value || !*value)
+        return std::nullopt;
+    return QString::fromUtf8(value);
+}
+
+/// An instance time as an absolute moment. Dates (all-day events) and floating
+/// times are the user's wall clock.
+QDateTime toDateTime(ICalTime* time)
+{
+    if (!time)
+        return {};
+    gint year = 0, month = 0, day = 0;
+    i_cal_time_get_date(time, &year, &month, &day);
+    const QDate date(year, month, day);
+    if (i_cal_time_is_date(time))
+        return QDateTime(date, QTime(0, 0));
+    if (i_cal_time_is_utc(time))
+        return QDateTime::fromSecsSinceEpoch(i_cal_time_as_timet(time), QTimeZone::utc());
+    if (ICalTimezone* zone = i_cal_time_get_timezone(time))
+        return QDateTime::fromSecsSinceEpoch(i_cal_time_as_timet_with_zone(time, zone), QTimeZone::utc());
+    return QDateTime(date, QTime(i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time)));
+}
+
+QList<CalendarStoreAttendee> attendeesOf(ICalComponent* component, const QStringList& ownAddresses)
+{
+    QList<CalendarStoreAttendee> attendees;
+    for (ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_ATTENDEE_PROPERTY); property;
+         property = i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY)) {
+        GObjectRef<ICalProperty> owned(property);
+        CalendarStoreAttendee attendee;
+        attendee.isCurrentUser = ownAddresses.contains(addressOf(i_cal_property_get_attendee(property)));
+        if (ICalParameter* name = i_cal_property_get_first_parameter(property, I_CAL_CN_PARAMETER)) {
+            GObjectRef<ICalParameter> ownedName(name);
+            attendee.name = QString::fromUtf8(i_cal_parameter_get_cn(name));
+        }
+        if (ICalParameter* status = i_cal_property_get_first_parameter(property, I_CAL_PARTSTAT_PARAMETER)) {
+            GObjectRef<ICalParameter> ownedStatus(status);
+            attendee.declined = i_cal_parameter_get_partstat(status) == I_CAL_PARTSTAT_DECLINED;
+        }
+        attendees.append(attendee);
+    }
+    return attendees;
+}
+
+struct InstanceSink {
+    const QStringList* ownAddresses = nullptr;
+    std::vector<CalendarStoreEvent>* events = nullptr;
+};
+
+gboolean collectInstance(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                         GError**)
+{
+    auto* sink = static_cast<InstanceSink*>(data);
+    CalendarStoreEvent event;
+    event.identifier = QString::fromUtf8(i_cal_component_get_uid(component));
+    event.title = textOrNone(i_cal_component_get_summary(component));
+    event.start = toDateTime(start);
+    event.end = toDateTime(end);
+    event.allDay = start && i_cal_time_is_date(start);
+    event.cancelled = i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED;
+    if (ICalProperty* url = i_cal_component_get_first_property(component, I_CAL_URL_PROPERTY)) {
+        GObjectRef<ICalProperty> owned(url);
+        if (auto text = textOrNone(i_cal_property_get_url(url)))
+            event.url = QUrl(*text);
+    }
+    event.location = textOrNone(i_cal_component_get_location(component));
+    event.notes = textOrNone(i_cal_component_get_description(component));
+    event.attendees = attendeesOf(component, *sink->ownAddresses);
+    sink->events->push_back(std::move(event));
+    return TRUE;
+}
+
+/// The server's calendar list is on the session bus or can be started there.
+/// Asked first because the client library waits for it for half a minute.
+bool calendarServerReachable()
+{
+    // The bus name of the calendar list of Evolution Data Server 3.x.
+    const QString name = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+} // namespace
+
+struct EdsCalendarStore::Private {
+    struct Calendar {
+        GObjectRef<ECalClient> client;
+        GObjectRef<ECalClientView> view;
+    };
+
+    QStringList ownAddresses;
+    GObjectRef<ESourceRegistry> registry;
+    std::vector<gulong> registryHandlers;
+    std::mutex mutex;
+    /// Opened calendars by source id; filled on first use.
+    std::map<QString, Calendar> calendars;
+    CalendarStore* owner = nullptr;
+};
+
+namespace {
+
+void onCalendarChanged(EdsCalendarStore::Private* d)
+{
+    CalendarStore* owner = d->owner;
+    QMetaObject::invokeMethod(
+        owner, [owner] { emit owner->changed(); }, Qt::QueuedConnection);
+}
+
+void onViewObjects(ECalClientView*, gpointer, gpointer data)
+{
+    onCalendarChanged(static_cast<EdsCalendarStore::Private*>(data));
+}
+
+void onSourcesChanged(ESourceRegistry*, ESource* source, gpointer data)
+{
+    auto* d = static_cast<EdsCalendarStore::Private*>(data);
+    {
+        // A removed or disabled calendar is closed; an added one opens on the next read.
+        std::lock_guard lock(d->mutex);
+        d->calendars.erase(QString::fromUtf8(e_source_get_uid(source)));
+    }
+    onCalendarChanged(d);
+}
+
+/// Opens one calendar and watches its events; none when it cannot be opened.
+std::optional<EdsCalendarStore::Private::Calendar> openCalendar(ESource* source, EdsCalendarStore::Private* d)
+{
+    GError* error = nullptr;
+    // Do not wait for remote calendars to come online: their cached events are read at once.
+    EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+    if (!client) {
+        logErrorMessage("Could not open calendar", QString::fromUtf8(e_source_get_display_name(source)), ":",
+                        errorText(error));
+        return std::nullopt;
+    }
+    EdsCalendarStore::Private::Calendar calendar{GObjectRef<ECalClient>(E_CAL_CLIENT(client)), {}};
+    ECalClientView* view = nullptr;
+    if (e_cal_client_get_view_sync(calendar.client.get(), "#t", &view, nullptr, &error)) {
+        calendar.view = GObjectRef<ECalClientView>(view);
+        for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
+            g_signal_connect(view, signal, G_CALLBACK(onViewObjects), d);
+        e_cal_client_view_start(view, &error);
+    }
+    if (error)
+        logErrorMessage("Calendar changes are not watched:", errorText(error));
+    return calendar;
+}
+
+} // namespace
+
+std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(QStringList ownAddresses, QObject* parent)
+{
+    if (!calendarServerReachable()) {
+        logMessage("Calendar server not available on the session bus");
+        return nullptr;
+    }
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        logMessage("Calendar server not available:", errorText(error));
+        return nullptr;
+    }
+    auto d = std::make_unique<Private>();
+    d->registry = GObjectRef<ESourceRegistry>(registry);
+    for (const QString& address : ownAddresses)
+        d->ownAddresses.append(addressOf(address.toUtf8().constData()));
+    return std::unique_ptr<EdsCalendarStore>(new EdsCalendarStore(std::move(d), parent));
+}
+
+EdsCalendarStore::EdsCalendarStore(std::unique_ptr<Private> d, QObject* parent) : CalendarStore(parent), d(std::move(d))
+{
+    this->d->owner = this;
+    for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled"})
+        this->d->registryHandlers.push_back(
+            g_signal_connect(this->d->registry.get(), signal, G_CALLBACK(onSourcesChanged), this->d.get()));
+}
+
+EdsCalendarStore::~EdsCalendarStore()
+{
+    for (gulong handler : d->registryHandlers)
+        g_signal_handler_disconnect(d->registry.get(), handler);
+    std::lock_guard lock(d->mutex);
+    for (auto& [uid, calendar] : d->calendars) {
+        if (calendar.view.get()) {
+            g_signal_handlers_disconnect_by_data(calendar.view.get(), d.get());
+            e_cal_client_view_stop(calendar.view.get(), nullptr);
+        }
+    }
+}
+
+QCoro::Task<bool> EdsCalendarStore::requestFullAccess()
+{
+    co_return true;
+}
+
+std::vector<CalendarStoreEvent> EdsCalendarStore::events(const QDateTime& from, const QDateTime& to) const
+{
+    std::vector<CalendarStoreEvent> events;
+    if (!from.isValid() || !to.isValid() || to <= from)
+        return events;
+    GList* sources = e_source_registry_list_enabled(d->registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+    std::lock_guard lock(d->mutex);
+    for (GList* item = sources; item; item = item->next) {
+        auto* source = static_cast<ESource*>(item->data);
+        const QString uid = QString::fromUtf8(e_source_get_uid(source));
+        auto found = d->calendars.find(uid);
+        if (found == d->calendars.end()) {
+            auto calendar = openCalendar(source, d.get());
+            if (!calendar)
+                continue;
+            found = d->calendars.emplace(uid, std::move(*calendar)).first;
+        }
+        InstanceSink sink{&d->ownAddresses, &events};
+        e_cal_client_generate_instances_sync(found->second.client.get(), time_t(from.toSecsSinceEpoch()),
+                                             time_t(to.toSecsSinceEpoch()), nullptr, collectInstance, &sink);
+    }
+    g_list_free_full(sources, g_object_unref);
+    // Instances touching the range's edges are reported by the server; keep the overlapping ones.
+    std::erase_if(events, [&](const CalendarStoreEvent& event) {
+        return !(event.start < to && (event.end > from || (event.end == event.start && event.start >= from)));
+    });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CalendarStoreEvent& a, const CalendarStoreEvent& b) { return a.start < b.start; });
+    return events;
+}
+
+} // namespace velm
