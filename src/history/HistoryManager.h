@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/RecordingFilters.h"
+#include "history/HistorySegment.h"
 #include "history/Recording.h"
 
 #include <QHash>
@@ -109,6 +110,8 @@ public:
     const QList<QUuid>& selectedRecordingIDs() const { return m_selectedRecordingIDs; }
     const QSet<QUuid>& selectedRecordingIDSet() const { return m_selectedRecordingIDSet; }
     const std::optional<Recording>& selectedRecording() const { return m_selectedRecording; }
+    /// The display segments of the recording whose full metadata was loaded last.
+    const std::vector<HistorySegment>& selectedRecordingSegments() const { return m_selectedRecordingSegments; }
     const std::optional<Recording>& fullScreenRecording() const { return m_fullScreenRecording; }
     void setFullScreenRecording(std::optional<Recording> recording);
     bool isSelectAllMode() const { return m_isSelectAllMode; }
@@ -119,7 +122,8 @@ public:
     QList<Recording> allGroupedRecordings() const;
 
     /// The recording with its whole meta.json; the given one when that cannot
-    /// be read (logged).
+    /// be read (logged). Either way its transcript's display segments become
+    /// `selectedRecordingSegments`.
     QCoro::Task<Recording> loadFullMetadata(Recording recording);
     void selectRecording(const Recording& recording);
     /// A plain click selects and opens the row; an extend click adds the
@@ -169,6 +173,7 @@ public:
 
 signals:
     void selectionChanged();
+    void selectedRecordingSegmentsChanged();
     void meetingRecordingsChanged();
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
     void recordingsChanged();
@@ -182,6 +187,7 @@ private:
     void insertIntoDateGroups(const Recording& recording);
     void removeFromDateGroups(const QUuid& id);
     void removeRecording(const QUuid& id);
+    void publishSelectedRecordingSegments(const Recording& recording);
 
     const RecordingRepository& m_repository;
     NotificationCenter& m_notifications;
@@ -204,6 +210,7 @@ private:
     QList<QUuid> m_selectedRecordingIDs;
     QSet<QUuid> m_selectedRecordingIDSet;
     std::optional<Recording> m_selectedRecording;
+    std::vector<HistorySegment> m_selectedRecordingSegments;
     std::optional<Recording> m_fullScreenRecording;
     bool m_isSelectAllMode = false;
     QString m_selectAllSearchText;
