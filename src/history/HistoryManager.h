@@ -2,6 +2,7 @@
 
 #include "database/RecordingFilters.h"
 #include "history/HistorySegment.h"
+#include "history/MeetingSummaryOutput.h"
 #include "history/Recording.h"
 
 #include <QHash>
@@ -85,11 +86,14 @@ public:
     // goes through `updateMetadata`, one change at a time; callers that show
     // the recording keep their own copy up to date.
     QCoro::Task<bool> updateMeetingMetadata(const Recording& recording, MetadataChange change);
-    /// Title (an empty one removes it), language-model notes and private notes.
+    /// Title (an empty one removes it), language-model notes and private
+    /// notes; with the summary stage's output, the model, time and prompt that
+    /// made the notes.
     QCoro::Task<bool> updateMeetingSummary(const Recording& recording, QString title,
                                            std::optional<QString> languageModelText,
                                            std::optional<QString> privateNotes,
-                                           std::optional<QString> privateNotesTitle);
+                                           std::optional<QString> privateNotesTitle,
+                                           std::optional<MeetingSummaryOutput> summaryOutput = std::nullopt);
     QCoro::Task<bool> saveTemplateSummary(const Recording& recording, QString title, MeetingTemplateSummary summary,
                                           std::optional<QString> privateNotes, std::optional<QString> privateNotesTitle,
                                           bool makeCurrent);
