@@ -1,6 +1,8 @@
 #pragma once
 
 #include "database/RecordingFilters.h"
+#include "history/HistorySegment.h"
+#include "history/MeetingSummaryOutput.h"
 #include "history/Recording.h"
 
 #include <QHash>
@@ -84,11 +86,14 @@ public:
     // goes through `updateMetadata`, one change at a time; callers that show
     // the recording keep their own copy up to date.
     QCoro::Task<bool> updateMeetingMetadata(const Recording& recording, MetadataChange change);
-    /// Title (an empty one removes it), language-model notes and private notes.
+    /// Title (an empty one removes it), language-model notes and private
+    /// notes; with the summary stage's output, the model, time and prompt that
+    /// made the notes.
     QCoro::Task<bool> updateMeetingSummary(const Recording& recording, QString title,
                                            std::optional<QString> languageModelText,
                                            std::optional<QString> privateNotes,
-                                           std::optional<QString> privateNotesTitle);
+                                           std::optional<QString> privateNotesTitle,
+                                           std::optional<MeetingSummaryOutput> summaryOutput = std::nullopt);
     QCoro::Task<bool> saveTemplateSummary(const Recording& recording, QString title, MeetingTemplateSummary summary,
                                           std::optional<QString> privateNotes, std::optional<QString> privateNotesTitle,
                                           bool makeCurrent);
@@ -109,6 +114,8 @@ public:
     const QList<QUuid>& selectedRecordingIDs() const { return m_selectedRecordingIDs; }
     const QSet<QUuid>& selectedRecordingIDSet() const { return m_selectedRecordingIDSet; }
     const std::optional<Recording>& selectedRecording() const { return m_selectedRecording; }
+    /// The display segments of the recording whose full metadata was loaded last.
+    const std::vector<HistorySegment>& selectedRecordingSegments() const { return m_selectedRecordingSegments; }
     const std::optional<Recording>& fullScreenRecording() const { return m_fullScreenRecording; }
     void setFullScreenRecording(std::optional<Recording> recording);
     bool isSelectAllMode() const { return m_isSelectAllMode; }
@@ -119,7 +126,8 @@ public:
     QList<Recording> allGroupedRecordings() const;
 
     /// The recording with its whole meta.json; the given one when that cannot
-    /// be read (logged).
+    /// be read (logged). Either way its transcript's display segments become
+    /// `selectedRecordingSegments`.
     QCoro::Task<Recording> loadFullMetadata(Recording recording);
     void selectRecording(const Recording& recording);
     /// A plain click selects and opens the row; an extend click adds the
@@ -169,6 +177,7 @@ public:
 
 signals:
     void selectionChanged();
+    void selectedRecordingSegmentsChanged();
     void meetingRecordingsChanged();
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
     void recordingsChanged();
@@ -182,6 +191,7 @@ private:
     void insertIntoDateGroups(const Recording& recording);
     void removeFromDateGroups(const QUuid& id);
     void removeRecording(const QUuid& id);
+    void publishSelectedRecordingSegments(const Recording& recording);
 
     const RecordingRepository& m_repository;
     NotificationCenter& m_notifications;
@@ -204,6 +214,7 @@ private:
     QList<QUuid> m_selectedRecordingIDs;
     QSet<QUuid> m_selectedRecordingIDSet;
     std::optional<Recording> m_selectedRecording;
+    std::vector<HistorySegment> m_selectedRecordingSegments;
     std::optional<Recording> m_fullScreenRecording;
     bool m_isSelectAllMode = false;
     QString m_selectAllSearchText;

@@ -46,11 +46,14 @@ QCoro::Task<bool> HistoryManager::updateMeetingMetadata(const Recording& recordi
 QCoro::Task<bool> HistoryManager::updateMeetingSummary(const Recording& recording, QString title,
                                                        std::optional<QString> languageModelText,
                                                        std::optional<QString> privateNotes,
-                                                       std::optional<QString> privateNotesTitle)
+                                                       std::optional<QString> privateNotesTitle,
+                                                       std::optional<MeetingSummaryOutput> summaryOutput)
 {
     auto updating = updateMeetingMetadata(recording, [=](RecordingMetadata& metadata) {
         applyTitle(title, metadata);
         metadata.llmResult = languageModelText;
+        if (summaryOutput)
+            metadata.applySummaryOutput(*summaryOutput);
         applyPrivateNotes(privateNotes, privateNotesTitle, metadata);
     });
     co_return co_await updating;

@@ -34,10 +34,19 @@ void HistoryManager::setFullScreenRecording(std::optional<Recording> recording)
     emit selectionChanged();
 }
 
+void HistoryManager::publishSelectedRecordingSegments(const Recording& recording)
+{
+    m_selectedRecordingSegments =
+        recording.metadata ? makeHistorySegments(recording.metadata->segments) : std::vector<HistorySegment>{};
+    emit selectedRecordingSegmentsChanged();
+}
+
 QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
 {
-    if (recording.fullMetadataLoaded)
+    if (recording.fullMetadataLoaded) {
+        publishSelectedRecordingSegments(recording);
         co_return recording;
+    }
     const QString folderPath = recording.folderPath;
     auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<RecordingMetadata, QString> {
         try {
@@ -49,11 +58,13 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
     auto result = co_await reading;
     if (auto* failure = std::get_if<QString>(&result)) {
         logErrorMessage(QStringLiteral("Error loading full metadata from meta.json: ") + *failure);
+        publishSelectedRecordingSegments(recording);
         co_return recording;
     }
     // A new metadata object: the list's copies keep their partial one.
     recording.metadata = std::make_shared<RecordingMetadata>(std::move(std::get<RecordingMetadata>(result)));
     recording.fullMetadataLoaded = true;
+    publishSelectedRecordingSegments(recording);
     co_return recording;
 }
 

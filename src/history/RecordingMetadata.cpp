@@ -1,5 +1,7 @@
 #include "history/RecordingMetadata.h"
 
+#include "history/MeetingSummaryOutput.h"
+
 #include "database/RecordingTable.h"
 #include "util/Error.h"
 #include "util/TranscriptChunking.h"
@@ -393,6 +395,16 @@ void RecordingMetadata::upsertTemplateSummary(MeetingTemplateSummary summary)
         list.push_back(std::move(summary));
     }
     templateSummaries = std::move(list);
+}
+
+void RecordingMetadata::applySummaryOutput(const MeetingSummaryOutput& output)
+{
+    if (!output.languageModel)
+        return;
+    languageModelKey = output.languageModel->id;
+    languageModelName = output.languageModel->name;
+    languageModelProcessingTime = output.processingTime;
+    prompt = output.prompt;
 }
 
 bool RecordingMetadata::updateShare(const std::optional<MeetingShareLink>& link, const std::optional<QString>& key)

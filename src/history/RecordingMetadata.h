@@ -14,6 +14,8 @@
 
 namespace velm {
 
+struct MeetingSummaryOutput;
+
 struct RecordingTable;
 
 /// The metadata of one recording: the JSON of its folder's meta.json.
@@ -86,6 +88,9 @@ struct RecordingMetadata {
     bool updateShare(const std::optional<MeetingShareLink>& link, const std::optional<QString>& key);
     /// The current notes and, for a template other than the built-in one, its key.
     std::pair<QString, std::optional<QString>> currentSummary() const;
+    /// Records the model that wrote the notes, its time and prompt; nothing
+    /// changes when no model wrote them.
+    void applySummaryOutput(const MeetingSummaryOutput& output);
 };
 
 /// Keys of the built-in meeting templates (their notes live in llmResult).

@@ -326,12 +326,61 @@ double RecordingSession::audioDuration()
 {
     if (!m_folderPath)
         return 0;
-    return onWriter([this] {
-        if (m_audioFormat == RecordingAudioFormat::ogg)
-            return double(m_opusSamplesWritten) / kOpusSampleRate;
-        // The length of the audio, not the time since the session began.
-        return double(WavIO::duration(QDir(*m_folderPath).filePath(kRecordingWavFileName)));
-    });
+    if (m_audioFormat == RecordingAudioFormat::ogg) {
+        const auto info = oggAudioInfo();
+        return info ? double(info->duration) : 0.0;
+    }
+    // The length of the audio, not the time since the session began.
+    return double(wavAudioInfo().duration);
+}
+
+namespace {
+/// The size of a file, or why it cannot be had.
+std::optional<quint64> fileSizeOf(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("No such file: ") + path;
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("Not a file: ") + path;
+        return std::nullopt;
+    }
+    return quint64(info.size());
+}
+} // namespace
+
+std::optional<RecordingSession::AudioInfo> RecordingSession::oggAudioInfo()
+{
+    if (!m_folderPath)
+        return std::nullopt;
+    // On the writer: the count includes every write queued before this call.
+    const qint64 samples = onWriter([this] { return m_opusSamplesWritten; });
+    const float duration = float(double(samples) / kOpusSampleRate);
+    QString error;
+    const auto size = fileSizeOf(QDir(*m_folderPath).filePath(kRecordingOggFileName), &error);
+    if (!size) {
+        if (samples == 0)
+            return std::nullopt;
+        logErrorMessage("Error getting ogg audio file attributes: " + error);
+        return AudioInfo{duration, std::nullopt};
+    }
+    return AudioInfo{duration, size};
+}
+
+RecordingSession::AudioInfo RecordingSession::wavAudioInfo()
+{
+    if (!m_folderPath)
+        return {};
+    const QString path = QDir(*m_folderPath).filePath(kRecordingWavFileName);
+    // Reads the file on the writer, after the writes queued before this call.
+    const float duration = onWriter([&path] { return WavIO::duration(path); });
+    QString error;
+    const auto size = fileSizeOf(path, &error);
+    if (!size)
+        logErrorMessage("Error getting file attributes: " + error);
+    return AudioInfo{duration, size};
 }
 
 qint64 RecordingSession::elapsedMilliseconds() const

@@ -80,6 +80,17 @@ public:
     std::vector<float> loadSamples();
     /// Seconds of audio written (for WAV, the file's length).
     double audioDuration();
+    /// The length of the audio and the size of its file in bytes.
+    struct AudioInfo {
+        float duration = 0;
+        std::optional<quint64> fileSize;
+    };
+    /// For Ogg sessions: the seconds written and the size of output.ogg;
+    /// none without a folder, or when nothing was written and there is no file.
+    std::optional<AudioInfo> oggAudioInfo();
+    /// For WAV sessions: the length and size of output.wav; no size when the
+    /// file cannot be read, (0, no size) without a folder.
+    AudioInfo wavAudioInfo();
     qint64 elapsedMilliseconds() const;
     /// Deletes the folder and the database row; later writes fail and never
     /// recreate the folder.

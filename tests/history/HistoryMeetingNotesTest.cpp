@@ -107,6 +107,39 @@ TEST_F(HistoryMeetingNotesTest, SummaryTemplateAndNotesChangesLandInSubmissionOr
     EXPECT_EQ(m_saved, 4);
 }
 
+TEST_F(HistoryMeetingNotesTest, SummaryOutputRecordsTheModelOnlyWhenOneWroteTheNotes)
+{
+    MeetingSummaryOutput failed;
+    failed.title = "Standup";
+    failed.summaryBody = "the transcript";
+    failed.prompt = "[system]\nfailed prompt";
+    failed.processingTime = 0;
+    EXPECT_TRUE(awaitResult(
+        m_history.updateMeetingSummary(m_recording, "Standup", "the transcript", std::nullopt, std::nullopt, failed)));
+    auto metadata = stored();
+    EXPECT_EQ(metadata.llmResult, "the transcript");
+    EXPECT_FALSE(metadata.languageModelKey.has_value()) << "no model wrote these notes";
+    EXPECT_NE(metadata.prompt, "[system]\nfailed prompt") << "nor is the prompt copied";
+
+    MeetingSummaryOutput written = failed;
+    written.succeeded = true;
+    written.summaryBody = "## Decisions";
+    written.prompt = "[system]\nsystem\n\n[user]\nuser";
+    written.processingTime = 1234;
+    Model model;
+    model.id = "local-notes-model";
+    model.name = "Local Notes";
+    written.languageModel = model;
+    EXPECT_TRUE(awaitResult(
+        m_history.updateMeetingSummary(m_recording, "Standup", "## Decisions", std::nullopt, std::nullopt, written)));
+    metadata = stored();
+    EXPECT_EQ(metadata.llmResult, "## Decisions");
+    EXPECT_EQ(metadata.languageModelKey, "local-notes-model");
+    EXPECT_EQ(metadata.languageModelName, "Local Notes");
+    EXPECT_EQ(metadata.languageModelProcessingTime, 1234);
+    EXPECT_EQ(metadata.prompt, "[system]\nsystem\n\n[user]\nuser");
+}
+
 TEST_F(HistoryMeetingNotesTest, ShareLinksReplaceOnlyTheExpectedLink)
 {
     EXPECT_TRUE(awaitResult(

@@ -145,6 +145,37 @@ TEST_F(HistorySelectionTest, PlainClickOpensTheFullMetadataOrTheRowWhenTheFileIs
     ASSERT_TRUE(test::waitUntil([&] { return m_selected == 2; }));
 }
 
+TEST_F(HistorySelectionTest, OpeningARecordingPublishesItsTranscriptBlocks)
+{
+    const auto rows = loadRows(2);
+    // The transcript lives only in meta.json: two speakers, then a long pause.
+    auto metadata = RecordingMetadataWriter::read(rows[0].folderPath);
+    metadata.segments = {RecordingSegment{"Hello there.", 0, 1.5f, {}, 1},
+                         RecordingSegment{" How  are you?", 1.6f, 3, {}, 1}, RecordingSegment{"Fine.", 3.5f, 4, {}, 2},
+                         RecordingSegment{"Later on.", 9, 10, {}, 2}};
+    m_writer.write(rows[0].folderPath, metadata);
+
+    awaitResult(m_history.handleRowClick(rows[0], false));
+    const auto& blocks = m_history.selectedRecordingSegments();
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].text, QStringLiteral("Hello there. How are you?"));
+    EXPECT_EQ(blocks[0].segments.size(), 2u);
+    EXPECT_EQ(blocks[0].start, 0.0f);
+    EXPECT_EQ(blocks[0].end, 3.0f);
+    EXPECT_EQ(blocks[0].speaker, std::optional<qint64>(1));
+    EXPECT_EQ(blocks[1].text, QStringLiteral("Fine."));
+    EXPECT_EQ(blocks[1].speaker, std::optional<qint64>(2));
+    EXPECT_EQ(blocks[2].start, 9.0f);
+    EXPECT_NE(blocks[0].id, blocks[1].id);
+
+    // Selecting alone leaves them; a recording whose file is gone has none.
+    m_history.selectRecording(rows[1]);
+    EXPECT_EQ(m_history.selectedRecordingSegments().size(), 3u);
+    ASSERT_TRUE(QFile::remove(QDir(rows[1].folderPath).filePath("meta.json")));
+    awaitResult(m_history.handleRowClick(rows[1], false));
+    EXPECT_TRUE(m_history.selectedRecordingSegments().empty());
+}
+
 TEST_F(HistorySelectionTest, MultiSelectionCopiesInDisplayOrder)
 {
     const auto rows = loadRows(3);

@@ -6,6 +6,7 @@
 #include "database/DatabaseQueue.h"
 #include "database/RecordingRepository.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "util/FileUtilities.h"
 #include "util/NotificationCenter.h"
@@ -78,6 +79,40 @@ TEST_F(RecordingSessionTest, WavSessionWritesAudioMetadataAndRow)
     EXPECT_EQ(stored.kind, RecordingKind::dictation);
     EXPECT_EQ(rows(), 1);
     EXPECT_TRUE(test::waitUntil([&] { return m_saved == 2; }));
+}
+
+TEST_F(RecordingSessionTest, AudioInfoGivesTheLengthAndTheFileSize)
+{
+    test::LogCapture log;
+    auto ogg = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    const QString oggFile = QDir(*ogg->folderPath()).filePath("output.ogg");
+    ASSERT_FALSE(QFileInfo::exists(oggFile));
+    EXPECT_FALSE(ogg->oggAudioInfo()) << "nothing written, no file";
+    ogg->writeOpusSamples(tone(24000), false);
+    ogg->finishOpusStream();
+    auto info = ogg->oggAudioInfo(); // waits for the writes queued before it
+    ASSERT_TRUE(info);
+    EXPECT_FLOAT_EQ(info->duration, 1.5f);
+    ASSERT_TRUE(info->fileSize);
+    EXPECT_EQ(*info->fileSize, quint64(QFileInfo(oggFile).size()));
+    EXPECT_GT(*info->fileSize, 0u);
+    ASSERT_TRUE(QFile::remove(oggFile));
+    info = ogg->oggAudioInfo();
+    ASSERT_TRUE(info) << "samples were written: the length without a size";
+    EXPECT_FLOAT_EQ(info->duration, 1.5f);
+    EXPECT_FALSE(info->fileSize);
+    EXPECT_EQ(log->count("Error getting ogg audio file attributes: "), 1);
+
+    auto wav = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    wav->writeWaveSamples(tone(8000));
+    const auto wavInfo = wav->wavAudioInfo();
+    EXPECT_FLOAT_EQ(wavInfo.duration, 0.5f);
+    EXPECT_EQ(wavInfo.fileSize, std::optional<quint64>(44 + 8000 * 2));
+    ASSERT_TRUE(QFile::remove(QDir(*wav->folderPath()).filePath("output.wav")));
+    const auto missing = wav->wavAudioInfo();
+    EXPECT_EQ(missing.duration, 0.0f);
+    EXPECT_FALSE(missing.fileSize);
+    EXPECT_EQ(log->count("Error getting file attributes: "), 1);
 }
 
 TEST_F(RecordingSessionTest, FailedRewriteKeepsTheOldAudio)

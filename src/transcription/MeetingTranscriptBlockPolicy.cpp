@@ -1,0 +1,165 @@
+#include "transcription/MeetingTranscriptBlockPolicy.h"
+
+#include "transcription/SegmentText.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace velm {
+
+namespace {
+
+constexpr char16_t kSentenceEnds[] = u".!?\u3002\uFF01\uFF1F";
+constexpr char16_t kClosingCharacters[] = u"\"'\u201D\u2019)]}\u00BB\u300D\u300F";
+
+QStringList tokensOf(const QString& text)
+{
+    QStringList tokens;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            tokens << text.mid(start, i - start);
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return tokens;
+}
+
+/// The segment's word timings line up with its words.
+bool timingsUsable(const RecordingSegment& segment, const QStringList& tokens)
+{
+    const auto& words = segment.words;
+    const std::size_t count = words ? words->size() : 0;
+    if (count != std::size_t(tokens.size()))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecordingWordTiming& word = (*words)[i];
+        if (word.text.trimmed() != tokens.at(qsizetype(i)))
+            return false;
+        if (!std::isfinite(word.start) || !std::isfinite(word.end) || word.start > word.end)
+            return false;
+        if (i > 0 && word.start < (*words)[i - 1].start)
+            return false;
+    }
+    return true;
+}
+
+/// One piece per word of the segment, each a copy of the segment holding that word.
+std::vector<RecordingSegment> wordPieces(const RecordingSegment& segment)
+{
+    const QStringList tokens = tokensOf(segment.text);
+    std::vector<RecordingSegment> pieces;
+    if (tokens.isEmpty())
+        return pieces;
+    const bool usable = timingsUsable(segment, tokens);
+    const auto n = float(tokens.size());
+    const float span = std::max(0.0f, segment.end - segment.start);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        RecordingSegment piece = segment;
+        piece.text = tokens.at(i);
+        if (usable) {
+            const RecordingWordTiming& timing = (*segment.words)[std::size_t(i)];
+            piece.start = timing.start;
+            piece.end = timing.end;
+            piece.words = std::vector<RecordingWordTiming>{timing};
+        } else {
+            piece.start = segment.start + float(i) * span / n;
+            piece.end = segment.start + float(i + 1) * span / n;
+            piece.words.reset();
+        }
+        pieces.push_back(std::move(piece));
+    }
+    pieces.front().start = std::min(pieces.front().start, segment.start);
+    pieces.back().end = std::max(pieces.back().end, segment.end);
+    return pieces;
+}
+
+int wordCountOf(const QString& text)
+{
+    return int(tokensOf(text).size());
+}
+
+} // namespace
+
+bool MeetingTranscriptBlockPolicy::endsSentence(const QString& word)
+{
+    QStringView text = QStringView(word).trimmed();
+    const std::u16string_view closing(kClosingCharacters);
+    while (!text.isEmpty() && closing.find(text.back().unicode()) != std::u16string_view::npos)
+        text.chop(1);
+    if (text.isEmpty())
+        return false;
+    return std::u16string_view(kSentenceEnds).find(text.back().unicode()) != std::u16string_view::npos;
+}
+
+std::vector<MeetingTranscriptBlockPolicy::Block>
+MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segments, const Configuration& configuration)
+{
+    std::vector<Block> blocks;
+    Block block;
+    float blockStart = 0;
+    float blockEnd = 0;
+    int blockWords = 0;
+    std::optional<RecordingSegment> previous;
+
+    for (std::size_t index = 0; index < segments.size(); ++index) {
+        for (RecordingSegment& word : wordPieces(segments[index])) {
+            const int words = wordCountOf(word.text);
+            if (previous) {
+                const bool longEnough = blockEnd - blockStart >= configuration.sentenceMinimumSeconds ||
+                                        blockWords >= configuration.sentenceMinimumWords;
+                const bool startsBlock =
+                    word.speaker != previous->speaker || word.start - previous->end >= configuration.pauseSeconds ||
+                    (endsSentence(previous->text) && longEnough) ||
+                    std::max(blockEnd, word.end) - std::min(blockStart, word.start) > configuration.maximumSeconds ||
+                    blockWords + words > configuration.maximumWords;
+                if (startsBlock && !block.empty()) {
+                    blocks.push_back(std::move(block));
+                    block.clear();
+                }
+            }
+            if (block.empty()) {
+                blockStart = word.start;
+                blockEnd = word.end;
+                blockWords = 0;
+            } else {
+                blockEnd = std::max(blockEnd, word.end);
+            }
+            blockWords += words;
+            previous = word;
+            if (!block.empty() && block.back().sourceIndex == int(index)) {
+                RecordingSegment& piece = block.back().segment;
+                piece.text = joinedSegmentText({piece.text, word.text});
+                piece.end = std::max(piece.end, word.end);
+                if (word.words) {
+                    if (!piece.words)
+                        piece.words.emplace();
+                    piece.words->insert(piece.words->end(), word.words->begin(), word.words->end());
+                }
+            } else {
+                block.push_back(Piece{int(index), std::move(word)});
+            }
+        }
+    }
+    if (!block.empty())
+        blocks.push_back(std::move(block));
+
+    // A piece that is its whole source segment is handed back unchanged.
+    for (Block& each : blocks) {
+        for (Piece& piece : each) {
+            const RecordingSegment& source = segments[std::size_t(piece.sourceIndex)];
+            if (piece.segment.start == source.start && piece.segment.end == source.end &&
+                collapsedSegmentText(piece.segment.text) == collapsedSegmentText(source.text))
+                piece.segment = source;
+        }
+    }
+    return blocks;
+}
+
+} // namespace velm

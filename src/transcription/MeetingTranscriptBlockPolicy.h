@@ -1,0 +1,43 @@
+#pragma once
+
+#include "transcription/RecordingSegment.h"
+
+#include <vector>
+
+namespace velm {
+
+/// Regroups transcript segments into display blocks: one speaker per block, a
+/// new block after a long pause, at a sentence end once the block is long
+/// enough, and before it would grow past a maximum duration or word count.
+/// Works word by word, so a long segment may be cut between words and short
+/// ones of one speaker are joined; a segment that survives whole comes back
+/// unchanged. Pure; any thread.
+class MeetingTranscriptBlockPolicy {
+public:
+    struct Configuration {
+        float pauseSeconds = 3.0f;
+        float sentenceMinimumSeconds = 10.0f;
+        int sentenceMinimumWords = 40;
+        float maximumSeconds = 30.0f;
+        int maximumWords = 90;
+        bool operator==(const Configuration&) const = default;
+    };
+
+    /// The part of one input segment that belongs to a block.
+    struct Piece {
+        int sourceIndex = 0; ///< Index of the input segment.
+        RecordingSegment segment;
+        bool operator==(const Piece&) const = default;
+    };
+    using Block = std::vector<Piece>;
+
+    /// Blocks in input order; never an empty block. Segments without words
+    /// contribute nothing.
+    static std::vector<Block> split(const std::vector<RecordingSegment>& segments, const Configuration& configuration);
+
+    /// The last character, after trimming white space and closing quotes or
+    /// brackets, is one of ".!?。！？".
+    static bool endsSentence(const QString& word);
+};
+
+} // namespace velm

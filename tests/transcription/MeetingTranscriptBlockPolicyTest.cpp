@@ -1,0 +1,212 @@
+// Cutting transcript segments into display blocks, and the text joining rule
+// the blocks use.
+#include "transcription/MeetingTranscriptBlockPolicy.h"
+#include "transcription/SegmentText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velm {
+namespace {
+
+using Policy = MeetingTranscriptBlockPolicy;
+const Policy::Configuration kConfiguration{3.0f, 10.0f, 40, 30.0f, 90};
+
+/// A segment of `count` words "w0 w1 ..." spread evenly from `start`, each
+/// word `wordSeconds` long, with usable timings unless `timed` is false.
+RecordingSegment spoken(float start, int count, float wordSeconds, std::optional<qint64> speaker = 1, bool timed = true,
+                        const QString& last = {})
+{
+    RecordingSegment segment;
+    segment.start = start;
+    segment.end = start + float(count) * wordSeconds;
+    segment.speaker = speaker;
+    segment.confidence = 0.9f;
+    segment.language = QStringLiteral("en");
+    QStringList texts;
+    std::vector<RecordingWordTiming> words;
+    for (int i = 0; i < count; ++i) {
+        const QString text = (i == count - 1 && !last.isEmpty()) ? last : QStringLiteral("w%1").arg(i);
+        texts << text;
+        words.push_back({text, start + float(i) * wordSeconds, start + float(i + 1) * wordSeconds});
+    }
+    segment.text = texts.join(u' ');
+    if (timed)
+        segment.words = words;
+    return segment;
+}
+
+std::vector<std::vector<int>> sourceIndices(const std::vector<Policy::Block>& blocks)
+{
+    std::vector<std::vector<int>> indices;
+    for (const auto& block : blocks) {
+        indices.emplace_back();
+        for (const auto& piece : block)
+            indices.back().push_back(piece.sourceIndex);
+    }
+    return indices;
+}
+
+TEST(MeetingTranscriptBlockPolicyTest, PausesAndSpeakersStartBlocks)
+{
+    const RecordingSegment first = spoken(0, 5, 0.4f);
+    struct Case {
+        const char* name;
+        RecordingSegment second;
+        std::vector<std::vector<int>> expected;
+    };
+    const Case cases[] = {
+        {"1 s apart", spoken(3.0f, 5, 0.4f), {{0, 1}}},
+        {"2.9 s apart", spoken(4.9f, 5, 0.4f), {{0, 1}}},
+        {"3.0 s apart", spoken(5.0f, 5, 0.4f), {{0}, {1}}},
+        {"other speaker, no gap", spoken(2.0f, 5, 0.4f, 2), {{0}, {1}}},
+        {"no speaker after a speaker", spoken(2.0f, 5, 0.4f, std::nullopt), {{0}, {1}}},
+    };
+    for (const Case& c : cases) {
+        const auto blocks = Policy::split({first, c.second}, kConfiguration);
+        EXPECT_EQ(sourceIndices(blocks), c.expected) << c.name;
+        // Segments that survive whole come back unchanged, every field.
+        EXPECT_EQ(blocks.front().front().segment, first) << c.name;
+        EXPECT_EQ(blocks.back().back().segment, c.second) << c.name;
+    }
+    EXPECT_TRUE(Policy::split({}, kConfiguration).empty());
+}
+
+TEST(MeetingTranscriptBlockPolicyTest, SentenceEndsCutOnlyLongEnoughBlocks)
+{
+    struct Case {
+        const char* name;
+        RecordingSegment first;
+        std::size_t blocks;
+    };
+    // The first segment ends a sentence; the second follows at once.
+    const Case cases[] = {
+        {"9.9 s", spoken(0, 9, 1.1f, 1, true, "end."), 1},
+        {"10.0 s", spoken(0, 10, 1.0f, 1, true, "end."), 2},
+        {"40 words in 4 s", spoken(0, 40, 0.1f, 1, true, "end."), 2},
+        {"39 words in 3.9 s", spoken(0, 39, 0.1f, 1, true, "end."), 1},
+        {"closing quote", spoken(0, 10, 1.0f, 1, true, "end.\u201D"), 2},
+        {"closing bracket", spoken(0, 10, 1.0f, 1, true, "(end?)"), 2},
+        {"ideographic stop", spoken(0, 10, 1.0f, 1, true, "\u7D42\u3002"), 2},
+        {"abbreviation inside a word", spoken(0, 10, 1.0f, 1, true, "e.g"), 1},
+    };
+    for (const Case& c : cases) {
+        const RecordingSegment second = spoken(c.first.end + 0.1f, 3, 0.3f);
+        EXPECT_EQ(Policy::split({c.first, second}, kConfiguration).size(), c.blocks) << c.name;
+    }
+}
+
+TEST(MeetingTranscriptBlockPolicyTest, LongSegmentsAreCutBetweenWords)
+{
+    // 70 s of words with usable timings, no pause: no block spans more than 30 s.
+    const RecordingSegment talk = spoken(0, 70, 1.0f);
+    const auto blocks = Policy::split({talk}, kConfiguration);
+    ASSERT_EQ(blocks.size(), 3u);
+    int words = 0;
+    for (const auto& block : blocks) {
+        ASSERT_EQ(block.size(), 1u);
+        const RecordingSegment& piece = block.front().segment;
+        EXPECT_EQ(block.front().sourceIndex, 0);
+        EXPECT_LE(piece.end - piece.start, 30.0f);
+        ASSERT_TRUE(piece.words);
+        EXPECT_EQ(int(piece.words->size()), int(piece.text.split(u' ').size()));
+        EXPECT_EQ(piece.words->front().start, piece.start);
+        EXPECT_EQ(piece.speaker, talk.speaker);
+        EXPECT_EQ(piece.confidence, talk.confidence);
+        words += int(piece.words->size());
+    }
+    EXPECT_EQ(words, 70);
+    EXPECT_EQ(blocks[0].front().segment.text.split(u' ').last(), QStringLiteral("w29"));
+    EXPECT_EQ(blocks[1].front().segment.text.split(u' ').first(), QStringLiteral("w30"));
+
+    // 100 words over 20 s without timings: 0.2 s a word, cut after 90 words.
+    const RecordingSegment untimed = spoken(5, 100, 0.2f, 1, false);
+    const auto counted = Policy::split({untimed}, kConfiguration);
+    ASSERT_EQ(counted.size(), 2u);
+    const RecordingSegment& head = counted[0].front().segment;
+    const RecordingSegment& tail = counted[1].front().segment;
+    EXPECT_EQ(head.text.split(u' ').size(), 90);
+    EXPECT_FALSE(head.words);
+    EXPECT_FLOAT_EQ(head.start, 5.0f);
+    EXPECT_NEAR(head.end, 23.0, 1e-4);
+    EXPECT_NEAR(tail.start, 23.0, 1e-4);
+    EXPECT_FLOAT_EQ(tail.end, 25.0f);
+
+    // One word longer than the maximum still makes a block of its own.
+    const auto single =
+        Policy::split({spoken(0, 2, 1.0f), spoken(2.0f, 1, 40.0f), spoken(42.5f, 2, 1.0f)}, kConfiguration);
+    EXPECT_EQ(sourceIndices(single), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
+}
+
+TEST(MeetingTranscriptBlockPolicyTest, UnusableTimingsAndEmptySegments)
+{
+    RecordingSegment base = spoken(10, 4, 0.5f);
+    RecordingSegment countDiffers = base;
+    countDiffers.words->pop_back();
+    RecordingSegment textDiffers = base;
+    (*textDiffers.words)[1].text = QStringLiteral("other");
+    RecordingSegment backwards = base;
+    (*backwards.words)[2].start = 10.1f;
+    (*backwards.words)[2].end = 10.2f;
+    for (RecordingSegment segment : {countDiffers, textDiffers, backwards}) {
+        // Cut by a tiny maximum word count: the pieces show the even spacing.
+        const auto blocks = Policy::split({segment}, {3.0f, 10.0f, 40, 30.0f, 2});
+        ASSERT_EQ(blocks.size(), 2u);
+        EXPECT_FALSE(blocks[0].front().segment.words);
+        EXPECT_FLOAT_EQ(blocks[0].front().segment.end, 11.0f);
+        EXPECT_FLOAT_EQ(blocks[1].front().segment.start, 11.0f);
+    }
+
+    // A blank segment gives nothing; the word before it stays the previous
+    // word for the pause rule (5 s gap from the first segment: a new block).
+    RecordingSegment blank;
+    blank.text = QStringLiteral("   ");
+    blank.start = 2.5f;
+    blank.end = 7.0f;
+    blank.speaker = 1;
+    const auto blocks = Policy::split({spoken(0, 5, 0.4f), blank, spoken(7.0f, 2, 0.5f)}, kConfiguration);
+    EXPECT_EQ(sourceIndices(blocks), (std::vector<std::vector<int>>{{0}, {2}}));
+}
+
+TEST(MeetingTranscriptBlockPolicyTest, WhitespaceInsideATextAndHandingBackWhole)
+{
+    RecordingSegment spaced = spoken(0, 3, 1.0f, 1, false);
+    spaced.text = QStringLiteral("w0  w1\tw2");
+    EXPECT_EQ(Policy::split({spaced}, kConfiguration).front().front().segment, spaced);
+
+    RecordingSegment broken = spaced;
+    broken.text = QStringLiteral("w0 w1\nw2");
+    const RecordingSegment piece = Policy::split({broken}, kConfiguration).front().front().segment;
+    EXPECT_EQ(piece.text, QStringLiteral("w0 w1 w2")) << "a new segment with the same times";
+    EXPECT_EQ(piece.start, broken.start);
+    EXPECT_EQ(piece.end, broken.end);
+}
+
+TEST(SegmentTextTest, CollapsingAndJoining)
+{
+    struct Case {
+        QString text;
+        bool needsCollapse;
+        QString collapsed;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"one two", false, "one two"},
+        {"one  two", true, "one two"},
+        {"a\tb", true, "a b"},
+        {"a\u00A0b", true, "a b"},
+        {"line\nnext", false, "line\nnext"},
+        {" \n line \r\n next  x ", true, "line \r\n next x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(needsWhitespaceCollapse(c.text), c.needsCollapse) << c.text.toStdString();
+        EXPECT_EQ(collapsedSegmentText(c.text), c.collapsed) << c.text.toStdString();
+    }
+    EXPECT_EQ(joinedSegmentText({" a \t b ", "", "c"}), QStringLiteral("a b c"));
+    EXPECT_EQ(joinedSegmentText({"first\nsecond", "  "}), QStringLiteral("first\nsecond"));
+    EXPECT_EQ(joinedSegmentText({}), QString());
+}
+
+} // namespace
+} // namespace velm
