@@ -14,6 +14,7 @@
 
 #include <QCoroTimer>
 #include <QHash>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,8 @@ public:
     void closeRecordingWindow() override { calls << QStringLiteral("close"); }
     bool isRecordingWindowKey() const override { return recordingWindowKey; }
     bool isChatPanelKey() const override { return chatPanelKey; }
-    bool isNavigationWindow(const QWindow*) const override { return false; }
+    const QWindow* navigationWindow = nullptr;
+    bool isNavigationWindow(const QWindow* window) const override { return window == navigationWindow; }
     QStringList modeKeysWithShortcut() override { return modeKeys; }
     void activateMode(const QString& key, bool) override { calls << "activate " + key; }
     bool canSendPendingMessage() const override { return canSend; }
@@ -482,6 +484,28 @@ TEST_F(HotKeyHandlersTest, NavigationShortcutsFollowTheAgentReplyWindows)
     environment.canSend = true;
     handlers.updateNavigationShortcuts();
     EXPECT_EQ(shortcuts.activations, (QStringList{"cancelRecording on", "actionSubmit on"}));
+}
+
+TEST_F(HotKeyHandlersTest, FocusMovingToOrFromAReplyWindowUpdatesTheNavigationShortcuts)
+{
+    state.setDisplayState(DisplayState::agentPendingSend);
+    QWindow other;
+    QWindow chatPanel;
+    environment.navigationWindow = &chatPanel;
+    other.show();
+    other.requestActivate();
+    spinFor(50);
+    EXPECT_TRUE(shortcuts.activations.isEmpty());
+
+    chatPanel.show();
+    chatPanel.requestActivate();
+    environment.chatPanelKey = true;
+    ASSERT_TRUE(waitUntil([&] { return shortcuts.activations.contains("cancelRecording on"); }));
+
+    shortcuts.activations.clear();
+    environment.chatPanelKey = false;
+    other.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return shortcuts.activations.contains("cancelRecording off"); }));
 }
 
 // The adapter over the real recording control: a hold records and its
