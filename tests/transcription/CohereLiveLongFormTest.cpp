@@ -126,7 +126,7 @@ TEST_F(CohereLiveLongFormTest, AFailedAdvanceIsLoggedAndTheNextChunkStillComes)
     settle(*longForm);
     test::spinFor(20);
     EXPECT_EQ(chunks.advancesDone, 1); // not tried again at once
-    longForm->append(block(100)); // the failed chunk is still due: 250 >= 101
+    longForm->append(block(100));      // the failed chunk is still due: 250 >= 101
     settle(*longForm);
     EXPECT_EQ(chunks.advancesDone, 2);
     EXPECT_EQ(chunks.takenSnapshots().back().size(), 250u);
