@@ -257,6 +257,7 @@ private:
     std::shared_ptr<LiveVocabularyDecode> m_liveVocabularyDecode;
     std::shared_ptr<PendingVocabDecode> m_pendingVocabDecode;
     std::shared_ptr<LiveLongFormDecoder> m_liveLongForm;
+    quint64 m_liveLongFormGeneration = 0; ///< Main thread; moves on at every clear.
 };
 
 } // namespace velm

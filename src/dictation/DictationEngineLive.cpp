@@ -150,9 +150,11 @@ QCoro::Task<std::shared_ptr<LiveLongFormDecoder>> DictationEngine::prepareLiveLo
         m_deps.defaults->boolValue(QString::fromLatin1(kEnableDynamicNormalization)) || !m_deps.makeLiveLongForm)
         co_return {};
     QPointer<DictationEngine> self(this);
+    const quint64 generation = m_liveLongFormGeneration;
     auto making = m_deps.makeLiveLongForm(modelID, m_deps.modes->activeMode().language);
     std::shared_ptr<LiveLongFormDecoder> decoder = co_await std::move(making);
-    if (!self || !decoder)
+    // A recording torn down meanwhile gets no decoder.
+    if (!self || !decoder || generation != m_liveLongFormGeneration)
         co_return {};
     std::lock_guard lock(m_liveDecodeMutex);
     m_liveLongForm = decoder;
@@ -188,6 +190,7 @@ std::shared_ptr<LiveLongFormDecoder> DictationEngine::takeLiveLongForm()
 
 void DictationEngine::clearLiveLongForm()
 {
+    ++m_liveLongFormGeneration;
     m_deps.recorder->setLiveLongFormSink({});
     std::lock_guard lock(m_liveDecodeMutex);
     m_liveLongForm.reset();

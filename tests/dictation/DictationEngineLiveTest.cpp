@@ -252,11 +252,14 @@ TEST_F(DictationEngineTest, LiveLongFormOnlyForTheConformerModelWithoutSystemAud
     }
 }
 
-TEST_F(DictationEngineTest, CancelDetachesTheLiveLongForm)
+TEST_F(DictationEngineTest, CancelDetachesTheLiveLongFormAndDropsOneStillBeingMade)
 {
     auto decoder = std::make_shared<FakeLongForm>();
+    OneShotEvent* gate = nullptr;
     m_configure = [&](DictationEngine::Dependencies& deps) {
         deps.makeLiveLongForm = [&](QString, QString) -> QCoro::Task<std::shared_ptr<LiveLongFormDecoder>> {
+            if (gate)
+                co_await gate->wait();
             std::shared_ptr<LiveLongFormDecoder> made = decoder;
             co_return made;
         };
@@ -267,6 +270,16 @@ TEST_F(DictationEngineTest, CancelDetachesTheLiveLongForm)
     settle();
     ASSERT_TRUE(m_recorder.longFormSink);
     finish(engine().cancelRecording());
+    settle();
+    EXPECT_FALSE(m_recorder.longFormSink);
+    EXPECT_EQ(engine().takeLiveLongForm(), nullptr);
+
+    OneShotEvent making;
+    gate = &making;
+    startRecording();
+    finish(engine().cancelRecording());
+    settle();
+    making.set(); // the decoder arrives after the recording was torn down
     settle();
     EXPECT_FALSE(m_recorder.longFormSink);
     EXPECT_EQ(engine().takeLiveLongForm(), nullptr);
