@@ -18,6 +18,7 @@
 
 namespace velm {
 
+class CohereLiveLongForm;
 class NotificationCenter;
 class RecordingSession;
 class RecordingSessionRegistry;
@@ -76,8 +77,9 @@ public:
         /// A new dictation session whose audio comes from a file (file import).
         std::function<std::shared_ptr<RecordingSession>()> makeFileSession;
         /// The conformer's live long-form decoder for a model and language, or
-        /// null when that model is not the loaded one or lacks the language.
-        std::function<QCoro::Task<std::shared_ptr<LiveLongFormDecoder>>(QString modelID, QString language)>
+        /// null when that model is not the loaded one or lacks the language;
+        /// may throw (then there is none).
+        std::function<QCoro::Task<std::shared_ptr<CohereLiveLongForm>>(QString modelID, QString language)>
             makeLiveLongForm;
     };
     struct Callbacks {
@@ -185,9 +187,9 @@ public:
     QCoro::Task<LiveVocabularyDecode::Decoded> liveVocabularySnapshot(std::vector<float> samples, qint64 startSample);
     /// Makes the conformer's live long-form decoder for this recording when
     /// the model and mode allow it; stores and returns it.
-    QCoro::Task<std::shared_ptr<LiveLongFormDecoder>> prepareLiveLongForm(QString modelID, bool usesSystemAudio);
+    QCoro::Task<std::shared_ptr<CohereLiveLongForm>> prepareLiveLongForm(QString modelID, bool usesSystemAudio);
     /// Takes the recording's live long-form decoder (the run); detaches its sink.
-    std::shared_ptr<LiveLongFormDecoder> takeLiveLongForm();
+    std::shared_ptr<CohereLiveLongForm> takeLiveLongForm();
 
     /// Runs `work` on the preprocessing strand and resumes on the main thread.
     template <typename Function> auto runPreprocessing(Function work);
@@ -256,7 +258,7 @@ private:
     mutable std::mutex m_liveDecodeMutex;
     std::shared_ptr<LiveVocabularyDecode> m_liveVocabularyDecode;
     std::shared_ptr<PendingVocabDecode> m_pendingVocabDecode;
-    std::shared_ptr<LiveLongFormDecoder> m_liveLongForm;
+    std::shared_ptr<CohereLiveLongForm> m_liveLongForm;
     quint64 m_liveLongFormGeneration = 0; ///< Main thread; moves on at every clear.
 };
 

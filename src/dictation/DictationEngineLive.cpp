@@ -4,6 +4,7 @@
 
 #include "audio/DynNormalization.h"
 #include "history/RecordingSessionRegistry.h"
+#include "transcription/CohereLiveLongForm.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/OneShotEvent.h"
@@ -143,16 +144,21 @@ QCoro::Task<LiveVocabularyDecode::Decoded> DictationEngine::liveVocabularySnapsh
     co_return co_await std::move(snapshot);
 }
 
-QCoro::Task<std::shared_ptr<LiveLongFormDecoder>> DictationEngine::prepareLiveLongForm(QString modelID,
-                                                                                       bool usesSystemAudio)
+QCoro::Task<std::shared_ptr<CohereLiveLongForm>> DictationEngine::prepareLiveLongForm(QString modelID,
+                                                                                      bool usesSystemAudio)
 {
     if (modelID != QLatin1String(kCohereTranscribeModelID) || usesSystemAudio ||
         m_deps.defaults->boolValue(QString::fromLatin1(kEnableDynamicNormalization)) || !m_deps.makeLiveLongForm)
         co_return {};
     QPointer<DictationEngine> self(this);
     const quint64 generation = m_liveLongFormGeneration;
-    auto making = m_deps.makeLiveLongForm(modelID, m_deps.modes->activeMode().language);
-    std::shared_ptr<LiveLongFormDecoder> decoder = co_await std::move(making);
+    std::shared_ptr<CohereLiveLongForm> decoder;
+    try {
+        auto making = m_deps.makeLiveLongForm(modelID, m_deps.modes->activeMode().language);
+        decoder = co_await std::move(making);
+    } catch (const std::exception&) {
+        // No decoder: the run decodes the whole recording after the stop.
+    }
     // A recording torn down meanwhile gets no decoder.
     if (!self || !decoder || generation != m_liveLongFormGeneration)
         co_return {};
@@ -167,7 +173,7 @@ void DictationEngine::launchLiveLongForm(QString modelID, bool usesSystemAudio)
         if (!engine)
             co_return;
         auto preparing = engine->prepareLiveLongForm(modelID, usesSystemAudio);
-        std::shared_ptr<LiveLongFormDecoder> decoder = co_await std::move(preparing);
+        std::shared_ptr<CohereLiveLongForm> decoder = co_await std::move(preparing);
         if (!engine || !decoder)
             co_return;
         // The recording may have ended while the decoder was made.
@@ -181,7 +187,7 @@ void DictationEngine::launchLiveLongForm(QString modelID, bool usesSystemAudio)
     }(this, std::move(modelID), usesSystemAudio);
 }
 
-std::shared_ptr<LiveLongFormDecoder> DictationEngine::takeLiveLongForm()
+std::shared_ptr<CohereLiveLongForm> DictationEngine::takeLiveLongForm()
 {
     m_deps.recorder->setLiveLongFormSink({});
     std::lock_guard lock(m_liveDecodeMutex);

@@ -177,14 +177,6 @@ public:
     virtual QCoro::Task<Decoded> snapshot(std::vector<float> samples, qint64 startSample) = 0;
 };
 
-/// The conformer's long-form decoder fed while the user speaks, so the run
-/// finds most of the recording decoded. Any thread.
-class LiveLongFormDecoder {
-public:
-    virtual ~LiveLongFormDecoder() = default;
-    virtual void append(const std::vector<float>& samples) = 0;
-};
-
 /// The transcription run that follows the stop. Main thread.
 class DictationRun {
 public:

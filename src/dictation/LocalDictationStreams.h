@@ -3,7 +3,6 @@
 #include "dictation/DictationPorts.h"
 #include "transcription/LocalAgreementBuffer.h"
 #include "transcription/RealtimeText.h"
-#include "transcription/StreamingLanguageSwitch.h"
 #include "transcription/VoiceModelStageOutput.h"
 
 #include <memory>
@@ -36,13 +35,11 @@ struct ConformerStreamSettings {
     QString modelId;
     QString language;      ///< The mode's language as the provider codes it.
     QStringList languages; ///< What the model supports, without "auto", sorted.
-    double minChunkSeconds = 1.0;
-    double trimAtSeconds = 15.0;
-    double maxWindowSeconds = 20.0;
-    double keepContextSeconds = 4.0;
-    double rate = 16000.0;
-    LocalAgreementTuning agreement;
-    LanguageSwitchThresholds languageSwitch;
+    /// The window's base values; the user-defaults overrides apply on top.
+    float minChunkSeconds = 1;
+    float trimAtSeconds = 15;
+    float maxWindowSeconds = 20;
+    float keepContextSeconds = 4;
     /// Decodes a window; called on the main thread; throws the stage's error.
     std::function<QCoro::Task<DecodedStreamWindow>(std::vector<float> window, std::optional<QString> language,
                                                    qint64 startSample)>

@@ -1,5 +1,8 @@
 #include "DictationEngineFixture.h"
 
+#include "transcription/CohereLiveLongForm.h"
+#include "transcription/ScriptedConformerRecogniser.h"
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -197,21 +200,26 @@ TEST_F(DictationEngineTest, CancelDropsTheLiveVocabularyDecode)
     EXPECT_FALSE(engine().takePendingVocabDecode(0));
 }
 
-class FakeLongForm final : public LiveLongFormDecoder {
-public:
-    void append(const std::vector<float>& samples) override { appended += samples.size(); }
-    std::atomic<std::size_t> appended{0};
-};
+/// A live long form on a scripted recogniser.
+std::shared_ptr<CohereLiveLongForm> makeLongForm()
+{
+    static auto generateQueue = std::make_shared<SerialExecutor>(QStringLiteral("generate"));
+    return std::make_shared<CohereLiveLongForm>(std::make_shared<test::ScriptedConformerRecogniser>(),
+                                                QStringLiteral("en"), generateQueue);
+}
 
 TEST_F(DictationEngineTest, LiveLongFormOnlyForTheConformerModelWithoutSystemAudioOrNormalisation)
 {
     std::vector<std::pair<QString, QString>> asked;
-    auto decoder = std::make_shared<FakeLongForm>();
+    bool failMaking = false;
+    auto decoder = makeLongForm();
     m_configure = [&](DictationEngine::Dependencies& deps) {
         deps.makeLiveLongForm = [&](QString model,
-                                    QString language) -> QCoro::Task<std::shared_ptr<LiveLongFormDecoder>> {
+                                    QString language) -> QCoro::Task<std::shared_ptr<CohereLiveLongForm>> {
             asked.emplace_back(model, language);
-            std::shared_ptr<LiveLongFormDecoder> made = decoder; // GCC 12 moves a captured name out
+            if (failMaking)
+                throw std::runtime_error("requires Apple Silicon");
+            std::shared_ptr<CohereLiveLongForm> made = decoder; // GCC 12 moves a captured name out
             co_return made;
         };
     };
@@ -222,8 +230,8 @@ TEST_F(DictationEngineTest, LiveLongFormOnlyForTheConformerModelWithoutSystemAud
     settle();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], std::make_pair(QString("cohere-transcribe-q4"), QString("en-UK")));
+    ASSERT_TRUE(m_recorder.longFormSink);
     m_recorder.deliver(std::vector<float>(1600, 0.1f));
-    EXPECT_EQ(decoder->appended, 1600u);
     EXPECT_EQ(engine().takeLiveLongForm(), decoder);
     EXPECT_FALSE(m_recorder.longFormSink);
     EXPECT_EQ(engine().takeLiveLongForm(), nullptr);
@@ -250,17 +258,28 @@ TEST_F(DictationEngineTest, LiveLongFormOnlyForTheConformerModelWithoutSystemAud
         finish(engine().cancelRecording());
         settle();
     }
+
+    // A manager that cannot make one: the recording goes on without it.
+    failMaking = true;
+    m_modes.mode.voiceModelID = "cohere-transcribe-q4";
+    m_modes.mode.useSystemAudio = false;
+    m_defaults.setValue("enableDynamicNormalization", false);
+    startRecording();
+    settle();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(m_recorder.longFormSink);
+    EXPECT_EQ(engine().takeLiveLongForm(), nullptr);
 }
 
 TEST_F(DictationEngineTest, CancelDetachesTheLiveLongFormAndDropsOneStillBeingMade)
 {
-    auto decoder = std::make_shared<FakeLongForm>();
+    auto decoder = makeLongForm();
     OneShotEvent* gate = nullptr;
     m_configure = [&](DictationEngine::Dependencies& deps) {
-        deps.makeLiveLongForm = [&](QString, QString) -> QCoro::Task<std::shared_ptr<LiveLongFormDecoder>> {
+        deps.makeLiveLongForm = [&](QString, QString) -> QCoro::Task<std::shared_ptr<CohereLiveLongForm>> {
             if (gate)
                 co_await gate->wait();
-            std::shared_ptr<LiveLongFormDecoder> made = decoder;
+            std::shared_ptr<CohereLiveLongForm> made = decoder;
             co_return made;
         };
     };

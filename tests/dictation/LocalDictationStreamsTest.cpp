@@ -141,7 +141,6 @@ TEST_F(LocalDictationStreamsTest, StreamOpensWithTheModesLanguageAndTheModelsLan
         EXPECT_EQ(settings.modelId, "cohere-transcribe-q4");
         EXPECT_EQ(settings.languages, (QStringList{"de", "en", "fr"}));
         EXPECT_EQ(settings.trimAtSeconds, 15.0);
-        EXPECT_EQ(settings.agreement.agreementCount, 2);
         EXPECT_TRUE(stop());
     }
     EXPECT_EQ(log->count("Cohere realtime streaming started with Recorder audio feed"), 4);
