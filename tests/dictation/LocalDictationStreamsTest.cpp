@@ -33,20 +33,29 @@ private:
     QStringList m_lines;
 };
 
-class FakeConformerStream final : public ConformerRealtimeStream {
-public:
-    void start() override { started = true; }
-    void yield(std::vector<float> samples) override { yields.push_back(samples.size()); }
-    QCoro::Task<void> stop() override
-    {
-        if (stopGate)
-            co_await stopGate->wait();
-        stopped = true;
-    }
+/// What a fake stream saw; outlives the stream, which its owner drops after the stop.
+struct StreamRecord {
     bool started = false;
     bool stopped = false;
     std::vector<std::size_t> yields;
     OneShotEvent* stopGate = nullptr;
+};
+
+class FakeConformerStream final : public ConformerRealtimeStream {
+public:
+    explicit FakeConformerStream(std::shared_ptr<StreamRecord> record) : m_record(std::move(record)) {}
+    void start() override { m_record->started = true; }
+    void yield(std::vector<float> samples) override { m_record->yields.push_back(samples.size()); }
+    QCoro::Task<void> stop() override
+    {
+        auto record = m_record;
+        if (record->stopGate)
+            co_await record->stopGate->wait();
+        record->stopped = true;
+    }
+
+private:
+    std::shared_ptr<StreamRecord> m_record;
 };
 
 class FakeConformerFactory final : public ConformerStreamFactory {
@@ -54,12 +63,11 @@ public:
     std::unique_ptr<ConformerRealtimeStream> create(ConformerStreamSettings made) override
     {
         settings.push_back(made);
-        auto stream = std::make_unique<FakeConformerStream>();
-        streams.push_back(stream.get());
-        return stream;
+        streams.push_back(std::make_shared<StreamRecord>());
+        return std::make_unique<FakeConformerStream>(streams.back());
     }
     std::vector<ConformerStreamSettings> settings;
-    std::vector<FakeConformerStream*> streams;
+    std::vector<std::shared_ptr<StreamRecord>> streams;
 };
 
 Model modelWithID(const QString& id)
@@ -157,7 +165,7 @@ TEST_F(LocalDictationStreamsTest, EarlyAudioGoesInFirstAsOneArrayThenTheFeedUnti
         co_return 0;
     }(streams()));
     ASSERT_EQ(factory.streams.size(), 1u);
-    FakeConformerStream& stream = *factory.streams[0];
+    StreamRecord& stream = *factory.streams[0];
     EXPECT_TRUE(stream.started);
     streams().feed(std::vector<float>(30));
     EXPECT_EQ(stream.yields, (std::vector<std::size_t>{150, 30}));
@@ -348,7 +356,7 @@ TEST_F(EngineWithLocalStreamsTest, StopRunsAfterTheStreamsLastPassWithTheFinalRe
     m_recorder.deliver(std::vector<float>(3200, 0.1f));
     settle();
     ASSERT_EQ(m_factory.streams.size(), 1u);
-    FakeConformerStream& stream = *m_factory.streams[0];
+    StreamRecord& stream = *m_factory.streams[0];
     EXPECT_EQ(stream.yields, std::vector<std::size_t>{3200});
     m_factory.settings.back().onUpdate(" live", "text", {});
     ASSERT_TRUE(waitUntil([&] { return engine().resultText() == " live"; }));
