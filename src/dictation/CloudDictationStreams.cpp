@@ -60,8 +60,37 @@ bool CloudDictationStreams::usesKeywords(const Model& model) const
 
 void CloudDictationStreams::prepare(const Model& model)
 {
-    m_results.reset();
     m_active = deepgramModel(model) ? Active::deepgram : (scribeModel(model) ? Active::elevenLabs : Active::none);
+    m_provider = m_active == Active::deepgram
+                     ? Provider::deepgram
+                     : (m_active == Active::elevenLabs ? Provider::elevenLabs : Provider::none);
+}
+
+void CloudDictationStreams::clearResults()
+{
+    m_results.clearResults();
+    if (m_deps.publish)
+        m_deps.publish(m_results.text().resultText, m_results.text().preresultText, false);
+}
+
+void CloudDictationStreams::clearAccumulated()
+{
+    if (m_provider == Provider::elevenLabs && !m_results.text().preresultText.isEmpty()) {
+        // The server closes the pending hypothesis; that commit is then dropped.
+        m_results.ignoreNextCommit();
+        if (m_deps.elevenLabs)
+            m_deps.elevenLabs->commit();
+        logDebug("[WhisperState] clearRealtimeAccumulatedState \u2014 ElevenLabs commit sent");
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    // A later turn, so that results queued before the clear are cleared too.
+    postToMain([this, alive] {
+        if (!alive.lock())
+            return;
+        m_results.clearAccumulated();
+        if (m_deps.publish)
+            m_deps.publish({}, {}, false);
+    });
 }
 
 void CloudDictationStreams::feed(const std::vector<float>& samples)
@@ -180,10 +209,12 @@ QCoro::Task<void> CloudDictationStreams::startScribe(QString providerModel)
     std::optional<QString> sessionLanguage;
     if (language != QStringLiteral("auto") && !language.isEmpty())
         sessionLanguage = language;
-    BaseWebSocketManager::Opener opener = [fetchKey, manager, sessionLanguage, providerModel]() -> QCoro::Task<void> {
+    const bool voiceActivityCommits = !(m_deps.manualCommits && m_deps.manualCommits());
+    BaseWebSocketManager::Opener opener = [fetchKey, manager, sessionLanguage, providerModel,
+                                           voiceActivityCommits]() -> QCoro::Task<void> {
         auto fetching = fetchKey(QStringLiteral("elevenlabs/v1/key"));
         const QString token = co_await std::move(fetching);
-        manager->openSession(token, providerModel, sessionLanguage, true);
+        manager->openSession(token, providerModel, sessionLanguage, voiceActivityCommits);
     };
     try {
         auto starting = manager->startSession(opener);

@@ -34,6 +34,9 @@ public:
         std::function<bool()> isStopping;
         /// Ends the recording through the normal stop (a terminal server error).
         std::function<void()> stopRecording;
+        /// The dictation answers a coding agent: Scribe commits only when told
+        /// (clearAccumulated), not on the server's voice activity.
+        std::function<bool()> manualCommits;
     };
     explicit CloudDictationStreams(Dependencies dependencies);
     ~CloudDictationStreams() override;
@@ -47,6 +50,9 @@ public:
     void closeSessions() override;
     QCoro::Task<void> cancelLocalStartup() override { co_return; }
     QCoro::Task<bool> stopLocalStream() override { co_return false; }
+    void beginRecording() override { m_results.reset(); }
+    void clearResults() override;
+    void clearAccumulated() override;
 
     /// New recording: the realtime text starts empty.
     void reset() { m_results.reset(); }
@@ -66,6 +72,8 @@ private:
     Dependencies m_deps;
     RealtimeResults m_results;
     enum class Active { none, deepgram, elevenLabs } m_active = Active::none;
+    /// The model of the recording's stream (kept across a failed start).
+    enum class Provider { none, deepgram, elevenLabs } m_provider = Provider::none;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

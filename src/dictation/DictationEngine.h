@@ -18,7 +18,9 @@
 
 namespace velm {
 
+class CohereLiveLongForm;
 class NotificationCenter;
+class RecordingSession;
 class RecordingSessionRegistry;
 class SerialExecutor;
 class UserDefaults;
@@ -62,6 +64,23 @@ public:
         std::function<QCoro::Task<QStringList>()> interfaceTexts;
         /// Plays the start sound.
         std::function<void()> playStartSound;
+
+        // Start-time warm-ups; each may be empty. They throw on failure (logged here).
+        /// Pings the product's cloud speech service.
+        std::function<QCoro::Task<void>()> warmUpCloudModel;
+        /// Fetches the cloud inference key for the region "us" ahead of use.
+        std::function<QCoro::Task<void>()> prefetchInferenceKey;
+        /// Starts loading the batch diarizer unless a load is pending.
+        std::function<void()> prewarmBatchDiarizer;
+        /// Drops the batch diarizer's pending load (the idle unload).
+        std::function<void()> releaseBatchDiarizer;
+        /// A new dictation session whose audio comes from a file (file import).
+        std::function<std::shared_ptr<RecordingSession>()> makeFileSession;
+        /// The conformer's live long-form decoder for a model and language, or
+        /// null when that model is not the loaded one or lacks the language;
+        /// may throw (then there is none).
+        std::function<QCoro::Task<std::shared_ptr<CohereLiveLongForm>>(QString modelID, QString language)>
+            makeLiveLongForm;
     };
     struct Callbacks {
         std::function<void()> onComplete;
@@ -90,6 +109,11 @@ public:
     bool realtimeFinalReceived() const { return m_realtimeFinalReceived; }
     bool realtimeAudioLost() const { return m_realtimeAudioLost; }
     bool isVoiceModelUnloadScheduled() const { return m_unloadTimer.isActive(); }
+
+    /// Catalogue identifiers the start treats specially.
+    static constexpr const char* kK4VoiceModelID = "kv-4";
+    static constexpr const char* kTorvaneVoiceModelID = "vl-torvane-cloud-v1-east";
+    static constexpr const char* kCohereTranscribeModelID = "cohere-transcribe-q4";
 
     // State machine (always published on a later main-loop turn).
     void setState(RecordingState state);
@@ -139,7 +163,33 @@ public:
     QCoro::Task<void> cancelRecording();
     /// Restarts the streams after a mode change during the recording.
     QCoro::Task<void> restartRealtimeStreaming();
+    /// Clears the realtime text in the middle of a recording (the agent's
+    /// inline dictation re-anchors at a new cursor); streaming goes on.
+    void clearRealtimeAccumulatedState();
+    /// The agent's debounced restart of its inline text.
+    void restartRealtimeStream();
     bool isLongRunningDictation() const;
+    /// Transcribes an audio file as a dictation (file import); returns when
+    /// the run has finished. Throws when the file cannot be read.
+    QCoro::Task<void> transcribeAudioFile(QString path);
+
+    // Live local decoders. Any thread (they are guarded by one lock).
+    /// Feeds the recorder's audio into a vocabulary decode for this recording.
+    void attachLiveVocabularyDecode(std::shared_ptr<LiveVocabularyDecode> decode);
+    /// Starts the final vocabulary decode over the recording (at the stop).
+    void finishLiveVocabularyDecode(const std::vector<float>& samples);
+    /// The final vocabulary decode for exactly `sampleCount` samples, once;
+    /// empty (and kept) for another count.
+    std::function<QCoro::Task<LiveVocabularyDecode::Decoded>()> takePendingVocabDecode(qint64 sampleCount);
+    /// Detaches the live vocabulary decode and drops any pending decode.
+    void cancelLiveVocabularyDecode();
+    /// The live vocabulary decode's snapshot of a stretch (the local stream's decoding).
+    QCoro::Task<LiveVocabularyDecode::Decoded> liveVocabularySnapshot(std::vector<float> samples, qint64 startSample);
+    /// Makes the conformer's live long-form decoder for this recording when
+    /// the model and mode allow it; stores and returns it.
+    QCoro::Task<std::shared_ptr<CohereLiveLongForm>> prepareLiveLongForm(QString modelID, bool usesSystemAudio);
+    /// Takes the recording's live long-form decoder (the run); detaches its sink.
+    std::shared_ptr<CohereLiveLongForm> takeLiveLongForm();
 
     /// Runs `work` on the preprocessing strand and resumes on the main thread.
     template <typename Function> auto runPreprocessing(Function work);
@@ -164,6 +214,11 @@ private:
     void attachLiveSilenceDetector();
     void detachLiveSilenceDetector();
     QCoro::Task<void> acquireForUnload(LocalRunner runner, std::stop_token stop, std::function<void()> work);
+    /// The normalised samples, or none when normalisation is off or failed.
+    QCoro::Task<std::optional<std::vector<float>>> normalizeSamples(std::vector<float> samples);
+    void launchWarmUps(const DictationModeInfo& mode, const std::optional<Model>& model);
+    void clearLiveLongForm();
+    void launchLiveLongForm(QString modelID, bool usesSystemAudio);
 
     Dependencies m_deps;
     Callbacks m_callbacks;
@@ -197,6 +252,14 @@ private:
     std::unique_ptr<SerialExecutor> m_preprocessingQueue;
     std::stop_source m_streamStartup;
     std::shared_ptr<class LiveSilenceDetector> m_liveSilenceDetector;
+
+    struct PendingVocabDecode;
+    /// Guards the live vocabulary decode, its pending result and the live long form.
+    mutable std::mutex m_liveDecodeMutex;
+    std::shared_ptr<LiveVocabularyDecode> m_liveVocabularyDecode;
+    std::shared_ptr<PendingVocabDecode> m_pendingVocabDecode;
+    std::shared_ptr<CohereLiveLongForm> m_liveLongForm;
+    quint64 m_liveLongFormGeneration = 0; ///< Main thread; moves on at every clear.
 };
 
 } // namespace velm

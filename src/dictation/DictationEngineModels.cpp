@@ -203,6 +203,8 @@ QCoro::Task<void> DictationEngine::acquireForUnload(LocalRunner runner, std::sto
 QCoro::Task<void> DictationEngine::unloadVoiceModel()
 {
     logDebug("Unload voice model");
+    if (m_deps.releaseBatchDiarizer)
+        m_deps.releaseBatchDiarizer();
     std::optional<EngineType> engine;
     if (auto model = usableVoiceModel(m_deps.modes->activeMode().voiceModelID))
         engine = model->engine;

@@ -1,7 +1,6 @@
 // Starting, stopping and cancelling a recording, and the streams meanwhile.
 #include "dictation/DictationEngine.h"
 
-#include "audio/DynNormalization.h"
 #include "dictation/LiveSilenceDetector.h"
 #include "history/RecordingSessionRegistry.h"
 #include "util/Logger.h"
@@ -31,8 +30,8 @@ QCoro::Task<void> DictationEngine::startRecording()
     // Leftovers of an earlier recording go before the recorder starts.
     recorder->dropOpusStreamEncoder();
     recorder->setLiveSampleSink({});
-    recorder->setLiveVocabSink({});
-    recorder->setLiveLongFormSink({});
+    if (m_deps.streams)
+        m_deps.streams->beginRecording();
 
     const bool slowStart = co_await recorder->hasSlowInputStart();
     if (!self)
@@ -46,6 +45,8 @@ QCoro::Task<void> DictationEngine::startRecording()
         streams->prepare(*model);
         recorder->setMicrophoneBufferCallback([streams](const std::vector<float>& samples) { streams->feed(samples); });
     }
+    cancelLiveVocabularyDecode();
+    clearLiveLongForm();
 
     try {
         co_await recorder->startRecording();
@@ -73,6 +74,9 @@ QCoro::Task<void> DictationEngine::startRecording()
     if (defaults.boolValue(QString::fromLatin1(kEnableSilenceRemoval)) && !mode.useSystemAudio &&
         !defaults.boolValue(QString::fromLatin1(kEnableDynamicNormalization)) && hasVoiceActivity())
         attachLiveSilenceDetector();
+
+    launchLiveLongForm(mode.voiceModelID, mode.useSystemAudio);
+    launchWarmUps(mode, model);
 
     if (mode.realtimeOutput && model && m_deps.streams && m_deps.streams->streamsRealtime(*model)) {
         m_streamStartup.request_stop();
@@ -158,6 +162,8 @@ QCoro::Task<void> DictationEngine::restartRealtimeStreaming()
     if (!self)
         co_return;
     clearResults();
+    // Text locked before a socket drop stays for the new mode's stream.
+    m_deps.streams->clearResults();
     const DictationModeInfo mode = m_deps.modes->activeMode();
     const auto model = usableVoiceModel(mode.voiceModelID);
     DictationStreams* streams = m_deps.streams;
@@ -222,25 +228,18 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
         deliverResult({}, cancelled);
         co_return;
     }
-    if (m_deps.defaults->boolValue(QString::fromLatin1(kEnableDynamicNormalization))) {
-        std::optional<std::vector<float>> normalized;
-        try {
-            auto input = samples;
-            auto normalizing = runPreprocessing([input] { return DynNormalization::normalizeForDictation(input); });
-            normalized = co_await std::move(normalizing);
-        } catch (const std::exception& error) {
-            logErrorMessage(QStringLiteral("Error while normalizing audio: %1").arg(QString::fromUtf8(error.what())));
-        }
-        if (!self)
-            co_return;
-        if (normalized) {
-            samples = std::move(*normalized);
-            if (auto current = m_deps.sessions->dictation()) {
-                if (current->audioFormat() == RecordingAudioFormat::ogg)
-                    current->writeOpusSamples(samples, true);
-                else
-                    current->writeWaveSamples(samples, false);
-            }
+    finishLiveVocabularyDecode(samples);
+    auto normalizing = normalizeSamples(samples);
+    std::optional<std::vector<float>> normalized = co_await std::move(normalizing);
+    if (!self || cancelled.stop_requested())
+        co_return;
+    if (normalized) {
+        samples = std::move(*normalized);
+        if (auto current = m_deps.sessions->dictation()) {
+            if (current->audioFormat() == RecordingAudioFormat::ogg)
+                current->writeOpusSamples(samples, true);
+            else
+                current->writeWaveSamples(samples, false);
         }
     }
     auto run = m_deps.run->run(std::move(samples), std::move(fieldText), false, cancelled);
@@ -273,8 +272,8 @@ QCoro::Task<void> DictationEngine::teardownLiveCapture()
 {
     QPointer<DictationEngine> self(this);
     DictationRecorder* recorder = m_deps.recorder;
-    recorder->setLiveVocabSink({});
-    recorder->setLiveLongFormSink({});
+    cancelLiveVocabularyDecode();
+    clearLiveLongForm();
     recorder->setLiveSampleSink({});
     detachLiveSilenceDetector();
     recorder->setMicrophoneBufferCallback({});

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <stdexcept>
 
 namespace velm {
 
@@ -19,6 +20,12 @@ QString recordingStateName(RecordingState state)
     case RecordingState::complete: return QStringLiteral("complete");
     }
     return {};
+}
+
+QCoro::Task<std::vector<float>> DictationRecorder::readSamplesFromFile(QString path)
+{
+    throw std::runtime_error(QStringLiteral("This recorder cannot read audio files (%1)").arg(path).toStdString());
+    co_return {};
 }
 
 qint64 SystemDictationClock::nowMs() const

@@ -28,6 +28,8 @@ struct DictationModeInfo {
     bool useActiveAppContext = false;
     /// The vocabulary of the active settings.
     QStringList vocabulary;
+    /// The mode's language code ("auto" for automatic detection).
+    QString language;
 };
 
 /// The active mode and the model catalogue as the engine needs them. Main thread.
@@ -73,6 +75,9 @@ public:
     virtual QCoro::Task<std::optional<QByteArray>> takeRecordedOpusAudio(bool samplesTrimmed) = 0;
     /// Creates and attaches a 16 kHz Ogg Opus stream encoder; throws on failure.
     virtual void attachOpusStreamEncoder() = 0;
+    /// Decodes an audio file into 16 kHz mono samples (file import); throws
+    /// on failure. Recorders that cannot decode files say so.
+    virtual QCoro::Task<std::vector<float>> readSamplesFromFile(QString path);
 };
 
 /// A local voice model held open (a whisper.cpp context).
@@ -151,6 +156,31 @@ public:
     virtual QCoro::Task<void> cancelLocalStartup() = 0;
     /// Stops the local stream and waits for its last pass; false when none ran.
     virtual QCoro::Task<bool> stopLocalStream() = 0;
+    /// A new recording: the realtime text starts empty (nothing locked).
+    virtual void beginRecording() {}
+    /// The streams restart after a mode change: the texts are cleared, text
+    /// locked before a socket drop is kept for the new stream.
+    virtual void clearResults() {}
+    /// Clears the accumulated text in the middle of a recording (a re-anchor);
+    /// streaming goes on.
+    virtual void clearAccumulated() {}
+};
+
+/// The decoder that recognises vocabulary words while the user speaks.
+/// Any thread.
+class LiveVocabularyDecode {
+public:
+    /// The vocabulary engine's decode of some audio, owned by whoever made
+    /// this decoder (it knows the type); null when nothing was decoded.
+    using Decoded = std::shared_ptr<const void>;
+    virtual ~LiveVocabularyDecode() = default;
+    /// Audio as it is recorded.
+    virtual void append(const std::vector<float>& samples) = 0;
+    /// The final decode over the whole recording. Never throws.
+    virtual QCoro::Task<Decoded> finish(std::vector<float> audio) = 0;
+    /// The decode of a stretch of the fed audio from `startSample`; null
+    /// when the stretch does not match what was fed. Never throws.
+    virtual QCoro::Task<Decoded> snapshot(std::vector<float> samples, qint64 startSample) = 0;
 };
 
 /// The transcription run that follows the stop. Main thread.

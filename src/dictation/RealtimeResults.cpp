@@ -111,6 +111,12 @@ void RealtimeResults::clearResults()
     m_text.update();
 }
 
+void RealtimeResults::clearAccumulated()
+{
+    m_lockedSegments.clear();
+    m_text.clearAccumulated();
+}
+
 void RealtimeResults::reset()
 {
     *this = RealtimeResults();

@@ -26,6 +26,9 @@ public:
     void setFinalReceived() { m_finalReceived = true; }
     /// Clears the texts (a mode change restarts the streams); the lock stays.
     void clearResults();
+    /// Empties every text in the middle of a recording, the locked text
+    /// included, so that cleared text never comes back; streaming goes on.
+    void clearAccumulated();
     /// A new recording.
     void reset();
 

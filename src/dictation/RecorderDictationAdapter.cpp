@@ -43,6 +43,12 @@ bool RecorderDictationAdapter::isInputLive() const
     return m_recorder.isInputLive();
 }
 
+QCoro::Task<std::vector<float>> RecorderDictationAdapter::readSamplesFromFile(QString path)
+{
+    auto reading = m_recorder.readSamplesFromFile(std::move(path));
+    co_return co_await std::move(reading);
+}
+
 void RecorderDictationAdapter::setLiveSampleSink(SampleSink sink)
 {
     m_recorder.setLiveSampleSink(std::move(sink));

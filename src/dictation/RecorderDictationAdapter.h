@@ -19,6 +19,7 @@ public:
     QCoro::Task<void> abortRecording() override;
     QCoro::Task<bool> hasSlowInputStart() override;
     bool isInputLive() const override;
+    QCoro::Task<std::vector<float>> readSamplesFromFile(QString path) override;
     void setLiveSampleSink(SampleSink sink) override;
     void setLiveLongFormSink(SampleSink sink) override;
     void setLiveVocabSink(SampleSink sink) override;

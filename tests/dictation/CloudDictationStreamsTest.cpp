@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velm {
 namespace {
 
@@ -63,6 +65,7 @@ protected:
         };
         deps.isStopping = [] { return false; };
         deps.stopRecording = [this] { ++stops; };
+        deps.manualCommits = [this] { return manualCommits; };
         streams = std::make_unique<CloudDictationStreams>(std::move(deps));
     }
     void start(const QString& id)
@@ -81,6 +84,7 @@ protected:
     std::unique_ptr<CloudDictationStreams> streams;
     QString shown;
     int stops = 0;
+    bool manualCommits = false;
     DeepgramWebSocketManager& deepgram() { return *deepgramManager; }
     ElevenLabsWebSocketManager& scribe() { return *scribeManager; }
 };
@@ -134,6 +138,80 @@ TEST_F(CloudDictationStreamsTest, ScribeTerminalErrorKeepsTheTextAndStopsTheReco
     server.sendText(0, json({{"message_type", "auth_error"}, {"message", "key revoked"}}));
     ASSERT_TRUE(waitUntil([&] { return stops == 1; }));
     EXPECT_EQ(shown, "almost there|");
+}
+
+QString json(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+TEST_F(CloudDictationStreamsTest, AgentDictationCommitsByHandAndDropsTheReanchorCommit)
+{
+    manualCommits = true;
+    server.onSession = [&](int session) { server.sendText(session, json({{"message_type", "session_started"}})); };
+    start("vl-elevenlabs-scribe");
+    ASSERT_TRUE(waitUntil([&] { return scribe().isConnected(); }));
+    EXPECT_EQ(QUrlQuery(server.session(0).url).queryItemValue("commit_strategy"), "manual");
+    server.sendText(0, json({{"message_type", "partial_transcript"}, {"text", "draft"}}));
+    ASSERT_TRUE(waitUntil([&] { return shown == "|draft"; }));
+
+    streams->clearAccumulated();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(server.session(0).texts.begin(), server.session(0).texts.end(),
+                           [](const QString& text) { return text.contains("\"commit\":true"); });
+    }));
+    ASSERT_TRUE(waitUntil([&] { return shown == "|"; }));
+    // Interims before the re-anchor commit and the commit itself are dropped.
+    server.sendText(0, json({{"message_type", "partial_transcript"}, {"text", "draft more"}}));
+    const QJsonArray words{QJsonObject{{"text", "draft"}, {"type", "word"}, {"start", 0.0}, {"end", 0.5}}};
+    server.sendText(
+        0, json({{"message_type", "committed_transcript_with_timestamps"}, {"text", "draft"}, {"words", words}}));
+    server.sendText(0, json({{"message_type", "partial_transcript"}, {"text", "next"}}));
+    ASSERT_TRUE(waitUntil([&] { return shown == "|next"; }));
+    EXPECT_TRUE(streams->results().text().resultText.isEmpty());
+
+    // Without a hypothesis the clear sends no commit.
+    streams->clearAccumulated();
+    ASSERT_TRUE(waitUntil([&] { return shown == "|"; }));
+    const auto commits = [&] {
+        return std::count_if(server.session(0).texts.begin(), server.session(0).texts.end(),
+                             [](const QString& text) { return text.contains("\"commit\":true"); });
+    };
+    const auto before = commits();
+    streams->clearAccumulated();
+    test::spinFor(50);
+    EXPECT_EQ(commits(), before);
+    streams->closeSessions();
+}
+
+TEST_F(CloudDictationStreamsTest, DictationOpensWithServerCommitsAndModeChangeKeepsTheLockedText)
+{
+    start("vl-elevenlabs-scribe");
+    ASSERT_TRUE(waitUntil([&] { return server.sessionCount() == 1; }));
+    EXPECT_EQ(QUrlQuery(server.session(0).url).queryItemValue("commit_strategy"), "vad");
+    streams->closeSessions();
+
+    streams->beginRecording();
+    start("vl-deepgram-nova-3");
+    ASSERT_TRUE(waitUntil([&] { return server.sessionCount() == 2 && deepgram().isConnected(); }));
+    server.sendText(1, deepgramResult("hello", true, 0.0, 1.0));
+    ASSERT_TRUE(waitUntil([&] { return shown == " hello|"; }));
+    server.dropSession(1);
+    ASSERT_TRUE(waitUntil([&] { return server.sessionCount() == 3 && deepgram().isConnected(); }));
+    // The mode changes: the texts clear, the locked text waits for the new stream.
+    streams->closeSessions();
+    streams->clearResults();
+    EXPECT_EQ(shown, "|");
+    start("vl-deepgram-nova-2");
+    ASSERT_TRUE(waitUntil([&] { return server.sessionCount() == 4 && deepgram().isConnected(); }));
+    server.sendText(3, deepgramResult("world", true, 0.0, 1.0));
+    ASSERT_TRUE(waitUntil([&] { return shown == " hello world|"; }));
+    streams->closeSessions();
+
+    // A new recording starts from nothing.
+    streams->beginRecording();
+    EXPECT_TRUE(streams->results().text().resultText.isEmpty());
+    EXPECT_TRUE(streams->results().text().preDropConfirmedText.isEmpty());
 }
 
 } // namespace

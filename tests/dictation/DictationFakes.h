@@ -78,8 +78,23 @@ public:
         std::lock_guard lock(m_mutex);
         liveSink = std::move(sink);
     }
-    void setLiveLongFormSink(SampleSink) override {}
-    void setLiveVocabSink(SampleSink) override {}
+    void setLiveLongFormSink(SampleSink sink) override
+    {
+        std::lock_guard lock(m_mutex);
+        longFormSink = std::move(sink);
+    }
+    void setLiveVocabSink(SampleSink sink) override
+    {
+        std::lock_guard lock(m_mutex);
+        vocabSink = std::move(sink);
+    }
+    QCoro::Task<std::vector<float>> readSamplesFromFile(QString path) override
+    {
+        log.push_back("recorder.readFile " + path);
+        if (failRead)
+            throw std::runtime_error("not an audio file");
+        co_return fileSamples;
+    }
     void setMicrophoneBufferCallback(SampleSink callback) override { microphoneCallback = std::move(callback); }
     void setSystemBufferCallback(SampleSink) override {}
     void setMixedBufferCallback(SampleSink) override {}
@@ -99,13 +114,16 @@ public:
     void deliver(const std::vector<float>& samples)
     {
         recorded.insert(recorded.end(), samples.begin(), samples.end());
-        SampleSink sink;
+        SampleSink sinks[3];
         {
             std::lock_guard lock(m_mutex);
-            sink = liveSink;
+            sinks[0] = liveSink;
+            sinks[1] = vocabSink;
+            sinks[2] = longFormSink;
         }
-        if (sink)
-            sink(samples);
+        for (const auto& sink : sinks)
+            if (sink)
+                sink(samples);
         if (microphoneCallback)
             microphoneCallback(samples);
     }
@@ -120,7 +138,11 @@ public:
     bool encoderAttached = false;
     std::atomic<bool> inputLive{false};
     SampleSink liveSink;
+    SampleSink vocabSink;
+    SampleSink longFormSink;
     SampleSink microphoneCallback;
+    std::vector<float> fileSamples;
+    bool failRead = false;
 
 private:
     RecordingSessionRegistry& m_sessions;
@@ -246,6 +268,9 @@ public:
         co_return lost;
     }
     void closeSessions() override { log.push_back("streams.close"); }
+    void beginRecording() override { ++begins; }
+    void clearResults() override { log.push_back("streams.clearResults"); }
+    void clearAccumulated() override { ++accumulatedClears; }
     QCoro::Task<void> cancelLocalStartup() override
     {
         log.push_back("streams.cancelLocal");
@@ -262,6 +287,8 @@ public:
     std::size_t fed = 0;
     bool lost = false;
     bool localStream = false;
+    int begins = 0;
+    int accumulatedClears = 0;
 };
 
 /// Delivers "transcript" once its gate opens.
