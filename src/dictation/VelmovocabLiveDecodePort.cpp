@@ -5,11 +5,11 @@
 namespace velm {
 
 namespace {
-LiveVocabularyDecode::Decoded wrap(std::optional<DecodedAudio> decoded)
+LiveVocabularyDecode::Decoded wrap(std::optional<PhonemeDecode> decoded)
 {
     if (!decoded)
         return nullptr;
-    return std::make_shared<const DecodedAudio>(std::move(*decoded));
+    return std::make_shared<const PhonemeDecode>(std::move(*decoded));
 }
 } // namespace
 
@@ -38,9 +38,9 @@ QCoro::Task<LiveVocabularyDecode::Decoded> VelmovocabLiveDecodePort::snapshot(st
     co_return wrap(co_await std::move(taking));
 }
 
-const DecodedAudio* VelmovocabLiveDecodePort::decodedAudio(const Decoded& decoded)
+const PhonemeDecode* VelmovocabLiveDecodePort::phonemeDecode(const Decoded& decoded)
 {
-    return static_cast<const DecodedAudio*>(decoded.get());
+    return static_cast<const PhonemeDecode*>(decoded.get());
 }
 
 } // namespace velm

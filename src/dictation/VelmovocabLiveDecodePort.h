@@ -7,10 +7,10 @@
 namespace velm {
 
 class VelmovocabLiveDecode;
-struct DecodedAudio;
+struct PhonemeDecode;
 
 /// The vocabulary engine's live decode behind the dictation engine's port;
-/// its results are the engine's DecodedAudio (see decodedAudio()). Any thread.
+/// its results are the engine's PhonemeDecode (see phonemeDecode()). Any thread.
 class VelmovocabLiveDecodePort final : public LiveVocabularyDecode {
 public:
     explicit VelmovocabLiveDecodePort(std::shared_ptr<VelmovocabLiveDecode> decode);
@@ -19,7 +19,7 @@ public:
     QCoro::Task<Decoded> snapshot(std::vector<float> samples, qint64 startSample) override;
 
     /// The decoded audio a result of this port holds; null for none.
-    static const DecodedAudio* decodedAudio(const Decoded& decoded);
+    static const PhonemeDecode* phonemeDecode(const Decoded& decoded);
 
 private:
     std::shared_ptr<VelmovocabLiveDecode> m_decode;

@@ -13,13 +13,13 @@ namespace velm {
 
 /// The phoneme model's decode of some audio: its token stream with the
 /// tokens' times and the frames' posteriors.
-struct DecodedAudio {
+struct PhonemeDecode {
     std::vector<int> tokenIds;
     std::vector<float> tokenTimes; ///< Seconds from the audio's start, one per token.
     std::vector<float> posteriors; ///< Frame by frame, `classCount` values each.
     int classCount = 0;
     bool isEmpty() const { return tokenIds.empty(); }
-    bool operator==(const DecodedAudio&) const = default;
+    bool operator==(const PhonemeDecode&) const = default;
 };
 
 /// The on-device vocabulary engine: decodes audio into phonemes and aligns
@@ -36,10 +36,10 @@ public:
     /// Runs the models once over silence; at once when already warm.
     virtual void warmUp() = 0;
     /// The decode of the samples (16 kHz mono); empty when not warm.
-    virtual DecodedAudio decode(const std::vector<float>& samples) = 0;
+    virtual PhonemeDecode decode(const std::vector<float>& samples) = 0;
     /// The words of `text` placed on the decoded stream; empty without an
     /// aligner or without tokens.
-    virtual QList<AlignedWord> align(const DecodedAudio& decoded, const QString& text, const QString& languageKey) = 0;
+    virtual QList<AlignedWord> align(const PhonemeDecode& decoded, const QString& text, const QString& languageKey) = 0;
 };
 
 /// Creates vocabulary engines from an installed model folder.
@@ -71,9 +71,9 @@ public:
     virtual ~IncrementalAudioDecode() = default;
     virtual void feed(const std::vector<float>& samples) = 0;
     /// The decode of the whole recording.
-    virtual DecodedAudio finish(const std::vector<float>& audio) = 0;
+    virtual PhonemeDecode finish(const std::vector<float>& audio) = 0;
     /// The decode of the fed samples from `startSample` up to `endSample`.
-    virtual DecodedAudio snapshot(qint64 startSample, qint64 endSample) = 0;
+    virtual PhonemeDecode snapshot(qint64 startSample, qint64 endSample) = 0;
 };
 
 } // namespace velm

@@ -145,7 +145,7 @@ void VelmovocabAudioRunner::removeOutdatedBundles(const QString& keptFolder) con
     removeOutdatedEntries(m_state->cacheFolder(), keptFolder);
 }
 
-QCoro::Task<std::optional<DecodedAudio>> VelmovocabAudioRunner::decode(std::vector<float> samples)
+QCoro::Task<std::optional<PhonemeDecode>> VelmovocabAudioRunner::decode(std::vector<float> samples)
 {
     std::shared_ptr<State> state = m_state;
     std::shared_ptr<VelmovocabAudioEngine> engine = state->engine;
@@ -164,8 +164,8 @@ QCoro::Task<std::optional<DecodedAudio>> VelmovocabAudioRunner::decode(std::vect
         engine->warmUp();
         return engine->decode(samples);
     });
-    DecodedAudio decoded = co_await decoding;
-    std::optional<DecodedAudio> result;
+    PhonemeDecode decoded = co_await decoding;
+    std::optional<PhonemeDecode> result;
     if (!decoded.isEmpty())
         result = std::move(decoded);
     co_return result;
@@ -181,7 +181,7 @@ QString VelmovocabAudioRunner::languageKey(const QString& code)
     return pieces.isEmpty() ? lowered : pieces.first();
 }
 
-QCoro::Task<std::optional<QList<RecordingSegment>>> VelmovocabAudioRunner::alignWords(DecodedAudio decoded,
+QCoro::Task<std::optional<QList<RecordingSegment>>> VelmovocabAudioRunner::alignWords(PhonemeDecode decoded,
                                                                                       QString text, QString language)
 {
     std::shared_ptr<VelmovocabAudioEngine> engine = m_state->engine;

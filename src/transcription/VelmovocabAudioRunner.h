@@ -40,10 +40,10 @@ public:
     QCoro::Task<std::shared_ptr<VelmovocabAudioEngine>> loadEngineIfNeeded();
     /// The phoneme decode of 16 kHz mono samples; none when the engine is not
     /// loaded yet (a load is started) or nothing was decoded.
-    QCoro::Task<std::optional<DecodedAudio>> decode(std::vector<float> samples);
+    QCoro::Task<std::optional<PhonemeDecode>> decode(std::vector<float> samples);
     /// One segment per aligned word of `text`, each with its one word timing;
     /// none without an engine or when nothing aligned.
-    QCoro::Task<std::optional<QList<RecordingSegment>>> alignWords(DecodedAudio decoded, QString text,
+    QCoro::Task<std::optional<QList<RecordingSegment>>> alignWords(PhonemeDecode decoded, QString text,
                                                                    QString language);
     /// The engine's language key of a language code: "en" for every English
     /// variant, else the code's first piece, lower-cased.

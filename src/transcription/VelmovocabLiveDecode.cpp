@@ -28,30 +28,30 @@ void VelmovocabLiveDecode::append(std::vector<float> samples)
     });
 }
 
-QCoro::Task<std::optional<DecodedAudio>> VelmovocabLiveDecode::finish(std::vector<float> audio)
+QCoro::Task<std::optional<PhonemeDecode>> VelmovocabLiveDecode::finish(std::vector<float> audio)
 {
-    auto finishing = m_queue->run([this, audio = std::move(audio)]() -> std::optional<DecodedAudio> {
+    auto finishing = m_queue->run([this, audio = std::move(audio)]() -> std::optional<PhonemeDecode> {
         if (audio != m_audio)
             return std::nullopt;
         return m_decode->finish(audio);
     });
-    std::optional<DecodedAudio> result = co_await finishing;
+    std::optional<PhonemeDecode> result = co_await finishing;
     co_return result;
 }
 
-QCoro::Task<std::optional<DecodedAudio>> VelmovocabLiveDecode::snapshot(std::vector<float> samples, qint64 startSample)
+QCoro::Task<std::optional<PhonemeDecode>> VelmovocabLiveDecode::snapshot(std::vector<float> samples, qint64 startSample)
 {
-    auto taking = m_queue->run([this, samples = std::move(samples), startSample]() -> std::optional<DecodedAudio> {
+    auto taking = m_queue->run([this, samples = std::move(samples), startSample]() -> std::optional<PhonemeDecode> {
         const qint64 end = startSample + qint64(samples.size());
         if (startSample < 0 || samples.empty() || qint64(m_audio.size()) < end ||
             !spotCheck(samples, m_audio, startSample))
             return std::nullopt;
-        DecodedAudio decoded = m_decode->snapshot(startSample, end);
+        PhonemeDecode decoded = m_decode->snapshot(startSample, end);
         if (decoded.isEmpty())
             return std::nullopt;
         return decoded;
     });
-    std::optional<DecodedAudio> result = co_await taking;
+    std::optional<PhonemeDecode> result = co_await taking;
     co_return result;
 }
 

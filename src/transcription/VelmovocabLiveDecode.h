@@ -28,11 +28,11 @@ public:
     void append(std::vector<float> samples);
     /// The decode of the whole recording when `audio` is exactly the fed
     /// audio, else none. Never fails. Any thread with an event loop.
-    QCoro::Task<std::optional<DecodedAudio>> finish(std::vector<float> audio);
+    QCoro::Task<std::optional<PhonemeDecode>> finish(std::vector<float> audio);
     /// The decode of the stretch of the fed audio that `samples` claims to be,
     /// from `startSample` on; none when the stretch is outside the fed audio,
     /// fails the spot check or decodes empty. Never fails.
-    QCoro::Task<std::optional<DecodedAudio>> snapshot(std::vector<float> samples, qint64 startSample);
+    QCoro::Task<std::optional<PhonemeDecode>> snapshot(std::vector<float> samples, qint64 startSample);
 
     /// Compares three stretches of up to 256 samples (start, middle, end) of
     /// `samples`, at 16-bit precision, with `audio` from `startSample` on.

@@ -18,15 +18,15 @@ using test::waitUntil;
 class CountingIncrementalDecode final : public IncrementalAudioDecode {
 public:
     void feed(const std::vector<float>& samples) override { fed += samples.size(); }
-    DecodedAudio finish(const std::vector<float>& audio) override
+    PhonemeDecode finish(const std::vector<float>& audio) override
     {
-        DecodedAudio decoded;
+        PhonemeDecode decoded;
         decoded.tokenIds.assign(audio.size() / 1000, 7);
         return decoded;
     }
-    DecodedAudio snapshot(qint64 startSample, qint64 endSample) override
+    PhonemeDecode snapshot(qint64 startSample, qint64 endSample) override
     {
-        DecodedAudio decoded;
+        PhonemeDecode decoded;
         decoded.tokenIds.assign(std::size_t((endSample - startSample) / 1000), 3);
         return decoded;
     }
@@ -41,13 +41,13 @@ TEST(VelmovocabLiveDecodePortTest, ResultsCarryTheEnginesDecodeOnlyForTheFedAudi
     port.append(audio);
 
     const auto finished = waitForValue(port.finish(audio));
-    ASSERT_NE(VelmovocabLiveDecodePort::decodedAudio(finished), nullptr);
-    EXPECT_EQ(VelmovocabLiveDecodePort::decodedAudio(finished)->tokenIds.size(), 4u);
+    ASSERT_NE(VelmovocabLiveDecodePort::phonemeDecode(finished), nullptr);
+    EXPECT_EQ(VelmovocabLiveDecodePort::phonemeDecode(finished)->tokenIds.size(), 4u);
 
     const std::vector<float> stretch(audio.begin() + 1000, audio.begin() + 3000);
     const auto snapshot = waitForValue(port.snapshot(stretch, 1000));
-    ASSERT_NE(VelmovocabLiveDecodePort::decodedAudio(snapshot), nullptr);
-    EXPECT_EQ(VelmovocabLiveDecodePort::decodedAudio(snapshot)->tokenIds, std::vector<int>(2, 3));
+    ASSERT_NE(VelmovocabLiveDecodePort::phonemeDecode(snapshot), nullptr);
+    EXPECT_EQ(VelmovocabLiveDecodePort::phonemeDecode(snapshot)->tokenIds, std::vector<int>(2, 3));
 
     // Audio that is not what was fed decodes to nothing.
     EXPECT_EQ(waitForValue(port.snapshot(std::vector<float>(2000, 0.9f), 1000)), nullptr);

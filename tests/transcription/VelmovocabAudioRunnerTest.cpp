@@ -58,9 +58,9 @@ public:
         ++warmUps;
         warm = true;
     }
-    DecodedAudio decode(const std::vector<float>& samples) override
+    PhonemeDecode decode(const std::vector<float>& samples) override
     {
-        DecodedAudio decoded;
+        PhonemeDecode decoded;
         if (!warm)
             return decoded;
         for (std::size_t i = 0; i < samples.size(); i += 160) {
@@ -71,7 +71,7 @@ public:
         }
         return decoded;
     }
-    QList<AlignedWord> align(const DecodedAudio& decoded, const QString&, const QString& languageKey) override
+    QList<AlignedWord> align(const PhonemeDecode& decoded, const QString&, const QString& languageKey) override
     {
         lastKey = languageKey;
         return decoded.isEmpty() ? QList<AlignedWord>{} : words;
@@ -104,7 +104,7 @@ protected:
     {
         models.folder = temp.filePath(QStringLiteral("models/velmovocab/k4-vocab-v2-160MB"));
     }
-    std::optional<DecodedAudio> decode(const std::vector<float>& samples)
+    std::optional<PhonemeDecode> decode(const std::vector<float>& samples)
     {
         return test::waitForValue(runner.decode(samples));
     }
@@ -210,7 +210,7 @@ TEST_F(VelmovocabAudioRunnerTest, LanguageKeys)
 
 TEST_F(VelmovocabAudioRunnerTest, AlignedWordsBecomeSegmentsWithOneWordTiming)
 {
-    const DecodedAudio decoded{{1, 2}, {0.1f, 0.2f}, {}, 0};
+    const PhonemeDecode decoded{{1, 2}, {0.1f, 0.2f}, {}, 0};
     EXPECT_FALSE(test::waitForValue(runner.alignWords(decoded, QStringLiteral("kubernetes"), QStringLiteral("en"))));
     ASSERT_TRUE(test::waitForValue(runner.loadEngineIfNeeded()));
 
@@ -248,8 +248,8 @@ class ScriptedIncrementalDecode final : public IncrementalAudioDecode {
 public:
     std::vector<float> fed;
     void feed(const std::vector<float>& samples) override { fed.insert(fed.end(), samples.begin(), samples.end()); }
-    DecodedAudio finish(const std::vector<float>& audio) override { return {{int(audio.size())}, {0.0f}, {}, 0}; }
-    DecodedAudio snapshot(qint64 start, qint64 end) override
+    PhonemeDecode finish(const std::vector<float>& audio) override { return {{int(audio.size())}, {0.0f}, {}, 0}; }
+    PhonemeDecode snapshot(qint64 start, qint64 end) override
     {
         if (end - start < 20) // too short for a phoneme
             return {};
