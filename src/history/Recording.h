@@ -37,6 +37,14 @@ struct Recording {
     static Recording fromRow(const RecordingTable& row, const QString& recordingsFolder);
     /// From a database row, with the metadata converted in full.
     static Recording fromFullRow(const RecordingTable& row, const QString& recordingsFolder);
+
+    /// The audio file to play: a WAV of the folder (output.ogg is converted
+    /// once when there is no output.wav), else output.ogg or output.wav, else
+    /// the folder's output.wav even though it does not exist. Remembered per
+    /// `id` for the life of the process, except a path with no file behind
+    /// it, which is looked up again next time. May decode: not on the main
+    /// thread.
+    QString audioFileURL() const;
 };
 
 /// Sets the private notes and their title: an absent argument leaves its
