@@ -167,6 +167,11 @@ void applyPrivateNotes(const std::optional<QString>& notes, const std::optional<
         metadata.privateNotesTitle = title->isEmpty() ? std::nullopt : title;
 }
 
+QString RecordingDateGroup::id(const QTimeZone& zone) const
+{
+    return QString::number(date.startOfDay(zone).toSecsSinceEpoch()) + QStringLiteral(".0");
+}
+
 QList<RecordingDateGroup> makeRecordingDateGroups(const QList<Recording>& recordings, const QTimeZone& zone)
 {
     struct Dated {

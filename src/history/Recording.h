@@ -56,6 +56,10 @@ void applyPrivateNotes(const std::optional<QString>& notes, const std::optional<
 struct RecordingDateGroup {
     QDate date;
     QList<Recording> recordings;
+
+    /// Stable identity for list views: the start of the day in `zone` as
+    /// seconds since 1970, written with a decimal point ("1714604400.0").
+    QString id(const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
 };
 
 /// Groups by the day of each recording's datetime in `zone` (unreadable
