@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 namespace velm {
 
 HistoryManager::HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
@@ -174,22 +176,38 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
 
 QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
 {
-    m_notifications.post(notifications::recordingWillDelete, recording.folderPath);
+    return deleteRecording(recording.folderPath);
+}
+
+QCoro::Task<bool> HistoryManager::deleteRecording(QString folderPath)
+{
+    const QString folderName = QFileInfo(folderPath).fileName();
+    m_notifications.post(notifications::recordingWillDelete, folderName);
+    // Found before the wait: the lists may change meanwhile.
+    std::optional<QUuid> id;
+    for (const QList<Recording>* list : {&m_recordings, &m_recentRecordings, &m_meetingRecordings}) {
+        const auto found = std::find_if(list->begin(), list->end(), [&folderName](const Recording& entry) {
+            return QFileInfo(entry.folderPath).fileName() == folderName;
+        });
+        if (found != list->end()) {
+            id = found->id;
+            break;
+        }
+    }
     // Files first: a folder that cannot be removed whole keeps its row, so
     // the history still shows (and can retry) it.
     const FolderRemover removeFolder = m_removeFolder;
-    const QString folderPath = recording.folderPath;
-    auto removing = m_metadataExecutor->run(
-        [removeFolder, folderPath] { return removeFolder(folderPath) && !QFileInfo::exists(folderPath); });
+    auto removing = m_metadataExecutor->run([removeFolder, folderPath] {
+        return !QFileInfo::exists(folderPath) || (removeFolder(folderPath) && !QFileInfo::exists(folderPath));
+    });
     const bool removed = co_await removing;
     if (!removed) {
         const QString message =
-            QStringLiteral("Could not delete every file of the recording folder %1").arg(recording.folderPath);
+            QStringLiteral("Could not delete every file of the recording folder %1").arg(folderPath);
         logErrorMessage(message);
         emit deletionFailed(message);
         co_return false;
     }
-    const QString folderName = QFileInfo(recording.folderPath).fileName();
     try {
         if (DatabaseQueue* queue = m_repository.database().queue()) {
             auto deleting = queue->writeAsync([folderName](SqlConnection& db) {
@@ -201,21 +219,26 @@ QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
         // The folder is gone; the next folder sync drops the row.
         logErrorMessage("Failed to delete recording row:", localizedDescriptionOf(error));
     }
-    const bool listed = m_recordingIndexCache.contains(recording.id);
-    removeRecording(recording.id);
+    const auto named = [&folderName](const Recording& entry) {
+        return QFileInfo(entry.folderPath).fileName() == folderName;
+    };
+    // Only a row of the history list moves its paging back.
+    const qsizetype listedBefore = m_recordings.size();
+    if (id)
+        removeRecording(*id);
+    m_recordings.removeIf(named);
     rebuildRecordingIndexCache();
-    if (listed && m_currentOffset > 0)
+    if (m_recordings.size() < listedBefore && m_currentOffset > 0)
         --m_currentOffset;
-    m_recentRecordings.removeIf([&recording](const Recording& entry) { return entry.id == recording.id; });
-    m_meetingRecordings.removeIf(
-        [&folderName](const Recording& entry) { return QFileInfo(entry.folderPath).fileName() == folderName; });
+    m_recentRecordings.removeIf([&](const Recording& entry) { return (id && entry.id == *id) || named(entry); });
+    m_meetingRecordings.removeIf([&](const Recording& entry) { return (id && entry.id == *id) || named(entry); });
     m_meetingGroupedRecordings = makeRecordingDateGroups(m_meetingRecordings);
     clearSelection();
     emit recordingsChanged();
     emit recentRecordingsChanged();
     emit meetingRecordingsChanged();
     m_notifications.post(notifications::DBRecordingUpdate);
-    m_notifications.post(notifications::recordingDeleted, recording.folderPath);
+    m_notifications.post(notifications::recordingDeleted, id ? QVariant::fromValue(*id) : QVariant());
     co_return true;
 }
 

@@ -62,9 +62,13 @@ public:
     /// the manager must outlive them.
     bool isBusy() const { return m_saveReactions > 0 || m_isLoadingMore || m_meetingIsLoadingMore; }
 
-    /// Deletes one recording: its files first, its row only once they are
-    /// gone. False (and the recording kept in the lists) when the folder
-    /// could not be removed completely.
+    /// Deletes one recording folder: its files first, its row only once they
+    /// are gone (a folder already gone counts as removed). False (and the
+    /// recording kept in the lists) when the folder could not be removed
+    /// completely. Posts "recordingWillDelete" with the folder name first and
+    /// "recordingDeleted" with the recording's id (none when no list held it)
+    /// after a success.
+    QCoro::Task<bool> deleteRecording(QString folderPath);
     QCoro::Task<bool> deleteRecording(Recording recording);
     void setFolderRemover(FolderRemover remover) { m_removeFolder = std::move(remover); }
 

@@ -137,9 +137,7 @@ QCoro::Task<bool> HistoryManager::updateSpeakerNames(Recording recording, QMap<q
             if (segment.speaker && merge.renumber.contains(*segment.speaker))
                 segment.speaker = merge.renumber.value(*segment.speaker);
     }
-    metadata.speakers.clear();
-    for (auto it = merge.kept.constBegin(); it != merge.kept.constEnd(); ++it)
-        metadata.speakers.push_back({it.value(), it.key()});
+    metadata.speakers = makeRecordingSpeakers(merge.kept);
     if (updated)
         updated(recording);
     const auto segments = metadata.segments;

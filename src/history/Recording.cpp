@@ -1,5 +1,6 @@
 #include "history/Recording.h"
 
+#include "audio/RecordingAudioFormat.h"
 #include "catalog/ModelManager.h"
 #include "database/RecordingTable.h"
 #include "history/RecordingMetadataWriter.h"
@@ -8,7 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 
 #include <algorithm>
 
@@ -53,7 +57,45 @@ Recording rowEntry(const RecordingTable& row, const QString& recordingsFolder)
     return recording;
 }
 
+/// Audio files already resolved, by recording id; shared by every thread.
+struct AudioFileCache {
+    QMutex lock;
+    QHash<QUuid, QString> paths;
+};
+
+AudioFileCache& audioFileCache()
+{
+    static AudioFileCache cache;
+    return cache;
+}
+
 } // namespace
+
+QString Recording::audioFileURL() const
+{
+    AudioFileCache& cache = audioFileCache();
+    {
+        const QMutexLocker locker(&cache.lock);
+        if (const auto found = cache.paths.constFind(id); found != cache.paths.cend())
+            return *found;
+    }
+    // Resolved outside the lock (it may decode); two threads resolving the
+    // same id both store the same answer.
+    QString path;
+    if (const auto playable = recordingPlaybackURL(folderPath))
+        path = *playable;
+    else if (const auto stored = recordingOggFileURL(folderPath))
+        path = *stored;
+    else
+        path = QDir(folderPath).filePath(kRecordingWavFileName);
+    // A folder whose audio is not there yet must not stay without audio for
+    // the rest of the session, so only files that exist are remembered.
+    if (QFileInfo::exists(path)) {
+        const QMutexLocker locker(&cache.lock);
+        cache.paths.insert(id, path);
+    }
+    return path;
+}
 
 Recording Recording::fromFolder(const QString& folderPath)
 {
@@ -123,6 +165,11 @@ void applyPrivateNotes(const std::optional<QString>& notes, const std::optional<
         metadata.privateNotes = notes->isEmpty() ? std::nullopt : notes;
     if (title)
         metadata.privateNotesTitle = title->isEmpty() ? std::nullopt : title;
+}
+
+QString RecordingDateGroup::id(const QTimeZone& zone) const
+{
+    return QString::number(date.startOfDay(zone).toSecsSinceEpoch()) + QStringLiteral(".0");
 }
 
 QList<RecordingDateGroup> makeRecordingDateGroups(const QList<Recording>& recordings, const QTimeZone& zone)

@@ -37,6 +37,14 @@ struct Recording {
     static Recording fromRow(const RecordingTable& row, const QString& recordingsFolder);
     /// From a database row, with the metadata converted in full.
     static Recording fromFullRow(const RecordingTable& row, const QString& recordingsFolder);
+
+    /// The audio file to play: a WAV of the folder (output.ogg is converted
+    /// once when there is no output.wav), else output.ogg or output.wav, else
+    /// the folder's output.wav even though it does not exist. Remembered per
+    /// `id` for the life of the process, except a path with no file behind
+    /// it, which is looked up again next time. May decode: not on the main
+    /// thread.
+    QString audioFileURL() const;
 };
 
 /// Sets the private notes and their title: an absent argument leaves its
@@ -48,6 +56,10 @@ void applyPrivateNotes(const std::optional<QString>& notes, const std::optional<
 struct RecordingDateGroup {
     QDate date;
     QList<Recording> recordings;
+
+    /// Stable identity for list views: the start of the day in `zone` as
+    /// seconds since 1970, written with a decimal point ("1714604400.0").
+    QString id(const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
 };
 
 /// Groups by the day of each recording's datetime in `zone` (unreadable

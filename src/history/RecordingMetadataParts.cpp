@@ -281,4 +281,12 @@ SpeakerNameMerge mergeDuplicateSpeakerNames(const QMap<qint64, QString>& names)
     return merge;
 }
 
+std::vector<RecordingSpeaker> makeRecordingSpeakers(const QMap<qint64, QString>& names)
+{
+    std::vector<RecordingSpeaker> speakers;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        speakers.push_back({it.value(), it.key()});
+    return speakers;
+}
+
 } // namespace velm

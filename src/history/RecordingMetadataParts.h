@@ -71,4 +71,7 @@ struct SpeakerNameMerge {
 };
 SpeakerNameMerge mergeDuplicateSpeakerNames(const QMap<qint64, QString>& names);
 
+/// One speaker per entry, in increasing speaker number.
+std::vector<RecordingSpeaker> makeRecordingSpeakers(const QMap<qint64, QString>& names);
+
 } // namespace velm

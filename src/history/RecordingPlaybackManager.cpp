@@ -1,12 +1,11 @@
 #include "history/RecordingPlaybackManager.h"
 
 #include "audio/MediaDecoder.h"
-#include "audio/RecordingAudioFormat.h"
 #include "platform/AudioPlayback.h"
 #include "util/Logger.h"
 #include "util/SerialExecutor.h"
 
-#include <QDir>
+#include <QFileInfo>
 
 #include <qcoro/qcorotask.h>
 
@@ -48,14 +47,13 @@ QCoro::Task<void> RecordingPlaybackManager::prepare(Recording recording)
     m_currentRecording = recording;
     emit currentRecordingChanged();
     const quint64 generation = m_generation;
-    const QString folder = recording.folderPath;
     m_preparing = true;
-    auto decoding = m_decoder->run([folder]() -> DecodeResult {
-        const auto path = recordingPlaybackURL(folder);
-        if (!path)
-            return {std::nullopt, QDir(folder).filePath(kRecordingWavFileName)};
+    auto decoding = m_decoder->run([recording]() -> DecodeResult {
+        const QString path = recording.audioFileURL();
+        if (!QFileInfo::exists(path))
+            return {std::nullopt, path};
         try {
-            return {MediaDecoder::decode(*path, {}), {}};
+            return {MediaDecoder::decode(path, {}), {}};
         } catch (const std::exception& error) {
             logErrorMessage("Could not decode the recording for playback:", localizedDescriptionOf(error));
             return {};

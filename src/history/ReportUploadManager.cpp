@@ -207,4 +207,12 @@ QCoro::Task<UploadResponse> ReportUploadManager::uploadReport(QString folderPath
     co_return response;
 }
 
+void ReportUploadManager::setRecordingFolderPath(const QString& path)
+{
+    if (path == m_recordingFolderPath)
+        return;
+    m_recordingFolderPath = path;
+    emit recordingFolderPathChanged(path);
+}
+
 } // namespace velm

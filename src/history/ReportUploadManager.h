@@ -71,11 +71,19 @@ public:
     QString createZipWithMetadata(const QString& folderPath, const QString& message) const;
     QCoro::Task<UploadResponse> upload(QString zipPath);
 
+    /// The folder of the recording the report form was opened for.
+    const QString& recordingFolderPath() const { return m_recordingFolderPath; }
+    void setRecordingFolderPath(const QString& path);
+
+signals:
+    void recordingFolderPathChanged(const QString& path);
+
 private:
     QNetworkAccessManager& m_network;
     QUrl m_apiBase;
     std::function<HeaderList()> m_standardHeaders;
     QString m_privateParent;
+    QString m_recordingFolderPath;
     std::unique_ptr<SerialExecutor> m_executor;
 };
 

@@ -324,3 +324,57 @@ TEST(HistoryManagerWithoutDatabaseTest, MeetingsListIsLoadedEmpty)
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, SingleDeleteByFolderAnnouncesTheNameAndTheId)
+{
+    const auto listed = addDictation(0);
+    const auto gone = addDictation(1);
+    await(m_history.search("", true));
+    await(m_history.loadRecentRecordings(1)); // the newest only: `gone`
+    // Saved without a notification: in no list.
+    const auto unlisted = addDictation(2);
+    QList<QVariant> willDelete;
+    QList<QVariant> deleted;
+    m_center.addObserver(notifications::recordingWillDelete, &m_history,
+                         [&](const Notification& note) { willDelete << note.object; });
+    m_center.addObserver(notifications::recordingDeleted, &m_history,
+                         [&](const Notification& note) { deleted << note.object; });
+    const auto rows = [&] {
+        return m_database.queue()->read([](SqlConnection& db) { return RecordingRepository::count({}, db); });
+    };
+    const auto folderOf = [&](const RecordingTable& row) { return QDir(m_recordings).filePath(row.folderName); };
+
+    // Listed in the history: found by its folder, announced with its id.
+    bool result = false;
+    auto remove = [&](QString folder) -> QCoro::Task<void> { result = co_await m_history.deleteRecording(folder); };
+    await(remove(folderOf(listed)));
+    EXPECT_TRUE(result);
+    ASSERT_EQ(willDelete.size(), 1);
+    EXPECT_EQ(willDelete.last().toString(), listed.folderName);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.last().value<QUuid>(), listed.id);
+    EXPECT_EQ(m_history.recordings().size(), 1);
+    EXPECT_EQ(m_history.currentOffset(), 1);
+
+    // A folder already gone is no failure: its row and entries go too.
+    ASSERT_TRUE(QDir(folderOf(gone)).removeRecursively());
+    await(remove(folderOf(gone)));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(deleted.last().value<QUuid>(), gone.id);
+    EXPECT_TRUE(m_history.recentRecordings().isEmpty());
+    EXPECT_EQ(rows(), 1);
+
+    // In no list: no id to announce.
+    await(remove(folderOf(unlisted)));
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(deleted.last().isValid());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(unlisted)));
+    EXPECT_EQ(willDelete.size(), 3);
+}
+
+} // namespace
+} // namespace velm

@@ -1,11 +1,13 @@
 #include "history/RecordingPlaybackManager.h"
 
+#include "audio/OpusOggStreamEncoder.h"
 #include "audio/WavFile.h"
 #include "platform/fake/ScriptedAudioPlayback.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <qcoro/qcorotask.h>
 
@@ -116,6 +118,26 @@ TEST_F(RecordingPlaybackManagerTest, PlayWhileTheAudioLoadsStartsOnceItIsLoaded)
     EXPECT_TRUE(m_player.isPlaying());
     EXPECT_NEAR(m_player.currentTime(), 0.25, 1e-6);
     EXPECT_TRUE(m_manager.playbackActive());
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(RecordingPlaybackManagerTest, OggRecordingsPlayFromTheirConvertedAudio)
+{
+    Recording recording = recordingOf("ogg", 0);
+    {
+        OpusOggStreamEncoder encoder(16000, QDir(recording.folderPath).filePath("output.ogg"));
+        encoder.append(std::vector<float>(16000, 0.1f));
+        encoder.finish();
+    }
+    finish(m_manager.prepare(recording));
+    EXPECT_TRUE(m_manager.hasPlayer());
+    EXPECT_NEAR(m_manager.playbackDuration(), 1.0, 0.03);
+    EXPECT_TRUE(QFileInfo::exists(QDir(recording.folderPath).filePath("output-converted.wav")));
 }
 
 } // namespace

@@ -89,6 +89,12 @@ TEST(RecordingTest, DateGroupsNewestFirst)
     EXPECT_EQ(groups[1].date, QDate(2024, 5, 1));  // 05:00 UTC is 1 May in New York
     EXPECT_EQ(groups[2].date, QDate(2024, 4, 30)); // 03:00 UTC is still 30 April there
     EXPECT_EQ(groups[3].recordings.first().metadata->datetime, "garbage");
+
+    // A group's identity is the start of its local day: in UTC+1 the day
+    // begins at 23:00 UTC the day before.
+    const RecordingDateGroup day{QDate(2024, 5, 2), {}};
+    EXPECT_EQ(day.id(QTimeZone(3600)), "1714604400.0");
+    EXPECT_EQ(day.id(QTimeZone::utc()), "1714608000.0");
 }
 
 } // namespace
