@@ -13,6 +13,7 @@ class ApplicationState;
 class DictationEngine;
 class NotificationCenter;
 class RecordingControl;
+class ShutdownParticipant;
 class UserDefaults;
 
 /// The composition root: builds every service of the application once, in
@@ -39,6 +40,13 @@ public:
     /// Opens a velmorandine:// link (from the command line or a later process).
     void openLink(const QString& link);
 
+    /// Rebuilds the tray menu unless a rebuild already runs.
+    void refreshMenus();
+    /// Opens or closes the mode switcher on the next turn of the event loop.
+    void setModeChangeShown(bool shown);
+    /// Loads again what a refused data folder kept from loading.
+    void reloadAfterDataFolderRecovery();
+
     bool isLaunched() const { return m_launched; }
     ApplicationState& applicationState();
     DictationEngine* dictationEngine();
@@ -52,6 +60,7 @@ signals:
 
 private:
     struct Services;
+    void buildServices();
     void registerDefaults();
     void buildDictation();
     void registerShortcutHandlers();
@@ -61,9 +70,20 @@ private:
     void closeRecordingWindow();
     void runOnboardingDecision();
     void migrateSoundTheme();
+    void syncLaunchAtLogin();
+    void startRecordingMaintenance();
+    // Notification handlers.
+    void clipboardDidChange();
+    void activeModeDidChange();
+    void toggleMinimized();
+    void applyRecordingWindowType(const QVariant& type);
+    void toggleErrorTracking();
+    void startCrashReporterIfEnabled();
+    QCoro::Task<void> finishDictationForQuit();
 
     ApplicationContext& m_context;
     std::unique_ptr<Services> m_services;
+    std::unique_ptr<ShutdownParticipant> m_quitParticipant;
     bool m_launched = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/RecordingControl.h"
+#include "support/LogCapture.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
@@ -242,7 +243,13 @@ TEST_F(RecordingControlTest, ContextCaptureAndRealtimePreload)
     environment.active.voiceModelID = "vl-deepgram-nova-3";
     environment.clipboard = "copied just now";
     environment.selection = "selected words";
-    toggle();
+    {
+        test::LogCapture log;
+        toggle();
+        // The user's selection reaches the state, never the log.
+        EXPECT_EQ(log->count("selected words"), 0);
+        EXPECT_EQ(log->count("Found selected text (14 characters)"), 1);
+    }
     EXPECT_EQ(state.activeClipboardContent, "copied just now");
     EXPECT_EQ(state.activeSelectionContent, "selected words");
     EXPECT_TRUE(environment.calls.contains("preload vl-deepgram-nova-3"));
