@@ -177,6 +177,7 @@ void DictationCompletion::scheduleAutoSubmit(bool afterPaste)
             return;
         self->m_autoSubmitTimer = std::make_unique<QTimer>();
         self->m_autoSubmitTimer->setSingleShot(true);
+        self->m_autoSubmitTimer->setTimerType(Qt::PreciseTimer);
         connect(self->m_autoSubmitTimer.get(), &QTimer::timeout, self.data(),
                 [self] { self->m_environment.postReturnKey(); });
         self->m_autoSubmitTimer->start(kAutoSubmitDelayMs);

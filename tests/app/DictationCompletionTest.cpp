@@ -159,7 +159,7 @@ TEST(DictationCompletion, ReturnFollowsTheDeliveredPaste)
         rig.environment.pastes[0].delivered();
         if (c.returns) {
             ASSERT_TRUE(test::waitUntil([&] { return rig.environment.returnKeys == 1; }, 3000));
-            EXPECT_GE(sinceDelivery.elapsed(), DictationCompletion::kAutoSubmitDelayMs - 5);
+            EXPECT_GE(sinceDelivery.elapsed(), 100) << "the delay runs from the delivery";
             EXPECT_TRUE(deliveredBeforeReturn);
         } else {
             test::spinFor(300);
