@@ -298,6 +298,7 @@ QCoro::Task<void> RecordingControl::runEngineStart()
     if (!self)
         co_return;
     m_engineStartRunning = false;
+    emit engineStartFinished();
     if (failure) {
         m_environment.showCriticalAlert(QCoreApplication::translate("RecordingControl", "Could not start recording"),
                                         userFacingMessage(failure));
