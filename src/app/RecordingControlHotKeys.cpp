@@ -1,6 +1,6 @@
 #include "app/RecordingControlHotKeys.h"
 
-#include "app/DictationEngine.h"
+#include "app/RecordingEngine.h"
 #include "app/RecordingControl.h"
 
 #include <QCoroSignal>

@@ -2,7 +2,6 @@
 // leaves a recording in progress neither holding the microphone nor its session.
 #include "DictationFakes.h"
 #include "support/EventLoop.h"
-#include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
 
 #include "app/EngineRecordingAdapter.h"
@@ -10,6 +9,7 @@
 #include "app/UncaughtExceptions.h"
 #include "history/RecordingSession.h"
 #include "util/CrashReporter.h"
+#include "util/Logger.h"
 #include "util/NotificationNames.h"
 
 #include <QDir>
@@ -20,6 +20,35 @@ namespace velm {
 namespace {
 
 using test::waitUntil;
+
+/// Keeps every log line with its level while alive.
+class LevelLog final : public LogSink {
+public:
+    bool isEnabled(LogLevel) const override { return true; }
+    void write(LogLevel level, const QString& line, bool) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.append({level, line});
+    }
+    /// The level of the only line holding `text`; none unless exactly one does.
+    std::optional<LogLevel> levelOfOnly(const QString& text) const
+    {
+        std::lock_guard lock(m_mutex);
+        std::optional<LogLevel> found;
+        int count = 0;
+        for (const auto& [level, line] : m_lines) {
+            if (line.contains(text)) {
+                found = level;
+                ++count;
+            }
+        }
+        return count == 1 ? found : std::nullopt;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<std::pair<LogLevel, QString>> m_lines;
+};
 
 struct MissingSettingsError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -148,7 +177,8 @@ TEST_F(ExceptionRecoveryTest, RecoveryLeavesAFinishedDictationAlone)
 
 TEST_F(ExceptionRecoveryTest, LogsAtFaultLevelAndReportsNameReasonAndStack)
 {
-    test::LogCapture log;
+    auto log = std::make_shared<LevelLog>();
+    Logger::shared().setSinks({log});
     int recoveryPosts = 0;
     m_bus.addObserver(QString(notifications::applicationRecoveryNeeded), nullptr,
                       [&](const Notification&) { ++recoveryPosts; });
@@ -157,8 +187,8 @@ TEST_F(ExceptionRecoveryTest, LogsAtFaultLevelAndReportsNameReasonAndStack)
     const QString name = QStringLiteral("velm::(anonymous namespace)::MissingSettingsError");
     const QString head = QStringLiteral("Uncaught exception: ") + name +
                          QStringLiteral("\nReason: settings file vanished\nStack trace:\n");
-    EXPECT_EQ(log->count(head), 1) << log->lines().join('\n').toStdString();
-    EXPECT_EQ(log->levelOf(head), LogLevel::fault);
+    Logger::shared().setSinks({});
+    EXPECT_EQ(log->levelOfOnly(head), LogLevel::fault);
     EXPECT_EQ(m_reporter.captured,
               QStringList{QStringLiteral("NSException: ") + name + QStringLiteral(" \u2014 settings file vanished")});
     EXPECT_EQ(m_reporter.breadcrumbs.value("nsexception.name"), name);

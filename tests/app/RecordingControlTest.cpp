@@ -1,9 +1,9 @@
 #include "AppFakes.h"
 #include "support/EventLoop.h"
 
+#include "UtilTestHelpers.h"
 #include "app/ApplicationState.h"
 #include "app/RecordingControl.h"
-#include "support/LogCapture.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
@@ -247,8 +247,8 @@ TEST_F(RecordingControlTest, ContextCaptureAndRealtimePreload)
         test::LogCapture log;
         toggle();
         // The user's selection reaches the state, never the log.
-        EXPECT_EQ(log->count("selected words"), 0);
-        EXPECT_EQ(log->count("Found selected text (14 characters)"), 1);
+        EXPECT_TRUE(log.linesContaining("selected words").isEmpty());
+        EXPECT_EQ(log.linesContaining("Found selected text (14 characters)").size(), 1);
     }
     EXPECT_EQ(state.activeClipboardContent, "copied just now");
     EXPECT_EQ(state.activeSelectionContent, "selected words");
