@@ -48,7 +48,7 @@ private:
 
 } // namespace
 
-ApplicationDelegate::ApplicationDelegate(ApplicationContext& context, QObject* parent)
+ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent)
     : QObject(parent), m_context(context), m_services(std::make_unique<Services>())
 {
     UserDefaults::setStandard(&m_services->defaults);
@@ -137,11 +137,11 @@ void ApplicationDelegate::buildServices()
     s.keyboardCache = std::make_unique<KeyboardLayoutCache>(*s.keyboard);
     ShortcutManager::Environment shortcutEnvironment{s.defaults,
                                                      *s.keyboard,
-                                                     s.hotKeys,
+                                                     s.globalHotKeys,
                                                      s.keyMonitor,
                                                      [] { return std::make_unique<UnavailableFnComboTap>(); },
                                                      &monotonicSeconds,
-                                                     s.hotKeys.isAvailable()};
+                                                     s.globalHotKeys.isAvailable()};
     s.shortcuts = std::make_unique<ShortcutManager>(shortcutEnvironment);
     s.focusedElements = std::make_unique<AtspiFocusedElementReader>(s.frontmost);
     s.accessibility =
@@ -201,6 +201,66 @@ void ApplicationDelegate::buildServices()
     s.trayView = std::make_unique<QtStatusTrayView>();
     s.tray = std::make_unique<StatusItemManager>(
         StatusItemManager::Dependencies{*s.menuModel, *s.menuModes, *s.devices, s.defaults, s.bus, *s.trayView});
+
+    s.chatModes = std::make_unique<ModeManagerActiveModeSource>(*s.modes);
+    s.cloudChat = std::make_unique<CloudState>(CloudState::Dependencies{*s.chatModes});
+}
+
+void ApplicationDelegate::buildCompletion()
+{
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    CompletionHooks hooks;
+    hooks.recordingViewEnabled = [self] { return self && self->m_services->environment->recordingViewEnabled(); };
+    hooks.closeRecordingWindow = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    hooks.playStopSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playStop();
+    };
+    hooks.playNoResultSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playNoResult();
+    };
+    s.completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
+        ServiceCompletionEnvironment::Services{*s.engine, *s.run, *s.paster, *s.modes, *s.models, *s.sessions,
+                                               *s.shortcuts, *s.keyboardCache, s.keyOutput, *s.focusedElements,
+                                               s.frontmost, s.cloudChat.get(), &s.localLanguageModel},
+        hooks);
+    s.insertion = std::make_unique<TextInsertion>(*s.completionEnvironment, *s.state, s.defaults, s.bus);
+    s.completion = std::make_unique<DictationCompletion>(*s.completionEnvironment, *s.insertion, *s.state, s.defaults,
+                                                         s.bus, s.scripts);
+    s.languageModelStage =
+        std::make_unique<LanguageModelStage>(*s.completionEnvironment, *s.completion, s.leases, *s.state, s.bus);
+}
+
+void ApplicationDelegate::buildHotKeysAndLinks()
+{
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    ShellHooks hooks;
+    hooks.setModeChangeShown = [self](bool shown) {
+        if (self)
+            self->setModeChangeShown(shown);
+    };
+    hooks.closeRecordingWindow = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    hooks.refreshMenus = [self] {
+        if (self)
+            self->refreshMenus();
+    };
+    s.shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*s.shortcuts);
+    s.hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*s.control, s.engineControl.get());
+    s.hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*s.modes, hooks);
+    s.hotKeys = std::make_unique<HotKeyHandlers>(*s.shortcutRegistry, *s.hotKeyRecording, *s.hotKeyEnvironment,
+                                                 *s.state, s.bus, s.hotKeyClock);
+    s.linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*s.control, *s.modes, hooks);
+    s.links =
+        std::make_unique<DeepLinkHandler>(*s.linkEnvironment, *s.state, DeepLinkHandler::defaultAgentExchangeFolder());
 }
 
 ApplicationState& ApplicationDelegate::applicationState()
@@ -284,16 +344,18 @@ void ApplicationDelegate::buildDictation()
             self->m_services->sounds->playStart();
     };
     DictationEngine::Callbacks callbacks;
+    // The stage and the insertion are made after the engine: looked up at call time.
     callbacks.onComplete = [self] {
-        if (self)
-            self->handleTranscriptionComplete();
+        if (self && self->m_services->languageModelStage)
+            self->m_services->languageModelStage->handleTranscriptionComplete();
     };
     callbacks.onError = [self] {
         if (self)
             self->closeRecordingWindow();
     };
-    // No early paste until the paste context exists: the result is pasted on completion.
-    callbacks.earlyPaste = [](const QString&) { return false; };
+    callbacks.earlyPaste = [self](const QString& text) {
+        return self && self->m_services->insertion && self->m_services->insertion->performEarlyPaste(text);
+    };
     s.engine = std::make_unique<DictationEngine>(deps, callbacks);
     s.runServices->attachEngine(s.engine.get());
     // The application state and the tray follow the engine directly.
@@ -304,14 +366,22 @@ void ApplicationDelegate::buildDictation()
         self->m_services->tray->applyRecordingState(state);
     });
 
+    buildCompletion();
+
     s.engineControl = std::make_unique<EngineRecordingAdapter>(*s.engine);
+    RecordingWindowHooks windowHooks;
+    windowHooks.prefetchPasteContext = [self] {
+        if (self)
+            self->m_services->insertion->prefetchPasteContext();
+    };
     s.environment = std::make_unique<ServiceRecordingEnvironment>(
         ServiceRecordingEnvironment::Services{*s.recorder, *s.modes, *s.models, *s.shortcuts, *s.clipboard, *s.state,
                                               s.accessibility.get()},
-        RecordingWindowHooks{});
+        windowHooks);
     s.readiness = std::make_unique<ModelReadiness>(s.engineControl.get(), *s.environment);
     s.control =
         std::make_unique<RecordingControl>(s.engineControl.get(), *s.state, *s.environment, *s.readiness, s.bus);
+    buildHotKeysAndLinks();
     s.recovery = std::make_unique<ExceptionRecovery>(s.engineControl.get(), s.bus, crashReporter(), [self] {
         if (self)
             self->closeRecordingWindow();

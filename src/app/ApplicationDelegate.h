@@ -8,7 +8,7 @@
 
 namespace velm {
 
-struct ApplicationContext;
+struct LaunchContext;
 class ApplicationState;
 class DictationEngine;
 class NotificationCenter;
@@ -32,7 +32,7 @@ public:
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
 
     /// Builds the services (nothing is started yet).
-    explicit ApplicationDelegate(ApplicationContext& context, QObject* parent = nullptr);
+    explicit ApplicationDelegate(LaunchContext& context, QObject* parent = nullptr);
     ~ApplicationDelegate() override;
 
     /// Starts the services in launch order; the tasks it starts run afterwards.
@@ -63,9 +63,9 @@ private:
     void buildServices();
     void registerDefaults();
     void buildDictation();
-    void registerShortcutHandlers();
+    void buildCompletion();
+    void buildHotKeysAndLinks();
     void registerObservers();
-    void handleTranscriptionComplete();
     void handleTranscriptionFailure(const QString& reason);
     void closeRecordingWindow();
     void runOnboardingDecision();
@@ -81,7 +81,7 @@ private:
     void startCrashReporterIfEnabled();
     QCoro::Task<void> finishDictationForQuit();
 
-    ApplicationContext& m_context;
+    LaunchContext& m_context;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;
     bool m_launched = false;

@@ -31,38 +31,6 @@ bool isIdle(RecordingState state)
 
 } // namespace
 
-void ApplicationDelegate::registerShortcutHandlers()
-{
-    Services& s = *m_services;
-    QPointer<ApplicationDelegate> self(this);
-    s.shortcuts->setKeyDownCallback(
-        [self](const Name&) {
-            if (!self || !self->recordingControl())
-                return;
-            self->applicationState().recordingActiveType = ApplicationState::RecordingType::toggle;
-            self->recordingControl()->toggleRecording();
-        },
-        {Name::toggleRecording});
-    s.shortcuts->setKeyDownCallback(
-        [self](const Name&) {
-            if (!self || !self->recordingControl())
-                return;
-            self->applicationState().recordingActiveType = ApplicationState::RecordingType::pushToTalk;
-            self->recordingControl()->startRecordingIfIdle();
-        },
-        {Name::pushToTalk});
-    s.shortcuts->setKeyUpCallback(Name::pushToTalk, [self](const Name&) {
-        if (self && self->recordingControl())
-            self->recordingControl()->stopRecordingIfActive();
-    });
-    s.shortcuts->setKeyDownCallback(
-        [self](const Name&) {
-            if (self && self->recordingControl())
-                self->recordingControl()->cancelRecording();
-        },
-        {Name::cancelRecording});
-}
-
 void ApplicationDelegate::registerObservers()
 {
     NotificationCenter& bus = m_services->bus;
@@ -84,6 +52,7 @@ void ApplicationDelegate::registerObservers()
     observe(notifications::setRecordingWindowType,
             [this](const Notification& note) { applyRecordingWindowType(note.object); });
     observe(notifications::closeRecordingWindow, [this](const Notification&) { closeRecordingWindow(); });
+    observe(notifications::openHistoryWindow, [this](const Notification&) { m_services->completion->openHistory(); });
 }
 
 void ApplicationDelegate::refreshMenus()
@@ -123,24 +92,9 @@ void ApplicationDelegate::setModeChangeShown(bool shown)
         s.bus.postOnMain(QString(notifications::modeChangeShow), false);
         state.setDisplayState(s.displayStateBeforeModeSwitch.value_or(std::nullopt));
         s.displayStateBeforeModeSwitch.reset();
+        if (state.displayState() == DisplayState::agentPendingSend)
+            s.hotKeys->updateNavigationShortcuts();
     });
-}
-
-void ApplicationDelegate::handleTranscriptionComplete()
-{
-    Services& s = *m_services;
-    const QString text = s.engine->resultText();
-    s.state->setResultText(text);
-    logMessage(QStringLiteral("Transcription complete (%1 characters)").arg(text.size()));
-    if (!text.trimmed().isEmpty()) {
-        s.paster->pasteResult(text);
-        if (s.sounds)
-            s.sounds->playStop();
-    } else if (s.sounds) {
-        s.sounds->playNoResult();
-    }
-    s.engine->setState(RecordingState::complete);
-    closeRecordingWindow();
 }
 
 void ApplicationDelegate::handleTranscriptionFailure(const QString&)
@@ -159,19 +113,7 @@ void ApplicationDelegate::closeRecordingWindow()
 
 void ApplicationDelegate::openLink(const QString& link)
 {
-    const QUrl url(link);
-    if (url.scheme().compare(QLatin1String("velmorandine"), Qt::CaseInsensitive) != 0) {
-        logErrorMessage("Refusing a link of another scheme");
-        return;
-    }
-    // Links may carry messages and file names: only the action is logged.
-    const QString action = url.host().toLower();
-    logMessage(QStringLiteral("Opening link: ") + action);
-    if (action == QLatin1String("record")) {
-        m_services->bus.post(QString(notifications::toggleRecording));
-        return;
-    }
-    logErrorMessage(QStringLiteral("Unknown link action: ") + action);
+    m_services->links->openUrl(link);
 }
 
 void ApplicationDelegate::clipboardDidChange()

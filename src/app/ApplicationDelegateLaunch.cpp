@@ -5,6 +5,7 @@
 #include "app/ApplicationLifecycle.h"
 #include "app/ApplicationServices.h"
 #include "app/SingleInstance.h"
+#include "app/UrlSchemeRegistration.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
@@ -19,6 +20,8 @@ QCoro::Task<void> ApplicationDelegate::launch()
     QPointer<ApplicationDelegate> self(this);
     Services& s = *m_services;
 
+    // velmorandine:// links reach this instance through the desktop entry.
+    UrlSchemeRegistration().install();
     s.appearance->apply(s.appearance->current());
     // The sound effects preload on their own worker.
     s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),
@@ -32,7 +35,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
     if (!self)
         co_return;
 
-    registerShortcutHandlers();
     s.modes->loadModes();
     s.modes->ensureSystemMode(ModeType::meeting);
     s.modes->moveMeetingModeOffCloudModels();
@@ -68,17 +70,18 @@ QCoro::Task<void> ApplicationDelegate::launch()
     migrateSoundTheme();
     runOnboardingDecision();
     syncLaunchAtLogin();
+    DictationCompletion::migrateClipboardBehaviourPreference(s.defaults);
 
     if (!s.database->open())
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
     buildDictation();
+    s.hotKeys->registerShortcutHandlers();
     startRecordingMaintenance();
     registerObservers();
     s.recovery->install();
 
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
-    for (const QString& link : m_context.initialLinks)
-        openLink(link);
+    s.links->openUrls(m_context.initialLinks);
 
     s.models->fetchRemoteCloudLanguageModels();
 

@@ -7,15 +7,25 @@
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationState.h"
 #include "app/ClipboardPasteAdapter.h"
+#include "app/DeepLinkHandler.h"
 #include "app/DictationAdapters.h"
+#include "app/DictationCompletion.h"
 #include "app/EngineRecordingAdapter.h"
 #include "app/ExceptionRecovery.h"
+#include "app/HotKeyHandlers.h"
+#include "app/LanguageModelStage.h"
 #include "app/LaunchOnLogin.h"
+#include "app/ModeScriptRunner.h"
 #include "app/ModelReadiness.h"
 #include "app/PulseRecorderDevices.h"
 #include "app/RecorderAdapters.h"
 #include "app/RecordingControl.h"
+#include "app/RecordingControlHotKeys.h"
+#include "app/ServiceCompletionEnvironment.h"
 #include "app/ServiceRecordingEnvironment.h"
+#include "app/ServiceShellEnvironments.h"
+#include "app/ShortcutManagerRegistry.h"
+#include "app/TextInsertion.h"
 #include "audio/MediaRemote.h"
 #include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
@@ -68,7 +78,10 @@
 #include "platform/linux/X11UserActivity.h"
 #include "platform/linux/XTestKeyOutput.h"
 #include "platform/linux/XkbKeyboardLayout.h"
+#include "processing/CloudChatServices.h"
+#include "processing/CloudState.h"
 #include "processing/RunnerLeaseManager.h"
+#include "processing/VelmoLLM.h"
 #include "shell/AppearanceService.h"
 #include "shell/QtStatusTrayView.h"
 #include "shell/StatusItemManager.h"
@@ -125,7 +138,7 @@ struct ApplicationDelegate::Services {
     XkbKeyboardLayout keyboardLayout;
     std::unique_ptr<KeyboardLayoutManager> keyboard;
     std::unique_ptr<KeyboardLayoutCache> keyboardCache;
-    X11GlobalHotKeys hotKeys;
+    X11GlobalHotKeys globalHotKeys;
     X11GlobalKeyMonitor keyMonitor;
     std::unique_ptr<ShortcutManager> shortcuts;
     XTestKeyOutput keyOutput;
@@ -168,6 +181,11 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<QtStatusTrayView> trayView;
     std::unique_ptr<StatusItemManager> tray;
 
+    // Language models.
+    std::unique_ptr<ModeManagerActiveModeSource> chatModes;
+    std::unique_ptr<CloudState> cloudChat;
+    VelmoLLM localLanguageModel;
+
     // Dictation.
     RunnerLeaseManager leases;
     SystemDictationClock clock;
@@ -185,11 +203,25 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<TranscriptionRun> run;
     std::unique_ptr<DictationEngine> engine;
 
-    // Recording control and recovery.
+    // The end of a dictation: language-model stage, completion, insertion.
+    std::unique_ptr<ServiceCompletionEnvironment> completionEnvironment;
+    ModeScriptRunner scripts;
+    std::unique_ptr<TextInsertion> insertion;
+    std::unique_ptr<DictationCompletion> completion;
+    std::unique_ptr<LanguageModelStage> languageModelStage;
+
+    // Recording control, hot keys, links and recovery.
     std::unique_ptr<EngineRecordingAdapter> engineControl;
     std::unique_ptr<ServiceRecordingEnvironment> environment;
     std::unique_ptr<ModelReadiness> readiness;
     std::unique_ptr<RecordingControl> control;
+    std::unique_ptr<ShortcutManagerRegistry> shortcutRegistry;
+    std::unique_ptr<RecordingControlHotKeys> hotKeyRecording;
+    SystemHotKeyClock hotKeyClock;
+    std::unique_ptr<ServiceHotKeyEnvironment> hotKeyEnvironment;
+    std::unique_ptr<HotKeyHandlers> hotKeys;
+    std::unique_ptr<ServiceDeepLinkEnvironment> linkEnvironment;
+    std::unique_ptr<DeepLinkHandler> links;
     std::unique_ptr<ExceptionRecovery> recovery;
 
     /// The display state saved while the mode switcher is open.

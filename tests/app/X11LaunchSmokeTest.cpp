@@ -112,7 +112,9 @@ TEST_F(X11LaunchSmokeTest, StartsAnswersALaterInstanceAndQuitsOnSigterm)
     ASSERT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitForLog("Unknown link action: smoke-check", 3000)) << m_log.toStdString();
+    // The link reached the running instance; an unknown action is logged without its text.
+    EXPECT_TRUE(waitForLog("Deeplink action: unknown action (11 characters)", 3000)) << m_log.toStdString();
+    EXPECT_FALSE(m_log.contains("smoke-check"));
 
     ::kill(pid_t(m_application.processId()), SIGTERM);
     ASSERT_TRUE(m_application.waitForFinished(5000)) << "no clean end after SIGTERM";
