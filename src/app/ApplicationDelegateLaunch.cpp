@@ -76,7 +76,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
     if (!s.database->open())
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
     buildDictation();
-    s.hotKeys->registerShortcutHandlers();
     startRecordingMaintenance();
     registerObservers();
     s.recovery->install();
