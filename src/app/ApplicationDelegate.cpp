@@ -323,11 +323,12 @@ void ApplicationDelegate::buildDictation()
     stageEngines.leases = &s.leases;
     s.stage = std::make_unique<VoiceModelStage>(stageEngines);
     QPointer<ApplicationDelegate> self(this);
-    s.runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
-        *s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage, [self](const QString& reason) {
-            if (self)
-                self->handleTranscriptionFailure(reason);
-        }});
+    s.runServices = std::make_unique<DictationRunServices>(
+        DictationRunServices::Services{*s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage,
+                                       *s.dictationRecorder, s.runState, [self](const QString& reason) {
+                                           if (self)
+                                               self->handleTranscriptionFailure(reason);
+                                       }});
     s.choice = std::make_unique<VoiceModelChoice>(*s.runServices, s.leases, s.clock);
     s.run = std::make_unique<TranscriptionRun>(*s.runServices, *s.choice, s.runState);
 

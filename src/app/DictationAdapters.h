@@ -89,6 +89,8 @@ public:
         NotificationCenter& notifications;
         RecordingSessionRegistry& sessions;
         VoiceModelStage& stage;
+        DictationRecorder& recorder;
+        RecordingRunState& runState; ///< Whether the silence removal trimmed this recording's samples.
         /// The run failed: tell the user, end the dictation.
         std::function<void(const QString& reason)> failure;
     };
