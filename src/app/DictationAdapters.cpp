@@ -134,7 +134,8 @@ QCoro::Task<K4StageResult> CloudVoiceEngines::k4(const std::vector<float>&, QStr
 
 // ---- UnavailableLocalEngines ----
 
-QCoro::Task<EngineTranscript> UnavailableLocalEngines::transcribe(QString, const std::vector<float>&, QString, void*)
+QCoro::Task<EngineTranscript> UnavailableLocalEngines::transcribe(QString, const std::vector<float>&, QString,
+                                                                  std::shared_ptr<CohereLiveLongForm>)
 {
     throw unavailable(QStringLiteral("The local conformer voice model"));
     co_return EngineTranscript{};
