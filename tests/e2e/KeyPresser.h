@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct _XDisplay;
+
+namespace velm::test {
+
+/// Presses keys on an X display through XTest, as a keyboard would: the
+/// events go through the server's grabs and focus like real ones.
+class KeyPresser {
+public:
+    explicit KeyPresser(const QString& display);
+    ~KeyPresser();
+    KeyPresser(const KeyPresser&) = delete;
+    KeyPresser& operator=(const KeyPresser&) = delete;
+
+    bool isConnected() const { return m_display != nullptr; }
+
+    /// Keys by keysym name ("Control_L", "Alt_L", "space", "a"), held in
+    /// order and released in reverse. False for an unknown name.
+    bool press(const QStringList& keys);
+    /// Holds the keys down until release().
+    bool hold(const QStringList& keys);
+    void release();
+    /// Types plain text of letters, digits and spaces.
+    bool type(const QString& text);
+
+private:
+    bool sendKeys(const QStringList& keys, bool down);
+    void sync();
+
+    _XDisplay* m_display = nullptr;
+    QStringList m_held;
+};
+
+} // namespace velm::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace velm::test {
+
+class DictationDesktop;
+
+/// The real velmorandine binary on a test desktop.
+class VelmorandineProcess {
+public:
+    explicit VelmorandineProcess(const DictationDesktop& desktop);
+    ~VelmorandineProcess();
+
+    /// Starts it and waits until its single-instance endpoint answers
+    /// (the launch sequence has run and the event loop turns).
+    bool start(int timeoutMs = 20000);
+    /// SIGTERM, as a session end sends it; its exit code, -1 when it had to be killed.
+    int stop(int timeoutMs = 10000);
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
+    long residentKilobytes() const;
+    /// The end of what it logged.
+    QString log() const;
+
+    /// Runs a second instance with `link` on its command line, which hands
+    /// the link to this one and ends; its exit code.
+    int forwardLink(const QString& link);
+    /// Runs `xdg-open link` on the desktop; its exit code.
+    int openWithDesktop(const QString& link);
+
+private:
+    bool endpointAnswers() const;
+
+    const DictationDesktop& m_desktop;
+    QProcess m_process;
+};
+
+} // namespace velm::test
