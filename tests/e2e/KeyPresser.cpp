@@ -1,5 +1,7 @@
 #include "KeyPresser.h"
 
+#include "SpeechEndpoint.h"
+
 #include <QThread>
 
 // Xlib last: its macros (Status, Bool) clash with Qt's headers.
@@ -79,6 +81,7 @@ bool KeyPresser::sendKeys(const QStringList& keys, bool down)
 void KeyPresser::sync()
 {
     XSync(m_display, False);
+    m_lastEventNs = monotonicNs();
     // Clients read events in turns; a short gap keeps key order and the
     // modifier state as a person's typing would.
     QThread::msleep(15);

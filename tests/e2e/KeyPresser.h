@@ -24,6 +24,8 @@ public:
     /// Holds the keys down until release().
     bool hold(const QStringList& keys);
     void release();
+    /// CLOCK_MONOTONIC nanoseconds when the server had the last key event.
+    qint64 lastEventNs() const { return m_lastEventNs; }
     /// Types plain text of letters, digits and spaces.
     bool type(const QString& text);
 
@@ -33,6 +35,7 @@ private:
 
     _XDisplay* m_display = nullptr;
     QStringList m_held;
+    qint64 m_lastEventNs = 0;
 };
 
 } // namespace velm::test

@@ -1,0 +1,121 @@
+#include "DictationRun.h"
+
+#include "ModeFixture.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+namespace velm::test {
+
+const QStringList DictationRun::kToggleKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"),
+                                            QStringLiteral("space")};
+const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"),
+                                                QStringLiteral("space")};
+
+DictationRun::DictationRun() = default;
+
+DictationRun::~DictationRun()
+{
+    keys.reset();
+    if (app)
+        app->stop();
+    if (field)
+        field->stop();
+    desktop.stop();
+}
+
+QString DictationRun::start()
+{
+    QString error = desktop.start();
+    if (!error.isEmpty())
+        return error;
+    endpoint = std::make_unique<SpeechEndpoint>(SpeechEndpoint::Expectation{QString::fromLatin1(kSentence), 1.5, 0.02});
+    if (!endpoint->listen())
+        return QStringLiteral("the speech endpoint could not listen");
+    error = writeLoopbackSpeechMode(desktop, endpoint->port());
+    if (!error.isEmpty())
+        return error;
+    speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(kSentence), DictationDesktop::kMicrophoneRate);
+    if (speech.size() < size_t(DictationDesktop::kMicrophoneRate))
+        return QStringLiteral("espeak-ng or sox failed");
+    // A tail of silence, so that the end of the sentence is in the recording
+    // before the key that stops it.
+    speech.resize(speech.size() + DictationDesktop::kMicrophoneRate * 4 / 10, 0);
+    if (!desktop.microphone().isOpen())
+        return QStringLiteral("the microphone pipe could not be opened");
+
+    field = std::make_unique<TextFieldApp>();
+    if (!field->start(desktop))
+        return QStringLiteral("the text-field program did not get the focus");
+    if (!field->setClipboard(QString::fromLatin1(kClipboard)))
+        return QStringLiteral("the text-field program could not set the clipboard");
+    app = std::make_unique<VelmorandineProcess>(desktop);
+    if (!app->start())
+        return QStringLiteral("velmorandine did not start:\n") + app->log();
+    if (!field->focus())
+        return QStringLiteral("the text field lost the focus to the application");
+    keys = std::make_unique<KeyPresser>(desktop.display());
+    if (!keys->isConnected())
+        return QStringLiteral("XTest is not available on the display");
+    return {};
+}
+
+bool DictationRun::isCapturing() const
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("pactl"),
+                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &output,
+                    3000) != 0)
+        return false;
+    // Nothing but the application records on this desktop.
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool DictationRun::waitForCapture(bool capturing, int timeoutMs) const
+{
+    return waitUntil([&] { return isCapturing() == capturing; }, timeoutMs);
+}
+
+bool DictationRun::linkHandlerRegistered() const
+{
+    QByteArray output;
+    desktop.run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/velmorandine")},
+                &output);
+    return output.trimmed().endsWith(".desktop");
+}
+
+bool DictationRun::openRecordLink()
+{
+    const QString link = QStringLiteral("velmorandine://record");
+    if (linkHandlerRegistered())
+        return app->openWithDesktop(link) == 0;
+    return app->forwardLink(link) == 0;
+}
+
+bool DictationRun::speak()
+{
+    PipeSourceFeeder& microphone = desktop.microphone();
+    microphone.play(speech);
+    return waitUntil([&] { return !microphone.isPlaying(); }, 30000);
+}
+
+std::string DictationRun::diagnosis() const
+{
+    QString text;
+    if (endpoint)
+        text += QStringLiteral("endpoint: %1 answered, %2 rejected, last problem: %3\n")
+                    .arg(endpoint->answered())
+                    .arg(endpoint->rejected())
+                    .arg(endpoint->lastProblem());
+    if (field)
+        text += QStringLiteral("field: \"%1\"\n").arg(field->text());
+    if (app)
+        text += QStringLiteral("velmorandine log (end):\n") + app->log();
+    return text.toStdString();
+}
+
+} // namespace velm::test
