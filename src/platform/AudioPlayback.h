@@ -29,11 +29,16 @@ public:
     virtual double currentTime() const = 0;
     /// Seeks; playing goes on from there.
     virtual void setCurrentTime(double seconds) = 0;
-    virtual void play() = 0;
+    /// False when the sound server refused to start it (or nothing is loaded).
+    virtual bool play() = 0;
     /// Keeps the position.
     virtual void pause() = 0;
     /// False when paused, not loaded, or once the end has been played.
     virtual bool isPlaying() const = 0;
+    /// Linear gain from 0 (silent) to 1 (as recorded), applied at once to what
+    /// plays and kept for later loads.
+    virtual void setVolume(float volume) = 0;
+    virtual float volume() const = 0;
 };
 
 } // namespace velm

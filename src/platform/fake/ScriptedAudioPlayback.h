@@ -31,9 +31,16 @@ public:
     double duration() const override { return m_duration; }
     double currentTime() const override { return m_time; }
     void setCurrentTime(double seconds) override { m_time = std::clamp(seconds, 0.0, m_duration); }
-    void play() override { m_playing = m_loaded; }
+    bool play() override
+    {
+        ++plays;
+        m_playing = m_loaded && playSucceeds;
+        return m_playing;
+    }
     void pause() override { m_playing = false; }
     bool isPlaying() const override { return m_playing; }
+    void setVolume(float volume) override { m_volume = std::clamp(volume, 0.0f, 1.0f); }
+    float volume() const override { return m_volume; }
 
     /// Plays on for `seconds`; reaching the end stops.
     void advance(double seconds)
@@ -46,13 +53,16 @@ public:
     }
 
     bool loadSucceeds = true;
+    bool playSucceeds = true;
     int loads = 0;
+    int plays = 0;
 
 private:
     bool m_loaded = false;
     bool m_playing = false;
     double m_time = 0;
     double m_duration = 0;
+    float m_volume = 1;
 };
 
 } // namespace velm

@@ -16,6 +16,11 @@ void onSuccess(pa_stream*, int, void* connection)
 {
     static_cast<PulseConnection*>(connection)->signal();
 }
+
+void onContextDone(pa_context*, int, void* connection)
+{
+    static_cast<PulseConnection*>(connection)->signal();
+}
 } // namespace
 
 PulseAudioPlayback::PulseAudioPlayback()
@@ -66,7 +71,8 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     // Not yet m_stream: the write callback feeds only a stream that is ours.
-    if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+    const pa_cvolume volume = channelVolumesLocked();
+    if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, &volume, nullptr) < 0) {
         logErrorMessage("Failed to connect playback stream:", pa_strerror(pa_context_errno(context)));
         pa_stream_unref(stream);
         return false;
@@ -168,17 +174,26 @@ void PulseAudioPlayback::setCurrentTime(double seconds)
         writeLocked(pa_stream_writable_size(m_stream));
 }
 
-void PulseAudioPlayback::play()
+bool PulseAudioPlayback::play()
 {
     PulseConnection::Lock lock(*m_connection);
     if (!m_stream)
-        return;
+        return false;
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        m_playing = false;
+        logErrorMessage("Failed to start playback: the stream is gone");
+        return false;
+    }
     if (m_writeFrame >= m_frameCount)
         restartFromLocked(0);
     m_playing = true;
     writeLocked(pa_stream_writable_size(m_stream));
-    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onSuccess, m_connection.get()), kTimeoutMs))
+    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onSuccess, m_connection.get()), kTimeoutMs)) {
         logErrorMessage("Failed to start playback:", m_connection->lastErrorText());
+        m_playing = false;
+        return false;
+    }
+    return true;
 }
 
 void PulseAudioPlayback::pause()
@@ -197,6 +212,35 @@ bool PulseAudioPlayback::isPlaying() const
 {
     PulseConnection::Lock lock(*m_connection);
     return m_stream && m_playing;
+}
+
+pa_cvolume PulseAudioPlayback::channelVolumesLocked() const
+{
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, std::max<uint32_t>(m_format.channels, 1), pa_sw_volume_from_linear(double(m_volume)));
+    return volume;
+}
+
+void PulseAudioPlayback::setVolume(float volume)
+{
+    PulseConnection::Lock lock(*m_connection);
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (!m_stream)
+        return;
+    // The stream's own volume on the server: what is already queued there
+    // changes at once too.
+    const pa_cvolume channels = channelVolumesLocked();
+    pa_context* context = m_connection->context();
+    if (!m_connection->waitOperation(pa_context_set_sink_input_volume(context, pa_stream_get_index(m_stream), &channels,
+                                                                      &onContextDone, m_connection.get()),
+                                     kTimeoutMs))
+        logErrorMessage("Failed to set the playback volume:", m_connection->lastErrorText());
+}
+
+float PulseAudioPlayback::volume() const
+{
+    PulseConnection::Lock lock(*m_connection);
+    return m_volume;
 }
 
 void PulseAudioPlayback::writeLocked(size_t bytes)

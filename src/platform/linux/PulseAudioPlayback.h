@@ -21,9 +21,11 @@ public:
     double duration() const override;
     double currentTime() const override;
     void setCurrentTime(double seconds) override;
-    void play() override;
+    bool play() override;
     void pause() override;
     bool isPlaying() const override;
+    void setVolume(float volume) override;
+    float volume() const override;
 
 private:
     void unloadLocked();
@@ -32,6 +34,7 @@ private:
     /// With the lock held: drops what the server holds and goes on from `frame`.
     void restartFromLocked(uint64_t frame);
     void writeLocked(size_t bytes);
+    pa_cvolume channelVolumesLocked() const;
     static void onWrite(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onDrained(pa_stream* stream, int success, void* self);
@@ -45,6 +48,7 @@ private:
     uint64_t m_writeFrame = 0; ///< Next frame handed to the server.
     bool m_playing = false;
     bool m_draining = false;
+    float m_volume = 1;
 };
 
 } // namespace velm

@@ -1,0 +1,184 @@
+// The sound effects and the music through a real PulseAudio daemon started by
+// the test, with a null sink as the only output; what reaches the sink is
+// read back from its monitor.
+#include "audio/MusicManager.h"
+#include "audio/SoundEffectManager.h"
+
+#include "platform/linux/PulseAudioPlayback.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <pulse/volume.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace velm {
+namespace {
+
+/// Skips when the sound server cannot be had here; under CI (CI=true), where
+/// scripts/install-deps provides it, that is a broken set-up and fails instead.
+#define SKIP_OR_FAIL_UNDER_CI(message)                                                                                 \
+    do {                                                                                                               \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                       \
+            GTEST_FAIL() << message;                                                                                   \
+        GTEST_SKIP() << message;                                                                                       \
+    } while (false)
+
+class SoundOutputIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"pulseaudio", "pactl", "parec"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                SKIP_OR_FAIL_UNDER_CI(tool << " is not installed");
+        }
+        QDir().mkpath(m_dir.filePath("runtime"));
+        QDir().mkpath(m_dir.filePath("xdg"));
+        QFile::setPermissions(m_dir.filePath("xdg"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socket = m_dir.filePath("native");
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("PULSE_RUNTIME_PATH", m_dir.filePath("runtime").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath("xdg").toLocal8Bit());
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.start(QStringLiteral("pulseaudio"),
+                       {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disable-shm=yes",
+                        "--load=module-null-sink sink_name=speakers rate=48000 channels=1",
+                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+        if (!m_daemon.waitForStarted(5000))
+            SKIP_OR_FAIL_UNDER_CI("pulseaudio could not be started");
+        const bool ready =
+            test::waitUntil([&] { return pactl({"info"}) == 0 || m_daemon.state() == QProcess::NotRunning; }, 10000);
+        if (!ready || m_daemon.state() == QProcess::NotRunning)
+            SKIP_OR_FAIL_UNDER_CI("pulseaudio did not come up: " << m_daemon.readAll().toStdString());
+    }
+    void TearDown() override
+    {
+        m_sounds.reset();
+        m_music.reset();
+        if (m_monitor.state() != QProcess::NotRunning) {
+            m_monitor.kill();
+            m_monitor.waitForFinished(3000);
+        }
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(5000))
+                m_daemon.kill();
+        }
+    }
+    int pactl(const QStringList& arguments, QByteArray* output = nullptr)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        if (!process.waitForFinished(5000))
+            return -1;
+        if (output)
+            *output = process.readAllStandardOutput();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    static AudioPlayerEngine::PlayerFactory pulsePlayers()
+    {
+        return [] { return std::make_unique<PulseAudioPlayback>(); };
+    }
+
+    /// Starts reading what the sink plays, as 16-bit mono at 48 kHz.
+    void startMonitor()
+    {
+        m_monitor.start(QStringLiteral("parec"), {"--device=speakers.monitor", "--raw", "--format=s16le",
+                                                  "--channels=1", "--rate=48000", "--latency-msec=20"});
+        ASSERT_TRUE(m_monitor.waitForStarted(5000));
+        // The stream is connected once the first silence arrives.
+        ASSERT_TRUE(test::waitUntil([&] { return m_monitor.bytesAvailable() > 0; }, 5000));
+        m_monitor.readAllStandardOutput();
+    }
+    /// The loudest sample heard in the next `milliseconds`, from 0 to 1.
+    double loudestFor(int milliseconds)
+    {
+        test::spinFor(milliseconds);
+        const QByteArray bytes = m_monitor.readAllStandardOutput();
+        const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+        int peak = 0;
+        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+        return double(peak) / 32768.0;
+    }
+    /// The volume of each of our playback streams, keyed by whether it is corked.
+    std::vector<std::pair<bool, uint32_t>> streamVolumes()
+    {
+        QByteArray output;
+        EXPECT_EQ(pactl({"--format=json", "list", "sink-inputs"}, &output), 0);
+        std::vector<std::pair<bool, uint32_t>> volumes;
+        for (const QJsonValue input : QJsonDocument::fromJson(output).array()) {
+            const QJsonObject object = input.toObject();
+            const QJsonObject channels = object.value("volume").toObject();
+            if (channels.isEmpty())
+                continue;
+            const QJsonObject first = channels.begin().value().toObject();
+            volumes.emplace_back(object.value("corked").toBool(), uint32_t(first.value("value").toInt()));
+        }
+        return volumes;
+    }
+
+    test::TempDir m_dir;
+    QProcess m_daemon;
+    QProcess m_monitor;
+    UserDefaults m_defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    std::unique_ptr<SoundEffectManager> m_sounds;
+    std::unique_ptr<MusicManager> m_music;
+};
+
+TEST_F(SoundOutputIntegrationTest, StartSoundIsHeardAndASwitchedOffOneIsNot)
+{
+    m_sounds = std::make_unique<SoundEffectManager>(m_defaults, QStringLiteral(VELM_SOUNDS_DIR), pulsePlayers());
+    ASSERT_TRUE(test::waitUntil([&] { return m_sounds->isPreloaded(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    EXPECT_LT(loudestFor(300), 0.01) << "nothing plays before a cue";
+
+    m_sounds->playStart();
+    EXPECT_GT(loudestFor(800), 0.2) << "the start sound reached the sink";
+
+    m_defaults.setValue(SoundEffectManager::kEnableSoundEffects, false);
+    m_sounds->playStop();
+    EXPECT_LT(loudestFor(600), 0.01);
+}
+
+TEST_F(SoundOutputIntegrationTest, MusicVolumeChangesWhilePlayingAndStopAllSilencesIt)
+{
+    m_music = std::make_unique<MusicManager>(QStringLiteral(VELM_SOUNDS_DIR), pulsePlayers());
+    ASSERT_TRUE(test::waitUntil([&] { return m_music->isPreloaded(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    m_music->audioEngine().play(QString::fromLatin1(MusicManager::kLoopIdentifier));
+    EXPECT_GT(loudestFor(1000), 0.05);
+
+    const auto playingAt = [&](double linear) {
+        const uint32_t wanted = pa_sw_volume_from_linear(linear);
+        for (const auto& [corked, volume] : streamVolumes()) {
+            if (!corked && volume == wanted)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return playingAt(0.5); }, 3000)) << "the music's volume is 0.5";
+    m_music->audioEngine().setVolume(0.1f);
+    EXPECT_TRUE(test::waitUntil([&] { return playingAt(0.1); }, 3000)) << "changed while it plays";
+
+    m_music->audioEngine().stopAll();
+    loudestFor(300); // what was heard before the stop
+    EXPECT_LT(loudestFor(500), 0.01) << "silent after stopAll";
+}
+
+} // namespace
+} // namespace velm
