@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -63,7 +64,14 @@ bool hasWindowManager(const QString& display)
 
 } // namespace
 
-DictationDesktop::DictationDesktop() = default;
+DictationDesktop::DictationDesktop()
+{
+    // VELM_E2E_KEEP=1 keeps the folders and logs of a run to look at.
+    if (qEnvironmentVariableIntValue("VELM_E2E_KEEP") == 1) {
+        m_root.setAutoRemove(false);
+        std::fprintf(stderr, "desktop folder kept: %s\n", qPrintable(m_root.path()));
+    }
+}
 
 DictationDesktop::~DictationDesktop()
 {
@@ -109,6 +117,8 @@ QString DictationDesktop::start()
                              "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                              "GNOME_DESKTOP_SESSION_ID", "BROWSER", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
         m_environment.remove(QString::fromLatin1(name));
+    // xdg-open in its generic mode: never a browser of the machine's.
+    m_environment.insert(QStringLiteral("BROWSER"), QStringLiteral("/bin/true"));
     m_environment.insert(QStringLiteral("HOME"), home());
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
@@ -119,6 +129,7 @@ QString DictationDesktop::start()
     m_environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
+    m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
 
     for (auto step : {&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
                       &DictationDesktop::startBuses, &DictationDesktop::startSoundServer}) {

@@ -4,12 +4,13 @@
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
+#include <QDir>
+
 namespace velm::test {
 
 const QStringList DictationRun::kToggleKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"),
                                             QStringLiteral("space")};
-const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"),
-                                                QStringLiteral("space")};
+const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("F9")};
 
 DictationRun::DictationRun() = default;
 
@@ -56,19 +57,24 @@ QString DictationRun::start()
     keys = std::make_unique<KeyPresser>(desktop.display());
     if (!keys->isConnected())
         return QStringLiteral("XTest is not available on the display");
+    // The endpoint answers before the launch has finished: the shortcuts are
+    // in place once the application holds their grabs.
+    if (!waitUntil([&] { return keys->isGrabbedElsewhere(kToggleKeys) && keys->isGrabbedElsewhere(kPushToTalkKeys); },
+                   20000))
+        return QStringLiteral("the application never took its global shortcuts\n") + app->log();
     return {};
 }
 
 bool DictationRun::isCapturing() const
 {
     QByteArray output;
-    if (desktop.run(QStringLiteral("pactl"),
-                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &output,
+    if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")}, &output,
                     3000) != 0)
         return false;
-    // Nothing but the application records on this desktop.
+    // The application keeps its record stream between dictations, corked:
+    // only an uncorked stream is a recording.
     for (const QByteArray& line : output.split('\n')) {
-        if (!line.trimmed().isEmpty())
+        if (line.trimmed() == "Corked: no")
             return true;
     }
     return false;

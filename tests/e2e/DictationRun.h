@@ -25,7 +25,7 @@ public:
     static constexpr auto kSentence = "Seven wild horses jumped over the quiet river at dawn.";
     static constexpr auto kClipboard = "What the user had copied before.";
     static const QStringList kToggleKeys;     ///< Control+Alt+Space
-    static const QStringList kPushToTalkKeys; ///< held while speaking
+    static const QStringList kPushToTalkKeys; ///< F9, held while speaking
 
     DictationRun();
     ~DictationRun();
@@ -40,8 +40,8 @@ public:
     std::unique_ptr<KeyPresser> keys;
     std::vector<int16_t> speech; ///< kSentence spoken, plus a little silence.
 
-    /// Whether the application is capturing from the microphone (a record
-    /// stream on the sound server's default source).
+    /// Whether the application is capturing from the microphone (an
+    /// uncorked record stream on the sound server).
     bool isCapturing() const;
     /// Waits until capture has begun or ended.
     bool waitForCapture(bool capturing, int timeoutMs = 10000) const;

@@ -63,6 +63,54 @@ bool KeyPresser::type(const QString& text)
     return true;
 }
 
+namespace {
+
+int grabError = 0;
+
+int recordGrabError(Display*, XErrorEvent* event)
+{
+    grabError = event->error_code;
+    return 0;
+}
+
+} // namespace
+
+bool KeyPresser::isGrabbedElsewhere(const QStringList& keys)
+{
+    if (!m_display || keys.isEmpty())
+        return false;
+    unsigned modifiers = 0;
+    for (qsizetype i = 0; i + 1 < keys.size(); ++i) {
+        const QString& key = keys[i];
+        if (key.startsWith(QLatin1String("Control")))
+            modifiers |= ControlMask;
+        else if (key.startsWith(QLatin1String("Alt")))
+            modifiers |= Mod1Mask;
+        else if (key.startsWith(QLatin1String("Shift")))
+            modifiers |= ShiftMask;
+        else if (key.startsWith(QLatin1String("Super")))
+            modifiers |= Mod4Mask;
+    }
+    const KeySym symbol = XStringToKeysym(keys.last().toLatin1().constData());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
+    if (code == 0)
+        return false;
+    const Window root = DefaultRootWindow(m_display);
+    XSync(m_display, False);
+    grabError = 0;
+    XErrorHandler previous = XSetErrorHandler(recordGrabError);
+    XGrabKey(m_display, code, modifiers, root, False, GrabModeAsync, GrabModeAsync);
+    XSync(m_display, False);
+    const bool taken = grabError == BadAccess;
+    if (grabError == 0) {
+        // The grab was free and is now ours: give it back at once.
+        XUngrabKey(m_display, code, modifiers, root);
+        XSync(m_display, False);
+    }
+    XSetErrorHandler(previous);
+    return taken;
+}
+
 bool KeyPresser::sendKeys(const QStringList& keys, bool down)
 {
     if (!m_display)

@@ -24,6 +24,10 @@ public:
     /// Holds the keys down until release().
     bool hold(const QStringList& keys);
     void release();
+    /// Whether another client holds a passive grab of this combination (the
+    /// last key, with the ones before it as modifiers): the way to tell that
+    /// an application's global shortcut is in place.
+    bool isGrabbedElsewhere(const QStringList& keys);
     /// CLOCK_MONOTONIC nanoseconds when the server had the last key event.
     qint64 lastEventNs() const { return m_lastEventNs; }
     /// Types plain text of letters, digits and spaces.

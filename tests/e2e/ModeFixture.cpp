@@ -1,12 +1,12 @@
 #include "ModeFixture.h"
 
 #include "DictationDesktop.h"
-#include "SpeechEndpoint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 namespace velm::test {
 
@@ -25,8 +25,6 @@ QString writeJson(const QString& path, const QJsonObject& object)
 
 QString userDataFolder(const DictationDesktop& desktop)
 {
-    // A first start with no documents folder of an earlier installation
-    // places the user data in the home folder.
     return QDir(desktop.home()).filePath(QStringLiteral("velmorandine"));
 }
 
@@ -34,31 +32,49 @@ QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
 {
     const QString folder = userDataFolder(desktop);
     const QJsonObject model{
-        {QStringLiteral("id"), QStringLiteral("loopback-speech")},
-        {QStringLiteral("name"), QStringLiteral("Loopback speech server")},
-        // A model id the catalogue knows as a speech model makes this a voice model.
-        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
+        {QStringLiteral("id"), QStringLiteral("E2E-VOICE")},
+        {QStringLiteral("name"), QStringLiteral("Loopback speech")},
         {QStringLiteral("providerID"), QStringLiteral("custom")},
-        {QStringLiteral("format"), QStringLiteral("openai")},
+        // A speech model id of the OpenAI-compatible route makes this a voice model.
+        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
+        {QStringLiteral("APIKey"), QString()},
+        {QStringLiteral("APIKeyEncrypted"), false},
         {QStringLiteral("hostScheme"), QStringLiteral("http")},
         {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("hostPort"), int(port)},
-        {QStringLiteral("completionPath"), QString::fromLatin1(SpeechEndpoint::kPath)},
-        {QStringLiteral("APIKey"), QStringLiteral("loopback-key")},
     };
-    QString error = writeJson(QDir(folder).filePath(QStringLiteral("models/loopback-speech.json")), model);
+    QString error = writeJson(QDir(folder).filePath(QStringLiteral("models/E2E-VOICE.json")), model);
     if (!error.isEmpty())
         return error;
     const QJsonObject mode{
-        {QStringLiteral("key"), QStringLiteral("default")},
-        {QStringLiteral("name"), QStringLiteral("Default")},
+        {QStringLiteral("key"), QStringLiteral("e2e")},
+        {QStringLiteral("name"), QStringLiteral("Loopback")},
         {QStringLiteral("type"), QStringLiteral("voice")},
-        {QStringLiteral("voiceModelID"), QStringLiteral("loopback-speech")},
+        {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
         {QStringLiteral("language"), QStringLiteral("en")},
-        {QStringLiteral("languageModelID"), QString()},
-        {QStringLiteral("version"), 1},
     };
-    return writeJson(QDir(folder).filePath(QStringLiteral("modes/default.json")), mode);
+    error = writeJson(QDir(folder).filePath(QStringLiteral("modes/e2e.json")), mode);
+    if (!error.isEmpty())
+        return error;
+
+    // The user defaults: QSettings INI in the user scope ($XDG_CONFIG_HOME/<organisation>/<application>.ini).
+    const QString defaultsPath = QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini"));
+    QDir().mkpath(QFileInfo(defaultsPath).absolutePath());
+    QSettings defaults(defaultsPath, QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("appFolderDirectory"), desktop.home());
+    defaults.setValue(QStringLiteral("activeModeKey"), QStringLiteral("e2e"));
+    defaults.setValue(QStringLiteral("lastSelectedModeKey"), QStringLiteral("e2e"));
+    // Calls to the product's own service stay on the loopback interface (and fail there).
+    defaults.setValue(QStringLiteral("apiBaseURL"), QStringLiteral("http://127.0.0.1:9/"));
+    defaults.setValue(QStringLiteral("hasLaunchedBefore"), true);
+    defaults.setValue(QStringLiteral("completedOnboarding"), true);
+    // Push-to-talk on F9 (Mac key code 101), held while speaking.
+    defaults.setValue(QStringLiteral("pushToTalkEnabled"), true);
+    defaults.setValue(QStringLiteral("KeyboardShortcuts_pushToTalk"),
+                      QStringLiteral(R"({"carbonKeyCode":101,"carbonModifiers":0,"mouseButtonNumbers":[],)"
+                                     R"("modifierKeyCodes":[]})"));
+    defaults.sync();
+    return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
 }
 
 } // namespace velm::test

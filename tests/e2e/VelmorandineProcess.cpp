@@ -26,7 +26,12 @@ bool VelmorandineProcess::start(int timeoutMs)
     startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {});
     if (!m_process.waitForStarted(5000))
         return false;
-    return waitUntil([&] { return endpointAnswers() || !isRunning(); }, timeoutMs) && isRunning();
+    // The endpoint answers before the launch sequence has registered the
+    // shortcut handlers; presses in between would go nowhere.
+    return waitUntil(
+               [&] { return (endpointAnswers() && log().contains(QLatin1String("Launch finished"))) || !isRunning(); },
+               timeoutMs) &&
+           isRunning();
 }
 
 int VelmorandineProcess::stop(int timeoutMs)
