@@ -65,9 +65,10 @@ TEST_F(DesktopPiecesTest, TheMicrophoneRecordsTheSpeechWrittenIntoItsPipe)
     QObject::connect(&recorder, &QProcess::readyReadStandardOutput,
                      [&] { recorded += recorder.readAllStandardOutput(); });
     // The default source, as the application uses it.
-    startInOwnGroup(recorder, QStringLiteral("parec"),
-                    {QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                     QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(startInOwnGroup(recorder, QStringLiteral("parec"),
+                                {QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                 QStringLiteral("--channels=1"), QStringLiteral("--raw"),
+                                 QStringLiteral("--latency-msec=20")}));
     ASSERT_TRUE(waitUntil([&] { return recorded.size() > 3200; }, 10000)) << "parec records nothing";
     const qsizetype before = recorded.size();
     EXPECT_LT(loudestWindowRms(recorded, 16000), 0.001) << "the microphone is not silent before the speech";
@@ -104,6 +105,7 @@ TEST_F(DesktopPiecesTest, StoppingEndsEveryProcessItStarted)
     TextFieldApp field;
     ASSERT_TRUE(field.start(desktop));
     const qint64 fieldGroup = field.processId();
+    ASSERT_GT(fieldGroup, 1);
     field.stop();
     const QList<qint64> groups = desktop.stop();
     EXPECT_EQ(groups.size(), 5); // Xvfb, openbox, session bus, AT-SPI launcher, PulseAudio

@@ -167,7 +167,8 @@ int DictationDesktop::run(const QString& program, const QStringList& arguments, 
     QProcess process;
     process.setProcessEnvironment(m_environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    startInOwnGroup(process, program, arguments);
+    if (!startInOwnGroup(process, program, arguments))
+        return -1;
     if (!process.waitForFinished(timeoutMs)) {
         endGroup(process, 500);
         return -1;

@@ -11,21 +11,40 @@
 
 namespace velm::test {
 
-void startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments)
+namespace {
+constexpr auto kGroupProperty = "velmProcessGroup";
+}
+
+bool startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments)
 {
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    process.setProperty(kGroupProperty, process.processId());
+    return true;
+}
+
+qint64 groupOf(const QProcess& process)
+{
+    return process.property(kGroupProperty).toLongLong();
 }
 
 qint64 endGroup(QProcess& process, int graceMs)
 {
-    const qint64 group = process.processId();
-    if (group <= 0)
+    // Never 0 or 1: kill(0) and kill(-1) would reach this process's own
+    // group or every process.
+    const qint64 group = groupOf(process);
+    if (group <= 1)
         return 0;
-    ::kill(pid_t(-group), SIGTERM);
-    if (!process.waitForFinished(graceMs))
-        ::kill(pid_t(-group), SIGKILL);
-    process.waitForFinished(3000);
+    if (process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(-group), SIGTERM);
+        if (!process.waitForFinished(graceMs))
+            ::kill(pid_t(-group), SIGKILL);
+        process.waitForFinished(3000);
+    } else if (!livingMembers(group).isEmpty()) {
+        ::kill(pid_t(-group), SIGTERM);
+    }
     // Members that outlived their leader (a bus the launcher started, say).
     QDeadlineTimer deadline(graceMs);
     while (!livingMembers(group).isEmpty() && !deadline.hasExpired())
@@ -38,6 +57,8 @@ qint64 endGroup(QProcess& process, int graceMs)
 QList<qint64> livingMembers(qint64 groupId)
 {
     QList<qint64> members;
+    if (groupId <= 1)
+        return members;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool isNumber = false;

@@ -6,11 +6,16 @@
 namespace velm::test {
 
 /// Starts `process` as the leader of a process group of its own, so that
-/// whatever it spawns can be ended with it.
-void startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments);
+/// whatever it spawns can be ended with it; waits until it runs. False when
+/// it did not start.
+bool startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments);
 
-/// Ends the group led by `process`: SIGTERM, then SIGKILL for whatever is
-/// left after `graceMs`. Returns the group id (0 when it never ran).
+/// The group `process` was started in, kept after it ended; 0 when it never ran.
+qint64 groupOf(const QProcess& process);
+
+/// Ends the group led by `process`, the leader and whatever outlived it:
+/// SIGTERM, then SIGKILL for what is left after `graceMs`. Returns the
+/// group id (0 when it never ran).
 qint64 endGroup(QProcess& process, int graceMs = 3000);
 
 /// Processes of the group `groupId` that are still alive (zombies not counted).

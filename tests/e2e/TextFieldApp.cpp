@@ -20,8 +20,7 @@ bool TextFieldApp::start(const DictationDesktop& desktop)
 {
     m_process.setProcessEnvironment(desktop.environment());
     m_process.setStandardErrorFile(desktop.root() + QStringLiteral("/text-field-app.log"));
-    startInOwnGroup(m_process, QStringLiteral(VELM_E2E_TEXT_FIELD_APP), {});
-    if (!m_process.waitForStarted(5000))
+    if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_TEXT_FIELD_APP), {}))
         return false;
     return ask({}, "ready", 20000).has_value();
 }

@@ -14,8 +14,7 @@ VelmorandineProcess::VelmorandineProcess(const DictationDesktop& desktop) : m_de
 
 VelmorandineProcess::~VelmorandineProcess()
 {
-    if (isRunning())
-        endGroup(m_process, 5000);
+    endGroup(m_process, 5000);
 }
 
 bool VelmorandineProcess::start(int timeoutMs)
@@ -23,8 +22,7 @@ bool VelmorandineProcess::start(int timeoutMs)
     m_process.setProcessEnvironment(m_desktop.environment());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_desktop.root() + QStringLiteral("/velmorandine.log"), QIODevice::Append);
-    startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {});
-    if (!m_process.waitForStarted(5000))
+    if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
         return false;
     // The endpoint answers before the launch sequence has registered the
     // shortcut handlers; presses in between would go nowhere.
@@ -36,8 +34,10 @@ bool VelmorandineProcess::start(int timeoutMs)
 
 int VelmorandineProcess::stop(int timeoutMs)
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        endGroup(m_process, 1000);
         return m_process.exitCode();
+    }
     m_process.terminate();
     if (!waitUntil([&] { return !isRunning(); }, timeoutMs)) {
         endGroup(m_process, 1000);
@@ -77,13 +77,14 @@ int runBriefly(const DictationDesktop& desktop, const QString& program, const QS
     process.setProcessEnvironment(desktop.environment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(desktop.root() + QStringLiteral("/links.log"), QIODevice::Append);
-    startInOwnGroup(process, program, arguments);
+    if (!startInOwnGroup(process, program, arguments))
+        return -1;
     if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
         endGroup(process, 500);
         return -1;
     }
     // xdg-open may hand the link to a handler that is still at work.
-    const qint64 group = process.processId();
+    const qint64 group = groupOf(process);
     waitUntil([&] { return livingMembers(group).isEmpty(); }, 10000);
     endGroup(process, 500);
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
