@@ -2,8 +2,6 @@
 
 #include "SpeechEndpoint.h"
 
-#include <QThread>
-
 // Xlib last: its macros (Status, Bool) clash with Qt's headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -128,11 +126,10 @@ bool KeyPresser::sendKeys(const QStringList& keys, bool down)
 
 void KeyPresser::sync()
 {
+    // The server has each event before the next is sent: order and modifier
+    // state are as a person's typing makes them.
     XSync(m_display, False);
     m_lastEventNs = monotonicNs();
-    // Clients read events in turns; a short gap keeps key order and the
-    // modifier state as a person's typing would.
-    QThread::msleep(15);
 }
 
 } // namespace velm::test

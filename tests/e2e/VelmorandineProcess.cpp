@@ -2,6 +2,7 @@
 
 #include "DictationDesktop.h"
 #include "ProcessGroup.h"
+#include "SpeechEndpoint.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
@@ -10,10 +11,15 @@
 
 namespace velm::test {
 
-VelmorandineProcess::VelmorandineProcess(const DictationDesktop& desktop) : m_desktop(desktop) {}
+VelmorandineProcess::VelmorandineProcess(const DictationDesktop& desktop)
+    : m_desktop(desktop), m_logFile(desktop.root() + QStringLiteral("/velmorandine.log"))
+{
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLog(); });
+}
 
 VelmorandineProcess::~VelmorandineProcess()
 {
+    QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
     endGroup(m_process, 5000);
 }
 
@@ -21,7 +27,7 @@ bool VelmorandineProcess::start(int timeoutMs)
 {
     m_process.setProcessEnvironment(m_desktop.environment());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.setStandardOutputFile(m_desktop.root() + QStringLiteral("/velmorandine.log"), QIODevice::Append);
+    m_logFile.open(QIODevice::WriteOnly | QIODevice::Append);
     if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
         return false;
     // The endpoint answers before the launch sequence has registered the
@@ -54,8 +60,33 @@ long VelmorandineProcess::residentKilobytes() const
 
 QString VelmorandineProcess::log() const
 {
-    QFile file(m_desktop.root() + QStringLiteral("/velmorandine.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(6000)) : QString();
+    QString text;
+    for (qsizetype i = m_lines.size() - 1; i >= 0 && text.size() < 6000; --i)
+        text.prepend(m_lines[i].text + QLatin1Char('\n'));
+    return text;
+}
+
+std::optional<qint64> VelmorandineProcess::lineArrival(const QString& text, qint64 sinceNs) const
+{
+    for (const LogLine& line : m_lines) {
+        if (line.arrivalNs > sinceNs && line.text.contains(text))
+            return line.arrivalNs;
+    }
+    return std::nullopt;
+}
+
+void VelmorandineProcess::readLog()
+{
+    const qint64 now = monotonicNs();
+    const QByteArray bytes = m_process.readAllStandardOutput();
+    m_logFile.write(bytes);
+    m_logFile.flush();
+    m_pending += bytes;
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        m_lines.append({now, QString::fromUtf8(m_pending.left(end))});
+        m_pending.remove(0, end + 1);
+    }
 }
 
 bool VelmorandineProcess::endpointAnswers() const

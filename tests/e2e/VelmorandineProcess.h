@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace velm::test {
 
@@ -24,6 +28,10 @@ public:
     long residentKilobytes() const;
     /// The end of what it logged.
     QString log() const;
+    /// CLOCK_MONOTONIC nanoseconds when the first line holding `text` and
+    /// read after `sinceNs` arrived (lines are stamped as the test reads
+    /// them, within a few milliseconds); none when there is none yet.
+    std::optional<qint64> lineArrival(const QString& text, qint64 sinceNs) const;
 
     /// Runs a second instance with `link` on its command line, which hands
     /// the link to this one and ends; its exit code.
@@ -32,10 +40,18 @@ public:
     int openWithDesktop(const QString& link);
 
 private:
+    struct LogLine {
+        qint64 arrivalNs;
+        QString text;
+    };
     bool endpointAnswers() const;
+    void readLog();
 
     const DictationDesktop& m_desktop;
     QProcess m_process;
+    QFile m_logFile;
+    QByteArray m_pending;
+    QList<LogLine> m_lines;
 };
 
 } // namespace velm::test

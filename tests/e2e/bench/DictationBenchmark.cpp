@@ -42,6 +42,16 @@ int main(int argc, char** argv)
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
     const QString clipboard = QString::fromLatin1(DictationRun::kClipboard);
     std::vector<double> latencies;
+    // Where the time goes: when the application logged each step, from the
+    // stop key on (the application runs with its debug log on).
+    const std::vector<std::pair<const char*, QString>> steps{
+        {"shortcut handled", QStringLiteral("Shortcut toggleRecording key down triggered")},
+        {"capture stopped", QStringLiteral("Audio session health metrics")},
+        {"silence trimmed", QStringLiteral("Live silence detection")},
+        {"answer received", QStringLiteral("[HTTP] POST")},
+        {"transcript done", QStringLiteral("Transcription complete")},
+    };
+    std::vector<std::vector<double>> stepTimes(steps.size());
     long firstRss = -1;
     for (int index = 0; index < dictations; ++index) {
         if (!run.field->clear() || !run.keys->press(DictationRun::kToggleKeys) || !run.waitForCapture(true) ||
@@ -58,8 +68,13 @@ int main(int argc, char** argv)
             return 1;
         }
         const double latencyMs = double(run.field->changedAtNs() - pressedNs) / 1e6 - run.endpoint->lastServerMs();
-        if (index < timed)
+        if (index < timed) {
             latencies.push_back(latencyMs);
+            for (size_t step = 0; step < steps.size(); ++step) {
+                if (const auto at = run.app->lineArrival(steps[step].second, pressedNs))
+                    stepTimes[step].push_back(double(*at - pressedNs) / 1e6);
+            }
+        }
         // The next dictation starts once the clipboard is given back.
         std::optional<QString> current;
         if (!waitUntil([&] { return (current = run.field->readClipboard()) == clipboard; }, 15000) ||
@@ -78,6 +93,11 @@ int main(int argc, char** argv)
                 timed);
     std::printf("  median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.9), percentile(latencies, 0.0), percentile(latencies, 1.0));
+    std::printf("  steps after the stop key (median, as the log lines arrived):");
+    for (size_t step = 0; step < steps.size(); ++step)
+        std::printf(" %s %.1f ms;", steps[step].first, percentile(stepTimes[step], 0.5));
+    std::printf(" text in the field %.1f ms (endpoint's own time included)\n",
+                percentile(latencies, 0.5) + run.endpoint->lastServerMs());
     std::printf("fixed delays the application sets on this path: see the notes (restore of the clipboard: 1000 ms, "
                 "after the text is in the field)\n");
     std::printf("resident memory: after the first dictation %.1f MB, after %d dictations %.1f MB (%+.1f MB)\n",
