@@ -1,73 +1,22 @@
+// The composition root: construction of every service with its collaborators.
 #include "app/ApplicationDelegate.h"
 
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
-#include "app/ApplicationState.h"
-#include "app/ClipboardPasteAdapter.h"
-#include "app/DictationAdapters.h"
-#include "app/EngineRecordingAdapter.h"
-#include "app/ModelReadiness.h"
-#include "app/PulseRecorderDevices.h"
-#include "app/RecorderAdapters.h"
-#include "app/RecordingControl.h"
-#include "app/ServiceRecordingEnvironment.h"
-#include "app/SingleInstance.h"
-#include "audio/MonitorSystemAudioHub.h"
-#include "audio/Recorder.h"
-#include "audio/SafeAudioManager.h"
-#include "catalog/ModelManager.h"
-#include "cloud/APIManager.h"
-#include "cloud/ClipboardManager.h"
-#include "database/DatabaseManager.h"
-#include "database/RecordingRepository.h"
-#include "dictation/DetectorVoiceActivityFactory.h"
-#include "dictation/DictationEngine.h"
-#include "dictation/InputPasteKeys.h"
-#include "dictation/RecorderDictationAdapter.h"
-#include "dictation/ResultPaster.h"
-#include "dictation/TranscriptionRun.h"
-#include "dictation/VoiceModelChoice.h"
-#include "dictation/WhisperVoiceModelBackend.h"
-#include "history/RecordingMetadataWriter.h"
-#include "history/RecordingSession.h"
-#include "history/RecordingSessionRegistry.h"
-#include "input/CommandKeystrokes.h"
-#include "input/KeyboardLayoutManager.h"
-#include "input/PasteConfirmation.h"
-#include "input/PasteboardItems.h"
-#include "input/ShortcutManager.h"
-#include "input/TextTyper.h"
-#include "modes/ModeManager.h"
-#include "modes/SettingsManager.h"
-#include "platform/linux/AtspiFocusedElementReader.h"
-#include "platform/linux/EwmhFrontmostApplication.h"
-#include "platform/linux/KeychainSecureStore.h"
-#include "platform/linux/PulseAudioCapture.h"
-#include "platform/linux/PulseAudioDeviceList.h"
-#include "platform/linux/QtClipboardPasteboard.h"
+#include "app/ApplicationServices.h"
+#include "app/ShutdownParticipant.h"
+#include "app/UncaughtExceptions.h"
+#include "platform/linux/PulseAudioPlayback.h"
 #include "platform/linux/UnavailableFnComboTap.h"
-#include "platform/linux/X11ActiveWindow.h"
-#include "platform/linux/X11GlobalHotKeys.h"
-#include "platform/linux/X11GlobalKeyMonitor.h"
-#include "platform/linux/XTestKeyOutput.h"
-#include "platform/linux/XkbKeyboardLayout.h"
-#include "processing/RunnerLeaseManager.h"
-#include "transcription/OpenAICompatibleClient.h"
-#include "transcription/VoiceModelStage.h"
-#include "util/AppFolders.h"
+#include "util/CrashReporter.h"
 #include "util/Logger.h"
-#include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/RequestSigner.h"
-#include "util/UserDefaults.h"
-#include "util/http/HttpClient.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QPointer>
-#include <QUrl>
 
 namespace velm {
 
@@ -83,107 +32,68 @@ double monotonicSeconds()
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-} // namespace
+/// Finishes a dictation still recording when the application quits.
+class DictationQuitParticipant final : public ShutdownParticipant {
+public:
+    explicit DictationQuitParticipant(std::function<QCoro::Task<void>()> finish) : m_finish(std::move(finish)) {}
+    QCoro::Task<void> finishForQuit() override
+    {
+        auto finishing = m_finish();
+        co_await std::move(finishing);
+    }
 
-/// Every object the application holds, in construction order (destroyed in
-/// reverse, so each service outlives the ones that use it).
-struct ApplicationDelegate::Services {
-    // Settings, folders and the bus.
-    UserDefaults defaults{std::make_unique<SettingsFileDefaultsBackend>()};
-    NotificationCenter& bus = NotificationCenter::defaultCenter();
-    AppFolders folders{defaults};
-    KeychainSecureStore secureStore;
-    HttpClient http;
-    QNetworkAccessManager network;
-    std::unique_ptr<APIManager> api;
-
-    // Catalogue, settings, modes.
-    std::unique_ptr<ModelManager> models;
-    std::unique_ptr<SettingsManager> settings;
-    std::unique_ptr<ModeManager> modes;
-
-    // Recordings: database, sessions.
-    std::unique_ptr<DatabaseManager> database;
-    std::unique_ptr<RecordingRepository> repository;
-    RecordingMetadataWriter metadataWriter;
-    std::unique_ptr<RecordingSessionRegistry> sessions;
-    std::unique_ptr<ApplicationState> state;
-
-    // Desktop input and windows.
-    XkbKeyboardLayout keyboardLayout;
-    std::unique_ptr<KeyboardLayoutManager> keyboard;
-    std::unique_ptr<KeyboardLayoutCache> keyboardCache;
-    X11GlobalHotKeys hotKeys;
-    X11GlobalKeyMonitor keyMonitor;
-    std::unique_ptr<ShortcutManager> shortcuts;
-    XTestKeyOutput keyOutput;
-    X11ActiveWindow activeWindow;
-    EwmhFrontmostApplication frontmost;
-    std::unique_ptr<AtspiFocusedElementReader> focusedElements;
-
-    // Clipboard and paste.
-    QtClipboardPasteboard pasteboard;
-    std::unique_ptr<ClipboardOwnWrites> ownWrites;
-    std::unique_ptr<ClipboardManager> clipboard;
-    std::unique_ptr<CommandKeystrokes> keystrokes;
-    std::unique_ptr<TextTyper> typer;
-    ChromiumStyleProbe chromiumProbe;
-    std::unique_ptr<PasteConfirmation> pasteConfirmation;
-    std::unique_ptr<InputPasteKeys> pasteKeys;
-    std::unique_ptr<ClipboardPasteAdapter> pasteClipboard;
-    std::unique_ptr<ResultPaster> paster;
-
-    // Audio.
-    std::unique_ptr<PulseAudioDeviceList> deviceList;
-    std::unique_ptr<PulseRecorderDevices> devices;
-    std::unique_ptr<SafeAudioManager> audio;
-    std::unique_ptr<MonitorSystemAudioHub> systemAudio;
-    std::unique_ptr<HistoryRecorderSessions> recorderSessions;
-    std::unique_ptr<ModeRecorderSource> recorderModes;
-    std::unique_ptr<StateRecorderAdapter> recorderState;
-    std::unique_ptr<Recorder> recorder;
-
-    // Dictation.
-    RunnerLeaseManager leases;
-    SystemDictationClock clock;
-    std::unique_ptr<RecorderDictationAdapter> dictationRecorder;
-    std::unique_ptr<ModeDictationSource> dictationModes;
-    std::unique_ptr<WhisperVoiceModelBackend> voiceModels;
-    DetectorVoiceActivityFactory voiceActivity;
-    std::unique_ptr<OpenAICompatibleClient> openAI;
-    std::unique_ptr<CloudVoiceEngines> cloudEngines;
-    UnavailableLocalEngines localEngines;
-    std::unique_ptr<VoiceModelStage> stage;
-    std::unique_ptr<DictationRunServices> runServices;
-    RecordingRunState runState;
-    std::unique_ptr<VoiceModelChoice> choice;
-    std::unique_ptr<TranscriptionRun> run;
-    std::unique_ptr<DictationEngine> engine;
-
-    // Recording control.
-    std::unique_ptr<EngineRecordingAdapter> engineControl;
-    std::unique_ptr<ServiceRecordingEnvironment> environment;
-    std::unique_ptr<ModelReadiness> readiness;
-    std::unique_ptr<RecordingControl> control;
+private:
+    std::function<QCoro::Task<void>()> m_finish;
 };
 
-ApplicationDelegate::ApplicationDelegate(ApplicationContext& context, QObject* parent)
+} // namespace
+
+ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent)
     : QObject(parent), m_context(context), m_services(std::make_unique<Services>())
 {
-    Services& s = *m_services;
-    UserDefaults::setStandard(&s.defaults);
+    UserDefaults::setStandard(&m_services->defaults);
     registerDefaults();
     // Signed product requests use the configured key from the first request on.
-    setRequestSigningKey(requestSigningKey(s.defaults));
+    setRequestSigningKey(requestSigningKey(m_services->defaults));
+    buildServices();
+    QPointer<ApplicationDelegate> self(this);
+    m_quitParticipant = std::make_unique<DictationQuitParticipant>([self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto finishing = self->finishDictationForQuit();
+        co_await std::move(finishing);
+    });
+    m_context.lifecycle.addParticipant(*m_quitParticipant);
+}
 
+ApplicationDelegate::~ApplicationDelegate()
+{
+    setUncaughtExceptionHandler({});
+    if (m_services->engine)
+        m_services->engine->shutdown();
+    UserDefaults::setStandard(nullptr);
+}
+
+void ApplicationDelegate::buildServices()
+{
+    Services& s = *m_services;
     APIManager::Identity identity;
     identity.appVersion = QStringLiteral(VELM_VERSION);
     s.api = std::make_unique<APIManager>(s.http, s.secureStore, s.defaults, identity);
+    s.appearance = std::make_unique<AppearanceService>(s.defaults, s.bus, &s.colorScheme);
+    s.dataFolderRecovery = std::make_unique<DataFolderPermissionRecovery>(s.folders, s.privacy, s.dataFolderAlert,
+                                                                          QStringLiteral("velmorandine"));
 
     ModelManager::Dependencies modelDeps{s.defaults, s.bus, s.secureStore, s.folders, s.network};
     modelDeps.productAPIBaseURL = s.api->makeURL(QString());
-    modelDeps.removeFavoriteModel = [](const QString& id) {
-        logMessage(QStringLiteral("Model removed from the favourites: ") + id);
+    modelDeps.signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{}; };
+    QPointer<ApplicationDelegate> self(this);
+    modelDeps.removeFavoriteModel = [self](const QString& id) {
+        if (!self)
+            return;
+        Settings settings = self->m_services->settings->activeSettings();
+        if (settings.favoriteModelIDs.removeAll(id) > 0)
+            self->m_services->settings->saveSettings(settings);
     };
     s.models = std::make_unique<ModelManager>(modelDeps);
     s.settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{s.bus, s.folders});
@@ -215,23 +125,33 @@ ApplicationDelegate::ApplicationDelegate(ApplicationContext& context, QObject* p
         return std::make_shared<RecordingSession>(std::move(options), services.metadataWriter,
                                                   services.repository.get(), &services.bus);
     });
+    const auto recordingsFolder = [this] { return m_services->folders.appSubfolder(QStringLiteral("recordings")); };
+    s.history = std::make_unique<HistoryManager>(*s.repository, s.bus, s.metadataWriter, recordingsFolder());
+    s.folderSync = std::make_unique<RecordingFolderSync>(*s.repository, s.folderReader, recordingsFolder);
+    s.retention =
+        std::make_unique<RecordingRetention>(*s.repository, s.folderReader, recordingsFolder, &s.defaults, nullptr);
+    s.maintenance = std::make_unique<RecordingMaintenance>(*s.folderSync, *s.retention, &s.defaults);
     s.state = std::make_unique<ApplicationState>(s.defaults, s.bus);
 
     s.keyboard = std::make_unique<KeyboardLayoutManager>(s.keyboardLayout);
     s.keyboardCache = std::make_unique<KeyboardLayoutCache>(*s.keyboard);
     ShortcutManager::Environment shortcutEnvironment{s.defaults,
                                                      *s.keyboard,
-                                                     s.hotKeys,
+                                                     s.globalHotKeys,
                                                      s.keyMonitor,
                                                      [] { return std::make_unique<UnavailableFnComboTap>(); },
                                                      &monotonicSeconds,
-                                                     s.hotKeys.isAvailable()};
+                                                     s.globalHotKeys.isAvailable()};
     s.shortcuts = std::make_unique<ShortcutManager>(shortcutEnvironment);
     s.focusedElements = std::make_unique<AtspiFocusedElementReader>(s.frontmost);
+    s.accessibility =
+        std::make_unique<AxManager>(s.frontmost, *s.focusedElements, *s.focusedElements, &s.accessibilityStatus);
 
     s.ownWrites = std::make_unique<ClipboardOwnWrites>(s.pasteboard);
     s.clipboard = std::make_unique<ClipboardManager>(*s.ownWrites);
     s.keystrokes = std::make_unique<CommandKeystrokes>(s.keyOutput, *s.keyboardCache, s.activeWindow);
+    s.pasteboardManager = std::make_unique<PasteboardManager>(*s.ownWrites, *s.keystrokes, s.userActivity);
+    s.accessibility->setSelectionCopies(s.pasteboardManager.get(), {});
     s.typer = std::make_unique<TextTyper>(s.keyboardLayout, s.keyOutput, *s.keystrokes, *s.ownWrites);
     s.pasteConfirmation = std::make_unique<PasteConfirmation>(s.activeWindow, *s.focusedElements, s.chromiumProbe);
     s.pasteKeys = std::make_unique<InputPasteKeys>(*s.keystrokes, *s.keyboardCache, *s.typer, *s.pasteConfirmation);
@@ -248,8 +168,11 @@ ApplicationDelegate::ApplicationDelegate(ApplicationContext& context, QObject* p
         return settings;
     });
 
+    s.mediaAdapter = std::make_unique<MprisMediaRemoteAdapter>();
+    s.media = std::make_unique<MediaRemote>(s.mediaAdapter.get());
     s.deviceList = std::make_unique<PulseAudioDeviceList>();
-    s.devices = std::make_unique<PulseRecorderDevices>(*s.deviceList, s.defaults);
+    s.devices = std::make_unique<PulseRecorderDevices>(*s.deviceList, s.defaults, s.bus, s.media.get(),
+                                                       [this] { return m_services->sessions->isMeetingActive(); });
     s.audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
     s.systemAudio = std::make_unique<MonitorSystemAudioHub>(
         std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
@@ -266,14 +189,78 @@ ApplicationDelegate::ApplicationDelegate(ApplicationContext& context, QObject* p
     recorderDeps.defaults = &s.defaults;
     recorderDeps.notifications = &s.bus;
     s.recorder = std::make_unique<Recorder>(recorderDeps);
+
+    s.menuModes = std::make_unique<ModeManagerMenuModes>(*s.modes);
+    StatusMenuItem checkForUpdates;
+    checkForUpdates.identifier = QStringLiteral("status.menu.checkForUpdates");
+    checkForUpdates.title = QCoreApplication::translate("menu.application.commands", "Check for Updates...");
+    checkForUpdates.action = StatusMenuAction::checkForUpdates;
+    checkForUpdates.enabled = false; // no updater in this build
+    s.menuModel =
+        std::make_unique<StatusMenuModel>(*s.menuModes, *s.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
+    s.trayView = std::make_unique<QtStatusTrayView>();
+    s.tray = std::make_unique<StatusItemManager>(
+        StatusItemManager::Dependencies{*s.menuModel, *s.menuModes, *s.devices, s.defaults, s.bus, *s.trayView});
+
+    s.chatModes = std::make_unique<ModeManagerActiveModeSource>(*s.modes);
+    s.cloudChat = std::make_unique<CloudState>(CloudState::Dependencies{*s.chatModes});
 }
 
-ApplicationDelegate::~ApplicationDelegate()
+void ApplicationDelegate::buildCompletion()
 {
-    if (m_services && m_services->engine)
-        m_services->engine->shutdown();
-    if (UserDefaults* standard = m_services ? &m_services->defaults : nullptr; standard)
-        UserDefaults::setStandard(nullptr);
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    CompletionHooks hooks;
+    hooks.recordingViewEnabled = [self] { return self && self->m_services->environment->recordingViewEnabled(); };
+    hooks.closeRecordingWindow = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    hooks.playStopSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playStop();
+    };
+    hooks.playNoResultSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playNoResult();
+    };
+    s.completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
+        ServiceCompletionEnvironment::Services{*s.engine, *s.run, *s.paster, *s.modes, *s.models, *s.sessions,
+                                               *s.shortcuts, *s.keyboardCache, s.keyOutput, *s.focusedElements,
+                                               s.frontmost, s.cloudChat.get(), &s.localLanguageModel},
+        hooks);
+    s.insertion = std::make_unique<TextInsertion>(*s.completionEnvironment, *s.state, s.defaults, s.bus);
+    s.completion = std::make_unique<DictationCompletion>(*s.completionEnvironment, *s.insertion, *s.state, s.defaults,
+                                                         s.bus, s.scripts);
+    s.languageModelStage =
+        std::make_unique<LanguageModelStage>(*s.completionEnvironment, *s.completion, s.leases, *s.state, s.bus);
+}
+
+void ApplicationDelegate::buildHotKeysAndLinks()
+{
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    ShellHooks hooks;
+    hooks.setModeChangeShown = [self](bool shown) {
+        if (self)
+            self->setModeChangeShown(shown);
+    };
+    hooks.closeRecordingWindow = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    hooks.refreshMenus = [self] {
+        if (self)
+            self->refreshMenus();
+    };
+    s.shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*s.shortcuts);
+    s.hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*s.control, s.engineControl.get());
+    s.hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*s.modes, hooks);
+    s.hotKeys = std::make_unique<HotKeyHandlers>(*s.shortcutRegistry, *s.hotKeyRecording, *s.hotKeyEnvironment,
+                                                 *s.state, s.bus, s.hotKeyClock);
+    s.linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*s.control, *s.modes, hooks);
+    s.links =
+        std::make_unique<DeepLinkHandler>(*s.linkEnvironment, *s.state, DeepLinkHandler::defaultAgentExchangeFolder());
 }
 
 ApplicationState& ApplicationDelegate::applicationState()
@@ -352,180 +339,53 @@ void ApplicationDelegate::buildDictation()
     deps.clock = &s.clock;
     deps.defaults = &s.defaults;
     deps.notifications = &s.bus;
+    deps.playStartSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playStart();
+    };
     DictationEngine::Callbacks callbacks;
+    // The stage and the insertion are made after the engine: looked up at call time.
     callbacks.onComplete = [self] {
-        if (self)
-            self->handleTranscriptionComplete();
+        if (self && self->m_services->languageModelStage)
+            self->m_services->languageModelStage->handleTranscriptionComplete();
     };
     callbacks.onError = [self] {
         if (self)
             self->closeRecordingWindow();
     };
-    // No early paste until the paste context exists: the result is pasted on completion.
-    callbacks.earlyPaste = [](const QString&) { return false; };
+    callbacks.earlyPaste = [self](const QString& text) {
+        return self && self->m_services->insertion && self->m_services->insertion->performEarlyPaste(text);
+    };
     s.engine = std::make_unique<DictationEngine>(deps, callbacks);
     s.runServices->attachEngine(s.engine.get());
+    // The application state and the tray follow the engine directly.
+    connect(s.engine.get(), &DictationEngine::currentStateChanged, this, [self](RecordingState state) {
+        if (!self)
+            return;
+        self->m_services->state->setRecordingState(state);
+        self->m_services->tray->applyRecordingState(state);
+    });
+
+    buildCompletion();
 
     s.engineControl = std::make_unique<EngineRecordingAdapter>(*s.engine);
+    RecordingWindowHooks windowHooks;
+    windowHooks.prefetchPasteContext = [self] {
+        if (self)
+            self->m_services->insertion->prefetchPasteContext();
+    };
     s.environment = std::make_unique<ServiceRecordingEnvironment>(
         ServiceRecordingEnvironment::Services{*s.recorder, *s.modes, *s.models, *s.shortcuts, *s.clipboard, *s.state,
-                                              &s.frontmost},
-        RecordingWindowHooks{});
+                                              s.accessibility.get()},
+        windowHooks);
     s.readiness = std::make_unique<ModelReadiness>(s.engineControl.get(), *s.environment);
     s.control =
         std::make_unique<RecordingControl>(s.engineControl.get(), *s.state, *s.environment, *s.readiness, s.bus);
-}
-
-void ApplicationDelegate::handleTranscriptionComplete()
-{
-    Services& s = *m_services;
-    const QString text = s.engine->resultText();
-    s.state->setResultText(text);
-    logMessage(QStringLiteral("Transcription complete (%1 characters)").arg(text.size()));
-    if (!text.trimmed().isEmpty())
-        s.paster->pasteResult(text);
-    s.engine->setState(RecordingState::complete);
-    closeRecordingWindow();
-}
-
-void ApplicationDelegate::handleTranscriptionFailure(const QString&)
-{
-    Services& s = *m_services;
-    s.engine->setState(RecordingState::ready);
-    closeRecordingWindow();
-}
-
-void ApplicationDelegate::closeRecordingWindow()
-{
-    Services& s = *m_services;
-    s.shortcuts->setShortcutsActive({VLKeyboardShortcutName::cancelRecording, VLKeyboardShortcutName::actionSubmit},
-                                    false);
-    if (s.environment)
-        s.environment->closeRecordingWindow();
-}
-
-void ApplicationDelegate::registerShortcutHandlers()
-{
-    Services& s = *m_services;
-    using Name = VLKeyboardShortcutName;
-    QPointer<ApplicationDelegate> self(this);
-    s.shortcuts->setKeyDownCallback(
-        [self](const Name&) {
-            if (!self || !self->recordingControl())
-                return;
-            self->applicationState().recordingActiveType = ApplicationState::RecordingType::toggle;
-            self->recordingControl()->toggleRecording();
-        },
-        {Name::toggleRecording});
-    s.shortcuts->setKeyDownCallback(
-        [self](const Name&) {
-            if (!self || !self->recordingControl())
-                return;
-            self->applicationState().recordingActiveType = ApplicationState::RecordingType::pushToTalk;
-            self->recordingControl()->startRecordingIfIdle();
-        },
-        {Name::pushToTalk});
-    s.shortcuts->setKeyUpCallback(Name::pushToTalk, [self](const Name&) {
-        if (self && self->recordingControl())
-            self->recordingControl()->stopRecordingIfActive();
+    buildHotKeysAndLinks();
+    s.recovery = std::make_unique<ExceptionRecovery>(s.engineControl.get(), s.bus, crashReporter(), [self] {
+        if (self)
+            self->closeRecordingWindow();
     });
-    s.shortcuts->setKeyDownCallback(
-        [self](const Name&) {
-            if (self && self->recordingControl())
-                self->recordingControl()->cancelRecording();
-        },
-        {Name::cancelRecording});
-}
-
-void ApplicationDelegate::openLink(const QString& link)
-{
-    const QUrl url(link);
-    if (url.scheme().compare(QLatin1String("velmorandine"), Qt::CaseInsensitive) != 0) {
-        logErrorMessage("Refusing a link of another scheme");
-        return;
-    }
-    const QString action = url.host().toLower();
-    logMessage(QStringLiteral("Opening link: ") + action);
-    if (action == QLatin1String("record")) {
-        m_services->bus.post(QString(notifications::toggleRecording));
-        return;
-    }
-    logErrorMessage(QStringLiteral("Unknown link action: ") + action);
-}
-
-void ApplicationDelegate::registerObservers()
-{
-    // The toggle, stop, cancel, continue and initialise notifications are
-    // observed by recording control itself.
-}
-
-void ApplicationDelegate::runOnboardingDecision()
-{
-    UserDefaults& defaults = m_services->defaults;
-    if (defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)))
-        return;
-    if (defaults.intValue(QString::fromLatin1(kOnboardingProgressKey)) < 1 &&
-        defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey))) {
-        defaults.setValue(QString::fromLatin1(kCompletedOnboardingKey), true);
-        return;
-    }
-    // The onboarding window is not part of this build yet.
-    logMessage("Onboarding not completed; no onboarding window in this build");
-}
-
-void ApplicationDelegate::migrateSoundTheme()
-{
-    UserDefaults& defaults = m_services->defaults;
-    if (defaults.contains(QStringLiteral("soundEffectTheme")))
-        return;
-    if (!defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey)))
-        return;
-    const QVariant enabled = defaults.value(QStringLiteral("enableSoundEffects"));
-    if (enabled.typeId() == QMetaType::Bool && !enabled.toBool())
-        return;
-    defaults.setValue(QStringLiteral("soundEffectTheme"), QStringLiteral("classic"));
-}
-
-QCoro::Task<void> ApplicationDelegate::launch()
-{
-    QPointer<ApplicationDelegate> self(this);
-    Services& s = *m_services;
-
-    // Model registry: custom voice models must be known before the modes
-    // that use them are loaded and checked.
-    auto loadingModels = s.models->loadModelConfigurations();
-    co_await std::move(loadingModels);
-    if (!self)
-        co_return;
-
-    registerShortcutHandlers();
-
-    s.modes->loadModes();
-    s.modes->ensureSystemMode(ModeType::meeting);
-    s.modes->moveMeetingModeOffCloudModels();
-    s.settings->loadSettings();
-
-    s.clipboard->clipboardUpdateCallback = [] {};
-    s.clipboard->poll();
-    s.clipboard->startPolling();
-
-    if (!s.database->open())
-        logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
-
-    migrateSoundTheme();
-    runOnboardingDecision();
-    s.defaults.setValue(QString::fromLatin1(kHasLaunchedBeforeKey), true);
-
-    buildDictation();
-    registerObservers();
-
-    connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
-    for (const QString& link : m_context.initialLinks)
-        openLink(link);
-
-    m_launched = true;
-    logMessage("Launch finished");
-    emit launched();
 }
 
 } // namespace velm

@@ -8,11 +8,12 @@
 
 namespace velm {
 
-struct ApplicationContext;
+struct LaunchContext;
 class ApplicationState;
 class DictationEngine;
 class NotificationCenter;
 class RecordingControl;
+class ShutdownParticipant;
 class UserDefaults;
 
 /// The composition root: builds every service of the application once, in
@@ -31,13 +32,20 @@ public:
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
 
     /// Builds the services (nothing is started yet).
-    explicit ApplicationDelegate(ApplicationContext& context, QObject* parent = nullptr);
+    explicit ApplicationDelegate(LaunchContext& context, QObject* parent = nullptr);
     ~ApplicationDelegate() override;
 
     /// Starts the services in launch order; the tasks it starts run afterwards.
     QCoro::Task<void> launch();
     /// Opens a velmorandine:// link (from the command line or a later process).
     void openLink(const QString& link);
+
+    /// Rebuilds the tray menu unless a rebuild already runs.
+    void refreshMenus();
+    /// Opens or closes the mode switcher on the next turn of the event loop.
+    void setModeChangeShown(bool shown);
+    /// Loads again what a refused data folder kept from loading.
+    void reloadAfterDataFolderRecovery();
 
     bool isLaunched() const { return m_launched; }
     ApplicationState& applicationState();
@@ -52,18 +60,30 @@ signals:
 
 private:
     struct Services;
+    void buildServices();
     void registerDefaults();
     void buildDictation();
-    void registerShortcutHandlers();
+    void buildCompletion();
+    void buildHotKeysAndLinks();
     void registerObservers();
-    void handleTranscriptionComplete();
     void handleTranscriptionFailure(const QString& reason);
     void closeRecordingWindow();
     void runOnboardingDecision();
     void migrateSoundTheme();
+    void syncLaunchAtLogin();
+    void startRecordingMaintenance();
+    // Notification handlers.
+    void clipboardDidChange();
+    void activeModeDidChange();
+    void toggleMinimized();
+    void applyRecordingWindowType(const QVariant& type);
+    void toggleErrorTracking();
+    void startCrashReporterIfEnabled();
+    QCoro::Task<void> finishDictationForQuit();
 
-    ApplicationContext& m_context;
+    LaunchContext& m_context;
     std::unique_ptr<Services> m_services;
+    std::unique_ptr<ShutdownParticipant> m_quitParticipant;
     bool m_launched = false;
 };
 

@@ -74,7 +74,7 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
                          lifecycle.quit();
                      });
 
-    ApplicationContext context{app, lifecycle, singleInstance, links};
+    LaunchContext context{app, lifecycle, singleInstance, links};
     if (launch)
         launch(context);
     return app.exec();

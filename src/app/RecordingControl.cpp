@@ -269,7 +269,8 @@ QCoro::Task<void> RecordingControl::startDictation()
         try {
             const std::optional<QString> selection = co_await m_environment.selectedText();
             if (selection) {
-                logDebug("Found selected text: " + *selection);
+                // The selection is the user's own text: its length, never its words, goes to the log.
+                logDebug(QStringLiteral("Found selected text (%1 characters)").arg(selection->size()));
                 postToMain([state, text = *selection] {
                     if (state)
                         state->activeSelectionContent = text;
@@ -297,6 +298,7 @@ QCoro::Task<void> RecordingControl::runEngineStart()
     if (!self)
         co_return;
     m_engineStartRunning = false;
+    emit engineStartFinished();
     if (failure) {
         m_environment.showCriticalAlert(QCoreApplication::translate("RecordingControl", "Could not start recording"),
                                         userFacingMessage(failure));

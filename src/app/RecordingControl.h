@@ -47,6 +47,8 @@ public:
 signals:
     /// The engine's start failed (after the alert was shown).
     void engineStartFailed();
+    /// The engine start of the latest beginRecording() is done, either way.
+    void engineStartFinished();
 
 private:
     QCoro::Task<void> startDictation();

@@ -1,12 +1,12 @@
 #include "app/ServiceRecordingEnvironment.h"
 
+#include "accessibility/AxManager.h"
 #include "app/ApplicationState.h"
 #include "audio/Recorder.h"
 #include "catalog/ModelManager.h"
 #include "cloud/ClipboardManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
-#include "platform/FrontmostApplication.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -32,20 +32,26 @@ void ServiceRecordingEnvironment::startMicrophone(bool claim)
 
 QCoro::Task<std::optional<FrontmostContext>> ServiceRecordingEnvironment::frontmostApplication()
 {
-    if (!m_services.frontmost)
+    AxManager* accessibility = m_services.accessibility;
+    if (!accessibility)
         co_return std::nullopt;
-    const std::optional<RunningApplication> running = m_services.frontmost->frontmostApplication();
-    if (!running)
+    auto reading = accessibility->currentApplication();
+    const std::optional<WorkspaceApplication> application = co_await std::move(reading);
+    if (!application)
         co_return std::nullopt;
     FrontmostContext context;
-    // Modes name their activation applications by desktop-file id.
-    context.applicationName = running->desktopFileId.isEmpty() ? running->windowClass : running->desktopFileId;
+    context.applicationName = application->name;
+    context.pageURL = application->url.value_or(QString());
     co_return context;
 }
 
 QCoro::Task<std::optional<QString>> ServiceRecordingEnvironment::selectedText()
 {
-    co_return std::nullopt;
+    AxManager* accessibility = m_services.accessibility;
+    if (!accessibility)
+        co_return std::nullopt;
+    auto reading = accessibility->selectedText();
+    co_return co_await std::move(reading);
 }
 
 Mode ServiceRecordingEnvironment::activeMode()

@@ -9,7 +9,7 @@ namespace velm {
 
 class ApplicationState;
 class ClipboardManager;
-class FrontmostApplicationSource;
+class AxManager;
 class ModeManager;
 class ModelManager;
 class Recorder;
@@ -36,7 +36,7 @@ public:
         ShortcutManager& shortcuts;
         ClipboardManager& clipboard;
         ApplicationState& state;
-        FrontmostApplicationSource* frontmost = nullptr; ///< Null: no frontmost application is known.
+        AxManager* accessibility = nullptr; ///< Null: no frontmost application or selection is known.
     };
     ServiceRecordingEnvironment(Services services, RecordingWindowHooks hooks);
     void setHooks(RecordingWindowHooks hooks) { m_hooks = std::move(hooks); }

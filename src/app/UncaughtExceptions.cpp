@@ -101,8 +101,13 @@ void installTerminateReporter()
 
 bool RecoveringApplication::notify(QObject* receiver, QEvent* event)
 {
+    return deliverReportingExceptions([&] { return QApplication::notify(receiver, event); });
+}
+
+bool RecoveringApplication::deliverReportingExceptions(const std::function<bool()>& deliver)
+{
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (...) {
         reportUncaughtException(std::current_exception());
     }

@@ -33,6 +33,8 @@ class RecoveringApplication : public QApplication {
 public:
     RecoveringApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
+    /// Runs one delivery; an exception it throws is reported and the answer is false.
+    static bool deliverReportingExceptions(const std::function<bool()>& deliver);
 };
 
 } // namespace velm

@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     std::unique_ptr<velm::ApplicationDelegate> delegate;
-    return velm::runApplication(argc, argv, [&delegate](velm::ApplicationContext& context) {
+    return velm::runApplication(argc, argv, [&delegate](velm::LaunchContext& context) {
         delegate = std::make_unique<velm::ApplicationDelegate>(context);
         // The services go while the application object still exists.
         QObject::connect(&context.application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.reset(); });

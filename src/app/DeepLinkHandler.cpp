@@ -1,0 +1,251 @@
+#include "app/DeepLinkHandler.h"
+
+#include "app/ApplicationState.h"
+#include "app/DeepLinkEnvironment.h"
+#include "dictation/DictationPorts.h"
+#include "util/Logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <unistd.h>
+
+namespace velm {
+
+namespace {
+
+const QString kSchemePrefix = QStringLiteral("velmorandine://");
+const QString kDebugSchemePrefix = QStringLiteral("velmorandine-debug://");
+const QString kFilePrefix = QStringLiteral("file://");
+const QString kModeKeyPrefix = QStringLiteral("mode?key=");
+
+// Query items of agent links that name files the companion reads or writes.
+const QStringList kAgentFileItems{QStringLiteral("messageFile"), QStringLiteral("responseFile")};
+
+const QStringList& knownActions()
+{
+    static const QStringList kActions{
+        QStringLiteral("record"),        QStringLiteral("record/start"), QStringLiteral("record/stop"),
+        QStringLiteral("mode"),          QStringLiteral("settings"),     QStringLiteral("agent-update"),
+        QStringLiteral("agent-dismiss"), QStringLiteral("agent-wake"),   QStringLiteral("agent-installed")};
+    return kActions;
+}
+
+/// What a log line may say of an action: its name, never the query (agent
+/// links carry the user's messages) nor an unknown path.
+QString actionForLog(const QString& action)
+{
+    if (action.startsWith(kFilePrefix))
+        return QStringLiteral("file URL");
+    const qsizetype query = action.indexOf(u'?');
+    const QString head = query < 0 ? action : action.left(query);
+    QString text =
+        knownActions().contains(head) ? head : QStringLiteral("unknown action (%1 characters)").arg(head.size());
+    if (query >= 0)
+        text += QStringLiteral(" (query of %1 characters withheld)").arg(action.size() - query - 1);
+    return text;
+}
+
+QString schemeForLog(const QString& url)
+{
+    if (url.startsWith(kDebugSchemePrefix))
+        return kDebugSchemePrefix;
+    if (url.startsWith(kSchemePrefix))
+        return kSchemePrefix;
+    return {};
+}
+
+} // namespace
+
+DeepLinkHandler::DeepLinkHandler(DeepLinkEnvironment& environment, const ApplicationState& state,
+                                 QString agentExchangeFolder, Clock now, QObject* parent)
+    : QObject(parent), m_environment(environment), m_state(state),
+      m_agentExchangeFolder(std::move(agentExchangeFolder)),
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+}
+
+QString DeepLinkHandler::defaultAgentExchangeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return QDir(runtime).filePath(QStringLiteral("velmorandine-agent"));
+    return QStringLiteral("/tmp/velmorandine-agent-%1").arg(::geteuid());
+}
+
+QString DeepLinkHandler::actionString(const QString& url)
+{
+    QString action = url;
+    action.remove(kDebugSchemePrefix);
+    action.remove(kSchemePrefix);
+    return action;
+}
+
+void DeepLinkHandler::openUrls(const QStringList& urls)
+{
+    for (const QString& url : urls) {
+        const QString action = actionString(url);
+        logMessage("Deeplink url: " + schemeForLog(url) + actionForLog(action));
+        logMessage("Deeplink action: " + actionForLog(action));
+        m_lastDeeplinkActivation = m_now();
+        if (!handle(url, action))
+            return;
+    }
+}
+
+bool DeepLinkHandler::handle(const QString& url, const QString& action)
+{
+    if (action == u"record" || action == u"record/start" || action == u"record/stop") {
+        runRecordAction(action);
+        return true;
+    }
+    if (action.startsWith(u"mode"))
+        return switchMode(action);
+    if (action == u"settings") {
+        logMessage("Deeplink: Opening settings");
+        m_environment.showSettingsWindow();
+        return true;
+    }
+    if (action.startsWith(kFilePrefix)) {
+        handleFile(url, action);
+        return true;
+    }
+    if (action.startsWith(u"agent-update"))
+        return handleAgentUpdate(url);
+    if (action.startsWith(u"agent-dismiss"))
+        return handleAgentDismiss(url);
+    if (action.startsWith(u"agent-wake")) {
+        logMessage("[Deeplink] agent-wake received");
+        m_environment.scheduleInboxProcessing();
+        m_environment.restoreFocusToExternalApp(true);
+        return false;
+    }
+    if (action.startsWith(u"agent-installed"))
+        handleAgentInstalled(url);
+    return true;
+}
+
+QCoro::Task<void> DeepLinkHandler::runRecordAction(QString action)
+{
+    if (action == u"record") {
+        logDebug("Deeplink: Toggling record");
+        co_await m_environment.toggleRecording();
+    } else if (action == u"record/start") {
+        logDebug("Deeplink: Starting recording");
+        co_await m_environment.startRecordingIfIdle();
+    } else {
+        logDebug("Deeplink: Stopping recording");
+        co_await m_environment.stopRecordingIfActive();
+    }
+}
+
+bool DeepLinkHandler::switchMode(const QString& action)
+{
+    const QString key = action.contains(kModeKeyPrefix) ? QString(action).remove(kModeKeyPrefix) : action;
+    logMessage("Deeplink: Switching to " + key + " mode");
+    // Only a mode the application knows: the key never becomes a path of its own.
+    std::optional<QString> storedKey;
+    if (m_environment.modeKeys().contains(key))
+        storedKey = m_environment.readModeKey(key);
+    if (!storedKey) {
+        logErrorMessage("Couldn't find mode (" + key + ") on deeplink switch");
+        return false;
+    }
+    m_environment.selectMode(*storedKey);
+    m_environment.refreshMenus();
+    return true;
+}
+
+void DeepLinkHandler::handleFile(const QString& url, const QString& action)
+{
+    // A velmorandine:// link must not smuggle a file URL in after its prefix:
+    // only a real file URL, handed over as one, is transcribed.
+    if (action != url || !QUrl(url).isLocalFile()) {
+        logErrorMessage("Deeplink refused: a file may only be opened as a local file URL");
+        return;
+    }
+    runTranscribeFile(url);
+}
+
+QCoro::Task<void> DeepLinkHandler::runTranscribeFile(QString url)
+{
+    co_await m_environment.transcribeFile(url);
+}
+
+QString DeepLinkHandler::agentLogContext() const
+{
+    const QString application = m_environment.lastFocusedExternalApplication();
+    return " — recordingState=" + recordingStateName(m_state.recordingState()) +
+           " lastFocusedApp=" + (application.isEmpty() ? QStringLiteral("nil") : application);
+}
+
+bool DeepLinkHandler::agentFilesAreInsideExchangeFolder(const QString& url) const
+{
+    const QString folder = QFileInfo(m_agentExchangeFolder).canonicalFilePath();
+    const QUrlQuery query(QUrl(url).query(QUrl::FullyEncoded));
+    for (const QString& item : kAgentFileItems) {
+        for (const QString& value : query.allQueryItemValues(item, QUrl::FullyDecoded)) {
+            if (value.isEmpty())
+                continue;
+            if (folder.isEmpty() || !QDir::isAbsolutePath(value))
+                return false;
+            const QFileInfo file(QDir::cleanPath(value));
+            const QString name = file.fileName();
+            if (name.isEmpty() || name == u"." || name == u".." || file.isSymLink())
+                return false;
+            if (QFileInfo(file.absolutePath()).canonicalFilePath() != folder)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool DeepLinkHandler::handleAgentUpdate(const QString& url)
+{
+    logMessage("[Deeplink] agent-update received" + agentLogContext());
+    if (!agentFilesAreInsideExchangeFolder(url)) {
+        logErrorMessage("Deeplink refused: agent-update names a file outside the agent exchange folder");
+        return true;
+    }
+    m_environment.setAgentActivationPending();
+    m_environment.handleAgentUpdate(url);
+    m_environment.restoreFocusToExternalApp(false);
+    return true;
+}
+
+bool DeepLinkHandler::handleAgentDismiss(const QString& url)
+{
+    logMessage("[Deeplink] agent-dismiss received" + agentLogContext());
+    if (!m_environment.hasActiveAgentSessions()) {
+        logMessage("[Deeplink] agent-dismiss: no active sessions, restoring focus to previous app");
+        m_environment.restoreFocusToExternalApp(true);
+        return false;
+    }
+    if (!agentFilesAreInsideExchangeFolder(url)) {
+        logErrorMessage("Deeplink refused: agent-dismiss names a file outside the agent exchange folder");
+        return true;
+    }
+    m_environment.setAgentActivationPending();
+    m_environment.handleAgentDismiss(url);
+    m_environment.restoreFocusToExternalApp(false);
+    return true;
+}
+
+void DeepLinkHandler::handleAgentInstalled(const QString& url)
+{
+    logMessage("[Deeplink] agent-installed received");
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || !parsed.hasQuery())
+        return;
+    const QUrlQuery query(parsed);
+    if (!query.hasQueryItem(QStringLiteral("agent")))
+        return;
+    const QString agent = query.queryItemValue(QStringLiteral("agent"), QUrl::FullyDecoded);
+    if (!agent.isEmpty())
+        m_environment.handleAgentInstalledLink(agent);
+}
+
+} // namespace velm

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace velm {
+
+class ApplicationState;
+class DeepLinkEnvironment;
+
+/// Carries out the links other programs open: velmorandine:// and
+/// velmorandine-debug:// commands (record, mode, settings, the coding-agent
+/// hook's agent-* links) and file:// URLs. Links come from anyone who can
+/// open a URL, so a link may only name a known mode and, for agent links,
+/// files inside the agent exchange folder; anything else is refused and
+/// logged. Query contents never reach the log. Main thread only.
+class DeepLinkHandler : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    /// `agentExchangeFolder`: the private folder the hook program and the
+    /// companion share. `now`: the wall clock unless given.
+    DeepLinkHandler(DeepLinkEnvironment& environment, const ApplicationState& state, QString agentExchangeFolder,
+                    Clock now = {}, QObject* parent = nullptr);
+
+    /// $XDG_RUNTIME_DIR/velmorandine-agent, or /tmp/velmorandine-agent-<uid>
+    /// without a runtime folder (where the hook program writes).
+    static QString defaultAgentExchangeFolder();
+    /// The link without its scheme prefix; a file URL stays whole.
+    static QString actionString(const QString& url);
+
+    /// Handles the links in order; some actions end the call early.
+    void openUrls(const QStringList& urls);
+    void openUrl(const QString& url) { openUrls({url}); }
+
+    /// When the last link arrived; none before the first.
+    std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
+
+private:
+    /// False: the remaining links of the call are dropped.
+    bool handle(const QString& url, const QString& action);
+    bool switchMode(const QString& action);
+    bool handleAgentUpdate(const QString& url);
+    bool handleAgentDismiss(const QString& url);
+    void handleAgentInstalled(const QString& url);
+    void handleFile(const QString& url, const QString& action);
+    /// Every file an agent link names lies directly inside the exchange folder.
+    bool agentFilesAreInsideExchangeFolder(const QString& url) const;
+    QString agentLogContext() const;
+
+    QCoro::Task<void> runRecordAction(QString action);
+    QCoro::Task<void> runTranscribeFile(QString url);
+
+    DeepLinkEnvironment& m_environment;
+    const ApplicationState& m_state;
+    QString m_agentExchangeFolder;
+    Clock m_now;
+    std::optional<QDateTime> m_lastDeeplinkActivation;
+};
+
+} // namespace velm

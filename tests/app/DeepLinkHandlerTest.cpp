@@ -1,0 +1,223 @@
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/UtilTestHelpers.h"
+
+#include "app/ApplicationState.h"
+#include "app/DeepLinkEnvironment.h"
+#include "app/DeepLinkHandler.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QFile>
+#include <QMap>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+class FakeDeepLinkEnvironment : public DeepLinkEnvironment {
+public:
+    QStringList calls;
+    QMap<QString, QString> modes{{QStringLiteral("email"), QStringLiteral("email")},
+                                 {QStringLiteral("my mode"), QStringLiteral("my mode")}};
+    QStringList unreadable; ///< Known keys whose file cannot be read.
+    bool agentSessions = false;
+    QString lastFocused;
+
+    QCoro::Task<void> toggleRecording() override
+    {
+        calls << QStringLiteral("toggle");
+        co_return;
+    }
+    QCoro::Task<void> startRecordingIfIdle() override
+    {
+        calls << QStringLiteral("start if idle");
+        co_return;
+    }
+    QCoro::Task<void> stopRecordingIfActive() override
+    {
+        calls << QStringLiteral("stop if active");
+        co_return;
+    }
+    QCoro::Task<void> transcribeFile(const QString& fileUrl) override
+    {
+        calls << "transcribe " + fileUrl;
+        co_return;
+    }
+    void showSettingsWindow() override { calls << QStringLiteral("settings"); }
+    void refreshMenus() override { calls << QStringLiteral("menus"); }
+    QStringList modeKeys() override { return modes.keys(); }
+    std::optional<QString> readModeKey(const QString& key) override
+    {
+        calls << "read " + key;
+        if (unreadable.contains(key) || !modes.contains(key))
+            return std::nullopt;
+        return modes.value(key);
+    }
+    void selectMode(const QString& key) override { calls << "select " + key; }
+    bool hasActiveAgentSessions() override { return agentSessions; }
+    void setAgentActivationPending() override { calls << QStringLiteral("pending"); }
+    QString lastFocusedExternalApplication() override { return lastFocused; }
+    void handleAgentUpdate(const QString& url) override { calls << "update " + url; }
+    void handleAgentDismiss(const QString& url) override { calls << "dismiss " + url; }
+    void scheduleInboxProcessing() override { calls << QStringLiteral("inbox"); }
+    void restoreFocusToExternalApp(bool force) override { calls << (force ? "restore force" : "restore"); }
+    void handleAgentInstalledLink(const QString& agent) override { calls << "installed " + agent; }
+};
+
+struct DeepLinkHandlerTest : ::testing::Test {
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    ApplicationState state{defaults, bus};
+    TempDir exchange;
+    FakeDeepLinkEnvironment environment;
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    DeepLinkHandler handler{environment, state, exchange.path(), [this] { return now; }};
+
+    QStringList open(const QStringList& urls)
+    {
+        environment.calls.clear();
+        handler.openUrls(urls);
+        spinFor(5);
+        return environment.calls;
+    }
+    /// An agent link whose file items are `messageFile` and `responseFile`.
+    static QString agentLink(const QString& action, const QString& messageFile, const QString& responseFile = {})
+    {
+        QString link = "velmorandine://" + action + "?sessionId=s1&summary=secret%20plans&messageFile=" +
+                       QString::fromUtf8(QUrl::toPercentEncoding(messageFile));
+        if (!responseFile.isEmpty())
+            link += "&responseFile=" + QString::fromUtf8(QUrl::toPercentEncoding(responseFile));
+        return link;
+    }
+};
+
+} // namespace
+
+TEST_F(DeepLinkHandlerTest, ActionString)
+{
+    EXPECT_EQ(DeepLinkHandler::actionString("velmorandine://record"), "record");
+    EXPECT_EQ(DeepLinkHandler::actionString("velmorandine-debug://settings"), "settings");
+    EXPECT_EQ(DeepLinkHandler::actionString("velmorandine://mode?key=a%20b"), "mode?key=a%20b");
+    EXPECT_EQ(DeepLinkHandler::actionString("file:///tmp/a.wav"), "file:///tmp/a.wav");
+}
+
+TEST_F(DeepLinkHandlerTest, EachLinkRunsItsAction)
+{
+    struct Case {
+        QString url;
+        QStringList calls;
+    } cases[] = {
+        {"velmorandine://record", {"toggle"}},
+        {"velmorandine-debug://record", {"toggle"}},
+        {"velmorandine://record/start", {"start if idle"}},
+        {"velmorandine://record/stop", {"stop if active"}},
+        {"velmorandine://record?now=1", {}},
+        {"velmorandine://settings", {"settings"}},
+        {"velmorandine-debug://settings", {"settings"}},
+        {"velmorandine://mode?key=email", {"read email", "select email", "menus"}},
+        {"velmorandine://history", {}},
+        {"file:///tmp/talk.wav", {"transcribe file:///tmp/talk.wav"}},
+        {"velmorandine://agent-wake", {"inbox", "restore force"}},
+        {"velmorandine://agent-installed?agent=claude-code", {"installed claude-code"}},
+        {"velmorandine://agent-installed", {}},
+        {"velmorandine://agent-installed?agent=", {}},
+        {"velmorandine://agent-installed?other=x", {}},
+        {"velmorandine://agent-dismiss?sessionId=s1", {"restore force"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(open({c.url}), c.calls) << c.url.toStdString();
+}
+
+TEST_F(DeepLinkHandlerTest, SomeActionsDropTheRestOfTheList)
+{
+    LogCapture log;
+    EXPECT_EQ(open({"velmorandine://agent-wake", "velmorandine://record"}), (QStringList{"inbox", "restore force"}));
+    EXPECT_EQ(open({"velmorandine://mode?key=", "velmorandine://record"}), QStringList{});
+    EXPECT_EQ(log.linesContaining("Couldn't find mode () on deeplink switch").size(), 1);
+    EXPECT_EQ(open({"velmorandine://agent-dismiss", "velmorandine://record"}), QStringList{"restore force"});
+
+    environment.agentSessions = true;
+    EXPECT_EQ(open({"velmorandine://agent-dismiss", "velmorandine://record"}),
+              (QStringList{"pending", "dismiss velmorandine://agent-dismiss", "restore", "toggle"}));
+}
+
+TEST_F(DeepLinkHandlerTest, OnlyKnownModesAreRead)
+{
+    LogCapture log;
+    // Escapes stay in the key, so the mode "my mode" is not found through them.
+    EXPECT_EQ(open({"velmorandine://mode?key=my%20mode", "velmorandine://record"}), QStringList{});
+    // A key that would leave the modes folder is never read.
+    EXPECT_EQ(open({"velmorandine://mode?key=../../../etc/passwd"}), QStringList{});
+    EXPECT_EQ(open({"velmorandine://mode?key=/etc/passwd"}), QStringList{});
+    // A known key whose file cannot be read leaves the mode as it was.
+    environment.unreadable = {"email"};
+    EXPECT_EQ(open({"velmorandine://mode?key=email", "velmorandine://record"}), QStringList{"read email"});
+    EXPECT_EQ(log.linesContaining("Couldn't find mode (").size(), 4);
+}
+
+TEST_F(DeepLinkHandlerTest, AgentLinksMayNameOnlyFilesInsideTheExchangeFolder)
+{
+    const QString inside = exchange.filePath("k1-message.txt");
+    const QString response = exchange.filePath("k1-response.txt");
+    ASSERT_TRUE(QFile::link("/etc/passwd", exchange.filePath("link.txt")));
+    TempDir elsewhere;
+
+    const QString good = agentLink("agent-update", inside, response);
+    EXPECT_EQ(open({good}), (QStringList{"pending", "update " + good, "restore"}));
+
+    LogCapture log;
+    const QString refused[] = {
+        agentLink("agent-update", "/etc/passwd"),
+        agentLink("agent-update", inside, elsewhere.filePath("answer.txt")),
+        agentLink("agent-update", exchange.path() + "/../escape.txt"),
+        agentLink("agent-update", "k1-message.txt"),
+        agentLink("agent-update", exchange.filePath("link.txt")),
+        agentLink("agent-update", exchange.path()),
+        "velmorandine://agent-update?messageFile=" + exchange.filePath("a") + "&messageFile=/etc/passwd",
+    };
+    for (const QString& link : refused)
+        EXPECT_EQ(open({link, "velmorandine://record"}), QStringList{"toggle"}) << link.toStdString();
+    EXPECT_EQ(log.linesContaining("Deeplink refused").size(), qsizetype(std::size(refused)));
+
+    environment.agentSessions = true;
+    EXPECT_EQ(open({agentLink("agent-dismiss", "/home/someone/.ssh/id_ed25519")}), QStringList{});
+    const QString dismiss = agentLink("agent-dismiss", inside);
+    EXPECT_EQ(open({dismiss}), (QStringList{"pending", "dismiss " + dismiss, "restore"}));
+}
+
+TEST_F(DeepLinkHandlerTest, AFileUrlAfterTheSchemeIsRefused)
+{
+    LogCapture log;
+    EXPECT_EQ(open({"velmorandine://file:///etc/shadow"}), QStringList{});
+    EXPECT_EQ(open({"velmorandine-debug://file:///etc/shadow"}), QStringList{});
+    EXPECT_EQ(log.linesContaining("Deeplink refused").size(), 2);
+}
+
+TEST_F(DeepLinkHandlerTest, LinksAreLoggedWithoutTheirQuery)
+{
+    LogCapture log;
+    open({agentLink("agent-update", exchange.filePath("k1-message.txt")), "velmorandine://x/private-path",
+          "file:///home/someone/diary.wav"});
+    const QString all = log.lines().join('\n');
+    EXPECT_FALSE(all.contains("secret")) << all.toStdString();
+    EXPECT_FALSE(all.contains("k1-message")) << all.toStdString();
+    EXPECT_FALSE(all.contains("private-path")) << all.toStdString();
+    EXPECT_FALSE(all.contains("diary")) << all.toStdString();
+    EXPECT_EQ(log.linesContaining("Deeplink action: agent-update (query of").size(), 1);
+    EXPECT_EQ(log.linesContaining("Deeplink url: velmorandine://agent-update").size(), 1);
+}
+
+TEST_F(DeepLinkHandlerTest, EveryLinkStampsItsArrival)
+{
+    EXPECT_EQ(handler.lastDeeplinkActivation(), std::nullopt);
+    open({"velmorandine://nothing-here"});
+    EXPECT_EQ(handler.lastDeeplinkActivation(), now);
+    now = now.addSecs(10);
+    open({"velmorandine://mode?key=missing"});
+    EXPECT_EQ(handler.lastDeeplinkActivation(), now);
+}
