@@ -96,10 +96,7 @@ bool DictationRun::linkHandlerRegistered() const
 
 bool DictationRun::openRecordLink()
 {
-    const QString link = QStringLiteral("velmorandine://record");
-    if (linkHandlerRegistered())
-        return app->openWithDesktop(link) == 0;
-    return app->forwardLink(link) == 0;
+    return app->openWithDesktop(QStringLiteral("velmorandine://record")) == 0;
 }
 
 bool DictationRun::speak()

@@ -45,9 +45,9 @@ public:
     bool isCapturing() const;
     /// Waits until capture has begun or ended.
     bool waitForCapture(bool capturing, int timeoutMs = 10000) const;
-    /// Opens velmorandine://record as the desktop does (xdg-open) once the
-    /// application has registered itself as the link's handler; until then
-    /// through a second instance, which forwards it. Whether it went through.
+    /// Opens velmorandine://record as a desktop key binding does, with
+    /// xdg-open (which starts a second instance that forwards the link).
+    /// Whether xdg-open succeeded.
     bool openRecordLink();
     /// Whether the desktop knows a handler for velmorandine:// links.
     bool linkHandlerRegistered() const;

@@ -95,7 +95,8 @@ TEST_F(EndToEndDictationTest, HoldingThePushToTalkKeyDictatesWhileHeld)
 
 TEST_F(EndToEndDictationTest, TheRecordLinkTogglesDictation)
 {
-    ASSERT_TRUE(run.openRecordLink()) << "the link could not be opened\n" << run.diagnosis();
+    ASSERT_TRUE(run.linkHandlerRegistered()) << "the application did not register itself for velmorandine:// links";
+    ASSERT_TRUE(run.openRecordLink()) << "xdg-open failed\n" << run.diagnosis();
     ASSERT_TRUE(run.waitForCapture(true)) << "the link did not start a recording\n" << run.diagnosis();
     ASSERT_TRUE(run.speak());
     ASSERT_TRUE(run.openRecordLink());

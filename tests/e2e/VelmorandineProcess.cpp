@@ -123,11 +123,6 @@ int runBriefly(const DictationDesktop& desktop, const QString& program, const QS
 
 } // namespace
 
-int VelmorandineProcess::forwardLink(const QString& link)
-{
-    return runBriefly(m_desktop, QStringLiteral(VELM_E2E_APP), {link});
-}
-
 int VelmorandineProcess::openWithDesktop(const QString& link)
 {
     return runBriefly(m_desktop, QStringLiteral("xdg-open"), {link});

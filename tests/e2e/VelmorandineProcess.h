@@ -33,9 +33,6 @@ public:
     /// them, within a few milliseconds); none when there is none yet.
     std::optional<qint64> lineArrival(const QString& text, qint64 sinceNs) const;
 
-    /// Runs a second instance with `link` on its command line, which hands
-    /// the link to this one and ends; its exit code.
-    int forwardLink(const QString& link);
     /// Runs `xdg-open link` on the desktop; its exit code.
     int openWithDesktop(const QString& link);
 
