@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         {"capture stopped", QStringLiteral("Audio session health metrics")},
         {"silence trimmed", QStringLiteral("Live silence detection")},
         {"answer received", QStringLiteral("[HTTP] POST")},
-        {"transcript done", QStringLiteral("Transcription complete")},
+        {"completion begun", QStringLiteral("handleCompletion:")},
     };
     std::vector<std::vector<double>> stepTimes(steps.size());
     long firstRss = -1;
@@ -94,8 +94,12 @@ int main(int argc, char** argv)
     std::printf("  median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.9), percentile(latencies, 0.0), percentile(latencies, 1.0));
     std::printf("  steps after the stop key (median, as the log lines arrived):");
-    for (size_t step = 0; step < steps.size(); ++step)
-        std::printf(" %s %.1f ms;", steps[step].first, percentile(stepTimes[step], 0.5));
+    for (size_t step = 0; step < steps.size(); ++step) {
+        if (stepTimes[step].empty())
+            std::printf(" %s not logged;", steps[step].first);
+        else
+            std::printf(" %s %.1f ms;", steps[step].first, percentile(stepTimes[step], 0.5));
+    }
     std::printf(" text in the field %.1f ms (endpoint's own time included)\n",
                 percentile(latencies, 0.5) + run.endpoint->lastServerMs());
     std::printf("fixed delays the application sets on this path: see the notes (restore of the clipboard: 1000 ms, "
