@@ -1,0 +1,145 @@
+// The launch sequence: the services are started in a fixed order.
+#include "app/ApplicationDelegate.h"
+
+#include "app/ApplicationEntry.h"
+#include "app/ApplicationLifecycle.h"
+#include "app/ApplicationServices.h"
+#include "app/LaunchPreferences.h"
+#include "app/SingleInstance.h"
+#include "app/UrlSchemeRegistration.h"
+#include "platform/linux/PulseAudioPlayback.h"
+#include "util/CrashReporter.h"
+#include "util/DataFolderAccess.h"
+#include "util/Logger.h"
+
+#include <QPointer>
+
+namespace velm {
+
+QCoro::Task<void> ApplicationDelegate::launch()
+{
+    QPointer<ApplicationDelegate> self(this);
+    Services& s = *m_services;
+
+    // velmorandine:// links reach this instance through the desktop entry.
+    UrlSchemeRegistration().install();
+    s.appearance->apply(s.appearance->current());
+    // The sound effects preload on their own worker.
+    s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),
+                                                    [] { return std::make_unique<PulseAudioPlayback>(); });
+    startCrashReporterIfEnabled();
+    // The vocabulary runner follows every "settingsUpdated" from now on.
+    s.vocabularyModels = std::make_unique<CatalogVelmovocabModelSource>(*s.models, s.folders);
+    s.vocabularyRunner = std::make_unique<VelmovocabAudioRunner>(VelmovocabAudioRunner::Dependencies{
+        *s.vocabularyModels, defaultVelmovocabAudioEngineFactory(), s.folders.applicationSupportFolder()});
+    s.vocabularyRunner->observeSettings(s.bus);
+
+    // Model registry: custom voice models must be known before the modes
+    // that use them are loaded and checked, so this load is awaited.
+    auto loadingModels = s.models->loadModelConfigurations();
+    co_await std::move(loadingModels);
+    if (!self)
+        co_return;
+
+    s.modes->loadModes();
+    s.modes->ensureSystemMode(ModeType::meeting);
+    s.modes->moveMeetingModeOffCloudModels();
+    s.settings->loadSettings();
+    if (dataFolderAccessDenied().get()) {
+        s.dataFolderRecovery->showDataFolderPermissionAlert([self] {
+            if (self)
+                self->reloadAfterDataFolderRecovery();
+        });
+    }
+
+    s.clipboard->clipboardUpdateCallback = [self] {
+        if (self)
+            self->clipboardDidChange();
+    };
+    s.clipboard->poll();
+    s.clipboard->startPolling();
+    s.accessibility->start();
+
+    s.tray->onSelectMode = [self](const Mode& mode) {
+        if (!self)
+            return;
+        self->m_services->modes->selectMode(mode.key);
+        self->refreshMenus();
+    };
+    s.tray->onQuit = [self] {
+        if (self)
+            self->m_context.lifecycle.quit();
+    };
+    s.devices->refresh();
+    refreshMenus();
+
+    migrateSoundTheme();
+    runOnboardingDecision();
+    syncLaunchAtLogin();
+    DictationCompletion::migrateClipboardBehaviourPreference(s.defaults);
+
+    if (!s.database->open())
+        logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
+    buildDictation();
+    startRecordingMaintenance();
+    registerObservers();
+    s.recovery->install();
+
+    connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
+    s.links->openUrls(m_context.initialLinks);
+
+    s.models->fetchRemoteCloudLanguageModels();
+
+    m_launched = true;
+    logMessage("Launch finished");
+    emit launched();
+}
+
+void ApplicationDelegate::startCrashReporterIfEnabled()
+{
+    if (m_services->defaults.boolValue(QString::fromLatin1(kErrorLoggingEnabledKey)))
+        startCrashReporter();
+}
+
+void ApplicationDelegate::runOnboardingDecision()
+{
+    // The onboarding window is not part of this build yet.
+    if (LaunchPreferences::onboardingNeeded(m_services->defaults))
+        logMessage("Onboarding not completed; no onboarding window in this build");
+}
+
+void ApplicationDelegate::migrateSoundTheme()
+{
+    LaunchPreferences::migrateSoundTheme(m_services->defaults);
+}
+
+void ApplicationDelegate::syncLaunchAtLogin()
+{
+    UserDefaults& defaults = m_services->defaults;
+    if (defaults.boolValue(QString::fromLatin1(LaunchOnLogin::kLaunchOnLoginKey))) {
+        LaunchOnLogin launchOnLogin;
+        if (!launchOnLogin.isEnabled())
+            launchOnLogin.setEnabled(true);
+    }
+    defaults.setValue(QString::fromLatin1(kHasLaunchedBeforeKey), true);
+}
+
+void ApplicationDelegate::startRecordingMaintenance()
+{
+    if (m_services->database->isOpen())
+        m_services->maintenance->startMaintenance();
+}
+
+void ApplicationDelegate::reloadAfterDataFolderRecovery()
+{
+    Services& s = *m_services;
+    s.settings->loadSettings();
+    s.modes->loadModes();
+    s.modes->activateMode(s.modes->activeModeKey(), false);
+    s.models->loadModelConfigurations();
+    const QString recordings = s.folders.appSubfolder(QStringLiteral("recordings"));
+    if (RecordingFolderSync::listFolder(recordings))
+        startRecordingMaintenance();
+}
+
+} // namespace velm
