@@ -2,6 +2,7 @@
 
 #include "app/ApplicationLifecycle.h"
 #include "app/SingleInstance.h"
+#include "app/UncaughtExceptions.h"
 #include "app/UnixSignalWatcher.h"
 #include "audio/AudioServiceProbe.h"
 #include "platform/linux/PulseSoundServer.h"
@@ -43,7 +44,8 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
         }
     }
 
-    QApplication app(argc, argv);
+    // Exceptions that escape an event handler are reported and survived.
+    RecoveringApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmorandine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmorandine"));
     QApplication::setOrganizationDomain(QStringLiteral("velmorandine.com"));
@@ -72,7 +74,7 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
                          lifecycle.quit();
                      });
 
-    ApplicationContext context{app, lifecycle, singleInstance, links};
+    LaunchContext context{app, lifecycle, singleInstance, links};
     if (launch)
         launch(context);
     return app.exec();

@@ -13,14 +13,14 @@ class SingleInstance;
 
 /// What the launch sequence receives once the process is the one instance
 /// and the sound server answers.
-struct ApplicationContext {
+struct LaunchContext {
     QApplication& application;
     ApplicationLifecycle& lifecycle;
     SingleInstance& singleInstance; ///< Emits the links later processes forward.
     QStringList initialLinks;       ///< velmorandine:// links given on the command line.
 };
 
-using LaunchSequence = std::function<void(ApplicationContext&)>;
+using LaunchSequence = std::function<void(LaunchContext&)>;
 
 /// The program: answers --version and --help without a display, keeps one
 /// instance per session (a later one forwards its links and ends), makes sure

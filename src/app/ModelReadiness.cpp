@@ -1,6 +1,6 @@
 #include "app/ModelReadiness.h"
 
-#include "app/DictationEngine.h"
+#include "app/RecordingEngine.h"
 #include "util/Error.h"
 #include "util/Logger.h"
 
@@ -20,7 +20,7 @@ QString tryAgainText()
 
 } // namespace
 
-ModelReadiness::ModelReadiness(DictationEngine* engine, ModelReadinessEnvironment& environment, QObject* parent)
+ModelReadiness::ModelReadiness(RecordingEngine* engine, ModelReadinessEnvironment& environment, QObject* parent)
     : QObject(parent), m_engine(engine), m_environment(environment)
 {
 }
@@ -48,7 +48,7 @@ QCoro::Task<bool> ModelReadiness::ensureVoiceModelLoaded()
 
 QCoro::Task<bool> ModelReadiness::loadVoiceModel()
 {
-    const VoiceModelChoice model = m_environment.activeVoiceModel();
+    const ActiveVoiceModel model = m_environment.activeVoiceModel();
     if (!model.isCloud && !model.isReady) {
         m_environment.showModelDownloadWindow(model.id);
         co_return false;

@@ -6,10 +6,10 @@
 
 namespace velm {
 
-class DictationEngine;
+class RecordingEngine;
 
 /// The active mode's voice model as readiness needs it.
-struct VoiceModelChoice {
+struct ActiveVoiceModel {
     QString id;
     bool isCloud = false;
     bool isReady = false; ///< A local model whose files are in place.
@@ -20,7 +20,7 @@ struct VoiceModelChoice {
 class ModelReadinessEnvironment {
 public:
     virtual ~ModelReadinessEnvironment() = default;
-    virtual VoiceModelChoice activeVoiceModel() = 0;
+    virtual ActiveVoiceModel activeVoiceModel() = 0;
     virtual void showModelDownloadWindow(const QString& modelID) = 0;
     /// The active mode rewrites its text with a local language model.
     virtual bool needsLocalLanguageModel() = 0;
@@ -35,7 +35,7 @@ public:
 class ModelReadiness : public QObject {
     Q_OBJECT
 public:
-    ModelReadiness(DictationEngine* engine, ModelReadinessEnvironment& environment, QObject* parent = nullptr);
+    ModelReadiness(RecordingEngine* engine, ModelReadinessEnvironment& environment, QObject* parent = nullptr);
 
     /// True when the engine may record with the active voice model. A call
     /// made while a load runs waits for that load and answers its result.
@@ -51,7 +51,7 @@ signals:
 private:
     QCoro::Task<bool> loadVoiceModel();
 
-    DictationEngine* m_engine;
+    RecordingEngine* m_engine;
     ModelReadinessEnvironment& m_environment;
     bool m_isActiveModelLoading = false;
 };

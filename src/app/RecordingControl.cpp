@@ -1,8 +1,8 @@
 #include "app/RecordingControl.h"
 
 #include "app/ApplicationState.h"
-#include "app/DictationEngine.h"
 #include "app/ModelReadiness.h"
+#include "app/RecordingEngine.h"
 #include "app/RecordingEnvironment.h"
 #include "util/Error.h"
 #include "util/Logger.h"
@@ -40,7 +40,7 @@ QString shortcutName(const char* name)
 
 } // namespace
 
-RecordingControl::RecordingControl(DictationEngine* engine, ApplicationState& state, RecordingEnvironment& environment,
+RecordingControl::RecordingControl(RecordingEngine* engine, ApplicationState& state, RecordingEnvironment& environment,
                                    ModelReadiness& readiness, NotificationCenter& bus, QObject* parent)
     : QObject(parent), m_engine(engine), m_state(state), m_environment(environment), m_readiness(readiness), m_bus(bus)
 {
@@ -156,7 +156,7 @@ void RecordingControl::finishCancel()
     m_environment.closeRecordingWindow();
     if (m_engine->currentState() == RecordingState::complete)
         m_engine->setState(RecordingState::ready);
-    [](DictationEngine* engine) -> QCoro::Task<void> {
+    [](RecordingEngine* engine) -> QCoro::Task<void> {
         if (engine->isStartingRecording() || engine->currentState() == RecordingState::recording)
             co_await engine->cancelRecording();
     }(m_engine);
@@ -269,7 +269,8 @@ QCoro::Task<void> RecordingControl::startDictation()
         try {
             const std::optional<QString> selection = co_await m_environment.selectedText();
             if (selection) {
-                logDebug("Found selected text: " + *selection);
+                // The selection is the user's own text: its length, never its words, goes to the log.
+                logDebug(QStringLiteral("Found selected text (%1 characters)").arg(selection->size()));
                 postToMain([state, text = *selection] {
                     if (state)
                         state->activeSelectionContent = text;

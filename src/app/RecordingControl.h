@@ -8,7 +8,7 @@
 namespace velm {
 
 class ApplicationState;
-class DictationEngine;
+class RecordingEngine;
 class ModelReadiness;
 class NotificationCenter;
 class RecordingEnvironment;
@@ -23,7 +23,7 @@ public:
 
     /// Observes "toggleRecording", "stopRecording", "cancelRecording",
     /// "continueRecording" and "initializeRecording" on `bus`.
-    RecordingControl(DictationEngine* engine, ApplicationState& state, RecordingEnvironment& environment,
+    RecordingControl(RecordingEngine* engine, ApplicationState& state, RecordingEnvironment& environment,
                      ModelReadiness& readiness, NotificationCenter& bus, QObject* parent = nullptr);
 
     /// Starts when idle, stops when recording, otherwise does nothing.
@@ -56,7 +56,7 @@ private:
     QCoro::Task<void> stopDictation();
     void finishCancel();
 
-    DictationEngine* m_engine;
+    RecordingEngine* m_engine;
     ApplicationState& m_state;
     RecordingEnvironment& m_environment;
     ModelReadiness& m_readiness;

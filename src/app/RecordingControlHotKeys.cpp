@@ -1,7 +1,7 @@
 #include "app/RecordingControlHotKeys.h"
 
-#include "app/DictationEngine.h"
 #include "app/RecordingControl.h"
+#include "app/RecordingEngine.h"
 
 #include <QCoroSignal>
 

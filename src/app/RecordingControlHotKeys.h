@@ -4,7 +4,7 @@
 
 namespace velm {
 
-class DictationEngine;
+class RecordingEngine;
 class RecordingControl;
 
 /// The hot-key handlers' view of the recording control and the dictation
@@ -12,7 +12,7 @@ class RecordingControl;
 /// Main thread only.
 class RecordingControlHotKeys final : public HotKeyRecording {
 public:
-    RecordingControlHotKeys(RecordingControl& control, DictationEngine* engine) : m_control(control), m_engine(engine)
+    RecordingControlHotKeys(RecordingControl& control, RecordingEngine* engine) : m_control(control), m_engine(engine)
     {
     }
 
@@ -27,7 +27,7 @@ public:
 
 private:
     RecordingControl& m_control;
-    DictationEngine* m_engine;
+    RecordingEngine* m_engine;
 };
 
 } // namespace velm

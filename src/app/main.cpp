@@ -1,6 +1,17 @@
+#include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
+
+#include <QApplication>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    return velm::runApplication(argc, argv);
+    std::unique_ptr<velm::ApplicationDelegate> delegate;
+    return velm::runApplication(argc, argv, [&delegate](velm::LaunchContext& context) {
+        delegate = std::make_unique<velm::ApplicationDelegate>(context);
+        // The services go while the application object still exists.
+        QObject::connect(&context.application, &QCoreApplication::aboutToQuit, [&delegate] { delegate.reset(); });
+        delegate->launch();
+    });
 }

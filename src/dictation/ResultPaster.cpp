@@ -12,9 +12,11 @@ namespace velm {
 
 namespace {
 
-QCoro::Task<void> typeDetached(PasteKeys& keys, QString text)
+QCoro::Task<void> typeDetached(PasteKeys& keys, QString text, std::function<void()> delivered)
 {
     co_await keys.typeText(std::move(text));
+    if (delivered)
+        delivered();
 }
 
 } // namespace
@@ -27,7 +29,7 @@ ResultPaster::ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::func
 
 ResultPaster::~ResultPaster() = default;
 
-void ResultPaster::pasteResult(const QString& text)
+void ResultPaster::pasteResult(const QString& text, std::function<void()> delivered)
 {
     const PasteSettings settings = m_settings();
     Job job;
@@ -38,6 +40,7 @@ void ResultPaster::pasteResult(const QString& text)
     const bool clipboardDueBack = settings.clipboardBehaviour != QLatin1String("default");
     job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
     job.transient = !settings.clipboardHistoryEnabled;
+    job.delivered = std::move(delivered);
     m_jobs.push_back(std::move(job));
     if (!m_draining)
         drain();
@@ -77,8 +80,9 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     co_await waitForPasteToSettle();
     m_clipboard.setString(job.text, job.transient);
 
+    std::function<void()> delivered = std::exchange(job.delivered, {});
     if (job.simulateKeypresses) {
-        typeDetached(m_keys, job.text);
+        typeDetached(m_keys, job.text, std::exchange(delivered, {}));
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
         m_keys.postPasteKeystroke();
@@ -89,6 +93,8 @@ QCoro::Task<void> ResultPaster::paste(Job job)
             m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         }
     }
+    if (delivered)
+        delivered();
 
     if (!job.restore)
         co_return;

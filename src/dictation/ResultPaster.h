@@ -67,7 +67,10 @@ public:
     ~ResultPaster() override;
 
     /// Reads the settings now and queues the paste; returns at once.
-    void pasteResult(const QString& text);
+    /// `delivered` runs once the paste's keys went out (after the landing
+    /// check) or the typing ended; with no automatic paste, once the text is
+    /// on the clipboard.
+    void pasteResult(const QString& text, std::function<void()> delivered = {});
     bool hasPendingRestore() const { return bool(m_pending); }
     /// No paste is queued or running (a restore may still wait).
     bool isIdle() const { return !m_draining; }
@@ -80,6 +83,7 @@ private:
         bool simulateKeypresses = false;
         int delayMs = 0;
         bool autoPaste = false;
+        std::function<void()> delivered;
     };
     struct PendingRestore {
         std::unique_ptr<QTimer> timer;

@@ -226,21 +226,21 @@ QString VLKeyboardShortcut::mouseButtonName(int button)
     }
 }
 
-QJsonObject ModeShortcutConfig::toJson() const
+QJsonObject ModeShortcutBinding::toJson() const
 {
     return {{QStringLiteral("carbonKeyCode"), carbonKeyCode}, {QStringLiteral("carbonModifiers"), carbonModifiers}};
 }
 
-std::optional<ModeShortcutConfig> ModeShortcutConfig::fromJson(const QJsonObject& object)
+std::optional<ModeShortcutBinding> ModeShortcutBinding::fromJson(const QJsonObject& object)
 {
     const QJsonValue keyCode = object.value(QStringLiteral("carbonKeyCode"));
     const QJsonValue modifiers = object.value(QStringLiteral("carbonModifiers"));
     if (!keyCode.isDouble() || !modifiers.isDouble())
         return std::nullopt;
-    return ModeShortcutConfig{int(keyCode.toInteger()), int(modifiers.toInteger())};
+    return ModeShortcutBinding{int(keyCode.toInteger()), int(modifiers.toInteger())};
 }
 
-VLKeyboardShortcut ModeShortcutConfig::shortcut(const QString& modeKey) const
+VLKeyboardShortcut ModeShortcutBinding::shortcut(const QString& modeKey) const
 {
     VLKeyboardShortcut value =
         VLKeyboardShortcut::make(VLKeyboardShortcutName::modeShortcut(modeKey), carbonKeyCode, carbonModifiers);

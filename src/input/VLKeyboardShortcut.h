@@ -67,17 +67,17 @@ struct VLKeyboardShortcut {
 };
 
 /// The shortcut of one mode, kept in the mode's file as its "shortcut" member.
-struct ModeShortcutConfig {
+struct ModeShortcutBinding {
     int carbonKeyCode = 0;
     int carbonModifiers = 0;
 
     QJsonObject toJson() const;
     /// Both members are required.
-    static std::optional<ModeShortcutConfig> fromJson(const QJsonObject& object);
+    static std::optional<ModeShortcutBinding> fromJson(const QJsonObject& object);
     /// The active, user-configurable shortcut "modeShortcut_<modeKey>".
     VLKeyboardShortcut shortcut(const QString& modeKey) const;
 
-    friend bool operator==(const ModeShortcutConfig&, const ModeShortcutConfig&) = default;
+    friend bool operator==(const ModeShortcutBinding&, const ModeShortcutBinding&) = default;
 };
 
 /// A virtual key code as a value (the special key labels are keyed by it).

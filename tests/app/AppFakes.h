@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DictationEngine.h"
+#include "app/RecordingEngine.h"
 #include "app/ModelReadiness.h"
 #include "app/RecordingEnvironment.h"
 
@@ -31,7 +31,7 @@ signals:
     void opened();
 };
 
-class FakeDictationEngine : public DictationEngine {
+class FakeDictationEngine : public RecordingEngine {
 public:
     RecordingState state = RecordingState::ready;
     bool starting = false;
@@ -146,14 +146,14 @@ public:
 
 class FakeReadinessEnvironment : public ModelReadinessEnvironment {
 public:
-    VoiceModelChoice voice{QStringLiteral("voice"), false, true};
+    ActiveVoiceModel voice{QStringLiteral("voice"), false, true};
     bool needsLanguageModel = false;
     std::exception_ptr languageModelError;
     QStringList downloads;
     QStringList alerts;
     int languageLoads = 0;
 
-    VoiceModelChoice activeVoiceModel() override { return voice; }
+    ActiveVoiceModel activeVoiceModel() override { return voice; }
     void showModelDownloadWindow(const QString& id) override { downloads << id; }
     bool needsLocalLanguageModel() override { return needsLanguageModel; }
     QCoro::Task<void> loadLanguageModelForDictation() override

@@ -1,6 +1,7 @@
 #include "AppFakes.h"
 #include "support/EventLoop.h"
 
+#include "UtilTestHelpers.h"
 #include "app/ApplicationState.h"
 #include "app/RecordingControl.h"
 #include "util/NotificationCenter.h"
@@ -242,7 +243,13 @@ TEST_F(RecordingControlTest, ContextCaptureAndRealtimePreload)
     environment.active.voiceModelID = "vl-deepgram-nova-3";
     environment.clipboard = "copied just now";
     environment.selection = "selected words";
-    toggle();
+    {
+        test::LogCapture log;
+        toggle();
+        // The user's selection reaches the state, never the log.
+        EXPECT_TRUE(log.linesContaining("selected words").isEmpty());
+        EXPECT_EQ(log.linesContaining("Found selected text (14 characters)").size(), 1);
+    }
     EXPECT_EQ(state.activeClipboardContent, "copied just now");
     EXPECT_EQ(state.activeSelectionContent, "selected words");
     EXPECT_TRUE(environment.calls.contains("preload vl-deepgram-nova-3"));

@@ -127,9 +127,9 @@ TEST_F(ShortcutStorage, Labels)
 
 TEST(ModeShortcutConfigTest, JsonAndShortcut)
 {
-    const ModeShortcutConfig config{18, 2048};
-    EXPECT_EQ(ModeShortcutConfig::fromJson(config.toJson()), config);
-    EXPECT_FALSE(ModeShortcutConfig::fromJson({{QStringLiteral("carbonKeyCode"), 18}}));
+    const ModeShortcutBinding config{18, 2048};
+    EXPECT_EQ(ModeShortcutBinding::fromJson(config.toJson()), config);
+    EXPECT_FALSE(ModeShortcutBinding::fromJson({{QStringLiteral("carbonKeyCode"), 18}}));
     const VLKeyboardShortcut shortcut = config.shortcut(QStringLiteral("email"));
     EXPECT_EQ(shortcut.name.rawValue, QStringLiteral("modeShortcut_email"));
     EXPECT_TRUE(shortcut.isActive && shortcut.userConfigurable);

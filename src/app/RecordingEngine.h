@@ -11,9 +11,9 @@ namespace velm {
 
 /// What the application needs of the dictation engine. The engine publishes
 /// its state changes itself ("whisperStateChange" on the bus). Main thread only.
-class DictationEngine {
+class RecordingEngine {
 public:
-    virtual ~DictationEngine() = default;
+    virtual ~RecordingEngine() = default;
 
     virtual RecordingState currentState() const = 0;
     virtual void setState(RecordingState state) = 0;

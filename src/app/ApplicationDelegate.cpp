@@ -1,0 +1,391 @@
+// The composition root: construction of every service with its collaborators.
+#include "app/ApplicationDelegate.h"
+
+#include "app/ApplicationEntry.h"
+#include "app/ApplicationLifecycle.h"
+#include "app/ApplicationServices.h"
+#include "app/ShutdownParticipant.h"
+#include "app/UncaughtExceptions.h"
+#include "platform/linux/PulseAudioPlayback.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "util/CrashReporter.h"
+#include "util/Logger.h"
+#include "util/NotificationNames.h"
+#include "util/RequestSigner.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace velm {
+
+namespace {
+
+double monotonicSeconds()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+/// Finishes a dictation still recording when the application quits.
+class DictationQuitParticipant final : public ShutdownParticipant {
+public:
+    explicit DictationQuitParticipant(std::function<QCoro::Task<void>()> finish) : m_finish(std::move(finish)) {}
+    QCoro::Task<void> finishForQuit() override
+    {
+        auto finishing = m_finish();
+        co_await std::move(finishing);
+    }
+
+private:
+    std::function<QCoro::Task<void>()> m_finish;
+};
+
+} // namespace
+
+ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent)
+    : QObject(parent), m_context(context), m_services(std::make_unique<Services>())
+{
+    UserDefaults::setStandard(&m_services->defaults);
+    registerDefaults();
+    // Signed product requests use the configured key from the first request on.
+    setRequestSigningKey(requestSigningKey(m_services->defaults));
+    buildServices();
+    QPointer<ApplicationDelegate> self(this);
+    m_quitParticipant = std::make_unique<DictationQuitParticipant>([self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto finishing = self->finishDictationForQuit();
+        co_await std::move(finishing);
+    });
+    m_context.lifecycle.addParticipant(*m_quitParticipant);
+}
+
+ApplicationDelegate::~ApplicationDelegate()
+{
+    setUncaughtExceptionHandler({});
+    if (m_services->engine)
+        m_services->engine->shutdown();
+    UserDefaults::setStandard(nullptr);
+}
+
+void ApplicationDelegate::buildServices()
+{
+    Services& s = *m_services;
+    APIManager::Identity identity;
+    identity.appVersion = QStringLiteral(VELM_VERSION);
+    s.api = std::make_unique<APIManager>(s.http, s.secureStore, s.defaults, identity);
+    s.appearance = std::make_unique<AppearanceService>(s.defaults, s.bus, &s.colorScheme);
+    s.dataFolderRecovery = std::make_unique<DataFolderPermissionRecovery>(s.folders, s.privacy, s.dataFolderAlert,
+                                                                          QStringLiteral("velmorandine"));
+
+    ModelManager::Dependencies modelDeps{s.defaults, s.bus, s.secureStore, s.folders, s.network};
+    modelDeps.productAPIBaseURL = s.api->makeURL(QString());
+    modelDeps.signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{}; };
+    QPointer<ApplicationDelegate> self(this);
+    modelDeps.removeFavoriteModel = [self](const QString& id) {
+        if (!self)
+            return;
+        Settings settings = self->m_services->settings->activeSettings();
+        if (settings.favoriteModelIDs.removeAll(id) > 0)
+            self->m_services->settings->saveSettings(settings);
+    };
+    s.models = std::make_unique<ModelManager>(modelDeps);
+    s.settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{s.bus, s.folders});
+    ModeManager::Dependencies modeDeps{s.defaults, s.bus, s.folders, *s.models, *s.settings};
+    s.modes = std::make_unique<ModeManager>(modeDeps);
+
+    s.database = std::make_unique<DatabaseManager>(DatabaseManager::defaultFilePath(s.folders));
+    s.repository = std::make_unique<RecordingRepository>(*s.database, &s.bus);
+    s.sessions = std::make_unique<RecordingSessionRegistry>([this](RecordingSession::Kind kind) {
+        Services& services = *m_services;
+        const Mode mode = services.modes->activeMode();
+        RecordingSession::Options options;
+        options.kind = kind;
+        options.baseDirectory = services.folders.appSubfolder(QStringLiteral("recordings"));
+        // The recording's start, in the stored format of meta.json (UTC).
+        options.initialMetadata.datetime =
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        options.initialMetadata.modeName = mode.name;
+        options.initialMetadata.modelKey = mode.voiceModelID;
+        if (const auto model = services.models->voiceModel(mode.voiceModelID))
+            options.initialMetadata.modelName = model->name;
+        options.initialMetadata.languageSelected = mode.language;
+        options.initialMetadata.literalPunctuationEnabled = mode.literalPunctuation;
+        options.initialMetadata.translationEnabled = mode.translateToEnglish;
+        options.initialMetadata.realtimeEnabled = mode.realtimeOutput;
+        options.initialMetadata.systemAudioEnabled = mode.useSystemAudio;
+        options.initialMetadata.applicationContextEnabled = mode.contextFromActiveApplication;
+        options.llmEnabled = mode.usesLanguageModel();
+        return std::make_shared<RecordingSession>(std::move(options), services.metadataWriter,
+                                                  services.repository.get(), &services.bus);
+    });
+    const auto recordingsFolder = [this] { return m_services->folders.appSubfolder(QStringLiteral("recordings")); };
+    s.history = std::make_unique<HistoryManager>(*s.repository, s.bus, s.metadataWriter, recordingsFolder());
+    s.folderSync = std::make_unique<RecordingFolderSync>(*s.repository, s.folderReader, recordingsFolder);
+    s.retention =
+        std::make_unique<RecordingRetention>(*s.repository, s.folderReader, recordingsFolder, &s.defaults, nullptr);
+    s.maintenance = std::make_unique<RecordingMaintenance>(*s.folderSync, *s.retention, &s.defaults);
+    s.state = std::make_unique<ApplicationState>(s.defaults, s.bus);
+
+    s.keyboard = std::make_unique<KeyboardLayoutManager>(s.keyboardLayout);
+    s.keyboardCache = std::make_unique<KeyboardLayoutCache>(*s.keyboard);
+    ShortcutManager::Environment shortcutEnvironment{s.defaults,
+                                                     *s.keyboard,
+                                                     s.globalHotKeys,
+                                                     s.keyMonitor,
+                                                     [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                     &monotonicSeconds,
+                                                     s.globalHotKeys.isAvailable()};
+    s.shortcuts = std::make_unique<ShortcutManager>(shortcutEnvironment);
+    s.focusedElements = std::make_unique<AtspiFocusedElementReader>(s.frontmost);
+    s.accessibility =
+        std::make_unique<AxManager>(s.frontmost, *s.focusedElements, *s.focusedElements, &s.accessibilityStatus);
+
+    s.ownWrites = std::make_unique<ClipboardOwnWrites>(s.pasteboard);
+    s.clipboard = std::make_unique<ClipboardManager>(*s.ownWrites);
+    s.keystrokes = std::make_unique<CommandKeystrokes>(s.keyOutput, *s.keyboardCache, s.activeWindow);
+    s.pasteboardManager = std::make_unique<PasteboardManager>(*s.ownWrites, *s.keystrokes, s.userActivity);
+    s.accessibility->setSelectionCopies(s.pasteboardManager.get(), {});
+    s.typer = std::make_unique<TextTyper>(s.keyboardLayout, s.keyOutput, *s.keystrokes, *s.ownWrites);
+    s.pasteConfirmation = std::make_unique<PasteConfirmation>(s.activeWindow, *s.focusedElements, s.chromiumProbe);
+    s.pasteKeys = std::make_unique<InputPasteKeys>(*s.keystrokes, *s.keyboardCache, *s.typer, *s.pasteConfirmation);
+    s.pasteClipboard = std::make_unique<ClipboardPasteAdapter>(*s.clipboard);
+    s.paster = std::make_unique<ResultPaster>(*s.pasteClipboard, *s.pasteKeys, [this] {
+        Services& services = *m_services;
+        UserDefaults& defaults = services.defaults;
+        PasteSettings settings;
+        settings.clipboardBehaviour = defaults.stringValue(QStringLiteral("clipboardBehaviour"));
+        settings.clipboardHistoryEnabled = defaults.boolValue(QStringLiteral("clipboardHistoryEnabled"));
+        settings.simulateKeypressesEnabled = defaults.boolValue(QStringLiteral("simulateKeypressesEnabled"));
+        settings.restoreClipboardTimeDelay = defaults.doubleValue(QStringLiteral("restoreClipboardTimeDelay"));
+        settings.autoPaste = services.modes->activeMode().autoPaste.value_or(services.modes->autoPasteEnabled());
+        return settings;
+    });
+
+    s.mediaAdapter = std::make_unique<MprisMediaRemoteAdapter>();
+    s.media = std::make_unique<MediaRemote>(s.mediaAdapter.get());
+    s.deviceList = std::make_unique<PulseAudioDeviceList>();
+    s.devices = std::make_unique<PulseRecorderDevices>(*s.deviceList, s.defaults, s.bus, s.media.get(),
+                                                       [this] { return m_services->sessions->isMeetingActive(); });
+    s.audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
+    s.systemAudio = std::make_unique<MonitorSystemAudioHub>(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    s.recorderSessions = std::make_unique<HistoryRecorderSessions>(*s.sessions);
+    s.recorderModes = std::make_unique<ModeRecorderSource>(*s.modes);
+    s.recorderState = std::make_unique<StateRecorderAdapter>(*s.state);
+    Recorder::Dependencies recorderDeps;
+    recorderDeps.engine = s.audio.get();
+    recorderDeps.sessions = s.recorderSessions.get();
+    recorderDeps.modes = s.recorderModes.get();
+    recorderDeps.devices = s.devices.get();
+    recorderDeps.applicationState = s.recorderState.get();
+    recorderDeps.systemAudio = s.systemAudio.get();
+    recorderDeps.defaults = &s.defaults;
+    recorderDeps.notifications = &s.bus;
+    s.recorder = std::make_unique<Recorder>(recorderDeps);
+
+    s.menuModes = std::make_unique<ModeManagerMenuModes>(*s.modes);
+    StatusMenuItem checkForUpdates;
+    checkForUpdates.identifier = QStringLiteral("status.menu.checkForUpdates");
+    checkForUpdates.title = QCoreApplication::translate("menu.application.commands", "Check for Updates...");
+    checkForUpdates.action = StatusMenuAction::checkForUpdates;
+    checkForUpdates.enabled = false; // no updater in this build
+    s.menuModel =
+        std::make_unique<StatusMenuModel>(*s.menuModes, *s.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
+    s.trayView = std::make_unique<QtStatusTrayView>();
+    s.tray = std::make_unique<StatusItemManager>(
+        StatusItemManager::Dependencies{*s.menuModel, *s.menuModes, *s.devices, s.defaults, s.bus, *s.trayView});
+
+    s.chatModes = std::make_unique<ModeManagerActiveModeSource>(*s.modes);
+    s.cloudChat = std::make_unique<CloudState>(CloudState::Dependencies{*s.chatModes});
+}
+
+void ApplicationDelegate::buildCompletion()
+{
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    CompletionHooks hooks;
+    hooks.recordingViewEnabled = [self] { return self && self->m_services->environment->recordingViewEnabled(); };
+    hooks.closeRecordingWindow = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    hooks.playStopSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playStop();
+    };
+    hooks.playNoResultSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playNoResult();
+    };
+    s.completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
+        ServiceCompletionEnvironment::Services{*s.engine, *s.run, *s.paster, *s.modes, *s.models, *s.sessions,
+                                               *s.shortcuts, *s.keyboardCache, s.keyOutput, *s.focusedElements,
+                                               s.frontmost, s.cloudChat.get(), &s.localLanguageModel},
+        hooks);
+    s.insertion = std::make_unique<TextInsertion>(*s.completionEnvironment, *s.state, s.defaults, s.bus);
+    s.completion = std::make_unique<DictationCompletion>(*s.completionEnvironment, *s.insertion, *s.state, s.defaults,
+                                                         s.bus, s.scripts);
+    s.languageModelStage =
+        std::make_unique<LanguageModelStage>(*s.completionEnvironment, *s.completion, s.leases, *s.state, s.bus);
+}
+
+void ApplicationDelegate::buildHotKeysAndLinks()
+{
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    ShellHooks hooks;
+    hooks.setModeChangeShown = [self](bool shown) {
+        if (self)
+            self->setModeChangeShown(shown);
+    };
+    hooks.closeRecordingWindow = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    hooks.refreshMenus = [self] {
+        if (self)
+            self->refreshMenus();
+    };
+    s.shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*s.shortcuts);
+    s.hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*s.control, s.engineControl.get());
+    s.hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*s.modes, hooks);
+    s.hotKeys = std::make_unique<HotKeyHandlers>(*s.shortcutRegistry, *s.hotKeyRecording, *s.hotKeyEnvironment,
+                                                 *s.state, s.bus, s.hotKeyClock);
+    s.linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*s.control, *s.modes, hooks);
+    s.links =
+        std::make_unique<DeepLinkHandler>(*s.linkEnvironment, *s.state, DeepLinkHandler::defaultAgentExchangeFolder());
+}
+
+ApplicationState& ApplicationDelegate::applicationState()
+{
+    return *m_services->state;
+}
+
+DictationEngine* ApplicationDelegate::dictationEngine()
+{
+    return m_services->engine.get();
+}
+
+RecordingControl* ApplicationDelegate::recordingControl()
+{
+    return m_services->control.get();
+}
+
+NotificationCenter& ApplicationDelegate::notifications()
+{
+    return m_services->bus;
+}
+
+UserDefaults& ApplicationDelegate::defaults()
+{
+    return m_services->defaults;
+}
+
+void ApplicationDelegate::registerDefaults()
+{
+    m_services->defaults.registerDefaults({
+        {QString::fromLatin1(kHasLaunchedBeforeKey), false},
+        {QString::fromLatin1(kCloseRecordingViewEnabledKey), true},
+        {QString::fromLatin1(kErrorLoggingEnabledKey), false},
+        {QString::fromLatin1(kShowApplicationInDockKey), true},
+        {QString::fromLatin1(kCompletedOnboardingKey), false},
+        {QString::fromLatin1(kOnboardingProgressKey), 0},
+        {QString::fromLatin1(kAutoSubmitAfterPasteKey), false},
+        {QStringLiteral("clipboardBehaviour"), QStringLiteral("bypass")},
+        {QStringLiteral("clipboardHistoryEnabled"), false},
+        {QStringLiteral("simulateKeypressesEnabled"), false},
+        {QStringLiteral("restoreClipboardTimeDelay"), 1.0},
+    });
+}
+
+void ApplicationDelegate::buildDictation()
+{
+    Services& s = *m_services;
+    s.dictationRecorder = std::make_unique<RecorderDictationAdapter>(*s.recorder);
+    s.dictationModes = std::make_unique<ModeDictationSource>(*s.modes, *s.models, *s.settings);
+    s.voiceModels = std::make_unique<WhisperVoiceModelBackend>(s.folders.applicationSupportFolder(), &s.bus);
+    s.openAI = std::make_unique<OpenAICompatibleClient>(s.http);
+    s.cloudEngines = std::make_unique<CloudVoiceEngines>(*s.openAI);
+    VoiceModelStage::Engines stageEngines;
+    stageEngines.cloud = s.cloudEngines.get();
+    stageEngines.conformer = &s.localEngines;
+    stageEngines.whisper = &s.localEngines;
+    stageEngines.leases = &s.leases;
+    s.stage = std::make_unique<VoiceModelStage>(stageEngines);
+    QPointer<ApplicationDelegate> self(this);
+    s.runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
+        *s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage, [self](const QString& reason) {
+            if (self)
+                self->handleTranscriptionFailure(reason);
+        }});
+    s.choice = std::make_unique<VoiceModelChoice>(*s.runServices, s.leases, s.clock);
+    s.run = std::make_unique<TranscriptionRun>(*s.runServices, *s.choice, s.runState);
+
+    DictationEngine::Dependencies deps;
+    deps.recorder = s.dictationRecorder.get();
+    deps.sessions = s.sessions.get();
+    deps.modes = s.dictationModes.get();
+    deps.models = s.voiceModels.get();
+    deps.voiceActivity = &s.voiceActivity;
+    deps.run = s.run.get();
+    deps.leases = &s.leases;
+    deps.clock = &s.clock;
+    deps.defaults = &s.defaults;
+    deps.notifications = &s.bus;
+    deps.playStartSound = [self] {
+        if (self && self->m_services->sounds)
+            self->m_services->sounds->playStart();
+    };
+    DictationEngine::Callbacks callbacks;
+    // The stage and the insertion are made after the engine: looked up at call time.
+    callbacks.onComplete = [self] {
+        if (self && self->m_services->languageModelStage)
+            self->m_services->languageModelStage->handleTranscriptionComplete();
+    };
+    callbacks.onError = [self] {
+        if (self)
+            self->closeRecordingWindow();
+    };
+    callbacks.earlyPaste = [self](const QString& text) {
+        return self && self->m_services->insertion && self->m_services->insertion->performEarlyPaste(text);
+    };
+    s.engine = std::make_unique<DictationEngine>(deps, callbacks);
+    s.runServices->attachEngine(s.engine.get());
+    // The application state and the tray follow the engine directly.
+    connect(s.engine.get(), &DictationEngine::currentStateChanged, this, [self](RecordingState state) {
+        if (!self)
+            return;
+        self->m_services->state->setRecordingState(state);
+        self->m_services->tray->applyRecordingState(state);
+    });
+
+    buildCompletion();
+
+    s.engineControl = std::make_unique<EngineRecordingAdapter>(*s.engine);
+    RecordingWindowHooks windowHooks;
+    windowHooks.prefetchPasteContext = [self] {
+        if (self)
+            self->m_services->insertion->prefetchPasteContext();
+    };
+    s.environment = std::make_unique<ServiceRecordingEnvironment>(
+        ServiceRecordingEnvironment::Services{*s.recorder, *s.modes, *s.models, *s.shortcuts, *s.clipboard, *s.state,
+                                              s.accessibility.get()},
+        windowHooks);
+    s.readiness = std::make_unique<ModelReadiness>(s.engineControl.get(), *s.environment);
+    s.control =
+        std::make_unique<RecordingControl>(s.engineControl.get(), *s.state, *s.environment, *s.readiness, s.bus);
+    buildHotKeysAndLinks();
+    s.recovery = std::make_unique<ExceptionRecovery>(s.engineControl.get(), s.bus, crashReporter(), [self] {
+        if (self)
+            self->closeRecordingWindow();
+    });
+}
+
+} // namespace velm

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace velm {
+
+struct LaunchContext;
+class ApplicationState;
+class DictationEngine;
+class NotificationCenter;
+class RecordingControl;
+class ShutdownParticipant;
+class UserDefaults;
+
+/// The composition root: builds every service of the application once, in
+/// launch order, hands each its collaborators, and connects the shortcuts,
+/// links and notifications to recording control. Main thread only.
+class ApplicationDelegate : public QObject {
+    Q_OBJECT
+public:
+    /// Preference keys the delegate owns, with their defaults.
+    static constexpr auto kHasLaunchedBeforeKey = "hasLaunchedBefore";
+    static constexpr auto kCloseRecordingViewEnabledKey = "closeRecordingViewEnabled";
+    static constexpr auto kErrorLoggingEnabledKey = "errorLoggingEnabled";
+    static constexpr auto kShowApplicationInDockKey = "showApplicationInDock";
+    static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
+    static constexpr auto kOnboardingProgressKey = "onboardingProgress";
+    static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
+
+    /// Builds the services (nothing is started yet).
+    explicit ApplicationDelegate(LaunchContext& context, QObject* parent = nullptr);
+    ~ApplicationDelegate() override;
+
+    /// Starts the services in launch order; the tasks it starts run afterwards.
+    QCoro::Task<void> launch();
+    /// Opens a velmorandine:// link (from the command line or a later process).
+    void openLink(const QString& link);
+
+    /// Rebuilds the tray menu unless a rebuild already runs.
+    void refreshMenus();
+    /// Opens or closes the mode switcher on the next turn of the event loop.
+    void setModeChangeShown(bool shown);
+    /// Loads again what a refused data folder kept from loading.
+    void reloadAfterDataFolderRecovery();
+
+    bool isLaunched() const { return m_launched; }
+    ApplicationState& applicationState();
+    DictationEngine* dictationEngine();
+    RecordingControl* recordingControl();
+    NotificationCenter& notifications();
+    UserDefaults& defaults();
+
+signals:
+    /// Every launch step ran.
+    void launched();
+
+private:
+    struct Services;
+    void buildServices();
+    void registerDefaults();
+    void buildDictation();
+    void buildCompletion();
+    void buildHotKeysAndLinks();
+    void registerObservers();
+    void handleTranscriptionFailure(const QString& reason);
+    void closeRecordingWindow();
+    void runOnboardingDecision();
+    void migrateSoundTheme();
+    void syncLaunchAtLogin();
+    void startRecordingMaintenance();
+    // Notification handlers.
+    void clipboardDidChange();
+    void activeModeDidChange();
+    void toggleMinimized();
+    void applyRecordingWindowType(const QVariant& type);
+    void toggleErrorTracking();
+    void startCrashReporterIfEnabled();
+    QCoro::Task<void> finishDictationForQuit();
+
+    LaunchContext& m_context;
+    std::unique_ptr<Services> m_services;
+    std::unique_ptr<ShutdownParticipant> m_quitParticipant;
+    bool m_launched = false;
+};
+
+} // namespace velm

@@ -1,0 +1,155 @@
+// The launch sequence: the services are started in a fixed order.
+#include "app/ApplicationDelegate.h"
+
+#include "app/ApplicationEntry.h"
+#include "app/ApplicationLifecycle.h"
+#include "app/ApplicationServices.h"
+#include "app/SingleInstance.h"
+#include "app/UrlSchemeRegistration.h"
+#include "platform/linux/PulseAudioPlayback.h"
+#include "util/CrashReporter.h"
+#include "util/DataFolderAccess.h"
+#include "util/Logger.h"
+
+#include <QPointer>
+
+namespace velm {
+
+QCoro::Task<void> ApplicationDelegate::launch()
+{
+    QPointer<ApplicationDelegate> self(this);
+    Services& s = *m_services;
+
+    // velmorandine:// links reach this instance through the desktop entry.
+    UrlSchemeRegistration().install();
+    s.appearance->apply(s.appearance->current());
+    // The sound effects preload on their own worker.
+    s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),
+                                                    [] { return std::make_unique<PulseAudioPlayback>(); });
+    startCrashReporterIfEnabled();
+
+    // Model registry: custom voice models must be known before the modes
+    // that use them are loaded and checked, so this load is awaited.
+    auto loadingModels = s.models->loadModelConfigurations();
+    co_await std::move(loadingModels);
+    if (!self)
+        co_return;
+
+    s.modes->loadModes();
+    s.modes->ensureSystemMode(ModeType::meeting);
+    s.modes->moveMeetingModeOffCloudModels();
+    s.settings->loadSettings();
+    if (dataFolderAccessDenied().get()) {
+        s.dataFolderRecovery->showDataFolderPermissionAlert([self] {
+            if (self)
+                self->reloadAfterDataFolderRecovery();
+        });
+    }
+
+    s.clipboard->clipboardUpdateCallback = [self] {
+        if (self)
+            self->clipboardDidChange();
+    };
+    s.clipboard->poll();
+    s.clipboard->startPolling();
+    s.accessibility->start();
+
+    s.tray->onSelectMode = [self](const Mode& mode) {
+        if (!self)
+            return;
+        self->m_services->modes->selectMode(mode.key);
+        self->refreshMenus();
+    };
+    s.tray->onQuit = [self] {
+        if (self)
+            self->m_context.lifecycle.quit();
+    };
+    s.devices->refresh();
+    refreshMenus();
+
+    migrateSoundTheme();
+    runOnboardingDecision();
+    syncLaunchAtLogin();
+    DictationCompletion::migrateClipboardBehaviourPreference(s.defaults);
+
+    if (!s.database->open())
+        logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
+    buildDictation();
+    s.hotKeys->registerShortcutHandlers();
+    startRecordingMaintenance();
+    registerObservers();
+    s.recovery->install();
+
+    connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
+    s.links->openUrls(m_context.initialLinks);
+
+    s.models->fetchRemoteCloudLanguageModels();
+
+    m_launched = true;
+    logMessage("Launch finished");
+    emit launched();
+}
+
+void ApplicationDelegate::startCrashReporterIfEnabled()
+{
+    if (m_services->defaults.boolValue(QString::fromLatin1(kErrorLoggingEnabledKey)))
+        startCrashReporter();
+}
+
+void ApplicationDelegate::runOnboardingDecision()
+{
+    UserDefaults& defaults = m_services->defaults;
+    if (defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)))
+        return;
+    if (defaults.intValue(QString::fromLatin1(kOnboardingProgressKey)) < 1 &&
+        defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey))) {
+        defaults.setValue(QString::fromLatin1(kCompletedOnboardingKey), true);
+        return;
+    }
+    // The onboarding window is not part of this build yet.
+    logMessage("Onboarding not completed; no onboarding window in this build");
+}
+
+void ApplicationDelegate::migrateSoundTheme()
+{
+    UserDefaults& defaults = m_services->defaults;
+    if (defaults.contains(QStringLiteral("soundEffectTheme")))
+        return;
+    if (!defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey)))
+        return;
+    const QVariant enabled = defaults.value(QStringLiteral("enableSoundEffects"));
+    if (enabled.typeId() == QMetaType::Bool && !enabled.toBool())
+        return;
+    defaults.setValue(QStringLiteral("soundEffectTheme"), QStringLiteral("classic"));
+}
+
+void ApplicationDelegate::syncLaunchAtLogin()
+{
+    UserDefaults& defaults = m_services->defaults;
+    if (defaults.boolValue(QString::fromLatin1(LaunchOnLogin::kLaunchOnLoginKey))) {
+        LaunchOnLogin launchOnLogin;
+        if (!launchOnLogin.isEnabled())
+            launchOnLogin.setEnabled(true);
+    }
+    defaults.setValue(QString::fromLatin1(kHasLaunchedBeforeKey), true);
+}
+
+void ApplicationDelegate::startRecordingMaintenance()
+{
+    if (m_services->database->isOpen())
+        m_services->maintenance->startMaintenance();
+}
+
+void ApplicationDelegate::reloadAfterDataFolderRecovery()
+{
+    Services& s = *m_services;
+    s.settings->loadSettings();
+    s.modes->loadModes();
+    s.modes->activateMode(s.modes->activeModeKey(), false);
+    s.models->loadModelConfigurations();
+    const QString recordings = s.folders.appSubfolder(QStringLiteral("recordings"));
+    if (RecordingFolderSync::listFolder(recordings))
+        startRecordingMaintenance();
+}
+
+} // namespace velm

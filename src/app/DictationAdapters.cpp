@@ -1,0 +1,359 @@
+#include "app/DictationAdapters.h"
+
+#include "catalog/ModelManager.h"
+#include "dictation/DictationEngine.h"
+#include "history/RecordingSession.h"
+#include "history/RecordingSessionRegistry.h"
+#include "modes/ModeManager.h"
+#include "modes/SettingsManager.h"
+#include "transcription/OpenAICompatibleClient.h"
+#include "transcription/TranscriptPostFilters.h"
+#include "transcription/VoiceModelStage.h"
+#include "util/Error.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
+
+#include <QDateTime>
+
+namespace velm {
+namespace {
+
+DomainError unavailable(const QString& what)
+{
+    return DomainError(QStringLiteral("VoiceModelEngines"), 1,
+                       what + QStringLiteral(" is not available in this version. Choose another voice model."));
+}
+
+std::vector<RecordingSegment> toVector(const QList<RecordingSegment>& segments)
+{
+    return std::vector<RecordingSegment>(segments.begin(), segments.end());
+}
+
+} // namespace
+
+RunModeInfo runModeInfo(const Mode& mode)
+{
+    RunModeInfo info;
+    info.name = mode.name;
+    info.voiceModelID = mode.voiceModelID;
+    info.languageModelID = mode.languageModelID;
+    info.usesLanguageModel = mode.usesLanguageModel();
+    info.language = mode.language;
+    info.literalPunctuation = mode.literalPunctuation;
+    info.translateToEnglish = mode.translateToEnglish;
+    info.realtimeOutput = mode.realtimeOutput;
+    info.diarize = mode.diarize;
+    info.useSystemAudio = mode.useSystemAudio;
+    info.contextFromActiveApplication = mode.contextFromActiveApplication;
+    return info;
+}
+
+// ---- ModeDictationSource ----
+
+ModeDictationSource::ModeDictationSource(ModeManager& modes, ModelManager& models, SettingsManager& settings)
+    : m_modes(modes), m_models(models), m_settings(settings)
+{
+}
+
+DictationModeInfo ModeDictationSource::activeMode() const
+{
+    const Mode mode = m_modes.activeMode();
+    DictationModeInfo info;
+    info.voiceModelID = mode.voiceModelID;
+    info.useSystemAudio = mode.useSystemAudio;
+    info.diarize = mode.diarize;
+    info.realtimeOutput = mode.realtimeOutput;
+    info.useActiveAppContext = mode.contextFromActiveApplication;
+    info.vocabulary = m_settings.activeSettings().vocabulary;
+    return info;
+}
+
+std::optional<Model> ModeDictationSource::voiceModel(const QString& id) const
+{
+    return m_models.voiceModel(id);
+}
+
+bool ModeDictationSource::cloudModelsDisabled() const
+{
+    return !m_models.cloudModelsAllowed();
+}
+
+bool ModeDictationSource::isModelReady(const Model& model) const
+{
+    return m_models.isModelReady(model);
+}
+
+// ---- CloudVoiceEngines ----
+
+CloudVoiceEngines::CloudVoiceEngines(OpenAICompatibleClient& openAI) : m_openAI(openAI) {}
+
+QCoro::Task<QString> CloudVoiceEngines::deepgramKey()
+{
+    throw unavailable(QStringLiteral("Deepgram"));
+    co_return QString();
+}
+
+QCoro::Task<EngineTranscript> CloudVoiceEngines::deepgram(const std::vector<float>&, QString, bool, QString,
+                                                          QStringList, QString, std::optional<QByteArray>)
+{
+    throw unavailable(QStringLiteral("Deepgram"));
+    co_return EngineTranscript{};
+}
+
+QCoro::Task<EngineTranscript> CloudVoiceEngines::elevenLabs(const std::vector<float>&, QString, bool, QStringList,
+                                                            std::optional<QByteArray>)
+{
+    throw unavailable(QStringLiteral("ElevenLabs"));
+    co_return EngineTranscript{};
+}
+
+QCoro::Task<VoiceModelStageOutput>
+CloudVoiceEngines::openAICompatible(const std::vector<float>& samples, const Mode& mode, const Model& model,
+                                    QStringList vocabulary, std::optional<QString> prompt, bool tokenTimestamps)
+{
+    OpenAITranscriptionInput input;
+    input.samples = samples;
+    input.language = mode.language;
+    input.translateToEnglish = mode.translateToEnglish;
+    input.model = model;
+    input.vocabulary = std::move(vocabulary);
+    input.prompt = std::move(prompt);
+    input.tokenTimestamps = tokenTimestamps;
+    auto transcribing = m_openAI.transcribe(std::move(input));
+    co_return co_await std::move(transcribing);
+}
+
+QCoro::Task<K4StageResult> CloudVoiceEngines::k4(const std::vector<float>&, QString, QStringList, bool, QString,
+                                                 std::optional<QByteArray>, bool)
+{
+    throw unavailable(QStringLiteral("The cloud voice model"));
+    co_return K4StageResult{};
+}
+
+// ---- UnavailableLocalEngines ----
+
+QCoro::Task<EngineTranscript> UnavailableLocalEngines::transcribe(QString, const std::vector<float>&, QString, void*)
+{
+    throw unavailable(QStringLiteral("The local conformer voice model"));
+    co_return EngineTranscript{};
+}
+
+QCoro::Task<ConformerTranscriber::Detection>
+UnavailableLocalEngines::transcribeDetectingLanguage(QString, const std::vector<float>&, QSet<QString>,
+                                                     QMap<QString, float>)
+{
+    throw unavailable(QStringLiteral("The local conformer voice model"));
+    co_return Detection{};
+}
+
+QCoro::Task<WhisperContext*> UnavailableLocalEngines::whisperContext(const Model&)
+{
+    throw unavailable(QStringLiteral("The local whisper.cpp engine"));
+    co_return nullptr;
+}
+
+// ---- DictationRunServices ----
+
+DictationRunServices::DictationRunServices(Services services) : m_services(std::move(services)) {}
+
+RunModeInfo DictationRunServices::activeMode() const
+{
+    ModeManager& modes = m_services.modes;
+    RunModeInfo info = runModeInfo(modes.activeMode());
+    if (info.usesLanguageModel) {
+        if (const auto model = m_services.models.languageModel(info.languageModelID))
+            info.languageModelName = model->name;
+    }
+    info.usesDeepgramStreaming = modes.activeModeUsesDeepgramStreaming();
+    info.usesScribeStreaming = modes.activeModeUsesScribeStreaming();
+    info.usesBundledLanguageModel = modes.activeModeUsesBundledLanguageModel();
+    return info;
+}
+
+std::optional<Model> DictationRunServices::voiceModel(const QString& id) const
+{
+    return m_services.models.voiceModel(id);
+}
+
+bool DictationRunServices::cloudModelsAllowed() const
+{
+    return m_services.models.cloudModelsAllowed();
+}
+
+bool DictationRunServices::boolSetting(const QString& key) const
+{
+    return m_services.defaults.boolValue(key);
+}
+
+QString DictationRunServices::selectedDeviceID() const
+{
+    return m_services.defaults.stringValue(QStringLiteral("selectedDeviceID"));
+}
+
+QJsonObject DictationRunServices::renderPromptContext(const RunModeInfo&)
+{
+    // The context of the active application, selection and clipboard comes
+    // with the language-model stage; a voice-only dictation sends none.
+    return {};
+}
+
+QString DictationRunServices::realtimeTranscriptText() const
+{
+    return {};
+}
+
+QCoro::Task<std::optional<SpeechSegments>> DictationRunServices::shortClipSegments(std::vector<float>)
+{
+    // No short-clip model is exposed by the engine: the gate fails open.
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<SpeechSegments>> DictationRunServices::speechSegments(const std::vector<float>& samples)
+{
+    if (!m_engine)
+        co_return std::nullopt;
+    auto pass = m_engine->runVoiceActivityPass(samples);
+    const DictationEngine::VoiceActivityPass result = co_await std::move(pass);
+    if (!result.applied)
+        co_return std::nullopt;
+    co_return result.segments;
+}
+
+QCoro::Task<TranscriptionRunHost::SilencePass> DictationRunServices::silenceRemovalSegments(std::vector<float> samples)
+{
+    if (!m_engine)
+        co_return SilencePass{};
+    auto pass = m_engine->runVoiceActivityPass(std::move(samples));
+    const DictationEngine::VoiceActivityPass result = co_await std::move(pass);
+    co_return SilencePass{result.segments, result.applied};
+}
+
+QStringList DictationRunServices::settingsVocabulary() const
+{
+    return m_services.settings.activeSettings().vocabulary;
+}
+
+QCoro::Task<QStringList> DictationRunServices::interfaceTexts()
+{
+    co_return QStringList{};
+}
+
+void DictationRunServices::scheduleVoiceModelUnload()
+{
+    if (m_engine)
+        m_engine->scheduleVoiceModelUnload();
+}
+
+QCoro::Task<std::vector<RecordingSegment>> DictationRunServices::diarize(std::vector<float>,
+                                                                         std::vector<RecordingSegment> segments)
+{
+    // No diarizer in this build: the segments stay as the engine gave them.
+    co_return segments;
+}
+
+QCoro::Task<QString> DictationRunServices::postFilter(QString text)
+{
+    const Mode mode = m_services.modes.activeMode();
+    PostFilterOptions options;
+    options.literalPunctuation = mode.literalPunctuation;
+    options.modeLanguage = mode.language;
+    options.replacements = m_services.settings.activeSettings().replacements;
+    co_return TranscriptPostFilters::apply(text, options);
+}
+
+std::shared_ptr<RecordingSession> DictationRunServices::dictationSession() const
+{
+    return m_services.sessions.dictation();
+}
+
+bool DictationRunServices::deliver(const QString& text, std::stop_token cancelled)
+{
+    return m_engine && m_engine->deliverResult(text, std::move(cancelled));
+}
+
+void DictationRunServices::reportFailure(const QString& reason)
+{
+    logErrorMessage(QStringLiteral("Transcription failed: ") + reason);
+    if (m_services.failure)
+        m_services.failure(reason);
+}
+
+void DictationRunServices::postProgress(int percent)
+{
+    m_services.notifications.postOnMain(QString(notifications::activeTranscribeProgressUpdate), percent);
+}
+
+qint64 DictationRunServices::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool DictationRunServices::realtimeAudioLost() const
+{
+    return m_engine && m_engine->realtimeAudioLost();
+}
+
+TranscriptPiece DictationRunServices::realtimeTranscript() const
+{
+    return {};
+}
+
+QCoro::Task<std::optional<QByteArray>> DictationRunServices::takeRecordedOpusAudio()
+{
+    // The recorder cannot hand its Ogg Opus stream over yet; the clients
+    // encode the samples themselves.
+    co_return std::nullopt;
+}
+
+QCoro::Task<TranscriptPiece> DictationRunServices::runVoiceModelStage(StageRequest request)
+{
+    VoiceModelStageRequest stage;
+    stage.samples = std::move(request.samples);
+    stage.mode = m_services.modes.activeMode();
+    stage.model = std::move(request.model);
+    stage.vocabulary = std::move(request.vocabulary);
+    stage.prompt = std::move(request.fieldText);
+    stage.diarize = request.diarize;
+    stage.oggData = std::move(request.opusAudio);
+    stage.leaseLabel = request.label;
+    auto running = m_services.stage.transcribe(std::move(stage));
+    const VoiceModelStageOutput output = co_await std::move(running);
+    co_return TranscriptPiece{output.text, toVector(output.segments)};
+}
+
+QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::vector<float>, QStringList, bool)
+{
+    throw unavailable(QStringLiteral("The cloud voice model"));
+    co_return TranscriptPiece{};
+}
+
+QCoro::Task<void> DictationRunServices::ensureModelLoaded()
+{
+    if (!m_engine)
+        co_return;
+    auto loading = m_engine->ensureModelLoaded();
+    co_await std::move(loading);
+}
+
+QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithWhisperCpp(std::vector<float>, std::optional<QString>,
+                                                                            QStringList, bool)
+{
+    throw unavailable(QStringLiteral("The local whisper.cpp engine"));
+    co_return TranscriptPiece{};
+}
+
+void DictationRunServices::reportError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        logErrorMessage(QStringLiteral("Voice model failed: ") + localizedDescriptionOf(failure));
+    } catch (...) {
+        logErrorMessage("Voice model failed with an unknown error");
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "dictation/DictationPorts.h"
+#include "dictation/TranscriptionRunPorts.h"
+#include "dictation/VoiceModelChoice.h"
+#include "transcription/VoiceModelEngines.h"
+
+#include <functional>
+
+namespace velm {
+
+class DictationEngine;
+class HttpClient;
+class ModeManager;
+class ModelManager;
+class NotificationCenter;
+class OpenAICompatibleClient;
+class RecordingSessionRegistry;
+class SettingsManager;
+class UserDefaults;
+class VoiceModelStage;
+struct Mode;
+
+/// What the transcription run reads of a mode.
+RunModeInfo runModeInfo(const Mode& mode);
+
+/// The mode manager and the catalogue as the dictation engine reads them. Main thread.
+class ModeDictationSource final : public DictationModeSource {
+public:
+    ModeDictationSource(ModeManager& modes, ModelManager& models, SettingsManager& settings);
+    DictationModeInfo activeMode() const override;
+    std::optional<Model> voiceModel(const QString& id) const override;
+    bool cloudModelsDisabled() const override;
+    bool isModelReady(const Model& model) const override;
+
+private:
+    ModeManager& m_modes;
+    ModelManager& m_models;
+    SettingsManager& m_settings;
+};
+
+/// The speech engines the voice-model stage dispatches to. The OpenAI-compatible
+/// route (OpenAI, Groq, custom servers) runs here; routes whose clients need the
+/// product account answer that they are not available. Main thread.
+class CloudVoiceEngines final : public VoiceModelCloudEngines {
+public:
+    explicit CloudVoiceEngines(OpenAICompatibleClient& openAI);
+    QCoro::Task<QString> deepgramKey() override;
+    QCoro::Task<EngineTranscript> deepgram(const std::vector<float>& samples, QString language, bool diarize,
+                                           QString model, QStringList keywords, QString apiKey,
+                                           std::optional<QByteArray> oggData) override;
+    QCoro::Task<EngineTranscript> elevenLabs(const std::vector<float>& samples, QString language, bool diarize,
+                                             QStringList keyterms, std::optional<QByteArray> oggData) override;
+    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>& samples, const Mode& mode,
+                                                        const Model& model, QStringList vocabulary,
+                                                        std::optional<QString> prompt, bool tokenTimestamps) override;
+    QCoro::Task<K4StageResult> k4(const std::vector<float>& samples, QString language, QStringList vocabulary,
+                                  bool sendsPrompt, QString prompt, std::optional<QByteArray> encodedAudio,
+                                  bool silenceGate) override;
+
+private:
+    OpenAICompatibleClient& m_openAI;
+};
+
+/// The local engines this build has no runtime for (the conformer recogniser,
+/// a whisper.cpp context outside the engine's own path): each call fails with
+/// a clear "not available" error instead of an empty text.
+class UnavailableLocalEngines final : public ConformerTranscriber, public WhisperContextSource {
+public:
+    QCoro::Task<EngineTranscript> transcribe(QString modelId, const std::vector<float>& samples, QString language,
+                                             void* longForm) override;
+    QCoro::Task<Detection> transcribeDetectingLanguage(QString modelId, const std::vector<float>& samples,
+                                                       QSet<QString> candidates,
+                                                       QMap<QString, float> languageLogPrior) override;
+    QSet<QString> supportedLanguageCodes() const override { return {}; }
+    QCoro::Task<WhisperContext*> whisperContext(const Model& model) override;
+};
+
+/// The dictation engine and the services around it as the transcription run
+/// and the engine choice need them. The engine is attached after it is built
+/// (it needs the run, which needs this). Main thread.
+class DictationRunServices final : public TranscriptionRunHost, public VoiceModelEngines {
+public:
+    struct Services {
+        ModeManager& modes;
+        ModelManager& models;
+        SettingsManager& settings;
+        UserDefaults& defaults;
+        NotificationCenter& notifications;
+        RecordingSessionRegistry& sessions;
+        VoiceModelStage& stage;
+        /// The run failed: tell the user, end the dictation.
+        std::function<void(const QString& reason)> failure;
+    };
+    explicit DictationRunServices(Services services);
+    void attachEngine(DictationEngine* engine) { m_engine = engine; }
+
+    // Shared by both ports.
+    RunModeInfo activeMode() const override;
+    std::optional<Model> voiceModel(const QString& id) const override;
+    bool cloudModelsAllowed() const override;
+
+    // TranscriptionRunHost
+    bool boolSetting(const QString& key) const override;
+    QString selectedDeviceID() const override;
+    QJsonObject renderPromptContext(const RunModeInfo& mode) override;
+    QString realtimeTranscriptText() const override;
+    QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) override;
+    QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) override;
+    QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float> samples) override;
+    QStringList settingsVocabulary() const override;
+    QCoro::Task<QStringList> interfaceTexts() override;
+    void scheduleVoiceModelUnload() override;
+    QCoro::Task<std::vector<RecordingSegment>> diarize(std::vector<float> samples,
+                                                       std::vector<RecordingSegment> segments) override;
+    QCoro::Task<QString> postFilter(QString text) override;
+    std::shared_ptr<RecordingSession> dictationSession() const override;
+    bool deliver(const QString& text, std::stop_token cancelled) override;
+    void reportFailure(const QString& reason) override;
+    void postProgress(int percent) override;
+    qint64 nowMs() const override;
+
+    // VoiceModelEngines
+    bool realtimeAudioLost() const override;
+    TranscriptPiece realtimeTranscript() const override;
+    QCoro::Task<std::optional<QByteArray>> takeRecordedOpusAudio() override;
+    QCoro::Task<TranscriptPiece> runVoiceModelStage(StageRequest request) override;
+    QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(std::vector<float> samples, QStringList vocabulary,
+                                                       bool withOpusAudio) override;
+    QCoro::Task<void> ensureModelLoaded() override;
+    QCoro::Task<TranscriptPiece> transcribeWithWhisperCpp(std::vector<float> samples, std::optional<QString> fieldText,
+                                                          QStringList vocabulary, bool tokenTimestamps) override;
+    void reportError(std::exception_ptr error) override;
+
+private:
+    Services m_services;
+    DictationEngine* m_engine = nullptr;
+};
+
+} // namespace velm

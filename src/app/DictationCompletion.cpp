@@ -1,0 +1,234 @@
+#include "app/DictationCompletion.h"
+
+#include "app/ApplicationState.h"
+#include "app/CompletionEnvironment.h"
+#include "app/CompletionSettings.h"
+#include "app/ModeScriptRunner.h"
+#include "app/TextInsertion.h"
+#include "dictation/K4DictationTranscription.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+
+namespace velm {
+
+using namespace completion;
+
+namespace {
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+DictationCompletion::DictationCompletion(CompletionEnvironment& environment, TextInsertion& insertion,
+                                         ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
+                                         ModeScriptRunner& scripts, QObject* parent)
+    : QObject(parent), m_environment(environment), m_insertion(insertion), m_state(state), m_defaults(defaults),
+      m_bus(bus), m_scripts(scripts)
+{
+}
+
+DictationCompletion::~DictationCompletion() = default;
+
+QString DictationCompletion::cleanedText(const QString& text, ModeType type)
+{
+    // The same clean-up as the answers the regional service's model returns.
+    return cleanServerLanguageModelText(text, type == ModeType::velm);
+}
+
+void DictationCompletion::handleCompletion(const QString& text, const Mode& mode, bool processed, const QString& prompt,
+                                           qint64 processingMs)
+{
+    const QString result = cleanedText(text, mode.type);
+    m_environment.setEngineState(RecordingState::complete);
+    m_environment.setEngineResultText(result);
+    m_state.lastCompletionTime = QDateTime::currentDateTimeUtc();
+
+    const bool agentReplyMode = m_environment.hasActiveAgentSessions();
+    const bool wasAgentModeAtStart = m_environment.wasAgentModeAtRecordingStart();
+    logMessage(QStringLiteral("handleCompletion: isAgentResponseMode=") + yesNo(agentReplyMode) +
+               QStringLiteral(", wasAgentModeAtStart=") + yesNo(wasAgentModeAtStart) +
+               QStringLiteral(", resultString.isEmpty=") + yesNo(result.isEmpty()));
+    m_environment.setWasAgentModeAtRecordingStart(false);
+
+    if (agentReplyMode && wasAgentModeAtStart) {
+        if (!result.isEmpty()) {
+            m_environment.handleDictatedReply(result);
+        } else {
+            logMessage("Empty transcription in agent mode, keeping agent UI open");
+            m_environment.playNoResultSound();
+        }
+        return;
+    }
+
+    // Paste road.
+    const auto earlyPaste = m_insertion.pasteContext().takeEarlyPaste();
+    bool wentThrough = false;
+    bool automatic = false;
+    bool blocked = false;
+    bool autoSubmit = false;
+    std::shared_ptr<VLUIElement> element;
+    QString insertedText;
+    if (!result.isEmpty()) {
+        bool pasted = false;
+        bool pastesAutomatically = true;
+        if (earlyPaste) {
+            element = earlyPaste->element;
+            insertedText = earlyPaste->text;
+        } else {
+            pastesAutomatically = mode.autoPaste.value_or(m_environment.autoPasteEnabled());
+            const TextInsertion::Insertion insertion = m_insertion.insertText(result);
+            pasted = insertion.pasted;
+            element = insertion.element;
+            insertedText = insertion.text;
+            if (!pastesAutomatically)
+                scheduleAutoSubmit(pasted);
+        }
+        if (pastesAutomatically) {
+            blocked = m_environment.checkPasteBlocked();
+            wentThrough = (pasted || earlyPaste) && !blocked;
+            scheduleAutoSubmit(wentThrough);
+            automatic = true;
+            autoSubmit =
+                wentThrough && boolSetting(m_defaults, kAutoSubmitAfterPaste, false) && m_environment.shiftIsDown();
+        }
+
+        if (boolSetting(m_defaults, kAutoVocabCaptureEnabled, false)) {
+            if (!wentThrough) {
+                logDebug("[VocabCapture] no session: paste target is not an input field");
+            } else if (autoSubmit) {
+                logDebug("[VocabCapture] no session: auto-submit active");
+            } else if (!element) {
+                logDebug("[VocabCapture] no session: no paste target element");
+            } else {
+                logDebug(QStringLiteral("[VocabCapture] paste completed (early=") + yesNo(bool(earlyPaste)) +
+                         QStringLiteral("), starting session"));
+                m_environment.startVocabularyCapture(insertedText, element, m_environment.activeMode().language);
+            }
+        }
+    }
+
+    // Recording window.
+    const bool agentInterfaceUp = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend ||
+                                  m_environment.agentActivationPending();
+    bool windowClosed = false;
+    if (!agentInterfaceUp) {
+        const bool closesAfterPaste = boolSetting(m_defaults, kCloseRecordingViewEnabled, true);
+        if (wentThrough || (closesAfterPaste && !blocked) || result.isEmpty()) {
+            m_environment.closeRecordingWindow();
+            m_environment.setShortcutActive(QStringLiteral("cancelRecording"), false);
+            windowClosed = true;
+        } else if ((!automatic || blocked) && m_environment.recordingViewEnabled() && m_state.isMinimized()) {
+            m_state.setDisplayState(ApplicationState::DisplayState::resultText);
+            m_bus.post(notifications::showAuxPanel, true);
+        }
+    }
+
+    // An agent session that waited behind this dictation is shown again when the window closes.
+    if (agentReplyMode && !wasAgentModeAtStart && !windowClosed) {
+        const std::optional<QString> displayed = m_environment.displayedAgentSessionId();
+        if (displayed && m_environment.isActiveAgentSession(*displayed))
+            m_environment.setAgentPendingShowOnWindowClose(true);
+    }
+
+    if (processed && m_environment.currentDictationSession())
+        m_environment.saveLanguageModelResult(result, prompt, processingMs);
+
+    playEndSound(result.isEmpty());
+
+    QPointer<DictationCompletion> self(this);
+    QTimer::singleShot(0, this, [self, mode] {
+        if (!self)
+            return;
+        self->runModeScript(mode, self->m_environment.engineResultText());
+    });
+}
+
+void DictationCompletion::playEndSound(bool emptyResult)
+{
+    QPointer<DictationCompletion> self(this);
+    QTimer::singleShot(0, this, [self, emptyResult] {
+        if (!self)
+            return;
+        if (emptyResult)
+            self->m_environment.playNoResultSound();
+        else
+            self->m_environment.playStopSound();
+    });
+}
+
+void DictationCompletion::scheduleAutoSubmit(bool afterPaste)
+{
+    if (!afterPaste || !boolSetting(m_defaults, kAutoSubmitAfterPaste, false) || !m_environment.shiftIsDown())
+        return;
+    // Return goes out only once the paste has: pressed earlier it would send
+    // the message without the dictated text.
+    QPointer<DictationCompletion> self(this);
+    m_insertion.whenLatestPasteDelivered([self] {
+        if (!self)
+            return;
+        self->m_autoSubmitTimer = std::make_unique<QTimer>();
+        self->m_autoSubmitTimer->setSingleShot(true);
+        self->m_autoSubmitTimer->setTimerType(Qt::PreciseTimer);
+        connect(self->m_autoSubmitTimer.get(), &QTimer::timeout, self.data(),
+                [self] { self->m_environment.postReturnKey(); });
+        self->m_autoSubmitTimer->start(kAutoSubmitDelayMs);
+    });
+}
+
+QCoro::Task<void> DictationCompletion::runModeScript(Mode mode, QString resultText)
+{
+    if (!mode.scriptEnabled || mode.script.isEmpty())
+        co_return;
+    auto run = m_scripts.run(mode.script, resultText);
+    const ModeScriptRunner::Outcome outcome = co_await run;
+    if (outcome.status == ModeScriptRunner::Outcome::Status::failed)
+        logErrorMessage(QStringLiteral("Failed to run script: ") + outcome.failure);
+}
+
+void DictationCompletion::migrateClipboardBehaviourPreference(UserDefaults& defaults)
+{
+    const QString behaviourKey = kClipboardBehaviour;
+    if (defaults.contains(kRestoreClipboardEnabled)) {
+        if (!defaults.contains(behaviourKey)) {
+            const bool restore = defaults.boolValue(kRestoreClipboardEnabled);
+            defaults.setValue(behaviourKey, restore ? QStringLiteral("bypass") : QStringLiteral("default"));
+        }
+        defaults.remove(kRestoreClipboardEnabled);
+    }
+    if (!defaults.contains(behaviourKey))
+        return;
+    const QString behaviour = defaults.stringValue(behaviourKey);
+    if (behaviour == QLatin1String("restore")) {
+        defaults.setValue(kClipboardHistoryEnabled, true);
+        defaults.setValue(behaviourKey, QStringLiteral("bypass"));
+    } else if (behaviour != QLatin1String("bypass") && behaviour != QLatin1String("default")) {
+        logErrorMessage(QStringLiteral("Normalising unrecognised clipboardBehaviour ") + behaviour);
+        defaults.setValue(behaviourKey, QStringLiteral("bypass"));
+    }
+}
+
+void DictationCompletion::openHistory()
+{
+    QPointer<DictationCompletion> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_environment.showSettingsWindow();
+    });
+    QTimer::singleShot(kHistoryTabDelayMs, this, [self] {
+        if (!self)
+            return;
+        self->m_state.setPendingSettingsTab(QStringLiteral("history"));
+        self->m_bus.post(notifications::openSettingsWindow);
+    });
+}
+
+} // namespace velm

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/CompletionEnvironment.h"
+
+#include <functional>
+
+namespace velm {
+
+class CloudState;
+class DictationEngine;
+class FocusedElementReader;
+class FrontmostApplicationSource;
+class KeyOutput;
+class KeyboardLayoutCache;
+class ModeManager;
+class ModelManager;
+class RecordingSessionRegistry;
+class ResultPaster;
+class ShortcutManager;
+class TranscriptionRun;
+class VelmoLLM;
+
+/// What the end of a dictation needs of parts that are not services yet
+/// (windows, sounds, model loading, the coding-agent companion). An empty
+/// hook does nothing, answers false, or fails a local model load.
+struct CompletionHooks {
+    std::function<QCoro::Task<void>(Model)> loadLocalLanguageModel;
+    std::function<bool()> recordingViewEnabled;
+    std::function<void()> closeRecordingWindow;
+    std::function<void()> showSettingsWindow;
+    std::function<void()> playStopSound;
+    std::function<void()> playNoResultSound;
+    /// The accessibility permission is broken so pastes cannot work.
+    std::function<bool()> checkPasteBlocked;
+    std::function<void(const QString& text, std::shared_ptr<VLUIElement> element, const QString& language)>
+        startVocabularyCapture;
+};
+
+/// The end of a dictation's view of the real services. Without a coding-agent
+/// companion there are never agent sessions. Main thread only.
+class ServiceCompletionEnvironment final : public CompletionEnvironment {
+public:
+    struct Services {
+        DictationEngine& engine;
+        TranscriptionRun& run; ///< Holds the prompt context of the dictation.
+        ResultPaster& paster;
+        ModeManager& modes;
+        ModelManager& models;
+        RecordingSessionRegistry& sessions;
+        ShortcutManager& shortcuts;
+        KeyboardLayoutCache& keyboardCache;
+        KeyOutput& keyOutput;
+        FocusedElementReader& focusedElements;
+        FrontmostApplicationSource& frontmost;
+        CloudState* cloud = nullptr;     ///< Null: cloud language models fall back to the transcript.
+        VelmoLLM* localRunner = nullptr; ///< Null: local language models fall back to the transcript.
+    };
+    ServiceCompletionEnvironment(Services services, CompletionHooks hooks);
+    void setHooks(CompletionHooks hooks) { m_hooks = std::move(hooks); }
+
+    QString engineResultText() override;
+    RecordingState engineState() override;
+    void setEngineState(RecordingState state) override;
+    void setEngineResultText(const QString& text) override;
+    PromptContext enginePromptContext() override;
+    void pasteResult(const QString& text, std::function<void()> delivered) override;
+    Mode activeMode() override;
+    bool activeModeUsesBundledLanguageModel() override;
+    bool activeModeAutocapitalizes() override;
+    bool autoPasteEnabled() override;
+    std::optional<Model> languageModel(const QString& id) override;
+    void streamCloudCompletion(const QString& prompt, CloudCompletionHandlers handlers, std::stop_token stop) override;
+    std::optional<LocalGenerateFunction> localGenerateFunction() override;
+    QCoro::Task<void> loadLocalLanguageModel(Model model) override;
+    std::optional<DictationSessionInfo> currentDictationSession() override;
+    void saveLanguageModelResult(const QString& result, const QString& prompt, qint64 processingMs) override;
+    bool hasActiveAgentSessions() override { return false; }
+    bool wasAgentModeAtRecordingStart() override { return false; }
+    void setWasAgentModeAtRecordingStart(bool) override {}
+    bool agentActivationPending() override { return false; }
+    std::optional<QString> displayedAgentSessionId() override { return std::nullopt; }
+    bool isActiveAgentSession(const QString&) override { return false; }
+    void setAgentPendingShowOnWindowClose(bool) override {}
+    void handleDictatedReply(const QString&) override {}
+    std::shared_ptr<VLUIElement> focusedElement() override;
+    std::optional<qint32> frontmostProcessIdentifier() override;
+    std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 processIdentifier) override;
+    bool checkPasteBlocked() override;
+    void refreshPasteKeyCode() override;
+    bool shiftIsDown() override;
+    void setShortcutActive(const QString& name, bool active) override;
+    void postReturnKey() override;
+    bool recordingViewEnabled() override;
+    void closeRecordingWindow() override;
+    void showSettingsWindow() override;
+    void playStopSound() override;
+    void playNoResultSound() override;
+    void startVocabularyCapture(const QString& insertedText, std::shared_ptr<VLUIElement> element,
+                                const QString& language) override;
+
+private:
+    Services m_services;
+    CompletionHooks m_hooks;
+};
+
+} // namespace velm

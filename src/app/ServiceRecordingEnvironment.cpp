@@ -1,0 +1,173 @@
+#include "app/ServiceRecordingEnvironment.h"
+
+#include "accessibility/AxManager.h"
+#include "app/ApplicationState.h"
+#include "audio/Recorder.h"
+#include "catalog/ModelManager.h"
+#include "cloud/ClipboardManager.h"
+#include "input/ShortcutManager.h"
+#include "modes/ModeManager.h"
+#include "util/Logger.h"
+
+#include <QCoreApplication>
+
+namespace velm {
+
+ServiceRecordingEnvironment::ServiceRecordingEnvironment(Services services, RecordingWindowHooks hooks)
+    : m_services(services), m_hooks(std::move(hooks))
+{
+}
+
+bool ServiceRecordingEnvironment::isMicrophoneAuthorized()
+{
+    // The sound server grants every session's client the microphone; a
+    // device that fails to open is reported by the recorder's start.
+    return true;
+}
+
+void ServiceRecordingEnvironment::startMicrophone(bool claim)
+{
+    m_services.recorder.prewarmMicrophone(claim);
+}
+
+QCoro::Task<std::optional<FrontmostContext>> ServiceRecordingEnvironment::frontmostApplication()
+{
+    AxManager* accessibility = m_services.accessibility;
+    if (!accessibility)
+        co_return std::nullopt;
+    auto reading = accessibility->currentApplication();
+    const std::optional<WorkspaceApplication> application = co_await std::move(reading);
+    if (!application)
+        co_return std::nullopt;
+    FrontmostContext context;
+    context.applicationName = application->name;
+    context.pageURL = application->url.value_or(QString());
+    co_return context;
+}
+
+QCoro::Task<std::optional<QString>> ServiceRecordingEnvironment::selectedText()
+{
+    AxManager* accessibility = m_services.accessibility;
+    if (!accessibility)
+        co_return std::nullopt;
+    auto reading = accessibility->selectedText();
+    co_return co_await std::move(reading);
+}
+
+Mode ServiceRecordingEnvironment::activeMode()
+{
+    return m_services.modes.activeMode();
+}
+
+std::optional<Mode> ServiceRecordingEnvironment::modeForURL(const QString& url)
+{
+    return m_services.modes.modeForURL(url);
+}
+
+std::optional<Mode> ServiceRecordingEnvironment::modeForApplication(const QString& applicationName)
+{
+    return m_services.modes.modeForApplication(applicationName);
+}
+
+QString ServiceRecordingEnvironment::lastSelectedModeKey()
+{
+    return m_services.modes.lastSelectedModeKey();
+}
+
+void ServiceRecordingEnvironment::activateMode(const QString& key, bool notify)
+{
+    m_services.modes.activateMode(key, notify);
+}
+
+void ServiceRecordingEnvironment::setShortcutActive(const QString& name, bool active)
+{
+    m_services.shortcuts.setShortcutsActive({VLKeyboardShortcutName{name}}, active);
+}
+
+bool ServiceRecordingEnvironment::recordingViewEnabled()
+{
+    return !m_services.state.isOnboardingPresented && m_services.modes.recordingViewEnabled();
+}
+
+void ServiceRecordingEnvironment::presentRecordingView()
+{
+    if (m_hooks.presentRecordingView)
+        m_hooks.presentRecordingView();
+}
+
+void ServiceRecordingEnvironment::showRecorderPill()
+{
+    if (m_hooks.showRecorderPill)
+        m_hooks.showRecorderPill();
+}
+
+void ServiceRecordingEnvironment::closeRecordingWindow()
+{
+    if (m_hooks.closeRecordingWindow)
+        m_hooks.closeRecordingWindow();
+}
+
+void ServiceRecordingEnvironment::setModeChangeShown(bool shown)
+{
+    if (m_hooks.setModeChangeShown)
+        m_hooks.setModeChangeShown(shown);
+}
+
+bool ServiceRecordingEnvironment::hasActiveAgentSessions()
+{
+    return false;
+}
+
+void ServiceRecordingEnvironment::setWasAgentModeAtRecordingStart(bool) {}
+
+void ServiceRecordingEnvironment::focusAgentReply() {}
+
+void ServiceRecordingEnvironment::cancelAgentSend() {}
+
+void ServiceRecordingEnvironment::prefetchPasteContext()
+{
+    if (m_hooks.prefetchPasteContext)
+        m_hooks.prefetchPasteContext();
+}
+
+QString ServiceRecordingEnvironment::recentClipboardText(double seconds)
+{
+    return m_services.clipboard.recentString(int(seconds));
+}
+
+void ServiceRecordingEnvironment::endVocabularySession(const QString&) {}
+
+void ServiceRecordingEnvironment::preloadRealtimeConnection(const Mode&, bool) {}
+
+void ServiceRecordingEnvironment::showCriticalAlert(const QString& message, const QString& informativeText)
+{
+    logErrorMessage(message + QStringLiteral(": ") + informativeText);
+    if (m_hooks.showCriticalAlert)
+        m_hooks.showCriticalAlert(message, informativeText);
+}
+
+ActiveVoiceModel ServiceRecordingEnvironment::activeVoiceModel()
+{
+    const Model model = m_services.modes.activeVoiceModel();
+    return ActiveVoiceModel{model.id, model.isCloud(), m_services.models.isModelReady(model)};
+}
+
+void ServiceRecordingEnvironment::showModelDownloadWindow(const QString& modelID)
+{
+    logMessage(QStringLiteral("The voice model needs to be downloaded first: ") + modelID);
+    showCriticalAlert(QCoreApplication::translate("ServiceRecordingEnvironment", "Voice model not downloaded"),
+                      QCoreApplication::translate("ServiceRecordingEnvironment",
+                                                  "Download the mode's voice model or choose another one."));
+}
+
+bool ServiceRecordingEnvironment::needsLocalLanguageModel()
+{
+    return false;
+}
+
+QCoro::Task<void> ServiceRecordingEnvironment::loadLanguageModelForDictation()
+{
+    co_return;
+}
+
+} // namespace velm

@@ -1,0 +1,92 @@
+#include "app/ServiceShellEnvironments.h"
+
+#include "app/RecordingControl.h"
+#include "modes/ModeManager.h"
+#include "util/Logger.h"
+
+namespace velm {
+
+void ServiceHotKeyEnvironment::setModeChangeShown(bool shown)
+{
+    if (m_hooks.setModeChangeShown)
+        m_hooks.setModeChangeShown(shown);
+}
+
+void ServiceHotKeyEnvironment::closeRecordingWindow()
+{
+    if (m_hooks.closeRecordingWindow)
+        m_hooks.closeRecordingWindow();
+}
+
+QStringList ServiceHotKeyEnvironment::modeKeysWithShortcut()
+{
+    QStringList keys;
+    for (const Mode& mode : m_modes.modes()) {
+        if (mode.shortcut)
+            keys << mode.key;
+    }
+    return keys;
+}
+
+void ServiceHotKeyEnvironment::activateMode(const QString& key, bool notify)
+{
+    m_modes.activateMode(key, notify);
+}
+
+QCoro::Task<void> ServiceDeepLinkEnvironment::toggleRecording()
+{
+    auto toggling = m_control.toggleRecording();
+    co_await std::move(toggling);
+}
+
+QCoro::Task<void> ServiceDeepLinkEnvironment::startRecordingIfIdle()
+{
+    auto starting = m_control.startRecordingIfIdle();
+    co_await std::move(starting);
+}
+
+QCoro::Task<void> ServiceDeepLinkEnvironment::stopRecordingIfActive()
+{
+    auto stopping = m_control.stopRecordingIfActive();
+    co_await std::move(stopping);
+}
+
+QCoro::Task<void> ServiceDeepLinkEnvironment::transcribeFile(const QString&)
+{
+    logErrorMessage("Transcribing a file is not available in this version");
+    co_return;
+}
+
+void ServiceDeepLinkEnvironment::showSettingsWindow()
+{
+    logMessage("The settings window is not part of this version");
+}
+
+void ServiceDeepLinkEnvironment::refreshMenus()
+{
+    if (m_hooks.refreshMenus)
+        m_hooks.refreshMenus();
+}
+
+QStringList ServiceDeepLinkEnvironment::modeKeys()
+{
+    QStringList keys;
+    for (const Mode& mode : m_modes.modes())
+        keys << mode.key;
+    return keys;
+}
+
+std::optional<QString> ServiceDeepLinkEnvironment::readModeKey(const QString& key)
+{
+    const std::optional<Mode> mode = m_modes.readModeFile(key);
+    if (!mode || mode->key.isEmpty())
+        return std::nullopt;
+    return mode->key;
+}
+
+void ServiceDeepLinkEnvironment::selectMode(const QString& key)
+{
+    m_modes.selectMode(key);
+}
+
+} // namespace velm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/DeepLinkEnvironment.h"
+#include "app/HotKeyEnvironment.h"
+
+#include <functional>
+
+namespace velm {
+
+class ModeManager;
+class RecordingControl;
+
+/// The delegate's operations the hot keys and links reach. Empty: not available.
+struct ShellHooks {
+    std::function<void(bool)> setModeChangeShown;
+    std::function<void()> closeRecordingWindow;
+    std::function<void()> refreshMenus;
+};
+
+/// The hot-key handlers' view of the real services. No recording window or
+/// chat panel takes the keyboard in this build, and there is no coding-agent
+/// companion. Main thread only.
+class ServiceHotKeyEnvironment final : public HotKeyEnvironment {
+public:
+    ServiceHotKeyEnvironment(ModeManager& modes, ShellHooks hooks) : m_modes(modes), m_hooks(std::move(hooks)) {}
+    void setModeChangeShown(bool shown) override;
+    void closeRecordingWindow() override;
+    bool isRecordingWindowKey() const override { return false; }
+    bool isChatPanelKey() const override { return false; }
+    bool isNavigationWindow(const QWindow*) const override { return false; }
+    QStringList modeKeysWithShortcut() override;
+    void activateMode(const QString& key, bool notify) override;
+    bool canSendPendingMessage() const override { return false; }
+
+private:
+    ModeManager& m_modes;
+    ShellHooks m_hooks;
+};
+
+/// The link handler's view of the real services. File transcription, the
+/// settings window and the coding-agent companion are not part of this
+/// build: those links are logged and do nothing. Main thread only.
+class ServiceDeepLinkEnvironment final : public DeepLinkEnvironment {
+public:
+    ServiceDeepLinkEnvironment(RecordingControl& control, ModeManager& modes, ShellHooks hooks)
+        : m_control(control), m_modes(modes), m_hooks(std::move(hooks))
+    {
+    }
+    QCoro::Task<void> toggleRecording() override;
+    QCoro::Task<void> startRecordingIfIdle() override;
+    QCoro::Task<void> stopRecordingIfActive() override;
+    QCoro::Task<void> transcribeFile(const QString& fileUrl) override;
+    void showSettingsWindow() override;
+    void refreshMenus() override;
+    QStringList modeKeys() override;
+    std::optional<QString> readModeKey(const QString& key) override;
+    void selectMode(const QString& key) override;
+    bool hasActiveAgentSessions() override { return false; }
+    void setAgentActivationPending() override {}
+    QString lastFocusedExternalApplication() override { return {}; }
+    void handleAgentUpdate(const QString&) override {}
+    void handleAgentDismiss(const QString&) override {}
+    void scheduleInboxProcessing() override {}
+    void restoreFocusToExternalApp(bool) override {}
+    void handleAgentInstalledLink(const QString&) override {}
+
+private:
+    RecordingControl& m_control;
+    ModeManager& m_modes;
+    ShellHooks m_hooks;
+};
+
+} // namespace velm

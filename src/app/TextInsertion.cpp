@@ -1,0 +1,195 @@
+#include "app/TextInsertion.h"
+
+#include "accessibility/VLUIElement.h"
+#include "app/ApplicationState.h"
+#include "app/CompletionEnvironment.h"
+#include "app/CompletionSettings.h"
+#include "util/Logger.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/PasteContext.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace velm {
+
+using namespace completion;
+
+TextInsertion::TextInsertion(CompletionEnvironment& environment, ApplicationState& state, UserDefaults& defaults,
+                             NotificationCenter& bus, QObject* parent)
+    : QObject(parent), m_environment(environment), m_state(state), m_defaults(defaults), m_bus(bus),
+      m_confirmation(
+          [&environment](qint32 processIdentifier) { return environment.pasteConfirmationSnapshot(processIdentifier); })
+{
+}
+
+TextInsertion::~TextInsertion() = default;
+
+bool TextInsertion::isEarlyPasteEnabled() const
+{
+    return boolSetting(m_defaults, kEarlyPasteEnabled, true);
+}
+
+bool TextInsertion::closeRecordingViewEnabled() const
+{
+    return boolSetting(m_defaults, kCloseRecordingViewEnabled, true);
+}
+
+bool TextInsertion::pastesAutomatically()
+{
+    return m_environment.activeMode().autoPaste.value_or(m_environment.autoPasteEnabled());
+}
+
+TextInsertion::CursorRead TextInsertion::readCursorContext()
+{
+    CursorRead read;
+    read.element = m_environment.focusedElement();
+    if (read.element)
+        read.cursor = read.element->cursorContext();
+    return read;
+}
+
+void TextInsertion::prefetchPasteContext()
+{
+    // A newer prefetch or an insertion overtakes a prefetch that has not run yet.
+    const quint64 generation = ++m_prefetchGeneration;
+    m_prefetchPending = true;
+    m_store.reset();
+    QTimer::singleShot(0, this, [this, generation] { finishPrefetch(generation); });
+}
+
+void TextInsertion::finishPrefetch(quint64 generation)
+{
+    if (generation != m_prefetchGeneration || !m_prefetchPending)
+        return;
+    m_prefetchPending = false;
+    CursorRead read = readCursorContext();
+    m_environment.refreshPasteKeyCode();
+
+    const Mode mode = m_environment.activeMode();
+    EarlyPasteConditions conditions;
+    conditions.earlyPasteEnabled = isEarlyPasteEnabled();
+    conditions.pastesAutomatically = mode.autoPaste.value_or(m_environment.autoPasteEnabled());
+    conditions.usesLanguageModel = mode.usesLanguageModel();
+    conditions.isVelmMode = mode.type == ModeType::velm;
+    conditions.simulateKeypressesEnabled = boolSetting(m_defaults, kSimulateKeypressesEnabled, false);
+    conditions.agentSessionActive = m_environment.hasActiveAgentSessions();
+    conditions.agentActivationPending = m_environment.agentActivationPending();
+    if (read.element)
+        conditions.focusedRole = read.element->role;
+    conditions.closesAfterPaste = closeRecordingViewEnabled();
+    const bool eligible = isEarlyPasteEligible(conditions);
+
+    std::optional<Store::Context> context;
+    if (read.element)
+        context = Store::Context{read.element, read.cursor};
+    m_store.store(std::move(context), eligible, m_environment.activeModeAutocapitalizes());
+}
+
+void TextInsertion::handToEngine(const QString& text)
+{
+    auto delivery = std::make_shared<Delivery>();
+    m_latestDelivery = delivery;
+    m_environment.pasteResult(text, [delivery] {
+        if (delivery->delivered)
+            return;
+        delivery->delivered = true;
+        auto waiting = std::move(delivery->waiting);
+        for (auto& then : waiting)
+            then();
+    });
+}
+
+void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
+{
+    if (!m_latestDelivery)
+        return;
+    if (m_latestDelivery->delivered)
+        then();
+    else
+        m_latestDelivery->waiting.push_back(std::move(then));
+}
+
+bool TextInsertion::performEarlyPaste(const QString& text)
+{
+    const Store::State state = m_store.read();
+    if (!state.eligible)
+        return false;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+
+    const std::shared_ptr<VLUIElement> element = state.context ? state.context->element : nullptr;
+    const std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
+    const QString fitted = fitTextForPaste(trimmed, cursor, bool(element), state.autocapitalize);
+    handToEngine(fitted);
+    m_store.recordEarlyPaste(fitted, element);
+    return true;
+}
+
+TextInsertion::Insertion TextInsertion::insertText(const QString& text)
+{
+    std::optional<Store::Context> prefetched = m_store.takeContext();
+    m_prefetchPending = false;
+    ++m_prefetchGeneration;
+
+    CursorRead read;
+    if (prefetched) {
+        read.element = prefetched->element;
+        read.cursor = prefetched->cursor;
+    } else {
+        read = readCursorContext();
+    }
+    if (!read.element || !read.cursor || !read.cursor->characterBefore)
+        logDebug("No cursor context before paste");
+
+    const QString fitted =
+        fitTextForPaste(text, read.cursor, bool(read.element), m_environment.activeModeAutocapitalizes());
+    const std::optional<qint32> processIdentifier = m_environment.frontmostProcessIdentifier();
+    handToEngine(fitted);
+
+    if (!pastesAutomatically())
+        return {false, fitted, nullptr};
+    if (read.element && read.element->isTextInput())
+        return {true, fitted, read.element};
+    if (closeRecordingViewEnabled())
+        return {false, fitted, read.element};
+
+    QPointer<TextInsertion> self(this);
+    m_confirmation.start(
+        processIdentifier, fitted, kConfirmationAttempts,
+        PasteConfirmationMonitor::Interval(kConfirmationIntervalSeconds),
+        [self] { return !self || self->shouldStopPasteConfirmation(); },
+        [self](bool unavailable) {
+            if (self)
+                self->handlePasteConfirmation(unavailable);
+        });
+    return {false, fitted, read.element};
+}
+
+bool TextInsertion::shouldStopPasteConfirmation() const
+{
+    if (m_state.displayState() == ApplicationState::DisplayState::agentPendingSend)
+        return true;
+    if (m_environment.agentActivationPending())
+        return true;
+    const RecordingState recording = m_state.recordingState();
+    return recording == RecordingState::initializing || recording == RecordingState::recording;
+}
+
+void TextInsertion::handlePasteConfirmation(bool unavailable)
+{
+    if (!unavailable) {
+        m_environment.closeRecordingWindow();
+        m_environment.setShortcutActive(QStringLiteral("cancelRecording"), false);
+        return;
+    }
+    logMessage("Paste confirmation unavailable; keeping the result available");
+    if (m_environment.recordingViewEnabled() && m_state.isMinimized()) {
+        m_state.setDisplayState(ApplicationState::DisplayState::resultText);
+        m_bus.post(notifications::showAuxPanel, true);
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "util/PasteConfirmationMonitor.h"
+#include "util/PasteContextStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+class ApplicationState;
+class CompletionEnvironment;
+class NotificationCenter;
+class UserDefaults;
+class VLUIElement;
+
+/// Puts a dictation's text where the user was typing: reads the cursor
+/// context when the recording stops, pastes a plain transcript early, fits
+/// every text to the cursor, hands it to the engine's paste and, for a target
+/// that is not known to be a text field, watches whether the paste landed.
+/// Main thread only.
+class TextInsertion : public QObject {
+    Q_OBJECT
+public:
+    using Store = PasteContextStore<VLUIElement>;
+
+    /// Checks of the paste confirmation and the time between two.
+    static constexpr int kConfirmationAttempts = 40;
+    static constexpr double kConfirmationIntervalSeconds = 0.025;
+
+    struct Insertion {
+        /// Automatic paste applied and the target is a known text input.
+        bool pasted = false;
+        /// The text as handed to the engine, fitted to the cursor.
+        QString text;
+        std::shared_ptr<VLUIElement> element;
+    };
+
+    TextInsertion(CompletionEnvironment& environment, ApplicationState& state, UserDefaults& defaults,
+                  NotificationCenter& bus, QObject* parent = nullptr);
+    ~TextInsertion() override;
+
+    /// Forgets what the last dictation read and reads the focused element's
+    /// cursor context on the next turn. Called when a recording stops.
+    void prefetchPasteContext();
+    /// The engine's early paste: pastes a plain transcript at once when the
+    /// prefetch allowed it; true when it pasted.
+    bool performEarlyPaste(const QString& text);
+    /// Fits the text to the cursor and hands it to the engine's paste.
+    Insertion insertText(const QString& text);
+
+    bool isEarlyPasteEnabled() const;
+    /// The stop check of the paste confirmation: a new dictation or the agent
+    /// reply took over.
+    bool shouldStopPasteConfirmation() const;
+    void handlePasteConfirmation(bool unavailable);
+
+    Store& pasteContext() { return m_store; }
+    PasteConfirmationMonitor& pasteConfirmation() { return m_confirmation; }
+
+    /// Runs `then` once the engine delivered the latest text handed to it (at
+    /// once when it already did); never when nothing was handed over.
+    void whenLatestPasteDelivered(std::function<void()> then);
+
+private:
+    struct Delivery {
+        bool delivered = false;
+        std::vector<std::function<void()>> waiting;
+    };
+    struct CursorRead {
+        std::shared_ptr<VLUIElement> element;
+        std::optional<CursorContext> cursor;
+    };
+    CursorRead readCursorContext();
+    void finishPrefetch(quint64 generation);
+    bool pastesAutomatically();
+    bool closeRecordingViewEnabled() const;
+    void handToEngine(const QString& text);
+
+    CompletionEnvironment& m_environment;
+    ApplicationState& m_state;
+    UserDefaults& m_defaults;
+    NotificationCenter& m_bus;
+    Store m_store;
+    PasteConfirmationMonitor m_confirmation;
+    /// Counts prefetches; a prefetch stores only while it is the latest one.
+    quint64 m_prefetchGeneration = 0;
+    bool m_prefetchPending = false;
+    std::shared_ptr<Delivery> m_latestDelivery;
+};
+
+} // namespace velm

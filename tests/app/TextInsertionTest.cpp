@@ -1,0 +1,193 @@
+#include "CompletionFakes.h"
+#include "UtilTestHelpers.h"
+#include "support/EventLoop.h"
+#include "util/NotificationNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+Mode modeOf(ModeType type, const QString& languageModel = {})
+{
+    Mode mode;
+    mode.key = QStringLiteral("m");
+    mode.type = type;
+    mode.languageModelID = languageModel;
+    return mode;
+}
+
+} // namespace
+
+TEST(TextInsertion, EarlyPasteOnlyForPlainTranscriptsIntoAField)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::function<void(test::CompletionRig&)> setUp;
+        bool pastesEarly;
+    };
+    const auto none = [](test::CompletionRig&) {};
+    const std::vector<Case> cases{
+        {"plain mode, text field", modeOf(ModeType::voice), none, true},
+        {"language model", modeOf(ModeType::message, QStringLiteral("gpt")), none, false},
+        {"velm type", modeOf(ModeType::velm), none, false},
+        {"simulated keypresses", modeOf(ModeType::voice),
+         [](auto& rig) { rig.defaults.setValue(QStringLiteral("simulateKeypressesEnabled"), true); }, false},
+        {"agent session", modeOf(ModeType::voice), [](auto& rig) { rig.environment.agentSessions = true; }, false},
+        {"early paste off", modeOf(ModeType::voice),
+         [](auto& rig) { rig.defaults.setValue(QStringLiteral("earlyPasteEnabled"), false); }, false},
+        {"not a field, window stays", modeOf(ModeType::voice),
+         [](auto& rig) {
+             rig.environment.element = test::focusedElement(QStringLiteral("AXGroup"));
+             rig.defaults.setValue(QStringLiteral("closeRecordingViewEnabled"), false);
+         },
+         false},
+        {"not a field, window closes", modeOf(ModeType::voice),
+         [](auto& rig) { rig.environment.element = test::focusedElement(QStringLiteral("AXGroup")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = c.mode;
+        rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
+        c.setUp(rig);
+        rig.insertion.prefetchPasteContext();
+        EXPECT_EQ(rig.environment.elementReads, 0) << "read on a later turn";
+        test::spinFor(10);
+        EXPECT_EQ(rig.environment.pasteKeyRefreshes, 1);
+
+        EXPECT_EQ(rig.insertion.performEarlyPaste(QStringLiteral("hello there")), c.pastesEarly);
+        EXPECT_EQ(rig.environment.pastes.size(), c.pastesEarly ? 1u : 0u);
+        EXPECT_FALSE(rig.insertion.performEarlyPaste(QStringLiteral("again"))) << "once per prefetch";
+    }
+}
+
+TEST(TextInsertion, BlankTranscriptIsNotPastedEarly)
+{
+    test::CompletionRig rig;
+    rig.environment.mode = modeOf(ModeType::voice);
+    rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
+    rig.insertion.prefetchPasteContext();
+    test::spinFor(10);
+    EXPECT_FALSE(rig.insertion.performEarlyPaste(QStringLiteral(" \n ")));
+    EXPECT_TRUE(rig.environment.pastes.empty());
+}
+
+TEST(TextInsertion, TextIsFittedToTheCursor)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> value;
+        std::optional<qsizetype> cursor;
+        QString text;
+        QString expected;
+        bool debugLine;
+    };
+    const std::vector<Case> cases{
+        {"after a word at the end", QStringLiteral("I said"), 6, QStringLiteral("Hello."), QStringLiteral(" hello. "),
+         false},
+        {"after a word, a space follows", QStringLiteral("I said more"), 6, QStringLiteral("Hello."),
+         QStringLiteral(" hello."), false},
+        {"start of the field", QStringLiteral(""), 0, QStringLiteral("hello"), QStringLiteral("hello"), true},
+        {"after a sentence and a space", QStringLiteral("Done. "), 6, QStringLiteral("Next one"),
+         QStringLiteral("Next one"), false},
+        {"no element", std::nullopt, std::nullopt, QStringLiteral("as is."), QStringLiteral("as is."), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        if (c.value)
+            rig.environment.element = test::focusedElement(QStringLiteral("AXTextArea"), c.value, c.cursor);
+        const TextInsertion::Insertion insertion = rig.insertion.insertText(c.text);
+        EXPECT_EQ(insertion.text, c.expected);
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        EXPECT_EQ(rig.environment.pastes[0].text, c.expected);
+        EXPECT_EQ(insertion.pasted, bool(c.value));
+        EXPECT_EQ(log.linesContaining(QStringLiteral("No cursor context before paste")).size(), c.debugLine ? 1 : 0);
+    }
+}
+
+TEST(TextInsertion, AutoPasteOffHandsTheTextOverWithoutTarget)
+{
+    test::CompletionRig rig;
+    rig.environment.mode = modeOf(ModeType::voice);
+    rig.environment.autoPaste = false;
+    rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
+    const TextInsertion::Insertion insertion = rig.insertion.insertText(QStringLiteral("words"));
+    EXPECT_FALSE(insertion.pasted);
+    EXPECT_EQ(insertion.element, nullptr);
+    EXPECT_EQ(rig.environment.pastes.size(), 1u);
+}
+
+TEST(TextInsertion, ConfirmationWatchesTargetsThatAreNoField)
+{
+    struct Case {
+        const char* name;
+        bool textShowsUp;
+        bool newRecording;
+        std::optional<qint32> frontmost;
+        int closes;
+        int unavailableLines;
+    };
+    const std::vector<Case> cases{
+        {"text shows up", true, false, 42, 1, 0},
+        {"never shows up", false, false, 42, 0, 1},
+        {"no frontmost application", false, false, std::nullopt, 0, 1},
+        {"a new recording starts", false, true, 42, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        test::CompletionRig rig;
+        rig.defaults.setValue(QStringLiteral("closeRecordingViewEnabled"), false);
+        rig.state.setIsMinimized(true);
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.frontmostPid = c.frontmost;
+        rig.environment.element = test::focusedElement(QStringLiteral("AXGroup"));
+        int looks = 0;
+        rig.environment.snapshot = [&](qint32 pid) -> std::optional<PasteConfirmationSnapshot> {
+            EXPECT_EQ(pid, 42);
+            ++looks;
+            if (c.textShowsUp && looks >= 3)
+                return PasteConfirmationSnapshot{QStringLiteral("AXTextArea"), QStringLiteral("Some pasted words"),
+                                                 true};
+            return PasteConfirmationSnapshot{QStringLiteral("AXTextArea"), QStringLiteral("other"), true};
+        };
+        int pill = 0;
+        rig.bus.addObserver(notifications::showAuxPanel, nullptr, [&](auto&) { ++pill; });
+
+        const auto insertion = rig.insertion.insertText(QStringLiteral("pasted words"));
+        EXPECT_FALSE(insertion.pasted);
+        if (c.newRecording)
+            rig.state.setRecordingState(RecordingState::recording);
+        test::waitUntil([&] { return !rig.insertion.pasteConfirmation().isRunning(); }, 5000);
+        test::spinFor(20);
+
+        EXPECT_EQ(rig.environment.windowCloses, c.closes);
+        EXPECT_EQ(
+            log.linesContaining(QStringLiteral("Paste confirmation unavailable; keeping the result available")).size(),
+            c.unavailableLines);
+        EXPECT_EQ(pill, c.unavailableLines);
+        if (c.textShowsUp) {
+            EXPECT_EQ(looks, 3);
+        } else if (c.frontmost && !c.newRecording) {
+            EXPECT_EQ(looks, TextInsertion::kConfirmationAttempts);
+        }
+    }
+}
+
+TEST(TextInsertion, InsertionOvertakesAPendingPrefetch)
+{
+    test::CompletionRig rig;
+    rig.environment.mode = modeOf(ModeType::voice);
+    rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
+    rig.insertion.prefetchPasteContext();
+    rig.insertion.insertText(QStringLiteral("now"));
+    test::spinFor(10);
+    EXPECT_FALSE(rig.insertion.pasteContext().read().context.has_value()) << "the overtaken prefetch stored nothing";
+    EXPECT_FALSE(rig.insertion.performEarlyPaste(QStringLiteral("again")));
+}

@@ -1,0 +1,131 @@
+// The real application under Xvfb with a private session bus and its own
+// home and XDG folders: it builds its services, answers the single-instance
+// endpoint and ends cleanly on SIGTERM.
+#include "XvfbServer.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace velm {
+namespace {
+
+/// A private D-Bus session bus for the life of the object.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        test::waitUntil([&] { return m_daemon.canReadLine(); }, 5000);
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateSessionBus()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(3000))
+            m_daemon.kill();
+    }
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+class X11LaunchSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_xvfb.isRunning());
+        ASSERT_FALSE(m_bus.address().isEmpty()) << "dbus-daemon did not start";
+        for (const char* folder : {"home", "config", "data", "state", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(m_dir.filePath(folder)));
+        QFile::setPermissions(m_dir.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("DISPLAY", m_xvfb.display());
+        m_environment.insert("QT_QPA_PLATFORM", "xcb");
+        m_environment.insert("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
+        m_environment.insert("HOME", m_dir.filePath("home"));
+        m_environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        m_environment.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+        m_environment.insert("XDG_STATE_HOME", m_dir.filePath("state"));
+        m_environment.insert("XDG_RUNTIME_DIR", m_dir.filePath("runtime"));
+        // No sound server: the application must still start and quit.
+        m_environment.insert("PULSE_SERVER", "unix:" + m_dir.filePath("runtime/no-sound-server"));
+        m_environment.insert("VELMORANDINE_NO_JOURNAL", "1");
+        // Product requests stay on this machine.
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue("apiBaseURL", "http://127.0.0.1:9/");
+        defaults.sync();
+    }
+
+    void TearDown() override
+    {
+        if (m_application.state() != QProcess::NotRunning) {
+            m_application.kill();
+            m_application.waitForFinished(3000);
+        }
+    }
+
+    /// Waits until the application's log holds `text`.
+    bool waitForLog(const QString& text, int timeoutMs)
+    {
+        return test::waitUntil(
+                   [&] {
+                       m_log += QString::fromUtf8(m_application.readAllStandardError());
+                       return m_log.contains(text) || m_application.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
+               m_log.contains(text);
+    }
+
+    test::XvfbServer m_xvfb;
+    PrivateSessionBus m_bus;
+    test::TempDir m_dir;
+    QProcessEnvironment m_environment;
+    QProcess m_application;
+    QString m_log;
+};
+
+TEST_F(X11LaunchSmokeTest, StartsAnswersALaterInstanceAndQuitsOnSigterm)
+{
+    m_application.setProcessEnvironment(m_environment);
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    ASSERT_TRUE(waitForLog("Launch finished", 8000)) << m_log.toStdString();
+
+    // A second start hands its link to the running instance and ends at once.
+    QProcess second;
+    second.setProcessEnvironment(m_environment);
+    second.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://smoke-check")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    // The link reached the running instance; an unknown action is logged without its text.
+    EXPECT_TRUE(waitForLog("Deeplink action: unknown action (11 characters)", 3000)) << m_log.toStdString();
+    EXPECT_FALSE(m_log.contains("smoke-check"));
+
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000)) << "no clean end after SIGTERM";
+    EXPECT_EQ(m_application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_application.exitCode(), 0);
+
+    // The launch ran to its end: the first-launch mark is stored, the database exists.
+    QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(defaults.value("hasLaunchedBefore").toBool());
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("data/velmorandine/database/velmorandine.sqlite")));
+}
+
+} // namespace
+} // namespace velm
