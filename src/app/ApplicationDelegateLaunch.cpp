@@ -4,6 +4,7 @@
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
 #include "app/ApplicationServices.h"
+#include "app/LaunchPreferences.h"
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "platform/linux/PulseAudioPlayback.h"
@@ -98,29 +99,14 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
 
 void ApplicationDelegate::runOnboardingDecision()
 {
-    UserDefaults& defaults = m_services->defaults;
-    if (defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)))
-        return;
-    if (defaults.intValue(QString::fromLatin1(kOnboardingProgressKey)) < 1 &&
-        defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey))) {
-        defaults.setValue(QString::fromLatin1(kCompletedOnboardingKey), true);
-        return;
-    }
     // The onboarding window is not part of this build yet.
-    logMessage("Onboarding not completed; no onboarding window in this build");
+    if (LaunchPreferences::onboardingNeeded(m_services->defaults))
+        logMessage("Onboarding not completed; no onboarding window in this build");
 }
 
 void ApplicationDelegate::migrateSoundTheme()
 {
-    UserDefaults& defaults = m_services->defaults;
-    if (defaults.contains(QStringLiteral("soundEffectTheme")))
-        return;
-    if (!defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey)))
-        return;
-    const QVariant enabled = defaults.value(QStringLiteral("enableSoundEffects"));
-    if (enabled.typeId() == QMetaType::Bool && !enabled.toBool())
-        return;
-    defaults.setValue(QStringLiteral("soundEffectTheme"), QStringLiteral("classic"));
+    LaunchPreferences::migrateSoundTheme(m_services->defaults);
 }
 
 void ApplicationDelegate::syncLaunchAtLogin()
