@@ -13,6 +13,7 @@
 #include "util/Logger.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace velm {
 
@@ -79,6 +80,11 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.hotKeys->registerShortcutHandlers();
     startRecordingMaintenance();
     registerObservers();
+    // Built ahead, hidden, so that it opens at once when asked for.
+    QTimer::singleShot(2000, this, [self] {
+        if (self)
+            self->m_services->windows->buildSettingsWindowIfNeeded();
+    });
     s.recovery->install();
 
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
