@@ -105,7 +105,8 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
 
 void ApplicationDelegate::runOnboardingDecision()
 {
-    // The onboarding window is not part of this build yet.
+    // The onboarding view is not part of this build yet: an empty onboarding
+    // window could never be completed, so it is not shown.
     if (LaunchPreferences::onboardingNeeded(m_services->defaults))
         logMessage("Onboarding not completed; no onboarding window in this build");
 }
