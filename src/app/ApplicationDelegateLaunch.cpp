@@ -29,6 +29,11 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),
                                                     [] { return std::make_unique<PulseAudioPlayback>(); });
     startCrashReporterIfEnabled();
+    // The vocabulary runner follows every "settingsUpdated" from now on.
+    s.vocabularyModels = std::make_unique<CatalogVelmovocabModelSource>(*s.models, s.folders);
+    s.vocabularyRunner = std::make_unique<VelmovocabAudioRunner>(VelmovocabAudioRunner::Dependencies{
+        *s.vocabularyModels, defaultVelmovocabAudioEngineFactory(), s.folders.applicationSupportFolder()});
+    s.vocabularyRunner->observeSettings(s.bus);
 
     // Model registry: custom voice models must be known before the modes
     // that use them are loaded and checked, so this load is awaited.
@@ -77,7 +82,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
     if (!s.database->open())
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
     buildDictation();
-    s.hotKeys->registerShortcutHandlers();
     startRecordingMaintenance();
     registerObservers();
     // Built ahead, hidden, so that it opens at once when asked for.

@@ -9,6 +9,7 @@
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
 #include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
 #include "support/TempDir.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
@@ -20,103 +21,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
-#include <deque>
-#include <thread>
 
 using namespace velm;
 using namespace velm::test;
 
 namespace {
-
-/// Feeds a pipe source in real time, 20 ms at a time: queued samples when
-/// there are some, silence otherwise (the pipe source itself has no clock).
-class FifoFeeder {
-public:
-    explicit FifoFeeder(const QString& path)
-    {
-        // Non-blocking: a suspended source stops reading, and the feeder
-        // must still be able to stop.
-        m_fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0)
-            return;
-        m_thread = QThread::create([this] { run(); });
-        m_thread->start();
-    }
-    ~FifoFeeder()
-    {
-        m_stop = true;
-        if (m_thread) {
-            m_thread->wait();
-            delete m_thread;
-        }
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool isOpen() const { return m_fd >= 0; }
-    void play(const std::vector<int16_t>& samples)
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.insert(m_queue.end(), samples.begin(), samples.end());
-    }
-    bool isPlaying() const
-    {
-        std::lock_guard lock(m_mutex);
-        return !m_queue.empty();
-    }
-
-private:
-    void run()
-    {
-        std::vector<int16_t> block(320);
-        auto next = std::chrono::steady_clock::now();
-        while (!m_stop) {
-            {
-                std::lock_guard lock(m_mutex);
-                const size_t n = std::min(block.size(), m_queue.size());
-                std::copy_n(m_queue.begin(), n, block.begin());
-                std::fill(block.begin() + std::ptrdiff_t(n), block.end(), int16_t(0));
-                m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
-            }
-            if (::write(m_fd, block.data(), block.size() * 2) < 0 && errno != EAGAIN)
-                break;
-            next += std::chrono::milliseconds(20);
-            std::this_thread::sleep_until(next);
-        }
-    }
-
-    int m_fd = -1;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::deque<int16_t> m_queue;
-    QThread* m_thread = nullptr;
-};
-
-std::vector<int16_t> synthesiseSpeech(const TempDir& dir, const QString& text)
-{
-    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-    const QString raw = dir.filePath(QStringLiteral("speech.raw"));
-    if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}) != 0)
-        return {};
-    if (QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                                                  QStringLiteral("-e"), QStringLiteral("signed-integer"),
-                                                  QStringLiteral("-t"), QStringLiteral("raw"), raw})
-        != 0)
-        return {};
-    QFile file(raw);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<int16_t> samples(size_t(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
-}
 
 double rms(const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX)
 {
@@ -173,7 +83,8 @@ protected:
                 SKIP_OR_FAIL_UNDER_CI(tool << " is not installed");
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
         QDir().mkpath(dir.filePath(QStringLiteral("xdg")));
-        QFile::setPermissions(dir.filePath(QStringLiteral("xdg")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath(QStringLiteral("xdg")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         socket = dir.filePath(QStringLiteral("native"));
         qputenv("HOME", dir.path().toLocal8Bit());
         qputenv("PULSE_RUNTIME_PATH", dir.filePath(QStringLiteral("runtime")).toLocal8Bit());
@@ -181,22 +92,24 @@ protected:
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
         daemon.setProcessChannelMode(QProcess::MergedChannels);
         // Runs as root in CI too: without --system it only warns.
-        daemon.start(QStringLiteral("pulseaudio"),
-                     {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                      QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                      QStringLiteral("--load=module-null-sink sink_name=speakers"),
-                      QStringLiteral("--load=module-pipe-source source_name=mic file=%1 format=s16le rate=16000 channels=1")
-                          .arg(dir.filePath(QStringLiteral("mic.fifo"))),
-                      QStringLiteral("--load=module-pipe-source source_name=mic2 file=%1 format=s16le rate=16000 channels=1")
-                          .arg(dir.filePath(QStringLiteral("mic2.fifo"))),
-                      QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+        daemon.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+             QStringLiteral("--load=module-null-sink sink_name=speakers"),
+             QStringLiteral("--load=module-pipe-source source_name=mic file=%1 format=s16le rate=16000 channels=1")
+                 .arg(dir.filePath(QStringLiteral("mic.fifo"))),
+             QStringLiteral("--load=module-pipe-source source_name=mic2 file=%1 format=s16le rate=16000 channels=1")
+                 .arg(dir.filePath(QStringLiteral("mic2.fifo"))),
+             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
         if (!daemon.waitForStarted(5000))
             SKIP_OR_FAIL_UNDER_CI("pulseaudio could not be started");
-        const bool ready = waitUntil([&] { return pactl({QStringLiteral("info")}) == 0 || daemon.state() == QProcess::NotRunning; }, 10000);
+        const bool ready = waitUntil(
+            [&] { return pactl({QStringLiteral("info")}) == 0 || daemon.state() == QProcess::NotRunning; }, 10000);
         if (!ready || daemon.state() == QProcess::NotRunning)
             SKIP_OR_FAIL_UNDER_CI("pulseaudio did not come up: " << daemon.readAll().toStdString());
         ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}), 0);
-        speech = synthesiseSpeech(dir, QStringLiteral("Seven wild horses jumped over the quiet river at dawn."));
+        speech = synthesiseSpeech(dir.path(), QStringLiteral("Seven wild horses jumped over the quiet river at dawn."));
         ASSERT_GT(speech.size(), 16000u) << "speech synthesis failed";
     }
     void TearDown() override
@@ -254,7 +167,7 @@ TEST_F(PulseDaemonTest, RecordsTheSpokenDictationIntoTheFile)
     const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
     ASSERT_NE(mic, 0u);
     makeRecorder(mic);
-    FifoFeeder feeder(dir.filePath(QStringLiteral("mic.fifo")));
+    PipeSourceFeeder feeder(dir.filePath(QStringLiteral("mic.fifo")));
     ASSERT_TRUE(feeder.isOpen());
 
     runToEnd(recorder->startRecording());
@@ -287,14 +200,16 @@ TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)
     ASSERT_NE(mic, 0u);
     ASSERT_NE(mic2, 0u);
     makeRecorder(mic);
-    FifoFeeder first(dir.filePath(QStringLiteral("mic.fifo")));
-    FifoFeeder second(dir.filePath(QStringLiteral("mic2.fifo")));
+    PipeSourceFeeder first(dir.filePath(QStringLiteral("mic.fifo")));
+    PipeSourceFeeder second(dir.filePath(QStringLiteral("mic2.fifo")));
     ASSERT_TRUE(first.isOpen() && second.isOpen());
 
     runToEnd(recorder->startRecording());
     spinFor(800);
     ASSERT_EQ(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic2")}), 0);
-    ASSERT_TRUE(waitUntil([&] { return engine->currentDeviceID() == mic2 && engine->state() == SafeAudioManager::State::recording; }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->currentDeviceID() == mic2 && engine->state() == SafeAudioManager::State::recording; },
+        5000));
     EXPECT_EQ(engine->telemetry().deviceChanges(), 1);
     second.play(speech);
     ASSERT_TRUE(waitUntil([&] { return !second.isPlaying(); }, 20000));
@@ -316,18 +231,18 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
         std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
     modes.systemAudio = true;
     makeRecorder(mic);
-    FifoFeeder feeder(dir.filePath(QStringLiteral("mic.fifo"))); // the microphone stays silent
+    PipeSourceFeeder feeder(dir.filePath(QStringLiteral("mic.fifo"))); // the microphone stays silent
     ASSERT_TRUE(feeder.isOpen());
     const QString raw = dir.filePath(QStringLiteral("speech.raw"));
 
     runToEnd(recorder->startRecording());
     spinFor(700);
     QProcess player;
-    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
-                                           QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                           QStringLiteral("--format=s16le"), QStringLiteral("--device=speakers"),
-                                           // A deep buffer: an underrun would cut gaps into what is played.
-                                           QStringLiteral("--latency-msec=400"), raw});
+    player.start(QStringLiteral("pacat"),
+                 {QStringLiteral("--playback"), QStringLiteral("--raw"), QStringLiteral("--rate=16000"),
+                  QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"), QStringLiteral("--device=speakers"),
+                  // A deep buffer: an underrun would cut gaps into what is played.
+                  QStringLiteral("--latency-msec=400"), raw});
     ASSERT_TRUE(player.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
     spinFor(500);

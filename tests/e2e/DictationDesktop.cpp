@@ -1,0 +1,291 @@
+#include "DictationDesktop.h"
+
+#include "ProcessGroup.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace velm::test {
+
+namespace {
+
+QByteArray readLineWithin(QProcess& process, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
+bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (condition())
+            return true;
+        QThread::msleep(25);
+    }
+    return condition();
+}
+
+/// Whether a window manager announces itself on the display (EWMH).
+bool hasWindowManager(const QString& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char* name = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(strlen(name)), name), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            xcb_get_property_reply_t* property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = property && xcb_get_property_value_length(property) == 4;
+            free(property);
+        }
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+} // namespace
+
+DictationDesktop::DictationDesktop()
+{
+    // VELM_E2E_KEEP=1 keeps the folders and logs of a run to look at.
+    if (qEnvironmentVariableIntValue("VELM_E2E_KEEP") == 1) {
+        m_root.setAutoRemove(false);
+        std::fprintf(stderr, "desktop folder kept: %s\n", qPrintable(m_root.path()));
+    }
+}
+
+DictationDesktop::~DictationDesktop()
+{
+    stop();
+}
+
+QString DictationDesktop::home() const
+{
+    return m_root.filePath(QStringLiteral("home"));
+}
+
+QString DictationDesktop::configHome() const
+{
+    return m_root.filePath(QStringLiteral("home/.config"));
+}
+
+QString DictationDesktop::dataHome() const
+{
+    return m_root.filePath(QStringLiteral("home/.local/share"));
+}
+
+QString DictationDesktop::runtimeFolder() const
+{
+    return m_root.filePath(QStringLiteral("runtime"));
+}
+
+QString DictationDesktop::microphonePipe() const
+{
+    return m_root.filePath(QStringLiteral("microphone.fifo"));
+}
+
+QString DictationDesktop::start()
+{
+    if (!m_root.isValid())
+        return QStringLiteral("no temporary folder");
+    for (const QString& folder : {home(), configHome(), dataHome(), m_root.filePath(QStringLiteral("home/.cache")),
+                                  m_root.filePath(QStringLiteral("home/.local/state")), runtimeFolder()})
+        QDir().mkpath(folder);
+    ::chmod(runtimeFolder().toLocal8Bit().constData(), 0700);
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER",
+                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "BROWSER", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
+        m_environment.remove(QString::fromLatin1(name));
+    // xdg-open in its generic mode: never a browser of the machine's.
+    m_environment.insert(QStringLiteral("BROWSER"), QStringLiteral("/bin/true"));
+    m_environment.insert(QStringLiteral("HOME"), home());
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("home/.cache")));
+    m_environment.insert(QStringLiteral("XDG_STATE_HOME"), m_root.filePath(QStringLiteral("home/.local/state")));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
+    m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
+
+    for (auto step : {&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
+                      &DictationDesktop::startBuses, &DictationDesktop::startSoundServer}) {
+        const QString error = (this->*step)();
+        if (!error.isEmpty()) {
+            stop();
+            return error;
+        }
+    }
+    return {};
+}
+
+QList<qint64> DictationDesktop::stop()
+{
+    m_microphone.reset();
+    QList<qint64> groups;
+    // Later processes lean on earlier ones: end them first.
+    for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+        if (const qint64 group = endGroup(**it))
+            groups.append(group);
+    }
+    m_processes.clear();
+    return groups;
+}
+
+PipeSourceFeeder& DictationDesktop::microphone()
+{
+    if (!m_microphone)
+        m_microphone = std::make_unique<PipeSourceFeeder>(microphonePipe(), kMicrophoneRate);
+    return *m_microphone;
+}
+
+int DictationDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!startInOwnGroup(process, program, arguments))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        endGroup(process, 500);
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString DictationDesktop::logPath(const QString& program) const
+{
+    return m_root.filePath(QFileInfo(program).fileName() + QStringLiteral(".log"));
+}
+
+QString DictationDesktop::logOf(const QString& program) const
+{
+    QFile file(logPath(program));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(2000)) : QString();
+}
+
+QProcess& DictationDesktop::launch(const QString& program, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(m_environment);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    // A log file rather than a pipe: a pipe nobody reads would stall a
+    // chatty daemon over a long benchmark.
+    process->setStandardErrorFile(logPath(program));
+    startInOwnGroup(*process, program, arguments);
+    m_processes.push_back(std::move(process));
+    return *m_processes.back();
+}
+
+QString DictationDesktop::startDisplay()
+{
+    // -displayfd picks a free display and writes its number once the server is ready.
+    QProcess& xvfb = launch(QStringLiteral("Xvfb"),
+                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    const QByteArray number = readLineWithin(xvfb, 15000);
+    if (number.isEmpty())
+        return QStringLiteral("Xvfb did not start: ") + logOf(QStringLiteral("Xvfb"));
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    m_environment.insert(QStringLiteral("DISPLAY"), m_display);
+    return {};
+}
+
+QString DictationDesktop::startWindowManager()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return QStringLiteral("openbox is not installed (scripts/install-deps)");
+    QProcess& manager = launch(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!pollUntil([&] { return hasWindowManager(m_display) || manager.state() == QProcess::NotRunning; }, 10000) ||
+        manager.state() == QProcess::NotRunning)
+        return QStringLiteral("openbox did not come up: ") + logOf(QStringLiteral("openbox"));
+    return {};
+}
+
+QString DictationDesktop::startBuses()
+{
+    QProcess& bus = launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                           QStringLiteral("--print-address=1")});
+    const QByteArray address = readLineWithin(bus, 15000);
+    if (address.isEmpty())
+        return QStringLiteral("dbus-daemon did not start: ") + logOf(QStringLiteral("dbus-daemon"));
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
+
+    // The accessibility bus: started here rather than on demand, so that it
+    // is up before the application asks and ends with this desktop.
+    const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+    if (!QFile::exists(launcher))
+        return QStringLiteral("at-spi-bus-launcher is not installed (at-spi2-core)");
+    QProcess& accessibility = launch(launcher, {QStringLiteral("--launch-immediately")});
+    const auto owned = [&] {
+        QByteArray reply;
+        run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+             QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.a11y.Bus")},
+            &reply, 3000);
+        return reply.contains("boolean true");
+    };
+    if (!pollUntil([&] { return owned() || accessibility.state() == QProcess::NotRunning; }, 10000) ||
+        accessibility.state() == QProcess::NotRunning)
+        return QStringLiteral("the AT-SPI bus did not come up: ") + logOf(launcher);
+    return {};
+}
+
+QString DictationDesktop::startSoundServer()
+{
+    const QString pulseRuntime = m_root.filePath(QStringLiteral("pulse"));
+    QDir().mkpath(pulseRuntime);
+    const QString socket = QDir(pulseRuntime).filePath(QStringLiteral("native"));
+    m_environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), pulseRuntime);
+    QProcess& daemon = launch(
+        QStringLiteral("pulseaudio"),
+        {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+         QStringLiteral("--load=module-null-sink sink_name=speakers"),
+         QStringLiteral("--load=module-pipe-source source_name=microphone file=%1 format=s16le rate=%2 channels=1")
+             .arg(microphonePipe())
+             .arg(kMicrophoneRate),
+         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
+    m_environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+    if (!pollUntil(
+            [&] {
+                return run(QStringLiteral("pactl"), {QStringLiteral("info")}, nullptr, 3000) == 0 ||
+                       daemon.state() == QProcess::NotRunning;
+            },
+            15000) ||
+        daemon.state() == QProcess::NotRunning)
+        return QStringLiteral("pulseaudio did not come up: ") + logOf(QStringLiteral("pulseaudio"));
+    if (run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("microphone")}) != 0 ||
+        run(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("speakers")}) != 0)
+        return QStringLiteral("pactl could not choose the default devices");
+    return {};
+}
+
+} // namespace velm::test

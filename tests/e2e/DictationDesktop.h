@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace velm::test {
+
+class PipeSourceFeeder;
+
+/// A whole private desktop for one test: temporary HOME and XDG folders,
+/// Xvfb with a window manager, a session bus with the AT-SPI bus on it, and a
+/// PulseAudio daemon whose default microphone is a pipe source the test
+/// writes speech into (16 kHz mono) and whose default output is a null sink.
+/// Every process runs in a process group of its own and the whole lot is
+/// ended by stop() or the destructor.
+class DictationDesktop {
+public:
+    static constexpr int kMicrophoneRate = 16000;
+
+    DictationDesktop();
+    ~DictationDesktop();
+    DictationDesktop(const DictationDesktop&) = delete;
+    DictationDesktop& operator=(const DictationDesktop&) = delete;
+
+    /// Empty on success, else what failed.
+    QString start();
+    /// Ends every process started; returns the groups they ran in.
+    QList<qint64> stop();
+
+    /// The environment for programs run on this desktop.
+    QProcessEnvironment environment() const { return m_environment; }
+    QString display() const { return m_display; }
+    QString root() const { return m_root.path(); }
+    QString home() const;
+    QString configHome() const;
+    QString dataHome() const;
+    QString runtimeFolder() const;
+    QString microphonePipe() const;
+
+    /// The feeder of the microphone pipe, opened on first use.
+    PipeSourceFeeder& microphone();
+
+    /// Runs a short tool on the desktop; its exit code, -1 when it did not finish.
+    int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+            int timeoutMs = 10000) const;
+
+    /// The end of what a process started by the desktop wrote to stderr.
+    QString logOf(const QString& program) const;
+
+private:
+    QString logPath(const QString& program) const;
+    QProcess& launch(const QString& program, const QStringList& arguments);
+    QString startDisplay();
+    QString startWindowManager();
+    QString startBuses();
+    QString startSoundServer();
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::unique_ptr<PipeSourceFeeder> m_microphone;
+};
+
+} // namespace velm::test

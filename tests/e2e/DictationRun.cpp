@@ -1,0 +1,124 @@
+#include "DictationRun.h"
+
+#include "ModeFixture.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+
+namespace velm::test {
+
+const QStringList DictationRun::kToggleKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"),
+                                            QStringLiteral("space")};
+const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("F9")};
+
+DictationRun::DictationRun() = default;
+
+DictationRun::~DictationRun()
+{
+    keys.reset();
+    if (app)
+        app->stop();
+    if (field)
+        field->stop();
+    desktop.stop();
+}
+
+QString DictationRun::start()
+{
+    QString error = desktop.start();
+    if (!error.isEmpty())
+        return error;
+    endpoint = std::make_unique<SpeechEndpoint>(SpeechEndpoint::Expectation{QString::fromLatin1(kSentence), 1.5, 0.02});
+    if (!endpoint->listen())
+        return QStringLiteral("the speech endpoint could not listen");
+    error = writeLoopbackSpeechMode(desktop, endpoint->port());
+    if (!error.isEmpty())
+        return error;
+    speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(kSentence), DictationDesktop::kMicrophoneRate);
+    if (speech.size() < size_t(DictationDesktop::kMicrophoneRate))
+        return QStringLiteral("espeak-ng or sox failed");
+    // A tail of silence, so that the end of the sentence is in the recording
+    // before the key that stops it.
+    speech.resize(speech.size() + DictationDesktop::kMicrophoneRate * 4 / 10, 0);
+    if (!desktop.microphone().isOpen())
+        return QStringLiteral("the microphone pipe could not be opened");
+
+    field = std::make_unique<TextFieldApp>();
+    if (!field->start(desktop))
+        return QStringLiteral("the text-field program did not get the focus");
+    if (!field->setClipboard(QString::fromLatin1(kClipboard)))
+        return QStringLiteral("the text-field program could not set the clipboard");
+    app = std::make_unique<VelmorandineProcess>(desktop);
+    if (!app->start())
+        return QStringLiteral("velmorandine did not start:\n") + app->log();
+    if (!field->focus())
+        return QStringLiteral("the text field lost the focus to the application");
+    keys = std::make_unique<KeyPresser>(desktop.display());
+    if (!keys->isConnected())
+        return QStringLiteral("XTest is not available on the display");
+    // The endpoint answers before the launch has finished: the shortcuts are
+    // in place once the application holds their grabs.
+    if (!waitUntil([&] { return keys->isGrabbedElsewhere(kToggleKeys) && keys->isGrabbedElsewhere(kPushToTalkKeys); },
+                   20000))
+        return QStringLiteral("the application never took its global shortcuts\n") + app->log();
+    return {};
+}
+
+bool DictationRun::isCapturing() const
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")}, &output,
+                    3000) != 0)
+        return false;
+    // The application keeps its record stream between dictations, corked:
+    // only an uncorked stream is a recording.
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.trimmed() == "Corked: no")
+            return true;
+    }
+    return false;
+}
+
+bool DictationRun::waitForCapture(bool capturing, int timeoutMs) const
+{
+    return waitUntil([&] { return isCapturing() == capturing; }, timeoutMs);
+}
+
+bool DictationRun::linkHandlerRegistered() const
+{
+    QByteArray output;
+    desktop.run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/velmorandine")},
+                &output);
+    return output.trimmed().endsWith(".desktop");
+}
+
+bool DictationRun::openRecordLink()
+{
+    return app->openWithDesktop(QStringLiteral("velmorandine://record")) == 0;
+}
+
+bool DictationRun::speak()
+{
+    PipeSourceFeeder& microphone = desktop.microphone();
+    microphone.play(speech);
+    return waitUntil([&] { return !microphone.isPlaying(); }, 30000);
+}
+
+std::string DictationRun::diagnosis() const
+{
+    QString text;
+    if (endpoint)
+        text += QStringLiteral("endpoint: %1 answered, %2 rejected, last problem: %3\n")
+                    .arg(endpoint->answered())
+                    .arg(endpoint->rejected())
+                    .arg(endpoint->lastProblem());
+    if (field)
+        text += QStringLiteral("field: \"%1\"\n").arg(field->text());
+    if (app)
+        text += QStringLiteral("velmorandine log (end):\n") + app->log();
+    return text.toStdString();
+}
+
+} // namespace velm::test

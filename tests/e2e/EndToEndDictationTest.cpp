@@ -1,0 +1,105 @@
+// Dictation from end to end with the real application: a key press (or a
+// held key, or a velmorandine:// link), speech into the microphone, the text
+// in the focused field of another program, the clipboard given back, the
+// recording on disk and in the database's full-text index.
+#include "DictationEvidence.h"
+#include "DictationRun.h"
+#include "support/EventLoop.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+class EndToEndDictationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString error = run.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+    }
+
+    /// What every dictation must leave behind, whichever way it was started.
+    void expectDictationLanded()
+    {
+        const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+        ASSERT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000))
+            << "the sentence never reached the field\n"
+            << run.diagnosis();
+        EXPECT_EQ(run.endpoint->answered(), 1) << run.diagnosis();
+        EXPECT_GT(run.endpoint->lastUpload().seconds, double(run.speech.size()) / 16000.0 * 0.7)
+            << "the upload is shorter than what was spoken";
+
+        std::optional<QString> clipboard;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                clipboard = run.field->readClipboard();
+                return clipboard == QString::fromLatin1(DictationRun::kClipboard);
+            },
+            10000))
+            << "the clipboard holds \"" << clipboard.value_or(QStringLiteral("<no answer>")).toStdString()
+            << "\" instead of what the user had copied";
+
+        QList<RecordingFolder> folders;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                folders = findRecordingFolders(run.desktop.home());
+                return folders.size() == 1 && folders[0].metaText.contains(sentence) &&
+                       !folders[0].audioFiles.isEmpty();
+            },
+            10000))
+            << "no recording folder with the audio and a meta.json holding the sentence; folders found: "
+            << folders.size() << (folders.isEmpty() ? "" : "\nmeta.json: " + folders[0].metaText.toStdString());
+
+        const QString database = findDatabase(run.desktop.root());
+        ASSERT_FALSE(database.isEmpty()) << "no velmorandine.sqlite";
+        QStringList found;
+        QString error;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                found = fullTextSearch(database, QStringLiteral("horses river"), &error);
+                return found.size() == 1;
+            },
+            10000))
+            << "the full-text search finds " << found.size() << " recordings " << error.toStdString();
+        EXPECT_TRUE(fullTextSearch(database, QStringLiteral("elephants")).isEmpty());
+    }
+
+    DictationRun run;
+};
+
+} // namespace
+
+TEST_F(EndToEndDictationTest, TheToggleShortcutDictatesIntoTheFocusedField)
+{
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+    expectDictationLanded();
+}
+
+TEST_F(EndToEndDictationTest, HoldingThePushToTalkKeyDictatesWhileHeld)
+{
+    ASSERT_TRUE(run.keys->hold(DictationRun::kPushToTalkKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "holding the key did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    run.keys->release();
+    EXPECT_TRUE(run.waitForCapture(false)) << "releasing the key did not stop the recording";
+    expectDictationLanded();
+}
+
+TEST_F(EndToEndDictationTest, TheRecordLinkTogglesDictation)
+{
+    ASSERT_TRUE(run.linkHandlerRegistered()) << "the application did not register itself for velmorandine:// links";
+    ASSERT_TRUE(run.openRecordLink()) << "xdg-open failed\n" << run.diagnosis();
+    ASSERT_TRUE(run.waitForCapture(true)) << "the link did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(run.openRecordLink());
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second link did not stop the recording";
+    expectDictationLanded();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct _XDisplay;
+
+namespace velm::test {
+
+/// Presses keys on an X display through XTest, as a keyboard would: the
+/// events go through the server's grabs and focus like real ones.
+class KeyPresser {
+public:
+    explicit KeyPresser(const QString& display);
+    ~KeyPresser();
+    KeyPresser(const KeyPresser&) = delete;
+    KeyPresser& operator=(const KeyPresser&) = delete;
+
+    bool isConnected() const { return m_display != nullptr; }
+
+    /// Keys by keysym name ("Control_L", "Alt_L", "space", "a"), held in
+    /// order and released in reverse. False for an unknown name.
+    bool press(const QStringList& keys);
+    /// Holds the keys down until release().
+    bool hold(const QStringList& keys);
+    void release();
+    /// Whether another client holds a passive grab of this combination (the
+    /// last key, with the ones before it as modifiers): the way to tell that
+    /// an application's global shortcut is in place.
+    bool isGrabbedElsewhere(const QStringList& keys);
+    /// CLOCK_MONOTONIC nanoseconds when the server had the last key event.
+    qint64 lastEventNs() const { return m_lastEventNs; }
+    /// Types plain text of letters, digits and spaces.
+    bool type(const QString& text);
+
+private:
+    bool sendKeys(const QStringList& keys, bool down);
+    void sync();
+
+    _XDisplay* m_display = nullptr;
+    QStringList m_held;
+    qint64 m_lastEventNs = 0;
+};
+
+} // namespace velm::test

@@ -1,0 +1,80 @@
+#include "ModeFixture.h"
+
+#include "DictationDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+namespace velm::test {
+
+namespace {
+
+QString writeJson(const QString& path, const QJsonObject& object)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0)
+        return QStringLiteral("could not write ") + path;
+    return {};
+}
+
+} // namespace
+
+QString userDataFolder(const DictationDesktop& desktop)
+{
+    return QDir(desktop.home()).filePath(QStringLiteral("velmorandine"));
+}
+
+QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
+{
+    const QString folder = userDataFolder(desktop);
+    const QJsonObject model{
+        {QStringLiteral("id"), QStringLiteral("E2E-VOICE")},
+        {QStringLiteral("name"), QStringLiteral("Loopback speech")},
+        {QStringLiteral("providerID"), QStringLiteral("custom")},
+        // A speech model id of the OpenAI-compatible route makes this a voice model.
+        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
+        {QStringLiteral("APIKey"), QString()},
+        {QStringLiteral("APIKeyEncrypted"), false},
+        {QStringLiteral("hostScheme"), QStringLiteral("http")},
+        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("hostPort"), int(port)},
+    };
+    QString error = writeJson(QDir(folder).filePath(QStringLiteral("models/E2E-VOICE.json")), model);
+    if (!error.isEmpty())
+        return error;
+    const QJsonObject mode{
+        {QStringLiteral("key"), QStringLiteral("e2e")},
+        {QStringLiteral("name"), QStringLiteral("Loopback")},
+        {QStringLiteral("type"), QStringLiteral("voice")},
+        {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
+        {QStringLiteral("language"), QStringLiteral("en")},
+    };
+    error = writeJson(QDir(folder).filePath(QStringLiteral("modes/e2e.json")), mode);
+    if (!error.isEmpty())
+        return error;
+
+    // The user defaults: QSettings INI in the user scope ($XDG_CONFIG_HOME/<organisation>/<application>.ini).
+    const QString defaultsPath = QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini"));
+    QDir().mkpath(QFileInfo(defaultsPath).absolutePath());
+    QSettings defaults(defaultsPath, QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("appFolderDirectory"), desktop.home());
+    defaults.setValue(QStringLiteral("activeModeKey"), QStringLiteral("e2e"));
+    defaults.setValue(QStringLiteral("lastSelectedModeKey"), QStringLiteral("e2e"));
+    // Calls to the product's own service stay on the loopback interface (and fail there).
+    defaults.setValue(QStringLiteral("apiBaseURL"), QStringLiteral("http://127.0.0.1:9/"));
+    defaults.setValue(QStringLiteral("hasLaunchedBefore"), true);
+    defaults.setValue(QStringLiteral("completedOnboarding"), true);
+    // Push-to-talk on F9 (Mac key code 101), held while speaking.
+    defaults.setValue(QStringLiteral("pushToTalkEnabled"), true);
+    defaults.setValue(QStringLiteral("KeyboardShortcuts_pushToTalk"),
+                      QStringLiteral(R"({"carbonKeyCode":101,"carbonModifiers":0,"mouseButtonNumbers":[],)"
+                                     R"("modifierKeyCodes":[]})"));
+    defaults.sync();
+    return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
+}
+
+} // namespace velm::test

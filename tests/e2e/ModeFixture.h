@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace velm::test {
+
+class DictationDesktop;
+
+/// Writes, before the application's first start, the files a user would
+/// make: a custom speech model on an OpenAI-compatible endpoint at
+/// 127.0.0.1:`port`, and a default voice mode that uses it. Empty on
+/// success, else what failed.
+QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port);
+
+/// The user data folder the application picks on a first start.
+QString userDataFolder(const DictationDesktop& desktop);
+
+} // namespace velm::test

@@ -1,0 +1,97 @@
+#include "ProcessGroup.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace velm::test {
+
+namespace {
+constexpr auto kGroupProperty = "velmProcessGroup";
+}
+
+bool startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    process.setProperty(kGroupProperty, process.processId());
+    return true;
+}
+
+qint64 groupOf(const QProcess& process)
+{
+    return process.property(kGroupProperty).toLongLong();
+}
+
+qint64 endGroup(QProcess& process, int graceMs)
+{
+    // Never 0 or 1: kill(0) and kill(-1) would reach this process's own
+    // group or every process.
+    const qint64 group = groupOf(process);
+    if (group <= 1)
+        return 0;
+    if (process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(-group), SIGTERM);
+        if (!process.waitForFinished(graceMs))
+            ::kill(pid_t(-group), SIGKILL);
+        process.waitForFinished(3000);
+    } else if (!livingMembers(group).isEmpty()) {
+        ::kill(pid_t(-group), SIGTERM);
+    }
+    // Members that outlived their leader (a bus the launcher started, say).
+    QDeadlineTimer deadline(graceMs);
+    while (!livingMembers(group).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (!livingMembers(group).isEmpty())
+        ::kill(pid_t(-group), SIGKILL);
+    return group;
+}
+
+QList<qint64> livingMembers(qint64 groupId)
+{
+    QList<qint64> members;
+    if (groupId <= 1)
+        return members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp ...": the command may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields[0] == "Z" || fields[0] == "X")
+            continue;
+        if (fields[2].toLongLong() == groupId)
+            members.append(pid);
+    }
+    return members;
+}
+
+long residentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+} // namespace velm::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+
+namespace velm::test {
+
+/// Starts `process` as the leader of a process group of its own, so that
+/// whatever it spawns can be ended with it; waits until it runs. False when
+/// it did not start.
+bool startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments);
+
+/// The group `process` was started in, kept after it ended; 0 when it never ran.
+qint64 groupOf(const QProcess& process);
+
+/// Ends the group led by `process`, the leader and whatever outlived it:
+/// SIGTERM, then SIGKILL for what is left after `graceMs`. Returns the
+/// group id (0 when it never ran).
+qint64 endGroup(QProcess& process, int graceMs = 3000);
+
+/// Processes of the group `groupId` that are still alive (zombies not counted).
+QList<qint64> livingMembers(qint64 groupId);
+
+/// Resident memory of a process in kilobytes, from /proc; -1 when unknown.
+long residentKilobytes(qint64 pid);
+
+} // namespace velm::test

@@ -1,0 +1,131 @@
+#include "VelmorandineProcess.h"
+
+#include "DictationDesktop.h"
+#include "ProcessGroup.h"
+#include "SpeechEndpoint.h"
+#include "support/EventLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+
+namespace velm::test {
+
+VelmorandineProcess::VelmorandineProcess(const DictationDesktop& desktop)
+    : m_desktop(desktop), m_logFile(desktop.root() + QStringLiteral("/velmorandine.log"))
+{
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLog(); });
+}
+
+VelmorandineProcess::~VelmorandineProcess()
+{
+    QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
+    endGroup(m_process, 5000);
+}
+
+bool VelmorandineProcess::start(int timeoutMs)
+{
+    m_process.setProcessEnvironment(m_desktop.environment());
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_logFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
+        return false;
+    // The endpoint answers before the launch sequence has registered the
+    // shortcut handlers; presses in between would go nowhere.
+    return waitUntil(
+               [&] { return (endpointAnswers() && log().contains(QLatin1String("Launch finished"))) || !isRunning(); },
+               timeoutMs) &&
+           isRunning();
+}
+
+int VelmorandineProcess::stop(int timeoutMs)
+{
+    if (!isRunning()) {
+        endGroup(m_process, 1000);
+        return m_process.exitCode();
+    }
+    m_process.terminate();
+    if (!waitUntil([&] { return !isRunning(); }, timeoutMs)) {
+        endGroup(m_process, 1000);
+        return -1;
+    }
+    endGroup(m_process, 1000); // whatever it started is ended with it
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+long VelmorandineProcess::residentKilobytes() const
+{
+    return velm::test::residentKilobytes(processId());
+}
+
+QString VelmorandineProcess::log() const
+{
+    QString text;
+    for (qsizetype i = m_lines.size() - 1; i >= 0 && text.size() < 6000; --i)
+        text.prepend(m_lines[i].text + QLatin1Char('\n'));
+    return text;
+}
+
+std::optional<qint64> VelmorandineProcess::lineArrival(const QString& text, qint64 sinceNs) const
+{
+    for (const LogLine& line : m_lines) {
+        if (line.arrivalNs > sinceNs && line.text.contains(text))
+            return line.arrivalNs;
+    }
+    return std::nullopt;
+}
+
+void VelmorandineProcess::readLog()
+{
+    const qint64 now = monotonicNs();
+    const QByteArray bytes = m_process.readAllStandardOutput();
+    m_logFile.write(bytes);
+    m_logFile.flush();
+    m_pending += bytes;
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        m_lines.append({now, QString::fromUtf8(m_pending.left(end))});
+        m_pending.remove(0, end + 1);
+    }
+}
+
+bool VelmorandineProcess::endpointAnswers() const
+{
+    QLocalSocket probe;
+    probe.connectToServer(QDir(m_desktop.runtimeFolder()).filePath(QStringLiteral("velmorandine.sock")));
+    const bool connected = probe.waitForConnected(100);
+    if (connected)
+        probe.disconnectFromServer();
+    return connected;
+}
+
+namespace {
+
+/// Runs a short program on the desktop while the event loop keeps turning.
+int runBriefly(const DictationDesktop& desktop, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(desktop.environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(desktop.root() + QStringLiteral("/links.log"), QIODevice::Append);
+    if (!startInOwnGroup(process, program, arguments))
+        return -1;
+    if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+        endGroup(process, 500);
+        return -1;
+    }
+    // xdg-open may hand the link to a handler that is still at work.
+    const qint64 group = groupOf(process);
+    waitUntil([&] { return livingMembers(group).isEmpty(); }, 10000);
+    endGroup(process, 500);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+int VelmorandineProcess::openWithDesktop(const QString& link)
+{
+    return runBriefly(m_desktop, QStringLiteral("xdg-open"), {link});
+}
+
+} // namespace velm::test

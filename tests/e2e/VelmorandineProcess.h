@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velm::test {
+
+class DictationDesktop;
+
+/// The real velmorandine binary on a test desktop.
+class VelmorandineProcess {
+public:
+    explicit VelmorandineProcess(const DictationDesktop& desktop);
+    ~VelmorandineProcess();
+
+    /// Starts it and waits until its single-instance endpoint answers and it
+    /// has logged the end of its launch sequence.
+    bool start(int timeoutMs = 20000);
+    /// SIGTERM, as a session end sends it; its exit code, -1 when it had to be killed.
+    int stop(int timeoutMs = 10000);
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
+    long residentKilobytes() const;
+    /// The end of what it logged.
+    QString log() const;
+    /// CLOCK_MONOTONIC nanoseconds when the first line holding `text` and
+    /// read after `sinceNs` arrived (lines are stamped as the test reads
+    /// them, within a few milliseconds); none when there is none yet.
+    std::optional<qint64> lineArrival(const QString& text, qint64 sinceNs) const;
+
+    /// Runs `xdg-open link` on the desktop; its exit code.
+    int openWithDesktop(const QString& link);
+
+private:
+    struct LogLine {
+        qint64 arrivalNs;
+        QString text;
+    };
+    bool endpointAnswers() const;
+    void readLog();
+
+    const DictationDesktop& m_desktop;
+    QProcess m_process;
+    QFile m_logFile;
+    QByteArray m_pending;
+    QList<LogLine> m_lines;
+};
+
+} // namespace velm::test

@@ -1,0 +1,110 @@
+// Dictation latency and memory of the real application, on the same private
+// desktop as the end-to-end test. Latency: from the key press that stops a
+// dictation to the text in the field, less the time the loopback endpoint
+// spent answering; the median of the first 20 dictations. Memory: resident
+// size after the first dictation and after the last (100 by default).
+// Run by hand: velm_e2e_bench [dictations]
+#include "DictationRun.h"
+#include "support/EventLoop.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velm::test;
+
+namespace {
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[size_t(fraction * double(values.size() - 1) + 0.5)];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int dictations = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 100;
+    const int timed = std::min(dictations, 20);
+
+    DictationRun run;
+    const QString error = run.start();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+    const QString clipboard = QString::fromLatin1(DictationRun::kClipboard);
+    std::vector<double> latencies;
+    // Where the time goes: when the application logged each step, from the
+    // stop key on (the application runs with its debug log on).
+    const std::vector<std::pair<const char*, QString>> steps{
+        {"shortcut handled", QStringLiteral("Shortcut toggleRecording key down triggered")},
+        {"capture stopped", QStringLiteral("Audio session health metrics")},
+        {"silence trimmed", QStringLiteral("Live silence detection")},
+        {"answer received", QStringLiteral("[HTTP] POST")},
+        {"completion begun", QStringLiteral("handleCompletion:")},
+    };
+    std::vector<std::vector<double>> stepTimes(steps.size());
+    long firstRss = -1;
+    for (int index = 0; index < dictations; ++index) {
+        if (!run.field->clear() || !run.keys->press(DictationRun::kToggleKeys) || !run.waitForCapture(true) ||
+            !run.speak()) {
+            std::fprintf(stderr, "dictation %d did not start or record\n%s\n", index + 1, run.diagnosis().c_str());
+            return 1;
+        }
+        // The shortcut acts on key down: time from the last key's down event.
+        run.keys->hold(DictationRun::kToggleKeys);
+        const qint64 pressedNs = run.keys->lastEventNs();
+        run.keys->release();
+        if (!waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000)) {
+            std::fprintf(stderr, "dictation %d: the text never arrived\n%s\n", index + 1, run.diagnosis().c_str());
+            return 1;
+        }
+        const double latencyMs = double(run.field->changedAtNs() - pressedNs) / 1e6 - run.endpoint->lastServerMs();
+        if (index < timed) {
+            latencies.push_back(latencyMs);
+            for (size_t step = 0; step < steps.size(); ++step) {
+                if (const auto at = run.app->lineArrival(steps[step].second, pressedNs))
+                    stepTimes[step].push_back(double(*at - pressedNs) / 1e6);
+            }
+        }
+        // The next dictation starts once the clipboard is given back.
+        std::optional<QString> current;
+        if (!waitUntil([&] { return (current = run.field->readClipboard()) == clipboard; }, 15000) ||
+            !run.waitForCapture(false)) {
+            std::fprintf(stderr, "dictation %d: the clipboard was not given back\n", index + 1);
+            return 1;
+        }
+        if (index == 0)
+            firstRss = run.app->residentKilobytes();
+        if ((index + 1) % 10 == 0)
+            std::fprintf(stderr, "%d dictations\n", index + 1);
+    }
+    const long lastRss = run.app->residentKilobytes();
+
+    std::printf("dictation latency (stop key to text in the field, less the endpoint's own time), %d dictations:\n",
+                timed);
+    std::printf("  median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
+                percentile(latencies, 0.9), percentile(latencies, 0.0), percentile(latencies, 1.0));
+    std::printf("  steps after the stop key (median, as the log lines arrived):");
+    for (size_t step = 0; step < steps.size(); ++step) {
+        if (stepTimes[step].empty())
+            std::printf(" %s not logged;", steps[step].first);
+        else
+            std::printf(" %s %.1f ms;", steps[step].first, percentile(stepTimes[step], 0.5));
+    }
+    std::printf(" text in the field %.1f ms (endpoint's own time included)\n",
+                percentile(latencies, 0.5) + run.endpoint->lastServerMs());
+    std::printf("fixed delays the application sets on this path: see the notes (restore of the clipboard: 1000 ms, "
+                "after the text is in the field)\n");
+    std::printf("resident memory: after the first dictation %.1f MB, after %d dictations %.1f MB (%+.1f MB)\n",
+                double(firstRss) / 1024.0, dictations, double(lastRss) / 1024.0, double(lastRss - firstRss) / 1024.0);
+    return 0;
+}
