@@ -208,6 +208,10 @@ void ApplicationDelegate::buildCompletion()
         if (self)
             self->closeRecordingWindow();
     };
+    hooks.showSettingsWindow = [self] {
+        if (self && self->m_services->windows)
+            self->m_services->windows->showSettingsWindow();
+    };
     hooks.playStopSound = [self] {
         if (self && self->m_services->sounds)
             self->m_services->sounds->playStop();
@@ -244,6 +248,10 @@ void ApplicationDelegate::buildHotKeysAndLinks()
     hooks.refreshMenus = [self] {
         if (self)
             self->refreshMenus();
+    };
+    hooks.showSettingsWindow = [self] {
+        if (self && self->m_services->windows)
+            self->m_services->windows->showSettingsWindow();
     };
     s.shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*s.shortcuts);
     s.hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*s.control, s.engineControl.get());
@@ -378,6 +386,14 @@ void ApplicationDelegate::buildDictation()
         if (self)
             self->m_services->insertion->prefetchPasteContext();
     };
+    windowHooks.presentRecordingView = [self] {
+        if (self && self->m_services->windows)
+            self->m_services->windows->presentRecordingView();
+    };
+    windowHooks.closeRecordingWindow = [self] {
+        if (self && self->m_services->windows)
+            self->m_services->windows->closeRecordingWindow();
+    };
     s.environment = std::make_unique<ServiceRecordingEnvironment>(
         ServiceRecordingEnvironment::Services{*s.recorder, *s.modes, *s.models, *s.shortcuts, *s.clipboard, *s.state,
                                               s.accessibility.get()},
@@ -390,6 +406,41 @@ void ApplicationDelegate::buildDictation()
         if (self)
             self->closeRecordingWindow();
     });
+    buildWindows();
+}
+
+void ApplicationDelegate::buildWindows()
+{
+    Services& s = *m_services;
+    QPointer<ApplicationDelegate> self(this);
+    // The windows' views, the recorder pill, the meeting window and the agent
+    // companion come with their own areas: until then the windows show
+    // placeholders and the hooks stay empty.
+    ApplicationWindows::Collaborators around;
+    around.recording.setModeChangeShown = [self](bool shown) {
+        if (self)
+            self->setModeChangeShown(shown);
+    };
+    around.recording.setShortcutsActive = [self](const QStringList& names, bool active) {
+        if (!self)
+            return;
+        QList<VLKeyboardShortcutName> shortcuts;
+        for (const QString& name : names)
+            shortcuts << VLKeyboardShortcutName{name};
+        self->m_services->shortcuts->setShortcutsActive(shortcuts, active);
+    };
+    around.endOnboardingShortcutRehearsal = [self] {
+        if (self)
+            self->m_services->shortcuts->endOnboardingRehearsal();
+    };
+    around.recordingViewEnabled = [self] { return self && self->m_services->environment->recordingViewEnabled(); };
+    around.lastDeeplinkActivation = [self]() -> std::optional<QDateTime> {
+        if (!self || !self->m_services->links)
+            return std::nullopt;
+        return self->m_services->links->lastDeeplinkActivation();
+    };
+    s.windows = std::make_unique<ApplicationWindows>(*s.state, s.defaults, s.bus, ApplicationWindows::Views{},
+                                                     std::move(around));
 }
 
 } // namespace velm

@@ -65,6 +65,7 @@ private:
     void buildDictation();
     void buildCompletion();
     void buildHotKeysAndLinks();
+    void buildWindows();
     void registerObservers();
     void handleTranscriptionFailure(const QString& reason);
     void closeRecordingWindow();

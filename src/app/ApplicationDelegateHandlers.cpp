@@ -52,6 +52,13 @@ void ApplicationDelegate::registerObservers()
     observe(notifications::setRecordingWindowType,
             [this](const Notification& note) { applyRecordingWindowType(note.object); });
     observe(notifications::closeRecordingWindow, [this](const Notification&) { closeRecordingWindow(); });
+    observe(notifications::openSettingsWindow,
+            [this](const Notification&) { m_services->windows->showSettingsWindow(); });
+    observe(notifications::openDebugWindow, [this](const Notification&) { m_services->windows->openDebugWindow(); });
+    observe(notifications::showRecordingView,
+            [this](const Notification&) { m_services->windows->presentRecordingView(); });
+    observe(notifications::dismissAgentWindows,
+            [this](const Notification&) { m_services->windows->dismissAgentWindows(); });
     observe(notifications::openHistoryWindow, [this](const Notification&) { m_services->completion->openHistory(); });
 }
 

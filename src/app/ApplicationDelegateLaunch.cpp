@@ -13,6 +13,7 @@
 #include "util/Logger.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace velm {
 
@@ -83,6 +84,11 @@ QCoro::Task<void> ApplicationDelegate::launch()
     buildDictation();
     startRecordingMaintenance();
     registerObservers();
+    // Built ahead, hidden, so that it opens at once when asked for.
+    QTimer::singleShot(2000, this, [self] {
+        if (self)
+            self->m_services->windows->buildSettingsWindowIfNeeded();
+    });
     s.recovery->install();
 
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
@@ -103,7 +109,8 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
 
 void ApplicationDelegate::runOnboardingDecision()
 {
-    // The onboarding window is not part of this build yet.
+    // The onboarding view is not part of this build yet: an empty onboarding
+    // window could never be completed, so it is not shown.
     if (LaunchPreferences::onboardingNeeded(m_services->defaults))
         logMessage("Onboarding not completed; no onboarding window in this build");
 }

@@ -6,6 +6,7 @@
 #include "accessibility/AxManager.h"
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationState.h"
+#include "app/ApplicationWindows.h"
 #include "app/ClipboardPasteAdapter.h"
 #include "app/DeepLinkHandler.h"
 #include "app/DictationAdapters.h"
@@ -229,6 +230,9 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<ServiceDeepLinkEnvironment> linkEnvironment;
     std::unique_ptr<DeepLinkHandler> links;
     std::unique_ptr<ExceptionRecovery> recovery;
+
+    // The application's own windows.
+    std::unique_ptr<ApplicationWindows> windows;
 
     /// The display state saved while the mode switcher is open.
     std::optional<std::optional<ApplicationState::DisplayState>> displayStateBeforeModeSwitch;

@@ -1,5 +1,6 @@
 #include "app/RecordingWindowController.h"
 
+#include "app/AgentWindowPorts.h"
 #include "app/ApplicationState.h"
 #include "app/FloatingPanel.h"
 #include "app/WindowPlacement.h"
@@ -10,6 +11,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+
+#include <cmath>
 
 namespace velm {
 
@@ -34,6 +38,31 @@ std::optional<int> storedInt(const UserDefaults& defaults, const char* key)
     bool ok = false;
     const int number = value.toInt(&ok);
     return value.isValid() && ok ? std::optional(number) : std::nullopt;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString displayStateText(std::optional<ApplicationState::DisplayState> state)
+{
+    using DisplayState = ApplicationState::DisplayState;
+    if (!state)
+        return QStringLiteral("nil");
+    switch (*state) {
+    case DisplayState::modeSwitch: return QStringLiteral("modeSwitch");
+    case DisplayState::resultText: return QStringLiteral("resultText");
+    case DisplayState::cancelRecording: return QStringLiteral("cancelRecording");
+    case DisplayState::agentPendingSend: return QStringLiteral("agentPendingSend");
+    }
+    return QStringLiteral("nil");
+}
+
+void orderFront(QWidget& window)
+{
+    window.show();
+    window.raise();
 }
 
 } // namespace
@@ -70,10 +99,9 @@ void RecordingWindowController::presentRecordingView()
         return; // the recorder pill stands in for the window
     if (m_state.isMinimized() && !m_state.alwaysShowMiniRecorder() && m_hooks.hideRecorderPill)
         m_hooks.hideRecorderPill();
-    logMessage("[RecordingView] presentRecordingView — displayState=" +
-               (m_state.displayState() ? QString::number(int(*m_state.displayState())) : QStringLiteral("nil")) +
+    logMessage("[RecordingView] presentRecordingView — displayState=" + displayStateText(m_state.displayState()) +
                " recordingState=" + QString::number(int(m_state.recordingState())) +
-               " windowExists=" + (m_window ? "true" : "false"));
+               " windowExists=" + boolText(bool(m_window)));
     postTo(this, [this] { showRecordingWindow(); });
 }
 
@@ -82,16 +110,30 @@ void RecordingWindowController::showRecordingWindow()
     if (m_state.isOnboardingPresented)
         return;
     if (!m_window) {
-        createRecordingWindow().present(false);
+        FloatingPanel& window = createRecordingWindow();
+        window.setWindowOpacity(1);
+        window.present(false);
+        logMessage("[RecordingView] built new window — isVisible=" + boolText(window.isVisible()) +
+                   " alpha=" + QString::number(window.windowOpacity()));
     } else {
+        const bool wasVisible = m_window->isVisible();
+        const double previousAlpha = m_window->windowOpacity();
+        m_window->setWindowOpacity(1);
         const QList<ScreenArea> screens = screenAreas();
         // A screen may have gone since the window was last shown.
         if (WindowPlacement::isFrameOffScreen(m_window->geometry(), screens))
             m_window->move(WindowPlacement::keepOnScreen(m_window->geometry(), screens, primaryScreenIndex()));
         m_window->present(false);
+        logMessage("[RecordingView] showed existing window — wasVisible=" + boolText(wasVisible) +
+                   " prevAlpha=" + QString::number(previousAlpha) + " isVisible=" + boolText(m_window->isVisible()) +
+                   " alpha=" + QString::number(m_window->windowOpacity()));
     }
     m_state.isRecordingWindowVisible = true;
     emit windowShown();
+    if (m_state.displayState() == ApplicationState::DisplayState::agentPendingSend)
+        prepareChatSurfaceMeasurement();
+    else
+        hideChatSurface();
 }
 
 void RecordingWindowController::closeRecordingWindow()
@@ -104,18 +146,137 @@ void RecordingWindowController::closeRecordingWindow()
         });
         return;
     }
-    if (m_hooks.setShortcutsActive)
-        m_hooks.setShortcutsActive({QStringLiteral("actionSubmit")}, false);
-    if (!m_window)
+    if (!m_window) {
+        hideChatSurface();
+        setShortcutActive(QStringLiteral("actionSubmit"), false);
         return;
+    }
+    const auto displayState = m_state.displayState();
+    const bool agentPending = displayState == ApplicationState::DisplayState::agentPendingSend;
+    // An answer on its way to the waiting agent keeps the window open.
+    if (agentPending && m_hooks.agentSessions && m_hooks.agentSessions->resolvePendingRequestForClose() == 0)
+        return;
+    setShortcutActive(QStringLiteral("actionSubmit"), false);
     saveRecordingWindowPosition();
-    m_window->hide();
-    m_state.isRecordingWindowVisible = false;
+    if (m_chatSurface && m_chatSurface->window().isVisible()) {
+        dismissAgentWindows();
+    } else {
+        m_window->hide();
+        hideChatSurface();
+        m_state.isRecordingWindowVisible = false;
+    }
     if (m_hooks.setModeChangeShown)
         m_hooks.setModeChangeShown(false);
+    // A dictation over a displayed agent request gives the request back afterwards.
+    if (!agentPending && m_hooks.agentSessions) {
+        const QString displayed = m_hooks.agentSessions->displayedSessionId();
+        if (!displayed.isEmpty() && m_hooks.agentSessions->activeSessionIds().contains(displayed)) {
+            m_hooks.agentSessions->setPendingShowOnWindowClose(false);
+            reshowAgentSessionLater(displayed);
+        }
+    }
+    bringBackRecorderPill();
+}
+
+void RecordingWindowController::reshowAgentSessionLater(const QString& sessionId)
+{
+    QPointer<RecordingWindowController> self(this);
+    QTimer::singleShot(kAgentReshowDelayMs, this, [self, sessionId] {
+        if (!self || !self->m_hooks.agentSessions)
+            return;
+        if (!self->m_hooks.agentSessions->activeSessionIds().contains(sessionId))
+            return;
+        self->m_hooks.agentSessions->showSessionWithLayoutHint(sessionId);
+        if (self->m_hooks.postShowRecordingView)
+            self->m_hooks.postShowRecordingView();
+    });
+}
+
+void RecordingWindowController::bringBackRecorderPill()
+{
     if (m_state.isMinimized() && m_state.alwaysShowMiniRecorder() && !m_state.isOnboardingPresented &&
         m_hooks.showRecorderPill)
         m_hooks.showRecorderPill();
+}
+
+void RecordingWindowController::dismissAgentWindows()
+{
+    if (m_chatSurface)
+        m_chatSurface->window().setWindowOpacity(0);
+    if (m_window)
+        m_window->setWindowOpacity(0);
+    if (m_chatSurface) {
+        m_chatSurface->stopTracking();
+        m_chatSurface->window().hide();
+    }
+    if (m_window)
+        m_window->hide();
+    if (m_chatSurface)
+        m_chatSurface->resetFadeIn();
+    saveRecordingWindowPosition();
+    m_state.isRecordingWindowVisible = false;
+    QPointer<RecordingWindowController> self(this);
+    QTimer::singleShot(kWidthResetDelayMs, this, [self] {
+        if (self && (!self->m_window || !self->m_window->isVisible()))
+            self->resetRecordingWindowWidth();
+    });
+    if (m_hooks.setShortcutsActive)
+        m_hooks.setShortcutsActive({QStringLiteral("cancelRecording"), QStringLiteral("actionSubmit")}, false);
+}
+
+void RecordingWindowController::prepareChatSurfaceMeasurement()
+{
+    if (m_state.isOnboardingPresented)
+        return;
+    if (m_state.displayState() != ApplicationState::DisplayState::agentPendingSend) {
+        hideChatSurface();
+        return;
+    }
+    if (m_hooks.beforeChatSurfaceShown)
+        m_hooks.beforeChatSurfaceShown();
+    if (!m_window || !m_window->isVisible()) {
+        presentRecordingView(); // shows the window, then comes back here
+        return;
+    }
+    showChatSurface();
+}
+
+void RecordingWindowController::showChatSurface()
+{
+    if (!m_chatSurface && m_hooks.makeChatSurface)
+        m_chatSurface = m_hooks.makeChatSurface();
+    if (!m_chatSurface)
+        return; // no agent companion in this build
+    if (m_chatSurface->needsMeasurement()) {
+        logMessage("[ChatSurface] hiding recording window for measurement phase");
+        m_window->setWindowOpacity(0);
+    }
+    m_chatSurface->attach(*m_window);
+    orderFront(m_chatSurface->window());
+}
+
+void RecordingWindowController::hideChatSurface()
+{
+    QPointer<RecordingWindowController> self(this);
+    postTo(this, [self] {
+        if (!self)
+            return;
+        if (ChatSurface* surface = self->m_chatSurface.get()) {
+            surface->detach(true);
+            surface->window().hide();
+            surface->resetFadeIn();
+        }
+        self->resetRecordingWindowWidth();
+    });
+}
+
+void RecordingWindowController::resetRecordingWindowWidth()
+{
+    m_state.setAgentContentWidth(kDefaultWidth);
+    if (m_window && std::abs(m_window->width() - kDefaultWidth) > kWidthTolerance) {
+        m_window->setGeometry(QRect(m_window->pos(), QSize(kDefaultWidth, m_window->height())));
+        m_window->update();
+    }
 }
 
 void RecordingWindowController::saveRecordingWindowPosition()
@@ -124,6 +285,12 @@ void RecordingWindowController::saveRecordingWindowPosition()
         return;
     m_defaults.setValue(QString::fromLatin1(kCoordinateXKey), m_window->x());
     m_defaults.setValue(QString::fromLatin1(kCoordinateYKey), m_window->y());
+}
+
+void RecordingWindowController::setShortcutActive(const QString& name, bool active)
+{
+    if (m_hooks.setShortcutsActive)
+        m_hooks.setShortcutsActive({name}, active);
 }
 
 } // namespace velm

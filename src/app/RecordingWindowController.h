@@ -8,27 +8,42 @@
 
 namespace velm {
 
+class AgentSessionWindows;
 class ApplicationState;
+class ChatSurface;
 class FloatingPanel;
 class UserDefaults;
 class WindowContentProvider;
 
-/// The floating recording window: built hidden once, shown and hidden for
-/// every dictation, its position remembered across starts and kept on
-/// screen when screens change. Main thread only, except closeRecordingWindow.
+/// The floating recording window with the agent's chat surface beside it:
+/// built hidden once, shown and hidden for every dictation, its position
+/// remembered across starts and kept on screen when screens change.
+/// Main thread only, except closeRecordingWindow.
 class RecordingWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr auto kCoordinateXKey = "recordingViewCoordinateX";
     static constexpr auto kCoordinateYKey = "recordingViewCoordinateY";
     static constexpr double kCornerRadius = 24;
+    static constexpr int kDefaultWidth = 429;
+    static constexpr double kWidthTolerance = 0.5;
+    static constexpr int kWidthResetDelayMs = 50;
+    static constexpr int kAgentReshowDelayMs = 300;
 
-    /// What the window needs from the recorder pill, the mode switcher and the shortcuts.
+    /// What the window needs from the recorder pill, the mode switcher, the
+    /// shortcuts and the coding-agent companion. Every member may be empty.
     struct Hooks {
         std::function<void()> showRecorderPill;
         std::function<void()> hideRecorderPill;
         std::function<void(bool shown)> setModeChangeShown;
         std::function<void(const QStringList& names, bool active)> setShortcutsActive;
+        /// Builds the chat surface on first use; none without the agent companion.
+        std::function<std::unique_ptr<ChatSurface>()> makeChatSurface;
+        AgentSessionWindows* agentSessions = nullptr;
+        /// Runs before the chat surface is put beside the recording window.
+        std::function<void()> beforeChatSurfaceShown;
+        /// Posts "showRecordingView".
+        std::function<void()> postShowRecordingView;
     };
 
     RecordingWindowController(ApplicationState& state, UserDefaults& defaults, WindowContentProvider* content,
@@ -42,20 +57,34 @@ public:
     void showRecordingWindow();
     /// Any thread: moves itself to the main thread.
     void closeRecordingWindow();
+    /// Hides the chat surface and the recording window at once.
+    void dismissAgentWindows();
+    /// Puts the chat surface beside the recording window in the agent reply state.
+    void prepareChatSurfaceMeasurement();
+    /// Detaches and hides the chat surface on a later turn.
+    void hideChatSurface();
+    void resetRecordingWindowWidth();
     void saveRecordingWindowPosition();
 
     FloatingPanel* window() const { return m_window.get(); }
+    ChatSurface* chatSurface() const { return m_chatSurface.get(); }
 
 signals:
     /// A window of the application was shown (the application has windows again).
     void windowShown();
 
 private:
+    void setShortcutActive(const QString& name, bool active);
+    void showChatSurface();
+    void reshowAgentSessionLater(const QString& sessionId);
+    void bringBackRecorderPill();
+
     ApplicationState& m_state;
     UserDefaults& m_defaults;
     WindowContentProvider* m_content;
     Hooks m_hooks;
     std::unique_ptr<FloatingPanel> m_window;
+    std::unique_ptr<ChatSurface> m_chatSurface;
 };
 
 } // namespace velm

@@ -59,7 +59,8 @@ QCoro::Task<void> ServiceDeepLinkEnvironment::transcribeFile(const QString&)
 
 void ServiceDeepLinkEnvironment::showSettingsWindow()
 {
-    logMessage("The settings window is not part of this version");
+    if (m_hooks.showSettingsWindow)
+        m_hooks.showSettingsWindow();
 }
 
 void ServiceDeepLinkEnvironment::refreshMenus()

@@ -15,6 +15,7 @@ struct ShellHooks {
     std::function<void(bool)> setModeChangeShown;
     std::function<void()> closeRecordingWindow;
     std::function<void()> refreshMenus;
+    std::function<void()> showSettingsWindow;
 };
 
 /// The hot-key handlers' view of the real services. No recording window or
@@ -37,9 +38,9 @@ private:
     ShellHooks m_hooks;
 };
 
-/// The link handler's view of the real services. File transcription, the
-/// settings window and the coding-agent companion are not part of this
-/// build: those links are logged and do nothing. Main thread only.
+/// The link handler's view of the real services. File transcription and the
+/// coding-agent companion are not part of this build: those links are logged
+/// and do nothing. Main thread only.
 class ServiceDeepLinkEnvironment final : public DeepLinkEnvironment {
 public:
     ServiceDeepLinkEnvironment(RecordingControl& control, ModeManager& modes, ShellHooks hooks)

@@ -54,6 +54,7 @@ inline constexpr QLatin1StringView startTranscribeFromFile{"startTranscribeFromF
 inline constexpr QLatin1StringView openSettingsWindow{"openSettingsWindow"};
 inline constexpr QLatin1StringView openHistoryWindow{"openHistoryWindow"};
 inline constexpr QLatin1StringView openDebugWindow{"openDebugWindow"};
+inline constexpr QLatin1StringView settingsPresented{"settingsPresented"};
 inline constexpr QLatin1StringView toggleErrorTracking{"toggleErrorTracking"};
 inline constexpr QLatin1StringView settingsTabReselected{"settingsTabReselected"};
 inline constexpr QLatin1StringView windowDidMove{"windowDidMove"};

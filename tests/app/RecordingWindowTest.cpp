@@ -1,3 +1,4 @@
+#include "WindowFakes.h"
 #include "app/ApplicationState.h"
 #include "app/FloatingPanel.h"
 #include "app/RecordingWindowController.h"
@@ -96,4 +97,128 @@ TEST_F(RecordingWindowTest, MinimisedRecorderAndOnboardingKeepTheWindowAway)
     state.setIsMinimized(true);
     windows->closeRecordingWindow();
     EXPECT_EQ(pill, QStringList{"show"});
+}
+
+namespace {
+
+struct AgentWindowTest : RecordingWindowTest {
+    FakeAgentSessions agents;
+    QStringList surfaceCalls;
+    bool measure = false;
+    FakeChatSurface* surface = nullptr;
+    QList<QStringList> deactivated;
+    int showRecordingViewPosts = 0;
+
+    std::unique_ptr<RecordingWindowController> agentController()
+    {
+        RecordingWindowController::Hooks hooks;
+        hooks.agentSessions = &agents;
+        hooks.makeChatSurface = [this] {
+            auto made = std::make_unique<FakeChatSurface>(surfaceCalls, measure);
+            surface = made.get();
+            return made;
+        };
+        hooks.setShortcutsActive = [this](const QStringList& names, bool active) {
+            if (!active)
+                deactivated << names;
+        };
+        hooks.postShowRecordingView = [this] { ++showRecordingViewPosts; };
+        return std::make_unique<RecordingWindowController>(state, defaults, &content, hooks);
+    }
+
+    /// Shows the window with the agent's request displayed beside it.
+    void showAgentRequest(RecordingWindowController& windows)
+    {
+        state.setDisplayState(ApplicationState::DisplayState::agentPendingSend);
+        windows.presentRecordingView();
+        spinFor(20);
+    }
+};
+
+} // namespace
+
+TEST_F(AgentWindowTest, TheChatSurfaceSitsBesideTheWindowOnlyInTheAgentReplyState)
+{
+    measure = true;
+    auto windows = agentController();
+    showAgentRequest(*windows);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->panel.isVisible());
+    EXPECT_EQ(surface->tracked, windows->window());
+    // Transparent until the surface has measured its content.
+    EXPECT_EQ(windows->window()->windowOpacity(), 0);
+
+    // Widened for the agent's content, then back to a plain dictation.
+    windows->window()->resize(700, 128);
+    state.setDisplayState(std::nullopt);
+    windows->showRecordingWindow();
+    spinFor(20);
+    EXPECT_FALSE(surface->panel.isVisible());
+    EXPECT_EQ(surface->tracked, nullptr);
+    EXPECT_EQ(windows->window()->windowOpacity(), 1);
+    EXPECT_EQ(windows->window()->width(), 429);
+    EXPECT_EQ(state.agentContentWidth(), 429);
+    EXPECT_TRUE(surfaceCalls.contains("resetFadeIn"));
+}
+
+TEST_F(AgentWindowTest, ClosingOverADisplayedRequestDependsOnWhetherAnAnswerIsOnItsWay)
+{
+    struct Case {
+        int answer;
+        bool windowStays;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
+        SCOPED_TRACE(c.answer);
+        auto windows = agentController();
+        showAgentRequest(*windows);
+        agents.closeAnswer = c.answer;
+        deactivated.clear();
+        windows->window()->move(33, 44);
+        windows->closeRecordingWindow();
+        EXPECT_EQ(windows->window()->isVisible(), c.windowStays);
+        EXPECT_EQ(surface->panel.isVisible(), c.windowStays);
+        EXPECT_EQ(state.isRecordingWindowVisible, c.windowStays);
+        if (!c.windowStays) {
+            EXPECT_EQ(defaults.value(RecordingWindowController::kCoordinateXKey).toInt(), 33);
+            EXPECT_TRUE(deactivated.contains(QStringList({"cancelRecording", "actionSubmit"})));
+            EXPECT_TRUE(surfaceCalls.contains("stopTracking"));
+        } else {
+            EXPECT_TRUE(deactivated.isEmpty());
+        }
+    }
+}
+
+TEST_F(AgentWindowTest, ADictationOverADisplayedRequestGivesTheRequestBackAfterItCloses)
+{
+    auto windows = agentController();
+    agents.active = QStringList{"s1"};
+    agents.displayed = "s1";
+    windows->presentRecordingView();
+    spinFor(20);
+    windows->closeRecordingWindow();
+    EXPECT_EQ(agents.closeQueries, 0); // no request was on screen in this window
+    EXPECT_FALSE(agents.pendingShowOnWindowClose);
+    spinFor(100);
+    EXPECT_TRUE(agents.shown.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !agents.shown.isEmpty(); }, 1000));
+    EXPECT_EQ(agents.shown, QStringList{"s1"});
+    EXPECT_EQ(showRecordingViewPosts, 1);
+
+    // A session that ended meanwhile is not shown again.
+    windows->presentRecordingView();
+    spinFor(20);
+    windows->closeRecordingWindow();
+    agents.active.clear();
+    spinFor(400);
+    EXPECT_EQ(agents.shown, QStringList{"s1"});
+    EXPECT_EQ(showRecordingViewPosts, 1);
+}
+
+TEST_F(AgentWindowTest, ClosingWithoutAWindowOnlyHidesTheSurfaceAndTheSubmitShortcut)
+{
+    auto windows = agentController();
+    windows->closeRecordingWindow();
+    EXPECT_EQ(deactivated, QList<QStringList>{QStringList{"actionSubmit"}});
+    EXPECT_EQ(windows->window(), nullptr);
+    EXPECT_FALSE(defaults.contains(RecordingWindowController::kCoordinateXKey));
 }

@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace velm {
 namespace {
@@ -125,6 +129,80 @@ TEST_F(X11LaunchSmokeTest, StartsAnswersALaterInstanceAndQuitsOnSigterm)
     QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
     EXPECT_TRUE(defaults.value("hasLaunchedBefore").toBool());
     EXPECT_TRUE(QFile::exists(m_dir.filePath("data/velmorandine/database/velmorandine.sqlite")));
+}
+
+/// A top-level X window of the application, seen from another client.
+struct MappedWindow {
+    xcb_window_t id = 0;
+    QRect geometry;
+};
+
+/// The viewable top-level window titled `title` on `display`, if any.
+std::optional<MappedWindow> findMappedWindow(xcb_connection_t* connection, const QByteArray& title)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::optional<MappedWindow> found;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        xcb_get_property_reply_t* name = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        const bool titled = name && QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
+                                               xcb_get_property_value_length(name)) == title;
+        if (titled && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+            if (geometry)
+                found = MappedWindow{children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height)};
+            std::free(geometry);
+        }
+        std::free(name);
+        std::free(attributes);
+    }
+    std::free(tree);
+    return found;
+}
+
+TEST_F(X11LaunchSmokeTest, TheSettingsLinkOpensTheSettingsWindowCentredAndFocused)
+{
+    m_application.setProcessEnvironment(m_environment);
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    ASSERT_TRUE(waitForLog("Launch finished", 8000)) << m_log.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(m_environment);
+    second.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://settings")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+
+    xcb_connection_t* connection = xcb_connect(m_xvfb.display().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    std::optional<MappedWindow> settings;
+    ASSERT_TRUE(test::waitUntil([&] { return bool(settings = findMappedWindow(connection, "Settings")); }, 5000))
+        << m_log.toStdString();
+    EXPECT_EQ(settings->geometry.size(), QSize(750, 500));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    EXPECT_NEAR(settings->geometry.center().x(), screen->width_in_pixels / 2, 2);
+    // Opened on the user's request, it takes the keyboard.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+            const bool focused = focus && focus->focus == settings->id;
+            std::free(focus);
+            return focused;
+        },
+        3000));
+    xcb_disconnect(connection);
+
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000));
+    EXPECT_EQ(m_application.exitCode(), 0);
 }
 
 } // namespace

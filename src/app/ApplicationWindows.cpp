@@ -1,0 +1,290 @@
+#include "app/ApplicationWindows.h"
+
+#include "app/AgentWindowPorts.h"
+#include "app/ApplicationState.h"
+#include "app/FloatingPanel.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace velm {
+
+namespace {
+
+constexpr Qt::WindowFlags kSettingsFlags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kOnboardingFlags =
+    Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+
+bool countsAsOpenWindow(const QWidget& widget)
+{
+    if (!widget.isWindow() || !widget.isVisible())
+        return false;
+    // Panels (the recording window, the recorder pill), menus and tips are not the application's windows.
+    switch (widget.windowType()) {
+    case Qt::Tool:
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop: return false;
+    default: return true;
+    }
+}
+
+} // namespace
+
+ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
+                                       Views views, Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_state(state), m_defaults(defaults), m_bus(bus), m_views(std::move(views)),
+      m_collaborators(std::move(collaborators))
+{
+    m_defaults.registerDefaults({{QString::fromLatin1(kCompletedOnboardingKey), false},
+                                 {QString::fromLatin1(kShowApplicationInDockKey), true}});
+    RecordingWindowController::Hooks hooks = m_collaborators.recording;
+    // A link that just arrived brought the application forward for the agent's
+    // request: the settings window must not cover it.
+    hooks.beforeChatSurfaceShown = [this] {
+        if (m_settingsWindow && m_settingsWindow->isVisible() && linkIsRecent())
+            m_settingsWindow->hide();
+    };
+    if (!hooks.postShowRecordingView)
+        hooks.postShowRecordingView = [this] { m_bus.post(QString(notifications::showRecordingView)); };
+    m_recording = std::make_unique<RecordingWindowController>(m_state, m_defaults, m_views.recording, hooks);
+    connect(m_recording.get(), &RecordingWindowController::windowShown, this, [this] { m_allWindowsClosed = false; });
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationWillBecomeActive();
+        });
+        connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &ApplicationWindows::lastWindowClosed);
+    }
+}
+
+ApplicationWindows::~ApplicationWindows()
+{
+    delete m_onboardingWindow.data();
+    delete m_debugWindow.data();
+    for (const QPointer<NormalWindow>& window : std::as_const(m_downloadWindows))
+        delete window.data();
+}
+
+void ApplicationWindows::watch(NormalWindow& window, bool delegated)
+{
+    if (delegated)
+        connect(&window, &NormalWindow::willClose, this, [this](NormalWindow* closing) { windowWillClose(*closing); });
+    connect(&window, &NormalWindow::willClose, this, [this](NormalWindow* closing) {
+        if (!anyWindowOpen(closing))
+            lastWindowClosed();
+    });
+    window.shouldZoom = [this](NormalWindow& asked) { return windowShouldZoom(asked); };
+}
+
+void ApplicationWindows::bringForward(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+    requestActivation(window);
+}
+
+void ApplicationWindows::buildSettingsWindowIfNeeded()
+{
+    if (m_settingsWindow)
+        return;
+    m_settingsWindow = std::make_unique<NormalWindow>(m_views.settings, kSettingsSize, kSettingsFlags);
+    m_settingsWindow->setObjectName(QStringLiteral("SettingsWindow"));
+    m_settingsWindow->setWindowTitle(QCoreApplication::translate("ApplicationWindows", "Settings"));
+    m_settingsWindow->setMinimumSize(kSettingsMinimumSize);
+    watch(*m_settingsWindow, true);
+}
+
+void ApplicationWindows::showSettingsWindow()
+{
+    QPointer<ApplicationWindows> self(this);
+    postTo(this, [self] {
+        if (!self)
+            return;
+        self->buildSettingsWindowIfNeeded();
+        NormalWindow& window = *self->m_settingsWindow;
+        if (!self->m_hasPlacedSettingsWindow) {
+            self->m_hasPlacedSettingsWindow = true;
+            window.centre();
+        }
+        self->m_allWindowsClosed = false;
+        self->bringForward(window);
+        self->m_bus.post(QString(notifications::settingsPresented));
+    });
+}
+
+void ApplicationWindows::showOnboarding()
+{
+    QPointer<ApplicationWindows> self(this);
+    postTo(this, [self] {
+        if (!self)
+            return;
+        if (self->m_onboardingWindow && self->m_onboardingWindow->isVisible()) {
+            self->bringForward(*self->m_onboardingWindow);
+            return;
+        }
+        ApplicationState& state = self->m_state;
+        state.isOnboardingPresented = true;
+        const RecordingWindowController::Hooks& hooks = self->m_collaborators.recording;
+        if (hooks.hideRecorderPill)
+            hooks.hideRecorderPill();
+        if (FloatingPanel* recording = self->m_recording->window())
+            recording->hide();
+        if (ChatSurface* surface = self->m_recording->chatSurface())
+            surface->window().hide();
+        state.isRecordingWindowVisible = false;
+
+        delete self->m_onboardingWindow.data(); // a closed one is built again
+        auto* window = new NormalWindow(self->m_views.onboarding, kOnboardingSize, kOnboardingFlags);
+        window->setObjectName(QStringLiteral("OnboardingWindow"));
+        window->setWindowTitle(QStringLiteral("Velmorandine"));
+        window->setFixedSize(kOnboardingSize);
+        self->watch(*window, true);
+        self->m_onboardingWindow = window;
+        window->centre();
+        self->bringForward(*window);
+        showOnAllWorkspaces(*window);
+        self->m_allWindowsClosed = false;
+    });
+}
+
+void ApplicationWindows::showModelDownloadWindow(const QString& modelID)
+{
+    QPointer<ApplicationWindows> self(this);
+    postTo(this, [self, modelID] {
+        if (!self)
+            return;
+        WindowViewFactory content;
+        if (const auto& factory = self->m_views.modelDownload)
+            content = [factory, modelID](QWidget* window, std::function<void()>) { return factory(window, modelID); };
+        // Every request gets its own window; an earlier one stays open.
+        auto* window = new NormalWindow(content, kToolWindowSize);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("DownloadWindow"));
+        window->setWindowTitle(QCoreApplication::translate("ApplicationWindows", "Download model"));
+        window->onClose = [] {};
+        window->centre();
+        window->setFrameAutosaveName(QString::fromLatin1(kDownloadFrameName), self->m_defaults);
+        self->watch(*window, false);
+        self->m_downloadWindows.removeIf([](const QPointer<NormalWindow>& kept) { return kept.isNull(); });
+        self->m_downloadWindows.append(window);
+        self->m_downloadWindow = window;
+        self->m_allWindowsClosed = false;
+        self->bringForward(*window);
+    });
+}
+
+void ApplicationWindows::openDebugWindow()
+{
+    QPointer<ApplicationWindows> self(this);
+    postTo(this, [self] {
+        if (!self)
+            return;
+        if (!self->m_debugWindow) {
+            auto* window = new NormalWindow(self->m_views.debug, kToolWindowSize, Qt::WindowStaysOnTopHint);
+            window->setObjectName(QStringLiteral("DebugWindow"));
+            window->setWindowTitle(QCoreApplication::translate("ApplicationWindows", "Debug Panel"));
+            // Forgotten when closed; the next open builds it again.
+            window->onClose = [self, window] {
+                if (self && self->m_debugWindow == window)
+                    self->m_debugWindow = nullptr;
+                window->deleteLater();
+            };
+            window->centre();
+            window->setFrameAutosaveName(QString::fromLatin1(kDebugFrameName), self->m_defaults);
+            self->watch(*window, true);
+            if (const QScreen* main = QGuiApplication::primaryScreen()) {
+                const QRect screen = main->geometry();
+                window->move(screen.x() + screen.width() - window->width() - kDebugWindowRightMargin,
+                             screen.y() + screen.height() / 2 - window->height() / 2);
+            }
+            self->m_debugWindow = window;
+        }
+        self->bringForward(*self->m_debugWindow);
+        self->m_allWindowsClosed = false;
+    });
+}
+
+void ApplicationWindows::windowWillClose(NormalWindow& window)
+{
+    logDebug("Closing window", window.objectName());
+    if (&window == m_onboardingWindow.data()) {
+        m_state.isOnboardingPresented = false;
+        if (m_collaborators.endOnboardingShortcutRehearsal)
+            m_collaborators.endOnboardingShortcutRehearsal();
+        const bool viewEnabled = m_collaborators.recordingViewEnabled && m_collaborators.recordingViewEnabled();
+        if (viewEnabled && m_state.isMinimized() && !m_state.isOnboardingPresented &&
+            m_collaborators.recording.showRecorderPill)
+            m_collaborators.recording.showRecorderPill();
+    }
+}
+
+bool ApplicationWindows::windowShouldZoom(const NormalWindow& window) const
+{
+    return &window != m_settingsWindow.get();
+}
+
+bool ApplicationWindows::anyWindowOpen(const QWidget* closing) const
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != closing && countsAsOpenWindow(*widget))
+            return true;
+    }
+    return false;
+}
+
+void ApplicationWindows::lastWindowClosed()
+{
+    // The process keeps running without windows.
+    m_allWindowsClosed = true;
+}
+
+void ApplicationWindows::applicationWillBecomeActive()
+{
+    const bool openPanel = m_collaborators.openPanelShown && m_collaborators.openPanelShown();
+    if (!openPanel && m_defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)) && !meetingWindowVisible() &&
+        m_allWindowsClosed && m_defaults.boolValue(QString::fromLatin1(kShowApplicationInDockKey)) &&
+        m_activationCount > 0) {
+        QPointer<ApplicationWindows> self(this);
+        QTimer::singleShot(kReopenDelayMs, this, [self] {
+            if (self)
+                self->reopenSettingsIfIdle();
+        });
+        m_activationCount = 0;
+    }
+    ++m_activationCount;
+}
+
+void ApplicationWindows::reopenSettingsIfIdle()
+{
+    AgentSessionWindows* agents = m_collaborators.recording.agentSessions;
+    const bool agentAccountsForIt =
+        agents && (agents->agentActivationPending() || !agents->activeSessionIds().isEmpty());
+    if (m_allWindowsClosed && !meetingWindowVisible() && !agentAccountsForIt && !linkIsRecent())
+        showSettingsWindow();
+}
+
+bool ApplicationWindows::linkIsRecent() const
+{
+    if (!m_collaborators.lastDeeplinkActivation)
+        return false;
+    const std::optional<QDateTime> last = m_collaborators.lastDeeplinkActivation();
+    return last && last->isValid() && last->msecsTo(QDateTime::currentDateTimeUtc()) < kRecentLinkMs;
+}
+
+bool ApplicationWindows::meetingWindowVisible() const
+{
+    return m_collaborators.meetingWindowVisible && m_collaborators.meetingWindowVisible();
+}
+
+} // namespace velm

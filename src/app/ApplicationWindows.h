@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/NormalWindow.h"
+#include "app/RecordingWindowController.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velm {
+
+class ApplicationState;
+class NotificationCenter;
+class UserDefaults;
+
+/// The application's own windows: the recording window with the agent's chat
+/// surface, the settings, onboarding, model download and debug windows; what
+/// happens when one closes or is to be maximised, and when the application is
+/// activated while none is open. The views inside come from their areas
+/// through factories; a window without one shows an empty placeholder.
+/// The composition root owns one. Main thread only, except closeRecordingWindow.
+class ApplicationWindows : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize kSettingsSize{750, 500};
+    static constexpr QSize kSettingsMinimumSize{750, 400};
+    static constexpr QSize kOnboardingSize{480, 600};
+    static constexpr QSize kToolWindowSize{750, 900};
+    static constexpr int kDebugWindowRightMargin = 20;
+    static constexpr int kReopenDelayMs = 500;
+    static constexpr qint64 kRecentLinkMs = 2000;
+    static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
+    static constexpr auto kShowApplicationInDockKey = "showApplicationInDock";
+    static constexpr auto kDownloadFrameName = "Download model";
+    static constexpr auto kDebugFrameName = "Debug Panel";
+
+    /// The views of the windows; any may be empty.
+    struct Views {
+        WindowContentProvider* recording = nullptr;
+        WindowViewFactory settings;
+        WindowViewFactory onboarding;
+        WindowViewFactory debug;
+        /// The download view for a model (language "en"; its cancel and
+        /// completion do nothing).
+        std::function<QWidget*(QWidget* window, const QString& modelID)> modelDownload;
+    };
+
+    /// What the windows read and drive around them; any may be empty.
+    struct Collaborators {
+        RecordingWindowController::Hooks recording;
+        std::function<void()> endOnboardingShortcutRehearsal;
+        /// The recording window preference (false while the onboarding is up).
+        std::function<bool()> recordingViewEnabled;
+        std::function<bool()> meetingWindowVisible;
+        /// A file picker of a file transcription is open.
+        std::function<bool()> openPanelShown;
+        /// When the last link arrived; none before the first.
+        std::function<std::optional<QDateTime>()> lastDeeplinkActivation;
+    };
+
+    ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,
+                       Collaborators collaborators, QObject* parent = nullptr);
+    ~ApplicationWindows() override;
+
+    // Recording window and chat surface.
+    RecordingWindowController& recording() { return *m_recording; }
+    void presentRecordingView() { m_recording->presentRecordingView(); }
+    /// Any thread.
+    void closeRecordingWindow() { m_recording->closeRecordingWindow(); }
+    void dismissAgentWindows() { m_recording->dismissAgentWindows(); }
+    void prepareChatSurfaceMeasurement() { m_recording->prepareChatSurfaceMeasurement(); }
+    void hideChatSurface() { m_recording->hideChatSurface(); }
+
+    // The other windows. The show operations run on a later turn.
+    void buildSettingsWindowIfNeeded();
+    void showSettingsWindow();
+    void showOnboarding();
+    void showModelDownloadWindow(const QString& modelID);
+    void openDebugWindow();
+
+    // Platform callbacks.
+    /// The application was activated (connected to the application's state).
+    void applicationWillBecomeActive();
+    /// The last window of the application closed.
+    void lastWindowClosed();
+    void windowWillClose(NormalWindow& window);
+    bool windowShouldZoom(const NormalWindow& window) const;
+
+    bool allWindowsClosed() const { return m_allWindowsClosed; }
+    int activationCount() const { return m_activationCount; }
+    NormalWindow* settingsWindow() const { return m_settingsWindow.get(); }
+    NormalWindow* onboardingWindow() const { return m_onboardingWindow.data(); }
+    NormalWindow* downloadWindow() const { return m_downloadWindow.data(); }
+    NormalWindow* debugWindow() const { return m_debugWindow.data(); }
+
+private:
+    void reopenSettingsIfIdle();
+    bool linkIsRecent() const;
+    bool meetingWindowVisible() const;
+    /// `delegated`: windowWillClose runs for it; every window ends the
+    /// application's open windows when it is the last to close.
+    void watch(NormalWindow& window, bool delegated);
+    void bringForward(QWidget& window);
+    bool anyWindowOpen(const QWidget* closing) const;
+
+    ApplicationState& m_state;
+    UserDefaults& m_defaults;
+    NotificationCenter& m_bus;
+    Views m_views;
+    Collaborators m_collaborators;
+    std::unique_ptr<RecordingWindowController> m_recording;
+    std::unique_ptr<NormalWindow> m_settingsWindow;
+    bool m_hasPlacedSettingsWindow = false;
+    QPointer<NormalWindow> m_onboardingWindow;
+    QPointer<NormalWindow> m_downloadWindow;
+    QList<QPointer<NormalWindow>> m_downloadWindows;
+    QPointer<NormalWindow> m_debugWindow;
+    bool m_allWindowsClosed = true;
+    int m_activationCount = 0;
+};
+
+} // namespace velm
