@@ -22,7 +22,9 @@ void selectRawEvents(Display* display, bool on)
     }
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XFlush(display);
+    // Wait until the server has the selection: a key pressed through another
+    // connection right after start() would otherwise be missed.
+    XSync(display, False);
 }
 
 // X numbers buttons 1 left, 2 middle, 3 right, 4 to 7 scrolling, 8 and up extras.
@@ -57,8 +59,12 @@ bool X11GlobalKeyMonitor::start()
 {
     if (m_xinputOpcode < 0)
         return false;
-    if (!m_running)
+    if (!m_running) {
         selectRawEvents(m_display.get(), true);
+        // The round trip may have queued events the socket notifier will not announce.
+        if (XEventsQueued(m_display.get(), QueuedAlready) > 0)
+            QMetaObject::invokeMethod(this, &X11GlobalKeyMonitor::processPendingEvents, Qt::QueuedConnection);
+    }
     m_running = true;
     return true;
 }
