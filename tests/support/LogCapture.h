@@ -64,6 +64,8 @@ public:
     LogCapture() : m_sink(std::make_shared<CapturedLogLines>()) { Logger::shared().setSinks({m_sink}); }
     ~LogCapture() { Logger::shared().setSinks({}); }
     CapturedLogLines* operator->() const { return m_sink.get(); }
+    QStringList lines() const { return m_sink->lines(); }
+    QStringList linesContaining(const QString& text) const { return lines().filter(text); }
 
 private:
     std::shared_ptr<CapturedLogLines> m_sink;

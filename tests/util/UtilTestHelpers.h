@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LogCapture.h"
 #include "util/CriticalAlert.h"
 #include "util/Logger.h"
 
@@ -12,32 +13,6 @@
 #include <optional>
 
 namespace velm::test {
-
-/// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<Sink>()) { Logger::shared().setSinks({m_sink}); }
-    ~LogCapture() { Logger::shared().setSinks({}); }
-    QStringList lines() const
-    {
-        std::lock_guard lock(m_sink->mutex);
-        return m_sink->lines;
-    }
-    QStringList linesContaining(const QString& text) const { return lines().filter(text); }
-
-private:
-    struct Sink : LogSink {
-        bool isEnabled(LogLevel) const override { return true; }
-        void write(LogLevel, const QString& line, bool) override
-        {
-            std::lock_guard lock(mutex);
-            lines.append(line);
-        }
-        mutable std::mutex mutex;
-        QStringList lines;
-    };
-    std::shared_ptr<Sink> m_sink;
-};
 
 /// Records critical alerts instead of showing them while alive.
 class AlertCapture {
