@@ -51,8 +51,9 @@ set(velm_test_options "$<$<CONFIG:RelWithDebInfo>:${VELM_TEST_OPTIMIZATION}>")
 # once by a small object library and reused by every target of that kind:
 #   qt      targets linking all that velm_util links (src/*, the app, benches)
 #   qttest  their test executables (velm_add_test)
-#   std     plain C++ targets without Qt (libs/*, brontel)
-#   stdtest their test executables
+#   std     plain C++ targets without Qt (libs/*)
+#   json    plain C++ targets linking nlohmann_json (brontel)
+#   stdtest, jsontest  their test executables
 # The headers are those most of our translation units include, counted from
 # the build's dependency lists. A target with its own precompile headers, or
 # with DISABLE_PRECOMPILE_HEADERS set, is left alone, and so is a target with
@@ -63,9 +64,13 @@ set(velm_pch_std_library
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstring> <functional>
   <map> <memory> <mutex> <optional> <set> <span> <sstream> <string> <string_view>
   <unordered_map> <utility> <variant> <vector>)
-# Plain targets: the JSON library (brontel) and ICU strings (the text
-# formatters) are in most of their files.
-set(VELM_PCH_STD_HEADERS ${velm_pch_std_library} <nlohmann/json.hpp> <unicode/uchar.h> <unicode/unistr.h>)
+# Plain targets: ICU strings (the text formatters) are in most of their files.
+set(VELM_PCH_STD_HEADERS ${velm_pch_std_library} <unicode/uchar.h> <unicode/unistr.h>)
+# Plain targets using the JSON library (brontel) get it precompiled as well.
+# It has a kind of its own because GCC redoes the template instantiations a
+# precompiled header leaves pending in every file that uses the header: about
+# a second per file for nlohmann/json, wasted on files that never use it.
+set(VELM_PCH_JSON_HEADERS ${VELM_PCH_STD_HEADERS} <nlohmann/json.hpp>)
 set(VELM_PCH_QT_HEADERS
   ${velm_pch_std_library}
   <QByteArray> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QEventLoop> <QFile>
@@ -74,6 +79,7 @@ set(VELM_PCH_QT_HEADERS
   <QUrlQuery> <QUuid> <QVariant> <QCoroTask>)
 set(VELM_PCH_QTTEST_HEADERS ${VELM_PCH_QT_HEADERS} <gtest/gtest.h> <QTemporaryDir> <QThread>)
 set(VELM_PCH_STDTEST_HEADERS ${VELM_PCH_STD_HEADERS} <gtest/gtest.h>)
+set(VELM_PCH_JSONTEST_HEADERS ${VELM_PCH_JSON_HEADERS} <gtest/gtest.h>)
 
 # GCC uses a precompiled header only where the command-line macros match.
 # libpulse's pkg-config flags define _REENTRANT (a no-op for glibc) for every
@@ -87,6 +93,8 @@ set(VELM_PCH_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
 set(VELM_PCH_QTTEST_LIBS ${VELM_PCH_QT_LIBS} GTest::gtest)
 set(VELM_PCH_STD_LIBS "")
 set(VELM_PCH_STDTEST_LIBS GTest::gtest)
+set(VELM_PCH_JSON_LIBS nlohmann_json::nlohmann_json)
+set(VELM_PCH_JSONTEST_LIBS ${VELM_PCH_JSON_LIBS} GTest::gtest)
 
 # Every library `target` links, directly or through our own libraries.
 function(_velm_linked_libraries target out)
@@ -213,9 +221,15 @@ function(_velm_apply_pch)
         set(all_qt FALSE)
       endif()
     endforeach()
+    set(json FALSE)
+    if(nlohmann_json::nlohmann_json IN_LIST linked)
+      set(json TRUE)
+    endif()
     list(FILTER linked INCLUDE REGEX "^(Qt6|QCoro6)::")
     if(all_qt)
       set(kind qt)
+    elseif(NOT linked AND json)
+      set(kind json)
     elseif(NOT linked)
       set(kind std)
     else()

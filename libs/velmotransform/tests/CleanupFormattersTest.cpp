@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velmotransform {
 namespace {
 
@@ -26,32 +28,31 @@ TEST_P(FillerWordGolden, removesWholeFillerWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(English, FillerWordGolden,
-                         ::testing::Values(FillerCase{"en", "um I think", "I think"},
-                                           FillerCase{"en", "Um, I think", "Um, I think"},
-                                           FillerCase{"en", "UM so Hmm yes", "so yes"},
-                                           FillerCase{"en", "I like it, you know", "I like it, you know"},
-                                           FillerCase{"en", "  one\t\ttwo   three  ", "one two three"},
-                                           FillerCase{"en", "first\n\n  second  ", "first\n\nsecond"},
-                                           FillerCase{"en", "hello\num uh\nbye", "hello\n\nbye"},
-                                           FillerCase{std::nullopt, "uh what", "what"}, FillerCase{"en", "", ""}));
+                         ::testing::ValuesIn(std::vector<FillerCase>{
+                             FillerCase{"en", "um I think", "I think"}, FillerCase{"en", "Um, I think", "Um, I think"},
+                             FillerCase{"en", "UM so Hmm yes", "so yes"},
+                             FillerCase{"en", "I like it, you know", "I like it, you know"},
+                             FillerCase{"en", "  one\t\ttwo   three  ", "one two three"},
+                             FillerCase{"en", "first\n\n  second  ", "first\n\nsecond"},
+                             FillerCase{"en", "hello\num uh\nbye", "hello\n\nbye"},
+                             FillerCase{std::nullopt, "uh what", "what"}, FillerCase{"en", "", ""}}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherLanguages, FillerWordGolden,
-    ::testing::Values(FillerCase{"de", "äh ich ÄHM weiß", "ich weiß"}, FillerCase{"fr", "euh je pense", "je pense"},
-                      FillerCase{"ja", "えー 今日は えっと 晴れ", "今日は 晴れ"},
-                      FillerCase{"ja", "えー今日は", "えー今日は"}, FillerCase{"zh-Hans", "嗯 我 觉得", "我 觉得"},
-                      FillerCase{"zh-Hant", "呃 好", "好"}, FillerCase{"ru", "ээ привет", "привет"},
-                      FillerCase{"tr", "ıı merhaba", "merhaba"}, FillerCase{"pl", "yyy dzień", "dzień"},
-                      FillerCase{"hi", "उम नमस्ते", "नमस्ते"}, FillerCase{"ar", "امم مرحبا", "مرحبا"},
-                      FillerCase{"sv", "öh hej", "hej"}));
+    ::testing::ValuesIn(std::vector<FillerCase>{
+        FillerCase{"de", "äh ich ÄHM weiß", "ich weiß"}, FillerCase{"fr", "euh je pense", "je pense"},
+        FillerCase{"ja", "えー 今日は えっと 晴れ", "今日は 晴れ"}, FillerCase{"ja", "えー今日は", "えー今日は"},
+        FillerCase{"zh-Hans", "嗯 我 觉得", "我 觉得"}, FillerCase{"zh-Hant", "呃 好", "好"},
+        FillerCase{"ru", "ээ привет", "привет"}, FillerCase{"tr", "ıı merhaba", "merhaba"},
+        FillerCase{"pl", "yyy dzień", "dzień"}, FillerCase{"hi", "उम नमस्ते", "नमस्ते"},
+        FillerCase{"ar", "امم مرحبا", "مرحبا"}, FillerCase{"sv", "öh hej", "hej"}}));
 
 // Codes that callers pass for Chinese and regional modes use the base list.
 INSTANTIATE_TEST_SUITE_P(LanguageCodes, FillerWordGolden,
-                         ::testing::Values(FillerCase{"zh", "嗯 我 觉得", "我 觉得"},
-                                           FillerCase{"zh-TW", "呃 好", "好"},
-                                           FillerCase{"de-CH", "ähm grüezi", "grüezi"},
-                                           FillerCase{"nl-BE", "ehm hallo", "hallo"},
-                                           FillerCase{"el", "um  γεια", "um γεια"}));
+                         ::testing::ValuesIn(std::vector<FillerCase>{
+                             FillerCase{"zh", "嗯 我 觉得", "我 觉得"}, FillerCase{"zh-TW", "呃 好", "好"},
+                             FillerCase{"de-CH", "ähm grüezi", "grüezi"}, FillerCase{"nl-BE", "ehm hallo", "hallo"},
+                             FillerCase{"el", "um  γεια", "um γεια"}}));
 
 TEST(FillerWordTransformer, keepsWindowsLineBreaks)
 {
@@ -78,7 +79,7 @@ TEST_P(LowercaseGolden, lowerCasesAllButNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, LowercaseGolden,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<testing::Golden>{
         testing::Golden{"Yesterday I met Anna at Apple in Paris", "yesterday I met Anna at Apple in Paris"},
         testing::Golden{"Send it ASAP", "send it asap"},
         testing::Golden{"My new iPhone and a PhD from McDonald", "my new iPhone and a PhD from McDonald"},
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Golden{"The Monday Meeting With Microsoft Was Moved.", "the Monday meeting with Microsoft was moved."},
         testing::Golden{"ÉCOLE", "école"},
         testing::Golden{"Das Haus ist sehr groß und Anna wohnt dort", "das haus ist sehr groß und Anna wohnt dort"},
-        testing::Golden{"", ""}));
+        testing::Golden{"", ""}}));
 
 } // namespace
 } // namespace velmotransform

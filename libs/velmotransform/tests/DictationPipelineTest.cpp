@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <set>
 #include <string>
 
@@ -42,7 +44,7 @@ TEST_P(DictationPipeline, writesWhatWasMeant)
 
 INSTANTIATE_TEST_SUITE_P(
     Realistic, DictationPipeline,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<Dictation>{
         Dictation{"list",
                   {Transformer::fillerWords, Transformer::list},
                   "um my shopping list number one eggs, number two uh milk and number three bread",
@@ -60,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the docs live at h t t p s colon slash slash example dot dev and pricing is on example dot com "
                   "slash pricing",
                   "the docs live at https://example.dev and pricing is on example.com/pricing"},
-        Dictation{"url with every formatter",
-                  allFormattersWithSpokenPunctuation(),
+        Dictation{"url with every formatter", allFormattersWithSpokenPunctuation(),
                   "the docs live at h t t p s colon slash slash example dot dev and the agenda is at w w w dot "
                   "example dot org slash agenda",
                   "the docs live at https://example.dev and the agenda is at www.example.org/agenda"},
@@ -78,19 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                    Transformer::profanity, Transformer::paragraph},
                   "The build failed again period This is shit period Anyway comma we ship tomorrow period",
                   "The build failed again. This is crap.\n\nAnyway, we ship tomorrow."},
-        Dictation{"emoji",
-                  {Transformer::emoji},
-                  "great work thumbs up and party emoji",
-                  "great work 👍 and 🥳"},
-        Dictation{"times with every formatter",
-                  allFormatters(),
+        Dictation{"emoji", {Transformer::emoji}, "great work thumbs up and party emoji", "great work 👍 and 🥳"},
+        Dictation{"times with every formatter", allFormatters(),
                   "see you at five thirty pm, doors open at seven o'clock or quarter to five",
                   "see you at 5:30 PM, doors open at 7:00 or 4:45"},
-        Dictation{"money and dates with every formatter",
-                  allFormatters(),
+        Dictation{"money and dates with every formatter", allFormatters(),
                   "it costs five dollars or two pounds fifty, due march fifth or the third of may, not january "
                   "ninth twenty twenty four, for 3 people",
-                  "it costs $5 or £2.50, due March 5 or May 3, not January 9, 2024, for three people"}));
+                  "it costs $5 or £2.50, due March 5 or May 3, not January 9, 2024, for three people"}}));
 
 } // namespace
 } // namespace velmotransform

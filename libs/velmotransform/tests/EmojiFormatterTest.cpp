@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -25,30 +27,29 @@ TEST_P(EmojiGolden, replacesSpokenNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Phrases, EmojiGolden,
-    ::testing::Values(Golden{"great thumbs up", "great 👍"}, Golden{"Thumbs Up and THUMBS UP", "👍 and 👍"},
-                      Golden{"face with tears of joy", "😂"}, Golden{"red heart", "❤\uFE0F"},
-                      Golden{"smiling face", "☺"}, Golden{"for all of us", "∀ of us"}, Golden{"hot dog", "🌭"},
-                      // Longer names first: "thumbs up" before "up arrow".
-                      Golden{"thumbs up arrow", "👍 arrow"}, Golden{"up arrow", "⬆"},
-                      Golden{"man elf", "🧝\u200D♂"},
-                      Golden{"family: adult, adult, child, child", "🧑\u200D🧑\u200D🧒\u200D🧒"},
-                      Golden{"japanese “open for business” button", "🈺"},
-                      Golden{"japanese \"open for business\" button", "japanese \"open for business\" button"},
-                      Golden{"hollow circle containing filled circle", "◉"}, Golden{"concentric circles", "◎"},
-                      Golden{"typewriter apostrophe", "'"}, Golden{"low right quotation mark", "„"},
-                      Golden{"em dash and en dash", "— and –"}, Golden{"x mark", "❌"},
-                      // A name ending in a non-word character needs a word character after it.
-                      Golden{"ab button (blood type) here", "ab button (blood type) here"},
-                      Golden{"sad faces", "sad faces"}));
+    ::testing::ValuesIn(std::vector<Golden>{
+        Golden{"great thumbs up", "great 👍"}, Golden{"Thumbs Up and THUMBS UP", "👍 and 👍"},
+        Golden{"face with tears of joy", "😂"}, Golden{"red heart", "❤\uFE0F"}, Golden{"smiling face", "☺"},
+        Golden{"for all of us", "∀ of us"}, Golden{"hot dog", "🌭"},
+        // Longer names first: "thumbs up" before "up arrow".
+        Golden{"thumbs up arrow", "👍 arrow"}, Golden{"up arrow", "⬆"}, Golden{"man elf", "🧝\u200D♂"},
+        Golden{"family: adult, adult, child, child", "🧑\u200D🧑\u200D🧒\u200D🧒"},
+        Golden{"japanese “open for business” button", "🈺"},
+        Golden{"japanese \"open for business\" button", "japanese \"open for business\" button"},
+        Golden{"hollow circle containing filled circle", "◉"}, Golden{"concentric circles", "◎"},
+        Golden{"typewriter apostrophe", "'"}, Golden{"low right quotation mark", "„"},
+        Golden{"em dash and en dash", "— and –"}, Golden{"x mark", "❌"},
+        // A name ending in a non-word character needs a word character after it.
+        Golden{"ab button (blood type) here", "ab button (blood type) here"}, Golden{"sad faces", "sad faces"}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, EmojiGolden,
-    ::testing::Values(Golden{"an apple a day", "an apple a day"}, Golden{"apple emoji", "🍎"},
-                      Golden{"Apple Emoticon", "🍎"}, Golden{"apple   emoji", "🍎"},
-                      Golden{"apple emojis", "apple emojis"}, Golden{"100 emoji", "💯"},
-                      Golden{"1000 emoji", "1000 emoji"}, Golden{"heart emoji", "❤\uFE0F"},
-                      Golden{"backslash emoji", "\\"}, Golden{"star emoji", "⭐"}, Golden{"piñata emoji", "🪅"},
-                      Golden{"zzz emoji yen emoji", "💤 ¥"}, Golden{"t-rex emoji!", "🦖!"}));
+INSTANTIATE_TEST_SUITE_P(Words, EmojiGolden,
+                         ::testing::ValuesIn(std::vector<Golden>{
+                             Golden{"an apple a day", "an apple a day"}, Golden{"apple emoji", "🍎"},
+                             Golden{"Apple Emoticon", "🍎"}, Golden{"apple   emoji", "🍎"},
+                             Golden{"apple emojis", "apple emojis"}, Golden{"100 emoji", "💯"},
+                             Golden{"1000 emoji", "1000 emoji"}, Golden{"heart emoji", "❤\uFE0F"},
+                             Golden{"backslash emoji", "\\"}, Golden{"star emoji", "⭐"}, Golden{"piñata emoji", "🪅"},
+                             Golden{"zzz emoji yen emoji", "💤 ¥"}, Golden{"t-rex emoji!", "🦖!"}}));
 
 std::u32string codePoints(std::string_view utf8)
 {
@@ -64,10 +65,21 @@ std::u32string codePoints(std::string_view utf8)
 // character, except names that everyday emoji use for another character.
 TEST(EmojiTable, valuesMatchTheCharacterNames)
 {
-    const std::set<std::string_view> everydayNames = {
-        "grinning face with smiling eyes", "first quarter moon", "last quarter moon", "man in tuxedo",
-        "black circle", "white circle", "black flag", "white flag", "check mark", "bullseye", "castle", "dagger",
-        "house", "infinity", "sun"};
+    const std::set<std::string_view> everydayNames = {"grinning face with smiling eyes",
+                                                      "first quarter moon",
+                                                      "last quarter moon",
+                                                      "man in tuxedo",
+                                                      "black circle",
+                                                      "white circle",
+                                                      "black flag",
+                                                      "white flag",
+                                                      "check mark",
+                                                      "bullseye",
+                                                      "castle",
+                                                      "dagger",
+                                                      "house",
+                                                      "infinity",
+                                                      "sun"};
     int named = 0;
     for (const auto& rows : {emojiPhraseRows(), emojiWordRows()}) {
         for (const EmojiRow& row : rows) {

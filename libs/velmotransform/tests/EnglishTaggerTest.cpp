@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,28 +46,25 @@ TEST_P(LexicalClassTest, classifiesWordsInContext)
     EXPECT_EQ(tagOf(tagger, GetParam().sentence, GetParam().word, TagScheme::lexicalClass), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(NounOrVerb, LexicalClassTest,
-                         ::testing::Values(TagCase{"Check the tires", "Check", Tag::verb},
-                                           TagCase{"Check the tires", "tires", Tag::noun},
-                                           TagCase{"She wrote a check", "check", Tag::noun},
-                                           TagCase{"They practice daily", "practice", Tag::verb},
-                                           TagCase{"Practice makes perfect", "Practice", Tag::noun},
-                                           TagCase{"a driver's license", "license", Tag::noun},
-                                           TagCase{"I want to practice more", "practice", Tag::verb},
-                                           TagCase{"You should check it", "check", Tag::verb},
-                                           TagCase{"after the practice session", "practice", Tag::noun},
-                                           TagCase{"We always check twice", "check", Tag::verb},
-                                           TagCase{"a quick check", "check", Tag::noun}));
+INSTANTIATE_TEST_SUITE_P(
+    NounOrVerb, LexicalClassTest,
+    ::testing::ValuesIn(std::vector<TagCase>{
+        TagCase{"Check the tires", "Check", Tag::verb}, TagCase{"Check the tires", "tires", Tag::noun},
+        TagCase{"She wrote a check", "check", Tag::noun}, TagCase{"They practice daily", "practice", Tag::verb},
+        TagCase{"Practice makes perfect", "Practice", Tag::noun}, TagCase{"a driver's license", "license", Tag::noun},
+        TagCase{"I want to practice more", "practice", Tag::verb}, TagCase{"You should check it", "check", Tag::verb},
+        TagCase{"after the practice session", "practice", Tag::noun},
+        TagCase{"We always check twice", "check", Tag::verb}, TagCase{"a quick check", "check", Tag::noun}}));
 
 INSTANTIATE_TEST_SUITE_P(
     OtherClasses, LexicalClassTest,
-    ::testing::Values(TagCase{"the cat", "the", Tag::determiner}, TagCase{"in the house", "in", Tag::preposition},
-                      TagCase{"cats and dogs", "and", Tag::conjunction}, TagCase{"we left", "we", Tag::pronoun},
-                      TagCase{"room 42", "42", Tag::number}, TagCase{"he quickly left", "quickly", Tag::adverb},
-                      TagCase{"a beautiful day", "beautiful", Tag::adjective}, TagCase{"you can go", "can", Tag::verb},
-                      TagCase{"open a can", "can", Tag::noun}, TagCase{"I want to go", "to", Tag::particle},
-                      TagCase{"went to school", "to", Tag::preposition},
-                      TagCase{"a zorblax appeared", "zorblax", Tag::noun}));
+    ::testing::ValuesIn(std::vector<TagCase>{
+        TagCase{"the cat", "the", Tag::determiner}, TagCase{"in the house", "in", Tag::preposition},
+        TagCase{"cats and dogs", "and", Tag::conjunction}, TagCase{"we left", "we", Tag::pronoun},
+        TagCase{"room 42", "42", Tag::number}, TagCase{"he quickly left", "quickly", Tag::adverb},
+        TagCase{"a beautiful day", "beautiful", Tag::adjective}, TagCase{"you can go", "can", Tag::verb},
+        TagCase{"open a can", "can", Tag::noun}, TagCase{"I want to go", "to", Tag::particle},
+        TagCase{"went to school", "to", Tag::preposition}, TagCase{"a zorblax appeared", "zorblax", Tag::noun}}));
 
 TEST(EnglishTagger, tagsWhitespaceAndPunctuation)
 {

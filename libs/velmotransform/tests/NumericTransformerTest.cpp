@@ -31,7 +31,7 @@ TEST_P(NumericTransformerGolden, rewritesNumberWords)
 
 INSTANTIATE_TEST_SUITE_P(
     English, NumericTransformerGolden,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<NumberCase>{
         NumberCase{"en", false, "I came first with 3 points", "I came 1st with three points"},
         NumberCase{"en", false, "twenty five", "20 five"}, NumberCase{"en", false, "two hundred", "two 100"},
         NumberCase{"en", true, "twenty five", "20 5"}, NumberCase{"en", true, "one thousand and two", "1 1000 and 2"},
@@ -49,25 +49,25 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"en", false, "March 5, May 3 and May 5, 2024", "March 5, May 3 and May 5, 2024"},
         NumberCase{"en", false, "March 0, march 5, Mar 5, March  5 or Remay 5",
                    "March zero, march five, Mar five, March  five or Remay five"},
-        NumberCase{"en", false, "US 5 or # 5", "US five or # five"}));
+        NumberCase{"en", false, "US 5 or # 5", "US five or # five"}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherLanguages, NumericTransformerGolden,
-    ::testing::Values(NumberCase{"es", false, "el primero y la segunda", "el 1º y la 2ª"},
-                      NumberCase{"es", true, "dos mil", "2 1000"},
-                      NumberCase{"de", false, "der erste Platz mit 3 Punkten", "der 1. Platz mit drei Punkten"},
-                      NumberCase{"de", true, "zwanzig und drei", "20 und 3"},
-                      NumberCase{"it", false, "il primo", "il 1°"}, NumberCase{"sv", false, "andra", "2:a"},
-                      NumberCase{"ru", false, "первый", "1-й"}, NumberCase{"fr", false, "dix-sept", "17"},
-                      NumberCase{"fr", true, "quatre-vingt", "4-20"}, NumberCase{"pl", false, "DRUGI", "2."},
-                      NumberCase{"tr", true, "on iki", "10 2"}, NumberCase{"zh-Hans", true, "一 十", "1 10"},
-                      NumberCase{"ko", false, "5", "오"}));
+INSTANTIATE_TEST_SUITE_P(OtherLanguages, NumericTransformerGolden,
+                         ::testing::ValuesIn(std::vector<NumberCase>{
+                             NumberCase{"es", false, "el primero y la segunda", "el 1º y la 2ª"},
+                             NumberCase{"es", true, "dos mil", "2 1000"},
+                             NumberCase{"de", false, "der erste Platz mit 3 Punkten", "der 1. Platz mit drei Punkten"},
+                             NumberCase{"de", true, "zwanzig und drei", "20 und 3"},
+                             NumberCase{"it", false, "il primo", "il 1°"}, NumberCase{"sv", false, "andra", "2:a"},
+                             NumberCase{"ru", false, "первый", "1-й"}, NumberCase{"fr", false, "dix-sept", "17"},
+                             NumberCase{"fr", true, "quatre-vingt", "4-20"}, NumberCase{"pl", false, "DRUGI", "2."},
+                             NumberCase{"tr", true, "on iki", "10 2"}, NumberCase{"zh-Hans", true, "一 十", "1 10"},
+                             NumberCase{"ko", false, "5", "오"}}));
 
 INSTANTIATE_TEST_SUITE_P(NoTables, NumericTransformerGolden,
-                         ::testing::Values(NumberCase{"ar", true, "three 3", "three 3"},
-                                           NumberCase{"zh", false, "一 5", "一 5"},
-                                           NumberCase{"zh-Hant", true, "十", "十"},
-                                           NumberCase{"en-US", false, "twenty 5", "twenty 5"}));
+                         ::testing::ValuesIn(std::vector<NumberCase>{
+                             NumberCase{"ar", true, "three 3", "three 3"}, NumberCase{"zh", false, "一 5", "一 5"},
+                             NumberCase{"zh-Hant", true, "十", "十"},
+                             NumberCase{"en-US", false, "twenty 5", "twenty 5"}}));
 
 TEST(NumericTransformer, cacheIsSafeFromSeveralThreads)
 {

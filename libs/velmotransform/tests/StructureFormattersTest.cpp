@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velmotransform {
 namespace {
 
@@ -48,7 +50,7 @@ TEST_P(ListGolden, cutsTheTextAtSpokenMarkers)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListGolden,
-    ::testing::Values(
+    ::testing::ValuesIn(std::vector<Golden>{
         Golden{"my plan number one buy milk, number two call mom and number three write the report",
                "my plan\n• buy milk\n• call mom\n• write the report"},
         // One marker is no list.
@@ -61,9 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Later sentences stay with the last item.
         Golden{"bullet one eggs bullet two ham. See you soon.", "• eggs\n• ham. See you soon."},
         // An item of a comma alone becomes an empty bullet; white space alone gives no item.
-        Golden{"number one , number two tea", "• \n• tea"},
-        Golden{"number one number two milk", "• milk"},
-        Golden{"item one apples, and item two pears and", "• apples\n• pears"}));
+        Golden{"number one , number two tea", "• \n• tea"}, Golden{"number one number two milk", "• milk"},
+        Golden{"item one apples, and item two pears and", "• apples\n• pears"}}));
 
 TEST(ListFormatter, runsForEnglishOnly)
 {
