@@ -135,14 +135,6 @@ void ApplicationDelegate::buildServices()
 
     s.keyboard = std::make_unique<KeyboardLayoutManager>(s.keyboardLayout);
     s.keyboardCache = std::make_unique<KeyboardLayoutCache>(*s.keyboard);
-    ShortcutManager::Environment shortcutEnvironment{s.defaults,
-                                                     *s.keyboard,
-                                                     s.globalHotKeys,
-                                                     s.keyMonitor,
-                                                     [] { return std::make_unique<UnavailableFnComboTap>(); },
-                                                     &monotonicSeconds,
-                                                     s.globalHotKeys.isAvailable()};
-    s.shortcuts = std::make_unique<ShortcutManager>(shortcutEnvironment);
     s.focusedElements = std::make_unique<AtspiFocusedElementReader>(s.frontmost);
     s.accessibility =
         std::make_unique<AxManager>(s.frontmost, *s.focusedElements, *s.focusedElements, &s.accessibilityStatus);
@@ -261,6 +253,7 @@ void ApplicationDelegate::buildHotKeysAndLinks()
     s.linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*s.control, *s.modes, hooks);
     s.links =
         std::make_unique<DeepLinkHandler>(*s.linkEnvironment, *s.state, DeepLinkHandler::defaultAgentExchangeFolder());
+    s.hotKeys->registerShortcutHandlers();
 }
 
 ApplicationState& ApplicationDelegate::applicationState()
@@ -308,6 +301,16 @@ void ApplicationDelegate::registerDefaults()
 void ApplicationDelegate::buildDictation()
 {
     Services& s = *m_services;
+    // The shortcut manager grabs its keys as it is made; its handlers are
+    // registered in the same turn of the event loop, so no press is lost.
+    ShortcutManager::Environment shortcutEnvironment{s.defaults,
+                                                     *s.keyboard,
+                                                     s.globalHotKeys,
+                                                     s.keyMonitor,
+                                                     [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                     &monotonicSeconds,
+                                                     s.globalHotKeys.isAvailable()};
+    s.shortcuts = std::make_unique<ShortcutManager>(shortcutEnvironment);
     s.dictationRecorder = std::make_unique<RecorderDictationAdapter>(*s.recorder);
     s.dictationModes = std::make_unique<ModeDictationSource>(*s.modes, *s.models, *s.settings);
     s.voiceModels = std::make_unique<WhisperVoiceModelBackend>(s.folders.applicationSupportFolder(), &s.bus);
@@ -320,11 +323,12 @@ void ApplicationDelegate::buildDictation()
     stageEngines.leases = &s.leases;
     s.stage = std::make_unique<VoiceModelStage>(stageEngines);
     QPointer<ApplicationDelegate> self(this);
-    s.runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
-        *s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage, [self](const QString& reason) {
-            if (self)
-                self->handleTranscriptionFailure(reason);
-        }});
+    s.runServices = std::make_unique<DictationRunServices>(
+        DictationRunServices::Services{*s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage,
+                                       *s.dictationRecorder, s.runState, [self](const QString& reason) {
+                                           if (self)
+                                               self->handleTranscriptionFailure(reason);
+                                       }});
     s.choice = std::make_unique<VoiceModelChoice>(*s.runServices, s.leases, s.clock);
     s.run = std::make_unique<TranscriptionRun>(*s.runServices, *s.choice, s.runState);
 

@@ -106,7 +106,8 @@ void ApplicationDelegate::handleTranscriptionFailure(const QString&)
 void ApplicationDelegate::closeRecordingWindow()
 {
     Services& s = *m_services;
-    s.shortcuts->setShortcutsActive({Name::cancelRecording, Name::actionSubmit}, false);
+    if (s.shortcuts)
+        s.shortcuts->setShortcutsActive({Name::cancelRecording, Name::actionSubmit}, false);
     if (s.environment)
         s.environment->closeRecordingWindow();
 }

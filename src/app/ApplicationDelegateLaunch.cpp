@@ -4,6 +4,7 @@
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
 #include "app/ApplicationServices.h"
+#include "app/LaunchPreferences.h"
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "platform/linux/PulseAudioPlayback.h"
@@ -27,6 +28,11 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),
                                                     [] { return std::make_unique<PulseAudioPlayback>(); });
     startCrashReporterIfEnabled();
+    // The vocabulary runner follows every "settingsUpdated" from now on.
+    s.vocabularyModels = std::make_unique<CatalogVelmovocabModelSource>(*s.models, s.folders);
+    s.vocabularyRunner = std::make_unique<VelmovocabAudioRunner>(VelmovocabAudioRunner::Dependencies{
+        *s.vocabularyModels, defaultVelmovocabAudioEngineFactory(), s.folders.applicationSupportFolder()});
+    s.vocabularyRunner->observeSettings(s.bus);
 
     // Model registry: custom voice models must be known before the modes
     // that use them are loaded and checked, so this load is awaited.
@@ -75,7 +81,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
     if (!s.database->open())
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") + s.database->openError());
     buildDictation();
-    s.hotKeys->registerShortcutHandlers();
     startRecordingMaintenance();
     registerObservers();
     s.recovery->install();
@@ -98,29 +103,14 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
 
 void ApplicationDelegate::runOnboardingDecision()
 {
-    UserDefaults& defaults = m_services->defaults;
-    if (defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)))
-        return;
-    if (defaults.intValue(QString::fromLatin1(kOnboardingProgressKey)) < 1 &&
-        defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey))) {
-        defaults.setValue(QString::fromLatin1(kCompletedOnboardingKey), true);
-        return;
-    }
     // The onboarding window is not part of this build yet.
-    logMessage("Onboarding not completed; no onboarding window in this build");
+    if (LaunchPreferences::onboardingNeeded(m_services->defaults))
+        logMessage("Onboarding not completed; no onboarding window in this build");
 }
 
 void ApplicationDelegate::migrateSoundTheme()
 {
-    UserDefaults& defaults = m_services->defaults;
-    if (defaults.contains(QStringLiteral("soundEffectTheme")))
-        return;
-    if (!defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey)))
-        return;
-    const QVariant enabled = defaults.value(QStringLiteral("enableSoundEffects"));
-    if (enabled.typeId() == QMetaType::Bool && !enabled.toBool())
-        return;
-    defaults.setValue(QStringLiteral("soundEffectTheme"), QStringLiteral("classic"));
+    LaunchPreferences::migrateSoundTheme(m_services->defaults);
 }
 
 void ApplicationDelegate::syncLaunchAtLogin()

@@ -88,6 +88,8 @@
 #include "shell/StatusMenuModel.h"
 #include "shell/StatusMenuSources.h"
 #include "transcription/OpenAICompatibleClient.h"
+#include "transcription/VelmovocabAudioRunner.h"
+#include "transcription/VelmovocabModelSource.h"
 #include "transcription/VoiceModelStage.h"
 #include "util/AppFolders.h"
 #include "util/NotificationCenter.h"
@@ -180,6 +182,10 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<StatusMenuModel> menuModel;
     std::unique_ptr<QtStatusTrayView> trayView;
     std::unique_ptr<StatusItemManager> tray;
+
+    // Vocabulary audio runner.
+    std::unique_ptr<CatalogVelmovocabModelSource> vocabularyModels;
+    std::unique_ptr<VelmovocabAudioRunner> vocabularyRunner;
 
     // Language models.
     std::unique_ptr<ModeManagerActiveModeSource> chatModes;

@@ -134,7 +134,8 @@ QCoro::Task<K4StageResult> CloudVoiceEngines::k4(const std::vector<float>&, QStr
 
 // ---- UnavailableLocalEngines ----
 
-QCoro::Task<EngineTranscript> UnavailableLocalEngines::transcribe(QString, const std::vector<float>&, QString, void*)
+QCoro::Task<EngineTranscript> UnavailableLocalEngines::transcribe(QString, const std::vector<float>&, QString,
+                                                                  std::shared_ptr<CohereLiveLongForm>)
 {
     throw unavailable(QStringLiteral("The local conformer voice model"));
     co_return EngineTranscript{};
@@ -302,9 +303,9 @@ TranscriptPiece DictationRunServices::realtimeTranscript() const
 
 QCoro::Task<std::optional<QByteArray>> DictationRunServices::takeRecordedOpusAudio()
 {
-    // The recorder cannot hand its Ogg Opus stream over yet; the clients
-    // encode the samples themselves.
-    co_return std::nullopt;
+    // Trimmed samples no longer match the recorded stream: the recorder then answers none.
+    auto taking = m_services.recorder.takeRecordedOpusAudio(m_services.runState.silenceRemovalTrimmedSamples);
+    co_return co_await std::move(taking);
 }
 
 QCoro::Task<TranscriptPiece> DictationRunServices::runVoiceModelStage(StageRequest request)

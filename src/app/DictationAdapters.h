@@ -68,7 +68,7 @@ private:
 class UnavailableLocalEngines final : public ConformerTranscriber, public WhisperContextSource {
 public:
     QCoro::Task<EngineTranscript> transcribe(QString modelId, const std::vector<float>& samples, QString language,
-                                             void* longForm) override;
+                                             std::shared_ptr<CohereLiveLongForm> longForm) override;
     QCoro::Task<Detection> transcribeDetectingLanguage(QString modelId, const std::vector<float>& samples,
                                                        QSet<QString> candidates,
                                                        QMap<QString, float> languageLogPrior) override;
@@ -89,6 +89,8 @@ public:
         NotificationCenter& notifications;
         RecordingSessionRegistry& sessions;
         VoiceModelStage& stage;
+        DictationRecorder& recorder;
+        RecordingRunState& runState; ///< Whether the silence removal trimmed this recording's samples.
         /// The run failed: tell the user, end the dictation.
         std::function<void(const QString& reason)> failure;
     };

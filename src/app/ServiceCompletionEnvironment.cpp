@@ -140,6 +140,8 @@ void ServiceCompletionEnvironment::saveLanguageModelResult(const QString& result
 
 std::shared_ptr<VLUIElement> ServiceCompletionEnvironment::focusedElement()
 {
+    // The full snapshot: its placeholder text tells an empty field from one
+    // that holds text, which the cursor context depends on.
     const AccessibleElementPtr element = m_services.focusedElements.focusedAXElement(std::nullopt);
     return element ? VLUIElement::make(element) : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "audio/RecordingState.h"
 #include "catalog/Model.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,11 @@ public:
     virtual void setMixedBufferCallback(SampleSink callback) = 0;
     /// Takes the live Ogg Opus encoder out of the recorder and drops it.
     virtual void dropOpusStreamEncoder() = 0;
+    /// Takes the live Ogg Opus encoder out of the recorder, finishes its
+    /// stream and deletes the file; returns the file's bytes. None without an
+    /// encoder (a second call finds none), on a failure (logged), or when
+    /// `samplesTrimmed` says the samples no longer match the stream.
+    virtual QCoro::Task<std::optional<QByteArray>> takeRecordedOpusAudio(bool samplesTrimmed) = 0;
     /// Creates and attaches a 16 kHz Ogg Opus stream encoder; throws on failure.
     virtual void attachOpusStreamEncoder() = 0;
 };

@@ -33,4 +33,9 @@ QCoro::Task<bool> InputPasteKeys::pasteDidNotLand(FocusedFieldSnapshot snapshot)
     co_return co_await m_confirmation.pasteDidNotLand(std::move(snapshot.element), std::move(snapshot.value));
 }
 
+int InputPasteKeys::pasteSettleMs() const
+{
+    return int(TextTyper::Timing{}.pasteSettle.count());
+}
+
 } // namespace velm

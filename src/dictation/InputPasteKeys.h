@@ -19,6 +19,9 @@ public:
     QCoro::Task<void> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) override;
+    /// The typer's own wait after a clipboard paste: the target asks for the
+    /// clipboard's contents only after it handled the chord.
+    int pasteSettleMs() const override;
 
 private:
     CommandKeystrokes& m_keystrokes;

@@ -30,7 +30,7 @@ QString cleanServerLanguageModelText(const QString& text, bool velmoModeType)
     return cleaned.trimmed();
 }
 
-QCoro::Task<PlainTranscript> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
+QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
                                                    K4ServerDurations& durations)
 {
     K4TranscriptionRequest sent;
@@ -58,20 +58,8 @@ QCoro::Task<PlainTranscript> transcribeWithK4Cloud(K4DictationRequest request, K
     }
     // With the language model on the server, "text" is its answer and
     // "transcription" the speech; without it "text" is the speech.
-    PlainTranscript transcript{request.carried ? result.transcription : result.text, {}};
-    for (const RecordingSegment& segment : result.segments) {
-        PlainSegment plain{segment.text, segment.start, segment.end,     segment.confidence,
-                           std::nullopt, std::nullopt,  segment.language};
-        if (segment.speaker)
-            plain.speaker = *segment.speaker;
-        if (segment.words) {
-            std::vector<PlainWord> words;
-            for (const auto& word : *segment.words)
-                words.push_back({word.text, word.start, word.end});
-            plain.words = std::move(words);
-        }
-        transcript.segments.push_back(std::move(plain));
-    }
+    TranscriptPiece transcript{request.carried ? result.transcription : result.text,
+                               {result.segments.cbegin(), result.segments.cend()}};
     co_return transcript;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "dictation/WhisperCppPath.h"
+#include "dictation/TranscriptPiece.h"
 
 #include <QByteArray>
+#include <QCoroTask>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace velm {
 
@@ -49,7 +52,7 @@ struct K4ServerDurations {
 /// Sends the recording; returns the transcript (never the language model's
 /// text, which reaches the application through the session). Throws the
 /// client's error. Main thread.
-QCoro::Task<PlainTranscript> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
+QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
                                                    K4ServerDurations& durations);
 
 } // namespace velm

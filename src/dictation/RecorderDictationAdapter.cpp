@@ -3,8 +3,20 @@
 #include "audio/OpusOggStreamEncoder.h"
 #include "audio/PcmBuffer.h"
 #include "audio/Recorder.h"
+#include "util/CrashReporter.h"
+#include "util/Logger.h"
+#include "util/SerialExecutor.h"
+
+#include <QFile>
 
 namespace velm {
+
+RecorderDictationAdapter::RecorderDictationAdapter(Recorder& recorder)
+    : m_recorder(recorder), m_fileQueue(std::make_unique<SerialExecutor>(QStringLiteral("com.velmorandine.opusTake")))
+{
+}
+
+RecorderDictationAdapter::~RecorderDictationAdapter() = default;
 
 QCoro::Task<void> RecorderDictationAdapter::startRecording()
 {
@@ -76,6 +88,40 @@ void RecorderDictationAdapter::dropOpusStreamEncoder()
 void RecorderDictationAdapter::attachOpusStreamEncoder()
 {
     m_recorder.setOpusStreamEncoder(std::make_shared<OpusOggStreamEncoder>(16000));
+}
+
+QCoro::Task<std::optional<QByteArray>> RecorderDictationAdapter::takeRecordedOpusAudio(bool samplesTrimmed)
+{
+    // Taken under the recorder's microphone lock: the audio callback never
+    // sees a half-removed encoder, and every block it already handed over is
+    // queued on the encoder before the flush below.
+    std::shared_ptr<OpusOggStreamEncoder> encoder = m_recorder.takeOpusStreamEncoder();
+    if (!encoder)
+        co_return std::nullopt;
+    co_await encoder->flush();
+    auto finishAndRead = [encoder, samplesTrimmed]() -> std::optional<QByteArray> {
+        QString path;
+        try {
+            path = encoder->finish();
+        } catch (const std::exception& error) {
+            // The file stays with the encoder, which deletes it when it goes.
+            logError(QStringLiteral("OpusStreamEncoder.finish failed: ") + QString::fromUtf8(error.what()));
+            crashReporter().captureError(error);
+            return std::nullopt;
+        }
+        std::optional<QByteArray> audio;
+        // Silence removal cut the samples: the stream no longer matches them.
+        if (!samplesTrimmed) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                audio = file.readAll();
+        }
+        encoder->setConsumed(true);
+        QFile::remove(path);
+        return audio;
+    };
+    auto finishing = m_fileQueue->run(std::move(finishAndRead));
+    co_return co_await finishing;
 }
 
 } // namespace velm

@@ -2,14 +2,18 @@
 
 #include "dictation/DictationPorts.h"
 
+#include <memory>
+
 namespace velm {
 
 class Recorder;
+class SerialExecutor;
 
 /// The application's recorder seen through the engine's narrow port.
 class RecorderDictationAdapter final : public DictationRecorder {
 public:
-    explicit RecorderDictationAdapter(Recorder& recorder) : m_recorder(recorder) {}
+    explicit RecorderDictationAdapter(Recorder& recorder);
+    ~RecorderDictationAdapter() override;
     QCoro::Task<void> startRecording() override;
     QCoro::Task<void> stopRecording() override;
     QCoro::Task<void> abortRecording() override;
@@ -23,9 +27,12 @@ public:
     void setMixedBufferCallback(SampleSink callback) override;
     void dropOpusStreamEncoder() override;
     void attachOpusStreamEncoder() override;
+    QCoro::Task<std::optional<QByteArray>> takeRecordedOpusAudio(bool samplesTrimmed) override;
 
 private:
     Recorder& m_recorder;
+    /// Finishing syncs the file to disk: never on the main thread.
+    std::unique_ptr<SerialExecutor> m_fileQueue;
 };
 
 } // namespace velm

@@ -3,7 +3,10 @@
 #include "input/PasteConfirmation.h"
 #include "util/Logger.h"
 
+#include <QCoroTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -72,6 +75,9 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     }
     pending.reset();
 
+    // Writing while the previous paste's target still reads the clipboard
+    // would paste this text twice and lose the earlier one.
+    co_await waitForPasteToSettle();
     m_clipboard.setString(job.text, job.transient);
 
     std::function<void()> delivered = std::exchange(job.delivered, {});
@@ -80,9 +86,11 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
         m_keys.postPasteKeystroke();
+        m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         if (snapshot && co_await m_keys.pasteDidNotLand(*snapshot)) {
             logMessage(QStringLiteral("Paste didn't land in %1, sending Cmd+V again").arg(snapshot->bundleIdentifier));
             m_keys.postPasteKeystroke();
+            m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         }
     }
     if (delivered)
@@ -107,8 +115,19 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         m_pending.reset();
         runRestore(std::move(items));
     });
-    restore->timer->start(job.delayMs);
+    restore->timer->start(std::max(job.delayMs, int(m_pasteReading.remainingTime())));
     m_pending = std::move(restore);
+}
+
+QCoro::Task<void> ResultPaster::waitForPasteToSettle()
+{
+    const qint64 remaining = m_pasteReading.remainingTime();
+    if (remaining <= 0)
+        co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(int(remaining));
+    co_await timer;
 }
 
 void ResultPaster::runRestore(std::vector<PasteboardItem> items)

@@ -3,6 +3,7 @@
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -40,6 +41,9 @@ public:
     virtual std::optional<FocusedFieldSnapshot> captureFocusedEditableField() = 0;
     /// True when the field kept its value and the focus for a quarter second.
     virtual QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) = 0;
+    /// How long after the paste chord the target may still be reading the
+    /// clipboard; the clipboard is not written again before.
+    virtual int pasteSettleMs() const { return 0; }
 };
 
 /// The settings a paste reads when it is asked for.
@@ -88,6 +92,7 @@ private:
     QCoro::Task<void> drain();
     QCoro::Task<void> paste(Job job);
     void runRestore(std::vector<PasteboardItem> items);
+    QCoro::Task<void> waitForPasteToSettle();
 
     PasteClipboard& m_clipboard;
     PasteKeys& m_keys;
@@ -95,6 +100,8 @@ private:
     std::deque<Job> m_jobs;
     bool m_draining = false;
     std::unique_ptr<PendingRestore> m_pending;
+    /// Until then the target of the last paste chord may still read the clipboard.
+    QDeadlineTimer m_pasteReading{0};
 };
 
 } // namespace velm

@@ -188,29 +188,77 @@ QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> s
     QString text;
     std::vector<RecordingSegment> segments;
     const int count = int(chunks.size());
-    for (int i = 0; i < count; ++i) {
-        VoiceModelRequest request;
-        request.samples = std::move(chunks[i].samples);
-        request.fieldText = fieldText;
-        request.vocabulary = co_await transcriptionVocabulary();
-        request.fromFile = fromFile;
-        request.partOfLongRecording = true;
-        VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
-        if (result.error) {
-            // Dropping a chunk would store a transcript with a hole in it.
-            m_host.reportFailure(describe(result.error));
-            co_return;
+    const bool pipelined = !chunks.empty() && m_host.activeMode().voiceModelID == kPipelinedModelID;
+    if (pipelined) {
+        try {
+            co_await m_host.loadConformerModel(kPipelinedModelID);
+        } catch (...) {
+            // Each chunk's transcription loads the model itself if it must.
         }
-        for (auto& segment : mapSegmentsToRecording(result.segments, chunks[i].originalSegments))
-            segments.push_back(std::move(segment));
-        text += QLatin1Char(' ') + result.text;
-        const int progress = int(std::ceil(double(i + 1) / double(count) * 100.0));
-        logMessage(QStringLiteral("Current Chunk: %1/%2, Progress: %3%").arg(i + 1).arg(count).arg(progress));
-        m_host.postProgress(progress);
+    }
+    // Pipelined: chunk i is already being transcribed while chunk i - 1 is
+    // awaited, so at most two chunk tasks exist; results merge in chunk order.
+    std::optional<QCoro::Task<VoiceModelResult>> previous;
+    std::exception_ptr failure;
+    for (int i = 0; i < count && !failure; ++i) {
+        QCoro::Task<VoiceModelResult> current =
+            transcribeChunkSamples(std::move(chunks[i].samples), fieldText, fromFile);
+        std::optional<QCoro::Task<VoiceModelResult>> awaited;
+        int awaitedIndex = i;
+        if (pipelined) {
+            awaited = std::exchange(previous, std::move(current));
+            awaitedIndex = i - 1;
+        } else {
+            awaited.emplace(std::move(current));
+        }
+        if (!awaited)
+            continue;
+        VoiceModelResult result = co_await std::move(*awaited);
+        failure = result.error;
+        if (!failure)
+            mergeChunk(std::move(result), chunks[awaitedIndex], awaitedIndex, count, text, segments);
+    }
+    if (previous) {
+        // Also after a failure: no chunk task outlives the run.
+        VoiceModelResult result = co_await std::move(*previous);
+        if (!failure) {
+            failure = result.error;
+            if (!failure)
+                mergeChunk(std::move(result), chunks[count - 1], count - 1, count, text, segments);
+        }
+    }
+    if (failure) {
+        // Dropping a chunk would store a transcript with a hole in it.
+        m_host.reportFailure(describe(failure));
+        co_return;
     }
     if (m_host.activeMode().diarize)
         segments = co_await m_host.diarize(samples, std::move(segments));
     co_await finishTranscription(text, m_host.nowMs(), std::move(segments), std::nullopt, cancelled);
+}
+
+QCoro::Task<VoiceModelResult> TranscriptionRun::transcribeChunkSamples(std::vector<float> samples,
+                                                                       std::optional<QString> fieldText, bool fromFile)
+{
+    VoiceModelRequest request;
+    request.samples = std::move(samples);
+    request.fieldText = std::move(fieldText);
+    request.vocabulary = co_await transcriptionVocabulary();
+    request.fromFile = fromFile;
+    request.partOfLongRecording = true;
+    VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
+    co_return result;
+}
+
+void TranscriptionRun::mergeChunk(VoiceModelResult result, const ConcatenatedChunk& chunk, int index, int count,
+                                  QString& text, std::vector<RecordingSegment>& segments)
+{
+    for (auto& segment : mapSegmentsToRecording(result.segments, chunk.originalSegments))
+        segments.push_back(std::move(segment));
+    text += QLatin1Char(' ') + result.text;
+    const int progress = int(std::ceil(double(index + 1) / double(count) * 100.0));
+    logMessage(QStringLiteral("Current Chunk: %1/%2, Progress: %3%").arg(index + 1).arg(count).arg(progress));
+    m_host.postProgress(progress);
 }
 
 QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 startedAtMs,

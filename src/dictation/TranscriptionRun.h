@@ -21,6 +21,9 @@ public:
     static constexpr double kHallucinationMargin = 0.01;
     /// The padding the silence removal keeps around speech (200 ms).
     static constexpr qint64 kSilencePadding = 3200;
+    /// The conformer model keeps busy between chunks: its chunks are
+    /// transcribed two at a time.
+    static inline const QString kPipelinedModelID = QStringLiteral("cohere-transcribe-q4");
 
     TranscriptionRun(TranscriptionRunHost& host, VoiceModelTranscriber& transcriber, RecordingRunState& state);
 
@@ -38,6 +41,11 @@ private:
                                                bool fromFile, std::stop_token cancelled);
     QCoro::Task<void> transcribeLongRecording(std::vector<float> samples, std::optional<QString> fieldText,
                                               bool fromFile, std::stop_token cancelled);
+    QCoro::Task<VoiceModelResult> transcribeChunkSamples(std::vector<float> samples, std::optional<QString> fieldText,
+                                                         bool fromFile);
+    /// Adds a chunk's result, mapped onto the recording, and reports progress.
+    void mergeChunk(VoiceModelResult result, const ConcatenatedChunk& chunk, int index, int count, QString& text,
+                    std::vector<RecordingSegment>& segments);
     QCoro::Task<void> finishTranscription(QString text, qint64 startedAtMs, std::vector<RecordingSegment> segments,
                                           std::optional<qint64> durationMs, std::stop_token cancelled);
 

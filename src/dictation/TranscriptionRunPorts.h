@@ -80,6 +80,9 @@ public:
     /// Texts of the frontmost application's UI trees.
     virtual QCoro::Task<QStringList> interfaceTexts() = 0;
     virtual void scheduleVoiceModelUnload() = 0;
+    /// Loads a conformer model by identifier ahead of its chunks; throws on
+    /// failure. Only a head start: without it each chunk loads the model.
+    virtual QCoro::Task<void> loadConformerModel(const QString& id);
     /// Speaker labels over the untrimmed samples; the segments as given when no diarizer is present.
     virtual QCoro::Task<std::vector<RecordingSegment>> diarize(std::vector<float> samples,
                                                                std::vector<RecordingSegment> segments) = 0;

@@ -1,17 +1,12 @@
 #pragma once
 
 #include "catalog/RunnerLeases.h"
+#include "dictation/TranscriptPiece.h"
 #include "dictation/TranscriptionRunPorts.h"
 
 #include <QByteArray>
 
 namespace velm {
-
-/// Text and segments of one transcription.
-struct TranscriptPiece {
-    QString text;
-    std::vector<RecordingSegment> segments;
-};
 
 /// The engines behind the choice, as the dictation engine provides them.
 /// Main thread; each transcribing call throws its engine's error.

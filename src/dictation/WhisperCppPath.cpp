@@ -24,30 +24,7 @@ QString whisperLanguageCode(const QString& code)
     return code;
 }
 
-namespace {
-
-PlainTranscript toPlain(const QString& text, const QList<RecordingSegment>& segments)
-{
-    PlainTranscript plain{text, {}};
-    for (const RecordingSegment& segment : segments) {
-        PlainSegment out{segment.text, segment.start, segment.end,     segment.confidence,
-                         std::nullopt, std::nullopt,  segment.language};
-        if (segment.speaker)
-            out.speaker = *segment.speaker;
-        if (segment.words) {
-            std::vector<PlainWord> words;
-            for (const RecordingWordTiming& word : *segment.words)
-                words.push_back({word.text, word.start, word.end});
-            out.words = std::move(words);
-        }
-        plain.segments.push_back(std::move(out));
-    }
-    return plain;
-}
-
-} // namespace
-
-QCoro::Task<PlainTranscript> transcribeWithWhisperCpp(std::function<WhisperContext*()> context,
+QCoro::Task<TranscriptPiece> transcribeWithWhisperCpp(std::function<WhisperContext*()> context,
                                                       VelmovocabCache& vocabulary, std::vector<float> samples,
                                                       WhisperRunOptions options)
 {
@@ -64,7 +41,7 @@ QCoro::Task<PlainTranscript> transcribeWithWhisperCpp(std::function<WhisperConte
         logDebug(QStringLiteral("[Velmovocab][raw]   \"%1\"").arg(transcription.text));
         logDebug(QStringLiteral("[Velmovocab][final] \"%1\" (text-only pass)").arg(swapped.text));
     }
-    co_return toPlain(swapped.text, swapped.segments);
+    co_return TranscriptPiece{swapped.text, {swapped.segments.cbegin(), swapped.segments.cend()}};
 }
 
 } // namespace velm

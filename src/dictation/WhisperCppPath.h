@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictation/TranscriptPiece.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -12,27 +14,6 @@ namespace velm {
 
 class VelmovocabCache;
 class WhisperContext;
-
-// The transcription clients and the history each define the segment types
-// under the same names, so this path hands its result over in plain types.
-struct PlainWord {
-    QString text;
-    float start = 0;
-    float end = 0;
-};
-struct PlainSegment {
-    QString text;
-    float start = 0;
-    float end = 0;
-    std::optional<float> confidence;
-    std::optional<qint64> speaker;
-    std::optional<std::vector<PlainWord>> words;
-    std::optional<QString> language;
-};
-struct PlainTranscript {
-    QString text;
-    std::vector<PlainSegment> segments;
-};
 
 /// The language's vocabulary phrase, then a space and the field text when
 /// one is given (also when it is empty).
@@ -51,7 +32,7 @@ struct WhisperRunOptions {
 /// Transcribes with the loaded whisper.cpp context (none: empty text), then
 /// swaps spotted vocabulary terms in. Never fails; the caller holds the
 /// whisper.cpp runner lease. Main thread.
-QCoro::Task<PlainTranscript> transcribeWithWhisperCpp(std::function<WhisperContext*()> context,
+QCoro::Task<TranscriptPiece> transcribeWithWhisperCpp(std::function<WhisperContext*()> context,
                                                       VelmovocabCache& vocabulary, std::vector<float> samples,
                                                       WhisperRunOptions options);
 

@@ -1,5 +1,7 @@
 #include "transcription/CohereTranscribeManager.h"
 
+#include "transcription/CohereLiveLongForm.h"
+
 #include "util/Logger.h"
 #include "util/SerialExecutor.h"
 
@@ -33,7 +35,7 @@ std::shared_ptr<ConformerLoader> defaultConformerLoader()
 
 CohereTranscribeManager::CohereTranscribeManager(std::shared_ptr<ConformerLoader> loader)
     : m_loader(std::move(loader)),
-      m_queue(std::make_unique<SerialExecutor>(QStringLiteral("com.brasquelin.velmorandine.cohere-generate")))
+      m_queue(std::make_shared<SerialExecutor>(QStringLiteral("com.brasquelin.velmorandine.cohere-generate")))
 {
 }
 
@@ -165,7 +167,8 @@ CohereTranscribeManager::identifyLanguage(QString modelId, std::vector<float> sa
 }
 
 QCoro::Task<EngineTranscript> CohereTranscribeManager::transcribe(QString modelId, const std::vector<float>& samples,
-                                                                  QString language, void*)
+                                                                  QString language,
+                                                                  std::shared_ptr<CohereLiveLongForm> longForm)
 {
     std::shared_ptr<ConformerRecogniser> model = co_await loaded(modelId);
     if (!model)
@@ -175,7 +178,13 @@ QCoro::Task<EngineTranscript> CohereTranscribeManager::transcribe(QString modelI
         logErrorMessage("[Cohere] unsupported language '" + language + "', falling back to en");
         used = QStringLiteral("en");
     }
-    auto decoding = m_queue->run([model, &samples, used] { return model->generate(samples, used, true, kMaxTokens); });
+    // A live long form made for another model or language is left untouched.
+    std::shared_ptr<CohereLiveLongForm> finishing;
+    if (longForm && longForm->model() == model.get() && longForm->language() == used)
+        finishing = std::move(longForm);
+    auto decoding = m_queue->run([model, finishing, &samples, used] {
+        return finishing ? finishing->finish(samples) : model->generate(samples, used, true, kMaxTokens);
+    });
     const ConformerOutput output = co_await decoding;
     logDebug(QString::asprintf("[Cohere] generate %.0fms, %d tokens (%.1f tok/s), audio %.1fs", output.totalTime * 1000,
                                output.generationTokens, output.generationTokens / std::max(output.totalTime, 0.001),
@@ -203,6 +212,17 @@ CohereTranscribeManager::transcribeDetectingLanguage(QString modelId, const std:
     detection.text = output.text;
     detection.segments = segmentsOf(output);
     co_return detection;
+}
+
+QCoro::Task<std::shared_ptr<CohereLiveLongForm>> CohereTranscribeManager::makeLiveLongForm(QString modelId,
+                                                                                           QString language)
+{
+    std::shared_ptr<ConformerRecogniser> model = co_await loaded(modelId);
+    std::shared_ptr<CohereLiveLongForm> longForm;
+    const QString code = providerLanguageCode(language);
+    if (model && supportedCodes().contains(code))
+        longForm = std::make_shared<CohereLiveLongForm>(std::move(model), code, m_queue);
+    co_return longForm;
 }
 
 QList<RecordingSegment> CohereTranscribeManager::segmentsOf(const ConformerOutput& output)

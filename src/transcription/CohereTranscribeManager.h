@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transcription/ConformerRecogniser.h"
 #include "transcription/VoiceModelEngines.h"
 #include "util/Error.h"
 
@@ -11,46 +12,6 @@
 namespace velm {
 
 class SerialExecutor;
-
-/// The recogniser's own answer to one decode.
-struct ConformerOutput {
-    QString text;
-    struct Segment {
-        QString text;
-        double start = 0;
-        double end = 0;
-    };
-    QList<Segment> segments;
-    std::optional<QString> language;
-    std::optional<float> languageProbability;
-    std::optional<QMap<QString, float>> languageLogProbs;
-    int generationTokens = 0;
-    double totalTime = 0;
-};
-
-/// One loaded conformer recogniser. Called on the manager's queue only.
-class ConformerRecogniser {
-public:
-    virtual ~ConformerRecogniser() = default;
-    struct LanguageScore {
-        QString language;
-        float probability = 0;
-    };
-    virtual QList<LanguageScore> languageScores(const std::vector<float>& samples, const QStringList& candidates) = 0;
-    virtual ConformerOutput generate(const std::vector<float>& samples, const QString& language, bool punctuation,
-                                     int maxTokens) = 0;
-    virtual ConformerOutput transcribeDetectingLanguage(const std::vector<float>& samples,
-                                                        const QStringList& candidates,
-                                                        const QMap<QString, float>& prior, bool punctuation,
-                                                        int maxTokens) = 0;
-};
-
-/// Loads recognisers by model id; throws the load's error.
-class ConformerLoader {
-public:
-    virtual ~ConformerLoader() = default;
-    virtual std::shared_ptr<ConformerRecogniser> load(const QString& modelId) = 0;
-};
 
 /// The build's loader: the recogniser needs Apple silicon, so every load
 /// fails with code 6 "Cohere Transcribe requires Apple Silicon".
@@ -82,11 +43,15 @@ public:
                                                                 QSet<QString> candidates,
                                                                 QMap<QString, float> languageLogPrior);
     QCoro::Task<EngineTranscript> transcribe(QString modelId, const std::vector<float>& samples, QString language,
-                                             void* longForm) override;
+                                             std::shared_ptr<CohereLiveLongForm> longForm) override;
     QCoro::Task<Detection> transcribeDetectingLanguage(QString modelId, const std::vector<float>& samples,
                                                        QSet<QString> candidates,
                                                        QMap<QString, float> languageLogPrior) override;
     QSet<QString> supportedLanguageCodes() const override { return supportedCodes(); }
+    /// A live long form for the loaded model in the language's provider code;
+    /// none when that model is not the loaded one or the language is not
+    /// supported ("auto"). Throws the load's error.
+    QCoro::Task<std::shared_ptr<CohereLiveLongForm>> makeLiveLongForm(QString modelId, QString language);
 
     /// Candidates as provider codes, supported only, ascending.
     static QStringList prepareCandidates(const QSet<QString>& candidates);
@@ -101,7 +66,7 @@ private:
     static QList<RecordingSegment> segmentsOf(const ConformerOutput& output);
 
     std::shared_ptr<ConformerLoader> m_loader;
-    std::unique_ptr<SerialExecutor> m_queue;
+    std::shared_ptr<SerialExecutor> m_queue; ///< Shared with the live long forms.
     mutable std::mutex m_mutex;
     std::shared_ptr<ConformerRecogniser> m_loadedModel;
     QString m_loadedModelId;

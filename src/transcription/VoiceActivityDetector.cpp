@@ -1,6 +1,7 @@
 #include "transcription/VoiceActivityDetector.h"
 
 #include "transcription/WebRtcSpeechProbability.h"
+#include "transcription/whisper/WhisperEngine.h"
 
 #include <algorithm>
 
@@ -26,6 +27,17 @@ std::optional<VoiceActivityDetector> VoiceActivityDetector::create(const VoiceAc
     if (!isValid(config))
         return std::nullopt;
     auto model = WebRtcSpeechProbability::create(config.sampleRate);
+    if (!model)
+        return std::nullopt;
+    return VoiceActivityDetector(config, std::move(model));
+}
+
+std::optional<VoiceActivityDetector> VoiceActivityDetector::createSilero(const VoiceActivityConfig& config,
+                                                                         const QString& modelPath)
+{
+    if (!isValid(config) || config.sampleRate != 16000)
+        return std::nullopt;
+    auto model = loadWhisperSileroModel(modelPath);
     if (!model)
         return std::nullopt;
     return VoiceActivityDetector(config, std::move(model));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -47,6 +47,11 @@ public:
     /// The build's detector (webrtc-audio-processing's voice detection); none
     /// when the configuration is invalid or the backend cannot start.
     static std::optional<VoiceActivityDetector> create(const VoiceActivityConfig& config);
+    /// A detector on whisper.cpp's Silero model in the file at `modelPath`
+    /// (16 kHz only); none when the configuration is invalid, the build has
+    /// no whisper.cpp or the file does not load.
+    static std::optional<VoiceActivityDetector> createSilero(const VoiceActivityConfig& config,
+                                                             const QString& modelPath);
 
     /// Speech segments in time order; empty input gives none without running the model.
     std::vector<SpeechTimestamp> voiceActivitySegments(const std::vector<float>& samples);

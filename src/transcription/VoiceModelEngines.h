@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace velm {
 struct Model;
 struct Mode;
 class WhisperContext;
+class CohereLiveLongForm;
 
 /// Text and segments as a speech engine returns them.
 struct EngineTranscript {
@@ -62,9 +64,11 @@ public:
         QString text;
         QList<RecordingSegment> segments;
     };
-    /// `longForm` is the caller's live long form, handed on untouched (may be null).
+    /// Finishes `longForm` (the dictation's live long form, may be null) when
+    /// it was made for the loaded model and this language, else decodes at once.
     virtual QCoro::Task<EngineTranscript> transcribe(QString modelId, const std::vector<float>& samples,
-                                                     QString language, void* longForm) = 0;
+                                                     QString language,
+                                                     std::shared_ptr<CohereLiveLongForm> longForm) = 0;
     virtual QCoro::Task<Detection> transcribeDetectingLanguage(QString modelId, const std::vector<float>& samples,
                                                                QSet<QString> candidates,
                                                                QMap<QString, float> languageLogPrior) = 0;

@@ -30,7 +30,8 @@ struct VoiceModelStageRequest {
     bool wordTimestamps = false;
     bool silenceGate = false;
     std::optional<LanguageHint> languageHint;
-    void* longForm = nullptr; ///< The dictation's live long form, if any; handed to the conformer route.
+    /// The dictation's live long form, if any; the conformer route finishes it.
+    std::shared_ptr<CohereLiveLongForm> longForm;
     QString leaseLabel;
     ProcessingPriority priority = ProcessingPriority::interactive;
     std::stop_token stop;

@@ -90,6 +90,11 @@ public:
             throw std::runtime_error("encoder");
         encoderAttached = true;
     }
+    QCoro::Task<std::optional<QByteArray>> takeRecordedOpusAudio(bool) override
+    {
+        encoderAttached = false;
+        co_return std::nullopt;
+    }
     /// Audio arriving from the microphone.
     void deliver(const std::vector<float>& samples)
     {

@@ -72,7 +72,9 @@ public:
         return FocusedFieldSnapshot{QStringLiteral("chromium-browser"), nullptr, QStringLiteral("draft")};
     }
     QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot) override { co_return lost; }
+    int pasteSettleMs() const override { return settleMs; }
     FakeClipboard* clipboard = nullptr;
+    int settleMs = 0;
     bool watched = false;
     bool lost = false;
     std::vector<QString> pasted;
@@ -145,6 +147,23 @@ TEST_F(ResultPasterTest, TwoQuickDictationsPasteInOrderAndRestoreTheUsersClipboa
     EXPECT_TRUE(m_paster.hasPendingRestore());
     EXPECT_EQ(m_clipboard.backups, 1);
     settle(300);
+    EXPECT_EQ(m_clipboard.restores, 1);
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
+}
+
+TEST_F(ResultPasterTest, ClipboardIsNotWrittenWhileThePasteTargetMayStillReadIt)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_keys.settleMs = 150;
+    m_settings.restoreClipboardTimeDelay = 0;
+    m_paster.pasteResult(QStringLiteral("first"));
+    m_paster.pasteResult(QStringLiteral("second"));
+    settle(50);
+    // Neither the next text nor the restore replaces "first" yet.
+    EXPECT_EQ(m_keys.pasted, std::vector<QString>{QStringLiteral("first")});
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("first"));
+    settle(400);
+    EXPECT_EQ(m_keys.pasted, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(m_clipboard.restores, 1);
     EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
 }

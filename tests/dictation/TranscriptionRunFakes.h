@@ -44,23 +44,33 @@ public:
         co_await nextTurn();
         if (shortClipFails)
             throw std::runtime_error("model broke");
-        co_return shortClip;
+        std::optional<SpeechSegments> copy = shortClip;
+        co_return copy;
     }
     QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>&) override
     {
         co_await nextTurn();
         if (segmentationFails)
             throw std::runtime_error("segmentation broke");
-        co_return speech;
+        std::optional<SpeechSegments> copy = speech; // `co_return member;` would move it out
+        co_return copy;
     }
     QCoro::Task<SilencePass> silenceRemovalSegments(std::vector<float>) override
     {
         co_await nextTurn();
-        co_return silencePass;
+        SilencePass copy = silencePass;
+        co_return copy;
     }
     QStringList settingsVocabulary() const override { return {QStringLiteral("Velmo")}; }
     QCoro::Task<QStringList> interfaceTexts() override { co_return QStringList{QStringLiteral("Inbox")}; }
     void scheduleVoiceModelUnload() override { ++unloadsScheduled; }
+    QCoro::Task<void> loadConformerModel(const QString& id) override
+    {
+        conformerLoads.push_back(id);
+        co_await nextTurn();
+        if (conformerLoadFails)
+            throw std::runtime_error("no conformer");
+    }
     QCoro::Task<std::vector<RecordingSegment>> diarize(std::vector<float>, std::vector<RecordingSegment> s) override
     {
         for (auto& segment : s)
@@ -91,6 +101,8 @@ public:
     SilencePass silencePass;
     std::shared_ptr<RecordingSession> session;
     int unloadsScheduled = 0;
+    std::vector<QString> conformerLoads;
+    bool conformerLoadFails = false;
     std::vector<QString> delivered;
     std::vector<QString> failures;
     std::vector<int> progress;
@@ -102,13 +114,22 @@ class ScriptedTranscriber final : public VoiceModelTranscriber {
 public:
     QCoro::Task<VoiceModelResult> transcribe(VoiceModelRequest request) override
     {
-        co_await nextTurn();
-        requests.push_back(request);
+        const int index = int(requests.size());
+        requests.push_back(std::move(request));
+        maxInFlight = std::max(maxInFlight, ++inFlight);
+        const int turns = turnsToAnswer ? turnsToAnswer(index) : 1;
+        for (int turn = 0; turn < turns; ++turn)
+            co_await nextTurn();
+        --inFlight;
         if (answer)
-            co_return answer(requests.back(), int(requests.size()) - 1);
+            co_return answer(requests[index], index);
         co_return VoiceModelResult{QStringLiteral("hello world"), {}, nullptr};
     }
     std::function<VoiceModelResult(const VoiceModelRequest&, int index)> answer;
+    /// Event-loop turns until request `index` is answered (1 when unset).
+    std::function<int(int index)> turnsToAnswer;
+    int inFlight = 0;
+    int maxInFlight = 0;
     std::vector<VoiceModelRequest> requests;
 };
 

@@ -292,6 +292,67 @@ TEST_F(TranscriptionRunTest, TwentyMinuteRecordingRunsInChunksWithProgress)
     EXPECT_EQ(m_host.delivered, std::vector<QString>{QStringLiteral("c0 c1 c2 c3")});
 }
 
+TEST_F(TranscriptionRunTest, ConformerChunksRunTwoAtATimeAndMergeInOrder)
+{
+    struct Case {
+        const char* model;
+        bool loadFails;
+        int maxInFlight;
+        std::size_t loads;
+    };
+    const Case cases[] = {
+        {"cohere-transcribe-q4", false, 2, 1},
+        {"cohere-transcribe-q4", true, 2, 1}, // a failed preload is no reason to stop
+        {"parakeet", false, 1, 0},
+    };
+    SpeechSegments speech;
+    for (int i = 0; i < 100; ++i)
+        speech.push_back({double(i) * 192000, double(i) * 192000 + 160000});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.loadFails ? " (load fails)" : ""));
+        ScriptedTranscriber transcriber;
+        RecordingRunState state;
+        TranscriptionRun run{m_host, transcriber, state};
+        m_host.models.emplace(QString::fromLatin1(c.model), makeModel(QString::fromLatin1(c.model), EngineType::mlx));
+        m_host.mode.voiceModelID = QString::fromLatin1(c.model);
+        m_host.speech = speech;
+        m_host.conformerLoadFails = c.loadFails;
+        m_host.conformerLoads.clear();
+        m_host.progress.clear();
+        m_host.delivered.clear();
+        // The first chunk is the slowest: the second finishes before it.
+        transcriber.turnsToAnswer = [](int index) { return index == 0 ? 6 : 2; };
+        transcriber.answer = [](const VoiceModelRequest&, int index) {
+            return VoiceModelResult{QStringLiteral("c%1").arg(index), {}, nullptr};
+        };
+        test::waitForValue([](TranscriptionRun& r) -> QCoro::Task<int> {
+            co_await r.run(std::vector<float>(19'200'000, 0.1f), std::nullopt, false, {});
+            co_return 0;
+        }(run));
+        EXPECT_EQ(transcriber.requests.size(), 4u);
+        EXPECT_EQ(transcriber.maxInFlight, c.maxInFlight);
+        EXPECT_EQ(m_host.conformerLoads.size(), c.loads);
+        EXPECT_EQ(m_host.progress, (std::vector<int>{25, 50, 75, 100}));
+        EXPECT_EQ(m_host.delivered, std::vector<QString>{QStringLiteral("c0 c1 c2 c3")});
+    }
+
+    // A failing chunk while the next one runs: that one is awaited, nothing
+    // further starts, the dictation fails as a whole.
+    m_host.mode.voiceModelID = QStringLiteral("cohere-transcribe-q4");
+    m_host.delivered.clear();
+    m_transcriber.turnsToAnswer = [](int index) { return index == 2 ? 8 : 1; };
+    m_transcriber.answer = [](const VoiceModelRequest&, int index) {
+        if (index == 1)
+            return VoiceModelResult{{}, {}, std::make_exception_ptr(std::runtime_error("timed out"))};
+        return VoiceModelResult{QStringLiteral("part"), {}, nullptr};
+    };
+    run(19'200'000);
+    EXPECT_EQ(m_transcriber.requests.size(), 3u);
+    EXPECT_EQ(m_transcriber.inFlight, 0);
+    EXPECT_TRUE(m_host.delivered.empty());
+    EXPECT_EQ(m_host.failures, std::vector<QString>{QStringLiteral("timed out")});
+}
+
 TEST_F(TranscriptionRunTest, LongRecordingFallsBackOrFailsAsAWhole)
 {
     // No voice-activity model: the whole recording goes in one request.

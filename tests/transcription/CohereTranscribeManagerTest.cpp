@@ -40,6 +40,10 @@ public:
         lastCandidates = candidates;
         return {QStringLiteral("bonjour"), {}, QStringLiteral("fr"), std::nullopt, std::nullopt, 1, 0.1};
     }
+    std::unique_ptr<ConformerIncrementalGenerate> makeIncrementalGenerate(const QString&, bool, int) override
+    {
+        return nullptr; // these tests make no live long form
+    }
 };
 
 class ScriptedLoader final : public ConformerLoader {

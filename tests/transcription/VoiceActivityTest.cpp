@@ -196,6 +196,13 @@ TEST(VoiceActivityConfigTest, InvalidConfigurationsGiveNoDetector)
     EXPECT_TRUE(VoiceActivityDetector::create(kShortClip));
 }
 
+TEST(VoiceActivityConfigTest, SileroDetectorNeedsWhisperAndItsModelFile)
+{
+    // scripts/engine-check runs it on real speech where whisper.cpp is present.
+    EXPECT_FALSE(VoiceActivityDetector::createSilero({11025, 32, 80, 120, 0.5f}, QStringLiteral("silero.bin")));
+    EXPECT_FALSE(VoiceActivityDetector::createSilero(kShortClip, QStringLiteral("/nonexistent/silero.bin")));
+}
+
 TEST(VoiceActivitySegmentation, HysteresisMinimumSilenceAndMinimumSpeech)
 {
     const int window = 512; // 32 ms

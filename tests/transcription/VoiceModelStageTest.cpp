@@ -1,5 +1,9 @@
 #include "transcription/VoiceModelStage.h"
+
+#include "ScriptedConformerRecogniser.h"
+#include "transcription/CohereLiveLongForm.h"
 #include "transcription/WhisperContext.h"
+#include "util/SerialExecutor.h"
 
 #include "processing/RunnerLeaseManager.h"
 #include "support/EventLoop.h"
@@ -68,11 +72,14 @@ public:
     QString lastLanguage;
     QSet<QString> lastCandidates;
     QMap<QString, float> lastPrior;
+    std::shared_ptr<CohereLiveLongForm> lastLongForm;
 
-    QCoro::Task<EngineTranscript> transcribe(QString, const std::vector<float>&, QString language, void*) override
+    QCoro::Task<EngineTranscript> transcribe(QString, const std::vector<float>&, QString language,
+                                             std::shared_ptr<CohereLiveLongForm> longForm) override
     {
         calls << "transcribe";
         lastLanguage = language;
+        lastLongForm = longForm;
         co_return EngineTranscript{QStringLiteral("conformer text"), {{QStringLiteral("conformer text"), 0.5f, 1.25f}}};
     }
     QCoro::Task<Detection> transcribeDetectingLanguage(QString, const std::vector<float>&, QSet<QString> candidates,
@@ -324,7 +331,14 @@ TEST_F(VoiceModelStageTest, ConformerRouteChoosesBetweenFixedLanguageAndDetectio
     EXPECT_EQ(conformer.lastCandidates, (QSet<QString>{"de", "fr"}));
     EXPECT_EQ(conformer.lastPrior.value("fr"), -0.5f);
 
-    run(request("cohere-transcribe-q4"));
+    // The dictation's live long form reaches the recogniser manager.
+    auto recogniser = std::make_shared<test::ScriptedConformerRecogniser>();
+    auto generateQueue = std::make_shared<SerialExecutor>(QStringLiteral("generate"));
+    auto longForm = std::make_shared<CohereLiveLongForm>(recogniser, QStringLiteral("en"), generateQueue);
+    auto fixed = request("cohere-transcribe-q4");
+    fixed.longForm = longForm;
+    run(fixed);
+    EXPECT_EQ(conformer.lastLongForm, longForm);
     EXPECT_EQ(conformer.calls, (QStringList{"transcribe", "detect", "detect", "transcribe"}));
     EXPECT_TRUE(isFree(LocalRunner::mlx));
 }

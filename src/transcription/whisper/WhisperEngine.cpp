@@ -2,13 +2,69 @@
 // is found.
 #include "transcription/whisper/WhisperEngine.h"
 
+#include "transcription/VoiceActivityDetector.h"
+#include "util/Error.h"
+
 #include <ggml-backend.h>
 #include <whisper.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace velm {
 namespace {
+
+// Builds with dynamically loaded ggml backends (Debian's) have no processor
+// backend until they are loaded; loading twice is harmless but slow, so it
+// happens once.
+void loadBackendsOnce()
+{
+    static std::once_flag backends;
+    std::call_once(backends, [] { ggml_backend_load_all(); });
+}
+
+DomainError detectionFailed()
+{
+    return DomainError(QStringLiteral("VoiceActivity"), 1, QStringLiteral("Voice detection failed"));
+}
+
+// Silero gives one probability per window of its own (512 samples at
+// 16 kHz); a caller's window gets the mean of the Silero windows it overlaps.
+class WhisperSileroSpeechProbability final : public SpeechProbabilityModel {
+public:
+    explicit WhisperSileroSpeechProbability(whisper_vad_context* context) : m_context(context) {}
+    ~WhisperSileroSpeechProbability() override { whisper_vad_free(m_context); }
+
+    std::vector<float> probabilities(const float* samples, std::size_t count, int windowSamples) override
+    {
+        if (count == 0 || windowSamples <= 0)
+            return {};
+        if (!whisper_vad_detect_speech(m_context, samples, int(count)))
+            throw detectionFailed();
+        const int n = whisper_vad_n_probs(m_context);
+        const float* silero = whisper_vad_probs(m_context);
+        if (n <= 0 || !silero)
+            throw detectionFailed();
+        const double sileroWindow = double(count) / double(n);
+        const std::size_t windows = (count + std::size_t(windowSamples) - 1) / std::size_t(windowSamples);
+        std::vector<float> result(windows, 0.0f);
+        for (std::size_t i = 0; i < windows; ++i) {
+            const double begin = double(i) * windowSamples;
+            const double end = std::min(double(count), begin + windowSamples);
+            const int first = std::clamp(int(begin / sileroWindow), 0, n - 1);
+            const int last = std::clamp(int((end - 1) / sileroWindow), first, n - 1);
+            double sum = 0;
+            for (int j = first; j <= last; ++j)
+                sum += silero[j];
+            result[i] = float(sum / (last - first + 1));
+        }
+        return result;
+    }
+
+private:
+    whisper_vad_context* m_context;
+};
 
 class WhisperCppEngine final : public WhisperEngine {
 public:
@@ -73,11 +129,7 @@ public:
 
     std::unique_ptr<WhisperEngine> load(const QString& path, bool flashAttention) override
     {
-        // Builds with dynamically loaded ggml backends (Debian's) have no
-        // processor backend until they are loaded; loading twice is harmless
-        // but slow, so it happens once.
-        static std::once_flag backends;
-        std::call_once(backends, [] { ggml_backend_load_all(); });
+        loadBackendsOnce();
         whisper_context_params params = whisper_context_default_params();
         // This build runs on the processor only.
         params.use_gpu = false;
@@ -100,6 +152,19 @@ bool isWhisperLibraryBuilt()
 std::shared_ptr<WhisperLoader> defaultWhisperLoader()
 {
     return std::make_shared<WhisperCppLoader>();
+}
+
+std::unique_ptr<SpeechProbabilityModel> loadWhisperSileroModel(const QString& modelPath, int threads)
+{
+    loadBackendsOnce();
+    whisper_vad_context_params params = whisper_vad_default_context_params();
+    params.n_threads = std::max(1, threads);
+    params.use_gpu = false;
+    const QByteArray file = modelPath.toUtf8();
+    whisper_vad_context* context = whisper_vad_init_from_file_with_params(file.constData(), params);
+    if (!context)
+        return nullptr;
+    return std::make_unique<WhisperSileroSpeechProbability>(context);
 }
 
 } // namespace velm

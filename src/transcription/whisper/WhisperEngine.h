@@ -10,6 +10,8 @@
 
 namespace velm {
 
+class SpeechProbabilityModel;
+
 /// The parameters of one full whisper.cpp run that this program sets; every
 /// other field keeps the library's greedy defaults.
 struct WhisperRunParams {
@@ -68,5 +70,10 @@ bool isWhisperLibraryBuilt();
 
 /// The build's loader: whisper.cpp's, or a stand-in whose loads all fail.
 std::shared_ptr<WhisperLoader> defaultWhisperLoader();
+
+/// Speech probabilities from whisper.cpp's Silero voice detection with the
+/// model file at `modelPath` (16 kHz audio only); null when the build has no
+/// whisper.cpp or the file does not load. Any thread.
+std::unique_ptr<SpeechProbabilityModel> loadWhisperSileroModel(const QString& modelPath, int threads = 1);
 
 } // namespace velm

@@ -3,6 +3,8 @@
 // available and callers take their failure path.
 #include "transcription/whisper/WhisperEngine.h"
 
+#include "transcription/VoiceActivityDetector.h"
+
 namespace velm {
 namespace {
 
@@ -23,6 +25,11 @@ bool isWhisperLibraryBuilt()
 std::shared_ptr<WhisperLoader> defaultWhisperLoader()
 {
     return std::make_shared<UnavailableWhisperLoader>();
+}
+
+std::unique_ptr<SpeechProbabilityModel> loadWhisperSileroModel(const QString&, int)
+{
+    return nullptr;
 }
 
 } // namespace velm

@@ -1,0 +1,32 @@
+#include "app/LaunchPreferences.h"
+
+#include "app/ApplicationDelegate.h"
+#include "util/UserDefaults.h"
+
+namespace velm::LaunchPreferences {
+
+bool onboardingNeeded(UserDefaults& defaults)
+{
+    if (defaults.boolValue(QString::fromLatin1(ApplicationDelegate::kCompletedOnboardingKey)))
+        return false;
+    if (defaults.intValue(QString::fromLatin1(ApplicationDelegate::kOnboardingProgressKey)) < 1 &&
+        defaults.boolValue(QString::fromLatin1(ApplicationDelegate::kHasLaunchedBeforeKey))) {
+        defaults.setValue(QString::fromLatin1(ApplicationDelegate::kCompletedOnboardingKey), true);
+        return false;
+    }
+    return true;
+}
+
+void migrateSoundTheme(UserDefaults& defaults)
+{
+    if (defaults.contains(QStringLiteral("soundEffectTheme")))
+        return;
+    if (!defaults.boolValue(QString::fromLatin1(ApplicationDelegate::kHasLaunchedBeforeKey)))
+        return;
+    const QVariant enabled = defaults.value(QStringLiteral("enableSoundEffects"));
+    if (enabled.typeId() == QMetaType::Bool && !enabled.toBool())
+        return;
+    defaults.setValue(QStringLiteral("soundEffectTheme"), QStringLiteral("classic"));
+}
+
+} // namespace velm::LaunchPreferences

@@ -1,0 +1,159 @@
+// Under the Xvfb that the test main starts: a dictation's text reaches a real
+// text field through the clipboard and the paste chord, or typed as keys, and
+// another program's clipboard comes back afterwards.
+#include "cloud/ClipboardManager.h"
+#include "dictation/InputPasteKeys.h"
+#include "dictation/ResultPaster.h"
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/PasteConfirmation.h"
+#include "input/PasteboardItems.h"
+#include "input/TextTyper.h"
+#include "platform/fake/ScriptedFocusedElementReader.h"
+#include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/XTestKeyOutput.h"
+#include "platform/linux/XkbKeyboardLayout.h"
+#include "support/EventLoop.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The paste's clipboard over the application's clipboard manager, as the
+/// application wires it; counts the restores.
+class ManagerPasteClipboard final : public PasteClipboard {
+public:
+    explicit ManagerPasteClipboard(ClipboardManager& manager) : m_manager(manager) {}
+    std::optional<std::vector<PasteboardItem>> backupItems() override { return m_manager.backupItems(true); }
+    void setString(const QString& text, bool transient) override { m_manager.setString(text, transient); }
+    bool isOwnChange() const override { return m_manager.isOwnChange(); }
+    void restoreItems(const std::vector<PasteboardItem>& items) override
+    {
+        ++restores;
+        m_manager.restoreItems(items);
+    }
+    int restores = 0;
+
+private:
+    ClipboardManager& m_manager;
+};
+
+class X11ResultPaster : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}), 0);
+        m_edit.show();
+        m_edit.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &m_edit && m_edit.isActiveWindow(); }));
+        test::spinFor(100);
+        m_settings.restoreClipboardTimeDelay = 0.3;
+    }
+
+    /// Another program (xclip) owns the clipboard with `text`.
+    void userCopies(const QByteArray& text)
+    {
+        const qint64 before = m_pasteboard.changeCount();
+        QProcess owner;
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                     QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+        owner.write(text);
+        owner.closeWriteChannel();
+        // xclip forks a child that keeps the selection; the parent ends at once.
+        ASSERT_TRUE(owner.waitForFinished(5000));
+        ASSERT_TRUE(test::waitUntil([&] { return m_pasteboard.changeCount() != before; }));
+    }
+
+    /// The clipboard as another program reads it.
+    static QByteArray clipboardSeenByOthers()
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                      QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+        // Our own process may serve the request: keep its event loop running.
+        EXPECT_TRUE(test::waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 10000));
+        return reader.readAllStandardOutput();
+    }
+
+    bool restoreDone()
+    {
+        return test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); });
+    }
+
+    QLineEdit m_edit;
+    QtClipboardPasteboard m_pasteboard;
+    ClipboardOwnWrites m_ownWrites{m_pasteboard};
+    ClipboardManager m_manager{m_ownWrites};
+    ManagerPasteClipboard m_clipboard{m_manager};
+    XkbKeyboardLayout m_layout;
+    KeyboardLayoutManager m_keyboard{m_layout};
+    KeyboardLayoutCache m_layoutCache{m_keyboard};
+    XTestKeyOutput m_output;
+    X11ActiveWindow m_activeWindow;
+    CommandKeystrokes m_keystrokes{m_output, m_layoutCache, m_activeWindow};
+    TextTyper m_typer{m_layout, m_output, m_keystrokes, m_ownWrites, TextTyper::Timing{2ms, 100ms}};
+    ScriptedFocusedElementReader m_reader;
+    ChromiumStyleProbe m_probe;
+    PasteConfirmation m_confirmation{m_activeWindow, m_reader, m_probe};
+    InputPasteKeys m_keys{m_keystrokes, m_layoutCache, m_typer, m_confirmation};
+    PasteSettings m_settings;
+    ResultPaster m_paster{m_clipboard, m_keys, [this] { return m_settings; }};
+};
+
+TEST_F(X11ResultPaster, PastedTextLandsAndTheUsersClipboardComesBackAfterTheDelay)
+{
+    userCopies("the user's clipboard");
+    m_paster.pasteResult(QStringLiteral("Grüße from the dictation"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return m_edit.text() == QStringLiteral("Grüße from the dictation"); }))
+        << m_edit.text().toStdString();
+    // Until the delay is over the dictated text stays on the clipboard.
+    EXPECT_TRUE(m_paster.hasPendingRestore());
+    EXPECT_EQ(clipboardSeenByOthers(), QStringLiteral("Grüße from the dictation").toUtf8());
+
+    ASSERT_TRUE(restoreDone());
+    EXPECT_EQ(m_clipboard.restores, 1);
+    EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("the user's clipboard"));
+}
+
+TEST_F(X11ResultPaster, TwoQuickDictationsPasteInOrderAndRestoreTheUsersClipboardOnce)
+{
+    userCopies("copied before both");
+    m_paster.pasteResult(QStringLiteral("first, "));
+    m_paster.pasteResult(QStringLiteral("second"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return m_edit.text() == QStringLiteral("first, second"); }))
+        << m_edit.text().toStdString();
+    ASSERT_TRUE(restoreDone());
+    // The second paste carried over the clipboard the first one saved, not
+    // the first dictation's text.
+    EXPECT_EQ(m_clipboard.restores, 1);
+    EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("copied before both"));
+}
+
+TEST_F(X11ResultPaster, TypingModeTypesTheTextEvenWithoutAutoPaste)
+{
+    userCopies("kept while typing");
+    m_settings.simulateKeypressesEnabled = true;
+    m_settings.autoPaste = false;
+    const QString text = QStringLiteral("Typed key by key (a+b)=c!");
+    m_paster.pasteResult(text);
+
+    ASSERT_TRUE(test::waitUntil([&] { return m_edit.text() == text; }, 20000)) << m_edit.text().toStdString();
+    ASSERT_TRUE(restoreDone());
+    EXPECT_EQ(m_clipboard.restores, 1);
+    EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("kept while typing"));
+}
+
+} // namespace
+} // namespace velm
