@@ -57,8 +57,8 @@ QString DictationRun::start()
     keys = std::make_unique<KeyPresser>(desktop.display());
     if (!keys->isConnected())
         return QStringLiteral("XTest is not available on the display");
-    // The endpoint answers before the launch has finished: the shortcuts are
-    // in place once the application holds their grabs.
+    // The shortcuts are in place once the application holds their grabs (it
+    // takes them in the same turn as it registers their handlers).
     if (!waitUntil([&] { return keys->isGrabbedElsewhere(kToggleKeys) && keys->isGrabbedElsewhere(kPushToTalkKeys); },
                    20000))
         return QStringLiteral("the application never took its global shortcuts\n") + app->log();

@@ -66,6 +66,9 @@ protected:
             10000))
             << "the full-text search finds " << found.size() << " recordings " << error.toStdString();
         EXPECT_TRUE(fullTextSearch(database, QStringLiteral("elephants")).isEmpty());
+
+        ASSERT_TRUE(run.app->isRunning()) << "the application ended\n" << run.diagnosis();
+        EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();
     }
 
     DictationRun run;

@@ -30,12 +30,7 @@ bool VelmorandineProcess::start(int timeoutMs)
     m_logFile.open(QIODevice::WriteOnly | QIODevice::Append);
     if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
         return false;
-    // The endpoint answers before the launch sequence has registered the
-    // shortcut handlers; presses in between would go nowhere.
-    return waitUntil(
-               [&] { return (endpointAnswers() && log().contains(QLatin1String("Launch finished"))) || !isRunning(); },
-               timeoutMs) &&
-           isRunning();
+    return waitUntil([&] { return endpointAnswers() || !isRunning(); }, timeoutMs) && isRunning();
 }
 
 int VelmorandineProcess::stop(int timeoutMs)

@@ -18,8 +18,7 @@ public:
     explicit VelmorandineProcess(const DictationDesktop& desktop);
     ~VelmorandineProcess();
 
-    /// Starts it and waits until its single-instance endpoint answers and it
-    /// has logged the end of its launch sequence.
+    /// Starts it and waits until its single-instance endpoint answers.
     bool start(int timeoutMs = 20000);
     /// SIGTERM, as a session end sends it; its exit code, -1 when it had to be killed.
     int stop(int timeoutMs = 10000);
