@@ -43,6 +43,8 @@ void ApplicationDelegate::registerObservers()
         observe(name, [this](const Notification&) { refreshMenus(); });
     // Toggle, stop, cancel, continue and initialise are observed by recording control itself.
     observe(notifications::modeActiveUpdate, [this](const Notification&) { activeModeDidChange(); });
+    observe(notifications::startTranscribeFromFile,
+            [this](const Notification& note) { startTranscribeFromFile(note.object); });
     observe(notifications::setModeChangeShown, [this](const Notification& note) {
         const bool shown = note.object.typeId() == QMetaType::Bool && note.object.toBool();
         setModeChangeShown(shown);
@@ -60,6 +62,50 @@ void ApplicationDelegate::registerObservers()
     observe(notifications::dismissAgentWindows,
             [this](const Notification&) { m_services->windows->dismissAgentWindows(); });
     observe(notifications::openHistoryWindow, [this](const Notification&) { m_services->completion->openHistory(); });
+}
+
+void ApplicationDelegate::startTranscribeFromFile(const QVariant& object)
+{
+    QPointer<ApplicationDelegate> self(this);
+    const auto transcribe = [self](const QString& path) {
+        if (self)
+            self->transcribeFile(path);
+    };
+    if (object.typeId() == QMetaType::QUrl && object.toUrl().isLocalFile()) {
+        transcribe(object.toUrl().toLocalFile());
+        return;
+    }
+    if (!m_services->filePicker)
+        m_services->filePicker = std::make_unique<TranscribeFilePicker>();
+    m_services->filePicker->chooseFileToTranscribe(transcribe);
+}
+
+QCoro::Task<void> ApplicationDelegate::transcribeFile(QString path)
+{
+    QPointer<ApplicationDelegate> self(this);
+    Services& s = *m_services;
+    if (s.environment->recordingViewEnabled()) {
+        s.shortcuts->setShortcutsActive({Name::cancelRecording}, true);
+        logDebug("Present recording view: Transcribe from file");
+        s.windows->presentRecordingView();
+    }
+    auto loadingVoiceModel = s.readiness->ensureVoiceModelLoaded();
+    const bool voiceModelReady = co_await std::move(loadingVoiceModel);
+    if (!self || !voiceModelReady)
+        co_return;
+    auto preparingLanguageModel = s.readiness->ensureLanguageModelReady();
+    co_await std::move(preparingLanguageModel);
+    if (!self)
+        co_return;
+    try {
+        auto transcribing = s.engine->transcribeAudioFile(path);
+        co_await std::move(transcribing);
+    } catch (const std::exception& error) {
+        // The engine has already discarded the session; the file name stays out of the log.
+        logErrorMessage(QStringLiteral("Transcribing a file failed: ") + QString::fromUtf8(error.what()));
+        if (self)
+            self->closeRecordingWindow();
+    }
 }
 
 void ApplicationDelegate::refreshMenus()
