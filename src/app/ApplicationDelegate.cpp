@@ -126,11 +126,15 @@ void ApplicationDelegate::buildServices()
             [&api, deviceIdentifier] { return toHttpHeaders(api.standardHeaders(deviceIdentifier)); });
     }
     s.appearance = std::make_unique<AppearanceService>(s.defaults, s.bus, &s.colorScheme);
+    s.filesyncService = std::make_unique<FilesyncService>(*s.api, s.http, *s.vault);
+    s.filesync = std::make_unique<FilesyncManager>(*s.filesyncService, *s.account, *s.vault, s.defaults, s.bus,
+                                                   s.filesyncConflictPrompt, s.folders.userDataFolder());
     s.dataFolderRecovery = std::make_unique<DataFolderPermissionRecovery>(s.folders, s.privacy, s.dataFolderAlert,
                                                                           QStringLiteral("velmorandine"));
 
     ModelManager::Dependencies modelDeps{s.defaults, s.bus, s.secureStore, s.folders, s.network};
     modelDeps.organizationPolicy = s.vault.get();
+    modelDeps.fileSync = s.filesync.get();
     modelDeps.productAPIBaseURL = s.api->makeURL(QString());
     modelDeps.signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{}; };
     QPointer<ApplicationDelegate> self(this);
@@ -142,9 +146,12 @@ void ApplicationDelegate::buildServices()
             self->m_services->settings->saveSettings(settings);
     };
     s.models = std::make_unique<ModelManager>(modelDeps);
-    s.settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{s.bus, s.folders});
+    SettingsManager::Dependencies settingsDeps{s.bus, s.folders};
+    settingsDeps.fileSync = s.filesync.get();
+    s.settings = std::make_unique<SettingsManager>(settingsDeps);
     ModeManager::Dependencies modeDeps{s.defaults, s.bus, s.folders, *s.models, *s.settings};
     modeDeps.organizationPolicy = s.vault.get();
+    modeDeps.fileSync = s.filesync.get();
     s.modes = std::make_unique<ModeManager>(modeDeps);
 
     s.database = std::make_unique<DatabaseManager>(DatabaseManager::defaultFilePath(s.folders));
@@ -198,7 +205,10 @@ void ApplicationDelegate::buildServices()
     s.recorderSessions = std::make_unique<HistoryRecorderSessions>(*s.sessions);
     s.recorderModes = std::make_unique<ModeRecorderSource>(*s.modes);
     s.recorderState = std::make_unique<StateRecorderAdapter>(*s.state);
+    s.wake = std::make_unique<ScreenWakeManager>(s.powerInhibitor);
+    s.sleepGuard = std::make_unique<DictationSleepGuard>(*s.wake);
     Recorder::Dependencies recorderDeps;
+    recorderDeps.displaySleep = s.sleepGuard.get();
     recorderDeps.engine = s.audio.get();
     recorderDeps.sessions = s.recorderSessions.get();
     recorderDeps.modes = s.recorderModes.get();
@@ -210,11 +220,10 @@ void ApplicationDelegate::buildServices()
     s.recorder = std::make_unique<Recorder>(recorderDeps);
 
     s.menuModes = std::make_unique<ModeManagerMenuModes>(*s.modes);
-    StatusMenuItem checkForUpdates;
-    checkForUpdates.identifier = QStringLiteral("status.menu.checkForUpdates");
-    checkForUpdates.title = QCoreApplication::translate("menu.application.commands", "Check for Updates...");
-    checkForUpdates.action = StatusMenuAction::checkForUpdates;
-    checkForUpdates.enabled = false; // no updater in this build
+    // Checks only when the user asks; never downloads or runs anything.
+    s.updater = std::make_unique<UpdaterManager>(s.http, s.defaults, QStringLiteral(VELM_VERSION),
+                                                 s.deviceIdentifier.vendorIdentifier());
+    const StatusMenuItem checkForUpdates = s.updater->checkForUpdatesMenuItem();
     s.menuModel =
         std::make_unique<StatusMenuModel>(*s.menuModes, *s.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
     s.trayView = std::make_unique<QtStatusTrayView>();

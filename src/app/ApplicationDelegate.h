@@ -74,6 +74,8 @@ private:
     void startTranscribeFromFile(const QVariant& object);
     QCoro::Task<void> transcribeFile(QString path);
     void startCalendar();
+    /// The user asked for an update check: tells the outcome, offers the download page.
+    QCoro::Task<void> checkForUpdates();
     void closeRecordingWindow();
     void runOnboardingDecision();
     void migrateSoundTheme();

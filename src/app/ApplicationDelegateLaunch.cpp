@@ -67,12 +67,17 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.clipboard->poll();
     s.clipboard->startPolling();
     s.accessibility->start();
+    s.filesync->startIfEnabled();
 
     s.tray->onSelectMode = [self](const Mode& mode) {
         if (!self)
             return;
         self->m_services->modes->selectMode(mode.key);
         self->refreshMenus();
+    };
+    s.tray->onCheckForUpdates = [self] {
+        if (self)
+            self->checkForUpdates();
     };
     s.tray->onQuit = [self] {
         if (self)

@@ -38,6 +38,9 @@
 #include "cloud/AccountManager.h"
 #include "cloud/CalendarService.h"
 #include "cloud/ClipboardManager.h"
+#include "cloud/FilesyncManager.h"
+#include "cloud/FilesyncService.h"
+#include "cloud/MessageBoxConflictPrompt.h"
 #include "cloud/Vault.h"
 #include "database/DatabaseManager.h"
 #include "database/RecordingFolderSync.h"
@@ -69,6 +72,7 @@
 #include "modes/SettingsManager.h"
 #include "platform/DataFolderPermissionRecovery.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
+#include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
 #include "platform/linux/KeychainSecureStore.h"
@@ -90,10 +94,13 @@
 #include "processing/VelmoLLM.h"
 #include "shell/AppearanceService.h"
 #include "shell/DeviceIdentifier.h"
+#include "shell/DictationSleepGuard.h"
 #include "shell/QtStatusTrayView.h"
+#include "shell/ScreenWakeManager.h"
 #include "shell/StatusItemManager.h"
 #include "shell/StatusMenuModel.h"
 #include "shell/StatusMenuSources.h"
+#include "shell/UpdaterManager.h"
 #include "transcription/DeepgramWebSocketManager.h"
 #include "transcription/ElevenLabsWebSocketManager.h"
 #include "transcription/K4Cloud.h"
@@ -129,6 +136,10 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<Vault> vault;
     std::unique_ptr<AccountManager> account;
     std::unique_ptr<K4Cloud> k4;
+    // File sync of the settings, mode and model files (off unless switched on).
+    std::unique_ptr<FilesyncService> filesyncService;
+    MessageBoxConflictPrompt filesyncConflictPrompt;
+    std::unique_ptr<FilesyncManager> filesync;
     PortalColorScheme colorScheme;
     UnavailablePrivacyPermissions privacy;
     MessageBoxDataFolderAlertPresenter dataFolderAlert;
@@ -195,9 +206,14 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<HistoryRecorderSessions> recorderSessions;
     std::unique_ptr<ModeRecorderSource> recorderModes;
     std::unique_ptr<StateRecorderAdapter> recorderState;
+    // The display stays awake while a dictation records.
+    DBusPowerInhibitor powerInhibitor;
+    std::unique_ptr<ScreenWakeManager> wake;
+    std::unique_ptr<DictationSleepGuard> sleepGuard;
     std::unique_ptr<Recorder> recorder;
 
-    // Tray.
+    // Tray and updates.
+    std::unique_ptr<UpdaterManager> updater;
     std::unique_ptr<ModeManagerMenuModes> menuModes;
     std::unique_ptr<StatusMenuModel> menuModel;
     std::unique_ptr<QtStatusTrayView> trayView;
