@@ -22,6 +22,40 @@ namespace velm {
 
 namespace {
 
+HttpHeaders toHttpHeaders(const APIManager::Headers& headers)
+{
+    HttpHeaders converted;
+    for (const auto& [name, value] : headers)
+        converted.append({name.toUtf8(), value.toUtf8()});
+    return converted;
+}
+
+/// A recording session filled from the active mode.
+std::shared_ptr<RecordingSession> makeRecordingSession(ApplicationDelegate::Services& services,
+                                                       RecordingSession::Kind kind, RecordingSession::Source source)
+{
+    const Mode mode = services.modes->activeMode();
+    RecordingSession::Options options;
+    options.kind = kind;
+    options.source = source;
+    options.baseDirectory = services.folders.appSubfolder(QStringLiteral("recordings"));
+    // The recording's start, in the stored format of meta.json (UTC).
+    options.initialMetadata.datetime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    options.initialMetadata.modeName = mode.name;
+    options.initialMetadata.modelKey = mode.voiceModelID;
+    if (const auto model = services.models->voiceModel(mode.voiceModelID))
+        options.initialMetadata.modelName = model->name;
+    options.initialMetadata.languageSelected = mode.language;
+    options.initialMetadata.literalPunctuationEnabled = mode.literalPunctuation;
+    options.initialMetadata.translationEnabled = mode.translateToEnglish;
+    options.initialMetadata.realtimeEnabled = mode.realtimeOutput;
+    options.initialMetadata.systemAudioEnabled = mode.useSystemAudio;
+    options.initialMetadata.applicationContextEnabled = mode.contextFromActiveApplication;
+    options.llmEnabled = mode.usesLanguageModel();
+    return std::make_shared<RecordingSession>(std::move(options), services.metadataWriter, services.repository.get(),
+                                              &services.bus);
+}
+
 double monotonicSeconds()
 {
     static QElapsedTimer clock = [] {
@@ -79,12 +113,28 @@ void ApplicationDelegate::buildServices()
     Services& s = *m_services;
     APIManager::Identity identity;
     identity.appVersion = QStringLiteral(VELM_VERSION);
+    identity.deviceIdentifier = s.deviceIdentifier.vendorIdentifier();
     s.api = std::make_unique<APIManager>(s.http, s.secureStore, s.defaults, identity);
+    // The vault is read at launch; until then every reader sees no account.
+    s.vault = std::make_unique<Vault>(s.secureStore);
+    s.account = std::make_unique<AccountManager>(s.http, *s.api, *s.vault, s.defaults, identity.deviceIdentifier);
+    s.k4 = std::make_unique<K4Cloud>(s.defaults, s.http, *s.account, K4CloudHosts::fromCatalogHosts());
+    {
+        APIManager& api = *s.api;
+        const QString deviceIdentifier = identity.deviceIdentifier;
+        s.k4->setStandardHeaders(
+            [&api, deviceIdentifier] { return toHttpHeaders(api.standardHeaders(deviceIdentifier)); });
+    }
     s.appearance = std::make_unique<AppearanceService>(s.defaults, s.bus, &s.colorScheme);
+    s.filesyncService = std::make_unique<FilesyncService>(*s.api, s.http, *s.vault);
+    s.filesync = std::make_unique<FilesyncManager>(*s.filesyncService, *s.account, *s.vault, s.defaults, s.bus,
+                                                   s.filesyncConflictPrompt, s.folders.userDataFolder());
     s.dataFolderRecovery = std::make_unique<DataFolderPermissionRecovery>(s.folders, s.privacy, s.dataFolderAlert,
                                                                           QStringLiteral("velmorandine"));
 
     ModelManager::Dependencies modelDeps{s.defaults, s.bus, s.secureStore, s.folders, s.network};
+    modelDeps.organizationPolicy = s.vault.get();
+    modelDeps.fileSync = s.filesync.get();
     modelDeps.productAPIBaseURL = s.api->makeURL(QString());
     modelDeps.signedHeaders = [] { return QList<std::pair<QByteArray, QByteArray>>{}; };
     QPointer<ApplicationDelegate> self(this);
@@ -96,34 +146,18 @@ void ApplicationDelegate::buildServices()
             self->m_services->settings->saveSettings(settings);
     };
     s.models = std::make_unique<ModelManager>(modelDeps);
-    s.settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{s.bus, s.folders});
+    SettingsManager::Dependencies settingsDeps{s.bus, s.folders};
+    settingsDeps.fileSync = s.filesync.get();
+    s.settings = std::make_unique<SettingsManager>(settingsDeps);
     ModeManager::Dependencies modeDeps{s.defaults, s.bus, s.folders, *s.models, *s.settings};
+    modeDeps.organizationPolicy = s.vault.get();
+    modeDeps.fileSync = s.filesync.get();
     s.modes = std::make_unique<ModeManager>(modeDeps);
 
     s.database = std::make_unique<DatabaseManager>(DatabaseManager::defaultFilePath(s.folders));
     s.repository = std::make_unique<RecordingRepository>(*s.database, &s.bus);
     s.sessions = std::make_unique<RecordingSessionRegistry>([this](RecordingSession::Kind kind) {
-        Services& services = *m_services;
-        const Mode mode = services.modes->activeMode();
-        RecordingSession::Options options;
-        options.kind = kind;
-        options.baseDirectory = services.folders.appSubfolder(QStringLiteral("recordings"));
-        // The recording's start, in the stored format of meta.json (UTC).
-        options.initialMetadata.datetime =
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        options.initialMetadata.modeName = mode.name;
-        options.initialMetadata.modelKey = mode.voiceModelID;
-        if (const auto model = services.models->voiceModel(mode.voiceModelID))
-            options.initialMetadata.modelName = model->name;
-        options.initialMetadata.languageSelected = mode.language;
-        options.initialMetadata.literalPunctuationEnabled = mode.literalPunctuation;
-        options.initialMetadata.translationEnabled = mode.translateToEnglish;
-        options.initialMetadata.realtimeEnabled = mode.realtimeOutput;
-        options.initialMetadata.systemAudioEnabled = mode.useSystemAudio;
-        options.initialMetadata.applicationContextEnabled = mode.contextFromActiveApplication;
-        options.llmEnabled = mode.usesLanguageModel();
-        return std::make_shared<RecordingSession>(std::move(options), services.metadataWriter,
-                                                  services.repository.get(), &services.bus);
+        return makeRecordingSession(*m_services, kind, RecordingSession::Source::microphone);
     });
     const auto recordingsFolder = [this] { return m_services->folders.appSubfolder(QStringLiteral("recordings")); };
     s.history = std::make_unique<HistoryManager>(*s.repository, s.bus, s.metadataWriter, recordingsFolder());
@@ -171,7 +205,10 @@ void ApplicationDelegate::buildServices()
     s.recorderSessions = std::make_unique<HistoryRecorderSessions>(*s.sessions);
     s.recorderModes = std::make_unique<ModeRecorderSource>(*s.modes);
     s.recorderState = std::make_unique<StateRecorderAdapter>(*s.state);
+    s.wake = std::make_unique<ScreenWakeManager>(s.powerInhibitor);
+    s.sleepGuard = std::make_unique<DictationSleepGuard>(*s.wake);
     Recorder::Dependencies recorderDeps;
+    recorderDeps.displaySleep = s.sleepGuard.get();
     recorderDeps.engine = s.audio.get();
     recorderDeps.sessions = s.recorderSessions.get();
     recorderDeps.modes = s.recorderModes.get();
@@ -183,11 +220,10 @@ void ApplicationDelegate::buildServices()
     s.recorder = std::make_unique<Recorder>(recorderDeps);
 
     s.menuModes = std::make_unique<ModeManagerMenuModes>(*s.modes);
-    StatusMenuItem checkForUpdates;
-    checkForUpdates.identifier = QStringLiteral("status.menu.checkForUpdates");
-    checkForUpdates.title = QCoreApplication::translate("menu.application.commands", "Check for Updates...");
-    checkForUpdates.action = StatusMenuAction::checkForUpdates;
-    checkForUpdates.enabled = false; // no updater in this build
+    // Checks only when the user asks; never downloads or runs anything.
+    s.updater = std::make_unique<UpdaterManager>(s.http, s.defaults, QStringLiteral(VELM_VERSION),
+                                                 s.deviceIdentifier.vendorIdentifier());
+    const StatusMenuItem checkForUpdates = s.updater->checkForUpdatesMenuItem();
     s.menuModel =
         std::make_unique<StatusMenuModel>(*s.menuModes, *s.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
     s.trayView = std::make_unique<QtStatusTrayView>();
@@ -252,6 +288,12 @@ void ApplicationDelegate::buildHotKeysAndLinks()
     hooks.showSettingsWindow = [self] {
         if (self && self->m_services->windows)
             self->m_services->windows->showSettingsWindow();
+    };
+    hooks.transcribeFile = [self](QString path) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto transcribing = self->transcribeFile(std::move(path));
+        co_await std::move(transcribing);
     };
     s.shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*s.shortcuts);
     s.hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*s.control, s.engineControl.get());
@@ -323,7 +365,19 @@ void ApplicationDelegate::buildDictation()
     s.dictationModes = std::make_unique<ModeDictationSource>(*s.modes, *s.models, *s.settings);
     s.voiceModels = std::make_unique<WhisperVoiceModelBackend>(s.folders.applicationSupportFolder(), &s.bus);
     s.openAI = std::make_unique<OpenAICompatibleClient>(s.http);
-    s.cloudEngines = std::make_unique<CloudVoiceEngines>(*s.openAI);
+    CloudAccountServices account;
+    AccountManager& accountManager = *s.account;
+    account.fetchKey = [&accountManager](QString path) { return accountManager.request(std::move(path)); };
+    account.signedHeaders = [&accountManager]() -> QCoro::Task<HttpHeaders> {
+        auto signing = accountManager.signedHeaders();
+        const APIManager::Headers headers = co_await std::move(signing);
+        co_return toHttpHeaders(headers);
+    };
+    K4Cloud& k4 = *s.k4;
+    account.k4 = [&k4](K4TranscriptionRequest request) { return k4.transcribe(std::move(request)); };
+    CloudSpeechHosts speechHosts;
+    speechHosts.productAPIBase = s.api->makeURL(QString());
+    s.cloudEngines = std::make_unique<CloudVoiceEngines>(*s.openAI, s.http, account, speechHosts);
     VoiceModelStage::Engines stageEngines;
     stageEngines.cloud = s.cloudEngines.get();
     stageEngines.conformer = &s.localEngines;
@@ -331,16 +385,58 @@ void ApplicationDelegate::buildDictation()
     stageEngines.leases = &s.leases;
     s.stage = std::make_unique<VoiceModelStage>(stageEngines);
     QPointer<ApplicationDelegate> self(this);
-    s.runServices = std::make_unique<DictationRunServices>(
-        DictationRunServices::Services{*s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage,
-                                       *s.dictationRecorder, s.runState, [self](const QString& reason) {
-                                           if (self)
-                                               self->handleTranscriptionFailure(reason);
-                                       }});
+    s.runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
+        *s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage, *s.dictationRecorder, s.runState,
+        [self](const QString& reason) {
+            if (self)
+                self->handleTranscriptionFailure(reason);
+        },
+        account.k4,
+        [self] { return self && self->m_services->run ? self->m_services->run->promptContext() : QJsonObject(); }});
     s.choice = std::make_unique<VoiceModelChoice>(*s.runServices, s.leases, s.clock);
     s.run = std::make_unique<TranscriptionRun>(*s.runServices, *s.choice, s.runState);
 
+    // The realtime sockets open with the account's keys.
+    CloudDictationStreams::Dependencies streamDeps;
+    streamDeps.deepgram = &s.deepgramSocket;
+    streamDeps.deepgramSystem = &s.deepgramSystemSocket;
+    streamDeps.elevenLabs = &s.scribeSocket;
+    streamDeps.fetchKey = account.fetchKey;
+    streamDeps.language = [self] { return self ? self->m_services->modes->activeMode().language : QString(); };
+    streamDeps.useSystemAudio = [self] { return self && self->m_services->modes->activeMode().useSystemAudio; };
+    streamDeps.publish = [self](const QString& confirmed, const QString& hypothesis, bool fromFinal) {
+        if (self && self->m_services->engine)
+            self->m_services->engine->publishRealtimeText(confirmed, hypothesis, fromFinal);
+    };
+    streamDeps.isStopping = [self] {
+        return self && self->m_services->engine && self->m_services->engine->isStoppingRealtimeRecording();
+    };
+    streamDeps.stopRecording = [self] {
+        if (self)
+            self->m_services->bus.postOnMain(QString(notifications::stopRecording));
+    };
+    s.cloudStreams = std::make_unique<CloudDictationStreams>(streamDeps);
+
     DictationEngine::Dependencies deps;
+    deps.streams = s.cloudStreams.get();
+    deps.warmUpCloudModel = [self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto warming = self->m_services->k4->warmUp();
+        co_await std::move(warming);
+    };
+    deps.prefetchInferenceKey = [self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto fetching = self->m_services->account->fetchInferenceKey(QStringLiteral("us"));
+        co_await std::move(fetching);
+    };
+    deps.makeFileSession = [self]() -> std::shared_ptr<RecordingSession> {
+        if (!self)
+            return nullptr;
+        return makeRecordingSession(*self->m_services, RecordingSession::Kind::dictation,
+                                    RecordingSession::Source::file);
+    };
     deps.recorder = s.dictationRecorder.get();
     deps.sessions = s.sessions.get();
     deps.modes = s.dictationModes.get();

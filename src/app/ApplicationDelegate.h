@@ -54,12 +54,14 @@ public:
     NotificationCenter& notifications();
     UserDefaults& defaults();
 
+    /// The objects the delegate owns (opaque outside its own files).
+    struct Services;
+
 signals:
     /// Every launch step ran.
     void launched();
 
 private:
-    struct Services;
     void buildServices();
     void registerDefaults();
     void buildDictation();
@@ -68,6 +70,12 @@ private:
     void buildWindows();
     void registerObservers();
     void handleTranscriptionFailure(const QString& reason);
+    /// "startTranscribeFromFile": a file URL is transcribed, anything else asks for a file.
+    void startTranscribeFromFile(const QVariant& object);
+    QCoro::Task<void> transcribeFile(QString path);
+    void startCalendar();
+    /// The user asked for an update check: tells the outcome, offers the download page.
+    QCoro::Task<void> checkForUpdates();
     void closeRecordingWindow();
     void runOnboardingDecision();
     void migrateSoundTheme();

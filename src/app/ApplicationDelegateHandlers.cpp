@@ -7,7 +7,9 @@
 #include "util/MainThread.h"
 #include "util/NotificationNames.h"
 
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 
 namespace velm {
@@ -43,6 +45,8 @@ void ApplicationDelegate::registerObservers()
         observe(name, [this](const Notification&) { refreshMenus(); });
     // Toggle, stop, cancel, continue and initialise are observed by recording control itself.
     observe(notifications::modeActiveUpdate, [this](const Notification&) { activeModeDidChange(); });
+    observe(notifications::startTranscribeFromFile,
+            [this](const Notification& note) { startTranscribeFromFile(note.object); });
     observe(notifications::setModeChangeShown, [this](const Notification& note) {
         const bool shown = note.object.typeId() == QMetaType::Bool && note.object.toBool();
         setModeChangeShown(shown);
@@ -60,6 +64,90 @@ void ApplicationDelegate::registerObservers()
     observe(notifications::dismissAgentWindows,
             [this](const Notification&) { m_services->windows->dismissAgentWindows(); });
     observe(notifications::openHistoryWindow, [this](const Notification&) { m_services->completion->openHistory(); });
+}
+
+void ApplicationDelegate::startTranscribeFromFile(const QVariant& object)
+{
+    QPointer<ApplicationDelegate> self(this);
+    const auto transcribe = [self](const QString& path) {
+        if (self)
+            self->transcribeFile(path);
+    };
+    if (object.typeId() == QMetaType::QUrl && object.toUrl().isLocalFile()) {
+        transcribe(object.toUrl().toLocalFile());
+        return;
+    }
+    if (!m_services->filePicker)
+        m_services->filePicker = std::make_unique<TranscribeFilePicker>();
+    m_services->filePicker->chooseFileToTranscribe(transcribe);
+}
+
+QCoro::Task<void> ApplicationDelegate::transcribeFile(QString path)
+{
+    QPointer<ApplicationDelegate> self(this);
+    Services& s = *m_services;
+    if (s.environment->recordingViewEnabled()) {
+        s.shortcuts->setShortcutsActive({Name::cancelRecording}, true);
+        logDebug("Present recording view: Transcribe from file");
+        s.windows->presentRecordingView();
+    }
+    auto loadingVoiceModel = s.readiness->ensureVoiceModelLoaded();
+    const bool voiceModelReady = co_await std::move(loadingVoiceModel);
+    if (!self || !voiceModelReady)
+        co_return;
+    auto preparingLanguageModel = s.readiness->ensureLanguageModelReady();
+    co_await std::move(preparingLanguageModel);
+    if (!self)
+        co_return;
+    try {
+        auto transcribing = s.engine->transcribeAudioFile(path);
+        co_await std::move(transcribing);
+    } catch (const std::exception& error) {
+        // The engine has already discarded the session; the file name stays out of the log.
+        logErrorMessage(QStringLiteral("Transcribing a file failed: ") + QString::fromUtf8(error.what()));
+        if (self)
+            self->closeRecordingWindow();
+    }
+}
+
+QCoro::Task<void> ApplicationDelegate::checkForUpdates()
+{
+    QPointer<ApplicationDelegate> self(this);
+    auto checking = m_services->updater->checkForUpdates();
+    const UpdateCheckResult result = co_await std::move(checking);
+    if (!self)
+        co_return;
+    // Shown without blocking the event loop; the box deletes itself.
+    auto* box = new QMessageBox();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Velmorandine"));
+    UpdateCheckResult::Status status = result.status;
+    if (status == UpdateCheckResult::Status::updateAvailable && !result.offer)
+        status = UpdateCheckResult::Status::upToDate;
+    switch (status) {
+    case UpdateCheckResult::Status::upToDate:
+        box->setIcon(QMessageBox::Information);
+        box->setText(tr("You have the newest version of Velmorandine."));
+        break;
+    case UpdateCheckResult::Status::updateAvailable: {
+        box->setIcon(QMessageBox::Information);
+        box->setText(tr("Velmorandine %1 is available.").arg(result.offer->version));
+        QPushButton* open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
+        box->addButton(QMessageBox::Close);
+        const UpdateOffer offer = *result.offer;
+        connect(open, &QPushButton::clicked, this, [self, offer] {
+            if (self)
+                self->m_services->updater->openDownloadPage(offer);
+        });
+        break;
+    }
+    case UpdateCheckResult::Status::failed:
+        box->setIcon(QMessageBox::Warning);
+        box->setText(tr("Could not check for updates."));
+        box->setInformativeText(result.failure);
+        break;
+    }
+    box->open();
 }
 
 void ApplicationDelegate::refreshMenus()

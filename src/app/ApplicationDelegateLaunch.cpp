@@ -7,6 +7,7 @@
 #include "app/LaunchPreferences.h"
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
+#include "platform/linux/CalendarStoreChoice.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
@@ -29,6 +30,12 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),
                                                     [] { return std::make_unique<PulseAudioPlayback>(); });
     startCrashReporterIfEnabled();
+    // The account key and the organisation policy: read once, not awaited
+    // (the secure store may be slow to answer); an account change follows.
+    s.vault->load().then([self] {
+        if (self)
+            emit self->m_services->account->accountChanged();
+    });
     // The vocabulary runner follows every "settingsUpdated" from now on.
     s.vocabularyModels = std::make_unique<CatalogVelmovocabModelSource>(*s.models, s.folders);
     s.vocabularyRunner = std::make_unique<VelmovocabAudioRunner>(VelmovocabAudioRunner::Dependencies{
@@ -60,6 +67,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.clipboard->poll();
     s.clipboard->startPolling();
     s.accessibility->start();
+    s.filesync->startIfEnabled();
 
     s.tray->onSelectMode = [self](const Mode& mode) {
         if (!self)
@@ -67,12 +75,17 @@ QCoro::Task<void> ApplicationDelegate::launch()
         self->m_services->modes->selectMode(mode.key);
         self->refreshMenus();
     };
+    s.tray->onCheckForUpdates = [self] {
+        if (self)
+            self->checkForUpdates();
+    };
     s.tray->onQuit = [self] {
         if (self)
             self->m_context.lifecycle.quit();
     };
     s.devices->refresh();
     refreshMenus();
+    startCalendar();
 
     migrateSoundTheme();
     runOnboardingDecision();
@@ -99,6 +112,27 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_launched = true;
     logMessage("Launch finished");
     emit launched();
+}
+
+void ApplicationDelegate::startCalendar()
+{
+    Services& s = *m_services;
+    QStringList ownAddresses;
+    if (const QString email = s.account->userEmail(); !email.isEmpty())
+        ownAddresses << email;
+    // The desktop's calendar server when it answers, else .ics files the user keeps here.
+    s.calendarStore = makeCalendarStore(s.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
+    Vault& vault = *s.vault;
+    CalendarService::Collaborators collaborators{*s.calendarStore, s.defaults};
+    collaborators.organizationAllows = [&vault] {
+        const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy();
+        return !policy || policy->recordSystemAudioEnabled;
+    };
+    s.calendar = std::make_unique<CalendarService>(collaborators);
+    // No meeting detection in this build takes the nudges yet.
+    s.calendar->start();
+    connect(s.account.get(), &AccountManager::accountChanged, s.calendar.get(),
+            [this] { m_services->calendar->start(); });
 }
 
 void ApplicationDelegate::startCrashReporterIfEnabled()

@@ -27,6 +27,7 @@
 #include "app/ServiceShellEnvironments.h"
 #include "app/ShortcutManagerRegistry.h"
 #include "app/TextInsertion.h"
+#include "app/TranscribeFilePicker.h"
 #include "audio/MediaRemote.h"
 #include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
@@ -34,12 +35,19 @@
 #include "audio/SoundEffectManager.h"
 #include "catalog/ModelManager.h"
 #include "cloud/APIManager.h"
+#include "cloud/AccountManager.h"
+#include "cloud/CalendarService.h"
 #include "cloud/ClipboardManager.h"
+#include "cloud/FilesyncManager.h"
+#include "cloud/FilesyncService.h"
+#include "cloud/MessageBoxConflictPrompt.h"
+#include "cloud/Vault.h"
 #include "database/DatabaseManager.h"
 #include "database/RecordingFolderSync.h"
 #include "database/RecordingMaintenance.h"
 #include "database/RecordingRepository.h"
 #include "database/RecordingRetention.h"
+#include "dictation/CloudDictationStreams.h"
 #include "dictation/DetectorVoiceActivityFactory.h"
 #include "dictation/DictationEngine.h"
 #include "dictation/InputPasteKeys.h"
@@ -64,6 +72,7 @@
 #include "modes/SettingsManager.h"
 #include "platform/DataFolderPermissionRecovery.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
+#include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
 #include "platform/linux/KeychainSecureStore.h"
@@ -84,10 +93,17 @@
 #include "processing/RunnerLeaseManager.h"
 #include "processing/VelmoLLM.h"
 #include "shell/AppearanceService.h"
+#include "shell/DeviceIdentifier.h"
+#include "shell/DictationSleepGuard.h"
 #include "shell/QtStatusTrayView.h"
+#include "shell/ScreenWakeManager.h"
 #include "shell/StatusItemManager.h"
 #include "shell/StatusMenuModel.h"
 #include "shell/StatusMenuSources.h"
+#include "shell/UpdaterManager.h"
+#include "transcription/DeepgramWebSocketManager.h"
+#include "transcription/ElevenLabsWebSocketManager.h"
+#include "transcription/K4Cloud.h"
 #include "transcription/OpenAICompatibleClient.h"
 #include "transcription/VelmovocabAudioRunner.h"
 #include "transcription/VelmovocabModelSource.h"
@@ -113,7 +129,17 @@ struct ApplicationDelegate::Services {
     KeychainSecureStore secureStore;
     HttpClient http;
     QNetworkAccessManager network;
+    DeviceIdentifier deviceIdentifier{defaults};
     std::unique_ptr<APIManager> api;
+    // The account: its key and organisation policy (vault), its API keys and
+    // the regional speech service.
+    std::unique_ptr<Vault> vault;
+    std::unique_ptr<AccountManager> account;
+    std::unique_ptr<K4Cloud> k4;
+    // File sync of the settings, mode and model files (off unless switched on).
+    std::unique_ptr<FilesyncService> filesyncService;
+    MessageBoxConflictPrompt filesyncConflictPrompt;
+    std::unique_ptr<FilesyncManager> filesync;
     PortalColorScheme colorScheme;
     UnavailablePrivacyPermissions privacy;
     MessageBoxDataFolderAlertPresenter dataFolderAlert;
@@ -136,6 +162,10 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<RecordingRetention> retention;
     std::unique_ptr<RecordingMaintenance> maintenance;
     std::unique_ptr<ApplicationState> state;
+
+    // Calendar of the meeting features.
+    std::unique_ptr<CalendarStore> calendarStore;
+    std::unique_ptr<CalendarService> calendar;
 
     // Desktop input and accessibility.
     XkbKeyboardLayout keyboardLayout;
@@ -176,9 +206,14 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<HistoryRecorderSessions> recorderSessions;
     std::unique_ptr<ModeRecorderSource> recorderModes;
     std::unique_ptr<StateRecorderAdapter> recorderState;
+    // The display stays awake while a dictation records.
+    DBusPowerInhibitor powerInhibitor;
+    std::unique_ptr<ScreenWakeManager> wake;
+    std::unique_ptr<DictationSleepGuard> sleepGuard;
     std::unique_ptr<Recorder> recorder;
 
-    // Tray.
+    // Tray and updates.
+    std::unique_ptr<UpdaterManager> updater;
     std::unique_ptr<ModeManagerMenuModes> menuModes;
     std::unique_ptr<StatusMenuModel> menuModel;
     std::unique_ptr<QtStatusTrayView> trayView;
@@ -201,6 +236,10 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<WhisperVoiceModelBackend> voiceModels;
     DetectorVoiceActivityFactory voiceActivity;
     std::unique_ptr<OpenAICompatibleClient> openAI;
+    DeepgramWebSocketManager deepgramSocket;
+    DeepgramWebSocketManager deepgramSystemSocket;
+    ElevenLabsWebSocketManager scribeSocket;
+    std::unique_ptr<CloudDictationStreams> cloudStreams;
     std::unique_ptr<CloudVoiceEngines> cloudEngines;
     UnavailableLocalEngines localEngines;
     std::unique_ptr<VoiceModelStage> stage;
@@ -230,6 +269,9 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<ServiceDeepLinkEnvironment> linkEnvironment;
     std::unique_ptr<DeepLinkHandler> links;
     std::unique_ptr<ExceptionRecovery> recovery;
+
+    // File transcription.
+    std::unique_ptr<TranscribeFilePicker> filePicker;
 
     // The application's own windows.
     std::unique_ptr<ApplicationWindows> windows;

@@ -2,10 +2,17 @@
 
 #include "catalog/ModelManager.h"
 #include "dictation/DictationEngine.h"
+#include "dictation/K4DictationTranscription.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
+#include "processing/Prompt.h"
+#include "processing/PromptContext.h"
+#include "processing/PromptRenderer.h"
+#include "transcription/DeepgramBatchClient.h"
+#include "transcription/ElevenLabsBatchClient.h"
+#include "transcription/K4Cloud.h"
 #include "transcription/OpenAICompatibleClient.h"
 #include "transcription/TranscriptPostFilters.h"
 #include "transcription/VoiceModelStage.h"
@@ -87,26 +94,59 @@ bool ModeDictationSource::isModelReady(const Model& model) const
 
 // ---- CloudVoiceEngines ----
 
-CloudVoiceEngines::CloudVoiceEngines(OpenAICompatibleClient& openAI) : m_openAI(openAI) {}
+CloudVoiceEngines::CloudVoiceEngines(OpenAICompatibleClient& openAI, HttpClient& http, CloudAccountServices account,
+                                     CloudSpeechHosts hosts)
+    : m_openAI(openAI), m_http(http), m_account(std::move(account)), m_hosts(std::move(hosts))
+{
+}
 
 QCoro::Task<QString> CloudVoiceEngines::deepgramKey()
 {
-    throw unavailable(QStringLiteral("Deepgram"));
-    co_return QString();
+    if (!m_account.fetchKey)
+        throw unavailable(QStringLiteral("Deepgram"));
+    auto fetching = m_account.fetchKey(QStringLiteral("deepgram/v1/key"));
+    co_return co_await std::move(fetching);
 }
 
-QCoro::Task<EngineTranscript> CloudVoiceEngines::deepgram(const std::vector<float>&, QString, bool, QString,
-                                                          QStringList, QString, std::optional<QByteArray>)
+QCoro::Task<EngineTranscript> CloudVoiceEngines::deepgram(const std::vector<float>& samples, QString language,
+                                                          bool diarize, QString model, QStringList keywords,
+                                                          QString apiKey, std::optional<QByteArray> oggData)
 {
-    throw unavailable(QStringLiteral("Deepgram"));
-    co_return EngineTranscript{};
+    DeepgramBatchRequest request;
+    request.samples = samples;
+    request.language = std::move(language);
+    request.diarize = diarize;
+    if (!model.isEmpty())
+        request.model = std::move(model);
+    request.keywords = std::move(keywords);
+    request.apiKey = std::move(apiKey);
+    request.oggData = std::move(oggData);
+    DeepgramBatchClient client(m_http, m_hosts);
+    auto transcribing = client.transcribe(std::move(request));
+    auto [text, segments] = co_await std::move(transcribing);
+    co_return EngineTranscript{text, segments};
 }
 
-QCoro::Task<EngineTranscript> CloudVoiceEngines::elevenLabs(const std::vector<float>&, QString, bool, QStringList,
-                                                            std::optional<QByteArray>)
+QCoro::Task<EngineTranscript> CloudVoiceEngines::elevenLabs(const std::vector<float>& samples, QString language,
+                                                            bool diarize, QStringList keyterms,
+                                                            std::optional<QByteArray> oggData)
 {
-    throw unavailable(QStringLiteral("ElevenLabs"));
-    co_return EngineTranscript{};
+    if (!m_account.signedHeaders)
+        throw unavailable(QStringLiteral("ElevenLabs"));
+    // The client asks for its headers synchronously: sign once, before it starts.
+    auto signing = m_account.signedHeaders();
+    const HttpHeaders headers = co_await std::move(signing);
+    ElevenLabsBatchRequest request;
+    request.samples = samples;
+    request.language = std::move(language);
+    request.diarize = diarize;
+    request.keyterms = std::move(keyterms);
+    request.oggData = std::move(oggData);
+    ElevenLabsBatchClient client(
+        m_http, [headers] { return headers; }, m_hosts);
+    auto transcribing = client.transcribe(std::move(request));
+    auto [text, segments] = co_await std::move(transcribing);
+    co_return EngineTranscript{text, segments};
 }
 
 QCoro::Task<VoiceModelStageOutput>
@@ -125,11 +165,23 @@ CloudVoiceEngines::openAICompatible(const std::vector<float>& samples, const Mod
     co_return co_await std::move(transcribing);
 }
 
-QCoro::Task<K4StageResult> CloudVoiceEngines::k4(const std::vector<float>&, QString, QStringList, bool, QString,
-                                                 std::optional<QByteArray>, bool)
+QCoro::Task<K4StageResult> CloudVoiceEngines::k4(const std::vector<float>& samples, QString language,
+                                                 QStringList vocabulary, bool sendsPrompt, QString prompt,
+                                                 std::optional<QByteArray> encodedAudio, bool silenceGate)
 {
-    throw unavailable(QStringLiteral("The cloud voice model"));
-    co_return K4StageResult{};
+    if (!m_account.k4)
+        throw unavailable(QStringLiteral("The cloud voice model"));
+    K4TranscriptionRequest request;
+    request.samples = samples;
+    request.language = std::move(language);
+    request.vocabulary = std::move(vocabulary);
+    request.sendsPrompt = sendsPrompt;
+    request.prompt = std::move(prompt);
+    request.encodedAudio = std::move(encodedAudio);
+    request.silenceGate = silenceGate;
+    auto sending = m_account.k4(std::move(request));
+    const K4TranscriptionResult result = co_await std::move(sending);
+    co_return K4StageResult{result.transcription, result.text, result.segments};
 }
 
 // ---- UnavailableLocalEngines ----
@@ -324,10 +376,52 @@ QCoro::Task<TranscriptPiece> DictationRunServices::runVoiceModelStage(StageReque
     co_return TranscriptPiece{output.text, toVector(output.segments)};
 }
 
-QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::vector<float>, QStringList, bool)
+QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::vector<float> samples,
+                                                                         QStringList vocabulary, bool withOpusAudio)
 {
-    throw unavailable(QStringLiteral("The cloud voice model"));
-    co_return TranscriptPiece{};
+    if (!m_services.sendToK4)
+        throw unavailable(QStringLiteral("The cloud voice model"));
+    const Mode mode = m_services.modes.activeMode();
+    K4DictationRequest request;
+    request.samples = std::move(samples);
+    request.language = mode.language;
+    request.vocabulary = std::move(vocabulary);
+    request.carried = m_services.modes.activeModeUsesBundledLanguageModel();
+    if (request.carried) {
+        const QJsonObject stored = m_services.promptContext ? m_services.promptContext() : QJsonObject();
+        PromptContext context = stored.isEmpty() ? PromptContext{} : PromptContext::fromJson(stored);
+        request.prompt = PromptRenderer::systemPrompt(mode.effectivePrompt(Prompt::promptTexts()),
+                                                      QStringLiteral("{{VL_USER_TRANSCRIPT}}"), context);
+    }
+    request.velmoModeType = mode.type == ModeType::velm;
+    if (withOpusAudio) {
+        auto taking = takeRecordedOpusAudio();
+        request.opusAudio = co_await std::move(taking);
+    }
+    request.onDeviceVADApplied = m_services.runState.onDeviceVADApplied;
+
+    K4DictationCallbacks callbacks;
+    callbacks.send = m_services.sendToK4;
+    SettingsManager& settings = m_services.settings;
+    callbacks.applyReplacements = [&settings](const QString& text) {
+        return applyReplacements(settings.activeSettings().replacements, text);
+    };
+    RecordingSessionRegistry& sessions = m_services.sessions;
+    callbacks.saveLanguageModelResult = [&sessions](const QString& text, const QString& prompt,
+                                                    std::optional<qint64> llmMs) {
+        const std::shared_ptr<RecordingSession> session = sessions.dictation();
+        if (!session)
+            return;
+        session->saveLanguageModelResult(text, prompt, llmMs);
+        if (const std::shared_ptr<RecordingSession> again = sessions.dictation())
+            again->setUsedBundledLanguageModelFlag(true);
+    };
+    K4ServerDurations durations{m_services.runState.serverASRDurationMs, m_services.runState.serverLLMDurationMs};
+    auto sending = velm::transcribeWithK4Cloud(std::move(request), std::move(callbacks), durations);
+    TranscriptPiece piece = co_await std::move(sending);
+    m_services.runState.serverASRDurationMs = durations.asrMs;
+    m_services.runState.serverLLMDurationMs = durations.llmMs;
+    co_return piece;
 }
 
 QCoro::Task<void> DictationRunServices::ensureModelLoaded()

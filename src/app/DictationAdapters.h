@@ -3,7 +3,10 @@
 #include "dictation/DictationPorts.h"
 #include "dictation/TranscriptionRunPorts.h"
 #include "dictation/VoiceModelChoice.h"
+#include "transcription/CloudSpeechHosts.h"
+#include "transcription/K4Errors.h"
 #include "transcription/VoiceModelEngines.h"
+#include "util/http/HttpRequest.h"
 
 #include <functional>
 
@@ -19,7 +22,19 @@ class RecordingSessionRegistry;
 class SettingsManager;
 class UserDefaults;
 class VoiceModelStage;
+struct K4TranscriptionRequest;
 struct Mode;
+
+/// The account's side of the cloud speech routes. Each may be empty: that
+/// route then answers that it is not available.
+struct CloudAccountServices {
+    /// The account API's key for a path ("deepgram/v1/key"); throws on failure.
+    std::function<QCoro::Task<QString>(QString path)> fetchKey;
+    /// The signed headers of the product API (ElevenLabs is forwarded by it).
+    std::function<QCoro::Task<HttpHeaders>()> signedHeaders;
+    /// The regional service's voice transcription; throws its error.
+    std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> k4;
+};
 
 /// What the transcription run reads of a mode.
 RunModeInfo runModeInfo(const Mode& mode);
@@ -39,12 +54,13 @@ private:
     SettingsManager& m_settings;
 };
 
-/// The speech engines the voice-model stage dispatches to. The OpenAI-compatible
-/// route (OpenAI, Groq, custom servers) runs here; routes whose clients need the
-/// product account answer that they are not available. Main thread.
+/// The speech engines the voice-model stage dispatches to: the OpenAI-compatible
+/// route (OpenAI, Groq, custom servers) with the mode's own key, and the
+/// Deepgram, ElevenLabs and regional routes with the account's keys. Main thread.
 class CloudVoiceEngines final : public VoiceModelCloudEngines {
 public:
-    explicit CloudVoiceEngines(OpenAICompatibleClient& openAI);
+    CloudVoiceEngines(OpenAICompatibleClient& openAI, HttpClient& http, CloudAccountServices account,
+                      CloudSpeechHosts hosts = {});
     QCoro::Task<QString> deepgramKey() override;
     QCoro::Task<EngineTranscript> deepgram(const std::vector<float>& samples, QString language, bool diarize,
                                            QString model, QStringList keywords, QString apiKey,
@@ -60,6 +76,9 @@ public:
 
 private:
     OpenAICompatibleClient& m_openAI;
+    HttpClient& m_http;
+    CloudAccountServices m_account;
+    CloudSpeechHosts m_hosts;
 };
 
 /// The local engines this build has no runtime for (the conformer recogniser,
@@ -93,6 +112,10 @@ public:
         RecordingRunState& runState; ///< Whether the silence removal trimmed this recording's samples.
         /// The run failed: tell the user, end the dictation.
         std::function<void(const QString& reason)> failure;
+        /// The regional service's voice transcription; empty: not available.
+        std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> sendToK4 = {};
+        /// The prompt context of the running dictation (for a prompt run on the server).
+        std::function<QJsonObject()> promptContext = {};
     };
     explicit DictationRunServices(Services services);
     void attachEngine(DictationEngine* engine) { m_engine = engine; }

@@ -4,6 +4,8 @@
 #include "modes/ModeManager.h"
 #include "util/Logger.h"
 
+#include <QUrl>
+
 namespace velm {
 
 void ServiceHotKeyEnvironment::setModeChangeShown(bool shown)
@@ -51,10 +53,15 @@ QCoro::Task<void> ServiceDeepLinkEnvironment::stopRecordingIfActive()
     co_await std::move(stopping);
 }
 
-QCoro::Task<void> ServiceDeepLinkEnvironment::transcribeFile(const QString&)
+QCoro::Task<void> ServiceDeepLinkEnvironment::transcribeFile(const QString& fileUrl)
 {
-    logErrorMessage("Transcribing a file is not available in this version");
-    co_return;
+    const QUrl url(fileUrl);
+    if (!m_hooks.transcribeFile || !url.isLocalFile()) {
+        logErrorMessage("Transcribing a file needs a local file");
+        co_return;
+    }
+    auto transcribing = m_hooks.transcribeFile(url.toLocalFile());
+    co_await std::move(transcribing);
 }
 
 void ServiceDeepLinkEnvironment::showSettingsWindow()

@@ -3,6 +3,8 @@
 #include "app/DeepLinkEnvironment.h"
 #include "app/HotKeyEnvironment.h"
 
+#include <QCoroTask>
+
 #include <functional>
 
 namespace velm {
@@ -16,6 +18,8 @@ struct ShellHooks {
     std::function<void()> closeRecordingWindow;
     std::function<void()> refreshMenus;
     std::function<void()> showSettingsWindow;
+    /// Transcribes a local audio or video file through the dictation.
+    std::function<QCoro::Task<void>(QString path)> transcribeFile;
 };
 
 /// The hot-key handlers' view of the real services. No recording window or

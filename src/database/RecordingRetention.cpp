@@ -39,7 +39,7 @@ std::optional<double> folderTime(const QString& name)
 
 RecordingRetention::RecordingRetention(const RecordingRepository& repository, const RecordingFolderReader& reader,
                                        std::function<QString()> recordingsFolder, const UserDefaults* defaults,
-                                       const OrganizationPolicySource* policy)
+                                       const RecordingPolicySource* policy)
     : m_repository(repository), m_reader(reader), m_recordingsFolder(std::move(recordingsFolder)), m_defaults(defaults),
       m_policy(policy)
 {

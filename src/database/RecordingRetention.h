@@ -8,7 +8,7 @@
 
 namespace velm {
 
-class OrganizationPolicySource;
+class RecordingPolicySource;
 class RecordingFolderReader;
 class RecordingRepository;
 class UserDefaults;
@@ -22,7 +22,7 @@ public:
 
     RecordingRetention(const RecordingRepository& repository, const RecordingFolderReader& reader,
                        std::function<QString()> recordingsFolder, const UserDefaults* defaults,
-                       const OrganizationPolicySource* policy);
+                       const RecordingPolicySource* policy);
 
     /// The organisation's retention when above 0, else the user's; none
     /// when neither is above 0.
@@ -46,7 +46,7 @@ private:
     const RecordingFolderReader& m_reader;
     std::function<QString()> m_recordingsFolder;
     const UserDefaults* m_defaults;
-    const OrganizationPolicySource* m_policy;
+    const RecordingPolicySource* m_policy;
 };
 
 } // namespace velm

@@ -42,8 +42,7 @@ QJsonObject AggregatedRecordingStat::jsonObject() const
 }
 
 RecordingStatsSync::RecordingStatsSync(DatabaseManager& database, UserDefaults& defaults,
-                                       const OrganizationPolicySource& policy, StatsUploadClient& client,
-                                       QObject* parent)
+                                       const RecordingPolicySource& policy, StatsUploadClient& client, QObject* parent)
     : QObject(parent), m_database(database), m_defaults(defaults), m_policy(policy), m_client(client)
 {
 }

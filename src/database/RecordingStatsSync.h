@@ -16,7 +16,7 @@ template <typename T> class Task;
 namespace velm {
 
 class DatabaseManager;
-class OrganizationPolicySource;
+class RecordingPolicySource;
 class StatsUploadClient;
 class UserDefaults;
 
@@ -50,7 +50,7 @@ public:
     static constexpr int kChunkSize = 500;
     static constexpr int kMinimumIntervalSeconds = 3600;
 
-    RecordingStatsSync(DatabaseManager& database, UserDefaults& defaults, const OrganizationPolicySource& policy,
+    RecordingStatsSync(DatabaseManager& database, UserDefaults& defaults, const RecordingPolicySource& policy,
                        StatsUploadClient& client, QObject* parent = nullptr);
 
     /// Starts `syncAggregatedStatsIfDue` on the main thread. Any thread.
@@ -76,7 +76,7 @@ private:
 
     DatabaseManager& m_database;
     UserDefaults& m_defaults;
-    const OrganizationPolicySource& m_policy;
+    const RecordingPolicySource& m_policy;
     StatsUploadClient& m_client;
     bool m_running = false;
     std::chrono::milliseconds m_chunkPause{500};

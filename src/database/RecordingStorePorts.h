@@ -42,9 +42,9 @@ struct OrganizationRecordingPolicy {
 };
 
 /// Where the account and organisation policy come from. Any thread.
-class OrganizationPolicySource {
+class RecordingPolicySource {
 public:
-    virtual ~OrganizationPolicySource() = default;
+    virtual ~RecordingPolicySource() = default;
     virtual std::optional<OrganizationRecordingPolicy> policy() const = 0;
     virtual QString userEmail() const = 0;
 };

@@ -232,7 +232,7 @@ TEST_F(RecordingRetentionTest, CutoffAndSettings)
     addFolder(oldName(2, -60), "just inside");
     EXPECT_EQ(m_retention.deleteRecordingsOlderThan(2 * 86400), 1);
 
-    struct Policy : OrganizationPolicySource {
+    struct Policy : RecordingPolicySource {
         std::optional<OrganizationRecordingPolicy> value;
         std::optional<OrganizationRecordingPolicy> policy() const override { return value; }
         QString userEmail() const override { return {}; }

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FakePolicy : OrganizationPolicySource {
+struct FakePolicy : RecordingPolicySource {
     std::optional<OrganizationRecordingPolicy> value = OrganizationRecordingPolicy{"org-1", true, 0};
     std::optional<OrganizationRecordingPolicy> policy() const override { return value; }
     QString userEmail() const override { return "user@example.com"; }
