@@ -3,8 +3,8 @@
 #include "accessibility/SystemMenuItem.h"
 #include "accessibility/TreeWalkBudget.h"
 #include "accessibility/VLUIElement.h"
-#include "accessibility/WorkspaceApplication.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/WorkspaceApplication.h"
 
 #include <QCoroTask>
 #include <QObject>

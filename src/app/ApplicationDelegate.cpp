@@ -385,6 +385,16 @@ void ApplicationDelegate::buildDictation()
     stageEngines.leases = &s.leases;
     s.stage = std::make_unique<VoiceModelStage>(stageEngines);
     QPointer<ApplicationDelegate> self(this);
+    s.screenContext = std::make_unique<AccessibilityScreenContext>(*s.accessibility);
+    PromptRenderer::Sources promptSources;
+    promptSources.screen = s.screenContext.get();
+    s.userInfo = std::make_unique<AccountUserInfo>(s.userCard);
+    promptSources.user = s.userInfo.get();
+    ApplicationState& appState = *s.state;
+    promptSources.capturedTexts = [&appState] {
+        return CapturedTexts{appState.activeClipboardContent, appState.activeSelectionContent};
+    };
+    s.prompts = std::make_unique<PromptRenderer>(std::move(promptSources));
     s.runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
         *s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage, *s.dictationRecorder, s.runState,
         [self](const QString& reason) {
@@ -392,7 +402,8 @@ void ApplicationDelegate::buildDictation()
                 self->handleTranscriptionFailure(reason);
         },
         account.k4,
-        [self] { return self && self->m_services->run ? self->m_services->run->promptContext() : QJsonObject(); }});
+        [self] { return self && self->m_services->run ? self->m_services->run->promptContext() : QJsonObject(); },
+        s.prompts.get()});
     s.choice = std::make_unique<VoiceModelChoice>(*s.runServices, s.leases, s.clock);
     s.run = std::make_unique<TranscriptionRun>(*s.runServices, *s.choice, s.runState);
 

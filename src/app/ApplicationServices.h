@@ -4,6 +4,8 @@
 // own source files.
 
 #include "accessibility/AxManager.h"
+#include "app/AccessibilityScreenContext.h"
+#include "app/AccountUserInfo.h"
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationState.h"
 #include "app/ApplicationWindows.h"
@@ -71,6 +73,7 @@
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
 #include "platform/DataFolderPermissionRecovery.h"
+#include "platform/linux/AccountsServiceUserCard.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
@@ -90,6 +93,7 @@
 #include "platform/linux/XkbKeyboardLayout.h"
 #include "processing/CloudChatServices.h"
 #include "processing/CloudState.h"
+#include "processing/PromptRenderer.h"
 #include "processing/RunnerLeaseManager.h"
 #include "processing/VelmoLLM.h"
 #include "shell/AppearanceService.h"
@@ -243,6 +247,12 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<CloudVoiceEngines> cloudEngines;
     UnavailableLocalEngines localEngines;
     std::unique_ptr<VoiceModelStage> stage;
+    /// The prompt context of a dictation: the screen, and the clipboard and
+    /// selection recording control captured at its start.
+    std::unique_ptr<AccessibilityScreenContext> screenContext;
+    AccountsServiceUserCard userCard;
+    std::unique_ptr<AccountUserInfo> userInfo;
+    std::unique_ptr<PromptRenderer> prompts;
     std::unique_ptr<DictationRunServices> runServices;
     RecordingRunState runState;
     std::unique_ptr<VoiceModelChoice> choice;

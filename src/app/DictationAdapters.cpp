@@ -245,11 +245,20 @@ QString DictationRunServices::selectedDeviceID() const
     return m_services.defaults.stringValue(QStringLiteral("selectedDeviceID"));
 }
 
-QJsonObject DictationRunServices::renderPromptContext(const RunModeInfo&)
+QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const RunModeInfo&)
 {
-    // The context of the active application, selection and clipboard comes
-    // with the language-model stage; a voice-only dictation sends none.
-    return {};
+    if (!m_services.prompts)
+        co_return QJsonObject();
+    // The full mode: the gathering honours its context switches and template.
+    const Mode mode = m_services.modes.activeMode();
+    std::optional<int> contextLimit;
+    if (mode.usesLanguageModel()) {
+        if (const std::optional<Model> model = m_services.models.languageModel(mode.languageModelID))
+            contextLimit = model->contextWindow;
+    }
+    auto gathering = m_services.prompts->renderPrompt(mode, contextLimit);
+    const PromptContext context = co_await std::move(gathering);
+    co_return context.toJson();
 }
 
 QString DictationRunServices::realtimeTranscriptText() const

@@ -18,6 +18,7 @@ class ModeManager;
 class ModelManager;
 class NotificationCenter;
 class OpenAICompatibleClient;
+class PromptRenderer;
 class RecordingSessionRegistry;
 class SettingsManager;
 class UserDefaults;
@@ -116,6 +117,8 @@ public:
         std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> sendToK4 = {};
         /// The prompt context of the running dictation (for a prompt run on the server).
         std::function<QJsonObject()> promptContext = {};
+        /// Gathers a dictation's prompt context; null: every run gets the empty context.
+        PromptRenderer* prompts = nullptr;
     };
     explicit DictationRunServices(Services services);
     void attachEngine(DictationEngine* engine) { m_engine = engine; }
@@ -128,7 +131,7 @@ public:
     // TranscriptionRunHost
     bool boolSetting(const QString& key) const override;
     QString selectedDeviceID() const override;
-    QJsonObject renderPromptContext(const RunModeInfo& mode) override;
+    QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& mode) override;
     QString realtimeTranscriptText() const override;
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) override;
     QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) override;

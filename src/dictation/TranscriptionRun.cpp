@@ -2,6 +2,8 @@
 
 #include "dictation/DictationEngine.h"
 #include "history/RecordingSession.h"
+#include "processing/PromptContext.h"
+#include "util/Error.h"
 #include "util/Logger.h"
 
 #include <QDateTime>
@@ -9,6 +11,25 @@
 #include <cmath>
 
 namespace velm {
+namespace {
+
+// The clipboard and selection were copied for other purposes: the recording
+// keeps the context without them.
+QJsonObject storedPromptContext(const QJsonObject& context)
+{
+    if (context.isEmpty())
+        return context;
+    try {
+        return PromptContext::fromJson(context).storedForm().toJson();
+    } catch (const Error&) {
+        QJsonObject stripped = context;
+        stripped.remove(QStringLiteral("systemContext"));
+        stripped.remove(QStringLiteral("applicationContext"));
+        return stripped;
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -41,7 +62,9 @@ QCoro::Task<void> TranscriptionRun::run(std::vector<float> samples, std::optiona
 {
     // Durations reported by the service belong to one recording only.
     m_state = RecordingRunState{};
-    m_promptContext = m_host.renderPromptContext(m_host.activeMode());
+    const RunModeInfo startMode = m_host.activeMode();
+    auto rendering = m_host.renderPromptContext(startMode);
+    m_promptContext = co_await std::move(rendering);
 
     if (co_await shouldRejectShortClip(samples, fromFile)) {
         logMessage(QStringLiteral("Short-clip silence gate: no speech detected; skipping transcription"));
@@ -307,7 +330,7 @@ QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 sta
     if (session) {
         const auto model = m_host.voiceModel(mode.voiceModelID);
         const QString device = m_host.selectedDeviceID();
-        const QJsonObject promptContext = m_promptContext;
+        const QJsonObject promptContext = storedPromptContext(m_promptContext);
         const std::optional<qint64> llmTime = m_state.serverLLMDurationMs;
         const QString modelName = model ? model->qualifiedName() : QString();
         session->updateMetadata([=](RecordingMetadata& metadata) {

@@ -60,8 +60,9 @@ public:
     /// A Bool setting of the user defaults.
     virtual bool boolSetting(const QString& key) const = 0;
     virtual QString selectedDeviceID() const = 0;
-    /// The prompt context of the active mode and its language model.
-    virtual QJsonObject renderPromptContext(const RunModeInfo& mode) = 0;
+    /// The prompt context of the active mode and its language model, gathered
+    /// once at the start of a run. Never fails: an unreadable source is left out.
+    virtual QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& mode) = 0;
     /// The realtime transcript so far, untrimmed.
     virtual QString realtimeTranscriptText() const = 0;
     /// The short-clip voice-activity model's segments; none without a model. Throws.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UserInfo.h"
+#include "platform/WorkspaceApplication.h"
 #include "processing/PromptContext.h"
 
 #include <QCoroTask>
@@ -9,13 +11,6 @@
 #include <optional>
 
 namespace velm {
-
-/// The frontmost application as the prompt context sees it.
-struct WorkspaceApplication {
-    QString name;
-    std::optional<QString> url;    ///< The page shown, for a web browser.
-    std::optional<QString> domain; ///< That page's host.
-};
 
 /// The focused element of the frontmost application.
 struct FocusedElementInfo {
@@ -35,17 +30,6 @@ public:
 };
 
 /// The user's own details. Main thread only.
-struct UserInfo {
-    std::optional<QString> fullName;
-    std::optional<QString> givenName;
-    std::optional<QString> familyName;
-    std::optional<QString> email;
-    std::optional<QString> phone;
-    QString localeID;
-    QString timeZoneID;
-    QString loginName;
-};
-
 class UserInfoSource {
 public:
     virtual ~UserInfoSource() = default;

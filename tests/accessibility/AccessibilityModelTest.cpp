@@ -1,11 +1,11 @@
 // Tests of the parts that need no desktop: the UI tree model, the Edit-menu
 // rule, the time-bounded operation and the text helpers.
 #include "accessibility/AxManager.h"
-#include "util/Timeout.h"
 #include "accessibility/VLUITree.h"
-#include "accessibility/WorkspaceApplication.h"
+#include "platform/WorkspaceApplication.h"
 #include "platform/fake/ScriptedAccessibleElement.h"
 #include "support/EventLoop.h"
+#include "util/Timeout.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

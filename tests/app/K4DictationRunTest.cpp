@@ -1,15 +1,20 @@
 // The run's regional-service dispatch as the application wires it: the real
 // mode manager and catalogue decide whether the mode's language model runs on
-// the server; the service itself is a scripted function.
+// the server; the service itself is a scripted function. The prompt context
+// is gathered by the real renderer over scripted screen and user sources.
 #include "DictationFakes.h"
 #include "app/DictationAdapters.h"
 #include "catalog/ModelManager.h"
+#include "dictation/TranscriptionRun.h"
+#include "dictation/VoiceModelChoice.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
+#include "processing/PromptRenderer.h"
+#include "processing/RunnerLeaseManager.h"
 #include "support/TaskOutcome.h"
 #include "support/TempDir.h"
 #include "transcription/K4Cloud.h"
@@ -28,6 +33,33 @@
 using namespace velm;
 
 namespace {
+
+/// A mail window in front whose focused field holds a draft.
+class ScriptedScreen final : public ScreenContextSource {
+public:
+    std::optional<FocusedElementInfo> element =
+        FocusedElementInfo{QStringLiteral("text area \"Message\""), QStringLiteral("Dear Ann, the draft"), false};
+
+    QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() override
+    {
+        co_return WorkspaceApplication::make(QStringLiteral("Mailbird"), std::nullopt);
+    }
+    std::optional<FocusedElementInfo> focusedElement() override { return element; }
+    QCoro::Task<QStringList> fetchUITrees() override { co_return QStringList{QStringLiteral("Annika")}; }
+};
+
+class ScriptedUser final : public UserInfoSource {
+public:
+    QCoro::Task<UserInfo> info() override
+    {
+        UserInfo user;
+        user.fullName = QStringLiteral("Rosa Tester");
+        user.localeID = QStringLiteral("de_DE");
+        user.timeZoneID = QStringLiteral("Europe/Berlin");
+        user.loginName = QStringLiteral("rosa");
+        co_return user;
+    }
+};
 
 class K4DictationRunTest : public ::testing::Test {
 protected:
@@ -61,9 +93,39 @@ protected:
                     sent = std::move(request);
                     co_return answer;
                 },
-                [] { return QJsonObject(); }});
+                [this] { return run.promptContext(); }, &prompts});
+            choice = std::make_unique<VoiceModelChoice>(*m_services, leases, clock);
         }
         return *m_services;
+    }
+
+    /// The message mode with the given context switches, its language model on the server.
+    void useContextMode(bool fromApplication)
+    {
+        Mode mode = Mode::builtInDefault();
+        mode.key = mode.name = QStringLiteral("cloud");
+        mode.type = ModeType::message;
+        mode.voiceModelID = QStringLiteral("kv-4");
+        mode.languageModelID = QStringLiteral("kl-4");
+        mode.contextFromClipboard = true;
+        mode.contextFromSelection = true;
+        mode.contextFromActiveApplication = fromApplication;
+        writeMode(mode);
+        modes.activateMode(QStringLiteral("cloud"), false);
+    }
+
+    /// One whole dictation through the run, as the engine starts it.
+    void dictate()
+    {
+        services();
+        answer.transcription = QStringLiteral("reply yes");
+        answer.text = QStringLiteral("Yes.");
+        auto whole = [](TranscriptionRun& run) -> QCoro::Task<bool> {
+            auto running = run.run(std::vector<float>(16000, 0.0f), std::nullopt, false, std::stop_token());
+            co_await std::move(running);
+            co_return true;
+        };
+        ASSERT_TRUE(test::waitForValue(whole(run)));
     }
 
     void useVoiceOnlyMode()
@@ -100,7 +162,15 @@ protected:
     RecordingRunState runState;
     K4TranscriptionRequest sent;
     K4TranscriptionResult answer;
+    ScriptedScreen screen;
+    ScriptedUser user;
+    CapturedTexts captured{QStringLiteral("the copied order number 4711"), QStringLiteral("the chosen words")};
+    PromptRenderer prompts{PromptRenderer::Sources{&screen, &user, nullptr, [this] { return captured; }, {}, {}}};
+    RunnerLeaseManager leases;
+    SystemDictationClock clock;
     std::unique_ptr<DictationRunServices> m_services;
+    std::unique_ptr<VoiceModelChoice> choice;
+    TranscriptionRun run{services(), *choice, runState};
 };
 
 TEST_F(K4DictationRunTest, ALanguageModelRunOnTheServerReachesTheSessionNotThePaste)
@@ -144,6 +214,41 @@ TEST_F(K4DictationRunTest, AVoiceOnlyModeSendsNoPromptAndReturnsTheServersText)
     EXPECT_FALSE(sent.silenceGate) << "the on-device pass already removed the silence";
     EXPECT_FALSE(registry.dictation()->usedBundledLanguageModelFlag());
     EXPECT_FALSE(runState.serverLLMDurationMs);
+}
+
+TEST_F(K4DictationRunTest, TheDictationsContextReachesTheServersPrompt)
+{
+    useContextMode(true);
+    dictate();
+
+    ASSERT_TRUE(sent.sendsPrompt);
+    for (const char* expected :
+         {"the copied order number 4711", "the chosen words", "Mailbird", "Dear Ann, the draft", "Rosa Tester"})
+        EXPECT_TRUE(sent.prompt.contains(QString::fromUtf8(expected))) << expected;
+    const std::optional<QJsonObject> stored = registry.dictation()->metadata().promptContext;
+    ASSERT_TRUE(stored);
+    const PromptContext kept = PromptContext::fromJson(*stored);
+    EXPECT_EQ(kept.applicationContext.name, QStringLiteral("Mailbird"));
+    EXPECT_FALSE(kept.systemContext.clipboard) << "the recording keeps no copy of the clipboard";
+    EXPECT_FALSE(kept.applicationContext.selectedText);
+}
+
+TEST_F(K4DictationRunTest, TheSwitchOffSendsNoApplicationContextAndPasswordsNeverLeave)
+{
+    useContextMode(false);
+    dictate();
+
+    ASSERT_TRUE(sent.sendsPrompt);
+    EXPECT_TRUE(sent.prompt.contains(QStringLiteral("the copied order number 4711")))
+        << "the clipboard has its own switch";
+    for (const char* absent : {"Mailbird", "Dear Ann", "Annika", "Rosa Tester"})
+        EXPECT_FALSE(sent.prompt.contains(QString::fromUtf8(absent))) << absent;
+
+    screen.element = FocusedElementInfo{QStringLiteral("password field"), QStringLiteral("hunter2"), true};
+    useContextMode(true);
+    dictate();
+    EXPECT_TRUE(sent.prompt.contains(QStringLiteral("Mailbird")));
+    EXPECT_FALSE(sent.prompt.contains(QStringLiteral("hunter2")));
 }
 
 } // namespace

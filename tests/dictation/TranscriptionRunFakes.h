@@ -36,7 +36,10 @@ public:
     bool cloudModelsAllowed() const override { return cloudAllowed; }
     bool boolSetting(const QString& key) const override { return settings.value(key, false); }
     QString selectedDeviceID() const override { return QStringLiteral("usb-mic"); }
-    QJsonObject renderPromptContext(const RunModeInfo& m) override { return {{QStringLiteral("mode"), m.name}}; }
+    QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& m) override
+    {
+        co_return QJsonObject{{QStringLiteral("mode"), m.name}};
+    }
     QString realtimeTranscriptText() const override { return realtimeText; }
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float>) override
     {

@@ -1,10 +1,10 @@
 #include "DBusMockBus.h"
 
+#include "platform/UserInfo.h"
 #include "platform/fake/ScriptedUserAccountCard.h"
 #include "platform/linux/AccountsServiceUserCard.h"
 #include "shell/DeviceIdentifier.h"
 #include "shell/UpdaterManager.h"
-#include "shell/UserInfo.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"

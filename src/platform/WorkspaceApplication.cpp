@@ -1,4 +1,4 @@
-#include "accessibility/WorkspaceApplication.h"
+#include "platform/WorkspaceApplication.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "shell/UserInfo.h"
+#include "platform/UserInfo.h"
 
 #include "platform/UserAccountCard.h"
 
