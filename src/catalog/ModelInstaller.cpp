@@ -49,7 +49,7 @@ QString temporarySibling(const QString& destination, const char* kind)
 {
     const QFileInfo info(destination);
     return stagedPath(info.absolutePath(), QLatin1Char('.') + info.fileName() + QLatin1StringView(kind) +
-                                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 // Moves the installed item aside, puts the new one in place and drops the

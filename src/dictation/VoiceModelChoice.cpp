@@ -67,8 +67,10 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribe(VoiceModelRequest req
         } catch (...) {
             error = std::current_exception();
         }
-        logErrorMessage(
-            QStringLiteral("Transcription attempt %1/%2 failed: %3").arg(attempt).arg(kAttempts).arg(describeChoiceFailure(error)));
+        logErrorMessage(QStringLiteral("Transcription attempt %1/%2 failed: %3")
+                            .arg(attempt)
+                            .arg(kAttempts)
+                            .arg(describeChoiceFailure(error)));
         const bool retryable = isRetryable(error);
         if (retryable && attempt < kAttempts) {
             co_await m_clock.sleep(attempt * kRetryStepMs);

@@ -104,8 +104,8 @@ const DateTables& dateTables()
 }
 
 const std::array<const char16_t*, 13> kDateMonthNames = {u"",        u"January",  u"February", u"March",  u"April",
-                                                     u"May",     u"June",     u"July",     u"August", u"September",
-                                                     u"October", u"November", u"December"};
+                                                         u"May",     u"June",     u"July",     u"August", u"September",
+                                                         u"October", u"November", u"December"};
 
 icu::UnicodeString alternationOf(const Entries& entries)
 {

@@ -16,7 +16,7 @@ namespace {
 using NumberTable = std::unordered_map<icu::UnicodeString, int, UnicodeStringHash>;
 
 constexpr std::array<const char16_t*, 10> kTimeUnits = {u"",     u"one", u"two",   u"three", u"four",
-                                                    u"five", u"six", u"seven", u"eight", u"nine"};
+                                                        u"five", u"six", u"seven", u"eight", u"nine"};
 constexpr std::array<const char16_t*, 20> kUpToNineteen = {
     u"",         u"one",     u"two",     u"three",     u"four",     u"five",    u"six",
     u"seven",    u"eight",   u"nine",    u"ten",       u"eleven",   u"twelve",  u"thirteen",

@@ -35,14 +35,15 @@ QCoro::Task<std::optional<UserCard>> AccountsServiceUserCard::ownCard()
 {
     if (!m_bus.isConnected())
         co_return std::nullopt;
-    QDBusMessage find = QDBusMessage::createMethodCall(kAccountsService, QStringLiteral("/org/freedesktop/Accounts"), kAccountsService,
-                                                       QStringLiteral("FindUserById"));
+    QDBusMessage find = QDBusMessage::createMethodCall(kAccountsService, QStringLiteral("/org/freedesktop/Accounts"),
+                                                       kAccountsService, QStringLiteral("FindUserById"));
     find << qint64(getuid());
     QDBusPendingReply<QDBusObjectPath> path = co_await m_bus.asyncCall(find);
     if (path.isError())
         co_return std::nullopt;
-    QDBusMessage getAll = QDBusMessage::createMethodCall(
-        kAccountsService, path.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(kAccountsService, path.value().path(),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     getAll << QStringLiteral("org.freedesktop.Accounts.User");
     QDBusPendingReply<QVariantMap> properties = co_await m_bus.asyncCall(getAll);
     if (properties.isError())

@@ -18,7 +18,8 @@ LogindLidSwitch::LogindLidSwitch(QDBusConnection bus, QObject* parent) : LidSwit
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(kLogindService, kLogindPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    m_bus.connect(kLogindService, kLogindPath, kManager, QStringLiteral("PrepareForSleep"), this,
+                  SLOT(prepareForSleep(bool)));
     refresh();
 }
 

@@ -161,7 +161,8 @@ void PulseAudioPlayback::restartFromLocked(uint64_t frame)
 {
     m_draining = false;
     m_writeFrame = std::min(frame, m_frameCount);
-    m_connection->waitOperation(pa_stream_flush(m_stream, &onPlaybackOperationDone, m_connection.get()), kPlaybackTimeoutMs);
+    m_connection->waitOperation(pa_stream_flush(m_stream, &onPlaybackOperationDone, m_connection.get()),
+                                kPlaybackTimeoutMs);
 }
 
 void PulseAudioPlayback::setCurrentTime(double seconds)
@@ -188,7 +189,8 @@ bool PulseAudioPlayback::play()
         restartFromLocked(0);
     m_playing = true;
     writeLocked(pa_stream_writable_size(m_stream));
-    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onPlaybackOperationDone, m_connection.get()), kPlaybackTimeoutMs)) {
+    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onPlaybackOperationDone, m_connection.get()),
+                                     kPlaybackTimeoutMs)) {
         logErrorMessage("Failed to start playback:", m_connection->lastErrorText());
         m_playing = false;
         return false;
@@ -203,7 +205,8 @@ void PulseAudioPlayback::pause()
         return;
     const uint64_t heard = heardFrameLocked();
     m_playing = false;
-    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onPlaybackOperationDone, m_connection.get()), kPlaybackTimeoutMs);
+    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onPlaybackOperationDone, m_connection.get()),
+                                kPlaybackTimeoutMs);
     // What the server still held was not heard: resume from what was.
     restartFromLocked(heard);
 }
