@@ -9,8 +9,8 @@
 namespace velm {
 
 namespace {
-const QString kLogindService = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLidLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kLidLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 } // namespace
 
@@ -18,7 +18,7 @@ LogindLidSwitch::LogindLidSwitch(QDBusConnection bus, QObject* parent) : LidSwit
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(kLogindService, kLogindPath, kManager, QStringLiteral("PrepareForSleep"), this,
+    m_bus.connect(kLidLogindService, kLidLogindPath, kManager, QStringLiteral("PrepareForSleep"), this,
                   SLOT(prepareForSleep(bool)));
     refresh();
 }
@@ -28,7 +28,7 @@ void LogindLidSwitch::refresh()
     if (!m_bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kLogindService, kLogindPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        kLidLogindService, kLidLogindPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << kManager << QStringLiteral("LidClosed");
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
