@@ -47,6 +47,35 @@ add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1
 set(VELM_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation of test sources in RelWithDebInfo builds")
 set(velm_test_options "$<$<CONFIG:RelWithDebInfo>:${VELM_TEST_OPTIMIZATION}>")
 
+# Unity batches: each library compiles its .cpp files a few at a time in one
+# translation unit, which spares parsing the same headers and instantiating
+# the same templates once per file (the libraries compile in about half the
+# CPU time). A batch of four keeps an incremental build after touching one
+# file under 15 s even in the heaviest folder (history: 14 s on a busy
+# machine, 19 s with six). The files of a library therefore share one
+# namespace scope: private helpers (anonymous namespaces, statics) need names
+# of their own per library, and a file that cannot share (GLib headers,
+# Q_OBJECT in a .cpp) gets SKIP_UNITY_BUILD_INCLUSION in its folder's
+# CMakeLists.txt. -DVELM_UNITY_BATCH_SIZE=0 puts each library into a single
+# batch: the check that no two files of a library clash, whatever the batches.
+# -DVELM_UNITY_BUILD=OFF compiles file by file, which also checks that every
+# file includes what it uses.
+option(VELM_UNITY_BUILD "Compile the files of each library in unity batches" ON)
+set(VELM_UNITY_BATCH_SIZE 4 CACHE STRING "Source files per unity batch")
+
+# velm_unity_target(<target>): compiles the target in unity batches when
+# VELM_UNITY_BUILD is on (velm_add_library does it for src/*).
+function(velm_unity_target target)
+  if(VELM_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VELM_UNITY_BATCH_SIZE})
+    # GCC takes a .cpp included by the batch file for a header and warns that a
+    # coroutine frame holds a type of the file's anonymous namespace; that
+    # warning is about headers shared between files, which these are not.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # Precompiled headers. One shared precompiled header per kind of target, built
 # once by a small object library and reused by every target of that kind:
 #   qt      targets linking all that velm_util links (src/*, the app, benches)

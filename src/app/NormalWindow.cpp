@@ -17,7 +17,7 @@ namespace velm {
 
 namespace {
 
-QList<ScreenArea> screenAreas()
+QList<ScreenArea> normalWindowScreenAreas()
 {
     QList<ScreenArea> areas;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -63,7 +63,7 @@ void NormalWindow::setFrameAutosaveName(const QString& name, UserDefaults& defau
     }
     const QRect frame(numbers[0], numbers[1], numbers[2], numbers[3]);
     if (frame.width() < minimumWidth() || frame.height() < minimumHeight() ||
-        WindowPlacement::isFrameOffScreen(frame, screenAreas()))
+        WindowPlacement::isFrameOffScreen(frame, normalWindowScreenAreas()))
         return; // a frame from a screen that has gone
     m_restoring = true;
     setGeometry(frame);

@@ -19,7 +19,7 @@ namespace velm {
 
 namespace {
 
-QList<ScreenArea> screenAreas()
+QList<ScreenArea> recordingWindowScreenAreas()
 {
     QList<ScreenArea> areas;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -119,7 +119,7 @@ void RecordingWindowController::showRecordingWindow()
         const bool wasVisible = m_window->isVisible();
         const double previousAlpha = m_window->windowOpacity();
         m_window->setWindowOpacity(1);
-        const QList<ScreenArea> screens = screenAreas();
+        const QList<ScreenArea> screens = recordingWindowScreenAreas();
         // A screen may have gone since the window was last shown.
         if (WindowPlacement::isFrameOffScreen(m_window->geometry(), screens))
             m_window->move(WindowPlacement::keepOnScreen(m_window->geometry(), screens, primaryScreenIndex()));

@@ -24,7 +24,7 @@ namespace velm {
 
 namespace {
 
-QString ffmpegError(int code)
+QString decoderErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -89,7 +89,7 @@ public:
             swr_convert(m_resampler.get(), &out, capacity,
                         frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         if (converted < 0)
-            throw MediaDecodeError(QStringLiteral("Sample conversion failed: ") + ffmpegError(converted), converted);
+            throw MediaDecodeError(QStringLiteral("Sample conversion failed: ") + decoderErrorText(converted), converted);
         const std::size_t count = std::size_t(converted) * std::size_t(m_outChannels);
         const std::size_t start = m_samples.size();
         m_samples.resize(start + count);
@@ -158,11 +158,11 @@ DecodedAudio MediaDecoder::decodeFile(const QString& path, const Output& output)
     AVFormatContext* rawFormat = nullptr;
     int result = avformat_open_input(&rawFormat, native.constData(), nullptr, nullptr);
     if (result < 0)
-        throw MediaDecodeError(QStringLiteral("Could not open the file: ") + ffmpegError(result), result);
+        throw MediaDecodeError(QStringLiteral("Could not open the file: ") + decoderErrorText(result), result);
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
-        throw MediaDecodeError(QStringLiteral("Could not read the file: ") + ffmpegError(result), result);
+        throw MediaDecodeError(QStringLiteral("Could not read the file: ") + decoderErrorText(result), result);
 
     const AVCodec* codec = nullptr;
     const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -180,7 +180,7 @@ DecodedAudio MediaDecoder::decodeFile(const QString& path, const Output& output)
     decoder->pkt_timebase = stream->time_base;
     result = avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
-        throw MediaDecodeError(QStringLiteral("Could not open the decoder: ") + ffmpegError(result), result);
+        throw MediaDecodeError(QStringLiteral("Could not open the decoder: ") + decoderErrorText(result), result);
     if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
         throw MediaDecodeError(QStringLiteral("The audio track has no sample rate or channels"));
     // A header can claim any rate; setting up a resampler for hundreds of
@@ -205,7 +205,7 @@ DecodedAudio MediaDecoder::decodeFile(const QString& path, const Output& output)
             if (received < 0) {
                 // A frame that cannot be decoded is skipped like a bad packet.
                 ++skippedPackets;
-                logErrorMessage("Error: Could not decode audio frame:", ffmpegError(received));
+                logErrorMessage("Error: Could not decode audio frame:", decoderErrorText(received));
                 return;
             }
             decodedFrames += frame->nb_samples;
@@ -219,12 +219,12 @@ DecodedAudio MediaDecoder::decodeFile(const QString& path, const Output& output)
         if (result == AVERROR_EOF)
             break;
         if (result < 0)
-            throw MediaDecodeError(QStringLiteral("Reading the file failed: ") + ffmpegError(result), result);
+            throw MediaDecodeError(QStringLiteral("Reading the file failed: ") + decoderErrorText(result), result);
         if (packet->stream_index == streamIndex) {
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
                 ++skippedPackets;
-                logErrorMessage("Error: Could not decode audio packet:", ffmpegError(sent));
+                logErrorMessage("Error: Could not decode audio packet:", decoderErrorText(sent));
             }
             receiveFrames();
         }

@@ -13,7 +13,7 @@ namespace velm {
 
 namespace {
 
-qint64 epochMs()
+qint64 sharedEpochMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -201,7 +201,7 @@ void Recorder::Shared::handleMicrophoneBuffer(const SafeAudioBuffer& buffer, qui
 
 void Recorder::Shared::noteMicrophoneLive()
 {
-    const qint64 latency = epochMs() - startRequestedAtMs - 100;
+    const qint64 latency = sharedEpochMs() - startRequestedAtMs - 100;
     logMessage(QStringLiteral("Mic live %1ms after start request").arg(latency));
     const QString key = QStringLiteral("inputStartLatencyMs.") + deviceUID;
     post([key, latency](Recorder* recorder) {

@@ -6,14 +6,14 @@
 namespace velm {
 namespace {
 
-QString localized(const char* english) { return QCoreApplication::translate("ModelCatalog", english); }
+QString cloudModelText(const char* english) { return QCoreApplication::translate("ModelCatalog", english); }
 
 Model cloudEntry(ModelType type, const char* id, const char* name, const char* description)
 {
     Model model;
     model.id = QString::fromLatin1(id);
     model.name = QString::fromUtf8(name);
-    model.description = localized(description);
+    model.description = cloudModelText(description);
     model.type = type;
     model.engine = EngineType::cloud;
     model.language = QStringLiteral("all");

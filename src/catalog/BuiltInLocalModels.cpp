@@ -8,7 +8,7 @@
 namespace velm {
 namespace {
 
-QString localized(const char* english) { return QCoreApplication::translate("ModelCatalog", english); }
+QString localModelText(const char* english) { return QCoreApplication::translate("ModelCatalog", english); }
 
 // Folder names of the argmax repositories under the vendor folder.
 constexpr auto kParakeetRepository = "parakeet";
@@ -33,7 +33,7 @@ Model localEntry(ModelType type, EngineType engine, const char* id, const char* 
     model.id = QString::fromLatin1(id);
     model.name = QString::fromUtf8(name);
     if (description)
-        model.description = localized(description);
+        model.description = localModelText(description);
     model.type = type;
     model.engine = engine;
     model.language = QStringLiteral("all");
@@ -221,7 +221,7 @@ const QList<Model>& ModelManager::builtInLocalLanguageModels()
         Model k4Mini = localEntry(ModelType::language, EngineType::ggml, "k4-mini", "K4-mini",
                                   "Cleans up English ASR output punctuation, numbers, dates, and fillers.",
                                   {"351 MB", "/k4-mini-v080-iq4_xs.gguf"}, IntelligenceProvider::velmorandine());
-        k4Mini.updateDescription = localized("Get the latest improvements to offline reformatting for messages and emails.");
+        k4Mini.updateDescription = localModelText("Get the latest improvements to offline reformatting for messages and emails.");
         k4Mini.language = QStringLiteral("en");
         k4Mini.maxTokens = 2048;
         k4Mini.contextWindow = 4096;

@@ -18,7 +18,7 @@
 namespace velm {
 namespace {
 
-QString joined(const QString& folder, const QString& name)
+QString stagedPath(const QString& folder, const QString& name)
 {
     return folder + QLatin1Char('/') + name;
 }
@@ -48,8 +48,8 @@ void moveItem(const QString& from, const QString& to)
 QString temporarySibling(const QString& destination, const char* kind)
 {
     const QFileInfo info(destination);
-    return joined(info.absolutePath(), QLatin1Char('.') + info.fileName() + QLatin1StringView(kind) +
-                                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return stagedPath(info.absolutePath(), QLatin1Char('.') + info.fileName() + QLatin1StringView(kind) +
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 // Moves the installed item aside, puts the new one in place and drops the
@@ -78,7 +78,7 @@ void verifyArchive(const QString& file, const Model& model)
         throw ModelInstallError::verificationFailed(model.name);
 }
 
-bool isPlainFileName(const QString& name)
+bool isPlainStagedName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            name != QLatin1StringView(".") && name != QLatin1StringView("..");
@@ -87,7 +87,7 @@ bool isPlainFileName(const QString& name)
 // The Core ML bundle of an extracted archive, checked asset by asset.
 void prepareBundle(const QString& staging, const Model& model)
 {
-    const QString package = joined(staging, *model.archiveModelPath);
+    const QString package = stagedPath(staging, *model.archiveModelPath);
     if (ArchiveExtractor::unsafeEntryReason(*model.archiveModelPath) || !QFileInfo::exists(package))
         throw ModelInstallError::bundleIncomplete(model.name);
     if (QFileInfo(package).suffix() == QLatin1StringView("mlpackage")) {
@@ -96,18 +96,18 @@ void prepareBundle(const QString& staging, const Model& model)
         throw DomainError(QStringLiteral("CoreMLCompiler"), 1,
                           QStringLiteral("Compiling Core ML models is not available on this system."));
     }
-    const QString bundle = joined(staging, QStringLiteral("model.mlmodelc"));
+    const QString bundle = stagedPath(staging, QStringLiteral("model.mlmodelc"));
     if (QDir::cleanPath(package) != QDir::cleanPath(bundle))
         moveItem(package, bundle);
-    if (!QFileInfo::exists(joined(bundle, QStringLiteral("coremldata.bin"))))
+    if (!QFileInfo::exists(stagedPath(bundle, QStringLiteral("coremldata.bin"))))
         throw ModelInstallError::bundleIncomplete(model.name);
     if (model.archiveAssetSHA256) {
         for (auto it = model.archiveAssetSHA256->cbegin(); it != model.archiveAssetSHA256->cend(); ++it) {
-            if (!isPlainFileName(it.key()) || !QFileInfo(joined(staging, it.key())).isFile())
+            if (!isPlainStagedName(it.key()) || !QFileInfo(stagedPath(staging, it.key())).isFile())
                 throw ModelInstallError::bundleIncomplete(model.name);
             QString digest;
             try {
-                digest = ModelInstaller::sha256OfFile(joined(staging, it.key()));
+                digest = ModelInstaller::sha256OfFile(stagedPath(staging, it.key()));
             } catch (const std::exception&) {
                 throw ModelInstallError::bundleIncomplete(model.name);
             }
@@ -116,7 +116,7 @@ void prepareBundle(const QString& staging, const Model& model)
         }
     }
     if (model.archiveSHA256)
-        writeFileAtomically(joined(staging, QStringLiteral("archive.sha256")), model.archiveSHA256->toUtf8());
+        writeFileAtomically(stagedPath(staging, QStringLiteral("archive.sha256")), model.archiveSHA256->toUtf8());
 }
 
 void installSingleFile(const QString& file, const Model& model, const QString& supportFolder, bool replacingExisting)

@@ -15,9 +15,9 @@
 namespace velm {
 namespace {
 
-constexpr int kRequestTimeoutMs = 60000;
+constexpr int kOllamaTimeoutMs = 60000;
 
-struct DeleteLater {
+struct OllamaReplyDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
@@ -26,8 +26,8 @@ struct DeleteLater {
 QCoro::Task<QList<ModelID>> fetchOllamaModelIDs(QNetworkAccessManager& network, QUrl tagsURL)
 {
     QNetworkRequest request(tagsURL);
-    request.setTransferTimeout(kRequestTimeoutMs);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
+    request.setTransferTimeout(kOllamaTimeoutMs);
+    std::unique_ptr<QNetworkReply, OllamaReplyDeleter> reply(network.get(request));
     co_await reply.get();
 
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();

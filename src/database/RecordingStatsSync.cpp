@@ -21,7 +21,7 @@ namespace velm {
 
 namespace {
 
-const QString kAppNameExpression = QStringLiteral("json_extract(promptContext, '$.applicationContext.name')");
+const QString kStatsAppNameExpression = QStringLiteral("json_extract(promptContext, '$.applicationContext.name')");
 
 } // namespace
 
@@ -74,7 +74,7 @@ std::vector<AggregatedRecordingStat> RecordingStatsSync::fetchAggregatedStats(Sq
                        "WHERE u.folderName = recording.folderName) "
                        "GROUP BY hourTimestamp, fromFile, modelName, languageModelName, %1 "
                        "ORDER BY hourTimestamp")
-            .arg(kAppNameExpression));
+            .arg(kStatsAppNameExpression));
     std::vector<AggregatedRecordingStat> stats;
     while (statement.step()) {
         AggregatedRecordingStat stat;

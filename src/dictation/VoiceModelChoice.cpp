@@ -7,7 +7,7 @@ namespace velm {
 
 namespace {
 
-QString describe(std::exception_ptr error)
+QString describeChoiceFailure(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -67,8 +67,10 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribe(VoiceModelRequest req
         } catch (...) {
             error = std::current_exception();
         }
-        logErrorMessage(
-            QStringLiteral("Transcription attempt %1/%2 failed: %3").arg(attempt).arg(kAttempts).arg(describe(error)));
+        logErrorMessage(QStringLiteral("Transcription attempt %1/%2 failed: %3")
+                            .arg(attempt)
+                            .arg(kAttempts)
+                            .arg(describeChoiceFailure(error)));
         const bool retryable = isRetryable(error);
         if (retryable && attempt < kAttempts) {
             co_await m_clock.sleep(attempt * kRetryStepMs);
@@ -119,7 +121,7 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribeStreamingModel(VoiceMo
     } catch (...) {
         error = std::current_exception();
     }
-    logErrorMessage(QStringLiteral("Error during %1 transcription: %2").arg(provider, describe(error)));
+    logErrorMessage(QStringLiteral("Error during %1 transcription: %2").arg(provider, describeChoiceFailure(error)));
     m_engines.reportError(error);
     co_return VoiceModelResult{{}, {}, error};
 }

@@ -11,8 +11,8 @@
 namespace velm {
 namespace {
 
-constexpr int kFnKeyCode = 63;
-constexpr int kFnBit = 0x20000;
+constexpr int kCaptureFnKeyCode = 63;
+constexpr int kCaptureFnBit = 0x20000;
 
 int familyBit(int keyCode)
 {
@@ -125,11 +125,11 @@ void ShortcutManager::captureStep(const HIDEvent& event)
 
     // The first release makes an attempt with what was held.
     m_recordingConflict.reset();
-    const bool fnHeld = m_keysDown.contains(kFnKeyCode);
+    const bool fnHeld = m_keysDown.contains(kCaptureFnKeyCode);
     std::optional<int> fnKey;
     if (fnHeld)
         for (int key : std::as_const(m_keysDown))
-            if (key != kFnKeyCode) {
+            if (key != kCaptureFnKeyCode) {
                 fnKey = key;
                 break;
             }
@@ -140,7 +140,7 @@ void ShortcutManager::captureStep(const HIDEvent& event)
         int modifiers = m_modifierFlags;
         if (fnHeld && fnKey) {
             keyCode = *fnKey;
-            modifiers |= kFnBit;
+            modifiers |= kCaptureFnBit;
         } else if (!m_keysDown.isEmpty()) {
             keyCode = m_keysDown.first();
         } else if (!m_modifierKeysDown.isEmpty()) {
@@ -187,11 +187,11 @@ void ShortcutManager::trackEvent(const HIDEvent& event)
     switch (event.type) {
     case HIDEvent::Type::flagsChanged:
         m_modifierFlags = event.modifierFlags;
-        if (event.keyCode == kFnKeyCode) {
-            if (m_modifierKeyState.pressed.contains(kFnKeyCode))
-                appendUnique(m_keysDown, kFnKeyCode);
+        if (event.keyCode == kCaptureFnKeyCode) {
+            if (m_modifierKeyState.pressed.contains(kCaptureFnKeyCode))
+                appendUnique(m_keysDown, kCaptureFnKeyCode);
             else
-                removeAll(m_keysDown, kFnKeyCode);
+                removeAll(m_keysDown, kCaptureFnKeyCode);
         } else {
             const int bit = familyBit(event.keyCode);
             const bool goesUp =

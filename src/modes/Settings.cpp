@@ -25,7 +25,7 @@ QString trimSpacesAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-QJsonArray stringArray(const QStringList& list)
+QJsonArray settingsStringArray(const QStringList& list)
 {
     QJsonArray array;
     for (const QString& item : list)
@@ -68,10 +68,10 @@ QJsonObject Settings::toJson() const
     QJsonArray rules;
     for (const Replacement& replacement : replacements)
         rules.append(replacement.toJson());
-    return QJsonObject{{QStringLiteral("vocabulary"), stringArray(vocabulary)},
+    return QJsonObject{{QStringLiteral("vocabulary"), settingsStringArray(vocabulary)},
                        {QStringLiteral("replacements"), rules},
-                       {QStringLiteral("modeKeys"), stringArray(modeKeys)},
-                       {QStringLiteral("favoriteModelIDs"), stringArray(favoriteModelIDs)}};
+                       {QStringLiteral("modeKeys"), settingsStringArray(modeKeys)},
+                       {QStringLiteral("favoriteModelIDs"), settingsStringArray(favoriteModelIDs)}};
 }
 
 Settings Settings::fromJson(const QJsonValue& value)

@@ -10,7 +10,7 @@
 namespace velm {
 namespace {
 
-constexpr int kMaxTokens = 256;
+constexpr int kLiveMaxTokens = 256;
 
 } // namespace
 
@@ -92,7 +92,7 @@ CohereLiveLongForm::CohereLiveLongForm(std::shared_ptr<ConformerRecogniser> mode
 {
     m_core->model = std::move(model);
     m_core->language = std::move(language);
-    m_core->incremental = m_core->model->makeIncrementalGenerate(m_core->language, true, kMaxTokens);
+    m_core->incremental = m_core->model->makeIncrementalGenerate(m_core->language, true, kLiveMaxTokens);
     m_core->nextDecodeAt = m_core->incremental->nextDecodePosition();
     m_core->generateQueue = std::move(generateQueue);
     m_core->queue = m_queue.get();

@@ -16,7 +16,7 @@
 namespace velm {
 namespace {
 
-[[noreturn]] void undecodable(const QString& what)
+[[noreturn]] void undecodableElevenLabs(const QString& what)
 {
     throw DomainError(QStringLiteral("ElevenLabsDecoding"), 4864,
                       QStringLiteral("Undecodable ElevenLabs answer: ") + what);
@@ -78,17 +78,17 @@ std::pair<QString, QList<RecordingSegment>> ElevenLabsBatchClient::transcription
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        undecodable(QStringLiteral("not a JSON object"));
+        undecodableElevenLabs(QStringLiteral("not a JSON object"));
     const QJsonObject object = document.object();
     if (!object.value(QStringLiteral("text")).isString())
-        undecodable(QStringLiteral("\"text\" missing"));
+        undecodableElevenLabs(QStringLiteral("\"text\" missing"));
     const QString text = cleanTranscriptText(object.value(QStringLiteral("text")).toString());
     QList<RecordingSegment> segments;
     const QJsonValue words = object.value(QStringLiteral("words"));
     if (words.isUndefined() || words.isNull())
         return {text, segments};
     if (!words.isArray())
-        undecodable(QStringLiteral("\"words\" is not a list"));
+        undecodableElevenLabs(QStringLiteral("\"words\" is not a list"));
     for (const QJsonValue& value : words.toArray()) {
         const QJsonObject word = value.toObject();
         const QJsonValue type = word.value(QStringLiteral("type"));
@@ -98,7 +98,7 @@ std::pair<QString, QList<RecordingSegment>> ElevenLabsBatchClient::transcription
         const QJsonValue speaker = word.value(QStringLiteral("speaker"));
         if (!type.isString() || !wordText.isString() || !start.isDouble() || !end.isDouble() ||
             !(speaker.isUndefined() || speaker.isNull() || speaker.isString()))
-            undecodable(QStringLiteral("a word item is incomplete"));
+            undecodableElevenLabs(QStringLiteral("a word item is incomplete"));
         if (type.toString() != QLatin1String("word"))
             continue;
         RecordingSegment segment;

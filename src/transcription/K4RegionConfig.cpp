@@ -7,7 +7,7 @@
 namespace velm {
 namespace {
 
-QString withoutTrailingSlashes(QString host)
+QString regionHostWithoutSlashes(QString host)
 {
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
@@ -39,7 +39,7 @@ std::optional<K4RegionConfig> K4RegionConfig::fromJson(const QByteArray& json)
         const QJsonValue host = entry.toObject().value(QStringLiteral("host"));
         if (!entry.isObject() || !id.isString() || !host.isString())
             return std::nullopt;
-        config.regions.append({id.toString(), withoutTrailingSlashes(host.toString())});
+        config.regions.append({id.toString(), regionHostWithoutSlashes(host.toString())});
     }
     return config;
 }

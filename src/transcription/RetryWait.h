@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Error.h"
+#include "util/CancellationError.h"
 
 #include <QCoroTask>
 
@@ -8,14 +8,6 @@
 #include <stop_token>
 
 namespace velm {
-
-/// The calling task was cancelled while it waited.
-class CancellationError : public Error {
-public:
-    QString domain() const override { return QStringLiteral("CancellationError"); }
-    int code() const override { return 0; }
-    QString localizedDescription() const override { return QStringLiteral("The operation was cancelled."); }
-};
 
 /// Waits `seconds` between attempts; throws CancellationError when `stop`
 /// is requested first. Injected so tests run without real waits.

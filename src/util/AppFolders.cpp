@@ -30,7 +30,7 @@ QString folderName()
     return QString::fromLatin1(AppFolders::kFolderName);
 }
 
-std::string nativePath(const QString& path)
+std::string folderNativePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
@@ -44,7 +44,7 @@ QString describe(const std::error_code& error)
 std::error_code createFolder(const QString& path)
 {
     std::error_code error;
-    std::filesystem::create_directories(nativePath(path), error);
+    std::filesystem::create_directories(folderNativePath(path), error);
     if (!error && !QFileInfo(path).isDir())
         error = std::make_error_code(std::errc::not_a_directory);
     return error;
@@ -55,8 +55,8 @@ std::error_code createFolder(const QString& path)
 /// data is complete at exactly one place afterwards.
 std::error_code moveItem(const QString& from, const QString& to)
 {
-    const std::string source = nativePath(from);
-    const std::string destination = nativePath(to);
+    const std::string source = folderNativePath(from);
+    const std::string destination = folderNativePath(to);
     int result = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS))
         result = ::rename(source.c_str(), destination.c_str());
@@ -142,7 +142,7 @@ QString AppFolders::applicationSupportFolder() const
     if (!QFileInfo::exists(path)) {
         if (const std::error_code error = createFolder(path)) {
             logError("Could not create folder at " + path);
-            crashReporter().captureError(std::system_error(error, nativePath(path)));
+            crashReporter().captureError(std::system_error(error, folderNativePath(path)));
         }
     }
     return path;

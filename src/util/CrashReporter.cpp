@@ -30,7 +30,7 @@ std::shared_ptr<CrashReporter> g_reporter;
 char g_fatalReportPath[4096];
 volatile sig_atomic_t g_handlingFatalSignal = 0;
 
-void writeAll(int fd, const char* text)
+void writeAllToFd(int fd, const char* text)
 {
     ssize_t ignored = ::write(fd, text, std::strlen(text));
     (void)ignored;
@@ -46,9 +46,9 @@ extern "C" void handleFatalSignal(int signalNumber)
     g_handlingFatalSignal = 1;
     const int fd = ::open(g_fatalReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        writeAll(fd, "fatal signal: ");
-        writeAll(fd, strsignal(signalNumber));
-        writeAll(fd, "\n");
+        writeAllToFd(fd, "fatal signal: ");
+        writeAllToFd(fd, strsignal(signalNumber));
+        writeAllToFd(fd, "\n");
         void* frames[128];
         const int count = backtrace(frames, 128);
         backtrace_symbols_fd(frames, count, fd);

@@ -58,7 +58,7 @@ Kind kindOfCharacter(QStringView character)
     return Kind::word;
 }
 
-struct Span {
+struct ChunkSpan {
     qsizetype from = 0;
     qsizetype to = 0;
     Kind kind = Kind::end;
@@ -323,7 +323,7 @@ TranscriptChunking::Pieces TranscriptChunking::chunk(const QString& text, int ta
     const qsizetype radius = radiusValue >= 1.0 ? qsizetype(std::min(radiusValue, double(n))) : 1;
     const qsizetype minTail = size / 3;
 
-    QList<Span> spans;
+    QList<ChunkSpan> spans;
     qsizetype start = 0;
     bool restRemains = true;
     while (true) {
@@ -331,10 +331,10 @@ TranscriptChunking::Pieces TranscriptChunking::chunk(const QString& text, int ta
         if (target + radius >= n || n - target < minTail)
             break;
         if (const auto boundary = bestBoundary(characters, start, target, radius)) {
-            spans.append(Span{start, boundary->end, boundary->kind});
+            spans.append(ChunkSpan{start, boundary->end, boundary->kind});
             start = boundary->next;
         } else {
-            spans.append(Span{start, target, Kind::hard});
+            spans.append(ChunkSpan{start, target, Kind::hard});
             start = target;
         }
         if (start >= n) {
@@ -343,10 +343,10 @@ TranscriptChunking::Pieces TranscriptChunking::chunk(const QString& text, int ta
         }
     }
     if (restRemains)
-        spans.append(Span{start, n, Kind::end});
+        spans.append(ChunkSpan{start, n, Kind::end});
 
     Pieces result;
-    for (const Span& span : spans)
+    for (const ChunkSpan& span : spans)
         result.chunks.append(
             Chunk{characters.slice(span.from, span.to), characters.range(span.from, span.to), span.kind});
     for (qsizetype i = 0; i + 1 < spans.size(); ++i) {

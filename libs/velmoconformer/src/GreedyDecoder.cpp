@@ -14,7 +14,7 @@ namespace {
 
 using L = DecoderLayerWeights;
 
-constexpr float kMasked = -1e9f;
+constexpr float kDecoderMasked = -1e9f;
 
 struct LayerCache {
     Matrix selfKeys; // [batch * S, D], row b * S + position
@@ -153,7 +153,7 @@ private:
 
     float crossMask(int64_t row, int64_t frame) const
     {
-        return frame < m_encoded.lengths[static_cast<size_t>(row)] ? 0.0f : kMasked;
+        return frame < m_encoded.lengths[static_cast<size_t>(row)] ? 0.0f : kDecoderMasked;
     }
 
     std::vector<int32_t> chooseTokens(const Matrix& x) const

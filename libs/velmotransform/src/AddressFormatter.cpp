@@ -32,7 +32,7 @@ const Table kDirections = {
     {"northeast", "NE"}, {"northwest", "NW"}, {"southeast", "SE"}, {"southwest", "SW"},
 };
 
-const Table kUnits = {
+const Table kAddressUnits = {
     {"apartment", "Apt"}, {"apt", "Apt"},   {"suite", "Suite"}, {"ste", "Suite"}, {"unit", "Unit"},
     {"floor", "Floor"},   {"fl", "Floor"},  {"room", "Room"},   {"rm", "Room"},   {"building", "Bldg"},
     {"bldg", "Bldg"},     {"number", "#"},  {"pound", "#"},     {"hash", "#"},
@@ -50,7 +50,7 @@ const Table kDigitWords = {
 
 using Map = std::unordered_map<icu::UnicodeString, icu::UnicodeString, UnicodeStringHash>;
 
-struct Tables {
+struct AddressTables {
     Map streetTypes;
     Map directions;
     Map units;
@@ -80,20 +80,20 @@ Map mapOf(const Table& table)
     return map;
 }
 
-const Tables& tables()
+const AddressTables& addressTables()
 {
-    static const Tables built = [] {
-        Tables t;
+    static const AddressTables built = [] {
+        AddressTables t;
         t.streetTypes = mapOf(kStreetTypes);
         t.directions = mapOf(kDirections);
-        t.units = mapOf(kUnits);
+        t.units = mapOf(kAddressUnits);
         t.digitWords = mapOf(kDigitWords);
         const icu::UnicodeString digits = keysAlternation(kDigitWords);
         const icu::UnicodeString number = u"(?:" + digits + u")(?:\\s+(?:" + digits + u"))*";
         const icu::UnicodeString pattern = u"(?i)\\b(" + number + u")\\s+(?:(" + keysAlternation(kDirections) +
                                            u")\\s+)?(\\w+(?:\\s+\\w+)?)\\s+(" +
                                            keysAlternation(kStreetTypes, &t.streetTypeKeys) + u")(?:\\s+(" +
-                                           keysAlternation(kUnits) + u")\\s+(" + number + u"|\\d+))?\\b";
+                                           keysAlternation(kAddressUnits) + u")\\s+(" + number + u"|\\d+))?\\b";
         t.pattern = CompiledPattern(pattern);
         return t;
     }();
@@ -116,7 +116,7 @@ bool isDecimalInteger(const icu::UnicodeString& token)
 // Digit words and whole numbers from `at` on, concatenated without arithmetic.
 icu::UnicodeString readNumber(const std::vector<icu::UnicodeString>& tokens, size_t& at)
 {
-    const Map& digits = tables().digitWords;
+    const Map& digits = addressTables().digitWords;
     icu::UnicodeString number;
     while (at < tokens.size()) {
         if (auto it = digits.find(tokens[at]); it != digits.end()) {
@@ -140,9 +140,9 @@ icu::UnicodeString capitalised(const icu::UnicodeString& word)
     return upperCased(icu::UnicodeString(word, 0, second)) + lowerCased(icu::UnicodeString(word, second));
 }
 
-std::optional<icu::UnicodeString> readAddress(const icu::UnicodeString& matched)
+std::optional<icu::UnicodeString> readStreetAddress(const icu::UnicodeString& matched)
 {
-    const Tables& t = tables();
+    const AddressTables& t = addressTables();
     const std::vector<icu::UnicodeString> tokens = splitHorizontal(lowerCased(matched));
     if (tokens.size() < 3) {
         return std::nullopt;
@@ -205,7 +205,7 @@ const LanguageSet& AddressFormatter::languages()
 
 icu::UnicodeString AddressFormatter::transform(const icu::UnicodeString& text, TransformContext&) const
 {
-    const Tables& t = tables();
+    const AddressTables& t = addressTables();
     // Every address is a run of word characters and white space around its
     // street type, so only such runs are searched.
     const WordIndex index(text);
@@ -214,7 +214,7 @@ icu::UnicodeString AddressFormatter::transform(const icu::UnicodeString& text, T
         return text;
     }
     return t.pattern.replace(text, regions, [&](const PatternMatch& match) {
-        return readAddress(icu::UnicodeString(text, match.start(), match.end() - match.start()));
+        return readStreetAddress(icu::UnicodeString(text, match.start(), match.end() - match.start()));
     });
 }
 

@@ -62,7 +62,7 @@ const Entries& cardinalEntries()
     return entries;
 }
 
-struct Tables {
+struct DateTables {
     NumberTable months = tableOf(monthEntries());
     NumberTable ordinals = tableOf(ordinalEntries());
     NumberTable cardinals = tableOf(cardinalEntries());
@@ -97,15 +97,15 @@ struct Tables {
                                  {u"nine", 9}});
 };
 
-const Tables& tables()
+const DateTables& dateTables()
 {
-    static const Tables instance;
+    static const DateTables instance;
     return instance;
 }
 
-const std::array<const char16_t*, 13> kMonthNames = {u"",        u"January",  u"February", u"March",  u"April",
-                                                     u"May",     u"June",     u"July",     u"August", u"September",
-                                                     u"October", u"November", u"December"};
+const std::array<const char16_t*, 13> kDateMonthNames = {u"",        u"January",  u"February", u"March",  u"April",
+                                                         u"May",     u"June",     u"July",     u"August", u"September",
+                                                         u"October", u"November", u"December"};
 
 icu::UnicodeString alternationOf(const Entries& entries)
 {
@@ -116,15 +116,15 @@ icu::UnicodeString alternationOf(const Entries& entries)
     return alternation(keys);
 }
 
-struct Patterns {
+struct DatePatterns {
     CompiledPattern monthDayYear;
     CompiledPattern monthDay;
     CompiledPattern dayOfMonth;
 };
 
-const Patterns& patterns()
+const DatePatterns& datePatterns()
 {
-    static const Patterns compiled = [] {
+    static const DatePatterns compiled = [] {
         const icu::UnicodeString months = alternationOf(monthEntries());
         const icu::UnicodeString ordinals = alternationOf(ordinalEntries());
         Entries dayEntries = ordinalEntries();
@@ -148,7 +148,7 @@ const Patterns& patterns()
             u"twenty-eight|twenty-nine)\\s+(?:one|two|three|four|five|six|seven|eight|nine)");
         // The longest year phrase wins: Y3 ("twenty fifteen") is tried before Y1 ("twenty").
         const icu::UnicodeString years = y1Long + u"|" + y3 + u"|" + y1 + u"|" + y2;
-        Patterns out;
+        DatePatterns out;
         out.monthDayYear =
             CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\s+(" + years + u")\\b");
         out.monthDay = CompiledPattern(icu::UnicodeString(u"(?i)\\b(") + months + u")\\s+(" + days + u")\\b");
@@ -172,7 +172,7 @@ const std::vector<icu::UnicodeString>& monthKeywords()
     return keywords;
 }
 
-std::optional<int> valueIn(const NumberTable& table, const icu::UnicodeString& key)
+std::optional<int> dateValueIn(const NumberTable& table, const icu::UnicodeString& key)
 {
     auto it = table.find(key);
     return it == table.end() ? std::nullopt : std::optional<int>(it->second);
@@ -180,21 +180,21 @@ std::optional<int> valueIn(const NumberTable& table, const icu::UnicodeString& k
 
 std::optional<int> dayValue(const icu::UnicodeString& word)
 {
-    if (auto day = valueIn(tables().ordinals, word)) {
+    if (auto day = dateValueIn(dateTables().ordinals, word)) {
         return day;
     }
-    return valueIn(tables().cardinals, word);
+    return dateValueIn(dateTables().cardinals, word);
 }
 
 icu::UnicodeString monthAndDay(int month, int day)
 {
-    return icu::UnicodeString(kMonthNames[static_cast<size_t>(month)]) + u" " + decimal(day);
+    return icu::UnicodeString(kDateMonthNames[static_cast<size_t>(month)]) + u" " + decimal(day);
 }
 
 std::optional<int> readTwoDigits(const icu::UnicodeString& words)
 {
     const icu::UnicodeString text = lowerCased(words);
-    const Tables& t = tables();
+    const DateTables& t = dateTables();
     for (const auto& [word, value] : t.tens) {
         if (text == word) {
             return value;
@@ -209,12 +209,12 @@ std::optional<int> readTwoDigits(const icu::UnicodeString& words)
         if (rest.isEmpty()) {
             return value;
         }
-        if (auto unit = valueIn(t.units, rest)) {
+        if (auto unit = dateValueIn(t.units, rest)) {
             return value + *unit;
         }
     }
     if (startsWith(text, u"oh ")) {
-        return valueIn(t.units, icu::UnicodeString(text, 3, text.length() - 3));
+        return dateValueIn(t.units, icu::UnicodeString(text, 3, text.length() - 3));
     }
     return std::nullopt;
 }
@@ -241,9 +241,9 @@ std::optional<icu::UnicodeString> readDate(const icu::UnicodeString& phrase)
     if (tokens.size() < 2) {
         return std::nullopt;
     }
-    const Tables& t = tables();
+    const DateTables& t = dateTables();
     for (size_t i = 0; i < tokens.size(); ++i) {
-        const auto month = valueIn(t.months, tokens[i]);
+        const auto month = dateValueIn(t.months, tokens[i]);
         if (!month) {
             continue;
         }
@@ -273,14 +273,14 @@ const LanguageSet& DateTransformer::languages()
 
 std::optional<int> DateTransformer::readYear(const icu::UnicodeString& words)
 {
-    const Tables& t = tables();
+    const DateTables& t = dateTables();
     const icu::UnicodeString& phrase = words;
     auto restAfter = [&phrase](int32_t length) {
         return trimHorizontal(icu::UnicodeString(phrase, length, phrase.length() - length));
     };
     const icu::UnicodeString twentyTwenty(u"twenty twenty");
     if (startsWith(phrase, twentyTwenty)) {
-        if (auto unit = valueIn(t.yearUnits, restAfter(twentyTwenty.length()))) {
+        if (auto unit = dateValueIn(t.yearUnits, restAfter(twentyTwenty.length()))) {
             return 2020 + *unit;
         }
     }
@@ -290,7 +290,7 @@ std::optional<int> DateTransformer::readYear(const icu::UnicodeString& words)
         if (startsWith(rest, u"and ")) {
             rest.remove(0, 4);
         }
-        if (auto value = valueIn(t.twoThousand, lowerCased(rest))) {
+        if (auto value = dateValueIn(t.twoThousand, lowerCased(rest))) {
             return 2000 + *value;
         }
         if (rest.isEmpty()) {
@@ -310,8 +310,8 @@ std::optional<int> DateTransformer::readYear(const icu::UnicodeString& words)
 
 icu::UnicodeString DateTransformer::transform(const icu::UnicodeString& text, TransformContext&) const
 {
-    const Patterns& compiled = patterns();
-    const Tables& t = tables();
+    const DatePatterns& compiled = datePatterns();
+    const DateTables& t = dateTables();
 
     // Every match is made of words, white space and hyphens around a month word,
     // so only the runs of such characters around one are searched.
@@ -321,8 +321,8 @@ icu::UnicodeString DateTransformer::transform(const icu::UnicodeString& text, Tr
     icu::UnicodeString current = compiled.dayOfMonth.replace(
         text, keywordRuns(text, monthKeywords(), isDateCharacter),
         [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
-            const auto day = valueIn(t.ordinals, lowerCased(match.group(text, 1)));
-            const auto month = valueIn(t.months, lowerCased(match.group(text, 2)));
+            const auto day = dateValueIn(t.ordinals, lowerCased(match.group(text, 1)));
+            const auto month = dateValueIn(t.months, lowerCased(match.group(text, 2)));
             if (!day || !month) {
                 return std::nullopt;
             }
@@ -348,7 +348,7 @@ icu::UnicodeString DateTransformer::transform(const icu::UnicodeString& text, Tr
     const auto regions = keywordRuns(source, monthKeywords(), isDateCharacter);
     return compiled.monthDay.replace(source, regions,
                                      [&](const PatternMatch& match) -> std::optional<icu::UnicodeString> {
-                                         const auto month = valueIn(t.months, lowerCased(match.group(source, 1)));
+                                         const auto month = dateValueIn(t.months, lowerCased(match.group(source, 1)));
                                          const auto day = dayValue(lowerCased(match.group(source, 2)));
                                          if (!month || !day) {
                                              return std::nullopt;

@@ -15,7 +15,7 @@ std::shared_ptr<const WordTable> buildPass(const WordTable::Pairs& pairs)
     return std::make_shared<const WordTable>(pairs);
 }
 
-std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>> converted(const NumericTables::WordList& list)
+std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>> unicodePairs(const NumericTables::WordList& list)
 {
     std::vector<std::pair<icu::UnicodeString, icu::UnicodeString>> out;
     for (const auto& [word, replacement] : list) {
@@ -51,7 +51,7 @@ std::shared_ptr<const WordTable> NumericRegexCache::ordinals(std::string_view la
     return lookup(m_ordinalCache, language, [language]() -> std::shared_ptr<const WordTable> {
         const auto& table = NumericTables::ordinals();
         auto it = table.find(language);
-        return it == table.end() ? nullptr : buildPass(converted(it->second));
+        return it == table.end() ? nullptr : buildPass(unicodePairs(it->second));
     });
 }
 
@@ -77,7 +77,7 @@ std::shared_ptr<const WordTable> NumericRegexCache::largeNumbers(std::string_vie
     return lookup(m_largeNumberCache, language, [language]() -> std::shared_ptr<const WordTable> {
         const auto& table = NumericTables::largeNumbers();
         auto it = table.find(language);
-        return it == table.end() ? nullptr : buildPass(converted(it->second));
+        return it == table.end() ? nullptr : buildPass(unicodePairs(it->second));
     });
 }
 

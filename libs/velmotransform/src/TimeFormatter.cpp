@@ -15,22 +15,22 @@ namespace {
 
 using NumberTable = std::unordered_map<icu::UnicodeString, int, UnicodeStringHash>;
 
-constexpr std::array<const char16_t*, 10> kUnits = {u"",     u"one", u"two",   u"three", u"four",
-                                                    u"five", u"six", u"seven", u"eight", u"nine"};
+constexpr std::array<const char16_t*, 10> kTimeUnits = {u"",     u"one", u"two",   u"three", u"four",
+                                                        u"five", u"six", u"seven", u"eight", u"nine"};
 constexpr std::array<const char16_t*, 20> kUpToNineteen = {
     u"",         u"one",     u"two",     u"three",     u"four",     u"five",    u"six",
     u"seven",    u"eight",   u"nine",    u"ten",       u"eleven",   u"twelve",  u"thirteen",
     u"fourteen", u"fifteen", u"sixteen", u"seventeen", u"eighteen", u"nineteen"};
 constexpr std::array<const char16_t*, 6> kTens = {u"", u"", u"twenty", u"thirty", u"forty", u"fifty"};
 
-struct Tables {
+struct TimeTables {
     NumberTable hours;
     NumberTable minutes;
     std::vector<std::pair<icu::UnicodeString, int>> tens;
     NumberTable units;
     NumberTable teens;
 
-    Tables()
+    TimeTables()
     {
         for (int h = 1; h <= 19; ++h) {
             hours.emplace(kUpToNineteen[static_cast<size_t>(h)], h);
@@ -42,7 +42,7 @@ struct Tables {
         hours.emplace(u"twenty-four", 24);
 
         for (int m = 1; m <= 9; ++m) {
-            minutes.emplace(icu::UnicodeString(u"oh ") + kUnits[static_cast<size_t>(m)], m);
+            minutes.emplace(icu::UnicodeString(u"oh ") + kTimeUnits[static_cast<size_t>(m)], m);
         }
         for (int m = 1; m <= 19; ++m) {
             minutes.emplace(kUpToNineteen[static_cast<size_t>(m)], m);
@@ -52,12 +52,12 @@ struct Tables {
             tens.emplace_back(kTens[static_cast<size_t>(t)], t * 10);
             for (int u = 1; u <= 9; ++u) {
                 minutes.emplace(icu::UnicodeString(kTens[static_cast<size_t>(t)]) + u" " +
-                                    kUnits[static_cast<size_t>(u)],
+                                    kTimeUnits[static_cast<size_t>(u)],
                                 t * 10 + u);
             }
         }
         for (int u = 1; u <= 9; ++u) {
-            units.emplace(kUnits[static_cast<size_t>(u)], u);
+            units.emplace(kTimeUnits[static_cast<size_t>(u)], u);
         }
         for (int t = 10; t <= 19; ++t) {
             teens.emplace(kUpToNineteen[static_cast<size_t>(t)], t);
@@ -65,13 +65,13 @@ struct Tables {
     }
 };
 
-const Tables& tables()
+const TimeTables& timeTables()
 {
-    static const Tables instance;
+    static const TimeTables instance;
     return instance;
 }
 
-struct Patterns {
+struct TimePatterns {
     CompiledPattern hourMinutesPeriod;
     CompiledPattern hourPeriod;
     CompiledPattern oclock;
@@ -80,16 +80,16 @@ struct Patterns {
     CompiledPattern quarterTo;
 };
 
-const Patterns& patterns()
+const TimePatterns& timePatterns()
 {
-    static const Patterns compiled = [] {
+    static const TimePatterns compiled = [] {
         std::vector<icu::UnicodeString> hourWords;
-        for (const auto& [word, hour] : tables().hours) {
+        for (const auto& [word, hour] : timeTables().hours) {
             hourWords.push_back(word);
         }
         const icu::UnicodeString hours = alternation(hourWords);
         const icu::UnicodeString period(u"(a\\.?m\\.?|p\\.?m\\.?)\\b");
-        Patterns out;
+        TimePatterns out;
         out.hourMinutesPeriod = CompiledPattern(
             icu::UnicodeString(u"(?i)\\b(") + hours +
             u")\\s+((?:oh\\s+)?(?:one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|thirteen|fourteen|"
@@ -119,7 +119,7 @@ bool isNothing(UChar32)
     return false;
 }
 
-std::optional<int> valueIn(const NumberTable& table, const icu::UnicodeString& key)
+std::optional<int> timeValueIn(const NumberTable& table, const icu::UnicodeString& key)
 {
     auto it = table.find(key);
     return it == table.end() ? std::nullopt : std::optional<int>(it->second);
@@ -132,7 +132,7 @@ std::optional<icu::UnicodeString> readClock(const icu::UnicodeString& phrase)
     if (words.size() < 2) {
         return std::nullopt;
     }
-    const auto hour = valueIn(tables().hours, words[0]);
+    const auto hour = timeValueIn(timeTables().hours, words[0]);
     if (!hour) {
         return std::nullopt;
     }
@@ -163,7 +163,7 @@ std::optional<icu::UnicodeString> readClock(const icu::UnicodeString& phrase)
 
 std::optional<icu::UnicodeString> hourWith(const icu::UnicodeString& word, const char16_t* suffix, bool previous)
 {
-    auto hour = valueIn(tables().hours, lowerCased(word));
+    auto hour = timeValueIn(timeTables().hours, lowerCased(word));
     if (!hour) {
         return std::nullopt;
     }
@@ -184,8 +184,8 @@ const LanguageSet& TimeFormatter::languages()
 std::optional<int> TimeFormatter::readMinutes(const icu::UnicodeString& words)
 {
     const icu::UnicodeString text = trimHorizontal(lowerCased(words));
-    const Tables& t = tables();
-    if (auto value = valueIn(t.minutes, text)) {
+    const TimeTables& t = timeTables();
+    if (auto value = timeValueIn(t.minutes, text)) {
         return value;
     }
     for (const auto& [word, value] : t.tens) {
@@ -197,27 +197,27 @@ std::optional<int> TimeFormatter::readMinutes(const icu::UnicodeString& words)
         if (rest.isEmpty()) {
             return value;
         }
-        if (auto unit = valueIn(t.units, rest)) {
+        if (auto unit = timeValueIn(t.units, rest)) {
             return value + *unit;
         }
     }
-    if (auto value = valueIn(t.teens, text)) {
+    if (auto value = timeValueIn(t.teens, text)) {
         return value;
     }
-    return valueIn(t.units, text);
+    return timeValueIn(t.units, text);
 }
 
 icu::UnicodeString TimeFormatter::transform(const icu::UnicodeString& text, TransformContext&) const
 {
-    const Patterns& compiled = patterns();
+    const TimePatterns& compiled = timePatterns();
     // Every match is a run of words, white space and hyphens that ends in the
     // period ("pm", "a.m."), in "clock", or starts at "half" or "quarter"; only
     // those stretches of the text are searched.
     auto pass = [](const CompiledPattern& pattern, const icu::UnicodeString& source, auto&& read) {
         CompiledPattern::Regions regions;
-        if (&pattern == &patterns().hourMinutesPeriod || &pattern == &patterns().hourPeriod) {
+        if (&pattern == &timePatterns().hourMinutesPeriod || &pattern == &timePatterns().hourPeriod) {
             regions = keywordRuns(source, {u"am", u"pm", u"a.m", u"p.m"}, isClockCharacter, isFullStop);
-        } else if (&pattern == &patterns().oclock) {
+        } else if (&pattern == &timePatterns().oclock) {
             regions = keywordRuns(source, {u"clock"}, isClockCharacter, isNothing);
         } else {
             regions = keywordRuns(source, {u"half", u"quarter"}, isNothing, isClockCharacter);

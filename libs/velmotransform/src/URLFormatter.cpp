@@ -30,7 +30,7 @@ const icu::UnicodeString& domainAlternation()
     return alternation;
 }
 
-struct Patterns {
+struct UrlPatterns {
     CompiledPattern www;
     std::array<CompiledPattern, 3> schemes;
     CompiledPattern spelledLetters;
@@ -41,14 +41,14 @@ struct Patterns {
     CompiledPattern writtenPath;
 };
 
-const Patterns& patterns()
+const UrlPatterns& urlPatterns()
 {
-    static const Patterns built = [] {
+    static const UrlPatterns built = [] {
         const icu::UnicodeString& domains = domainAlternation();
         const icu::UnicodeString close = domains + u")\\b";
         // A written host name with a known ending.
         const icu::UnicodeString host = u"[\\w-]+(?:\\.[\\w-]+)*\\.(?:" + close;
-        return Patterns{
+        return UrlPatterns{
             CompiledPattern(u"(?i)\\bw\\s+w\\s+w\\s+dot\\s+(\\w+)\\s+dot\\s+(" + close),
             {
                 CompiledPattern(u"(?i)\\bh\\s+t\\s+t\\s+p\\s+s\\s+colon\\s+(?:slash\\s+slash|forward slash forward "
@@ -83,7 +83,7 @@ bool isWrittenAddressCharacter(UChar32 c)
 
 // Joins the written scheme and the first path word to their host where a space
 // was left between them; only runs around a "/" are searched.
-icu::UnicodeString joinedWrittenParts(icu::UnicodeString text, const Patterns& p)
+icu::UnicodeString joinedWrittenParts(icu::UnicodeString text, const UrlPatterns& p)
 {
     if (text.indexOf(u'/') < 0) {
         return text;
@@ -149,7 +149,7 @@ const LanguageSet& URLFormatter::languages()
 
 icu::UnicodeString URLFormatter::transform(const icu::UnicodeString& input, TransformContext&) const
 {
-    const Patterns& p = patterns();
+    const UrlPatterns& p = urlPatterns();
     DotRuns runs(input);
     if (!runs.hasDot()) {
         return joinedWrittenParts(input, p);

@@ -16,7 +16,7 @@
 namespace velm {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Accounts");
+const QString kAccountsService = QStringLiteral("org.freedesktop.Accounts");
 
 std::optional<passwd> passwordEntry(std::vector<char>& buffer)
 {
@@ -35,14 +35,15 @@ QCoro::Task<std::optional<UserCard>> AccountsServiceUserCard::ownCard()
 {
     if (!m_bus.isConnected())
         co_return std::nullopt;
-    QDBusMessage find = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Accounts"), kService,
-                                                       QStringLiteral("FindUserById"));
+    QDBusMessage find = QDBusMessage::createMethodCall(kAccountsService, QStringLiteral("/org/freedesktop/Accounts"),
+                                                       kAccountsService, QStringLiteral("FindUserById"));
     find << qint64(getuid());
     QDBusPendingReply<QDBusObjectPath> path = co_await m_bus.asyncCall(find);
     if (path.isError())
         co_return std::nullopt;
-    QDBusMessage getAll = QDBusMessage::createMethodCall(
-        kService, path.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    QDBusMessage getAll =
+        QDBusMessage::createMethodCall(kAccountsService, path.value().path(),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     getAll << QStringLiteral("org.freedesktop.Accounts.User");
     QDBusPendingReply<QVariantMap> properties = co_await m_bus.asyncCall(getAll);
     if (properties.isError())

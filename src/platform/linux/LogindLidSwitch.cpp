@@ -9,8 +9,8 @@
 namespace velm {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
+const QString kLidLogindService = QStringLiteral("org.freedesktop.login1");
+const QString kLidLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 } // namespace
 
@@ -18,7 +18,8 @@ LogindLidSwitch::LogindLidSwitch(QDBusConnection bus, QObject* parent) : LidSwit
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    m_bus.connect(kLidLogindService, kLidLogindPath, kManager, QStringLiteral("PrepareForSleep"), this,
+                  SLOT(prepareForSleep(bool)));
     refresh();
 }
 
@@ -27,7 +28,7 @@ void LogindLidSwitch::refresh()
     if (!m_bus.isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        kLidLogindService, kLidLogindPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << kManager << QStringLiteral("LidClosed");
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

@@ -5,10 +5,10 @@
 namespace velm {
 
 namespace {
-constexpr int kTimeoutMs = 3000;
+constexpr int kCaptureTimeoutMs = 3000;
 constexpr pa_usec_t kFragmentUsec = 20 * PA_USEC_PER_MSEC;
 
-void onSuccess(pa_stream*, int, void* connection)
+void onCaptureOperationDone(pa_stream*, int, void* connection)
 {
     static_cast<PulseConnection*>(connection)->signal();
 }
@@ -39,15 +39,15 @@ QString PulseAudioCapture::defaultName() const
 
 std::optional<PulseSourceInfo> PulseAudioCapture::resolve(uint32_t deviceId)
 {
-    return deviceId == 0 ? m_connection->sourceByName(defaultName(), kTimeoutMs)
-                         : m_connection->sourceByIndex(sourceIndexOf(deviceId), kTimeoutMs);
+    return deviceId == 0 ? m_connection->sourceByName(defaultName(), kCaptureTimeoutMs)
+                         : m_connection->sourceByIndex(sourceIndexOf(deviceId), kCaptureTimeoutMs);
 }
 
 AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
 {
     tearDown();
     logMessage("Device ID:", deviceId);
-    if (!m_connection->ensureConnected(kTimeoutMs)) {
+    if (!m_connection->ensureConnected(kCaptureTimeoutMs)) {
         logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
         return AudioCaptureStatus::failure(AudioCaptureStatus::Stage::creation, m_connection->lastError(),
                                            m_connection->lastErrorText());
@@ -102,7 +102,7 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
             const auto state = pa_stream_get_state(stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
-        kTimeoutMs);
+        kCaptureTimeoutMs);
     if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
         const int error = settled ? pa_context_errno(context) : int(PA_ERR_TIMEOUT);
         logErrorMessage("Capture stream did not become ready:", pa_strerror(error));
@@ -138,10 +138,10 @@ bool PulseAudioCapture::corkLocked(bool cork)
 {
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
         return false;
-    bool ok = m_connection->waitOperation(pa_stream_cork(m_stream, cork ? 1 : 0, &onSuccess, m_connection.get()),
-                                          kTimeoutMs);
+    bool ok = m_connection->waitOperation(pa_stream_cork(m_stream, cork ? 1 : 0, &onCaptureOperationDone, m_connection.get()),
+                                          kCaptureTimeoutMs);
     if (cork && m_stream)
-        m_connection->waitOperation(pa_stream_flush(m_stream, &onSuccess, m_connection.get()), kTimeoutMs);
+        m_connection->waitOperation(pa_stream_flush(m_stream, &onCaptureOperationDone, m_connection.get()), kCaptureTimeoutMs);
     return ok;
 }
 
@@ -218,7 +218,7 @@ void PulseAudioCapture::onStreamState(pa_stream* stream, void* self)
 
 uint32_t PulseAudioCapture::defaultInputDevice()
 {
-    const auto source = m_connection->sourceByName(defaultName(), kTimeoutMs);
+    const auto source = m_connection->sourceByName(defaultName(), kCaptureTimeoutMs);
     if (!source) {
         logErrorMessage(QStringLiteral("Could not query default input device (status %1)").arg(m_connection->lastError()));
         return 0;
@@ -228,7 +228,7 @@ uint32_t PulseAudioCapture::defaultInputDevice()
 
 void PulseAudioCapture::setDefaultInputListener(std::function<void(uint32_t deviceId)> listener)
 {
-    if (const auto source = m_connection->sourceByName(defaultName(), kTimeoutMs)) {
+    if (const auto source = m_connection->sourceByName(defaultName(), kCaptureTimeoutMs)) {
         PulseConnection::Lock lock(*m_connection);
         m_knownDefault = source->index;
     }

@@ -8,11 +8,11 @@
 namespace velm {
 
 namespace {
-constexpr int kTimeoutMs = 3000;
+constexpr int kPlaybackTimeoutMs = 3000;
 /// Small enough that a seek or a pause is heard at once.
 constexpr pa_usec_t kTargetLatencyUsec = 100 * PA_USEC_PER_MSEC;
 
-void onSuccess(pa_stream*, int, void* connection)
+void onPlaybackOperationDone(pa_stream*, int, void* connection)
 {
     static_cast<PulseConnection*>(connection)->signal();
 }
@@ -42,7 +42,7 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
         logErrorMessage("Invalid playback format:", format.channels, "channels,", format.sampleRate, "Hz");
         return false;
     }
-    if (!m_connection->ensureConnected(kTimeoutMs)) {
+    if (!m_connection->ensureConnected(kPlaybackTimeoutMs)) {
         logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
         return false;
     }
@@ -82,7 +82,7 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
             const auto state = pa_stream_get_state(stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
-        kTimeoutMs);
+        kPlaybackTimeoutMs);
     if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
         logErrorMessage("Playback stream did not become ready:",
                         pa_strerror(settled ? pa_context_errno(context) : int(PA_ERR_TIMEOUT)));
@@ -161,7 +161,8 @@ void PulseAudioPlayback::restartFromLocked(uint64_t frame)
 {
     m_draining = false;
     m_writeFrame = std::min(frame, m_frameCount);
-    m_connection->waitOperation(pa_stream_flush(m_stream, &onSuccess, m_connection.get()), kTimeoutMs);
+    m_connection->waitOperation(pa_stream_flush(m_stream, &onPlaybackOperationDone, m_connection.get()),
+                                kPlaybackTimeoutMs);
 }
 
 void PulseAudioPlayback::setCurrentTime(double seconds)
@@ -188,7 +189,8 @@ bool PulseAudioPlayback::play()
         restartFromLocked(0);
     m_playing = true;
     writeLocked(pa_stream_writable_size(m_stream));
-    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onSuccess, m_connection.get()), kTimeoutMs)) {
+    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onPlaybackOperationDone, m_connection.get()),
+                                     kPlaybackTimeoutMs)) {
         logErrorMessage("Failed to start playback:", m_connection->lastErrorText());
         m_playing = false;
         return false;
@@ -203,7 +205,8 @@ void PulseAudioPlayback::pause()
         return;
     const uint64_t heard = heardFrameLocked();
     m_playing = false;
-    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onSuccess, m_connection.get()), kTimeoutMs);
+    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onPlaybackOperationDone, m_connection.get()),
+                                kPlaybackTimeoutMs);
     // What the server still held was not heard: resume from what was.
     restartFromLocked(heard);
 }
@@ -233,7 +236,7 @@ void PulseAudioPlayback::setVolume(float volume)
     pa_context* context = m_connection->context();
     if (!m_connection->waitOperation(pa_context_set_sink_input_volume(context, pa_stream_get_index(m_stream), &channels,
                                                                       &onContextDone, m_connection.get()),
-                                     kTimeoutMs))
+                                     kPlaybackTimeoutMs))
         logErrorMessage("Failed to set the playback volume:", m_connection->lastErrorText());
 }
 
