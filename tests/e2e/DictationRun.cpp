@@ -57,6 +57,11 @@ QString DictationRun::start()
     keys = std::make_unique<KeyPresser>(desktop.display());
     if (!keys->isConnected())
         return QStringLiteral("XTest is not available on the display");
+    // The probe below grabs the keys itself for a moment; while the application
+    // is still taking its grabs that would make its own grab fail. So probe
+    // only once the launch has finished.
+    if (!waitUntil([&] { return app->log().contains(QStringLiteral("Launch finished")); }, 20000))
+        return QStringLiteral("the application never finished its launch\n") + app->log();
     // The shortcuts are in place once the application holds their grabs (it
     // takes them in the same turn as it registers their handlers).
     if (!waitUntil([&] { return keys->isGrabbedElsewhere(kToggleKeys) && keys->isGrabbedElsewhere(kPushToTalkKeys); },
