@@ -290,4 +290,10 @@ struct ApplicationDelegate::Services {
     std::optional<std::optional<ApplicationState::DisplayState>> displayStateBeforeModeSwitch;
 };
 
+/// Product API headers in the HTTP layer's form.
+HttpHeaders toHttpHeaders(const APIManager::Headers& headers);
+/// A recording session whose metadata is filled from the active mode.
+std::shared_ptr<RecordingSession> makeRecordingSession(ApplicationDelegate::Services& services,
+                                                       RecordingSession::Kind kind, RecordingSession::Source source);
+
 } // namespace velm
