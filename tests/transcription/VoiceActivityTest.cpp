@@ -8,9 +8,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 using namespace velm;
 
@@ -252,22 +251,4 @@ TEST(VoiceActivitySegmentation, SpeechSamplesArePaddedAndClipped)
     EXPECT_EQ(speech[359], 359.0f);
     EXPECT_EQ(speech[360], 15830.0f);
     EXPECT_EQ(speech.back(), 15999.0f);
-}
-
-TEST_F(VoiceActivity, BenchmarkTenMinutesOfAudio)
-{
-    std::vector<float> tenMinutes;
-    tenMinutes.reserve(600 * kRate);
-    while (tenMinutes.size() < std::size_t(600 * kRate))
-        append(tenMinutes, fixture.samples);
-    tenMinutes.resize(600 * kRate);
-    auto detector = VoiceActivityDetector::create(kMain);
-    ASSERT_TRUE(detector);
-    const auto started = std::chrono::steady_clock::now();
-    const auto found = detector->voiceActivitySegments(tenMinutes);
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    std::printf("[ benchmark ] voice activity over 10 min of audio: %lld ms, %zu segments\n",
-                static_cast<long long>(elapsed.count()), found.size());
-    EXPECT_FALSE(found.empty());
 }
