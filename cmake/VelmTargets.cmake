@@ -41,12 +41,13 @@ function(velm_add_library folder)
   endif()
 endfunction()
 
-# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [RUN_SERIAL])
+# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RUN_SERIAL])
 # One test executable per library target; every GoogleTest case becomes a
 # CTest test, run off screen. RUN_SERIAL keeps real-time tests (a live sound
-# server) from sharing the machine with other tests.
+# server) from sharing the machine with other tests. FILTER leaves out cases
+# that another CTest entry runs elsewhere (under Xvfb, say).
 function(velm_add_test name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT;FILTER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
   velm_test_target(${name})
@@ -62,7 +63,12 @@ function(velm_add_test name)
   endif()
   # Tests are listed when CTest runs, not after every link: a rebuilt test
   # executable is not started at build time.
+  set(filter)
+  if(ARG_FILTER)
+    set(filter TEST_FILTER "${ARG_FILTER}")
+  endif()
   gtest_discover_tests(${name}
+    ${filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial}

@@ -320,7 +320,7 @@ void ApplicationDelegate::registerDefaults()
         {QString::fromLatin1(kHasLaunchedBeforeKey), false},
         {QString::fromLatin1(kCloseRecordingViewEnabledKey), true},
         {QString::fromLatin1(kErrorLoggingEnabledKey), false},
-        {QString::fromLatin1(kShowApplicationInDockKey), true},
+        {QString::fromLatin1(kShowInTaskbarKey), true},
         {QString::fromLatin1(kCompletedOnboardingKey), false},
         {QString::fromLatin1(kOnboardingProgressKey), 0},
         {QString::fromLatin1(kAutoSubmitAfterPasteKey), false},

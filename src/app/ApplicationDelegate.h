@@ -26,7 +26,8 @@ public:
     static constexpr auto kHasLaunchedBeforeKey = "hasLaunchedBefore";
     static constexpr auto kCloseRecordingViewEnabledKey = "closeRecordingViewEnabled";
     static constexpr auto kErrorLoggingEnabledKey = "errorLoggingEnabled";
-    static constexpr auto kShowApplicationInDockKey = "showApplicationInDock";
+    /// The taskbar presence (the data model's Dock setting); see ApplicationWindows.
+    static constexpr auto kShowInTaskbarKey = "showApplicationInDock";
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
     static constexpr auto kOnboardingProgressKey = "onboardingProgress";
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";

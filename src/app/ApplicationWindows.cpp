@@ -45,8 +45,8 @@ ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& de
     : QObject(parent), m_state(state), m_defaults(defaults), m_bus(bus), m_views(std::move(views)),
       m_collaborators(std::move(collaborators))
 {
-    m_defaults.registerDefaults({{QString::fromLatin1(kCompletedOnboardingKey), false},
-                                 {QString::fromLatin1(kShowApplicationInDockKey), true}});
+    m_defaults.registerDefaults(
+        {{QString::fromLatin1(kCompletedOnboardingKey), false}, {QString::fromLatin1(kShowInTaskbarKey), true}});
     RecordingWindowController::Hooks hooks = m_collaborators.recording;
     // A link that just arrived brought the application forward for the agent's
     // request: the settings window must not cover it.
@@ -253,8 +253,7 @@ void ApplicationWindows::applicationWillBecomeActive()
 {
     const bool openPanel = m_collaborators.openPanelShown && m_collaborators.openPanelShown();
     if (!openPanel && m_defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)) && !meetingWindowVisible() &&
-        m_allWindowsClosed && m_defaults.boolValue(QString::fromLatin1(kShowApplicationInDockKey)) &&
-        m_activationCount > 0) {
+        m_allWindowsClosed && m_defaults.boolValue(QString::fromLatin1(kShowInTaskbarKey)) && m_activationCount > 0) {
         QPointer<ApplicationWindows> self(this);
         QTimer::singleShot(kReopenDelayMs, this, [self] {
             if (self)

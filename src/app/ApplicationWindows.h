@@ -34,7 +34,10 @@ public:
     static constexpr int kReopenDelayMs = 500;
     static constexpr qint64 kRecentLinkMs = 2000;
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
-    static constexpr auto kShowApplicationInDockKey = "showApplicationInDock";
+    /// Whether the application has a face in the taskbar: activated with every
+    /// window closed, it opens the settings again. The stored name is the data
+    /// model's (it syncs with the Mac's Dock setting).
+    static constexpr auto kShowInTaskbarKey = "showApplicationInDock";
     static constexpr auto kDownloadFrameName = "Download model";
     static constexpr auto kDebugFrameName = "Debug Panel";
 

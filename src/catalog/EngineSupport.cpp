@@ -33,16 +33,16 @@ bool isEngineAvailable(EngineType engine)
 
 std::optional<DomainError> unavailableEngineError(EngineType engine)
 {
-    // Code 6 is the engines' "needs Apple silicon" error.
+    // Code 6 is the engines' "not available on this machine" error.
     switch (engine) {
     case EngineType::argmax:
         return DomainError(QStringLiteral("CoreMLSpeech"), 6,
-                           QStringLiteral("Core ML speech models require Apple Silicon"));
+                           QStringLiteral("Core ML speech models are not available on Linux"));
     case EngineType::mlx:
         return DomainError(QStringLiteral("CohereTranscribe"), 6,
-                           QStringLiteral("Cohere Transcribe requires Apple Silicon"));
+                           QStringLiteral("Cohere Transcribe is not available on Linux"));
     case EngineType::coreml:
-        return DomainError(QStringLiteral("CoreML"), 6, QStringLiteral("Core ML models require Apple Silicon"));
+        return DomainError(QStringLiteral("CoreML"), 6, QStringLiteral("Core ML models are not available on Linux"));
     case EngineType::cloud:
     case EngineType::ggml:
     case EngineType::velmovocab: return std::nullopt;

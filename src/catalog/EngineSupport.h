@@ -11,7 +11,7 @@ struct Model;
 
 /// Whether this build has an engine for a model format. The Apple-only
 /// formats never run here: the Core ML speech packages of the argmax runner,
-/// MLX models and compiled Core ML models all need Core ML or Apple silicon.
+/// MLX models and compiled Core ML models all need Apple's Core ML or MLX.
 /// Any thread.
 bool isEngineAvailable(EngineType engine);
 

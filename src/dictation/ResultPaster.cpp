@@ -88,7 +88,8 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         m_keys.postPasteKeystroke();
         m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         if (snapshot && co_await m_keys.pasteDidNotLand(*snapshot)) {
-            logMessage(QStringLiteral("Paste didn't land in %1, sending Cmd+V again").arg(snapshot->bundleIdentifier));
+            logMessage(QStringLiteral("Paste didn't land in %1, sending the paste keys again")
+                           .arg(snapshot->bundleIdentifier));
             m_keys.postPasteKeystroke();
             m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         }

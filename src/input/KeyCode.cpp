@@ -1,5 +1,6 @@
 #include "input/KeyCode.h"
 
+#include "input/ModifierFlags.h"
 #include "util/Logger.h"
 
 #include <QHash>
@@ -93,24 +94,26 @@ constexpr KeyRow kKeyRows[] = {
 // clang-format on
 static_assert(std::size(kKeyRows) == 170);
 
-// Names that do not follow the split-the-case-name rule.
+// Names that do not follow the split-the-case-name rule: the keys' names as
+// the Linux desktops show them.
 const QHash<KeyCode, QString>& displayNameExceptions()
 {
     static const QHash<KeyCode, QString> names{
-        {KeyCode::function, QStringLiteral("Fn")},
-        {KeyCode::capsLock, QStringLiteral("Caps Lock")},
-        {KeyCode::returnKey, QStringLiteral("↩")},
-        {KeyCode::pause, QStringLiteral("⏸")},
-        {KeyCode::escape, QStringLiteral("⎋")},
-        {KeyCode::power, QStringLiteral("⏻")},
-        {KeyCode::deleteKey, QStringLiteral("⌫")},
+        {KeyCode::function, KeyLabels::function},
+        {KeyCode::capsLock, KeyLabels::capsLock},
+        {KeyCode::returnKey, QStringLiteral("Enter")},
+        {KeyCode::pause, QStringLiteral("Pause")},
+        {KeyCode::escape, QStringLiteral("Esc")},
+        {KeyCode::power, QStringLiteral("Power")},
+        {KeyCode::deleteKey, QStringLiteral("Backspace")},
+        {KeyCode::deleteForward, QStringLiteral("Delete")},
         {KeyCode::rightArrow, QStringLiteral("→")},
         {KeyCode::leftArrow, QStringLiteral("←")},
         {KeyCode::downArrow, QStringLiteral("↓")},
         {KeyCode::upArrow, QStringLiteral("↑")},
-        {KeyCode::tab, QStringLiteral("⇥")},
+        {KeyCode::tab, QStringLiteral("Tab")},
         {KeyCode::nonUSBackslash, QStringLiteral("Non-US Backslash")},
-        {KeyCode::space, QStringLiteral("␣")},
+        {KeyCode::space, QStringLiteral("Space")},
         {KeyCode::keypadEqualSign, QStringLiteral("Keypad Equal Sign")},
         {KeyCode::minus, QStringLiteral("-")},
         {KeyCode::equals, QStringLiteral("=")},
@@ -126,14 +129,14 @@ const QHash<KeyCode, QString>& displayNameExceptions()
         {KeyCode::period, QStringLiteral(".")},
         {KeyCode::forwardSlash, QStringLiteral("/")},
         {KeyCode::returnKey2, QStringLiteral("Return")},
-        {KeyCode::leftControl, QStringLiteral("⌃")},
-        {KeyCode::rightControl, QStringLiteral("⌃")},
-        {KeyCode::leftShift, QStringLiteral("⇧")},
-        {KeyCode::rightShift, QStringLiteral("⇧")},
-        {KeyCode::leftOption, QStringLiteral("⌥")},
-        {KeyCode::rightOption, QStringLiteral("⌥")},
-        {KeyCode::leftCommand, QStringLiteral("⌘")},
-        {KeyCode::rightCommand, QStringLiteral("⌘ᴿ")},
+        {KeyCode::leftControl, KeyLabels::control},
+        {KeyCode::rightControl, KeyLabels::control},
+        {KeyCode::leftShift, KeyLabels::shift},
+        {KeyCode::rightShift, KeyLabels::shift},
+        {KeyCode::leftOption, KeyLabels::option},
+        {KeyCode::rightOption, KeyLabels::option},
+        {KeyCode::leftCommand, KeyLabels::command},
+        {KeyCode::rightCommand, KeyLabels::rightCommand},
         {KeyCode::unknown, QStringLiteral("Unknown")},
         {KeyCode::backslash, QStringLiteral("\\")},
         {KeyCode::grave, QStringLiteral("`")},

@@ -1,5 +1,6 @@
 #include "input/KeyShortcut.h"
 
+#include "input/ModifierFlags.h"
 #include "util/Error.h"
 #include "util/Logger.h"
 
@@ -15,26 +16,29 @@ using Modifier = KeyShortcut::Modifier;
 
 struct ModifierRow {
     Modifier modifier;
-    const char16_t* symbol;
+    QLatin1StringView label;
     Modifier base;
     quint64 flag;
+    int order; ///< Place in a shown shortcut: Fn, Ctrl, Alt, Shift, Super, Caps Lock.
 };
 
+// By raw value; side-specific modifiers show as their side-less key, except
+// the right Command key, which is a shortcut of its own.
 constexpr ModifierRow kModifierRows[] = {
-    {Modifier::commandLeft, u"⌘", Modifier::command, 0x100000},
-    {Modifier::commandRight, u"⌘ᴿ", Modifier::command, 0x100000},
-    {Modifier::command, u"⌘", Modifier::command, 0x100000},
-    {Modifier::optionLeft, u"⌥", Modifier::option, 0x80000},
-    {Modifier::optionRight, u"⌥", Modifier::option, 0x80000},
-    {Modifier::option, u"⌥", Modifier::option, 0x80000},
-    {Modifier::controlLeft, u"⌃", Modifier::control, 0x40000},
-    {Modifier::controlRight, u"⌃", Modifier::control, 0x40000},
-    {Modifier::control, u"⌃", Modifier::control, 0x40000},
-    {Modifier::shiftLeft, u"⇧", Modifier::shift, 0x20000},
-    {Modifier::shiftRight, u"⇧", Modifier::shift, 0x20000},
-    {Modifier::shift, u"⇧", Modifier::shift, 0x20000},
-    {Modifier::function, u"fn", Modifier::function, 0x800000},
-    {Modifier::capsLock, u"CapsLock", Modifier::capsLock, 0x10000},
+    {Modifier::commandLeft, KeyLabels::command, Modifier::command, 0x100000, 4},
+    {Modifier::commandRight, KeyLabels::rightCommand, Modifier::command, 0x100000, 4},
+    {Modifier::command, KeyLabels::command, Modifier::command, 0x100000, 4},
+    {Modifier::optionLeft, KeyLabels::option, Modifier::option, 0x80000, 2},
+    {Modifier::optionRight, KeyLabels::option, Modifier::option, 0x80000, 2},
+    {Modifier::option, KeyLabels::option, Modifier::option, 0x80000, 2},
+    {Modifier::controlLeft, KeyLabels::control, Modifier::control, 0x40000, 1},
+    {Modifier::controlRight, KeyLabels::control, Modifier::control, 0x40000, 1},
+    {Modifier::control, KeyLabels::control, Modifier::control, 0x40000, 1},
+    {Modifier::shiftLeft, KeyLabels::shift, Modifier::shift, 0x20000, 3},
+    {Modifier::shiftRight, KeyLabels::shift, Modifier::shift, 0x20000, 3},
+    {Modifier::shift, KeyLabels::shift, Modifier::shift, 0x20000, 3},
+    {Modifier::function, KeyLabels::function, Modifier::function, 0x800000, 0},
+    {Modifier::capsLock, KeyLabels::capsLock, Modifier::capsLock, 0x10000, 5},
 };
 
 const ModifierRow& rowOf(Modifier modifier)
@@ -89,7 +93,7 @@ std::optional<Modifier> modifierFromRawValue(quint64 rawValue)
 
 QString symbolOf(Modifier modifier)
 {
-    return QString::fromUtf16(rowOf(modifier).symbol);
+    return rowOf(modifier).label;
 }
 Modifier baseModifierOf(Modifier modifier)
 {
@@ -147,13 +151,17 @@ KeyCode decodeKeyCode(quint64 rawValue)
 
 QString KeyShortcut::displayString() const
 {
-    QStringList symbols;
-    for (Modifier modifier : modifiers)
-        symbols.append(symbolOf(modifier));
-    // Code-point order, the same for UTF-16 here: no symbol lies beyond the BMP.
-    std::sort(symbols.begin(), symbols.end(),
-              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
-    return symbols.join(QString()) + displayName(key);
+    std::vector<Modifier> shown(modifiers.begin(), modifiers.end());
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](Modifier a, Modifier b) { return rowOf(a).order < rowOf(b).order; });
+    QStringList names;
+    for (Modifier modifier : shown) {
+        const QString name = symbolOf(modifier);
+        if (!names.contains(name)) // left and right Ctrl are one Ctrl
+            names.append(name);
+    }
+    names.append(displayName(key));
+    return names.join(KeyLabels::separator);
 }
 
 std::pair<quint64, quint16> KeyShortcut::systemRepresentation() const
@@ -211,7 +219,7 @@ std::optional<KeyShortcut> KeyShortcut::fromDisplayString(const QString& text)
     std::set<Modifier> found;
     for (qsizetype index = 0; index + 1 < pieces.size(); ++index) {
         for (const ModifierRow& row : kModifierRows) {
-            if (QString::fromUtf16(row.symbol) == pieces.at(index)) {
+            if (row.label == pieces.at(index)) {
                 found.insert(row.modifier);
                 break;
             }

@@ -35,7 +35,8 @@ struct KeyShortcut {
     std::set<Modifier> modifiers;
     KeyCode key = KeyCode::unknown;
 
-    /// Modifier symbols sorted by code point, then the key's display name.
+    /// The modifiers' names in the desktops' order, then the key's name,
+    /// joined by "+": "Ctrl+Shift+A".
     QString displayString() const;
     /// (event flags, virtual key code).
     std::pair<quint64, quint16> systemRepresentation() const;
@@ -47,6 +48,8 @@ struct KeyShortcut {
     std::set<Modifier> normalizedModifiers() const;
     bool isEquivalent(const KeyShortcut& other) const;
 
+    /// Reads the "+"-joined form displayString() writes; side-specific names
+    /// ("Right Super") give the side-less modifier.
     static std::optional<KeyShortcut> fromDisplayString(const QString& text);
     static std::optional<KeyShortcut> fromSystemRepresentation(quint64 flags, quint16 keyCode);
     static std::optional<KeyShortcut> fromSerializedData(const QMap<QString, QString>& data);
@@ -62,6 +65,7 @@ struct KeyShortcut {
 };
 
 std::optional<KeyShortcut::Modifier> modifierFromRawValue(quint64 rawValue);
+/// The modifier's name as shown ("Ctrl", "Right Super").
 QString symbolOf(KeyShortcut::Modifier modifier);
 KeyShortcut::Modifier baseModifierOf(KeyShortcut::Modifier modifier);
 quint64 flagMaskOf(KeyShortcut::Modifier modifier);

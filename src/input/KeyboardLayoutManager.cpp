@@ -1,5 +1,6 @@
 #include "input/KeyboardLayoutManager.h"
 
+#include "input/ModifierFlags.h"
 #include "platform/KeyboardLayout.h"
 
 namespace velm {
@@ -9,16 +10,34 @@ KeyboardLayoutManager::KeyboardLayoutManager(KeyboardLayout& layout) : m_layout(
 const QHash<int, QString>& KeyboardLayoutManager::specialKeyNames()
 {
     static const QHash<int, QString> names = [] {
+        // The keys' names as the Linux desktops show them; arrows keep their arrows.
         QHash<int, QString> table{
-            {63, QStringLiteral("fn")},       {56, QStringLiteral("⇧")},     {60, QStringLiteral("⇧")},
-            {59, QStringLiteral("⌃")},        {62, QStringLiteral("⌃")},     {58, QStringLiteral("⌥")},
-            {61, QStringLiteral("⌥")},        {55, QStringLiteral("⌘")},     {54, QStringLiteral("⌘ᴿ")},
-            {57, QStringLiteral("caps")},     {36, QStringLiteral("↩")},     {51, QStringLiteral("⌫")},
-            {117, QStringLiteral("⌦")},       {115, QStringLiteral("↖")},    {119, QStringLiteral("↘")},
-            {116, QStringLiteral("⇞")},       {121, QStringLiteral("⇟")},    {126, QStringLiteral("↑")},
-            {125, QStringLiteral("↓")},       {123, QStringLiteral("←")},    {124, QStringLiteral("→")},
-            {53, QStringLiteral("esc")},      {49, QStringLiteral("space")}, {48, QStringLiteral("⇥")},
-            {114, QStringLiteral("?\u20DD")},
+            {63, KeyLabels::function},
+            {56, KeyLabels::shift},
+            {60, KeyLabels::shift},
+            {59, KeyLabels::control},
+            {62, KeyLabels::control},
+            {58, KeyLabels::option},
+            {61, KeyLabels::option},
+            {55, KeyLabels::command},
+            {54, KeyLabels::rightCommand},
+            {57, KeyLabels::capsLock},
+            {36, QStringLiteral("Enter")},
+            {51, QStringLiteral("Backspace")},
+            {117, QStringLiteral("Delete")},
+            {115, QStringLiteral("Home")},
+            {119, QStringLiteral("End")},
+            {116, QStringLiteral("Page Up")},
+            {121, QStringLiteral("Page Down")},
+            {126, QStringLiteral("↑")},
+            {125, QStringLiteral("↓")},
+            {123, QStringLiteral("←")},
+            {124, QStringLiteral("→")},
+            {53, QStringLiteral("Esc")},
+            {49, QStringLiteral("Space")},
+            {48, QStringLiteral("Tab")},
+            // The Help key's place is Insert on the keyboards of this desktop.
+            {114, QStringLiteral("Insert")},
         };
         // Symbols the desktop draws from its private-use area on the original keyboard.
         const std::pair<int, char32_t> privateUse[] = {
@@ -71,11 +90,10 @@ QHash<QString, int> KeyboardLayoutCache::characterMap()
 
 quint16 KeyboardLayoutCache::keyCode(const QString& character, quint16 fallback)
 {
-    const QHash<QString, int> map = characterMap();
-    // The one layout whose shortcuts keep the QWERTY positions on purpose.
-    if (m_manager.layout().currentLayoutName() == QStringLiteral("Dvorak – QWERTY ⌘"))
-        return fallback;
-    return quint16(map.value(character, fallback));
+    // Applications on this desktop read a Ctrl chord by the character its key
+    // types in the current layout, so the chord goes to that key in every
+    // layout (Dvorak's "v" included).
+    return quint16(characterMap().value(character, fallback));
 }
 
 quint16 KeyboardLayoutCache::pasteKeyCode()

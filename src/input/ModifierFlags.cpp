@@ -34,18 +34,18 @@ quint64 eventFlagsFromCarbonFlags(int carbonFlags)
     return flags;
 }
 
-QString modifierFlagsDescription(quint64 flags)
+QStringList modifierFlagLabels(quint64 flags)
 {
-    QString text;
+    QStringList labels;
     if (flags & EventFlags::control)
-        text += QStringLiteral("⌃");
+        labels.append(KeyLabels::control);
     if (flags & EventFlags::option)
-        text += QStringLiteral("⌥");
+        labels.append(KeyLabels::option);
     if (flags & EventFlags::shift)
-        text += QStringLiteral("⇧");
+        labels.append(KeyLabels::shift);
     if (flags & EventFlags::command)
-        text += QStringLiteral("⌘");
-    return text;
+        labels.append(KeyLabels::command);
+    return labels;
 }
 
 } // namespace velm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace velm {
@@ -24,10 +25,26 @@ inline constexpr int control = 4096;
 inline constexpr int function = 0x20000;
 } // namespace CarbonModifiers
 
+/// The names of the keys as the Linux desktops show them in shortcuts
+/// ("Ctrl+Alt+Space"): Control is Ctrl, Option is Alt, Command is Super.
+/// Stored shortcuts keep the data model's codes; only what is shown uses these.
+namespace KeyLabels {
+inline constexpr QLatin1StringView control{"Ctrl"};
+inline constexpr QLatin1StringView option{"Alt"};
+inline constexpr QLatin1StringView shift{"Shift"};
+inline constexpr QLatin1StringView command{"Super"};
+/// The right Command key alone is a shortcut of its own.
+inline constexpr QLatin1StringView rightCommand{"Right Super"};
+inline constexpr QLatin1StringView function{"Fn"};
+inline constexpr QLatin1StringView capsLock{"Caps Lock"};
+/// Between the names of a shortcut's keys in one line of text.
+inline constexpr QLatin1StringView separator{"+"};
+} // namespace KeyLabels
+
 /// Command, Shift, Option and Control only; every other flag is dropped.
 int carbonFlagsFromEventFlags(quint64 flags);
 quint64 eventFlagsFromCarbonFlags(int carbonFlags);
-/// "⌃", "⌥", "⇧", "⌘" of the flags present, in that order.
-QString modifierFlagsDescription(quint64 flags);
+/// "Ctrl", "Alt", "Shift", "Super" of the flags present, in that order.
+QStringList modifierFlagLabels(quint64 flags);
 
 } // namespace velm

@@ -3,6 +3,7 @@
 #include "input/CarbonKeyboardShortcuts.h"
 #include "input/GlobeKeySetting.h"
 #include "input/KeyboardLayoutManager.h"
+#include "input/ModifierFlags.h"
 #include "platform/FnComboTap.h"
 #include "platform/GlobalKeyMonitor.h"
 #include "platform/SleepWatcher.h"
@@ -128,7 +129,7 @@ void ShortcutManager::applyShortcut(VLKeyboardShortcut shortcut)
     if (wantsHotKey(shortcut))
         registerHotKey(shortcut);
     rebuildKeyMap();
-    m_descriptions.insert(shortcut.name, shortcut.displayString(m_env.keyboard).join(QString()));
+    m_descriptions.insert(shortcut.name, shortcut.displayString(m_env.keyboard).join(KeyLabels::separator));
     updateReleaseWatchdog();
     emit shortcutsChanged();
 }

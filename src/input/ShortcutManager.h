@@ -76,6 +76,7 @@ public:
 
     // State.
     const QList<VLKeyboardShortcut>& shortcuts() const { return m_shortcuts; }
+    /// The shortcut as one line of text, its keys joined by "+": "Ctrl+Alt+Space".
     QString description(const Name& name) const { return m_descriptions.value(name); }
     QStringList displayString(const Name& name) const;
     bool isPushToTalkActive() const;

@@ -211,22 +211,12 @@ void ShortcutManager::trackEvent(const HIDEvent& event)
     case HIDEvent::Type::otherMouseUp: removeAll(m_mouseButtonNumbersDown, event.buttonNumber); break;
     }
 
-    QStringList labels;
-    const QString symbols = modifierFlagsDescription(eventFlagsFromCarbonFlags(event.modifierFlags));
-    if (symbols == QStringLiteral("⌘") && event.keyCode == 54) {
-        labels.append(QStringLiteral("⌘ᴿ"));
-    } else {
-        for (QChar symbol : symbols)
-            labels.append(QString(symbol));
-        std::sort(labels.begin(), labels.end());
-    }
+    QStringList labels = modifierFlagLabels(eventFlagsFromCarbonFlags(event.modifierFlags));
+    if (labels == QStringList{KeyLabels::command} && event.keyCode == 54)
+        labels = QStringList{KeyLabels::rightCommand};
     for (int key : std::as_const(m_keysDown))
-        if (const auto name = m_env.keyboard.keyName(key, 0)) {
-            QString label = name->toLower();
-            if (!label.isEmpty())
-                label[0] = label[0].toUpper();
-            labels.append(label);
-        }
+        if (const auto label = VLKeyboardShortcut::keyLabel(m_env.keyboard, key))
+            labels.append(*label);
     for (int button : std::as_const(m_mouseButtonNumbersDown))
         labels.append(VLKeyboardShortcut::mouseButtonName(button));
     m_keysDownDescription = labels;

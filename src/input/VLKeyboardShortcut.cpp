@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QUuid>
 
-#include <algorithm>
-
 namespace velm {
 namespace {
 
@@ -185,22 +183,25 @@ void VLKeyboardShortcut::store(UserDefaults& defaults) const
 QStringList VLKeyboardShortcut::displayString(const KeyboardLayoutManager& keyboard) const
 {
     if (carbonKeyCode == 54 && carbonModifiers == CarbonModifiers::command)
-        return {QStringLiteral("⌘ᴿ")};
-    QStringList labels;
-    const QString description = modifierFlagsDescription(eventFlagsFromCarbonFlags(carbonModifiers));
-    for (QChar symbol : description)
-        labels.append(QString(symbol));
-    std::sort(labels.begin(), labels.end());
+        return {KeyLabels::rightCommand};
+    QStringList labels = modifierFlagLabels(eventFlagsFromCarbonFlags(carbonModifiers));
     if ((carbonModifiers & CarbonModifiers::function) && carbonKeyCode != 63)
-        labels.prepend(QStringLiteral("fn"));
-    if (const auto keyName = keyboard.keyName(carbonKeyCode, 0)) {
-        const QString label = capitalisedWords(*keyName);
-        if (!labels.contains(label))
-            labels.append(label);
+        labels.prepend(KeyLabels::function);
+    if (const auto label = keyLabel(keyboard, carbonKeyCode)) {
+        if (!labels.contains(*label))
+            labels.append(*label);
     }
     for (int button : mouseButtonNumbers.value_or(QList<int>()))
         labels.append(mouseButtonName(button));
     return labels;
+}
+
+std::optional<QString> VLKeyboardShortcut::keyLabel(const KeyboardLayoutManager& keyboard, int keyCode)
+{
+    const auto name = keyboard.keyName(keyCode, 0);
+    if (!name || name->isEmpty())
+        return std::nullopt;
+    return capitalisedWords(*name);
 }
 
 QString VLKeyboardShortcut::mouseButtonName(int button)

@@ -61,8 +61,12 @@ struct VLKeyboardShortcut {
     QJsonObject storedObject() const;
     static VLKeyboardShortcut fromStoredObject(const VLKeyboardShortcutName& name, const QJsonObject& object);
 
-    /// One key-cap label per modifier, key and mouse button.
+    /// One key-cap label per modifier, key and mouse button, as the Linux
+    /// desktops name them, modifiers first: {"Ctrl", "Alt", "Space"}.
     QStringList displayString(const KeyboardLayoutManager& keyboard) const;
+    /// The cap label of one key: its name with each word capitalised ("K",
+    /// "Page Up"); none for a key that has no name in the current layout.
+    static std::optional<QString> keyLabel(const KeyboardLayoutManager& keyboard, int keyCode);
     static QString mouseButtonName(int button);
 };
 

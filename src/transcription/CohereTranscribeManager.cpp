@@ -18,11 +18,11 @@ DomainError managerError(int code, const QString& description)
     return DomainError(QStringLiteral("CohereTranscribeManager"), code, description);
 }
 
-class AppleSiliconOnlyLoader final : public ConformerLoader {
+class UnavailableConformerLoader final : public ConformerLoader {
 public:
     std::shared_ptr<ConformerRecogniser> load(const QString&) override
     {
-        throw managerError(6, QStringLiteral("Cohere Transcribe requires Apple Silicon"));
+        throw managerError(6, QStringLiteral("Cohere Transcribe is not available on Linux"));
     }
 };
 
@@ -30,7 +30,7 @@ public:
 
 std::shared_ptr<ConformerLoader> defaultConformerLoader()
 {
-    return std::make_shared<AppleSiliconOnlyLoader>();
+    return std::make_shared<UnavailableConformerLoader>();
 }
 
 CohereTranscribeManager::CohereTranscribeManager(std::shared_ptr<ConformerLoader> loader)

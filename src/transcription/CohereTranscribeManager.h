@@ -13,8 +13,8 @@ namespace velm {
 
 class SerialExecutor;
 
-/// The build's loader: the recogniser needs Apple silicon, so every load
-/// fails with code 6 "Cohere Transcribe requires Apple Silicon".
+/// The build's loader: the recogniser runs only on Apple's neural engine, so
+/// every load fails with code 6 "Cohere Transcribe is not available on Linux".
 std::shared_ptr<ConformerLoader> defaultConformerLoader();
 
 /// The one entry to the conformer recogniser: holds at most one loaded model

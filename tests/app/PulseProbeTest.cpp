@@ -4,6 +4,7 @@
 #include "audio/AudioServiceProbe.h"
 #include "platform/linux/PulseSoundServer.h"
 #include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ TEST(PulseProbe, ASocketThatNeverAnswersShowsTheAlertAtTheLimit)
 TEST(PulseProbe, ARealDaemonAnswers)
 {
     if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
-        GTEST_SKIP() << "pulseaudio is not installed";
+        SKIP_OR_FAIL_UNDER_CI("pulseaudio is not installed");
     TempDir folder;
     QDir().mkpath(folder.filePath("runtime"));
     const QString socket = folder.filePath("native");

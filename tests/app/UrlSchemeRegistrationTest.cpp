@@ -1,4 +1,5 @@
 #include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
 #include "app/SingleInstance.h"
@@ -72,7 +73,7 @@ TEST(UrlSchemeRegistration, XdgOpenHandsTheLinkToTheRunningInstance)
 {
     const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
     if (xdgOpen.isEmpty())
-        GTEST_SKIP() << "xdg-open is not installed (xdg-utils)";
+        SKIP_OR_FAIL_UNDER_CI("xdg-open is not installed (xdg-utils)");
     TempDir home;
     const QString dataHome = home.filePath(".local/share");
     const QString configHome = home.filePath(".config");

@@ -5,6 +5,7 @@
 #include "platform/linux/MprisMediaRemoteAdapter.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/SkipOrFail.h"
 #include "support/TaskOutcome.h"
 
 #include <QDBusConnection>
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
+            SKIP_OR_FAIL_UNDER_CI("dbus-daemon is not installed");
         m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
         ASSERT_TRUE(m_daemon.waitForStarted(5000));
         QByteArray address;

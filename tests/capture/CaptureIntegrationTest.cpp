@@ -10,6 +10,7 @@
 #include "platform/linux/PulseAudioDeviceList.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
@@ -61,16 +62,6 @@ double bestCorrelation(const std::vector<float>& recording, const std::vector<in
     }
     return best;
 }
-
-/// Skips when the sound server cannot be had here; under CI (CI=true), where
-/// scripts/install-deps provides it, that is a broken set-up and fails instead,
-/// so a daemon that never comes up cannot pass unseen.
-#define SKIP_OR_FAIL_UNDER_CI(message)                                                                                 \
-    do {                                                                                                               \
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                       \
-            GTEST_FAIL() << message;                                                                                   \
-        GTEST_SKIP() << message;                                                                                       \
-    } while (false)
 
 class PulseDaemonTest : public ::testing::Test, protected RecorderCollaborators {
 protected:

@@ -75,7 +75,7 @@ TEST_F(ModelManagerLists, VisibleVoiceModels)
 {
     auto manager = makeManager();
     const QStringList visible = idsOf(manager->visibleVoiceModels());
-    // Engines that need Apple silicon are never offered here.
+    // Apple-only engines are never offered here.
     for (const char* hidden : {"nvidia_parakeet-v2_476MB", "nvidia_parakeet-v3_494MB", "cohere-transcribe-q4"})
         EXPECT_FALSE(visible.contains(hidden)) << hidden;
     EXPECT_EQ(visible.first(), "kv-4"); // the one new entry comes first
@@ -237,7 +237,8 @@ TEST_F(ModelManagerLists, FileSyncOfTheModelsFolderReloads)
 {
     auto manager = makeManager();
     int posted = 0;
-    notifications.addObserver(QString(kCustomModelsUpdatedNotification), nullptr, [&](const Notification&) { ++posted; });
+    notifications.addObserver(QString(kCustomModelsUpdatedNotification), nullptr,
+                              [&](const Notification&) { ++posted; });
 
     ModelConfiguration arrived = configuration("synced", "gpt-4o");
     arrived.APIKey = QString();

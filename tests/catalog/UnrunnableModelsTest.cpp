@@ -29,9 +29,9 @@ struct UnrunnableCase {
 };
 
 const UnrunnableCase kCases[] = {
-    {"argmax", EngineType::argmax, "Core ML speech models require Apple Silicon"},
-    {"mlx", EngineType::mlx, "Cohere Transcribe requires Apple Silicon"},
-    {"coreml", EngineType::coreml, "Core ML models require Apple Silicon"},
+    {"argmax", EngineType::argmax, "Core ML speech models are not available on Linux"},
+    {"mlx", EngineType::mlx, "Cohere Transcribe is not available on Linux"},
+    {"coreml", EngineType::coreml, "Core ML models are not available on Linux"},
 };
 
 class UnrunnableModelsTest : public DownloadFixture {
@@ -161,7 +161,7 @@ TEST_F(UnrunnableModelsTest, ParakeetOfAModeSyncedFromAnotherMachineIsNeverReady
     for (const Model& dependency : parakeet.dependencies)
         manager->setDownloadState(dependency.id, 1.0);
     EXPECT_FALSE(manager->isModelReady(parakeet));
-    EXPECT_EQ(ensure(*manager, {parakeet}), QStringLiteral("Core ML speech models require Apple Silicon"));
+    EXPECT_EQ(ensure(*manager, {parakeet}), QStringLiteral("Core ML speech models are not available on Linux"));
     EXPECT_FALSE(manager->visibleVoiceModels().contains(parakeet));
     EXPECT_TRUE(manager->isModelReady(small));
 }

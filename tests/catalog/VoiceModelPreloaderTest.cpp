@@ -69,8 +69,8 @@ TEST(VoiceModelPreloaderTest, ModelsThisBuildCannotRunFailWithoutALease)
     }
     // Even a warm-up that would succeed is never reached: the model cannot run here.
     const std::pair<EngineType, const char*> unrunnable[] = {
-        {EngineType::argmax, "Core ML speech models require Apple Silicon"},
-        {EngineType::mlx, "Cohere Transcribe requires Apple Silicon"},
+        {EngineType::argmax, "Core ML speech models are not available on Linux"},
+        {EngineType::mlx, "Cohere Transcribe is not available on Linux"},
     };
     for (const auto& [engine, message] : unrunnable) {
         model.engine = engine;
@@ -104,8 +104,8 @@ TEST(VoiceModelPreloaderTest, ThisBuildsWarmUpRefusesTheAppleOnlyRunners)
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 3000));
         return result.value_or(QStringLiteral("no answer"));
     };
-    EXPECT_EQ(outcome(LocalRunner::coreMLSpeech), QStringLiteral("Core ML speech models require Apple Silicon"));
-    EXPECT_EQ(outcome(LocalRunner::mlx), QStringLiteral("Cohere Transcribe requires Apple Silicon"));
+    EXPECT_EQ(outcome(LocalRunner::coreMLSpeech), QStringLiteral("Core ML speech models are not available on Linux"));
+    EXPECT_EQ(outcome(LocalRunner::mlx), QStringLiteral("Cohere Transcribe is not available on Linux"));
     EXPECT_EQ(outcome(LocalRunner::whisperCpp), QString());
 }
 

@@ -1,6 +1,7 @@
 // The alert volume on a private PulseAudio daemon started by the test.
 #include "platform/linux/PulseAlertVolume.h"
 #include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
 #include "support/TaskOutcome.h"
 #include "support/TempDir.h"
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            GTEST_SKIP() << "pulseaudio is not installed";
+            SKIP_OR_FAIL_UNDER_CI("pulseaudio is not installed");
         QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
         QDir().mkpath(dir.filePath(QStringLiteral("xdg")));
         QFile::setPermissions(dir.filePath(QStringLiteral("xdg")),

@@ -218,7 +218,7 @@ TEST_F(DictationEngineTest, LiveLongFormOnlyForTheConformerModelWithoutSystemAud
                                     QString language) -> QCoro::Task<std::shared_ptr<CohereLiveLongForm>> {
             asked.emplace_back(model, language);
             if (failMaking)
-                throw std::runtime_error("requires Apple Silicon");
+                throw std::runtime_error("Cohere Transcribe is not available on Linux");
             std::shared_ptr<CohereLiveLongForm> made = decoder; // GCC 12 moves a captured name out
             co_return made;
         };

@@ -6,11 +6,8 @@
 #include "util/NotificationNames.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace velm {
 namespace {
@@ -317,17 +314,16 @@ TEST_F(DictationEngineTest, VoiceActivityPassUsesTheLiveDetectorOrTheFullPass)
     EXPECT_TRUE(full.applied);
 }
 
-// Stop to run start for a 10-second dictation, on the fakes (printed).
-TEST_F(DictationEngineTest, BenchmarkStopToRun)
+// A stop hands the whole 10-second dictation to the run. The time from the
+// stop key to the text is velm_e2e_bench's figure.
+TEST_F(DictationEngineTest, StopHandsTheWholeDictationToTheRun)
 {
     startRecording();
     m_recorder.deliver(std::vector<float>(160000, 0.1f));
-    QElapsedTimer timer;
-    qint64 atRun = 0;
-    m_run.onRun = [&] { atRun = timer.nsecsElapsed(); };
-    timer.start();
+    bool ran = false;
+    m_run.onRun = [&] { ran = true; };
     finish(engine().stopRecording(std::nullopt));
-    std::printf("[bench] stop to run start, 10 s dictation: %.2f ms\n", double(atRun) / 1e6);
+    EXPECT_TRUE(ran);
     EXPECT_EQ(m_run.sampleCount, 160000u);
 }
 

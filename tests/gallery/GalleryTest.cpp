@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 using namespace velm;
 using namespace velm::gallery;
 
@@ -124,23 +122,4 @@ TEST_F(GalleryTest, StatesLookDifferent)
     for (const char* state : {"hover", "pressed", "checked"})
         EXPECT_NE(find(*light, "glass-icon-button", state)->image, find(*light, "glass-icon-button", "rest")->image)
             << state;
-}
-
-// Performance figure, printed: one paint of each component at scale 2.
-TEST_F(GalleryTest, PaintCostBenchmark)
-{
-    double worst = 0;
-    QString worstName;
-    for (const auto* shots : {light, dark}) {
-        for (const Shot& shot : *shots) {
-            if (shot.paintMilliseconds > 1)
-                std::printf("[bench] %s: %.3f ms\n", qPrintable(shot.fileName()), shot.paintMilliseconds);
-            if (shot.paintMilliseconds > worst) {
-                worst = shot.paintMilliseconds;
-                worstName = shot.fileName();
-            }
-        }
-    }
-    std::printf("[bench] slowest kit paint at 2x: %.3f ms (%s)\n", worst, qPrintable(worstName));
-    EXPECT_GT(worst, 0);
 }

@@ -5,6 +5,7 @@
 #include "audio/WavFile.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -20,15 +21,6 @@
 
 namespace velm {
 namespace {
-
-/// Skips when the sound server cannot be had here; under CI (CI=true), where
-/// scripts/install-deps provides it, that is a broken set-up and fails instead.
-#define SKIP_OR_FAIL_UNDER_CI(message)                                                                                 \
-    do {                                                                                                               \
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                       \
-            GTEST_FAIL() << message;                                                                                   \
-        GTEST_SKIP() << message;                                                                                       \
-    } while (false)
 
 class PlaybackIntegrationTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "UtilTestHelpers.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,14 @@ TEST(KeyCodeTable, DisplayNames)
         {KeyCode::one, "1"},
         {KeyCode::f24, "F24"},
         {KeyCode::pageUp, "Page Up"},
-        {KeyCode::deleteForward, "Delete Forward"},
+        {KeyCode::deleteForward, "Delete"},
+        {KeyCode::deleteKey, "Backspace"},
+        {KeyCode::returnKey, "Enter"},
+        {KeyCode::escape, "Esc"},
+        {KeyCode::tab, "Tab"},
+        {KeyCode::pause, "Pause"},
+        {KeyCode::power, "Power"},
+        {KeyCode::capsLock, "Caps Lock"},
         {KeyCode::keypadNumLock, "Keypad Num Lock"},
         {KeyCode::keypad1, "Keypad 1"},
         {KeyCode::lockingScrollLock, "Locking Scroll Lock"},
@@ -62,9 +70,16 @@ TEST(KeyCodeTable, DisplayNames)
         {KeyCode::clearAgain, "Clear Again"},
         {KeyCode::volumeUp, "Volume Up"},
         {KeyCode::function, "Fn"},
-        {KeyCode::space, "␣"},
-        {KeyCode::rightCommand, "⌘ᴿ"},
-        {KeyCode::rightControl, "⌃"},
+        {KeyCode::space, "Space"},
+        {KeyCode::leftCommand, "Super"},
+        {KeyCode::rightCommand, "Right Super"},
+        {KeyCode::leftControl, "Ctrl"},
+        {KeyCode::rightControl, "Ctrl"},
+        {KeyCode::leftOption, "Alt"},
+        {KeyCode::rightOption, "Alt"},
+        {KeyCode::leftShift, "Shift"},
+        {KeyCode::rightShift, "Shift"},
+        {KeyCode::leftArrow, "←"},
         {KeyCode::backslash, "\\"},
         {KeyCode::grave, "`"},
         {KeyCode::returnKey2, "Return"},
@@ -76,12 +91,27 @@ TEST(KeyCodeTable, DisplayNames)
 
 TEST(KeyShortcutForms, DisplayStrings)
 {
-    EXPECT_EQ((KeyShortcut{{Modifier::command, Modifier::shift}, KeyCode::a}.displayString()), QStringLiteral("⇧⌘A"));
-    EXPECT_EQ((KeyShortcut{{Modifier::commandRight}, KeyCode::space}.displayString()), QStringLiteral("⌘ᴿ␣"));
-    EXPECT_EQ((KeyShortcut{{Modifier::function}, KeyCode::f1}.displayString()), QStringLiteral("fnF1"));
-    EXPECT_EQ((KeyShortcut{{}, KeyCode::function}.displayString()), QStringLiteral("Fn"));
-    EXPECT_EQ((KeyShortcut{{Modifier::capsLock, Modifier::option, Modifier::control}, KeyCode::b}.displayString()),
-              QStringLiteral("CapsLock⌃⌥B"));
+    // The Linux desktops' names and order (Fn, Ctrl, Alt, Shift, Super, Caps
+    // Lock), joined by "+"; read back to the side-less modifiers.
+    const std::pair<KeyShortcut, const char*> rows[] = {
+        {{{Modifier::command, Modifier::shift}, KeyCode::a}, "Shift+Super+A"},
+        {{{Modifier::control, Modifier::option}, KeyCode::space}, "Ctrl+Alt+Space"},
+        {{{Modifier::commandRight}, KeyCode::space}, "Right Super+Space"},
+        {{{Modifier::function}, KeyCode::f1}, "Fn+F1"},
+        {{{}, KeyCode::function}, "Fn"},
+        {{{Modifier::capsLock, Modifier::option, Modifier::control}, KeyCode::b}, "Ctrl+Alt+Caps Lock+B"},
+        {{{Modifier::controlLeft, Modifier::controlRight}, KeyCode::v}, "Ctrl+V"},
+        {{{Modifier::shiftRight, Modifier::optionLeft, Modifier::commandLeft, Modifier::controlRight}, KeyCode::escape},
+         "Ctrl+Alt+Shift+Super+Esc"},
+        {{{Modifier::control}, KeyCode::deleteKey}, "Ctrl+Backspace"},
+    };
+    for (const auto& [shortcut, text] : rows) {
+        EXPECT_EQ(shortcut.displayString(), QString::fromUtf8(text));
+        const auto read = KeyShortcut::fromDisplayString(QString::fromUtf8(text));
+        ASSERT_TRUE(read) << text;
+        EXPECT_TRUE(read->isEquivalent(shortcut)) << text;
+        EXPECT_FALSE(read->displayString().contains(QRegularExpression(QStringLiteral("[⌘⌥⌃⇧␣⎋⌫↩⇥]"))));
+    }
 }
 
 TEST(KeyShortcutForms, ReadsDisplayStrings)
@@ -91,13 +121,14 @@ TEST(KeyShortcutForms, ReadsDisplayStrings)
         std::optional<KeyShortcut> expected;
     };
     const Row rows[] = {
-        {"⌘+⇧+A", KeyShortcut{{Modifier::command, Modifier::shift}, KeyCode::a}},
-        {"⌘ᴿ+A", KeyShortcut{{Modifier::command}, KeyCode::a}},
+        {"Super+Shift+A", KeyShortcut{{Modifier::command, Modifier::shift}, KeyCode::a}},
+        {"Right Super+A", KeyShortcut{{Modifier::command}, KeyCode::a}},
         {"X+A", KeyShortcut{{}, KeyCode::a}},
         {"A+Q+", KeyShortcut{{}, KeyCode::q}},
-        {"⌥+⌘", KeyShortcut{{Modifier::option}, KeyCode::leftCommand}},
+        {"Alt+Super", KeyShortcut{{Modifier::option}, KeyCode::leftCommand}},
         {"+", std::nullopt},
-        {"⇧⌘A", std::nullopt},
+        {"ShiftSuperA", std::nullopt},
+        {"⇧⌘A", std::nullopt}, // the desktop's names only
         {"", std::nullopt},
     };
     for (const Row& row : rows)
@@ -198,10 +229,10 @@ TEST(KeyShortcutForms, EqualityEquivalenceAndOrder)
 TEST(ModifierFlagConversions, CarbonMasksAndDescriptions)
 {
     EXPECT_EQ(carbonFlagsFromEventFlags(EventFlags::command | EventFlags::shift), 0x300);
-    EXPECT_EQ(modifierFlagsDescription(EventFlags::command | EventFlags::shift), QStringLiteral("⇧⌘"));
+    EXPECT_EQ(modifierFlagLabels(EventFlags::command | EventFlags::shift), (QStringList{"Shift", "Super"}));
     EXPECT_EQ(carbonFlagsFromEventFlags(EventFlags::capsLock | EventFlags::function | 0x10), 0);
     EXPECT_EQ(eventFlagsFromCarbonFlags(0x1800 | 0x20000), EventFlags::control | EventFlags::option);
-    EXPECT_EQ(
-        modifierFlagsDescription(EventFlags::command | EventFlags::option | EventFlags::control | EventFlags::shift),
-        QStringLiteral("⌃⌥⇧⌘"));
+    EXPECT_EQ(modifierFlagLabels(EventFlags::command | EventFlags::option | EventFlags::control | EventFlags::shift),
+              (QStringList{"Ctrl", "Alt", "Shift", "Super"}));
+    EXPECT_TRUE(modifierFlagLabels(EventFlags::capsLock | EventFlags::function).isEmpty());
 }

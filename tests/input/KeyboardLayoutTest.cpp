@@ -38,8 +38,15 @@ TEST(KeyboardLayoutNames, SpecialKeysAndLayoutKeys)
     layout.keyTexts = usKeys();
     KeyboardLayoutManager manager(layout);
     EXPECT_EQ(KeyboardLayoutManager::specialKeyNames().size(), 67);
-    EXPECT_EQ(manager.keyName(49), QStringLiteral("space"));
-    EXPECT_EQ(manager.keyName(54), QStringLiteral("⌘ᴿ"));
+    // Keys named as the Linux desktops name them.
+    const std::pair<int, const char*> names[] = {
+        {49, "Space"},     {54, "Right Super"}, {55, "Super"},   {56, "Shift"}, {60, "Shift"},     {59, "Ctrl"},
+        {62, "Ctrl"},      {58, "Alt"},         {61, "Alt"},     {63, "Fn"},    {57, "Caps Lock"}, {36, "Enter"},
+        {51, "Backspace"}, {117, "Delete"},     {53, "Esc"},     {48, "Tab"},   {115, "Home"},     {119, "End"},
+        {116, "Page Up"},  {121, "Page Down"},  {114, "Insert"}, {126, "↑"},
+    };
+    for (const auto& [code, name] : names)
+        EXPECT_EQ(manager.keyName(code), QString::fromUtf8(name)) << code;
     EXPECT_EQ(manager.keyName(82), QStringLiteral("0\u20E3"));
     EXPECT_EQ(manager.keyName(90), QStringLiteral("F20"));
     EXPECT_EQ(manager.keyName(0), QStringLiteral("a"));
@@ -56,8 +63,8 @@ TEST(KeyboardLayoutCacheTest, PasteKeyFollowsTheLayout)
     EXPECT_EQ(cache.pasteKeyCode(), 9);
     EXPECT_EQ(cache.copyKeyCode(), 8);
     const auto map = cache.characterMap();
-    EXPECT_EQ(map.value(QStringLiteral("space")), 49);
-    EXPECT_EQ(map.value(QStringLiteral("⇧")), 60); // the later code wins
+    EXPECT_EQ(map.value(QStringLiteral("Space")), 49);
+    EXPECT_EQ(map.value(QStringLiteral("Shift")), 60); // the later code wins
 
     const int requests = layout.keyTextRequests;
     cache.characterMap();
@@ -68,8 +75,10 @@ TEST(KeyboardLayoutCacheTest, PasteKeyFollowsTheLayout)
     EXPECT_EQ(cache.pasteKeyCode(), 47);
     EXPECT_EQ(cache.copyKeyCode(), 34);
 
-    layout.layoutName = QStringLiteral("Dvorak – QWERTY ⌘");
-    EXPECT_EQ(cache.pasteKeyCode(), 9);
+    // Whatever the layout is called, the chord goes to the key that types
+    // "v" in it: that is how the applications here read Ctrl+V.
+    layout.layoutName = QStringLiteral("English (Dvorak, QWERTY shortcuts)");
+    EXPECT_EQ(cache.pasteKeyCode(), 47);
 
     layout.layoutName = QStringLiteral("Russian");
     layout.keyTexts = {{9, QStringLiteral("м")}};

@@ -74,6 +74,7 @@ TEST_F(ShortcutManagerFixture, LoadsDefaultsGrabsActiveKeysAndMigratesPushToTalk
     EXPECT_TRUE(defaults.boolValue(QStringLiteral("pushToTalkMigrated")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("KeyboardShortcuts_navigateUp")));
     EXPECT_TRUE(monitor.running);
+    EXPECT_EQ(manager->description(Name::toggleRecording), QStringLiteral("Ctrl+Alt+Space"));
 }
 
 TEST_F(ShortcutManagerFixture, TestHostInstallsNothing)
@@ -106,7 +107,7 @@ TEST_F(ShortcutManagerFixture, HotKeysReachCallbacksAndGroupsSwitch)
     EXPECT_FALSE(hotKeys.grabbed.contains({49, 6144}));
     EXPECT_TRUE(hotKeys.grabbed.contains({49, 4096}));
     EXPECT_EQ(manager->shortcuts().first().carbonModifiers, 4096);
-    EXPECT_EQ(manager->description(Name::toggleRecording), QStringLiteral("⌃Space"));
+    EXPECT_EQ(manager->description(Name::toggleRecording), QStringLiteral("Ctrl+Space"));
 }
 
 TEST_F(ShortcutManagerFixture, GrabTakenByAnotherProgramIsReported)
@@ -263,7 +264,7 @@ TEST_F(ShortcutManagerFixture, CaptureRefusesConflictsAndSavesAfterRelease)
 
     key(56, true);
     key(40, true);
-    EXPECT_EQ(manager->keysDownDescription(), (QStringList{"⇧", "K"}));
+    EXPECT_EQ(manager->keysDownDescription(), (QStringList{"Shift", "K"}));
     key(40, false);
     key(56, false);
     const int generation = manager->shortcutCaptureGeneration();
@@ -273,6 +274,30 @@ TEST_F(ShortcutManagerFixture, CaptureRefusesConflictsAndSavesAfterRelease)
     EXPECT_EQ(saved->carbonKeyCode, 40);
     EXPECT_EQ(saved->carbonModifiers, 512);
     ASSERT_TRUE(test::waitUntil([&] { return !manager->recordingState(); }, 2000));
+}
+
+TEST_F(ShortcutManagerFixture, CaptureNamesTheKeysAsTheDesktopDoes)
+{
+    struct Row {
+        QList<int> keys; // pressed in this order
+        QStringList labels;
+    };
+    const Row rows[] = {
+        {{59, 58, 49}, {"Ctrl", "Alt", "Space"}},
+        {{54}, {"Right Super"}},
+        {{55, 56, 40}, {"Shift", "Super", "K"}},
+        {{62, 53}, {"Ctrl", "Esc"}},
+    };
+    for (const Row& row : rows) {
+        auto manager = makeManager();
+        manager->beginShortcutCapture(Name::changeMode);
+        for (int code : row.keys)
+            key(code, true);
+        EXPECT_EQ(manager->keysDownDescription(), row.labels) << row.labels.join('+').toStdString();
+        for (auto code = row.keys.rbegin(); code != row.keys.rend(); ++code)
+            key(*code, false);
+        manager->cancelShortcutCapture();
+    }
 }
 
 TEST_F(ShortcutManagerFixture, CaptureOfAModifierAloneAndPushToTalkSharing)

@@ -99,23 +99,29 @@ TEST_F(ShortcutStorage, Labels)
         QList<int> buttons;
         QStringList labels;
     };
+    // Modifiers as the Linux desktops name them, in their order (Ctrl, Alt,
+    // Shift, Super), then the key; never the Mac's glyphs.
     const Row rows[] = {
-        {49, 2048, {}, {QStringLiteral("⌥"), QStringLiteral("Space")}},
-        {40,
-         512 | 4096 | 256,
-         {},
-         {QStringLiteral("⇧"), QStringLiteral("⌃"), QStringLiteral("⌘"), QStringLiteral("K")}},
-        {54, 256, {}, {QStringLiteral("⌘ᴿ")}},
-        {54, 256 | 512, {}, {QStringLiteral("⇧"), QStringLiteral("⌘"), QStringLiteral("⌘ᴿ")}},
-        {0, 0x20000, {}, {QStringLiteral("fn"), QStringLiteral("A")}},
-        {63, 0x20000, {}, {QStringLiteral("Fn")}},
-        {-1, 0, {3}, {QStringLiteral("Mouse Button 3")}},
-        {-1,
-         4096,
-         {0, 1, 2},
-         {QStringLiteral("⌃"), QStringLiteral("Left Click"), QStringLiteral("Right Click"),
-          QStringLiteral("Scroll Wheel Click")}},
-        {58, 2048, {}, {QStringLiteral("⌥")}},
+        {49, 2048, {}, {"Alt", "Space"}},
+        {49, 4096 | 2048, {}, {"Ctrl", "Alt", "Space"}},
+        {40, 512 | 4096 | 256, {}, {"Ctrl", "Shift", "Super", "K"}},
+        {40, 256 | 512 | 2048 | 4096, {}, {"Ctrl", "Alt", "Shift", "Super", "K"}},
+        {54, 256, {}, {"Right Super"}},
+        {54, 256 | 512, {}, {"Shift", "Super", "Right Super"}},
+        {55, 256, {}, {"Super"}},
+        {0, 0x20000, {}, {"Fn", "A"}},
+        {63, 0x20000, {}, {"Fn"}},
+        {53, 4096, {}, {"Ctrl", "Esc"}},
+        {36, 256, {}, {"Super", "Enter"}},
+        {51, 2048, {}, {"Alt", "Backspace"}},
+        {48, 2048, {}, {"Alt", "Tab"}},
+        {116, 4096, {}, {"Ctrl", "Page Up"}},
+        {126, 4096, {}, {"Ctrl", "↑"}},
+        {-1, 0, {3}, {"Mouse Button 3"}},
+        {-1, 4096, {0, 1, 2}, {"Ctrl", "Left Click", "Right Click", "Scroll Wheel Click"}},
+        {58, 2048, {}, {"Alt"}},
+        {59, 4096, {}, {"Ctrl"}},
+        {60, 512, {}, {"Shift"}},
     };
     for (const Row& row : rows) {
         VLKeyboardShortcut shortcut =

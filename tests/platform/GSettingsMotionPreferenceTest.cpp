@@ -4,6 +4,7 @@
 #include "platform/linux/GSettingsMotionPreference.h"
 
 #include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
 
 #include <QSignalSpy>
 
@@ -18,7 +19,7 @@ TEST(GSettingsMotionPreference, FollowsGnomeEnableAnimations)
     qputenv("GSETTINGS_BACKEND", "memory");
     GSettingsMotionPreference preference;
     if (!preference.isAvailable())
-        GTEST_SKIP() << "org.gnome.desktop.interface is not installed";
+        SKIP_OR_FAIL_UNDER_CI("org.gnome.desktop.interface is not installed (gsettings-desktop-schemas)");
     EXPECT_TRUE(preference.animationsEnabled());
 
     QSignalSpy changed(&preference, &DesktopMotionPreference::animationsEnabledChanged);

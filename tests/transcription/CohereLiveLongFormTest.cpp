@@ -74,7 +74,7 @@ TEST_F(CohereLiveLongFormTest, MadeOnlyForSupportedLanguagesAndForTheAppleSilico
         std::rethrow_exception(std::get<std::exception_ptr>(outcome));
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), 6);
-        EXPECT_EQ(error.localizedDescription(), "Cohere Transcribe requires Apple Silicon");
+        EXPECT_EQ(error.localizedDescription(), "Cohere Transcribe is not available on Linux");
     }
 }
 

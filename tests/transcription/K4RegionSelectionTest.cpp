@@ -160,11 +160,16 @@ TEST_F(K4CloudFixture, ProbeGivesUpOnASlowRegionAfterThreeSeconds)
 {
     EXPECT_EQ(waitForValue(cloud->probeLatency(QStringLiteral("http://192.0.2.1"))), std::nullopt)
         << "a non-loopback http host is never contacted";
+    // The answer comes half a second after the limit: the probe has given up
+    // by then (both timers run on this thread, the earlier one first however
+    // loaded the machine is), so a measured latency would mean no limit or a
+    // longer one. It does not give up long before the limit either; a lower
+    // bound on elapsed time cannot flake on a slow machine.
     a.route("/ping", delayed(200, 3500));
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(waitForValue(cloud->probeLatency(host(a))));
-    EXPECT_LT(clock.elapsed(), 3400);
+    EXPECT_GE(clock.elapsed(), 2500);
     b.route("/ping", delayed(200, 30));
     const std::optional<double> latency = waitForValue(cloud->probeLatency(host(b)));
     ASSERT_TRUE(latency);

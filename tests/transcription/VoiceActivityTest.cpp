@@ -1,15 +1,15 @@
 #include "transcription/VoiceActivityDetector.h"
 #include "transcription/WebRtcSpeechProbability.h"
 
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 using namespace velm;
 
@@ -17,12 +17,17 @@ namespace {
 
 constexpr int kRate = 16000;
 
-// Runs a tool and returns its raw 16 kHz mono float output.
+// Why the last fixture could not be made: the tool and what it said.
+QString fixtureFailure;
+
+// A tool's raw 16 kHz mono float output.
 std::vector<float> rawFloats(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        fixtureFailure = QStringLiteral("no output in ") + path;
         return {};
+    }
     const QByteArray bytes = file.readAll();
     std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
@@ -32,8 +37,16 @@ std::vector<float> rawFloats(const QString& path)
 bool run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool finished = process.waitForFinished(60000);
+    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    fixtureFailure = program + QStringLiteral(" failed (") +
+                     (process.error() == QProcess::FailedToStart ? QStringLiteral("not installed")
+                                                                 : QStringLiteral("exit %1").arg(process.exitCode())) +
+                     QStringLiteral("): ") + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return false;
 }
 
 const QStringList kRawFloat = {"-t", "raw", "-r", "16000", "-c", "1", "-e", "floating-point", "-b", "32"};
@@ -113,8 +126,10 @@ protected:
 
     void SetUp() override
     {
-        if (fixture.samples.empty() || noise.empty())
-            GTEST_SKIP() << "espeak-ng and sox are needed for the fixtures";
+        // espeak-ng and sox come with scripts/install-deps: under CI a tool
+        // that fails is a fault to see, not a reason to pass.
+        if (fixture.samples.empty() || noise.empty() || hiss.empty())
+            SKIP_OR_FAIL_UNDER_CI("the fixtures need espeak-ng and sox: " << fixtureFailure.toStdString());
     }
 
     static inline test::TempDir* folder = nullptr;
@@ -236,22 +251,4 @@ TEST(VoiceActivitySegmentation, SpeechSamplesArePaddedAndClipped)
     EXPECT_EQ(speech[359], 359.0f);
     EXPECT_EQ(speech[360], 15830.0f);
     EXPECT_EQ(speech.back(), 15999.0f);
-}
-
-TEST_F(VoiceActivity, BenchmarkTenMinutesOfAudio)
-{
-    std::vector<float> tenMinutes;
-    tenMinutes.reserve(600 * kRate);
-    while (tenMinutes.size() < std::size_t(600 * kRate))
-        append(tenMinutes, fixture.samples);
-    tenMinutes.resize(600 * kRate);
-    auto detector = VoiceActivityDetector::create(kMain);
-    ASSERT_TRUE(detector);
-    const auto started = std::chrono::steady_clock::now();
-    const auto found = detector->voiceActivitySegments(tenMinutes);
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    std::printf("[ benchmark ] voice activity over 10 min of audio: %lld ms, %zu segments\n",
-                static_cast<long long>(elapsed.count()), found.size());
-    EXPECT_FALSE(found.empty());
 }

@@ -1,6 +1,7 @@
 #include "transcription/VoiceModelStage.h"
 
 #include "ScriptedConformerRecogniser.h"
+#include "ScriptedWhisperSource.h"
 #include "transcription/CohereLiveLongForm.h"
 #include "transcription/WhisperContext.h"
 #include "util/SerialExecutor.h"
@@ -11,9 +12,6 @@
 #include "util/CancellationError.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdio>
 
 using namespace velm;
 
@@ -97,41 +95,6 @@ public:
     QSet<QString> supportedLanguageCodes() const override { return {"en", "fr", "zh"}; }
 };
 
-class ScriptedEngine final : public WhisperEngine {
-public:
-    int run(const WhisperRunParams&, const float*, int) override { return 0; }
-    int segmentCount() const override { return 1; }
-    QByteArray segmentText(int) const override { return " whisper text"; }
-    qint64 segmentStart(int) const override { return 0; }
-    qint64 segmentEnd(int) const override { return 150; }
-    int tokenCount(int) const override { return 0; }
-    WhisperToken token(int, int) const override { return {}; }
-    int endOfTextToken() const override { return 50257; }
-};
-
-class ScriptedLoader final : public WhisperLoader {
-public:
-    bool defaultFlashAttention() const override { return false; }
-    void installAbortHandler(void (*)(const char*)) override {}
-    std::unique_ptr<WhisperEngine> load(const QString&, bool) override { return std::make_unique<ScriptedEngine>(); }
-};
-
-// The dictation engine's side: one loaded context; records who asked, in order.
-class ScriptedWhisperSource final : public WhisperContextSource {
-public:
-    std::unique_ptr<WhisperContext> context = test::waitForValue(
-        WhisperContext::createContext(QStringLiteral("model.bin"), std::make_shared<ScriptedLoader>()));
-    QStringList order;
-    bool fail = false;
-    QCoro::Task<WhisperContext*> whisperContext(const Model& model) override
-    {
-        order << model.id;
-        if (fail)
-            throw DomainError(QStringLiteral("WhisperStateError"), 1, QStringLiteral("model missing"));
-        co_return context.get();
-    }
-};
-
 Model model(const char* id, EngineType engine, std::optional<QString> modelID = std::nullopt)
 {
     Model m;
@@ -156,7 +119,7 @@ class VoiceModelStageTest : public ::testing::Test {
 protected:
     ScriptedCloud cloud;
     ScriptedConformer conformer;
-    ScriptedWhisperSource whisper;
+    test::ScriptedWhisperSource whisper;
     RunnerLeaseManager leases;
     VoiceModelStage stage{{&cloud, &conformer, &whisper, &leases, nullptr}};
 
@@ -384,17 +347,4 @@ TEST_F(VoiceModelStageTest, CancellingWhileWaitingForTheLeaseEndsTheRunAndHoldsN
     EXPECT_TRUE(isFree(LocalRunner::whisperCpp));
     EXPECT_TRUE(whisper.order.isEmpty());
     EXPECT_EQ(run(request("tiny.en", model("tiny.en", EngineType::ggml))).text, " whisper text");
-}
-
-TEST_F(VoiceModelStageTest, BenchmarkStageOverheadOnAnInstantEngine)
-{
-    auto r = request("tiny.en", model("tiny.en", EngineType::ggml));
-    run(r); // warm
-    constexpr int kRuns = 200;
-    const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRuns; ++i)
-        run(r);
-    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-    std::printf("[ benchmark ] voice-model stage, whisper route on an instant engine: %.3f ms per run\n",
-                elapsed.count() / kRuns);
 }

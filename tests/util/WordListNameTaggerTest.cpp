@@ -1,6 +1,7 @@
 #include "util/WordListNameTagger.h"
 #include "util/ContextCapitalization.h"
 
+#include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -50,7 +51,7 @@ TEST(WordListNameTagger, MissingListMakesNothingAName)
 TEST(WordListNameTagger, SystemListKeepsPlaceNamesCapitalised)
 {
     if (!QFile::exists(WordListNameTagger::kSystemWordListPath))
-        GTEST_SKIP() << "no system word list";
+        SKIP_OR_FAIL_UNDER_CI("no system word list (wamerican)");
     EXPECT_EQ(applyContextCapitalization("Boston in spring", QString("t"), false), "Boston in spring");
     EXPECT_EQ(applyContextCapitalization("Then we go", QString(","), false), "then we go");
     // Only the bare pronoun keeps its capital.

@@ -6,7 +6,7 @@ namespace velm {
 
 class SpringAnimation;
 
-/// A key cap showing one key label ("⌘", "K", "Fn"). It may start shrunk
+/// A key cap showing one key label ("Ctrl", "K", "Fn"). It may start shrunk
 /// and blurred and then springs in (response 0.2 s, no bounce) when it
 /// first comes on screen; with reduced motion it shows at rest at once.
 class KeyView : public QWidget {

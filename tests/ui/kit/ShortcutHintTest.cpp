@@ -77,7 +77,7 @@ TEST_F(ShortcutHintFixture, ShowsTheManagersKeysAndFollowsNewOnes)
     // Recorded keys appear without recreating the hint.
     setKeys(Name::pushToTalk, CarbonModifiers::control);
     const QStringList first = manager->displayString(Name::pushToTalk);
-    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(first, (QStringList{"Ctrl", "K"})); // the desktop's names, never the Mac's glyphs
     EXPECT_EQ(hint.keyLabels(), first);
     EXPECT_TRUE(hint.isVisible());
     hint.adjustSize();
@@ -99,6 +99,7 @@ TEST_F(ShortcutHintFixture, ShowsTheManagersKeysAndFollowsNewOnes)
     // A changed shortcut keeps the caps whose label stays; the new one springs in.
     setKeys(Name::pushToTalk, CarbonModifiers::control | CarbonModifiers::shift);
     const QStringList second = manager->displayString(Name::pushToTalk);
+    EXPECT_EQ(second, (QStringList{"Ctrl", "Shift", "K"}));
     EXPECT_EQ(hint.keyLabels(), second);
     ASSERT_EQ(hint.keyViews().size(), 3);
     int kept = 0;

@@ -7,13 +7,12 @@
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/SpringMotionPanel.h"
 
+#include "GenieTestPicture.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QOpenGLWindow>
-#include <QPainter>
 #include <QRectF>
 #include <QWindow>
 
@@ -21,10 +20,11 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 using namespace velm;
+using velm::test::FixedClock;
+using velm::test::testPicture;
 using velm::test::waitUntil;
 
 namespace {
@@ -37,33 +37,6 @@ bool onX11()
 #define REQUIRE_X11()                                                                                                  \
     if (!onX11())                                                                                                      \
     GTEST_SKIP() << "needs an X server (run by the integration test under xvfb-run)"
-
-/// A window picture with features that show a wrong warp: bands, a frame
-/// and a diagonal.
-QImage testPicture(QSize size)
-{
-    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(250, 250, 250));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 24, 24);
-    for (int i = 0; i < 6; ++i)
-        p.fillRect(QRectF(40, 40 + i * size.height() / 8.0, size.width() - 80, 14), QColor::fromHsv(i * 50, 200, 220));
-    p.setPen(QPen(QColor(30, 30, 160), 6));
-    p.drawLine(QPointF(30, size.height() - 30), QPointF(size.width() - 30, 30));
-    return image;
-}
-
-struct FixedClock {
-    double now = 1000;
-    FixedClock()
-    {
-        setMotionClockForTesting([this] { return now; });
-    }
-    ~FixedClock() { setMotionClockForTesting({}); }
-};
 
 QString referencePath(const char* name)
 {
@@ -182,36 +155,6 @@ TEST(X11Genie, CollapseAndExpandWithOpenGl)
     ASSERT_TRUE(waitUntil([&] { return expanded; }, 5000));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowOpacity(), 1.0);
-}
-
-// Performance figure, printed: frames per second of a 1200×800 window's warp
-// on the software renderer.
-TEST(X11Genie, FrameRateBenchmark)
-{
-    REQUIRE_X11();
-    FixedClock clock;
-    GenieOverlay::Options options{QRect(100, 50, 1200, 800), QRectF(660, 1000, 80, 28)};
-    auto overlay = GenieOverlay::create(options);
-    ASSERT_TRUE(overlay);
-    ASSERT_TRUE(overlay->renderer().loadTexture(testPicture(QSize(1200, 800))));
-    overlay->attach();
-    overlay->renderer().setOpacity(1);
-    overlay->renderer().setStartTime(clock.now);
-    ASSERT_TRUE(waitUntil([&] { return overlay->panel()->isExposed(); }, 3000));
-    auto* view = qobject_cast<QOpenGLWindow*>(overlay->renderer().window());
-    int swapped = 0;
-    QObject::connect(view, &QOpenGLWindow::frameSwapped, [&] { ++swapped; });
-    const int frames = 60;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < frames; ++i) {
-        clock.now += 0.5 / frames;
-        overlay->renderer().drawNow();
-        ASSERT_TRUE(waitUntil([&] { return swapped > i; }, 2000));
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("[bench] genie 1200x800 on the software renderer: %.1f frames per second\n", frames / seconds);
-    EXPECT_GT(seconds, 0);
 }
 
 TEST(X11Compositing, BareXvfbHasNoCompositor)

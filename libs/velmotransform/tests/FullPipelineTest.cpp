@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace velmotransform {
@@ -61,7 +59,10 @@ std::vector<TransformStep> fullPipeline(Velmotransform& registry)
     return steps;
 }
 
-TEST(PipelinePerformance, fullPipelineOnAThousandWords)
+// The whole pipeline on one paragraph, then on about a thousand words made of
+// it, several times over: the same text each time (no state carried between
+// runs). Its speed is velmotransform_benchmark's figure, not asserted here.
+TEST(FullPipeline, aThousandWordsGiveTheParagraphsTextOnEveryRun)
 {
     Velmotransform& registry = Velmotransform::shared();
     const std::vector<TransformStep> steps = fullPipeline(registry);
@@ -77,16 +78,10 @@ TEST(PipelinePerformance, fullPipelineOnAThousandWords)
         expected += " " + collapsedSpace(fromUtf8(kExpectedParagraph));
     }
 
-    constexpr int kRuns = 10;
-    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRuns = 3;
     for (int i = 0; i < kRuns; ++i) {
-        EXPECT_EQ(collapsedSpace(registry.transform(input, steps, std::string("en"))), expected);
+        EXPECT_EQ(collapsedSpace(registry.transform(input, steps, std::string("en"))), expected) << "run " << i;
     }
-    const double perRunMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;
-    std::printf("full pipeline, %d UTF-16 units: %.2f ms per run\n", input.length(), perRunMs);
-    // The target is 10 ms on an idle core; the margin absorbs a loaded CI machine.
-    EXPECT_LT(perRunMs, 100.0);
 }
 
 } // namespace
