@@ -63,6 +63,25 @@ QStringList tokens(QStringView text)
     return list;
 }
 
+qsizetype tokenCount(QStringView text)
+{
+    qsizetype count = 0;
+    bool inToken = false;
+    forEachScalar(text, [&](char32_t scalar, qsizetype, qsizetype) {
+        const bool space = isWhitespace(scalar);
+        count += !space && !inToken ? 1 : 0;
+        inToken = !space;
+    });
+    return count;
+}
+
+bool isBlank(QStringView text)
+{
+    bool blank = true;
+    forEachScalar(text, [&](char32_t scalar, qsizetype, qsizetype) { blank = blank && isWhitespace(scalar); });
+    return blank;
+}
+
 QString withoutWhitespace(QStringView text)
 {
     QString result;

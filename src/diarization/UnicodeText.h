@@ -16,6 +16,12 @@ QString trimmed(QStringView text);
 /// The maximal runs of scalars that are not white space.
 QStringList tokens(QStringView text);
 
+/// The number of tokens, without making them.
+qsizetype tokenCount(QStringView text);
+
+/// Empty, or white space only.
+bool isBlank(QStringView text);
+
 /// `text` with every white-space scalar removed.
 QString withoutWhitespace(QStringView text);
 
