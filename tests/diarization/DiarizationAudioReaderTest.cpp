@@ -216,6 +216,11 @@ TEST(DiarizationAudioReaderTest, ExtremeRatesAndNonFiniteSamples)
         EXPECT_NEAR(rms(all.samples), 0.3 / std::sqrt(2.0), 0.01) << rate;
     }
 
+    // A 1 Hz file: three frames become three seconds at 16 kHz.
+    DiarizationAudioReader slow(QUrl::fromLocalFile(writeWav(dir, "r1.wav", 1, 1, {0.1f, 0.2f, 0.3f})));
+    EXPECT_DOUBLE_EQ(slow.duration(), 3.0);
+    EXPECT_NEAR(double(readAll(slow).samples.size()), 48000.0, 2.0);
+
     // Not-a-number samples are passed on: the diarizer's own check refuses them.
     std::vector<float> samples(16000, 0.1f);
     samples[8000] = std::numeric_limits<float>::quiet_NaN();
