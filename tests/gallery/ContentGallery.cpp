@@ -109,9 +109,9 @@ void shootEditor(const Shooter& shoot)
         view.setText(QStringLiteral("Focused editor"));
         host.show();
         host.activateWindow();
-        QTest::qWaitForWindowActive(&host);
+        (void)QTest::qWaitForWindowActive(&host);
         view.editor()->setFocus();
-        QTest::qWaitFor([&] { return view.focusRing() >= 1.0; }, 1000);
+        (void)QTest::qWaitFor([&] { return view.focusRing() >= 1.0; }, 1000);
     });
     shootEditorState(QStringLiteral("read-only"), [](ResizingTextView& view, QWidget&) {
         view.setEditable(false);
@@ -196,7 +196,7 @@ void shootHtmlView(ColorScheme scheme, const Shooter& shoot)
         view.setRandomSource(&random);
         view.resize(360, 260);
         view.show();
-        QTest::qWaitFor([&] { return view.isLoaded(); }, 20000);
+        (void)QTest::qWaitFor([&] { return view.isLoaded(); }, 20000);
         for (const auto& [state, value] : states) {
             QSignalSpy heights(&view, &HtmlView::contentHeightChanged);
             view.setState(value);

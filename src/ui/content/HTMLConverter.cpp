@@ -61,6 +61,20 @@ bool runsInPage(const char* url)
     return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
 }
 
+QString withoutLoneSurrogates(const QString& text)
+{
+    QString clean = text;
+    const qsizetype n = clean.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = clean.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && clean.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            clean[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return clean;
+}
+
 enum class Kind { sequence, blockQuote, list, item, paragraph, heading, emph, strong, strike, link, table, row, cell };
 
 Kind kindOf(cmark_node* node)
@@ -263,8 +277,9 @@ QString HTMLConverter::convert(const QString& markdown) const
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
-    // Unpaired surrogates become U+FFFD here; the parser replaces NUL itself.
-    const QByteArray utf8 = markdown.toUtf8();
+    // Unpaired surrogates become U+FFFD (the UTF-8 encoder would write "?");
+    // the parser replaces NUL itself.
+    const QByteArray utf8 = withoutLoneSurrogates(markdown).toUtf8();
     cmark_parser_feed(parser.get(), utf8.constData(), std::size_t(utf8.size()));
     std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(cmark_parser_finish(parser.get()),
                                                                      cmark_node_free);

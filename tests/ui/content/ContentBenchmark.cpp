@@ -150,7 +150,7 @@ double firstContent(std::unique_ptr<HtmlView>& view, const QString& body)
     HtmlViewState state;
     state.body = body;
     view->setState(state);
-    QTest::qWaitFor([&] { return heights.size() > 0; }, 60000);
+    (void)QTest::qWaitFor([&] { return heights.size() > 0; }, 60000);
     return timer.nsecsElapsed() / 1e6;
 }
 

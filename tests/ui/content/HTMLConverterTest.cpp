@@ -95,7 +95,8 @@ TEST(HTMLConverterTest, OutsideInputNeverBecomesMarkup)
     hostile += QStringLiteral(" tail");
     const QString html = HTMLConverter{true}.convert(hostile);
     EXPECT_FALSE(html.contains(QStringLiteral("<img")));
-    EXPECT_TRUE(html.contains(QChar(0xFFFD)));
+    EXPECT_EQ(html.count(QChar(0xFFFD)), 2) << "NUL and the lone surrogate";
+    EXPECT_FALSE(html.contains(QLatin1Char('?')));
     EXPECT_TRUE(html.endsWith(QStringLiteral(" tail</p>")));
 
     const QString deep = QString(20000, QLatin1Char('>')) + QStringLiteral(" x");

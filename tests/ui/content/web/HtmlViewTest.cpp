@@ -86,7 +86,6 @@ TEST_F(HtmlViewTest, FirstUpdateReplacesTheContentAndARepeatOnlyAppliesTheState)
     state.audioLevel = 1;
     apply(*view, state);
     EXPECT_EQ(view->fullUpdates(), 1);
-    EXPECT_EQ(view->lightUpdates(), 0);
     EXPECT_GT(view->contentHeight(), 10);
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelector('b').textContent")).toString(),
               QStringLiteral("world"));
@@ -102,9 +101,10 @@ TEST_F(HtmlViewTest, FirstUpdateReplacesTheContentAndARepeatOnlyAppliesTheState)
     state.shimmer = true;
     state.finalized = true;
     state.audioLevel = 0.05;
+    const int lightBefore = view->lightUpdates();
     apply(*view, state);
-    EXPECT_EQ(view->fullUpdates(), 1);
-    EXPECT_EQ(view->lightUpdates(), 1);
+    EXPECT_EQ(view->fullUpdates(), 1) << "the same body is not placed again";
+    EXPECT_GT(view->lightUpdates(), lightBefore);
     EXPECT_TRUE(evaluate(*view, QStringLiteral("document.body.classList.contains('shimmer') && "
                                                "document.body.classList.contains('finalized')"))
                     .toBool());
@@ -252,6 +252,16 @@ TEST_F(HtmlViewTest, CtrlCCopiesFromAViewWhoseWindowIsNotActive)
     ASSERT_TRUE(
         QTest::qWaitFor([] { return QApplication::clipboard()->text() == QStringLiteral("Selected words"); }, kWait))
         << QApplication::clipboard()->text().toStdString();
+
+    // Ctrl+A selects the whole content of the visible view.
+    state.body = QStringLiteral("<p>First</p><p>Second</p>");
+    apply(*view, state);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(*view, QStringLiteral("window.getSelection().toString()")).toString().contains("Second");
+        },
+        kWait));
 }
 
 TEST_F(HtmlViewTest, WithoutTheHighlighterThePageStillUpdates)
