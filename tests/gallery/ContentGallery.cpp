@@ -67,14 +67,14 @@ void shootPlainField(const Shooter& shoot)
         QApplication::processEvents();
     });
     shootField(QStringLiteral("composing"), [](PlainInputField& field, QWidget& plate) {
-        field.setText(QStringLiteral("Tokyo "));
+        field.setText(QStringLiteral("Trip to "));
         plate.show();
         field.setFocus();
         QList<QInputMethodEvent::Attribute> attributes;
         QTextCharFormat underline;
         underline.setFontUnderline(true);
-        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 4, underline);
-        QInputMethodEvent preedit(QStringLiteral("とうきょ"), attributes);
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 5, underline);
+        QInputMethodEvent preedit(QStringLiteral("Kyōto"), attributes);
         QApplication::sendEvent(&field, &preedit);
     });
     shootField(QStringLiteral("disabled"), [](PlainInputField& field, QWidget&) {
@@ -125,7 +125,7 @@ void shootHighlighted(const Shooter& shoot)
         HighlightedText text;
         text.setPieces(pieces);
         text.resize(width, text.heightForWidth(width));
-        shoot(QStringLiteral("highlighted-text"), state, text);
+        shoot(QStringLiteral("marked-text"), state, text);
     };
     shootText(QStringLiteral("rest"),
               {{QStringLiteral("We shipped the "), {}, {}, {}, {}},
@@ -142,18 +142,19 @@ void shootHighlighted(const Shooter& shoot)
               320);
     shootText(QStringLiteral("wrapped"),
               {{QStringLiteral("The meeting moved to "), {}, {}, {}, {}},
-               {QStringLiteral("Thursday afternoon at three"), {}, QColor(52, 199, 89, 90), 2.0, history},
+               {QStringLiteral("Thursday afternoon at three o'clock"), {}, QColor(52, 199, 89, 90), 2.0, history},
                {QStringLiteral(" in the big room."), {}, {}, {}, {}}},
-              200);
+              190);
 }
 
 void shootSmallInputs(const Shooter& shoot)
 {
     {
-        AutoGrowingTextField field;
-        field.setPlainText(QStringLiteral("A field that grows\nwith every line\nup to its cap"));
-        field.resize(240, field.sizeHint().height());
-        shoot(QStringLiteral("auto-growing-field"), QStringLiteral("rest"), field);
+        auto* field = new AutoGrowingTextField;
+        field->setPlainText(QStringLiteral("A field that grows\nwith every line\nup to its cap"));
+        FieldPlate plate(field);
+        plate.resize(260, field->sizeHint().height() + 12);
+        shoot(QStringLiteral("auto-growing-field"), QStringLiteral("rest"), plate);
     }
     {
         SearchableTopBar bar;

@@ -82,6 +82,7 @@ html,#vl-fade-wrap{overflow-y:overlay}
 
 // The dark appearance's rules, after the light ones so that they win.
 constexpr const char* kDarkRules = R"(:root{color-scheme:dark}
+body{color:#ffffff}
 th,td{border-bottom:1px solid rgba(255,255,255,0.1)}
 tbody tr:first-child td{border-bottom:1px solid rgba(255,255,255,0.25)}
 pre,code{background-color:rgba(0,0,0,0.25)}

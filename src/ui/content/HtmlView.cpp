@@ -70,13 +70,25 @@ HtmlView::HtmlView(const HtmlViewOptions& options, QWidget* parent) : QWidget(pa
         runUpdate();
     });
 
+    HtmlViewKeyFilter::registerView(this);
+}
+
+HtmlView::~HtmlView() = default;
+
+void HtmlView::ensurePage()
+{
+    if (m_pageRequested)
+        return;
+    m_pageRequested = true;
+    // Built when first shown or given a state, so that it starts in the
+    // appearance of the window that holds it.
     m_dark = isDark();
     HtmlPageOptions page;
-    page.trimOuterBlockMargins = options.trimOuterBlockMargins;
-    page.topScrollFade = options.topScrollFade;
-    page.bodyPaddingHorizontal = options.bodyPaddingHorizontal;
-    page.bodyPaddingVertical = options.bodyPaddingVertical;
-    page.highlighter = options.highlighter;
+    page.trimOuterBlockMargins = m_options.trimOuterBlockMargins;
+    page.topScrollFade = m_options.topScrollFade;
+    page.bodyPaddingHorizontal = m_options.bodyPaddingHorizontal;
+    page.bodyPaddingVertical = m_options.bodyPaddingVertical;
+    page.highlighter = m_options.highlighter;
     page.dark = m_dark;
     page.uiFontFamily = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     page.monospaceFontFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -84,10 +96,7 @@ HtmlView::HtmlView(const HtmlViewOptions& options, QWidget* parent) : QWidget(pa
     // like every later body (setHtml() also takes at most 2 MB). The base
     // URL lets the page load the bundled files.
     m_page->setHtml(buildHtmlPage(page, QString()), QUrl(QStringLiteral("qrc:/velm/content/")));
-    HtmlViewKeyFilter::registerView(this);
 }
-
-HtmlView::~HtmlView() = default;
 
 QWebEnginePage* HtmlView::page() const
 {
@@ -104,10 +113,16 @@ bool HtmlView::isDark() const
     return palette().color(QPalette::Window).lightnessF() < 0.5;
 }
 
+void HtmlView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ensurePage();
+}
+
 void HtmlView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && isDark() != m_dark) {
+    if (event->type() == QEvent::PaletteChange && m_pageRequested && isDark() != m_dark) {
         m_dark = isDark();
         m_page->runJavaScript(colorSchemeScript(m_dark));
     }
@@ -116,6 +131,7 @@ void HtmlView::changeEvent(QEvent* event)
 void HtmlView::setState(const HtmlViewState& state)
 {
     m_state = state;
+    ensurePage();
     runUpdate();
     // Only the last update of a burst gets the trailing run.
     m_trailing->start();

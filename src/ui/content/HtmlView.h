@@ -84,9 +84,11 @@ signals:
     void updateApplied();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void ensurePage();
     void runUpdate();
     void handleFullResult(const QString& body, const QVariant& result);
     void reportHeight(const QVariant& value, bool onlyWhenChanged);
@@ -97,6 +99,7 @@ private:
     QString m_lastBody;
     qreal m_height = 0;
     bool m_loaded = false;
+    bool m_pageRequested = false;
     bool m_dark = false;
     int m_fullUpdates = 0;
     int m_lightUpdates = 0;

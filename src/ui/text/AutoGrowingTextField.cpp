@@ -10,23 +10,39 @@ AutoGrowingTextField::AutoGrowingTextField(QWidget* parent) : QPlainTextEdit(par
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Every change of the text asks the layout for a new height.
-    connect(this, &QPlainTextEdit::textChanged, this, &QWidget::updateGeometry);
+    // The owner draws the field's chrome.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    // Every change of the text asks the layout for a new height; only text
+    // beyond the cap scrolls.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        updateGeometry();
+        setVerticalScrollBarPolicy(usedHeight() > kMaximumHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    });
+}
+
+int AutoGrowingTextField::usedHeight() const
+{
+    // The plain layout counts lines; the used height is lines × line height.
+    const qreal lines = document()->documentLayout()->documentSize().height();
+    const qreal used = lines * fontMetrics().lineSpacing() + 2 * document()->documentMargin();
+    if (used <= 0)
+        return 0;
+    const int frame = 2 * frameWidth() + contentsMargins().top() + contentsMargins().bottom();
+    return int(std::ceil(used)) + frame + 2; // two points of slack against rounding
 }
 
 QSize AutoGrowingTextField::sizeHint() const
 {
     const QSize base = QPlainTextEdit::sizeHint();
-    // The plain layout counts lines; the used height is lines × line height.
-    const qreal lines = document()->documentLayout()->documentSize().height();
-    const qreal used = lines * fontMetrics().lineSpacing() + 2 * document()->documentMargin();
+    const int used = usedHeight();
     if (used <= 0)
         return base;
-    const int frame = 2 * frameWidth() + contentsMargins().top() + contentsMargins().bottom();
-    return {base.width(), std::min(kMaximumHeight, int(std::ceil(used)) + frame)};
+    return {base.width(), std::min(kMaximumHeight, used)};
 }
 
 QSize AutoGrowingTextField::minimumSizeHint() const

@@ -19,6 +19,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    /// The text's height with the field's margins; 0 before any layout.
+    int usedHeight() const;
 };
 
 } // namespace velm

@@ -158,6 +158,11 @@ protected:
             QPlainTextEdit::paintEvent(event);
             return;
         }
+        // Cut text shows from its first line.
+        if (verticalScrollBar()->value() != 0) {
+            verticalScrollBar()->setValue(0);
+            return; // the scroll repaints
+        }
         paintTruncated();
     }
 
