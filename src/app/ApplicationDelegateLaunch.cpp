@@ -9,6 +9,7 @@
 #include "app/UrlSchemeRegistration.h"
 #include "platform/linux/CalendarStoreChoice.h"
 #include "platform/linux/PulseAudioPlayback.h"
+#include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
 #include "util/Logger.h"
@@ -23,6 +24,8 @@ QCoro::Task<void> ApplicationDelegate::launch()
     QPointer<ApplicationDelegate> self(this);
     Services& s = *m_services;
 
+    // Fonts and the input context load now, not at the first field's focus.
+    PlainInputField::warmUpTextSystem();
     // velmorandine:// links reach this instance through the desktop entry.
     UrlSchemeRegistration().install();
     s.appearance->apply(s.appearance->current());

@@ -47,8 +47,6 @@
 
 namespace velm::gallery {
 
-namespace {
-
 QPalette paletteFor(ColorScheme scheme)
 {
     QPalette palette = QApplication::palette();
@@ -59,6 +57,8 @@ QPalette paletteFor(ColorScheme scheme)
     palette.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
     return palette;
 }
+
+namespace {
 
 /// A plate painted with the panel style and its shadow, holding a label.
 class PanelSample : public QWidget {
@@ -462,6 +462,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         strip->refreshBackdrop();
         shoot("progressive-blur", "rest", window);
     }
+    renderContentViews(scheme, shoot);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -5,9 +5,8 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
+#include "ui/text/PlainInputField.h"
 
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,14 +28,11 @@ ExpandingSearchField::ExpandingSearchField(const QString& placeholder, int expan
     setAccessibleName(tr("Search"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_edit = new QLineEdit(this);
+    m_edit = new PlainInputField(this);
     m_edit->setPlaceholderText(placeholder);
-    m_edit->setFrame(false);
-    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QFont font = m_edit->font();
-    font.setPixelSize(13);
-    m_edit->setFont(font);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // Escape with text only clears it; in an empty field it collapses.
+    m_edit->setClearsOnFirstCancel(true);
+    m_edit->setOnCancel([this] { collapse(); });
     m_edit->setGeometry(kLeadingInset + kMagnifierWidth + kGap, 0, expandedWidth - 53, kHeight);
     m_edit->installEventFilter(this);
     m_edit->setCursor(Qt::IBeamCursor);
@@ -167,15 +163,6 @@ void ExpandingSearchField::mousePressEvent(QMouseEvent* event)
 bool ExpandingSearchField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            if (!m_edit->text().isEmpty()) {
-                m_edit->clear();
-            } else {
-                m_edit->clearFocus();
-                collapse();
-            }
-            return true;
-        }
         if (event->type() == QEvent::FocusIn && !m_expanded)
             setExpanded(true, true);
         if (event->type() == QEvent::FocusOut && m_edit->text().isEmpty() && m_expanded)

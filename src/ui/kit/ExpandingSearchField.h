@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/text/PlainInputField.h"
+
 #include <QWidget>
 
-class QLineEdit;
 class QShortcut;
 
 namespace velm {
@@ -21,7 +22,7 @@ class ExpandingSearchField : public QWidget {
 public:
     ExpandingSearchField(const QString& placeholder, int expandedWidth, QWidget* parent = nullptr);
 
-    QLineEdit* lineEdit() const { return m_edit; }
+    PlainInputField* lineEdit() const { return m_edit; }
     QString text() const;
     void setText(const QString& text);
 
@@ -54,7 +55,7 @@ private:
     void setExpanded(bool expanded, bool animated);
     void applyWidth(qreal width);
 
-    QLineEdit* m_edit;
+    PlainInputField* m_edit;
     QShortcut* m_findShortcut;
     int m_expandedWidth;
     bool m_expanded = false;

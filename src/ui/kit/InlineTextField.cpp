@@ -2,12 +2,11 @@
 
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/text/PlainInputField.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -39,14 +38,10 @@ InlineTextField::InlineTextField(const QString& text, QWidget* parent) : QWidget
     row->setSpacing(4);
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
-    m_editor = new QLineEdit(this);
-    m_editor->setFrame(false);
-    QFont font = m_editor->font();
-    font.setPixelSize(13);
-    m_editor->setFont(font);
-    m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_editor = new PlainInputField(this);
     m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::returnPressed, this, &InlineTextField::commit);
+    m_editor->setOnSubmit([this] { commit(); });
+    m_editor->setOnCancel([this] { cancel(); });
     connect(m_editor, &QLineEdit::textEdited, this, [this] { refresh(); });
     m_confirm = symbolButton(QStringLiteral("checkmark"), this);
     m_cancel = symbolButton(QStringLiteral("xmark"), this);
@@ -183,10 +178,6 @@ void InlineTextField::leaveEvent(QEvent* event)
 bool InlineTextField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            cancel();
-            return true;
-        }
         if (event->type() == QEvent::FocusOut && m_editing) {
             // Losing the focus keeps the edit, like confirming. A click on the
             // cross takes no focus, so it still cancels.

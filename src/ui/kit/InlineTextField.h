@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/text/PlainInputField.h"
+
 #include <QWidget>
 
 class QLabel;
-class QLineEdit;
 class QToolButton;
 class QVariantAnimation;
 
@@ -30,7 +31,7 @@ public:
     void commit();
     void cancel();
 
-    QLineEdit* editor() const { return m_editor; }
+    PlainInputField* editor() const { return m_editor; }
     QToolButton* confirmButton() const { return m_confirm; }
     QToolButton* cancelButton() const { return m_cancel; }
     /// Opacity of the highlight behind the row (follows hover and editing).
@@ -59,7 +60,7 @@ private:
     bool m_hovering = false;
     qreal m_highlight = 0;
     QLabel* m_label;
-    QLineEdit* m_editor;
+    PlainInputField* m_editor;
     QToolButton* m_confirm;
     QToolButton* m_cancel;
     QVariantAnimation* m_hoverAnimation;

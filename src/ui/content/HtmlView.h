@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QRandomGenerator;
+class QTimer;
+class QWebEngineView;
+class QWebEnginePage;
+class QWebChannel;
+
+namespace velm {
+
+class HtmlViewPage;
+
+/// What the HTML view shows; every change is applied by a short script in
+/// the page, which is loaded once.
+struct HtmlViewState {
+    QString body;           ///< the HTML fragment (normally from HTMLConverter)
+    double audioLevel = 0;  ///< 0…1, drives the waveform cursor (clamped)
+    bool shimmer = false;   ///< the text pulses (a result being finalised)
+    bool finalized = false; ///< cursors hidden, scrolled to the top
+    double topPadding = 0;  ///< an empty spacer before the content, whole pixels
+    bool autoScrollToBottom = false;
+
+    bool operator==(const HtmlViewState&) const = default;
+};
+
+/// The page's fixed options, chosen when the view is made.
+struct HtmlViewOptions {
+    double bodyPaddingHorizontal = 0; ///< used only with `topScrollFade`
+    double bodyPaddingVertical = 0;   ///< used only with `topScrollFade`
+    bool trimOuterBlockMargins = false;
+    bool topScrollFade = false;
+    /// Off only to show code unhighlighted (the page works the same).
+    bool highlighter = true;
+};
+
+/// Shows an HTML fragment in a transparent web page that reports its
+/// content height, so the surrounding view can size itself to the text. The
+/// first view starts the web engine (one shared, off-the-record profile);
+/// later ones reuse it. Link clicks never navigate the page: http, https and
+/// mailto links open in the desktop's application, others are logged. Code
+/// blocks get copy buttons; Ctrl+C and Ctrl+A reach every visible view even
+/// when its window is not active. Main thread only.
+class HtmlView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
+public:
+    explicit HtmlView(const HtmlViewOptions& options = {}, QWidget* parent = nullptr);
+    ~HtmlView() override;
+
+    /// Applies a new state: the content is replaced only when the body
+    /// differs from the last body the page placed; the shimmer, finalised and
+    /// cursor state follow every call. A trailing run 0.5 s after the last of
+    /// a burst of calls applies the state once more.
+    void setState(const HtmlViewState& state);
+    const HtmlViewState& state() const { return m_state; }
+
+    /// The content height the page last reported, in points.
+    qreal contentHeight() const { return m_height; }
+    /// True once the page has loaded and takes scripts.
+    bool isLoaded() const { return m_loaded; }
+    /// The last body the page confirmed it placed.
+    const QString& lastBody() const { return m_lastBody; }
+
+    QWebEngineView* webView() const { return m_view; }
+    QWebEnginePage* page() const;
+
+    /// Replaces the random source of the cursor bars (tests).
+    void setRandomSource(QRandomGenerator* random);
+
+    /// Counts of the scripts run so far, by kind.
+    int fullUpdates() const { return m_fullUpdates; }
+    int lightUpdates() const { return m_lightUpdates; }
+
+signals:
+    /// Every height report of the page, also when it did not change.
+    void contentHeightChanged(qreal height);
+    void loaded();
+    /// A full update's script came back (whether it replaced the content).
+    void updateApplied();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ensurePage();
+    void runUpdate();
+    void handleFullResult(const QString& body, const QVariant& result);
+    void reportHeight(const QVariant& value, bool onlyWhenChanged);
+    bool isDark() const;
+
+    HtmlViewOptions m_options;
+    HtmlViewState m_state;
+    QString m_lastBody;
+    qreal m_height = 0;
+    bool m_loaded = false;
+    bool m_pageRequested = false;
+    bool m_dark = false;
+    int m_fullUpdates = 0;
+    int m_lightUpdates = 0;
+    QWebEngineView* m_view = nullptr;
+    HtmlViewPage* m_page = nullptr;
+    QWebChannel* m_channel = nullptr;
+    QTimer* m_trailing = nullptr;
+    QRandomGenerator* m_random = nullptr;
+};
+
+} // namespace velm

@@ -1,0 +1,283 @@
+#include "ui/text/HighlightedText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+constexpr qreal kLineSpacing = 0.5;
+// The rounded background is this much shorter than the line, half at the
+// top and half at the bottom, before the piece's own padding is added.
+constexpr qreal kVerticalTrim = 14;
+
+QString layoutText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    return shown;
+}
+
+} // namespace
+
+HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    relayout();
+}
+
+QFont HighlightedText::textFont() const
+{
+    QFont f = font();
+    f.setPixelSize(std::max(1, int(std::lround(m_fontSize))));
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+void HighlightedText::setFontSize(qreal size)
+{
+    m_fontSize = size;
+    relayout();
+    updateGeometry();
+}
+
+void HighlightedText::setPieces(const QList<TextPiece>& pieces)
+{
+    if (pieces == m_pieces)
+        return; // nothing to lay out again; the selection stays
+    QString text;
+    for (const TextPiece& piece : pieces)
+        text += piece.text;
+    if (text != m_text) {
+        // The selection survives only a recolouring of the same text.
+        m_anchor = m_cursor = 0;
+    }
+    m_pieces = pieces;
+    m_text = text;
+    relayout();
+    updateGeometry();
+}
+
+qreal HighlightedText::layOut(QTextLayout& layout, qreal width) const
+{
+    layout.setText(layoutText(m_text));
+    layout.setFont(textFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal lineWidth = std::max<qreal>(0, width - 2 * kLinePadding);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(kLinePadding, y));
+        y += line.height() + kLineSpacing;
+    }
+    layout.endLayout();
+    return layout.lineCount() > 0 ? y - kLineSpacing : 0;
+}
+
+void HighlightedText::relayout()
+{
+    QList<QTextLayout::FormatRange> colours;
+    int start = 0;
+    for (const TextPiece& piece : m_pieces) {
+        if (piece.textColor && !piece.text.isEmpty()) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = int(piece.text.size());
+            range.format.setForeground(*piece.textColor);
+            colours.append(range);
+        }
+        start += int(piece.text.size());
+    }
+    m_layout.setFormats(colours);
+    layOut(m_layout, width());
+    m_layoutWidth = width();
+    update();
+}
+
+int HighlightedText::heightForWidth(int width) const
+{
+    if (width <= 0)
+        return -1;
+    // Measured on a layout of its own: the shown text is not touched.
+    QTextLayout measure;
+    const qreal used = std::ceil(layOut(measure, width));
+    return int(std::max<qreal>(20, used + 2 * kInsetHeight));
+}
+
+QSize HighlightedText::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 300;
+    return {w, heightForWidth(w)};
+}
+
+void HighlightedText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ensureLayout();
+}
+
+void HighlightedText::ensureLayout() const
+{
+    // A hidden widget gets its resize event only when shown.
+    if (m_layoutWidth != width()) {
+        m_layoutWidth = width();
+        layOut(m_layout, width());
+    }
+}
+
+QList<QRectF> HighlightedText::backgroundRects() const
+{
+    ensureLayout();
+    QList<QRectF> rects;
+    int start = 0;
+    for (const TextPiece& piece : m_pieces) {
+        const int end = start + int(piece.text.size());
+        if (piece.backgroundColor && end > start) {
+            const QMarginsF pad = piece.padding.value_or(QMarginsF(4, 2, 4, 2));
+            for (int i = 0; i < m_layout.lineCount(); ++i) {
+                const QTextLine line = m_layout.lineAt(i);
+                const int from = std::max(start, line.textStart());
+                const int to = std::min(end, line.textStart() + line.textLength());
+                if (from >= to)
+                    continue;
+                const qreal x1 = line.cursorToX(from);
+                const qreal x2 = line.cursorToX(to);
+                // Never an inverted rectangle: small fonts with little padding
+                // would make the trimmed height negative.
+                const qreal height = std::max<qreal>(0, line.height() + pad.top() + pad.bottom() - kVerticalTrim);
+                rects.append(QRectF(std::min(x1, x2) - pad.left(),
+                                    line.y() + kInsetHeight + kVerticalTrim / 2 - pad.top(),
+                                    std::abs(x2 - x1) + pad.left() + pad.right(), height));
+            }
+        }
+        start = end;
+    }
+    return rects;
+}
+
+void HighlightedText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The backgrounds first, in piece order, then the text on top.
+    int index = 0;
+    const QList<QRectF> rects = backgroundRects();
+    int start = 0;
+    for (const TextPiece& piece : m_pieces) {
+        const int end = start + int(piece.text.size());
+        if (piece.backgroundColor && end > start) {
+            for (int i = 0; i < m_layout.lineCount(); ++i) {
+                const QTextLine line = m_layout.lineAt(i);
+                if (std::max(start, line.textStart()) >= std::min(end, line.textStart() + line.textLength()))
+                    continue;
+                const qreal radius = piece.cornerRadius.value_or(6);
+                QPainterPath path;
+                path.addRoundedRect(rects.at(index++), radius, radius);
+                p.fillPath(path, *piece.backgroundColor);
+            }
+        }
+        start = end;
+    }
+    p.setPen(palette().color(QPalette::Text));
+    QList<QTextLayout::FormatRange> selection;
+    if (m_anchor != m_cursor) {
+        QTextLayout::FormatRange range;
+        range.start = std::min(m_anchor, m_cursor);
+        range.length = std::abs(m_cursor - m_anchor);
+        range.format.setBackground(palette().color(QPalette::Highlight));
+        range.format.setForeground(palette().color(QPalette::HighlightedText));
+        selection.append(range);
+    }
+    m_layout.draw(&p, QPointF(0, kInsetHeight), selection);
+}
+
+int HighlightedText::positionAt(const QPointF& point) const
+{
+    ensureLayout();
+    const qreal y = point.y() - kInsetHeight;
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        const QTextLine line = m_layout.lineAt(i);
+        if (y < line.y() + line.height() + kLineSpacing || i + 1 == m_layout.lineCount())
+            return line.xToCursor(point.x());
+    }
+    return 0;
+}
+
+QString HighlightedText::selectedText() const
+{
+    return m_text.mid(std::min(m_anchor, m_cursor), std::abs(m_cursor - m_anchor));
+}
+
+void HighlightedText::setSelection(int start, int end)
+{
+    const int length = int(m_text.size());
+    m_anchor = std::clamp(start, 0, length);
+    m_cursor = std::clamp(end, 0, length);
+    update();
+}
+
+void HighlightedText::copySelection() const
+{
+    if (m_anchor != m_cursor)
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void HighlightedText::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_cursor = positionAt(event->position());
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        m_anchor = m_cursor;
+    update();
+}
+
+void HighlightedText::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    m_cursor = positionAt(event->position());
+    update();
+}
+
+void HighlightedText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A word, by the text's word boundaries.
+    const int at = positionAt(event->position());
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text);
+    words.setPosition(at);
+    const int start = words.isAtBoundary() && at < m_text.size() ? at : int(words.toPreviousBoundary());
+    words.setPosition(at);
+    const int end = int(words.toNextBoundary());
+    setSelection(std::max(0, start), end < 0 ? int(m_text.size()) : end);
+}
+
+void HighlightedText::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        setSelection(0, int(m_text.size()));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace velm

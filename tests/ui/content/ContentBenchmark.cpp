@@ -1,0 +1,208 @@
+// Timings of the Markdown converter and the HTML view, run by hand:
+//   velm_content_benchmark            the converter against the cmark-gfm tool
+//   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X)
+// As root, the web engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
+#include "ui/content/HTMLConverter.h"
+#include "ui/content/HtmlView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace velm;
+
+namespace {
+
+QString agentMessage(int bytes)
+{
+    const QString block = QStringLiteral(
+        "## Step\n\nI changed `parseConfig()` so that **empty** files are accepted; see "
+        "https://example.com/issues/12 for the report.\n\n- first item with *emphasis*\n- second item\n"
+        "  - nested item\n\n| file | lines |\n|---|---|\n| config.cpp | 120 |\n\n```cpp\nint parse(const "
+        "std::string& text) {\n    return text.empty() ? 0 : 1;\n}\n```\n\n> A quoted remark.\n\n");
+    QString text;
+    while (text.toUtf8().size() < bytes)
+        text += block;
+    return text;
+}
+
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+double toolMilliseconds(const QString& tool, const QString& file)
+{
+    return bestOf(7, [&] {
+        QProcess process;
+        process.start(tool, {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+                             QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("tasklist"), file});
+        process.waitForFinished(-1);
+        process.readAllStandardOutput();
+    });
+}
+
+void benchmarkConverter()
+{
+    const QString message = agentMessage(20 * 1024);
+    const HTMLConverter converter{true};
+    converter.convert(message);
+    const double ours = bestOf(50, [&] { converter.convert(message); });
+    std::printf("converter: 20 KB message in %.3f ms (budget 2 ms)\n", ours);
+
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("cmark-gfm"));
+    if (tool.isEmpty()) {
+        std::printf("cmark-gfm tool not installed: no comparison\n");
+        return;
+    }
+    // The tool's own start-up is measured on an empty file and taken off;
+    // a file of 50 messages makes the rendering itself stand out.
+    QTemporaryDir dir;
+    const int copies = 50;
+    const QString empty = dir.filePath(QStringLiteral("empty.md"));
+    const QString large = dir.filePath(QStringLiteral("large.md"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    {
+        QFile file(large);
+        file.open(QIODevice::WriteOnly);
+        file.write(message.repeated(copies).toUtf8());
+    }
+    const double startup = toolMilliseconds(tool, empty);
+    const double whole = toolMilliseconds(tool, large);
+    const double toolPerMessage = std::max(0.001, (whole - startup) / copies);
+    const QString big = message.repeated(copies);
+    const double oursLarge = bestOf(5, [&] { converter.convert(big); }) / copies;
+    std::printf("cmark-gfm tool: %.3f ms per 20 KB (start-up %.2f ms taken off)\n", toolPerMessage, startup);
+    std::printf("converter on the same 1 MB file: %.3f ms per 20 KB; ratio %.2f (budget 1.5)\n", oursLarge,
+                oursLarge / toolPerMessage);
+}
+
+/// Resident and proportional set size of a process, in kB.
+std::pair<long, long> memoryOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    long rss = 0, pss = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return {0, 0};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 2 && parts[0] == "Rss:")
+            rss = parts[1].toLong();
+        if (parts.size() >= 2 && parts[0] == "Pss:")
+            pss = parts[1].toLong();
+    }
+    return {rss, pss};
+}
+
+/// This process and every process below it (the engine's helpers).
+void printMemory(const char* label)
+{
+    QList<qint64> pids{QCoreApplication::applicationPid()};
+    for (int i = 0; i < pids.size(); ++i) {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool ok = false;
+            const qint64 pid = entry.toLongLong(&ok);
+            if (!ok || pids.contains(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == pids[i])
+                pids << pid;
+        }
+    }
+    long rss = 0, pss = 0;
+    for (qint64 pid : pids) {
+        const auto [r, p] = memoryOf(pid);
+        rss += r;
+        pss += p;
+    }
+    std::printf("%s: %lld processes, RSS %.1f MB, PSS %.1f MB\n", label, static_cast<long long>(pids.size()),
+                rss / 1024.0, pss / 1024.0);
+}
+
+/// From creation to the first content's height report.
+double firstContent(std::unique_ptr<HtmlView>& view, const QString& body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    view = std::make_unique<HtmlView>();
+    view->resize(400, 300);
+    view->show();
+    QSignalSpy heights(view.get(), &HtmlView::contentHeightChanged);
+    HtmlViewState state;
+    state.body = body;
+    view->setState(state);
+    (void)QTest::qWaitFor([&] { return heights.size() > 0; }, 60000);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void benchmarkView()
+{
+    const QString body = HTMLConverter{true}.convert(agentMessage(4 * 1024));
+    std::unique_ptr<HtmlView> first, second, third;
+    printMemory("before the engine");
+    std::printf("cold start (engine included) to first content: %.1f ms\n", firstContent(first, body));
+    QTest::qWait(500);
+    printMemory("one view");
+    std::printf("warm: new view to first content: %.1f ms (budget 100 ms)\n", firstContent(second, body));
+    QTest::qWait(500);
+    printMemory("two views");
+
+    // A light update (a level change) on the main thread.
+    HtmlViewState state = first->state();
+    QElapsedTimer timer;
+    timer.start();
+    const int updates = 1000;
+    for (int i = 0; i < updates; ++i) {
+        state.audioLevel = (i % 10) / 10.0;
+        first->setState(state);
+    }
+    std::printf("light update: %.3f ms of main-thread time each (budget 1 ms)\n", timer.nsecsElapsed() / 1e6 / updates);
+    QTest::qWait(1000);
+
+    QString words;
+    for (int i = 0; i < 2000; ++i)
+        words += QStringLiteral("word%1 ").arg(i % 97);
+    const QString wordBody = HTMLConverter{true}.convert(words);
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        state.body = wordBody + QString::number(run);
+        QSignalSpy applied(first.get(), &HtmlView::updateApplied);
+        QElapsedTimer replace;
+        replace.start();
+        first->setState(state);
+        applied.wait(10000);
+        best = std::min(best, replace.nsecsElapsed() / 1e6);
+    }
+    std::printf("2,000-word body replaced until the height arrives: %.1f ms (budget 16 ms)\n", best);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    benchmarkConverter();
+    if (app.arguments().contains(QStringLiteral("--view")))
+        benchmarkView();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Paint timings of the text inputs, run by hand: velm_text_benchmark
+#include "ui/text/HighlightedText.h"
+#include "ui/text/ResizingTextView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace velm;
+
+namespace {
+
+double bestPaint(QWidget& widget, qreal scale, const std::function<void()>& before = {})
+{
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    double best = 1e9;
+    for (int i = 0; i < 30; ++i) {
+        if (before)
+            before();
+        QElapsedTimer timer;
+        timer.start();
+        image.fill(Qt::transparent);
+        widget.render(&image);
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // A prompt of 5,000 characters in sentences, one per line.
+    ResizingTextView editor;
+    QString text;
+    while (text.size() < 5000)
+        text += QStringLiteral("A sentence of the prompt that the user keeps editing.\n");
+    editor.setText(text.left(5000));
+    editor.resize(400, editor.heightForWidth(400));
+    editor.show();
+    editor.editor()->setFocus();
+    editor.editor()->moveCursor(QTextCursor::End);
+    QTest::qWait(50);
+    // A keystroke: the text changes, the height is measured again and the
+    // changed line repaints (what the editor asks to be repainted).
+    QImage image(editor.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    double keystroke = 1e9;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(editor.editor(), Qt::Key_X);
+        editor.heightForWidth(400);
+        const QRect line = editor.editor()->cursorRect().adjusted(-400, -2, 400, 2);
+        const QRegion region(QRect(editor.editor()->viewport()->mapTo(&editor, line.topLeft()), line.size()));
+        editor.render(&image, region.boundingRect().topLeft(), region);
+        keystroke = std::min(keystroke, timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("ResizingTextView, 5,000 characters: keystroke, measure and repaint %.3f ms (budget 2 ms)\n",
+                keystroke);
+
+    HighlightedText highlighted;
+    QList<TextPiece> pieces;
+    for (int i = 0; i < 200; ++i) {
+        TextPiece piece{QStringLiteral("piece %1 ").arg(i), {}, {}, {}, {}};
+        if (i % 3 == 0)
+            piece.backgroundColor = QColor(10, 132, 255, 70);
+        pieces << piece;
+    }
+    highlighted.setPieces(pieces);
+    highlighted.resize(500, highlighted.heightForWidth(500));
+    std::printf("HighlightedText, 200 pieces at 2x: paint %.3f ms (budget 2 ms)\n", bestPaint(highlighted, 2));
+    return 0;
+}
