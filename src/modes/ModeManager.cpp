@@ -202,6 +202,7 @@ QList<Mode> ModeManager::readModesFromDisk()
         return {};
     }
     QList<Mode> modes;
+    QHash<QString, QString> declaringFiles;
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || QFileInfo(name).suffix() != QLatin1String("json"))
             continue;
@@ -215,6 +216,10 @@ QList<Mode> ModeManager::readModesFromDisk()
         }
         try {
             modes.append(Mode::fromJson(jsonfields::parseStoredJSON(data)));
+            const QString& key = modes.constLast().key;
+            // The file named after the key wins; otherwise the first that declared it.
+            if (!declaringFiles.contains(key) || name == modeFileName(key))
+                declaringFiles.insert(key, path);
         } catch (const std::exception& error) {
             logErrorMessage("Error parsing mode metadata for mode " + path + ": " + localizedDescriptionOf(error));
             // Out of the way, so that no new mode is ever written over it.
@@ -222,6 +227,7 @@ QList<Mode> ModeManager::readModesFromDisk()
                 logErrorMessage("Unreadable mode file kept as " + *kept);
         }
     }
+    m_declaringFiles = std::move(declaringFiles);
     return sortedModes(std::move(modes), m_settings.activeSettings().modeKeys);
 }
 
