@@ -234,7 +234,8 @@ QList<Mode> ModeManager::readModesFromDisk()
 bool ModeManager::writeModeFile(const Mode& mode)
 {
     try {
-        m_files.writeJSON(mode.toJson(), modeFilePath(mode.key));
+        // Into the file that holds the key: another file may carry the key's name.
+        m_files.writeJSON(mode.toJson(), m_declaringFiles.value(mode.key, modeFilePath(mode.key)));
         return true;
     } catch (const std::exception& error) {
         logErrorMessage("Could not persist mode " + mode.key + ": " + localizedDescriptionOf(error));
@@ -262,7 +263,8 @@ Mode ModeManager::adjustedForSaving(Mode mode) const
 bool ModeManager::saveMode(const Mode& original)
 {
     const Mode mode = adjustedForSaving(original);
-    const QString path = modeFilePath(mode.key);
+    // Into the file that holds the key: another file may carry the key's name.
+    const QString path = m_declaringFiles.value(mode.key, modeFilePath(mode.key));
     try {
         m_files.writeJSON(mode.toJson(), path);
     } catch (const std::exception& error) {
@@ -270,6 +272,7 @@ bool ModeManager::saveMode(const Mode& original)
         return false;
     }
     m_keysHandedOut.remove(mode.key);
+    m_declaringFiles.insert(mode.key, path);
     queueUpload(path);
     registerShortcut(mode);
     publishSavedMode(mode);
@@ -318,8 +321,9 @@ bool ModeManager::addMode(const Mode& mode)
 void ModeManager::deleteMode(const QString& modeKey)
 {
     removeShortcut(modeKey);
-    const QString path = modeFilePath(modeKey);
+    const QString path = m_declaringFiles.value(modeKey, modeFilePath(modeKey));
     m_files.remove(path);
+    m_declaringFiles.remove(modeKey);
 
     const bool othersRemain =
         std::any_of(m_modes.cbegin(), m_modes.cend(), [&](const Mode& mode) { return mode.key != modeKey; });

@@ -361,6 +361,16 @@ TEST_F(ModeManagerFiles, AModeIsReadFromTheFileThatDeclaredItsKey)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->key, "work");
     EXPECT_EQ(read->name, "Work");
+
+    // Saving and deleting go to the same file, never over the other mode's.
+    Mode renamed = *read;
+    renamed.name = QStringLiteral("Office");
+    ASSERT_TRUE(modes().saveMode(renamed));
+    EXPECT_EQ(modes().readModeFile("work")->name, "Office");
+    EXPECT_EQ(modes().readModeFile("decoy")->key, "decoy");
+    modes().deleteMode("work");
+    EXPECT_EQ(modeFileNames(), QStringList{"work.json"});
+    EXPECT_EQ(modes().readModeFile("decoy")->key, "decoy");
 }
 
 TEST_F(ModeManagerFiles, ModeFilesThatAreNotRegularFilesAreNeitherReadNorWaitedFor)
