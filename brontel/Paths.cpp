@@ -24,10 +24,19 @@ fs::path runtimeFolder(const Environment& env) {
 
 }  // namespace
 
-fs::path Paths::agentFolderLocation(const Environment& env) {
+fs::path Paths::runtimeFolderLocation(const Environment& env) {
     const fs::path runtime = runtimeFolder(env);
-    if (!runtime.empty()) return runtime / "velmorandine-agent";
-    return fs::path("/tmp") / ("velmorandine-agent-" + std::to_string(::geteuid()));
+    if (!runtime.empty()) return runtime;
+    return fs::path("/tmp") / ("velmorandine-" + std::to_string(::geteuid()));
+}
+
+fs::path Paths::agentFolderLocation(const Environment& env) {
+    return runtimeFolderLocation(env) / "velmorandine-agent";
+}
+
+std::vector<fs::path> Paths::appEndpointLocations(const Environment& env) {
+    const fs::path folder = runtimeFolderLocation(env);
+    return {folder / "velmorandine.sock", folder / "velmorandine-debug.sock"};
 }
 
 namespace {
@@ -71,6 +80,19 @@ bool Paths::prepareAgentFolder(const fs::path& folder, std::string* reason) {
     return true;
 }
 
+bool Paths::prepareAgentFolder(const Environment& env, std::string* reason) {
+    // The session's runtime folder is the system's; only our own fallback is checked.
+    if (runtimeFolder(env).empty()) {
+        const fs::path runtime = runtimeFolderLocation(env);
+        std::string why;
+        if (!prepareAgentFolder(runtime, &why)) {
+            if (reason) *reason = runtime.string() + ": " + why;
+            return false;
+        }
+    }
+    return prepareAgentFolder(agentFolderLocation(env), reason);
+}
+
 bool Paths::prepareInboxFolder(const fs::path& inboxFolder, std::string* reason) {
     const fs::path appFolder = inboxFolder.parent_path().parent_path();
     std::error_code ec;
@@ -92,8 +114,7 @@ bool Paths::prepareInboxFolder(const fs::path& inboxFolder, std::string* reason)
 Paths Paths::resolve(const Environment& env) {
     Paths paths;
     paths.home = homeFolder(env);
-    const fs::path candidate = agentFolderLocation(env);
-    if (prepareAgentFolder(candidate, nullptr)) paths.agentFolder = candidate;
+    if (prepareAgentFolder(env, nullptr)) paths.agentFolder = agentFolderLocation(env);
 
     fs::path dataHome;
     if (auto xdg = env.nonEmpty("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) {
@@ -103,14 +124,7 @@ Paths Paths::resolve(const Environment& env) {
     }
     if (!dataHome.empty()) paths.inboxFolder = dataHome / "velmorandine" / "agent" / "inbox";
 
-    const fs::path runtime = runtimeFolder(env);
-    if (!runtime.empty()) {
-        paths.appEndpoints = {runtime / "velmorandine.sock", runtime / "velmorandine-debug.sock"};
-    } else {
-        const std::string uid = std::to_string(::geteuid());
-        paths.appEndpoints = {fs::path("/tmp") / ("velmorandine-" + uid + ".sock"),
-                              fs::path("/tmp") / ("velmorandine-debug-" + uid + ".sock")};
-    }
+    paths.appEndpoints = appEndpointLocations(env);
     return paths;
 }
 

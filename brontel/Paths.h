@@ -25,9 +25,18 @@ struct Paths {
     // Resolves every path from the environment and prepares the agent folder.
     static Paths resolve(const Environment& env);
 
-    // Where the exchange folder lives: $XDG_RUNTIME_DIR/velmorandine-agent, or
-    // /tmp/velmorandine-agent-<uid> without a runtime folder.
+    // The per-user folder of sockets and exchange files, shared with the
+    // application (which computes it on its own, by the same rule):
+    // $XDG_RUNTIME_DIR when absolute, else /tmp/velmorandine-<uid>.
+    static fs::path runtimeFolderLocation(const Environment& env);
+    // The exchange folder: velmorandine-agent in the runtime folder.
     static fs::path agentFolderLocation(const Environment& env);
+    // The application's single-instance sockets in the runtime folder.
+    static std::vector<fs::path> appEndpointLocations(const Environment& env);
+    // Prepares the runtime folder when it is the fallback under /tmp (made
+    // with mode 0700, and refused unless it is this user's own real folder),
+    // then the exchange folder inside it.
+    static bool prepareAgentFolder(const Environment& env, std::string* reason);
     // Creates the folder with mode 0700 when missing and checks that it is a
     // real folder (not a symbolic link) owned by this user, tightening its mode
     // when needed. Returns false, with the reason, when it must not be used.

@@ -134,7 +134,14 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
         " session=" + request.sessionId + " requestId=" + key + " summary=" + text::prefixChars(request.summary, 80));
     const bool written = writeInboxPayload(payload, m_paths.inboxFolder);
     if (!m_hooks.isAppRunning()) fireAgentWake();
-    if (!written) log("Inbox write failed; deeplink fallback may be needed");
+    if (!written) {
+        // Nobody can answer a request the application never received: waiting
+        // would only hold the agent for half an hour.
+        log("Inbox write failed; deeplink fallback may be needed");
+        files::remove(messageFile);
+        m_failed = true;
+        return {};
+    }
 
     sigintCaught = 0;
     installSigintHandler();

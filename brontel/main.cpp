@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     context.paths = Paths::resolve(context.env);
     if (context.paths.agentFolder.empty()) {
         std::string reason;
-        Paths::prepareAgentFolder(Paths::agentFolderLocation(context.env), &reason);
+        Paths::prepareAgentFolder(context.env, &reason);
         log("Not using agent folder " + Paths::agentFolderLocation(context.env).string() + ": " + reason);
     } else {
         Log::setFile(context.paths.agentFolder / "debug.log");

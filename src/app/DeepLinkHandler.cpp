@@ -4,14 +4,13 @@
 #include "app/DeepLinkEnvironment.h"
 #include "dictation/DictationPorts.h"
 #include "util/Logger.h"
+#include "util/RuntimeFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <unistd.h>
 
 namespace velm {
 
@@ -70,10 +69,7 @@ DeepLinkHandler::DeepLinkHandler(DeepLinkEnvironment& environment, const Applica
 
 QString DeepLinkHandler::defaultAgentExchangeFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return QDir(runtime).filePath(QStringLiteral("velmorandine-agent"));
-    return QStringLiteral("/tmp/velmorandine-agent-%1").arg(::geteuid());
+    return RuntimeFolder::agentExchangePath(RuntimeFolder::location());
 }
 
 QString DeepLinkHandler::actionString(const QString& url)
@@ -145,13 +141,17 @@ QCoro::Task<void> DeepLinkHandler::runRecordAction(QString action)
 bool DeepLinkHandler::switchMode(const QString& action)
 {
     const QString key = action.contains(kModeKeyPrefix) ? QString(action).remove(kModeKeyPrefix) : action;
-    logMessage("Deeplink: Switching to " + key + " mode");
-    // Only a mode the application knows: the key never becomes a path of its own.
+    // Only a mode the application knows: the key never becomes a path of its
+    // own, and only a known key is logged (the rest of a query may carry anything).
+    const bool known = m_environment.modeKeys().contains(key);
+    const QString keyForLog =
+        known || key.isEmpty() ? key : QStringLiteral("unknown key of %1 characters").arg(key.size());
+    logMessage("Deeplink: Switching to " + keyForLog + " mode");
     std::optional<QString> storedKey;
-    if (m_environment.modeKeys().contains(key))
+    if (known)
         storedKey = m_environment.readModeKey(key);
     if (!storedKey) {
-        logErrorMessage("Couldn't find mode (" + key + ") on deeplink switch");
+        logErrorMessage("Couldn't find mode (" + keyForLog + ") on deeplink switch");
         return false;
     }
     m_environment.selectMode(*storedKey);

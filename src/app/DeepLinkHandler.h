@@ -30,8 +30,8 @@ public:
     DeepLinkHandler(DeepLinkEnvironment& environment, const ApplicationState& state, QString agentExchangeFolder,
                     Clock now = {}, QObject* parent = nullptr);
 
-    /// $XDG_RUNTIME_DIR/velmorandine-agent, or /tmp/velmorandine-agent-<uid>
-    /// without a runtime folder (where the hook program writes).
+    /// velmorandine-agent in the per-user runtime folder, where the hook
+    /// program writes.
     static QString defaultAgentExchangeFolder();
     /// The link without its scheme prefix; a file URL stays whole.
     static QString actionString(const QString& url);

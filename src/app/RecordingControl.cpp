@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QUrl>
 
 namespace velm {
 
@@ -181,7 +182,10 @@ QCoro::Task<void> RecordingControl::applyModeForFrontmostApplication()
     if (!application->pageURL.isEmpty()) {
         if (const std::optional<Mode> mode = m_environment.modeForURL(application->pageURL)) {
             if (mode->key != activeKey) {
-                logMessage("Found mode " + mode->name + " for url " + application->pageURL);
+                // A page's query and fragment may hold tokens: only where the page is.
+                const QUrl page(application->pageURL);
+                logMessage("Found mode " + mode->name + " for url " +
+                           page.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString());
                 m_environment.activateMode(mode->key, true);
             }
             co_return;

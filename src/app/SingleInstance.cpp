@@ -1,18 +1,39 @@
 #include "app/SingleInstance.h"
 
 #include "util/Logger.h"
+#include "util/RuntimeFolder.h"
 
-#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velm {
 
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
+/// How long a later start keeps trying an instance that holds the lock but
+/// does not answer yet (it may be starting, or busy).
+constexpr int kBusyInstanceWaitMs = 2000;
+constexpr int kListenCheckIntervalMs = 3000;
 const QLatin1StringView kScheme{"velmorandine://"};
+
+bool isSocketFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 } // namespace
 
@@ -21,47 +42,131 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockDescriptor >= 0)
+        ::close(m_lockDescriptor);
+}
 
 QString SingleInstance::defaultSocketPath()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("velmorandine.sock"));
+    QString reason;
+    const auto folder = RuntimeFolder::prepare(&reason);
+    if (!folder) {
+        logErrorMessage("No private runtime folder, so links cannot be handed to a running instance:", reason);
+        return {};
+    }
+    return RuntimeFolder::socketPath(*folder);
+}
+
+bool SingleInstance::forward(const QStringList& links) const
+{
+    QLocalSocket probe;
+    probe.connectToServer(m_socketPath);
+    if (!probe.waitForConnected(kConnectTimeoutMs))
+        return false;
+    for (const QString& link : links)
+        probe.write(link.toUtf8() + '\n');
+    probe.flush();
+    if (probe.bytesToWrite() > 0)
+        probe.waitForBytesWritten(kConnectTimeoutMs);
+    probe.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::lockInstance()
+{
+    const QByteArray path = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        logErrorMessage("Could not open the instance lock", QFile::decodeName(path), std::strerror(errno));
+        return false;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    // Held until the process ends, whichever way it ends.
+    m_lockDescriptor = descriptor;
+    return true;
 }
 
 bool SingleInstance::claim(const QStringList& links)
 {
-    QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
-    if (probe.waitForConnected(kConnectTimeoutMs)) {
-        for (const QString& link : links)
-            probe.write(link.toUtf8() + '\n');
-        probe.flush();
-        if (probe.bytesToWrite() > 0)
-            probe.waitForBytesWritten(kConnectTimeoutMs);
-        probe.disconnectFromServer();
+    if (m_socketPath.isEmpty())
+        return true;
+    if (forward(links))
+        return false;
+    if (!lockInstance()) {
+        // A live process holds the lock: it may be starting or busy. Its
+        // socket is never taken away; a second instance would fight it for
+        // the shortcuts.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kBusyInstanceWaitMs) {
+            if (forward(links))
+                return false;
+            QThread::msleep(100);
+        }
+        logErrorMessage("Velmorandine is already running but does not answer;", links.size(),
+                        "link(s) could not be handed over");
         return false;
     }
-    // Nobody answers: a socket file left by a process that died is stale.
+    // No process holds the lock, so nobody listens: the socket file is stale.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
-        logErrorMessage("Could not listen on", m_socketPath, m_server->errorString());
-        // Run anyway: a missing endpoint only costs link forwarding.
-        return true;
-    }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    listen();
+    m_listenCheck = new QTimer(this);
+    m_listenCheck->setInterval(kListenCheckIntervalMs);
+    connect(m_listenCheck, &QTimer::timeout, this, &SingleInstance::ensureListening);
+    m_listenCheck->start();
+    // Run even when listening failed: a missing endpoint only costs link forwarding.
     return true;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_server->listen(m_socketPath))
+        return true;
+    logErrorMessage("Could not listen on", m_socketPath, m_server->errorString());
+    return false;
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening() && isSocketFile(m_socketPath);
+}
+
+void SingleInstance::ensureListening()
+{
+    if (!m_server || isListening())
+        return;
+    logMessage("Single-instance socket stopped listening:", m_server->errorString(), "- listening again");
+    m_server->close();
+    // This process holds the lock, so whatever is at the path is no one else's.
+    QLocalServer::removeServer(m_socketPath);
+    listen();
+}
+
+void SingleInstance::dropConnection(QLocalSocket* socket)
+{
+    m_connections.removeOne(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (m_connections.size() >= kMaxConnections)
+            dropConnection(m_connections.constFirst());
+        m_connections.append(socket);
+        QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] { dropConnection(socket); });
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
             const QByteArray chunk = socket->readAll();
             const qint64 room = kMaxMessageBytes - buffer->size();
             if (room > 0)
@@ -69,6 +174,8 @@ void SingleInstance::acceptConnections()
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
             buffer->append(socket->readAll().left(std::max<qint64>(0, kMaxMessageBytes - buffer->size())));
+            m_connections.removeOne(socket);
+            socket->disconnect(this);
             socket->deleteLater();
             for (const QByteArray& line : buffer->split('\n')) {
                 const QString link = QString::fromUtf8(line).trimmed();

@@ -1,43 +1,67 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
+class QTimer;
 
 namespace velm {
 
-/// Keeps one application process per user session. The first process listens
-/// on a local socket; a later one hands its velmorandine:// links to it and
-/// ends. A connection that sends nothing is the hook program asking whether
-/// the application runs. Main thread only.
+/// Keeps one application process per user session. The first process holds
+/// a lock file beside the socket for its whole life and listens on the
+/// socket; a later one hands its velmorandine:// links over and ends. A
+/// connection that sends nothing is the hook program asking whether the
+/// application runs. Main thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     /// Longest message one connection may send; the rest is dropped.
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    /// Connections served at once; a newer one replaces the oldest, so idle
+    /// peers can neither use up the file handles nor lock others out.
+    static constexpr int kMaxConnections = 32;
+    /// A connection is closed this long after it was accepted.
+    static constexpr int kConnectionLifetimeMs = 5000;
 
+    /// `socketPath` empty: no safe place for it, so the process runs alone.
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// $XDG_RUNTIME_DIR/velmorandine.sock (the temporary folder without it).
+    /// velmorandine.sock in the per-user runtime folder, which this prepares;
+    /// empty (logged) when that folder cannot be made safe.
     static QString defaultSocketPath();
 
     /// True when this process is now the one instance. False when another
-    /// instance answered: `links` were handed to it and this process should end.
-    /// Waits up to half a second for the other instance; meant for start-up.
+    /// instance runs: `links` were handed to it when it answered, and this
+    /// process should end. Waits up to two seconds; meant for start-up.
     bool claim(const QStringList& links = {});
+
+    /// True while the socket accepts connections.
+    bool isListening() const;
+    /// Listens again when the server stopped (a failed accept closes it for
+    /// good) or its socket file went away. Runs every few seconds by itself.
+    void ensureListening();
 
 signals:
     /// A later process forwarded this velmorandine:// link.
     void linkReceived(const QString& url);
 
 private:
+    bool forward(const QStringList& links) const;
+    bool lockInstance();
+    bool listen();
     void acceptConnections();
+    void dropConnection(QLocalSocket* socket);
 
     QString m_socketPath;
+    int m_lockDescriptor = -1;
     QLocalServer* m_server = nullptr;
+    QTimer* m_listenCheck = nullptr;
+    QList<QLocalSocket*> m_connections; ///< oldest first
 };
 
 } // namespace velm

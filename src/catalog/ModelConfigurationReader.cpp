@@ -4,6 +4,7 @@
 #include "catalog/ModelConfiguration.h"
 #include "catalog/ProviderModelIDs.h"
 #include "util/Encryption.h"
+#include "util/FileUtilities.h"
 #include "util/Logger.h"
 
 #include <QFile>
@@ -84,12 +85,13 @@ Model Model::fromConfiguration(const ModelConfiguration& configuration)
 
 std::optional<ConfiguredModel> readModelConfiguration(const QString& path, const std::optional<QString>& keyMaterial)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logErrorMessage("Could not read model config json file");
+    QByteArray data;
+    try {
+        data = readFileContents(path, FileSizeLimit::jsonStore);
+    } catch (const std::exception& error) {
+        logErrorMessage("Could not read model config json file", path + ":", localizedDescriptionOf(error));
         return std::nullopt;
     }
-    const QByteArray data = file.readAll();
     // Anything but a JSON object would load as a nameless model with an empty id.
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isObject()) {

@@ -31,10 +31,13 @@ QString newKeyMaterial()
 // The protected key stored in an existing file, when there is one.
 std::optional<QString> storedSealedKey(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    try {
+        data = readFileContents(path, FileSizeLimit::jsonStore);
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
     const QJsonValue key = object.value(QLatin1StringView("APIKey"));
     const QJsonValue encrypted = object.value(QLatin1StringView("APIKeyEncrypted"));
     if (!key.isString() || !encrypted.isBool() || !encrypted.toBool())

@@ -20,7 +20,7 @@ std::optional<CachedOfflineModelManifest> OfflineModelManifestStore::cachedManif
 {
     std::lock_guard lock(m_lock);
     try {
-        const QJsonDocument document = QJsonDocument::fromJson(readFileContents(m_fileURL));
+        const QJsonDocument document = QJsonDocument::fromJson(readFileContents(m_fileURL, FileSizeLimit::jsonStore));
         if (!document.isObject())
             return std::nullopt;
         const QJsonObject object = document.object();

@@ -20,7 +20,7 @@ QHash<QString, InstalledOfflineModelRelease> OfflineModelReleaseStore::readUnloc
     QHash<QString, InstalledOfflineModelRelease> releases;
     QByteArray data;
     try {
-        data = readFileContents(m_fileURL);
+        data = readFileContents(m_fileURL, FileSizeLimit::jsonStore);
     } catch (const std::exception&) {
         return releases;
     }

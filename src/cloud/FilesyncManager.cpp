@@ -2,6 +2,7 @@
 
 #include "cloud/AccountManager.h"
 #include "cloud/Vault.h"
+#include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -531,10 +532,15 @@ QCoro::Task<void> FilesyncManager::uploadFile(QString relativePath, int attempt)
         logErrorMessage(QStringLiteral("Aborting upload after two conflict retries for ") + relativePath);
         throw FilesyncError(FilesyncError::Case::conflict);
     }
-    QFile file(m_appFolder + QLatin1Char('/') + relativePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DomainError(QStringLiteral("FilesyncManager"), 3, file.errorString());
-    const QByteArray envelope = co_await m_service.encryptFileData(file.readAll());
+    // Only a regular file of the size a synced store has: a planted FIFO
+    // or device must not block or flood the upload.
+    QByteArray contents;
+    try {
+        contents = readFileContents(m_appFolder + QLatin1Char('/') + relativePath, FileSizeLimit::jsonStore);
+    } catch (const std::exception& error) {
+        throw DomainError(QStringLiteral("FilesyncManager"), 3, localizedDescriptionOf(error));
+    }
+    const QByteArray envelope = co_await m_service.encryptFileData(contents);
     bool conflict = false;
     try {
         const qint64 counter = co_await m_service.upload(relativePath, envelope, lastCounter());

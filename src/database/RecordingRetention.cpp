@@ -2,6 +2,7 @@
 
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
+#include "database/RecordingFolderRemoval.h"
 #include "database/RecordingFolderSync.h"
 #include "database/RecordingRepository.h"
 #include "database/RecordingStorePorts.h"
@@ -89,12 +90,15 @@ std::optional<QStringList> RecordingRetention::candidatesOlderThan(double second
     QStringList candidates;
     for (const auto& name : *entries) {
         const QString path = QDir(folder).filePath(name);
-        if (!QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        if (!info.isDir())
             continue;
         const auto time = folderTime(name);
         if (!time || !(*time < cutoff) || meetings.contains(name))
             continue;
-        const auto kind = m_reader.readKind(path);
+        // A folder that is a link is never read through: only its row tells
+        // what it is, and only the link itself is ever removed.
+        const auto kind = info.isSymLink() ? std::nullopt : m_reader.readKind(path);
         if (kind && *kind == RecordingKindText::meeting)
             continue;
         // Without a readable meta.json only a dictation row tells what the
@@ -140,12 +144,11 @@ qint64 RecordingRetention::deleteRecordingsOlderThan(double seconds) const
     const QString folder = m_recordingsFolder();
     qint64 removed = 0;
     for (const auto& name : *candidates) {
-        QDir directory(QDir(folder).filePath(name));
-        if (directory.removeRecursively())
+        const RecordingFolderRemoval removal = removeRecordingFolder(QDir(folder).filePath(name));
+        if (removal.removed)
             ++removed;
         else
-            logErrorMessage(
-                QStringLiteral("Failed to delete recording folder %1: could not remove every file").arg(name));
+            logErrorMessage(QStringLiteral("Failed to delete recording folder %1: %2").arg(name, removal.error));
     }
     if (removed > 0)
         logMessage("Recording retention cleanup: deleted", removed, "recordings from disk");

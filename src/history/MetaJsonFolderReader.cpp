@@ -2,6 +2,7 @@
 
 #include "history/RecordingMetadataWriter.h"
 #include "util/Error.h"
+#include "util/FileUtilities.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,10 +26,14 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
 
 std::optional<QString> MetaJsonFolderReader::readKind(const QString& folderPath) const
 {
-    QFile file(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    try {
+        data = readFileContents(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
+                                FileSizeLimit::recordingMetadata);
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue kind = document.object().value(QLatin1String("kind"));

@@ -1,6 +1,8 @@
 #include "history/RecordingMetadataWriter.h"
 
+#include "database/RecordingFolderRemoval.h"
 #include "util/FileUtilities.h"
+#include "util/Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +44,7 @@ RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter)
 
 RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
 {
-    return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath)));
+    return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath), FileSizeLimit::recordingMetadata));
 }
 
 void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const
@@ -76,7 +78,10 @@ bool RecordingMetadataWriter::removeRecording(const QString& folderPath) const
 {
     const auto lock = folderLock(folderPath);
     std::lock_guard guard(*lock);
-    return QDir(folderPath).removeRecursively();
+    const RecordingFolderRemoval removal = removeRecordingFolder(folderPath);
+    if (!removal.removed)
+        logErrorMessage("Could not remove recording folder", QFileInfo(folderPath).fileName() + ":", removal.error);
+    return removal.removed;
 }
 
 void RecordingMetadataWriter::withFolderLocked(const QString& folderPath, const std::function<void()>& work) const

@@ -25,7 +25,8 @@ public:
     void write(const QString& folderPath, const RecordingMetadata& metadata) const;
     /// Reads, applies `change`, writes; returns the record as written.
     RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;
-    /// Removes the folder with its contents once no write of it is running.
+    /// Removes the folder with the files the application made, once no write
+    /// of it is running (a link in its place loses only the link).
     bool removeRecording(const QString& folderPath) const;
     /// Runs `work` while no write or removal of the folder runs, so that
     /// files written beside meta.json never race the folder's removal.

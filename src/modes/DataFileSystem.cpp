@@ -39,7 +39,7 @@ public:
         return names;
     }
 
-    QByteArray read(const QString& path) override { return readFileContents(path); }
+    QByteArray read(const QString& path) override { return readFileContents(path, FileSizeLimit::jsonStore); }
 
     void writeJSON(const QJsonValue& value, const QString& path) override { writePrettyJSON(value, path); }
 

@@ -202,6 +202,7 @@ QList<Mode> ModeManager::readModesFromDisk()
         return {};
     }
     QList<Mode> modes;
+    QHash<QString, QString> declaringFiles;
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')) || QFileInfo(name).suffix() != QLatin1String("json"))
             continue;
@@ -215,6 +216,10 @@ QList<Mode> ModeManager::readModesFromDisk()
         }
         try {
             modes.append(Mode::fromJson(jsonfields::parseStoredJSON(data)));
+            const QString& key = modes.constLast().key;
+            // The file named after the key wins; otherwise the first that declared it.
+            if (!declaringFiles.contains(key) || name == modeFileName(key))
+                declaringFiles.insert(key, path);
         } catch (const std::exception& error) {
             logErrorMessage("Error parsing mode metadata for mode " + path + ": " + localizedDescriptionOf(error));
             // Out of the way, so that no new mode is ever written over it.
@@ -222,13 +227,15 @@ QList<Mode> ModeManager::readModesFromDisk()
                 logErrorMessage("Unreadable mode file kept as " + *kept);
         }
     }
+    m_declaringFiles = std::move(declaringFiles);
     return sortedModes(std::move(modes), m_settings.activeSettings().modeKeys);
 }
 
 bool ModeManager::writeModeFile(const Mode& mode)
 {
     try {
-        m_files.writeJSON(mode.toJson(), modeFilePath(mode.key));
+        // Into the file that holds the key: another file may carry the key's name.
+        m_files.writeJSON(mode.toJson(), m_declaringFiles.value(mode.key, modeFilePath(mode.key)));
         return true;
     } catch (const std::exception& error) {
         logErrorMessage("Could not persist mode " + mode.key + ": " + localizedDescriptionOf(error));
@@ -256,7 +263,8 @@ Mode ModeManager::adjustedForSaving(Mode mode) const
 bool ModeManager::saveMode(const Mode& original)
 {
     const Mode mode = adjustedForSaving(original);
-    const QString path = modeFilePath(mode.key);
+    // Into the file that holds the key: another file may carry the key's name.
+    const QString path = m_declaringFiles.value(mode.key, modeFilePath(mode.key));
     try {
         m_files.writeJSON(mode.toJson(), path);
     } catch (const std::exception& error) {
@@ -264,6 +272,7 @@ bool ModeManager::saveMode(const Mode& original)
         return false;
     }
     m_keysHandedOut.remove(mode.key);
+    m_declaringFiles.insert(mode.key, path);
     queueUpload(path);
     registerShortcut(mode);
     publishSavedMode(mode);
@@ -312,8 +321,9 @@ bool ModeManager::addMode(const Mode& mode)
 void ModeManager::deleteMode(const QString& modeKey)
 {
     removeShortcut(modeKey);
-    const QString path = modeFilePath(modeKey);
+    const QString path = m_declaringFiles.value(modeKey, modeFilePath(modeKey));
     m_files.remove(path);
+    m_declaringFiles.remove(modeKey);
 
     const bool othersRemain =
         std::any_of(m_modes.cbegin(), m_modes.cend(), [&](const Mode& mode) { return mode.key != modeKey; });

@@ -3,6 +3,7 @@
 #include "catalog/Model.h"
 #include "modes/Mode.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -214,6 +215,9 @@ private:
     std::optional<Mode> m_meetingMode;
     std::optional<Mode> m_cachedActiveMode;
     QSet<QString> m_keysHandedOut; ///< Keys of modes made in this session, not yet saved.
+    /// The file that declared each key at the last read of the folder; a
+    /// file's name need not match the key it holds.
+    QHash<QString, QString> m_declaringFiles;
 };
 
 } // namespace velm

@@ -68,7 +68,8 @@ std::optional<Mode> ModeManager::readModeFile(const QString& key)
     if (key.isEmpty())
         return std::nullopt;
     logDebug("Reading mode file at", key);
-    const QString path = modeFilePath(key);
+    // The file that declared the key, which need not be named after it.
+    const QString path = m_declaringFiles.value(key, modeFilePath(key));
     // The key may come from outside (a link): it only ever names a file in modes/.
     if (QFileInfo(path).absolutePath() != QFileInfo(modesFolder()).absoluteFilePath())
         return std::nullopt;

@@ -173,12 +173,33 @@ bool isPermissionDeniedError(const std::exception& error)
     return false;
 }
 
-QByteArray readFileContents(const QString& path)
+QByteArray readFileContents(const QString& path, qint64 maxBytes)
 {
-    FileDescriptor fd(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that opening a FIFO without a writer returns at once;
+    // the type is then checked on the opened descriptor, which no rename can
+    // swap behind our back.
+    FileDescriptor fd(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         throw fileReadError(path, errno);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        throw fileReadError(path, errno);
+    const QString name = QFileInfo(path).fileName();
+    if (!S_ISREG(status.st_mode))
+        throw fileError(FileErrorCode::readUnknown,
+                        QStringLiteral("The file “%1” couldn’t be opened because it is not a regular file.").arg(name),
+                        path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    const auto tooLarge = [&] {
+        return fileError(FileErrorCode::readUnknown,
+                         QStringLiteral("The file “%1” couldn’t be opened because it is larger than %2 bytes.")
+                             .arg(name)
+                             .arg(maxBytes),
+                         path, EFBIG);
+    };
+    if (status.st_size > maxBytes)
+        throw tooLarge();
     QByteArray data;
+    data.reserve(qsizetype(status.st_size));
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -189,6 +210,9 @@ QByteArray readFileContents(const QString& path)
         }
         if (count == 0)
             break;
+        // The file may grow while it is read.
+        if (data.size() + count > maxBytes)
+            throw tooLarge();
         data.append(buffer, qsizetype(count));
     }
     return data;

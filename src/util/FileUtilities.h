@@ -44,8 +44,24 @@ DomainError fileWriteError(const QString& path, int errorNumber);
 /// down the chain of underlying errors. Any thread.
 bool isPermissionDeniedError(const std::exception& error);
 
-/// Reads a whole file; throws a fileReadError. Any thread.
-QByteArray readFileContents(const QString& path);
+/// The largest files the readers of the data folder accept, by kind: a
+/// larger one is damaged or not ours, and reading it whole would only eat
+/// memory.
+namespace FileSizeLimit {
+/// A mode, the settings, a model configuration or another small JSON store.
+inline constexpr qint64 jsonStore = qint64(8) << 20;
+/// A recording's meta.json, transcript and segments included.
+inline constexpr qint64 recordingMetadata = qint64(64) << 20;
+/// Anything else read whole.
+inline constexpr qint64 wholeFile = qint64(1) << 30;
+} // namespace FileSizeLimit
+
+/// Reads a whole regular file (a link to one is followed) of at most
+/// `maxBytes`; throws a fileReadError. A FIFO, device, socket or folder is
+/// refused without blocking and without reading from it, so a planted FIFO
+/// or a link to /dev/zero can neither hang the caller nor fill the memory.
+/// Any thread.
+QByteArray readFileContents(const QString& path, qint64 maxBytes = FileSizeLimit::wholeFile);
 
 /// Writes `data` to `path` through a temporary file in the same folder that
 /// is then renamed over it, so readers never see a partial file and a failed

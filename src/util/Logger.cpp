@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -105,11 +106,48 @@ bool Logger::isEnabled(LogLevel level) const
     return false;
 }
 
+namespace {
+
+/// C0 and C1 controls but the tab, DEL, and the Unicode line and paragraph
+/// separators, which some viewers break lines at.
+bool isEscapedInLog(char16_t c)
+{
+    return (c < 0x20 && c != u'\t') || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
+/// Control characters reach no sink: a line break, carriage return or escape
+/// sequence inside a message (a link, a file name) could forge or hide lines,
+/// so they are written as escapes: \r, \n, \x1b, \u2028.
+QString escapedLine(const QString& line)
+{
+    if (std::none_of(line.cbegin(), line.cend(), [](QChar c) { return isEscapedInLog(c.unicode()); }))
+        return line;
+    QString escaped;
+    escaped.reserve(line.size() + 16);
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        if (!isEscapedInLog(code))
+            escaped.append(c);
+        else if (code == u'\n')
+            escaped.append(QLatin1String("\\n"));
+        else if (code == u'\r')
+            escaped.append(QLatin1String("\\r"));
+        else if (code < 0x100)
+            escaped.append(QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0')));
+        else
+            escaped.append(QStringLiteral("\\u%1").arg(int(code), 4, 16, QLatin1Char('0')));
+    }
+    return escaped;
+}
+
+} // namespace
+
 void Logger::write(LogLevel level, const QString& line, bool isPublic) const
 {
+    const QString safe = escapedLine(line);
     for (const auto& sink : sinksSnapshot())
         if (sink->isEnabled(level))
-            sink->write(level, line, isPublic);
+            sink->write(level, safe, isPublic);
 }
 
 QString Logger::appDisplayName()

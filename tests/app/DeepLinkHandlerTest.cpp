@@ -146,6 +146,21 @@ TEST_F(DeepLinkHandlerTest, SomeActionsDropTheRestOfTheList)
               (QStringList{"pending", "dismiss velmorandine://agent-dismiss", "restore", "toggle"}));
 }
 
+TEST_F(DeepLinkHandlerTest, NoPartOfAQueryReachesTheLog)
+{
+    LogCapture log;
+    for (const QString& url :
+         {QStringLiteral("velmorandine://mode?key=email&summary=SECRET"),
+          QStringLiteral("velmorandine://mode?key=SECRET"), QStringLiteral("velmorandine://mode?key=x\rSECRET"),
+          QStringLiteral("velmorandine://settings?token=SECRET")})
+        open({url});
+    EXPECT_TRUE(log.linesContaining("SECRET").isEmpty());
+    EXPECT_EQ(log.linesContaining("Couldn't find mode (unknown key of 20 characters)").size(), 1);
+    // A known key is the user's own mode name and stays readable.
+    open({"velmorandine://mode?key=email"});
+    EXPECT_EQ(log.linesContaining("Deeplink: Switching to email mode").size(), 1);
+}
+
 TEST_F(DeepLinkHandlerTest, OnlyKnownModesAreRead)
 {
     LogCapture log;

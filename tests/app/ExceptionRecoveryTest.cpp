@@ -185,8 +185,9 @@ TEST_F(ExceptionRecoveryTest, LogsAtFaultLevelAndReportsNameReasonAndStack)
     throwUncaught(MissingSettingsError("settings file vanished"));
 
     const QString name = QStringLiteral("velm::(anonymous namespace)::MissingSettingsError");
+    // One log line: the logger escapes the message's line breaks, so a reason cannot forge lines.
     const QString head = QStringLiteral("Uncaught exception: ") + name +
-                         QStringLiteral("\nReason: settings file vanished\nStack trace:\n");
+                         QStringLiteral("\\nReason: settings file vanished\\nStack trace:\\n");
     Logger::shared().setSinks({});
     EXPECT_EQ(log->levelOfOnly(head), LogLevel::fault);
     EXPECT_EQ(m_reporter.captured,

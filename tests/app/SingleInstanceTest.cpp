@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "app/ApplicationEntry.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -8,6 +9,18 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace velm;
 using namespace velm::test;
@@ -17,6 +30,34 @@ namespace {
 struct SingleInstanceTest : ::testing::Test {
     TempDir folder;
     QString path() const { return folder.filePath("velmorandine.sock"); }
+
+    /// A raw, non-blocking connection that never sends or closes; -1 when
+    /// the connection was refused or the backlog is full.
+    int idleConnection() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path());
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static qsizetype openDescriptors()
+    {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    }
+    std::vector<int> idle;
+    ~SingleInstanceTest() override
+    {
+        for (int fd : idle)
+            ::close(fd);
+    }
 };
 
 } // namespace
@@ -66,6 +107,81 @@ TEST_F(SingleInstanceTest, AStaleSocketFileDoesNotBlockTheStart)
     stale.close();
     SingleInstance instance(path());
     EXPECT_TRUE(instance.claim());
+}
+
+TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
+{
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    // The first instance runs no event loop meanwhile (as if stopped): fill its queue.
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = idleConnection();
+        if (fd < 0)
+            break;
+        idle.push_back(fd);
+    }
+    SingleInstance second(path());
+    EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    EXPECT_TRUE(QFileInfo(path()).exists());
+
+    // Once it runs again, the first instance still answers.
+    SingleInstance later(path());
+    EXPECT_TRUE(waitUntil([&] { return !later.claim({"velmorandine://history"}) && links.count() >= 1; }, 20000));
+    EXPECT_EQ(links.last()[0].toString(), "velmorandine://history");
+}
+
+TEST_F(SingleInstanceTest, IdleConnectionsNeitherUseUpHandlesNorLockOthersOut)
+{
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    const qsizetype before = openDescriptors();
+    constexpr int kIdle = 300;
+    while (idle.size() < kIdle) {
+        const int fd = idleConnection();
+        if (fd >= 0)
+            idle.push_back(fd);
+        else
+            spinFor(5); // the backlog is full: let the server accept
+    }
+    spinFor(100);
+    // Our own ends of the connections, and at most the capped number on the server's side.
+    EXPECT_LE(openDescriptors(), before + kIdle + SingleInstance::kMaxConnections + 8);
+
+    SingleInstance later(path());
+    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
+}
+
+TEST_F(SingleInstanceTest, ListensAgainAfterAFailedAccept)
+{
+    LogCapture log;
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    // Out of file handles, accepting fails and the server closes (and removes its socket file).
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit tight = original;
+    tight.rlim_cur = rlim_t(openDescriptors() + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (int i = 0; i < 8; ++i) {
+        const int fd = idleConnection();
+        if (fd >= 0)
+            idle.push_back(fd);
+    }
+    spinFor(200);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    for (int fd : idle)
+        ::close(fd);
+    idle.clear();
+
+    EXPECT_TRUE(waitUntil([&] { return first.isListening(); }, 20000));
+    EXPECT_EQ(log.linesContaining("Single-instance socket stopped listening").size(), 1);
+    SingleInstance later(path());
+    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
 TEST(ApplicationEntry, LinksFromArguments)

@@ -149,5 +149,23 @@ TEST(BrontelBadInput, InboxBehindASymbolicLinkIsNotFollowed) {
     }
 }
 
+TEST(BrontelBadInput, RequestWhosePayloadCannotBeWrittenEndsAtOnce) {
+    // The inbox is a link, so the payload is refused: nobody could ever answer.
+    for (const std::string name : {"claude-permission-bash.json", "claude-stop.json"}) {
+        Sandbox sandbox;
+        const fs::path elsewhere = sandbox.root.path() / "elsewhere";
+        fs::create_directories(elsewhere);
+        fs::create_directories(sandbox.inbox().parent_path());
+        fs::create_directory_symlink(elsewhere, sandbox.inbox());
+
+        BrontelProcess brontel(sandbox, {"claude"}, fixture("bad-input/" + name));
+        // Generous: the fault held the hook for 1,800 s.
+        EXPECT_EQ(brontel.wait(60000), 1) << name;
+        EXPECT_EQ(brontel.output(), "") << name;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << name;
+        EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Inbox write failed"), std::string::npos) << name;
+    }
+}
+
 }  // namespace
 }  // namespace brontel::test

@@ -212,17 +212,32 @@ TEST(BrontelRelay, NoPrivateFolderMeansNoRelay) {
     EXPECT_TRUE(run.sandbox.payloads().empty());
 }
 
-TEST(BrontelRelay, InboxWriteFailureIsLoggedAndTheWaitGoesOn) {
-    InProcessRun run;
-    Paths paths = run.sandbox.paths();
-    writeText(run.sandbox.root.path() / "blocker", "x");
-    paths.inboxFolder = run.sandbox.root.path() / "blocker" / "inbox";
-    FileRelay relay(paths, run.sandbox.environment(),
-                    {[&](int) { writeResponse(paths.agentFolder / ("abc-" + std::to_string(::getpid()) + "-response.txt"), "allow"); },
-                     [] { return true; }, {}});
-    EXPECT_EQ(relay.sendToVelmorandineAndWait(permissionRequest()).text, "allow");
-    EXPECT_TRUE(run.logged("Failed to create inbox directory: "));
-    EXPECT_TRUE(run.logged("Inbox write failed; deeplink fallback may be needed"));
+TEST(BrontelRelay, InboxWriteFailureEndsTheRequestAtOnce) {
+    // A plain file where a folder must go, and an inbox that is a symbolic link.
+    for (const bool linkedInbox : {false, true}) {
+        InProcessRun run;
+        Paths paths = run.sandbox.paths();
+        if (linkedInbox) {
+            fs::create_directories(paths.inboxFolder.parent_path());
+            fs::create_directories(run.sandbox.root.path() / "elsewhere");
+            fs::create_directory_symlink(run.sandbox.root.path() / "elsewhere", paths.inboxFolder);
+        } else {
+            writeText(run.sandbox.root.path() / "blocker", "x");
+            paths.inboxFolder = run.sandbox.root.path() / "blocker" / "inbox";
+        }
+        FileRelay relay(paths, run.sandbox.environment(),
+                        {[](int) { FAIL() << "must not wait"; }, [] { return true; }, {}});
+        const RelayReply reply = relay.sendToVelmorandineAndWait(permissionRequest());
+        EXPECT_EQ(reply.outcome, RelayReply::Outcome::Unanswered);
+        EXPECT_TRUE(relay.hadFailure());
+        EXPECT_TRUE(run.logged("Inbox write failed; deeplink fallback may be needed"));
+        EXPECT_FALSE(fs::exists(paths.agentFolder / ("abc-" + std::to_string(::getpid()) + "-message.txt")));
+        if (linkedInbox) {
+            EXPECT_TRUE(fs::is_empty(run.sandbox.root.path() / "elsewhere"));
+        } else {
+            EXPECT_TRUE(run.logged("Failed to create inbox directory: "));
+        }
+    }
 }
 
 TEST(BrontelRelay, UnwritableMessageOrResponseFileEndsTheRequestBeforeThePayload) {

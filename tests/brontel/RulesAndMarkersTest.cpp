@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,9 +124,9 @@ TEST(BrontelAgentFolder, IsPrivatePerUserAndRefusedWhenUnsafe) {
     const fs::path expected = sandbox.runtime / "velmorandine-agent";
     EXPECT_EQ(Paths::agentFolderLocation(sandbox.environment()), expected);
     EXPECT_EQ(Paths::agentFolderLocation(Environment::fromMap({{"HOME", "/h"}})),
-              fs::path("/tmp/velmorandine-agent-" + std::to_string(::geteuid())));
+              fs::path("/tmp/velmorandine-" + std::to_string(::geteuid())) / "velmorandine-agent");
     EXPECT_EQ(Paths::agentFolderLocation(Environment::fromMap({{"XDG_RUNTIME_DIR", "relative"}})).parent_path(),
-              fs::path("/tmp"));
+              fs::path("/tmp/velmorandine-" + std::to_string(::geteuid())));
 
     const Paths paths = sandbox.paths();
     EXPECT_EQ(paths.agentFolder, expected);
@@ -156,6 +158,23 @@ TEST(BrontelAgentFolder, IsPrivatePerUserAndRefusedWhenUnsafe) {
         ASSERT_EQ(::chown(foreign.c_str(), 4242, 4242), 0);
         EXPECT_FALSE(Paths::prepareAgentFolder(foreign, &reason));
         EXPECT_EQ(reason, "it is owned by another user");
+    }
+}
+
+TEST(BrontelAgentFolder, SocketAndExchangeFolderAreTheApplications) {
+    // The application pins the same table: the two must meet without XDG_RUNTIME_DIR too.
+    const std::string fallback = "/tmp/velmorandine-" + std::to_string(::geteuid());
+    struct Case {
+        std::map<std::string, std::string> variables;
+        std::string folder;
+    };
+    for (const Case& c : {Case {{{"XDG_RUNTIME_DIR", "/run/user/4242"}}, "/run/user/4242"},
+                          Case {{{"HOME", "/h"}}, fallback},
+                          Case {{{"XDG_RUNTIME_DIR", ""}}, fallback},
+                          Case {{{"XDG_RUNTIME_DIR", "relative/run"}}, fallback}}) {
+        const Environment env = Environment::fromMap(c.variables);
+        EXPECT_EQ(Paths::appEndpointLocations(env).front(), fs::path(c.folder + "/velmorandine.sock")) << c.folder;
+        EXPECT_EQ(Paths::agentFolderLocation(env), fs::path(c.folder + "/velmorandine-agent")) << c.folder;
     }
 }
 

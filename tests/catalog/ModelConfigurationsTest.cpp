@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <sys/stat.h>
+
 using namespace velm;
 using namespace velm::test;
 
@@ -95,6 +97,20 @@ TEST_F(ModelConfigurations, SavingTheSameIDTwiceKeepsOneEntry)
     EXPECT_EQ(QDir(modelsFolder()).entryList(QDir::Files), QStringList{"twice.json"});
     EXPECT_EQ(idsOf(manager->languageModels()).count("twice"), 1);
     EXPECT_EQ(manager->languageModel(QStringLiteral("twice"))->name, "Second");
+}
+
+TEST_F(ModelConfigurations, EntriesThatAreNotRegularFilesAreSkippedWithoutWaiting)
+{
+    ASSERT_TRUE(save(configuration("good")));
+    // Whatever their names: a FIFO blocked the launch in open(), /dev/zero ate the memory.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), modelsFolder() + QStringLiteral("/zero")));
+    LogCapture log;
+    auto next = makeManager();
+    QCoro::waitFor(next->loadModelConfigurations());
+    EXPECT_TRUE(next->languageModel(QStringLiteral("good")));
+    EXPECT_TRUE(log->contains("not a regular file", LogLevel::error));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("fifo"))));
 }
 
 TEST_F(ModelConfigurations, KindComesFromTheModelID)

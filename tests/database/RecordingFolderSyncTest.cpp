@@ -225,6 +225,41 @@ TEST_F(RecordingRetentionTest, DeletesOldDictationsAndNeverAMeeting)
     EXPECT_FALSE(rowsByFolder().count(damagedDictation));
 }
 
+TEST_F(RecordingRetentionTest, RemovesOnlyWhatTheApplicationMade)
+{
+    // A recording folder that is a link to a folder elsewhere, with a row.
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    writeRecordingFolder(m_dir.path(), QStringLiteral("outside"), metaJson(secondsAgo(20 * 86400), "linked"));
+    const auto recordingFile = [](const QString& folder, const char* name) {
+        return QStringLiteral("velmorandine/recordings/") + folder + QLatin1Char('/') + QLatin1String(name);
+    };
+    m_dir.write(QStringLiteral("outside/my-notes.txt"), "mine");
+    const QString linked = oldName(20);
+    ASSERT_TRUE(QFile::link(outside, QDir(m_recordings).filePath(linked)));
+    // A real folder holding a file of the user's and an audio file that is a link.
+    const QString mixed = oldName(21);
+    addFolder(mixed, "mixed");
+    m_dir.write(recordingFile(mixed, "my-notes.txt"), "mine too");
+    m_dir.write(QStringLiteral("outside/song.wav"), "audio");
+    ASSERT_TRUE(QFile::link(QDir(outside).filePath(QStringLiteral("song.wav")),
+                            QDir(m_recordings).filePath(mixed + "/output.wav")));
+    const QString plain = oldName(22);
+    addFolder(plain, "plain");
+    m_dir.write(recordingFile(plain, "output.ogg"), "ogg");
+    m_dir.write(recordingFile(plain, ".meta.json.0badcafe.tmp"), "{}");
+    ASSERT_TRUE(m_sync.syncAllRecordings());
+    ASSERT_TRUE(rowsByFolder().count(linked));
+
+    EXPECT_EQ(m_retention.deleteRecordingsOlderThan(5 * 86400), 2);
+    EXPECT_FALSE(QFileInfo(QDir(m_recordings).filePath(linked)).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_recordings).filePath(plain)));
+    QStringList untouched = QDir(outside).entryList(QDir::Files);
+    untouched.sort();
+    EXPECT_EQ(untouched, (QStringList{"meta.json", "my-notes.txt", "song.wav"}));
+    EXPECT_EQ(QDir(QDir(m_recordings).filePath(mixed)).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              QStringList{"my-notes.txt"});
+}
+
 TEST_F(RecordingRetentionTest, CutoffAndSettings)
 {
     EXPECT_EQ(m_retention.deleteRecordingsOlderThan(0), 0);

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -258,6 +260,43 @@ TEST_F(RecordingMetadataWriterTest, FolderReaderForTheDatabase)
     EXPECT_EQ(reader.readKind(recording), "meeting");
     m_dir.write("1700000000/meta.json", "{}");
     EXPECT_EQ(reader.readKind(recording), "dictation");
+}
+
+TEST_F(RecordingMetadataWriterTest, RemovingFollowsNoLinkOutOfTheRecordings)
+{
+    m_dir.write("outside/meta.json", "{}");
+    m_dir.write("outside/my-notes.txt", "mine");
+    const QString linked = m_dir.filePath("1700000001");
+    ASSERT_TRUE(QFile::link(m_dir.filePath("outside"), linked));
+    RecordingMetadataWriter writer;
+    EXPECT_TRUE(writer.removeRecording(linked));
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(QDir(m_dir.filePath("outside")).entryList(QDir::Files).size(), 2);
+
+    // A file the application did not make keeps the folder, and says so.
+    const QString recording = folder("1700000002");
+    writer.write(recording, RecordingMetadata{});
+    m_dir.write("1700000002/output.ogg", "ogg");
+    m_dir.write("1700000002/my-notes.txt", "mine");
+    EXPECT_FALSE(writer.removeRecording(recording));
+    EXPECT_EQ(QDir(recording).entryList(QDir::Files | QDir::Hidden), QStringList{"my-notes.txt"});
+}
+
+TEST_F(RecordingMetadataWriterTest, AMetaJsonThatIsNotARegularFileIsReportedNotWaitedFor)
+{
+    // A FIFO used to block the maintenance worker in open(); /dev/zero to eat the memory.
+    const QString fifoFolder = folder("1796000001");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(fifoFolder).filePath("meta.json")).constData(), 0600), 0);
+    const QString zeroFolder = folder("1796000002");
+    ASSERT_TRUE(QFile::link("/dev/zero", QDir(zeroFolder).filePath("meta.json")));
+    MetaJsonFolderReader reader;
+    for (const QString& recording : {fifoFolder, zeroFolder}) {
+        const auto result = reader.readFolder(recording);
+        EXPECT_EQ(result.status, RecordingFolderReader::Status::unreadable);
+        EXPECT_TRUE(result.error.contains("not a regular file")) << result.error.toStdString();
+        EXPECT_EQ(reader.readKind(recording), std::nullopt);
+        EXPECT_THROW(RecordingMetadataWriter::read(recording), Error);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "util/UserDefaults.h"
 
+#include <sys/stat.h>
+
 namespace velm::test {
 namespace {
 
@@ -345,6 +347,47 @@ TEST_F(ModeManagerFiles, RepointingMovesModesOffRemovedModels)
     EXPECT_EQ(saved->voiceModelID, "kv-4");
     EXPECT_TRUE(saved->languageModelID.isEmpty());
     EXPECT_EQ(files.writes, 1);
+}
+
+TEST_F(ModeManagerFiles, AModeIsReadFromTheFileThatDeclaredItsKey)
+{
+    // The file name need not match the key; another file may carry the key's name.
+    Mode work = modeNamed("work");
+    work.name = QStringLiteral("Work");
+    writeModeJSON("a-work-mode.json", work.toJson());
+    writeModeJSON("work.json", modeNamed("decoy").toJson());
+    EXPECT_EQ(keysOf(modes().readModesFromDisk()), (QStringList{"decoy", "work"}));
+    const auto read = modes().readModeFile("work");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->key, "work");
+    EXPECT_EQ(read->name, "Work");
+
+    // Saving and deleting go to the same file, never over the other mode's.
+    Mode renamed = *read;
+    renamed.name = QStringLiteral("Office");
+    ASSERT_TRUE(modes().saveMode(renamed));
+    EXPECT_EQ(modes().readModeFile("work")->name, "Office");
+    EXPECT_EQ(modes().readModeFile("decoy")->key, "decoy");
+    modes().deleteMode("work");
+    EXPECT_EQ(modeFileNames(), QStringList{"work.json"});
+    EXPECT_EQ(modes().readModeFile("decoy")->key, "decoy");
+}
+
+TEST_F(ModeManagerFiles, ModeFilesThatAreNotRegularFilesAreNeitherReadNorWaitedFor)
+{
+    LogCapture log;
+    writeMode(modeNamed("good"));
+    const QString fifo = QDir(modesDir()).filePath("work.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), QDir(modesDir()).filePath("zero.json")));
+
+    EXPECT_EQ(keysOf(modes().readModesFromDisk()), QStringList{"good"});
+    // Neither blocks in open() nor reads on without end.
+    EXPECT_FALSE(modes().readModeFile("work"));
+    EXPECT_FALSE(modes().readModeFile("zero"));
+    EXPECT_TRUE(log->contains("not a regular file", LogLevel::error));
+    EXPECT_TRUE(modes().readModeFile("good"));
+    EXPECT_TRUE(QFileInfo(fifo).exists()); // the damaged record stays for the user to see
 }
 
 } // namespace

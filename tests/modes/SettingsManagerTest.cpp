@@ -1,5 +1,7 @@
 #include "ModesFixture.h"
 
+#include <sys/stat.h>
+
 namespace velm::test {
 namespace {
 
@@ -62,6 +64,25 @@ TEST_F(SettingsStore, UndecodableFileIsKeptAsideNeverOverwritten)
     settings().addFavoriteModel("kv-4");
     keptFile.seek(0);
     EXPECT_EQ(keptFile.readAll(), original);
+}
+
+TEST_F(SettingsStore, ASettingsFileThatIsNotARegularFileIsKeptAsideUnread)
+{
+    // A FIFO used to hang the launch in open(); a link to /dev/zero ate the memory.
+    for (const bool fifo : {true, false}) {
+        LogCapture log;
+        const QString path = settingsPath(settingsDir());
+        QFile::remove(path);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        SettingsManager manager(SettingsManager::Dependencies{notifications, folders, &fileSync, &files});
+        EXPECT_EQ(manager.activeSettings().vocabulary, QStringList{"Velmorandine"});
+        EXPECT_TRUE(log->contains("Error parsing settings metadata: ", LogLevel::error));
+        EXPECT_EQ(QDir(settingsDir()).entryList({"settings.json.unreadable-*"}, QDir::AllEntries | QDir::System).size(),
+                  fifo ? 1 : 2);
+    }
 }
 
 TEST_F(SettingsStore, PermissionDeniedKeepsMemoryAndSetsTheFlag)

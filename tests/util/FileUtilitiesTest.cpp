@@ -4,11 +4,14 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include <sys/stat.h>
 
 using namespace velm;
 using velm::test::LogCapture;
@@ -68,6 +71,41 @@ TEST(FileUtilities, ReadErrorsCarryTheFileCodes)
         const auto underlying = error.userInfo().value(kUnderlyingErrorKey).value<std::shared_ptr<const Error>>();
         ASSERT_TRUE(underlying);
         EXPECT_EQ(underlying->code(), ENOENT);
+    }
+}
+
+TEST(FileUtilities, ReadsOnlyRegularFilesWithinTheLimit)
+{
+    TempDir temp;
+    temp.write(QStringLiteral("ten.json"), "0123456789");
+    const QString fifo = temp.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = temp.filePath(QStringLiteral("zero.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString linked = temp.filePath(QStringLiteral("linked.json"));
+    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("ten.json")), linked));
+
+    struct Case {
+        QString path;
+        qint64 limit;
+        int underlying; ///< 0: read succeeds
+    };
+    const Case cases[] = {
+        {fifo, FileSizeLimit::jsonStore, EINVAL}, // would block for ever in open()
+        {zero, FileSizeLimit::jsonStore, EINVAL}, // would read until memory runs out
+        {temp.path(), FileSizeLimit::jsonStore, EISDIR},    {temp.filePath(QStringLiteral("ten.json")), 9, EFBIG},
+        {temp.filePath(QStringLiteral("ten.json")), 10, 0}, {linked, 10, 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(readFileContents(c.path, c.limit), "0123456789") << c.path.toStdString();
+            EXPECT_EQ(c.underlying, 0) << c.path.toStdString();
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), FileErrorCode::readUnknown) << c.path.toStdString();
+            const auto underlying = error.userInfo().value(kUnderlyingErrorKey).value<std::shared_ptr<const Error>>();
+            ASSERT_TRUE(underlying);
+            EXPECT_EQ(underlying->code(), c.underlying) << c.path.toStdString();
+        }
     }
 }
 

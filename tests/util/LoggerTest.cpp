@@ -135,6 +135,28 @@ TEST_F(LoggerTest, LinesAreByteExactForEachFormat)
     EXPECT_EQ(reporter->captured, QStringList{QStringLiteral("it broke")});
 }
 
+TEST_F(LoggerTest, NoMessageCanForgeOrHideALine)
+{
+    auto sink = install(kAll);
+    const QString name = Logger::appDisplayName();
+    struct Case {
+        QString message;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("key\r[Velmorandine] forged"), QStringLiteral("key\\r[Velmorandine] forged")},
+        {QStringLiteral("a\nb"), QStringLiteral("a\\nb")},
+        {QStringLiteral("\x1b[2Khidden"), QStringLiteral("\\x1b[2Khidden")},
+        {QStringLiteral("bell\a del\x7f c1") + QChar(0x85), QStringLiteral("bell\\x07 del\\x7f c1\\x85")},
+        {QStringLiteral("line") + QChar(0x2028) + QStringLiteral("sep"), QStringLiteral("line\\u2028sep")},
+        {QStringLiteral("tab\tand \\n and é stay"), QStringLiteral("tab\tand \\n and é stay")},
+    };
+    for (const Case& c : cases)
+        logMessage(c.message);
+    ASSERT_EQ(sink->lines.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sink->lines[qsizetype(i)], QStringLiteral("[%1] ").arg(name) + cases[i].written) << i;
+}
+
 TEST_F(LoggerTest, ErrorIsForwardedEvenWhenErrorLevelIsOff)
 {
     auto sink = install({LogLevel::info});

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace velm {
+
+/// The per-user folder for sockets and exchange files, shared with the hook
+/// program (which computes the same paths on its own):
+/// $XDG_RUNTIME_DIR when it is an absolute path, else /tmp/velmorandine-<uid>.
+/// Any thread.
+class RuntimeFolder {
+public:
+    /// Where the folder is for this value of XDG_RUNTIME_DIR and this user.
+    static QString location(const QString& xdgRuntimeDir, uint userId);
+    /// The same for the process environment and user.
+    static QString location();
+
+    /// The single-instance socket inside `folder`.
+    static QString socketPath(const QString& folder);
+    /// The coding-agent exchange folder inside `folder`.
+    static QString agentExchangePath(const QString& folder);
+
+    /// Makes the folder usable: the runtime folder of the session is taken as
+    /// it is; the fallback under /tmp is created with mode 0700 and must be a
+    /// real folder owned by this user (never a link another user planted),
+    /// its mode tightened when looser. None, with the reason, otherwise.
+    static std::optional<QString> prepare(const QString& xdgRuntimeDir, QString* reason = nullptr);
+    /// The same for the process environment.
+    static std::optional<QString> prepare(QString* reason = nullptr);
+    /// The check prepare() makes of the fallback, on any folder.
+    static bool prepareOwnFolder(const QString& folder, QString* reason = nullptr);
+};
+
+} // namespace velm
