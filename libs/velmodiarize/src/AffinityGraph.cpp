@@ -18,15 +18,20 @@ MatrixF neighbourMask(const MatrixF& affinity, int p, const std::string& maskMet
     const Eigen::Index keep = std::min<Eigen::Index>(std::max(p, 0), affinity.cols());
     if (keep == 0)
         return mask;
-    std::vector<Eigen::Index> columns(static_cast<std::size_t>(affinity.cols()));
+    // Value first, then column, both descending: a strict order, so the
+    // selected set does not depend on how the selection runs.
+    std::vector<std::pair<float, Eigen::Index>> row(static_cast<std::size_t>(affinity.cols()));
+    const auto greater = [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    };
     for (Eigen::Index i = 0; i < n; ++i) {
-        std::iota(columns.begin(), columns.end(), 0);
-        std::partial_sort(columns.begin(), columns.begin() + keep, columns.end(), [&](Eigen::Index a, Eigen::Index b) {
-            const float va = affinity(i, a), vb = affinity(i, b);
-            return va != vb ? va > vb : a > b;
-        });
+        for (Eigen::Index j = 0; j < affinity.cols(); ++j) { // not-a-number ranks last, keeping the order strict
+            const float value = affinity(i, j);
+            row[static_cast<std::size_t>(j)] = {std::isnan(value) ? -std::numeric_limits<float>::infinity() : value, j};
+        }
+        std::nth_element(row.begin(), row.begin() + (keep - 1), row.end(), greater);
         for (Eigen::Index k = 0; k < keep; ++k) {
-            const Eigen::Index j = columns[static_cast<std::size_t>(k)];
+            const Eigen::Index j = row[static_cast<std::size_t>(k)].second;
             float mark;
             if (maskMethod.empty() || maskMethod == "binary")
                 mark = 1.0f;
@@ -89,7 +94,10 @@ MatrixF laplacian(const MatrixF& matrix)
 
 Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix)
 {
-    return symmetricEigen(matrix).first;
+    // The same tridiagonal reduction and iteration as with eigenvectors, so
+    // the same values, without accumulating the vectors nobody reads here.
+    Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
+    return solver.eigenvalues();
 }
 
 std::pair<Eigen::VectorXf, MatrixF> symmetricEigen(const MatrixF& matrix)
