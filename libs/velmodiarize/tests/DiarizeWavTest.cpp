@@ -133,7 +133,7 @@ uint32_t le32At(const Bytes& b, std::size_t at)
 
 } // namespace
 
-TEST(WavFileTest, WritesTheFixedLayoutByteForByte)
+TEST(DiarizeWavTest, WritesTheFixedLayoutByteForByte)
 {
     TemporaryFolder folder;
     const std::string path = folder.file("out.wav");
@@ -151,7 +151,7 @@ TEST(WavFileTest, WritesTheFixedLayoutByteForByte)
     EXPECT_FLOAT_EQ(diar_get_wav_duration(path.c_str()), 1.0f);
 }
 
-TEST(WavFileTest, AppendsToItsOwnFiles)
+TEST(DiarizeWavTest, AppendsToItsOwnFiles)
 {
     TemporaryFolder folder;
     const std::string fresh = folder.file("fresh.wav"), written = folder.file("written.wav");
@@ -172,7 +172,7 @@ TEST(WavFileTest, AppendsToItsOwnFiles)
     EXPECT_EQ(read[16000], -0.5f);
 }
 
-TEST(WavFileTest, RefusesToAppendToOtherFilesAndLeavesThemAlone)
+TEST(DiarizeWavTest, RefusesToAppendToOtherFilesAndLeavesThemAlone)
 {
     struct Case {
         const char* name;
@@ -226,7 +226,7 @@ TEST(WavFileTest, RefusesToAppendToOtherFilesAndLeavesThemAlone)
     EXPECT_EQ(none.out, "No samples provided to diar_append_to_wav_simple\n");
 }
 
-TEST(WavFileTest, ReadsTheCommonForms)
+TEST(DiarizeWavTest, ReadsTheCommonForms)
 {
     struct Case {
         const char* name;
@@ -276,7 +276,7 @@ TEST(WavFileTest, ReadsTheCommonForms)
     EXPECT_EQ(readAll(folder.file("listed.wav"), count), std::vector<float>{0.5f}) << "chunks before the data";
 }
 
-TEST(WavFileTest, RefusesDamagedFiles)
+TEST(DiarizeWavTest, RefusesDamagedFiles)
 {
     struct Case {
         const char* name;
@@ -345,7 +345,7 @@ TEST(WavFileTest, RefusesDamagedFiles)
     EXPECT_EQ(missing.err, "Velmodiarize error: Invalid parameters in readWavFile2\n");
 }
 
-TEST(WavFileTest, DurationOfFramesAtTheFileRate)
+TEST(DiarizeWavTest, DurationOfFramesAtTheFileRate)
 {
     TemporaryFolder folder;
     WavSpec spec;
@@ -354,7 +354,7 @@ TEST(WavFileTest, DurationOfFramesAtTheFileRate)
     EXPECT_FLOAT_EQ(diar_get_wav_duration(folder.file("a.wav").c_str()), 1.5f);
 }
 
-TEST(WavFileTest, AWriteThatFallsShortIsAFailure)
+TEST(DiarizeWavTest, AWriteThatFallsShortIsAFailure)
 {
     const std::vector<float> samples(16000, 0.25f);
     if (std::filesystem::exists("/dev/full")) {
