@@ -9,9 +9,10 @@
 
 namespace velm {
 
-/// The WAV routines: 16-bit PCM files at 16000 Hz mono with a 44-byte
-/// header, and reading of common PCM and float WAV files. Any thread; callers
-/// serialise writes to one file.
+/// The WAV routines, through the native diarization library's WAV functions:
+/// 16-bit PCM files at 16000 Hz mono with a 44-byte header, and reading of
+/// common PCM and float WAV files. Any thread; callers serialise writes to one
+/// file.
 class WavIO {
 public:
     static constexpr int kSampleRate = 16000;
@@ -31,7 +32,7 @@ public:
     /// a readable WAV, holds fewer frames than announced, or holds no samples.
     static std::optional<std::vector<float>> readSamples(const QString& path);
 
-    /// Frames divided by the header's sample rate; 0 when unreadable.
+    /// Frames the file holds divided by its sample rate; 0 when unreadable.
     static float duration(const QString& path);
 
     /// x * 32768, clamped to the 16-bit range, rounded half up.

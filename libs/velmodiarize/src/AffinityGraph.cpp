@@ -1,0 +1,132 @@
+#include "AffinityGraph.h"
+
+#include <Eigen/Eigenvalues>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace diarize {
+
+MatrixF neighbourMask(const MatrixF& affinity, int p, const std::string& maskMethod)
+{
+    const Eigen::Index n = affinity.rows();
+    MatrixF mask = MatrixF::Zero(n, n);
+    const Eigen::Index keep = std::min<Eigen::Index>(std::max(p, 0), affinity.cols());
+    if (keep == 0)
+        return mask;
+    // Value first, then column, both descending: a strict order, so the
+    // selected set does not depend on how the selection runs.
+    std::vector<std::pair<float, Eigen::Index>> row(static_cast<std::size_t>(affinity.cols()));
+    const auto greater = [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    };
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index j = 0; j < affinity.cols(); ++j) { // not-a-number ranks last, keeping the order strict
+            const float value = affinity(i, j);
+            row[static_cast<std::size_t>(j)] = {std::isnan(value) ? -std::numeric_limits<float>::infinity() : value, j};
+        }
+        std::nth_element(row.begin(), row.begin() + (keep - 1), row.end(), greater);
+        for (Eigen::Index k = 0; k < keep; ++k) {
+            const Eigen::Index j = row[static_cast<std::size_t>(k)].second;
+            float mark;
+            if (maskMethod.empty() || maskMethod == "binary")
+                mark = 1.0f;
+            else if (maskMethod == "drop")
+                mark = affinity(i, j);
+            else if (maskMethod == "sigmoid")
+                mark = 1.0f / (1.0f + std::exp(-affinity(i, j)));
+            else
+                throw std::runtime_error("Unknown mask method: " + maskMethod);
+            if (j < n) {
+                mask(i, j) = mark;
+                mask(j, i) = mark;
+            }
+        }
+    }
+    return mask;
+}
+
+MatrixF affinityGraph(const MatrixF& affinity, int p)
+{
+    const MatrixF x = p < 1 ? affinity : neighbourMask(affinity, p, "binary");
+    return ((x + x.transpose()) * 0.5f).eval();
+}
+
+std::vector<uint8_t> reachableFrom(const MatrixF& graph, Eigen::Index start)
+{
+    const Eigen::Index n = graph.rows();
+    std::vector<uint8_t> connected(static_cast<std::size_t>(n), 0);
+    if (start < 0 || start >= n)
+        return connected;
+    std::deque<Eigen::Index> queue{start};
+    connected[static_cast<std::size_t>(start)] = 1;
+    while (!queue.empty()) {
+        const Eigen::Index k = queue.front();
+        queue.pop_front();
+        for (Eigen::Index j = 0; j < std::min(n, graph.cols()); ++j)
+            if (graph(k, j) > 0 && !connected[static_cast<std::size_t>(j)]) {
+                connected[static_cast<std::size_t>(j)] = 1;
+                queue.push_back(j);
+            }
+    }
+    return connected;
+}
+
+bool isFullyConnected(const MatrixF& graph)
+{
+    const auto flags = reachableFrom(graph, 0);
+    return std::count(flags.begin(), flags.end(), 1) == graph.rows();
+}
+
+MatrixF laplacian(const MatrixF& matrix)
+{
+    MatrixF a = matrix;
+    a.diagonal().setZero();
+    const Eigen::VectorXf degree = a.cwiseAbs().rowwise().sum();
+    MatrixF result = -a;
+    result.diagonal() += degree;
+    return result;
+}
+
+Eigen::VectorXf symmetricEigenvalues(const MatrixF& matrix)
+{
+    // The same tridiagonal reduction and iteration as with eigenvectors, so
+    // the same values, without accumulating the vectors nobody reads here.
+    Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::EigenvaluesOnly);
+    return solver.eigenvalues();
+}
+
+std::pair<Eigen::VectorXf, MatrixF> symmetricEigen(const MatrixF& matrix)
+{
+    Eigen::SelfAdjointEigenSolver<MatrixF> solver(matrix, Eigen::ComputeEigenvectors);
+    return {solver.eigenvalues(), solver.eigenvectors()};
+}
+
+Eigen::VectorXf eigenGaps(const Eigen::VectorXf& eigenvalues)
+{
+    if (eigenvalues.size() < 2)
+        return Eigen::VectorXf();
+    return eigenvalues.tail(eigenvalues.size() - 1) - eigenvalues.head(eigenvalues.size() - 1);
+}
+
+SpeakerCountEstimate estimateSpeakerCount(const MatrixF& graph, int maxSpeakers)
+{
+    SpeakerCountEstimate estimate;
+    estimate.eigenvalues = symmetricEigenvalues(laplacian(graph));
+    std::sort(estimate.eigenvalues.begin(), estimate.eigenvalues.end());
+    estimate.gaps = eigenGaps(estimate.eigenvalues);
+    const Eigen::Index bound = std::min<Eigen::Index>(maxSpeakers, estimate.gaps.size());
+    float best = -std::numeric_limits<float>::infinity();
+    for (Eigen::Index i = 0; i < bound; ++i)
+        if (estimate.gaps[i] > best) {
+            best = estimate.gaps[i];
+            estimate.speaker_count = static_cast<int32_t>(i) + 1;
+        }
+    return estimate;
+}
+
+} // namespace diarize
