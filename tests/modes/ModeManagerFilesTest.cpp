@@ -1,5 +1,6 @@
 #include "ModesFixture.h"
 
+#include "catalog/EngineSupport.h"
 #include "util/UserDefaults.h"
 
 namespace velm::test {
