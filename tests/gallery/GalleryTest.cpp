@@ -163,7 +163,8 @@ TEST_F(GalleryTest, TheTrayIconStandsOutOnLightAndDarkPanelsInEveryState)
         }
     }
     for (const char* state : states) {
-        if (std::string_view(state) != "ready")
-            EXPECT_NE(find(*light, "tray-icon", state)->image, find(*light, "tray-icon", "ready")->image) << state;
+        if (std::string_view(state) == "ready")
+            continue;
+        EXPECT_NE(find(*light, "tray-icon", state)->image, find(*light, "tray-icon", "ready")->image) << state;
     }
 }
