@@ -134,6 +134,7 @@ void ApplicationDelegate::buildServices()
     s.settings = std::make_unique<SettingsManager>(settingsDeps);
     ModeManager::Dependencies modeDeps{s.defaults, s.bus, s.folders, *s.models, *s.settings};
     modeDeps.organizationPolicy = s.vault.get();
+    modeDeps.productAccountStored = [self] { return self && self->productAccountStored(); };
     modeDeps.fileSync = s.filesync.get();
     s.modes = std::make_unique<ModeManager>(modeDeps);
 
@@ -206,7 +207,7 @@ void ApplicationDelegate::buildServices()
     // Checks only when the user asks; never downloads or runs anything.
     s.updater = std::make_unique<UpdaterManager>(s.http, s.defaults, QStringLiteral(VELM_VERSION),
                                                  s.deviceIdentifier.vendorIdentifier());
-    const StatusMenuItem checkForUpdates = s.updater->checkForUpdatesMenuItem();
+    const std::optional<StatusMenuItem> checkForUpdates = s.updater->checkForUpdatesMenuItem();
     s.menuModel =
         std::make_unique<StatusMenuModel>(*s.menuModes, *s.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
     s.trayView = std::make_unique<QtStatusTrayView>();
@@ -363,6 +364,22 @@ void ApplicationDelegate::buildWindows()
     };
     s.windows = std::make_unique<ApplicationWindows>(*s.state, s.defaults, s.bus, ApplicationWindows::Views{},
                                                      std::move(around));
+
+    DictationFailureNotifier::Hooks failureHooks;
+    failureHooks.openSettings = [self] {
+        if (self)
+            self->m_services->windows->showSettingsWindow();
+    };
+    failureHooks.showInRecordingWindow = [self](const QString& reason) {
+        if (!self)
+            return;
+        // The recording is over: its shortcuts go now, the window a little later.
+        Services& services = *self->m_services;
+        services.shortcuts->setShortcutsActive(
+            {VLKeyboardShortcutName::cancelRecording, VLKeyboardShortcutName::actionSubmit}, false);
+        services.windows->recording().showFailure(reason);
+    };
+    s.failureNotifier = std::make_unique<DictationFailureNotifier>(s.desktopNotifications, std::move(failureHooks));
 }
 
 } // namespace velm

@@ -8,6 +8,7 @@
 
 namespace velm {
 
+struct DictationFailure;
 struct LaunchContext;
 class ApplicationState;
 class DictationEngine;
@@ -70,7 +71,12 @@ private:
     void buildHotKeysAndLinks();
     void buildWindows();
     void registerObservers();
-    void handleTranscriptionFailure(const QString& reason);
+    void handleTranscriptionFailure(const DictationFailure& failure);
+    /// Whether an account key of the product's service is stored (as the
+    /// vault's cache says; none until it has been read).
+    bool productAccountStored() const;
+    /// What the product's service offers an account: runs once the vault is read.
+    void startAccountServices();
     /// "startTranscribeFromFile": a file URL is transcribed, anything else asks for a file.
     void startTranscribeFromFile(const QVariant& object);
     QCoro::Task<void> transcribeFile(QString path);

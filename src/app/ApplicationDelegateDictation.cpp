@@ -81,9 +81,9 @@ void ApplicationDelegate::buildDictation()
     s.prompts = std::make_unique<PromptRenderer>(std::move(promptSources));
     s.runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
         *s.modes, *s.models, *s.settings, s.defaults, s.bus, *s.sessions, *s.stage, *s.dictationRecorder, s.runState,
-        [self](const QString& reason) {
+        [self](const DictationFailure& failure) {
             if (self)
-                self->handleTranscriptionFailure(reason);
+                self->handleTranscriptionFailure(failure);
         },
         account.k4,
         [self] { return self && self->m_services->run ? self->m_services->run->promptContext() : QJsonObject(); },
@@ -114,6 +114,7 @@ void ApplicationDelegate::buildDictation()
 
     DictationEngine::Dependencies deps;
     deps.streams = s.cloudStreams.get();
+    deps.productAccountStored = [self] { return self && self->productAccountStored(); };
     deps.warmUpCloudModel = [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;
@@ -161,6 +162,7 @@ void ApplicationDelegate::buildDictation()
     };
     s.engine = std::make_unique<DictationEngine>(deps, callbacks);
     s.runServices->attachEngine(s.engine.get());
+    s.runServices->attachRealtimeResults(&s.cloudStreams->results());
     // The application state and the tray follow the engine directly.
     connect(s.engine.get(), &DictationEngine::currentStateChanged, this, [self](RecordingState state) {
         if (!self)

@@ -192,10 +192,11 @@ void ApplicationDelegate::setModeChangeShown(bool shown)
     });
 }
 
-void ApplicationDelegate::handleTranscriptionFailure(const QString&)
+void ApplicationDelegate::handleTranscriptionFailure(const DictationFailure& failure)
 {
     m_services->engine->setState(RecordingState::ready);
-    closeRecordingWindow();
+    // The window shows the reason for a while and then closes by itself.
+    m_services->failureNotifier->tell(failure);
 }
 
 void ApplicationDelegate::closeRecordingWindow()

@@ -36,8 +36,10 @@ QCoro::Task<void> ApplicationDelegate::launch()
     // The account key and the organisation policy: read once, not awaited
     // (the secure store may be slow to answer); an account change follows.
     s.vault->load().then([self] {
-        if (self)
-            emit self->m_services->account->accountChanged();
+        if (!self)
+            return;
+        emit self->m_services->account->accountChanged();
+        self->startAccountServices();
     });
     // The vocabulary runner follows every "settingsUpdated" from now on.
     s.vocabularyModels = std::make_unique<CatalogVelmovocabModelSource>(*s.models, s.folders);
@@ -110,11 +112,32 @@ QCoro::Task<void> ApplicationDelegate::launch()
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
     s.links->openUrls(m_context.initialLinks);
 
-    s.models->fetchRemoteCloudLanguageModels();
+    // Without a tray host (GNOME without its extension) the application
+    // would have no visible face at all: its main window stands in.
+    if (!s.trayView->isHostAvailable()) {
+        logMessage("No system tray: opening the main window");
+        s.windows->showSettingsWindow();
+    }
 
     m_launched = true;
     logMessage("Launch finished");
     emit launched();
+}
+
+bool ApplicationDelegate::productAccountStored() const
+{
+    const std::optional<QString> key = m_services->vault->cachedString(VaultItemKind::accountKey);
+    return key && !key->trimmed().isEmpty();
+}
+
+void ApplicationDelegate::startAccountServices()
+{
+    // Without an account the product's service is never asked: its model
+    // list, like its warm-ups, would only carry this machine's identity
+    // to a service the user does not use.
+    if (!productAccountStored())
+        return;
+    m_services->models->fetchRemoteCloudLanguageModels();
 }
 
 void ApplicationDelegate::startCalendar()

@@ -13,6 +13,7 @@
 #include "app/DeepLinkHandler.h"
 #include "app/DictationAdapters.h"
 #include "app/DictationCompletion.h"
+#include "app/DictationFailureNotifier.h"
 #include "app/EngineRecordingAdapter.h"
 #include "app/ExceptionRecovery.h"
 #include "app/HotKeyHandlers.h"
@@ -75,6 +76,7 @@
 #include "platform/DataFolderPermissionRecovery.h"
 #include "platform/linux/AccountsServiceUserCard.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
+#include "platform/linux/DBusDesktopNotifications.h"
 #include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
@@ -285,6 +287,9 @@ struct ApplicationDelegate::Services {
 
     // The application's own windows.
     std::unique_ptr<ApplicationWindows> windows;
+    // A dictation that produced no text is told to the user.
+    DBusDesktopNotifications desktopNotifications;
+    std::unique_ptr<DictationFailureNotifier> failureNotifier;
 
     /// The display state saved while the mode switcher is open.
     std::optional<std::optional<ApplicationState::DisplayState>> displayStateBeforeModeSwitch;

@@ -1,8 +1,10 @@
 #include "app/DictationAdapters.h"
 
+#include "catalog/EngineSupport.h"
 #include "catalog/ModelManager.h"
 #include "dictation/DictationEngine.h"
 #include "dictation/K4DictationTranscription.h"
+#include "dictation/RealtimeResults.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "modes/ModeManager.h"
@@ -263,7 +265,7 @@ QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const RunMode
 
 QString DictationRunServices::realtimeTranscriptText() const
 {
-    return {};
+    return realtimeTranscript().text;
 }
 
 QCoro::Task<std::optional<SpeechSegments>> DictationRunServices::shortClipSegments(std::vector<float>)
@@ -335,11 +337,18 @@ bool DictationRunServices::deliver(const QString& text, std::stop_token cancelle
     return m_engine && m_engine->deliverResult(text, std::move(cancelled));
 }
 
-void DictationRunServices::reportFailure(const QString& reason)
+bool DictationRunServices::speechEngineChosen() const
 {
-    logErrorMessage(QStringLiteral("Transcription failed: ") + reason);
+    const std::optional<Model> model = m_services.models.voiceModel(m_services.modes.activeMode().voiceModelID);
+    return model && isModelEngineAvailable(*model) && (!model->isCloud() || m_services.models.cloudModelsAllowed());
+}
+
+void DictationRunServices::reportFailure(std::exception_ptr error)
+{
+    const DictationFailure failure = DictationFailure::fromError(error, speechEngineChosen());
+    logErrorMessage(QStringLiteral("Transcription failed: ") + failure.reason());
     if (m_services.failure)
-        m_services.failure(reason);
+        m_services.failure(failure);
 }
 
 void DictationRunServices::postProgress(int percent)
@@ -359,7 +368,19 @@ bool DictationRunServices::realtimeAudioLost() const
 
 TranscriptPiece DictationRunServices::realtimeTranscript() const
 {
-    return {};
+    // The engine holds what the streams published, whichever stream it was;
+    // a live text read as empty would send the recording out a second time.
+    if (!m_engine)
+        return {};
+    RealtimeText live;
+    live.resultText = m_engine->resultText();
+    live.preresultText = m_engine->preresultText();
+    if (m_realtimeResults) {
+        live.resultTextSegments = m_realtimeResults->confirmedSegments();
+        live.preresultTextSegments = m_realtimeResults->text().preresultTextSegments;
+    }
+    const auto [text, segments] = live.realtimeTranscript();
+    return TranscriptPiece{text, toVector(segments)};
 }
 
 QCoro::Task<std::optional<QByteArray>> DictationRunServices::takeRecordedOpusAudio()

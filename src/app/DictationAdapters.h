@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DictationFailure.h"
 #include "dictation/DictationPorts.h"
 #include "dictation/TranscriptionRunPorts.h"
 #include "dictation/VoiceModelChoice.h"
@@ -14,6 +15,7 @@ namespace velm {
 
 class DictationEngine;
 class HttpClient;
+class RealtimeResults;
 class ModeManager;
 class ModelManager;
 class NotificationCenter;
@@ -112,7 +114,7 @@ public:
         DictationRecorder& recorder;
         RecordingRunState& runState; ///< Whether the silence removal trimmed this recording's samples.
         /// The run failed: tell the user, end the dictation.
-        std::function<void(const QString& reason)> failure;
+        std::function<void(const DictationFailure& failure)> failure;
         /// The regional service's voice transcription; empty: not available.
         std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> sendToK4 = {};
         /// The prompt context of the running dictation (for a prompt run on the server).
@@ -122,6 +124,8 @@ public:
     };
     explicit DictationRunServices(Services services);
     void attachEngine(DictationEngine* engine) { m_engine = engine; }
+    /// The cloud streams' results, for the segments of the live text; null: none.
+    void attachRealtimeResults(const RealtimeResults* results) { m_realtimeResults = results; }
 
     // Shared by both ports.
     RunModeInfo activeMode() const override;
@@ -144,7 +148,7 @@ public:
     QCoro::Task<QString> postFilter(QString text) override;
     std::shared_ptr<RecordingSession> dictationSession() const override;
     bool deliver(const QString& text, std::stop_token cancelled) override;
-    void reportFailure(const QString& reason) override;
+    void reportFailure(std::exception_ptr error) override;
     void postProgress(int percent) override;
     qint64 nowMs() const override;
 
@@ -160,9 +164,13 @@ public:
                                                           QStringList vocabulary, bool tokenTimestamps) override;
     void reportError(std::exception_ptr error) override;
 
+    /// Whether the active mode names a voice model this build can run.
+    bool speechEngineChosen() const;
+
 private:
     Services m_services;
     DictationEngine* m_engine = nullptr;
+    const RealtimeResults* m_realtimeResults = nullptr;
 };
 
 } // namespace velm

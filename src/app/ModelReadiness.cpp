@@ -49,6 +49,12 @@ QCoro::Task<bool> ModelReadiness::ensureVoiceModelLoaded()
 QCoro::Task<bool> ModelReadiness::loadVoiceModel()
 {
     const ActiveVoiceModel model = m_environment.activeVoiceModel();
+    if (model.id.isEmpty()) {
+        // Nothing to load or download: the dictation's failure tells the
+        // user that no speech engine is chosen, with the way to the settings.
+        logMessage("No speech engine chosen for the active mode");
+        co_return false;
+    }
     if (!model.isCloud && !model.isReady) {
         m_environment.showModelDownloadWindow(model.id);
         co_return false;

@@ -10,7 +10,7 @@ class RecordingEngine;
 
 /// The active mode's voice model as readiness needs it.
 struct ActiveVoiceModel {
-    QString id;
+    QString id; ///< Empty: the mode names no voice model this build can run.
     bool isCloud = false;
     bool isReady = false; ///< A local model whose files are in place.
 };

@@ -3,6 +3,7 @@
 #include "app/AgentWindowPorts.h"
 #include "app/ApplicationState.h"
 #include "app/FloatingPanel.h"
+#include "app/RecordingFailureView.h"
 #include "app/WindowPlacement.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
@@ -94,6 +95,7 @@ void RecordingWindowController::presentRecordingView()
 {
     if (m_state.isOnboardingPresented)
         return;
+    clearFailure();
     const bool agentPending = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend;
     if (m_state.isMinimized() && !agentPending)
         return; // the recorder pill stands in for the window
@@ -146,6 +148,7 @@ void RecordingWindowController::closeRecordingWindow()
         });
         return;
     }
+    clearFailure();
     if (!m_window) {
         hideChatSurface();
         setShortcutActive(QStringLiteral("actionSubmit"), false);
@@ -176,6 +179,42 @@ void RecordingWindowController::closeRecordingWindow()
         }
     }
     bringBackRecorderPill();
+}
+
+void RecordingWindowController::showFailure(const QString& reason)
+{
+    // A window the user chose not to see (none, or the recorder pill) stays
+    // away: the desktop notice tells the reason then.
+    if (!m_window || !m_window->isVisible()) {
+        closeRecordingWindow();
+        return;
+    }
+    FloatingPanel& window = *m_window;
+    if (!m_failure)
+        m_failure = new RecordingFailureView(&window);
+    m_failure->setGeometry(window.rect());
+    m_failure->setReason(reason);
+    m_failure->show();
+    m_failure->raise();
+    if (!m_failureClose) {
+        m_failureClose = new QTimer(this);
+        m_failureClose->setSingleShot(true);
+        connect(m_failureClose, &QTimer::timeout, this, [this] { closeRecordingWindow(); });
+    }
+    m_failureClose->start(kFailureDisplayMs);
+}
+
+QString RecordingWindowController::shownFailure() const
+{
+    return m_failure && !m_failure->isHidden() ? m_failure->reason() : QString();
+}
+
+void RecordingWindowController::clearFailure()
+{
+    if (m_failureClose)
+        m_failureClose->stop();
+    if (m_failure)
+        m_failure->hide();
 }
 
 void RecordingWindowController::reshowAgentSessionLater(const QString& sessionId)

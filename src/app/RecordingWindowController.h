@@ -6,12 +6,15 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace velm {
 
 class AgentSessionWindows;
 class ApplicationState;
 class ChatSurface;
 class FloatingPanel;
+class RecordingFailureView;
 class UserDefaults;
 class WindowContentProvider;
 
@@ -29,6 +32,9 @@ public:
     static constexpr double kWidthTolerance = 0.5;
     static constexpr int kWidthResetDelayMs = 50;
     static constexpr int kAgentReshowDelayMs = 300;
+    /// How long a failed dictation's reason stays on screen, the time the
+    /// recorder's own transient messages stay.
+    static constexpr int kFailureDisplayMs = 3000;
 
     /// What the window needs from the recorder pill, the mode switcher, the
     /// shortcuts and the coding-agent companion. Every member may be empty.
@@ -57,6 +63,11 @@ public:
     void showRecordingWindow();
     /// Any thread: moves itself to the main thread.
     void closeRecordingWindow();
+    /// Shows why the dictation produced no text in the window, then closes
+    /// it after kFailureDisplayMs; the next dictation takes the window back.
+    void showFailure(const QString& reason);
+    /// The reason on screen; empty when none is shown.
+    QString shownFailure() const;
     /// Hides the chat surface and the recording window at once.
     void dismissAgentWindows();
     /// Puts the chat surface beside the recording window in the agent reply state.
@@ -78,6 +89,7 @@ private:
     void showChatSurface();
     void reshowAgentSessionLater(const QString& sessionId);
     void bringBackRecorderPill();
+    void clearFailure();
 
     ApplicationState& m_state;
     UserDefaults& m_defaults;
@@ -85,6 +97,8 @@ private:
     Hooks m_hooks;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ChatSurface> m_chatSurface;
+    RecordingFailureView* m_failure = nullptr; ///< Owned by the window.
+    QTimer* m_failureClose = nullptr;
 };
 
 } // namespace velm

@@ -3,6 +3,7 @@
 #include "accessibility/AxManager.h"
 #include "app/ApplicationState.h"
 #include "audio/Recorder.h"
+#include "catalog/EngineSupport.h"
 #include "catalog/ModelManager.h"
 #include "cloud/ClipboardManager.h"
 #include "input/ShortcutManager.h"
@@ -148,8 +149,12 @@ void ServiceRecordingEnvironment::showCriticalAlert(const QString& message, cons
 
 ActiveVoiceModel ServiceRecordingEnvironment::activeVoiceModel()
 {
-    const Model model = m_services.modes.activeVoiceModel();
-    return ActiveVoiceModel{model.id, model.isCloud(), m_services.models.isModelReady(model)};
+    // A mode without a usable voice model gets no stand-in here: an alert to
+    // download some other model would only mislead.
+    const std::optional<Model> model = m_services.models.voiceModel(m_services.modes.activeMode().voiceModelID);
+    if (!model || !isModelEngineAvailable(*model) || (model->isCloud() && !m_services.models.cloudModelsAllowed()))
+        return ActiveVoiceModel{};
+    return ActiveVoiceModel{model->id, model->isCloud(), m_services.models.isModelReady(*model)};
 }
 
 void ServiceRecordingEnvironment::showModelDownloadWindow(const QString& modelID)

@@ -4,6 +4,7 @@
 #include "catalog/ModelManager.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace velm {
 namespace {
@@ -52,6 +53,11 @@ Model whisper(const char* id, const char* name, const char* language, int speed,
     const QByteArray path = "/ggml-" + QByteArray(id) + ".bin";
     Model model = localEntry(ModelType::voice, EngineType::ggml, id, name, description, {size, path.constData()},
                              IntelligenceProvider::openai());
+    // Whisper models come from the public whisper.cpp repository; an id it
+    // has no file for has nowhere to come from and stays hidden.
+    const std::optional<QString> file = ModelManager::publicWhisperFileName(model.id);
+    model.hostURL =
+        file ? std::optional(QString::fromLatin1(ModelManager::kPublicWhisperRepository) + *file) : std::nullopt;
     model.language = QString::fromLatin1(language);
     model.speed = speed;
     model.accuracy = accuracy;
@@ -208,6 +214,20 @@ const QList<Model>& ModelManager::builtInLocalVoiceModels()
         };
     }();
     return models;
+}
+
+std::optional<QString> ModelManager::publicWhisperFileName(const QString& id)
+{
+    // The repository names its files "ggml-<name>.bin"; "large" (which
+    // version?) and the Chinese fine-tune have no file there.
+    static const QSet<QString> kPublished{QStringLiteral("tiny"),     QStringLiteral("tiny.en"),
+                                          QStringLiteral("base"),     QStringLiteral("base.en"),
+                                          QStringLiteral("small"),    QStringLiteral("small.en"),
+                                          QStringLiteral("medium"),   QStringLiteral("medium.en"),
+                                          QStringLiteral("large-v3"), QStringLiteral("large-v3-turbo")};
+    if (!kPublished.contains(id))
+        return std::nullopt;
+    return QStringLiteral("ggml-") + id + QStringLiteral(".bin");
 }
 
 const QList<Model>& ModelManager::builtInLocalLanguageModels()

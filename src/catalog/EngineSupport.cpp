@@ -26,6 +26,11 @@ void setWhisperEngineAvailable(bool available)
     whisperAvailable.store(available);
 }
 
+bool whisperEngineAvailable()
+{
+    return whisperAvailable.load();
+}
+
 bool isEngineAvailable(EngineType engine)
 {
     return !unavailableEngineError(engine);

@@ -22,6 +22,7 @@ std::optional<DomainError> unavailableEngineError(EngineType engine);
 /// Overrides whether whisper.cpp counts as present (the build's answer by
 /// default); tests of the catalogue choose either answer. Main thread, before use.
 void setWhisperEngineAvailable(bool available);
+bool whisperEngineAvailable();
 
 /// Whether this build runs the model's own engine; local whisper models need
 /// a build that carries whisper.cpp. Any thread.

@@ -107,6 +107,7 @@ std::optional<ConfiguredModel> readModelConfiguration(const QString& path, const
 
     bool apiKeyUnreadable = false;
     QString apiKey = stringOr(object, "APIKey");
+    const bool keyInTheClear = !isTrue(object, "APIKeyEncrypted") && !apiKey.trimmed().isEmpty();
     if (isTrue(object, "APIKeyEncrypted")) {
         const auto opened = decryptString(apiKey, keyMaterial.value_or(QString()).trimmed());
         // Never hand the sealed text on as if it were the key.
@@ -131,7 +132,8 @@ std::optional<ConfiguredModel> readModelConfiguration(const QString& path, const
     configuration.queryParams = stringObject(object, "queryParams");
     configuration.isOrgModel = isTrue(object, "isOrgModel");
 
-    ConfiguredModel result{Model::fromConfiguration(configuration), configuration.providerID, apiKeyUnreadable};
+    ConfiguredModel result{Model::fromConfiguration(configuration), configuration.providerID, apiKeyUnreadable,
+                           keyInTheClear ? std::optional(configuration) : std::nullopt};
     if (apiKeyUnreadable)
         result.model.APIKey = std::nullopt;
     return result;

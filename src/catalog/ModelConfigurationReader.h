@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Model.h"
+#include "catalog/ModelConfiguration.h"
 
 #include <QList>
 #include <QSet>
@@ -15,6 +16,9 @@ struct ConfiguredModel {
     Model model;
     QString providerID;             ///< The provider the user chose in the form.
     bool apiKeyUnreadable = false;  ///< The stored key could not be opened; the model has none.
+    /// The file as read when it holds an API key in the clear (written by
+    /// hand): the catalogue stores it again, encrypted.
+    std::optional<ModelConfiguration> clearKeyConfiguration;
 };
 
 /// Reads models/<id>.json key by key (a missing or mistyped key takes its

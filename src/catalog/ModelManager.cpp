@@ -158,8 +158,11 @@ QList<Model> ModelManager::visibleVoiceModels() const
 {
     const bool cloudAllowed = cloudModelsAllowed();
     return visibleModels(*this, m_voiceModels, [&](const Model& model) {
-        // Formats this build has no engine for (Apple-only, or whisper.cpp missing).
-        return (model.isCloud() && !cloudAllowed) || !isModelEngineAvailable(model);
+        // Formats this build has no engine for (Apple-only, or whisper.cpp
+        // missing), and local models with nowhere to download them from.
+        const bool unobtainable =
+            model.engine == EngineType::ggml && (!model.hostURL || model.hostURL->isEmpty()) && !isModelReady(model);
+        return (model.isCloud() && !cloudAllowed) || !isModelEngineAvailable(model) || unobtainable;
     });
 }
 

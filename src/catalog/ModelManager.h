@@ -94,6 +94,13 @@ public:
     static const QList<Model>& builtInCloudLanguageModels();
     static const QList<Model>& builtInLocalVoiceModels();
     static const QList<Model>& builtInLocalLanguageModels();
+    /// Where local Whisper models download from: the public whisper.cpp repository.
+    static constexpr auto kPublicWhisperRepository = "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/";
+    /// The repository's file for a catalogue Whisper id; none when it has none.
+    static std::optional<QString> publicWhisperFileName(const QString& id);
+    /// The voice model a new mode gets when the product's service is not in
+    /// use: a local Whisper model when this build runs whisper.cpp, else none.
+    static constexpr auto kLocalDefaultVoiceModelID = "base";
     /// Cloud voice entries, then local voice entries.
     static const QList<Model>& builtInVoiceModels();
     /// Cloud language entries, then local language entries.

@@ -181,10 +181,14 @@ QCoro::Task<> ModelManager::loadModelConfigurations()
 
     QHash<QString, QString> providerIDs;
     QSet<QString> needingKey;
+    QList<ModelConfiguration> keysInTheClear;
     for (const QString& file : files) {
         auto read = readModelConfiguration(file, material);
         if (!read)
             continue;
+        if (read->clearKeyConfiguration && isValidConfigurationID(read->clearKeyConfiguration->id) &&
+            configurationPath(read->clearKeyConfiguration->id) == file)
+            keysInTheClear.append(*read->clearKeyConfiguration);
         if (read->model.type == ModelType::voice)
             voice.append(read->model);
         else if (read->model.type == ModelType::language)
@@ -206,6 +210,20 @@ QCoro::Task<> ModelManager::loadModelConfigurations()
         emit modelsNeedingAPIKeyChanged();
     }
     refreshModelLists();
+
+    // A key written into a model file by hand stays in the clear only until
+    // this first read: the file is stored again with the key encrypted, as
+    // the model form stores it. Saving reads the files again.
+    for (const ModelConfiguration& configuration : keysInTheClear) {
+        logMessage(QStringLiteral("Encrypting the API key written in the clear in model file ") + configuration.id +
+                   QStringLiteral(".json"));
+        const bool saved = co_await saveModelConfiguration(configuration);
+        if (!self)
+            co_return;
+        if (!saved)
+            logErrorMessage(QStringLiteral("The API key in model file ") + configuration.id +
+                            QStringLiteral(".json stays in the clear: the keyring cannot keep its key material"));
+    }
 }
 
 QSet<QString> ModelManager::removeUnprovisionedOrgModels(const QSet<QString>& provisionedIDs)

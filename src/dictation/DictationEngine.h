@@ -70,6 +70,9 @@ public:
         std::function<QCoro::Task<void>()> warmUpCloudModel;
         /// Fetches the cloud inference key for the region "us" ahead of use.
         std::function<QCoro::Task<void>()> prefetchInferenceKey;
+        /// Whether an account key of the product's service is stored; null:
+        /// never. The two warm-ups above run only with one.
+        std::function<bool()> productAccountStored;
         /// Starts loading the batch diarizer unless a load is pending.
         std::function<void()> prewarmBatchDiarizer;
         /// Drops the batch diarizer's pending load (the idle unload).

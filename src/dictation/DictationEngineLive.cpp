@@ -55,7 +55,8 @@ void DictationEngine::launchWarmUps(const DictationModeInfo& mode, const std::op
     const bool cloudWarmUp =
         model && (model->id == QLatin1String(kTorvaneVoiceModelID) ||
                   (model->id == QLatin1String(kK4VoiceModelID) && !m_deps.modes->cloudModelsDisabled()));
-    if (!cloudWarmUp)
+    // Without an account the service would only learn of this machine.
+    if (!cloudWarmUp || !m_deps.productAccountStored || !m_deps.productAccountStored())
         return;
     if (m_deps.warmUpCloudModel)
         runWarmUp(m_deps.warmUpCloudModel, QStringLiteral("Could not warm-up Cloud model "));

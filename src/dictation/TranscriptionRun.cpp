@@ -31,21 +31,6 @@ QJsonObject storedPromptContext(const QJsonObject& context)
 
 } // namespace
 
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 TranscriptionRun::TranscriptionRun(TranscriptionRunHost& host, VoiceModelTranscriber& transcriber,
                                    RecordingRunState& state)
     : m_host(host), m_transcriber(transcriber), m_state(state)
@@ -172,7 +157,7 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     if (result.error) {
         // A failed transcription is no empty dictation: the user is told why
         // and the recording stays for a retry.
-        m_host.reportFailure(describe(result.error));
+        m_host.reportFailure(result.error);
         co_return;
     }
 
@@ -252,7 +237,7 @@ QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> s
     }
     if (failure) {
         // Dropping a chunk would store a transcript with a hole in it.
-        m_host.reportFailure(describe(failure));
+        m_host.reportFailure(failure);
         co_return;
     }
     if (m_host.activeMode().diarize)

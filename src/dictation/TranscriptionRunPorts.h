@@ -19,6 +19,9 @@ namespace velm {
 
 class RecordingSession;
 
+/// The text of a failure: an exception's message, else "unknown error".
+QString describeFailure(std::exception_ptr error);
+
 /// What the transcription run reads of the active mode; read anew at each step.
 struct RunModeInfo {
     QString name;
@@ -92,7 +95,7 @@ public:
     /// Early paste, then the result text and onComplete (DictationEngine::deliverResult).
     virtual bool deliver(const QString& text, std::stop_token cancelled) = 0;
     /// The engine's error path: the user is told, the recording stays for a retry.
-    virtual void reportFailure(const QString& reason) = 0;
+    virtual void reportFailure(std::exception_ptr error) = 0;
     /// Posts "activeTranscribeProgressUpdate".
     virtual void postProgress(int percent) = 0;
     virtual qint64 nowMs() const = 0;

@@ -1,5 +1,6 @@
 #include "modes/ModeManager.h"
 
+#include "catalog/EngineSupport.h"
 #include "catalog/FileSyncQueue.h"
 #include "catalog/ModelManager.h"
 #include "catalog/OrganizationPolicySource.h"
@@ -63,7 +64,8 @@ ModeManager::ModeManager(Dependencies dependencies, QObject* parent)
       m_shortcuts(dependencies.shortcuts), m_files(dependencies.files ? *dependencies.files : DataFileSystem::local()),
       m_meetingRecordingCount(std::move(dependencies.meetingRecordingCount)),
       m_preferredLanguages(std::move(dependencies.preferredLanguages)),
-      m_ensureLocalSpeechRunner(std::move(dependencies.ensureLocalSpeechRunner))
+      m_ensureLocalSpeechRunner(std::move(dependencies.ensureLocalSpeechRunner)),
+      m_productAccountStored(std::move(dependencies.productAccountStored))
 {
     qRegisterMetaType<Mode>();
     m_defaults.registerDefaults({
@@ -155,6 +157,11 @@ void ModeManager::setDefaultPlaybackBehaviorRaw(const QString& raw)
 bool ModeManager::cloudModelsAllowed() const
 {
     return velm::cloudModelsAllowed(m_organizationPolicy);
+}
+
+bool ModeManager::productServiceAvailable() const
+{
+    return cloudModelsAllowed() && m_productAccountStored && m_productAccountStored();
 }
 
 // ---- Mode files ----
@@ -470,10 +477,19 @@ Mode ModeManager::makeMode(const QString& name)
     Mode mode = Mode::builtInDefault();
     mode.key = uniqueModeKey(name);
     mode.name = name;
-    if (!cloudModelsAllowed()) {
+    if (!productServiceAvailable()) {
+        // Without the product's service: a model on this machine, else the
+        // local default when this build runs it, else none (the first
+        // dictation then says that no speech engine is chosen).
         const QList<Model> installed = m_models.installedLocalVoiceModels();
+        const std::optional<Model> local =
+            m_models.voiceModel(QString::fromLatin1(ModelManager::kLocalDefaultVoiceModelID));
         if (!installed.isEmpty())
             mode.voiceModelID = installed.first().id;
+        else if (local && isModelEngineAvailable(*local))
+            mode.voiceModelID = local->id;
+        else
+            mode.voiceModelID.clear();
     }
     mode.language = Language::bestMatch(preferredLanguages(), ModeLanguages::supportedLanguages(m_models, mode)).id;
     return withSupportedLanguage(mode);

@@ -68,6 +68,9 @@ public:
         std::function<QStringList()> preferredLanguages;
         /// Makes sure the local streaming speech runner exists.
         std::function<void()> ensureLocalSpeechRunner;
+        /// Whether an account key of the product's service is stored; null:
+        /// never. Without one nothing defaults to that service's models.
+        std::function<bool()> productAccountStored;
     };
 
     /// Reads the mode files once (publishing nothing new on disk) and starts
@@ -97,6 +100,13 @@ public:
     const std::optional<Mode>& cachedActiveMode() const { return m_cachedActiveMode; }
     /// Read afresh from the organisation policy at every call.
     bool cloudModelsAllowed() const;
+    /// The product's own service may be the default: an account key is
+    /// stored and the organisation allows cloud models.
+    bool productServiceAvailable() const;
+    /// Whether modes may separate speakers. Not yet: the diarization engine
+    /// is still to come, so the option is not offered and the active mode
+    /// never has it on.
+    static constexpr bool speakerSeparationOffered() { return false; }
 
     // ---- Mode files ----
     QString modesFolder() const;
@@ -210,6 +220,7 @@ private:
     std::function<std::optional<qint64>()> m_meetingRecordingCount;
     std::function<QStringList()> m_preferredLanguages;
     std::function<void()> m_ensureLocalSpeechRunner;
+    std::function<bool()> m_productAccountStored;
 
     QList<Mode> m_modes;
     std::optional<Mode> m_meetingMode;

@@ -112,6 +112,11 @@ Mode ModeManager::activeMode()
         if (!dataFolderAccessDenied().get() && candidate.key != key)
             setActiveModeKey(candidate.key);
     }
+    // Speaker separation has no engine behind it in this build: a mode file
+    // that asks for it (one synced from another machine) keeps its setting,
+    // but no dictation claims separated speakers or asks an engine for them.
+    if (!speakerSeparationOffered())
+        candidate.diarize = false;
     if (candidate.type == ModeType::velm) {
         candidate.contextTemplate.clear();
         candidate.useSystemAudio = false;

@@ -30,7 +30,7 @@ void ModeManager::loadModes()
 
     migrateLegacyCustomModes();
 
-    if (isUntouchedCloudDefaultSetup(readModesFromDisk()))
+    if (productServiceAvailable() && isUntouchedCloudDefaultSetup(readModesFromDisk()))
         ensureProMode(QStringLiteral("Pro"), QStringLiteral("pro"));
 
     repairLanguagesAndVoiceModels();

@@ -63,7 +63,7 @@ Mode ModeManager::makeSystemMode(ModeType type)
     Mode mode = makeNewMode(type);
     const bool cloudAllowed = cloudModelsAllowed();
     const auto activeVoice = m_models.voiceModel(activeMode().voiceModelID);
-    if (cloudAllowed && (!activeVoice || activeVoice->isCloud()))
+    if (cloudAllowed && productServiceAvailable() && (!activeVoice || activeVoice->isCloud()))
         mode.voiceModelID = QStringLiteral("kv-4");
     else
         mode.voiceModelID = offlineVoiceChoice();

@@ -7,8 +7,12 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <optional>
 
 namespace velm {
 
@@ -24,7 +28,14 @@ QtStatusTrayView::QtStatusTrayView(QObject* parent)
         else if (reason == QSystemTrayIcon::Context)
             emit clicked(false, control);
     });
+    // An icon first: a tray item shown without one is an empty slot (and Qt warns).
+    m_tray->setIcon(drawnIcon(QStringLiteral("IconReady")));
     m_tray->show();
+}
+
+bool QtStatusTrayView::isHostAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QtStatusTrayView::~QtStatusTrayView()
@@ -32,44 +43,112 @@ QtStatusTrayView::~QtStatusTrayView()
     m_tray->setContextMenu(nullptr);
 }
 
+namespace {
+
+/// One state of the tray image: the disc's colour, the glyph's colour, and
+/// the blue progress arc of the ready animation (0 to 5 fifths; -1: none).
+struct TrayImage {
+    QColor disc;
+    QColor glyph;
+    int progress = -1;
+    bool check = false;
+};
+
+std::optional<TrayImage> trayImage(const QString& assetName)
+{
+    const QColor white(Qt::white);
+    const QColor ink(0x1C, 0x1C, 0x1E);
+    if (assetName == QLatin1String("IconLoading"))
+        return TrayImage{QColor(0x8E, 0x8E, 0x93), white};
+    if (assetName == QLatin1String("IconReady"))
+        return TrayImage{QColor(0x3A, 0x3A, 0x3C), white};
+    if (assetName.startsWith(QLatin1String("IconReady")) && assetName.size() == 10 && assetName.back().isDigit()) {
+        const int frame = assetName.back().digitValue();
+        if (frame < 1 || frame > 5)
+            return std::nullopt;
+        return TrayImage{QColor(0x3A, 0x3A, 0x3C), white, frame};
+    }
+    if (assetName == QLatin1String("IconRecording"))
+        return TrayImage{QColor(0xFF, 0x3B, 0x30), white};
+    if (assetName == QLatin1String("IconWorking"))
+        return TrayImage{QColor(0xFF, 0x9F, 0x0A), ink};
+    if (assetName == QLatin1String("IconComplete"))
+        return TrayImage{QColor(0x34, 0xC7, 0x59), white, -1, true};
+    return std::nullopt;
+}
+
+void drawMicrophone(QPainter& painter, const QRectF& box, const QColor& colour)
+{
+    // A capsule, the cradle around its lower half, and the stand.
+    const double w = box.width();
+    const QRectF capsule(box.center().x() - w * 0.13, box.top() + w * 0.18, w * 0.26, w * 0.40);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(capsule, capsule.width() / 2, capsule.width() / 2);
+    QPen pen(colour, w * 0.065, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF cradle(box.center().x() - w * 0.22, box.top() + w * 0.30, w * 0.44, w * 0.40);
+    painter.drawArc(cradle, 0, -180 * 16);
+    const double stemTop = cradle.bottom();
+    painter.drawLine(QPointF(box.center().x(), stemTop), QPointF(box.center().x(), box.top() + w * 0.80));
+}
+
+void drawCheck(QPainter& painter, const QRectF& box, const QColor& colour)
+{
+    const double w = box.width();
+    QPen pen(colour, w * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(box.left() + w * 0.28, box.top() + w * 0.52);
+    path.lineTo(box.left() + w * 0.44, box.top() + w * 0.67);
+    path.lineTo(box.left() + w * 0.73, box.top() + w * 0.35);
+    painter.drawPath(path);
+}
+
+} // namespace
+
 QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
 {
-    // Simple drawn marks: a ring that fills in over the ready frames, a red
-    // dot while recording, amber while working, green when complete.
-    QColor fill;
-    int ring = -1;
-    if (assetName == QLatin1String("IconLoading"))
-        fill = QColor(0x8E, 0x8E, 0x93);
-    else if (assetName == QLatin1String("IconReady"))
-        ring = 0;
-    else if (assetName.startsWith(QLatin1String("IconReady")) && assetName.size() == 10 && assetName.back().isDigit())
-        ring = assetName.back().digitValue();
-    else if (assetName == QLatin1String("IconRecording"))
-        fill = QColor(0xFF, 0x3B, 0x30);
-    else if (assetName == QLatin1String("IconWorking"))
-        fill = QColor(0xFF, 0x9F, 0x0A);
-    else if (assetName == QLatin1String("IconComplete"))
-        fill = QColor(0x34, 0xC7, 0x59);
-    if (!fill.isValid() && (ring < 0 || ring > 5))
+    // A filled disc with a glyph, edged by a dark hairline outside a light
+    // ring: the dark edge reads on light panels, the light ring on dark
+    // ones. The state is the disc's colour: grey loading, graphite ready
+    // (with a blue arc while the ready animation runs), red recording,
+    // amber working, green with a check mark when complete.
+    const std::optional<TrayImage> image = trayImage(assetName);
+    if (!image)
         return {};
-    QPixmap pixmap(44, 44);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (fill.isValid()) {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 44, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double edge = std::max(1.0, size / 22.0);
+        const QRectF outer = QRectF(0, 0, size, size).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
+        painter.setPen(QPen(QColor(0, 0, 0, 150), edge));
+        painter.setBrush(QColor(255, 255, 255, 235));
+        painter.drawEllipse(outer);
+        const double ring = std::max(1.0, size / 14.0);
+        const QRectF disc = outer.adjusted(ring, ring, -ring, -ring);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(QRectF(8, 8, 28, 28));
-    } else {
-        painter.setPen(QPen(QColor(0xE5, 0xE5, 0xEA), 4));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(8, 8, 28, 28));
-        if (ring > 0) {
-            painter.setPen(QPen(QColor(0x0A, 0x84, 0xFF), 4));
-            painter.drawArc(QRectF(8, 8, 28, 28), 90 * 16, -ring * 72 * 16);
+        painter.setBrush(image->disc);
+        painter.drawEllipse(disc);
+        if (image->progress > 0) {
+            painter.setPen(QPen(QColor(0x0A, 0x84, 0xFF), ring * 1.2, Qt::SolidLine, Qt::FlatCap));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF arc = outer.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
+            painter.drawArc(arc, 90 * 16, -image->progress * 72 * 16);
         }
+        if (image->check)
+            drawCheck(painter, disc, image->glyph);
+        else
+            drawMicrophone(painter, disc, image->glyph);
+        painter.end();
+        icon.addPixmap(pixmap);
     }
-    return QIcon(pixmap);
+    return icon;
 }
 
 void QtStatusTrayView::setImage(const QString& assetName)

@@ -23,6 +23,7 @@ public:
     void setMenu(const QList<StatusMenuItem>& items) override;
     void popUpMenu(const QString& activeIdentifier = {}) override;
     void closeMenu() override;
+    bool isHostAvailable() const override;
 
     QMenu* menu() const { return m_menu.get(); }
     /// The drawn image of an asset name; null for an unknown name.

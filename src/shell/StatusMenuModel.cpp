@@ -27,7 +27,7 @@ StatusMenuItem actionItem(const QString& identifier, const QString& title, Statu
 } // namespace
 
 StatusMenuModel::StatusMenuModel(StatusMenuModes& modes, StatusMenuAudioDevices& devices, QString version,
-                                 StatusMenuItem checkForUpdatesItem)
+                                 std::optional<StatusMenuItem> checkForUpdatesItem)
     : m_modes(modes), m_devices(devices), m_version(std::move(version)),
       m_checkForUpdatesItem(std::move(checkForUpdatesItem))
 {
@@ -62,7 +62,8 @@ QList<StatusMenuItem> StatusMenuModel::menuItems() const
         StatusMenuAction::none);
     version.enabled = false;
     items << version;
-    items << m_checkForUpdatesItem;
+    if (m_checkForUpdatesItem)
+        items << *m_checkForUpdatesItem;
     items << actionItem(QStringLiteral("status.menu.quit"),
                         tr("status.menu.global", "Quit", "Terminates the application."), StatusMenuAction::quit,
                         QStringLiteral("Ctrl+Q"));

@@ -2,6 +2,8 @@
 
 #include "shell/StatusMenuItem.h"
 
+#include <optional>
+
 namespace velm {
 
 class StatusMenuAudioDevices;
@@ -9,11 +11,11 @@ class StatusMenuModes;
 struct Mode;
 
 /// Builds the tray menu's items from the modes, the input devices, the
-/// version and the update item. Pure: every call builds a fresh list.
+/// version and the update item (none: no update check offered). Pure: every call builds a fresh list.
 class StatusMenuModel {
 public:
     StatusMenuModel(StatusMenuModes& modes, StatusMenuAudioDevices& devices, QString version,
-                    StatusMenuItem checkForUpdatesItem);
+                    std::optional<StatusMenuItem> checkForUpdatesItem);
 
     QList<StatusMenuItem> menuItems() const;
     StatusMenuItem inputDeviceMenuItem() const;
@@ -26,7 +28,7 @@ private:
     StatusMenuModes& m_modes;
     StatusMenuAudioDevices& m_devices;
     QString m_version;
-    StatusMenuItem m_checkForUpdatesItem;
+    std::optional<StatusMenuItem> m_checkForUpdatesItem;
 };
 
 } // namespace velm

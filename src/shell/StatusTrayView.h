@@ -21,6 +21,9 @@ public:
     /// Opens the menu at the tray item, with the item of `activeIdentifier` selected.
     virtual void popUpMenu(const QString& activeIdentifier = {}) = 0;
     virtual void closeMenu() = 0;
+    /// Whether the desktop shows tray items at all (a status notifier host
+    /// or a system tray); without one the item is invisible.
+    virtual bool isHostAvailable() const { return true; }
 
 signals:
     /// A click on the item: primary (left) or not, and whether Control was held.

@@ -38,10 +38,17 @@ int UpdaterManager::rolloutGroup(const QString& text)
     return int(sum % 7);
 }
 
+bool UpdaterManager::isFeedConfigured() const
+{
+    const QUrl url(m_defaults.stringValue(QString::fromLatin1(kUpdateFeedURLKey)).trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty();
+}
+
 QUrl UpdaterManager::feedRequestURL() const
 {
-    QString stored = m_defaults.stringValue(QString::fromLatin1(kUpdateFeedURLKey));
-    QUrl url(stored.isEmpty() ? kDefaultFeedURL : stored);
+    if (!isFeedConfigured())
+        return {};
+    QUrl url(m_defaults.stringValue(QString::fromLatin1(kUpdateFeedURLKey)).trimmed());
     QUrlQuery query(url);
     query.removeAllQueryItems(QStringLiteral("rollout_group"));
     query.addQueryItem(QStringLiteral("rollout_group"), QString::number(rolloutGroup(m_machineText)));
@@ -83,12 +90,16 @@ UpdateCheckResult UpdaterManager::evaluateFeed(const QByteArray& body, const QVe
 
 QCoro::Task<UpdateCheckResult> UpdaterManager::checkForUpdates()
 {
+    UpdateCheckResult result;
+    if (!isFeedConfigured()) {
+        result.failure = QStringLiteral("No update feed is set; updates come from your package source");
+        co_return result;
+    }
     HttpRequest request;
     request.url = feedRequestURL();
     request.timeoutSeconds = 30;
     request.maxResponseBytes = kMaxFeedBytes;
     request.setHeader("Accept", "application/json");
-    UpdateCheckResult result;
     try {
         const HttpResponse response = co_await m_http.send(request);
         if (response.isSuccess()) {
@@ -113,8 +124,10 @@ bool UpdaterManager::openDownloadPage(const UpdateOffer& offer) const
     return m_opener(offer.downloadPage);
 }
 
-StatusMenuItem UpdaterManager::checkForUpdatesMenuItem() const
+std::optional<StatusMenuItem> UpdaterManager::checkForUpdatesMenuItem() const
 {
+    if (!isFeedConfigured())
+        return std::nullopt;
     StatusMenuItem item;
     item.identifier = QStringLiteral("status.menu.checkForUpdates");
     item.title = QCoreApplication::translate("menu.application.commands", "Check for Updates...",

@@ -46,9 +46,6 @@ class UpdaterManager : public QObject {
 public:
     static constexpr auto kIncludeBetaUpdatesKey = "includeBetaUpdates";
     static constexpr auto kUpdateFeedURLKey = "updateFeedURL";
-    /// A placeholder: the real feed address is set through the setting.
-    static inline const QString kDefaultFeedURL =
-        QStringLiteral("https://updates.velmorandine.invalid/linux/feed.json");
     static constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 
     using URLOpener = std::function<bool(const QUrl&)>;
@@ -62,7 +59,11 @@ public:
     QSet<QString> allowedChannels() const;
     /// The rollout group of a text: its UTF-8 bytes summed, modulo 7.
     static int rolloutGroup(const QString& text);
+    /// The feed address with the rollout group; empty when no feed is set.
     QUrl feedRequestURL() const;
+    /// Whether "updateFeedURL" names a feed. Without one there is nothing to
+    /// check: updates come from the package source.
+    bool isFeedConfigured() const;
 
     /// Fetches the feed and picks the newest allowed version above ours.
     QCoro::Task<UpdateCheckResult> checkForUpdates();
@@ -74,7 +75,8 @@ public:
     bool openDownloadPage(const UpdateOffer& offer) const;
 
     /// "Check for Updates..." for the tray menu; a new item on each call.
-    StatusMenuItem checkForUpdatesMenuItem() const;
+    /// None when no feed is set: the menu does not offer a check that can only fail.
+    std::optional<StatusMenuItem> checkForUpdatesMenuItem() const;
 
     std::optional<UpdateOffer> lastOffer() const { return m_lastOffer; }
 

@@ -88,7 +88,7 @@ protected:
         if (!m_services) {
             m_services = std::make_unique<DictationRunServices>(DictationRunServices::Services{
                 modes, models, settings, defaults, notifications, registry, stage, recorder, runState,
-                [](const QString&) {},
+                [](const DictationFailure&) {},
                 [this](K4TranscriptionRequest request) -> QCoro::Task<K4TranscriptionResult> {
                     sent = std::move(request);
                     co_return answer;

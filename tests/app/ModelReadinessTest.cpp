@@ -63,6 +63,17 @@ TEST_F(ModelReadinessTest, ModelNotDownloadedOpensTheDownloadWindow)
     EXPECT_FALSE(readiness.isActiveModelLoading());
 }
 
+TEST_F(ModelReadinessTest, NoChosenEngineShowsNoAlertAndLoadsNothing)
+{
+    // The dictation's own failure notice tells the user; an alert to download
+    // some stand-in model would only mislead.
+    environment.voice = {};
+    EXPECT_FALSE(QCoro::waitFor(readiness.ensureVoiceModelLoaded()));
+    EXPECT_TRUE(environment.downloads.isEmpty());
+    EXPECT_TRUE(environment.alerts.isEmpty());
+    EXPECT_EQ(engine.loads, 0);
+}
+
 TEST_F(ModelReadinessTest, LanguageModelFailuresShowTheirAlert)
 {
     EXPECT_TRUE(QCoro::waitFor(readiness.ensureLanguageModelReady()));

@@ -222,3 +222,41 @@ TEST_F(AgentWindowTest, ClosingWithoutAWindowOnlyHidesTheSurfaceAndTheSubmitShor
     EXPECT_EQ(windows->window(), nullptr);
     EXPECT_FALSE(defaults.contains(RecordingWindowController::kCoordinateXKey));
 }
+
+TEST_F(RecordingWindowTest, AFailureStaysInTheOpenWindowForAWhileThenTheWindowCloses)
+{
+    auto windows = controller();
+    windows->presentRecordingView();
+    ASSERT_TRUE(waitUntil([&] { return windows->window() && windows->window()->isVisible(); }));
+
+    const QString reason = QStringLiteral("No speech engine chosen.");
+    windows->showFailure(reason);
+    spinFor(50);
+    EXPECT_TRUE(windows->window()->isVisible()) << "the window closed before the reason could be read";
+    EXPECT_EQ(windows->shownFailure(), reason);
+    EXPECT_TRUE(waitUntil([&] { return !windows->window()->isVisible(); }, 15000));
+    EXPECT_FALSE(state.isRecordingWindowVisible);
+    EXPECT_TRUE(windows->shownFailure().isEmpty());
+}
+
+TEST_F(RecordingWindowTest, ANewDictationTakesTheWindowBackFromAShownFailure)
+{
+    auto windows = controller();
+    windows->presentRecordingView();
+    ASSERT_TRUE(waitUntil([&] { return windows->window() && windows->window()->isVisible(); }));
+    windows->showFailure(QStringLiteral("Could not reach the speech engine"));
+    windows->presentRecordingView();
+    spinFor(50);
+    EXPECT_TRUE(windows->shownFailure().isEmpty());
+    // The failure's close was called off: the new dictation keeps its window.
+    spinFor(RecordingWindowController::kFailureDisplayMs + 500);
+    EXPECT_TRUE(windows->window()->isVisible());
+}
+
+TEST_F(RecordingWindowTest, AFailureOpensNoWindowTheUserDidNotSee)
+{
+    auto windows = controller();
+    windows->showFailure(QStringLiteral("No speech engine chosen."));
+    spinFor(50);
+    EXPECT_TRUE(windows->window() == nullptr || !windows->window()->isVisible());
+}

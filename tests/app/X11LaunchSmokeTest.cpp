@@ -4,12 +4,14 @@
 #include "XvfbServer.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "support/XEmbedTrayOwner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
+#include <optional>
 
 #include <xcb/xcb.h>
 
@@ -170,6 +172,9 @@ std::optional<MappedWindow> findMappedWindow(xcb_connection_t* connection, const
 
 TEST_F(X11LaunchSmokeTest, TheSettingsLinkOpensTheSettingsWindowCentredAndFocused)
 {
+    // A desktop with a tray: the launch itself opens no window.
+    test::XEmbedTrayOwner tray(m_xvfb.display());
+    ASSERT_TRUE(tray.ownsTray());
     m_application.setProcessEnvironment(m_environment);
     m_application.start(QStringLiteral(VELM_APP_BINARY), {});
     ASSERT_TRUE(m_application.waitForStarted(5000));
@@ -203,6 +208,39 @@ TEST_F(X11LaunchSmokeTest, TheSettingsLinkOpensTheSettingsWindowCentredAndFocuse
     ::kill(pid_t(m_application.processId()), SIGTERM);
     ASSERT_TRUE(m_application.waitForFinished(5000));
     EXPECT_EQ(m_application.exitCode(), 0);
+}
+
+TEST_F(X11LaunchSmokeTest, WithoutATrayTheMainWindowOpensAtLaunchAndOnlyThen)
+{
+    xcb_connection_t* connection = xcb_connect(m_xvfb.display().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    for (const bool withTray : {true, false}) {
+        SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
+        std::optional<test::XEmbedTrayOwner> tray;
+        if (withTray) {
+            tray.emplace(m_xvfb.display());
+            ASSERT_TRUE(tray->ownsTray());
+        }
+        m_log.clear();
+        m_application.setProcessEnvironment(m_environment);
+        m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+        ASSERT_TRUE(m_application.waitForStarted(5000));
+        ASSERT_TRUE(waitForLog("Launch finished", 8000)) << m_log.toStdString();
+        if (withTray) {
+            test::spinFor(1000);
+            EXPECT_FALSE(findMappedWindow(connection, "Settings"))
+                << "a window opened although the tray shows the item";
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return bool(findMappedWindow(connection, "Settings")); }, 5000))
+                << "the application is invisible without a tray\n"
+                << m_log.toStdString();
+        }
+        EXPECT_FALSE(m_log.contains("No Icon set")) << "the tray item was shown before it had an icon";
+        ::kill(pid_t(m_application.processId()), SIGTERM);
+        ASSERT_TRUE(m_application.waitForFinished(5000));
+        EXPECT_EQ(m_application.exitCode(), 0);
+    }
+    xcb_disconnect(connection);
 }
 
 } // namespace

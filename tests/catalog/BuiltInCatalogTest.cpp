@@ -63,18 +63,18 @@ const Row kLocalVoice[] = {
     {"nvidia_parakeet-v2_476MB", "Parakeet", ModelType::voice, EngineType::argmax, "en", 10, 8, "476 MB", "nvidia", "rz", 4096, 16000, "/argmax/parakeet-v2_476MB.zip"},
     {"nvidia_parakeet-v3_494MB", "Parakeet Multilanguage", ModelType::voice, EngineType::argmax, "auto", 10, 8, "494 MB", "nvidia", "rza", 4096, 16000, "/argmax/parakeet-v3_494MB.zip"},
     {"cohere-transcribe-q4", "Cohere Transcribe", ModelType::voice, EngineType::mlx, "all", 9, 10, "1.3 GB", "cohere", "rz", 4096, 16000, "/cohere-transcribe-q4.zip"},
-    {"large-v3-turbo", "Whisper Large v3 Turbo", ModelType::voice, EngineType::ggml, "all", 8, 8, "1.6 GB", "openai", "", 4096, 16000, "/ggml-large-v3-turbo.bin"},
-    {"large", "Whisper Large", ModelType::voice, EngineType::ggml, "all", 5, 10, "3 GB", "openai", "t", 4096, 16000, "/ggml-large.bin"},
-    {"medium", "Whisper Medium", ModelType::voice, EngineType::ggml, "all", 6, 8, "1.5 GB", "openai", "t", 4096, 16000, "/ggml-medium.bin"},
-    {"medium.en", "Whisper Medium", ModelType::voice, EngineType::ggml, "en", 6, 8, "1.5 GB", "openai", "", 4096, 16000, "/ggml-medium.en.bin"},
-    {"small", "Whisper Small", ModelType::voice, EngineType::ggml, "all", 8, 5, "500 MB", "openai", "t", 4096, 16000, "/ggml-small.bin"},
-    {"small.en", "Whisper Small", ModelType::voice, EngineType::ggml, "en", 8, 5, "500 MB", "openai", "", 4096, 16000, "/ggml-small.en.bin"},
-    {"base", "Whisper Base", ModelType::voice, EngineType::ggml, "all", 9, 3, "150 MB", "openai", "t", 4096, 16000, "/ggml-base.bin"},
-    {"base.en", "Whisper Base", ModelType::voice, EngineType::ggml, "en", 9, 3, "150 MB", "openai", "", 4096, 16000, "/ggml-base.en.bin"},
-    {"tiny", "Whisper Tiny", ModelType::voice, EngineType::ggml, "all", 10, 1, "75 MB", "openai", "t", 4096, 16000, "/ggml-tiny.bin"},
-    {"tiny.en", "Whisper Tiny", ModelType::voice, EngineType::ggml, "en", 10, 1, "75 MB", "openai", "", 4096, 16000, "/ggml-tiny.en.bin"},
-    {"large-v3-turbo-zh", "Whisper Large v3 Turbo (Chinese)", ModelType::voice, EngineType::ggml, "zh", 8, 8, "1.6 GB", "openai", "e", 4096, 16000, "/ggml-large-v3-turbo-zh.bin"},
-    {"large-v3", "Whisper Large v3", ModelType::voice, EngineType::ggml, "all", 5, 10, "3 GB", "openai", "te", 4096, 16000, "/ggml-large-v3.bin"},
+    {"large-v3-turbo", "Whisper Large v3 Turbo", ModelType::voice, EngineType::ggml, "all", 8, 8, "1.6 GB", "openai", "", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3-turbo.bin"},
+    {"large", "Whisper Large", ModelType::voice, EngineType::ggml, "all", 5, 10, "3 GB", "openai", "t", 4096, 16000, ""},
+    {"medium", "Whisper Medium", ModelType::voice, EngineType::ggml, "all", 6, 8, "1.5 GB", "openai", "t", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-medium.bin"},
+    {"medium.en", "Whisper Medium", ModelType::voice, EngineType::ggml, "en", 6, 8, "1.5 GB", "openai", "", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-medium.en.bin"},
+    {"small", "Whisper Small", ModelType::voice, EngineType::ggml, "all", 8, 5, "500 MB", "openai", "t", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.bin"},
+    {"small.en", "Whisper Small", ModelType::voice, EngineType::ggml, "en", 8, 5, "500 MB", "openai", "", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.en.bin"},
+    {"base", "Whisper Base", ModelType::voice, EngineType::ggml, "all", 9, 3, "150 MB", "openai", "t", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.bin"},
+    {"base.en", "Whisper Base", ModelType::voice, EngineType::ggml, "en", 9, 3, "150 MB", "openai", "", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.en.bin"},
+    {"tiny", "Whisper Tiny", ModelType::voice, EngineType::ggml, "all", 10, 1, "75 MB", "openai", "t", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-tiny.bin"},
+    {"tiny.en", "Whisper Tiny", ModelType::voice, EngineType::ggml, "en", 10, 1, "75 MB", "openai", "", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-tiny.en.bin"},
+    {"large-v3-turbo-zh", "Whisper Large v3 Turbo (Chinese)", ModelType::voice, EngineType::ggml, "zh", 8, 8, "1.6 GB", "openai", "e", 4096, 16000, ""},
+    {"large-v3", "Whisper Large v3", ModelType::voice, EngineType::ggml, "all", 5, 10, "3 GB", "openai", "te", 4096, 16000, "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-large-v3.bin"},
 };
 
 const Row kLocalLanguage[] = {
@@ -133,6 +133,10 @@ void expectRows(const QList<Model>& models, const Row (&rows)[N])
             EXPECT_EQ(model.completionPath, path.isEmpty() ? std::nullopt : std::optional(path));
             EXPECT_FALSE(model.hostURL);
             EXPECT_FALSE(model.chatTemplate || model.stopWords);
+        } else if (path.isEmpty() || path.startsWith(QStringLiteral("https://"))) {
+            // Whisper models come from the public whisper.cpp repository, or
+            // from nowhere when it has no such file.
+            EXPECT_EQ(model.hostURL, path.isEmpty() ? std::nullopt : std::optional(path));
         } else {
             EXPECT_EQ(model.hostURL, downloadBase + path);
             EXPECT_FALSE(model.completionPath);

@@ -141,6 +141,48 @@ TEST_F(ModelConfigurations, AClearKeyFromAnOlderFileLoadsAndIsProtectedOnTheNext
     EXPECT_NE(stored.value(QStringLiteral("APIKey")).toString(), "sk-clear");
 }
 
+TEST_F(ModelConfigurations, AKeyWrittenByHandIsEncryptedOnTheFirstRead)
+{
+    ModelConfiguration byHand = configuration("MY-SPEECH", "whisper-1", "custom");
+    byHand.APIKey = QStringLiteral("sk-by-hand");
+    writePrettyJSON(QJsonValue(byHand.toJson()), path(QStringLiteral("MY-SPEECH")));
+    load();
+    spinFor(10);
+
+    const QJsonObject stored = readObject(path(QStringLiteral("MY-SPEECH")));
+    EXPECT_TRUE(stored.value(QStringLiteral("APIKeyEncrypted")).toBool());
+    EXPECT_FALSE(stored.value(QStringLiteral("APIKey")).toString().contains(QStringLiteral("sk-by-hand")))
+        << "the key stays in the clear in the data folder";
+    EXPECT_EQ(stored.value(QStringLiteral("modelID")).toString(), QStringLiteral("whisper-1"));
+    ASSERT_TRUE(manager->voiceModel(QStringLiteral("MY-SPEECH")));
+    EXPECT_EQ(manager->voiceModel(QStringLiteral("MY-SPEECH"))->APIKey, "sk-by-hand");
+
+    // A file without a key, as for a local server, is left as it is.
+    ModelConfiguration keyless = configuration("LOCAL", "whisper-1", "custom");
+    keyless.APIKey.clear();
+    writePrettyJSON(QJsonValue(keyless.toJson()), path(QStringLiteral("LOCAL")));
+    const QByteArray before = [&] {
+        QFile file(path(QStringLiteral("LOCAL")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    load();
+    QFile after(path(QStringLiteral("LOCAL")));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(ModelConfigurations, AKeyByHandThatCannotBeProtectedStillLoadsAndIsReported)
+{
+    secureStore.setFailing(true);
+    ModelConfiguration byHand = configuration("MY-SPEECH", "whisper-1", "custom");
+    byHand.APIKey = QStringLiteral("sk-by-hand");
+    writePrettyJSON(QJsonValue(byHand.toJson()), path(QStringLiteral("MY-SPEECH")));
+    LogCapture log;
+    load();
+    EXPECT_EQ(manager->voiceModel(QStringLiteral("MY-SPEECH"))->APIKey, "sk-by-hand");
+    EXPECT_TRUE(log->contains(QStringLiteral("stays in the clear"), LogLevel::error));
+}
+
 TEST_F(ModelConfigurations, AnUnopenableKeyIsNeverUsedOrSealedAgain)
 {
     ASSERT_TRUE(save(configuration("locked")));

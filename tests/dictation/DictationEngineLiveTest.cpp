@@ -25,7 +25,9 @@ TEST_F(DictationEngineTest, StartLaunchesTheWarmUpsTheModelNeeds)
         bool operator==(const Counts&) const = default;
     };
     Counts seen;
+    bool accountStored = true;
     m_configure = [&](DictationEngine::Dependencies& deps) {
+        deps.productAccountStored = [&] { return accountStored; };
         deps.warmUpCloudModel = [&]() -> QCoro::Task<void> {
             ++seen.cloudPings;
             throw std::runtime_error("offline"); // logged; the start goes on
@@ -46,14 +48,19 @@ TEST_F(DictationEngineTest, StartLaunchesTheWarmUpsTheModelNeeds)
         bool realtime = false;
         bool cloudDisabled = false;
         Counts expected;
+        bool account = true;
     };
     for (const Case& c : {
              Case{"kv-4", false, false, false, {1, 1, 0, 0}},
              Case{"kv-4", false, false, true, {0, 0, 0, 0}}, // the organisation turns cloud models off
              Case{"vl-torvane-cloud-v1-east", false, false, false, {1, 1, 0, 0}},
-             Case{"cloud", false, false, false, {0, 0, 0, 0}}, Case{"conformer", false, false, false, {0, 0, 0, 1}},
+             Case{"cloud", false, false, false, {0, 0, 0, 0}},
+             Case{"conformer", false, false, false, {0, 0, 0, 1}},
              Case{"local", true, false, false, {0, 0, 1, 0}},
              Case{"vl-deepgram-nova-3", true, true, false, {0, 0, 0, 0}}, // the socket separates speakers
+             // Without an account key the product's service is never asked.
+             Case{"kv-4", false, false, false, {0, 0, 0, 0}, false},
+             Case{"vl-torvane-cloud-v1-east", false, false, false, {0, 0, 0, 0}, false},
          }) {
         SCOPED_TRACE(c.model.toStdString());
         seen = {};
@@ -62,6 +69,7 @@ TEST_F(DictationEngineTest, StartLaunchesTheWarmUpsTheModelNeeds)
         m_modes.mode.diarize = c.diarize;
         m_modes.mode.realtimeOutput = c.realtime;
         m_modes.cloudDisabled = c.cloudDisabled;
+        accountStored = c.account;
         startRecording();
         settle();
         seen.conformerLoads = m_models.conformerLoads - loadsBefore;

@@ -87,7 +87,7 @@ public:
         delivered.push_back(text);
         return true;
     }
-    void reportFailure(const QString& reason) override { failures.push_back(reason); }
+    void reportFailure(std::exception_ptr error) override { failures.push_back(describeFailure(error)); }
     void postProgress(int percent) override { progress.push_back(percent); }
     qint64 nowMs() const override { return now; }
 

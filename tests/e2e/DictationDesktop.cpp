@@ -2,6 +2,7 @@
 
 #include "ProcessGroup.h"
 #include "support/PipeSourceFeeder.h"
+#include "support/XEmbedTrayOwner.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -131,8 +132,9 @@ QString DictationDesktop::start()
     m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
 
-    for (auto step : {&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
-                      &DictationDesktop::startBuses, &DictationDesktop::startSoundServer}) {
+    for (auto step :
+         {&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager, &DictationDesktop::startTray,
+          &DictationDesktop::startBuses, &DictationDesktop::startSoundServer}) {
         const QString error = (this->*step)();
         if (!error.isEmpty()) {
             stop();
@@ -142,9 +144,18 @@ QString DictationDesktop::start()
     return {};
 }
 
+QString DictationDesktop::startTray()
+{
+    // A desktop with a panel: the application lives in its tray and opens
+    // no window of its own at launch.
+    m_tray = std::make_unique<XEmbedTrayOwner>(m_display);
+    return m_tray->ownsTray() ? QString() : QStringLiteral("the tray selection could not be taken");
+}
+
 QList<qint64> DictationDesktop::stop()
 {
     m_microphone.reset();
+    m_tray.reset();
     QList<qint64> groups;
     // Later processes lean on earlier ones: end them first.
     for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {

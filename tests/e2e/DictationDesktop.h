@@ -12,6 +12,7 @@
 namespace velm::test {
 
 class PipeSourceFeeder;
+class XEmbedTrayOwner;
 
 /// A whole private desktop for one test: temporary HOME and XDG folders,
 /// Xvfb with a window manager, a session bus with the AT-SPI bus on it, and a
@@ -60,12 +61,14 @@ private:
     QString startWindowManager();
     QString startBuses();
     QString startSoundServer();
+    QString startTray();
 
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<PipeSourceFeeder> m_microphone;
+    std::unique_ptr<XEmbedTrayOwner> m_tray;
 };
 
 } // namespace velm::test

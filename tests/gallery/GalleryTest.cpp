@@ -123,3 +123,27 @@ TEST_F(GalleryTest, StatesLookDifferent)
         EXPECT_NE(find(*light, "glass-icon-button", state)->image, find(*light, "glass-icon-button", "rest")->image)
             << state;
 }
+
+TEST_F(GalleryTest, TheTrayIconStandsOutOnLightAndDarkPanelsInEveryState)
+{
+    const char* states[] = {"loading", "ready", "ready3", "recording", "working", "complete"};
+    for (const auto* shots : {light, dark}) {
+        for (const char* state : states) {
+            const Shot* shot = find(*shots, "tray-icon", state);
+            ASSERT_TRUE(shot) << state;
+            const QImage image = shot->image;
+            // The 22-point icon's middle row (scale 2); its strongest contrast
+            // against the panel must be plain to see, on either panel.
+            const int background = lightness(image, QPoint(1, 1));
+            int contrast = 0;
+            for (int x = 2 * 30; x < 2 * 52; ++x)
+                contrast = std::max(contrast, std::abs(lightness(image, QPoint(x, image.height() / 2)) - background));
+            EXPECT_GE(contrast, 120) << shot->fileName().toStdString();
+        }
+    }
+    for (const char* state : states) {
+        if (std::string_view(state) == "ready")
+            continue;
+        EXPECT_NE(find(*light, "tray-icon", state)->image, find(*light, "tray-icon", "ready")->image) << state;
+    }
+}

@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "shell/QtStatusTrayView.h"
 #include "ui/kit/BackdropBlur.h"
 #include "ui/kit/BlurFadeEffect.h"
 #include "ui/kit/CardBackground.h"
@@ -149,6 +150,26 @@ protected:
             p.drawText(row.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(titles[i]));
         }
     }
+};
+
+/// A tray image at 16, 22 and 32 points side by side.
+class TrayIconSample : public QWidget {
+public:
+    explicit TrayIconSample(QIcon icon) : m_icon(std::move(icon)) { setFixedSize(96, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        int x = 6;
+        for (const int size : {16, 22, 32}) {
+            m_icon.paint(&p, QRect(x, (height() - size) / 2, size, size));
+            x += size + 8;
+        }
+    }
+
+private:
+    QIcon m_icon;
 };
 
 QImage render(QWidget& widget, ColorScheme scheme, qreal scale, double* milliseconds)
@@ -463,6 +484,12 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("progressive-blur", "rest", window);
     }
     renderContentViews(scheme, shoot);
+    for (const char* asset :
+         {"IconLoading", "IconReady", "IconReady3", "IconRecording", "IconWorking", "IconComplete"}) {
+        // The tray image at the sizes panels use, on this appearance's panel colour.
+        TrayIconSample tray(QtStatusTrayView::drawnIcon(QString::fromLatin1(asset)));
+        shoot("tray-icon", QString::fromLatin1(asset).mid(4).toLower(), tray);
+    }
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -59,6 +59,17 @@ TEST_F(ModeManagerActive, VelmModeIsAdjustedWithoutTouchingItsFile)
     EXPECT_TRUE(modes().readModeFile("smart")->useSystemAudio);
 }
 
+TEST_F(ModeManagerActive, SpeakerSeparationIsNotOfferedAndAStoredRequestIsKept)
+{
+    ASSERT_FALSE(ModeManager::speakerSeparationOffered());
+    Mode synced = modeNamed("interview");
+    synced.diarize = true;
+    writeMode(synced);
+    defaults.setValue("activeModeKey", "interview");
+    EXPECT_FALSE(modes().activeMode().diarize) << "a dictation would claim separated speakers";
+    EXPECT_TRUE(modes().readModeFile("interview")->diarize) << "the synced file loses its setting";
+}
+
 TEST_F(ModeManagerActive, AutocapitalisationFollowsTone)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "ModesFixture.h"
 
+#include "catalog/EngineSupport.h"
 #include "util/UserDefaults.h"
 
 #include <sys/stat.h>
@@ -34,6 +35,43 @@ TEST_F(ModeManagerFiles, FirstLaunchWithoutCloudModelsMakesNoProMode)
     policy.cloudModelsEnabled = false;
     modes().loadModes();
     EXPECT_EQ(modeFileNames(), QStringList{"default.json"});
+}
+
+/// A new user without the product's account: nothing defaults to its service.
+class ModeManagerFirstRun : public ModesFixture {
+protected:
+    ModeManagerFirstRun() { accountStored = false; }
+    ~ModeManagerFirstRun() override { setWhisperEngineAvailable(m_whisperBuilt); }
+    bool m_whisperBuilt = whisperEngineAvailable();
+
+    void expectFirstRun(const QString& voiceModelID)
+    {
+        modes().loadModes();
+        EXPECT_EQ(modeFileNames(), QStringList{"default.json"}) << "no mode of the product's service";
+        EXPECT_EQ(modes().activeModeKey(), "default");
+        EXPECT_EQ(modes().activeMode().voiceModelID, voiceModelID);
+        EXPECT_TRUE(modes().activeMode().languageModelID.isEmpty());
+        EXPECT_FALSE(modes().productServiceAvailable());
+        const Mode meeting = modes().ensureSystemMode(ModeType::meeting);
+        EXPECT_NE(meeting.voiceModelID, QStringLiteral("kv-4"));
+        EXPECT_NE(modes().makeNewMode(ModeType::voice).voiceModelID, QStringLiteral("kv-4"));
+    }
+};
+
+TEST_F(ModeManagerFirstRun, WithWhisperTheFirstModeUsesTheLocalWhisperModel)
+{
+    setWhisperEngineAvailable(true);
+    expectFirstRun(QStringLiteral("base"));
+    const auto base = models->voiceModel(QStringLiteral("base"));
+    ASSERT_TRUE(base && base->hostURL);
+    EXPECT_EQ(*base->hostURL,
+              QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-base.bin"));
+}
+
+TEST_F(ModeManagerFirstRun, WithoutWhisperTheFirstModeHasNoVoiceModel)
+{
+    setWhisperEngineAvailable(false);
+    expectFirstRun(QString());
 }
 
 TEST_F(ModeManagerFiles, OnlyMeetingModesGetAFirstModeFromLoadNotReload)

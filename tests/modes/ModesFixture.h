@@ -113,11 +113,15 @@ protected:
                 .meetingRecordingCount = [this] { return meetingCount; },
                 .preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; },
                 .ensureLocalSpeechRunner = [this] { ++runnerEnsured; },
+                .productAccountStored = [this] { return accountStored; },
             };
             m_modes = std::make_unique<ModeManager>(std::move(dependencies));
         }
         return *m_modes;
     }
+
+    /// Whether the product's account key counts as stored.
+    bool accountStored = true;
 
     void recreateModes() { m_modes.reset(); }
 

@@ -52,6 +52,8 @@ bool DBusMockBus::startMock(const QString& templateName, const QString& service,
         arguments << QStringLiteral("--template") << templateName;
         if (templateName == QLatin1String("logind"))
             name = QStringLiteral("org.freedesktop.login1");
+        else if (templateName == QLatin1String("notification_daemon"))
+            name = QStringLiteral("org.freedesktop.Notifications");
     } else {
         arguments << service << path << interface;
     }

@@ -143,9 +143,31 @@ TEST(Updates, ChannelsAndRolloutGroup)
     EXPECT_EQ(updater.allowedChannels(), QSet<QString>{QStringLiteral("beta")});
     EXPECT_EQ(UpdaterManager::rolloutGroup(QStringLiteral("abc")), 0);
     EXPECT_EQ(UpdaterManager::rolloutGroup(QStringLiteral("abd")), 1);
+    defaults->setValue(QString::fromLatin1(UpdaterManager::kUpdateFeedURLKey),
+                       QStringLiteral("https://updates.example.org/feed.json"));
     EXPECT_EQ(QUrlQuery(updater.feedRequestURL()).queryItemValue(QStringLiteral("rollout_group")), QStringLiteral("0"));
-    EXPECT_EQ(updater.feedRequestURL().host(), QStringLiteral("updates.velmorandine.invalid"));
-    EXPECT_EQ(updater.checkForUpdatesMenuItem().identifier, QStringLiteral("status.menu.checkForUpdates"));
+    EXPECT_EQ(updater.feedRequestURL().host(), QStringLiteral("updates.example.org"));
+    ASSERT_TRUE(updater.checkForUpdatesMenuItem());
+    EXPECT_EQ(updater.checkForUpdatesMenuItem()->identifier, QStringLiteral("status.menu.checkForUpdates"));
+}
+
+TEST(Updates, WithoutAFeedNoCheckIsOfferedAndNothingIsAsked)
+{
+    test::LoopbackHttpServer server;
+    ASSERT_TRUE(server.listen());
+    auto defaults = memoryDefaults();
+    HttpClient http;
+    UpdaterManager updater(http, *defaults, QStringLiteral("1.2.0"), QStringLiteral("abc"));
+    for (const QString& feed : {QString(), QStringLiteral("   "), QStringLiteral("not a feed")}) {
+        SCOPED_TRACE(feed.toStdString());
+        defaults->setValue(QString::fromLatin1(UpdaterManager::kUpdateFeedURLKey), feed);
+        EXPECT_FALSE(updater.isFeedConfigured());
+        EXPECT_FALSE(updater.checkForUpdatesMenuItem()) << "a check that can only fail is offered";
+        const UpdateCheckResult result = await(updater.checkForUpdates());
+        EXPECT_EQ(result.status, UpdateCheckResult::Status::failed);
+        EXPECT_FALSE(result.failure.isEmpty());
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST(Updates, FeedFromALoopbackPeer)

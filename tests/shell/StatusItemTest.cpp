@@ -143,6 +143,17 @@ TEST(StatusMenu, ItemsForOneModeAndForSeveral)
     EXPECT_EQ(icons, (QStringList{"mic.fill", "envelope.fill", "star"}));
 }
 
+TEST(StatusMenu, NoUpdateItemWithoutAFeed)
+{
+    FakeModes modes;
+    modes.list = {mode("voice", ModeType::voice)};
+    FakeDevices devices;
+    const StatusMenuModel model{modes, devices, QStringLiteral("0.1.0"), std::nullopt};
+    const QStringList items = identifiers(model.menuItems());
+    EXPECT_FALSE(items.contains(QStringLiteral("status.menu.checkForUpdates")));
+    EXPECT_EQ(items.mid(items.size() - 2), (QStringList{"status.menu.version", "status.menu.quit"}));
+}
+
 TEST(StatusMenu, InputDeviceChecksAndImages)
 {
     Fixture f;

@@ -1,0 +1,59 @@
+#include "app/DictationFailure.h"
+
+#include "dictation/TranscriptionRunPorts.h"
+#include "transcription/TranscriptionError.h"
+#include "util/http/HttpError.h"
+
+#include <QCoreApplication>
+
+namespace velm {
+
+namespace {
+
+bool isUnreachable(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const HttpError& failure) {
+        return failure.code() != HttpError::cancelled;
+    } catch (const TranscriptionError& failure) {
+        return failure.kind() == TranscriptionError::Kind::timeoutError ||
+               failure.kind() == TranscriptionError::Kind::networkError;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString text(const char* english)
+{
+    return QCoreApplication::translate("DictationFailure", english);
+}
+
+} // namespace
+
+DictationFailure DictationFailure::fromError(std::exception_ptr error, bool speechEngineChosen)
+{
+    DictationFailure failure;
+    if (!speechEngineChosen) {
+        failure.kind = Kind::noSpeechEngine;
+        return failure;
+    }
+    failure.kind = isUnreachable(error) ? Kind::engineUnreachable : Kind::engineFailed;
+    failure.detail = describeFailure(error);
+    return failure;
+}
+
+QString DictationFailure::reason() const
+{
+    switch (kind) {
+    case Kind::noSpeechEngine:
+        return text("No speech engine chosen. Choose one in the settings: a cloud provider with your own key, or "
+                    "a speech server of your own.");
+    case Kind::engineUnreachable: return text("Could not reach the speech engine: %1").arg(detail);
+    case Kind::engineFailed: return text("The speech engine failed: %1").arg(detail);
+    }
+    return detail;
+}
+
+} // namespace velm
