@@ -1,5 +1,7 @@
 #include "ViewGallery.h"
 
+#include "ContentViewsGallery.h"
+
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/kit/BackdropBlur.h"
 #include "ui/kit/BlurFadeEffect.h"
@@ -462,6 +464,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         strip->refreshBackdrop();
         shoot("progressive-blur", "rest", window);
     }
+    shootContentViews(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }
