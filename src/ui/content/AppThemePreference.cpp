@@ -2,12 +2,19 @@
 
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
 
 namespace velm {
 
 AppThemePreference& AppThemePreference::shared()
 {
-    static AppThemePreference* preference = new AppThemePreference;
+    // Until the composition root attaches its own, follow the application's
+    // bus, on which the appearance service posts, and its stored preference.
+    static AppThemePreference* preference = [] {
+        auto* made = new AppThemePreference;
+        made->detach();
+        return made;
+    }();
     return *preference;
 }
 
@@ -18,7 +25,8 @@ AppTheme AppThemePreference::current() const
 
 void AppThemePreference::attach(NotificationCenter& bus, std::function<AppTheme()> reader)
 {
-    detach();
+    if (m_bus)
+        m_bus->removeObserver(m_observer);
     m_reader = std::move(reader);
     m_bus = &bus;
     m_observer = bus.addObserver(QString(notifications::appThemeDidChange), &bus,
@@ -31,7 +39,10 @@ void AppThemePreference::detach()
         m_bus->removeObserver(m_observer);
     m_bus = nullptr;
     m_observer = 0;
-    m_reader = nullptr;
+    attach(NotificationCenter::defaultCenter(), [] {
+        const QString raw = UserDefaults::standard().stringValue(QString::fromLatin1(kAppThemeKey));
+        return appThemeFromRawValue(raw).value_or(AppTheme::system);
+    });
 }
 
 } // namespace velm

@@ -11,9 +11,10 @@
 namespace velm {
 
 /// The stored "appTheme" preference as the views see it: read afresh on
-/// each call, with a signal each time "AppTheme.didChange" is posted. The
-/// composition root attaches the appearance service's reader and the bus;
-/// until then the preference is "system". Main thread only.
+/// each call, with a signal each time "AppTheme.didChange" is posted. It
+/// follows the application's notification bus and standard user defaults,
+/// where the appearance service posts and stores; an owner (or a test) may
+/// attach another bus and reader. Main thread only.
 class AppThemePreference : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     /// Follows `bus` and reads the preference through `reader`; replaces an
     /// earlier attachment.
     void attach(NotificationCenter& bus, std::function<AppTheme()> reader);
+    /// Back to the application's bus and standard user defaults.
     void detach();
 
 signals:

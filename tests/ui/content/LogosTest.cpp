@@ -6,6 +6,7 @@
 #include "ui/content/ProviderLogoTable.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
 
 #include <QImage>
 #include <QPalette>
@@ -233,4 +234,19 @@ TEST(Logos, ClicksPassThrough)
         EXPECT_EQ(host.childAt(x + 20, 20), nullptr);
         x += 45;
     }
+}
+
+TEST(Logos, PreferenceFollowsTheApplicationBusAndDefaults)
+{
+    // What the appearance service does when the user picks a theme: store
+    // "appTheme" in the standard defaults and post on the application's bus.
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    UserDefaults::setStandard(&defaults);
+    AppThemePreference::shared().detach();
+    IntelligenceLogo logo(IntelligenceProvider::openai(), 6, false, true, 0.75);
+    EXPECT_EQ(logo.appTheme(), AppTheme::system);
+    defaults.setValue(QString::fromLatin1(kAppThemeKey), QStringLiteral("dark"));
+    NotificationCenter::defaultCenter().post(QString(notifications::appThemeDidChange));
+    EXPECT_EQ(logo.appTheme(), AppTheme::dark);
+    UserDefaults::setStandard(nullptr);
 }
