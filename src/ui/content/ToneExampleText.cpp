@@ -63,6 +63,15 @@ void ToneExampleText::setText(const QString& text)
     m_enterAnimation->stop();
     m_tintAnimation->stop();
     m_words = std::move(diff.words);
+    // The new characters' sharp glyphs are drawn now, so that the frames
+    // of the entrance only blur them.
+    const qreal scale = devicePixelRatioF();
+    for (const Word& word : m_words) {
+        for (const CharItem& item : word.chars) {
+            if (item.isNew)
+                sharpGlyph(item.text, scale);
+        }
+    }
     m_charEnter = 0;
     m_changeRatio = diff.changeRatio;
     m_tintSettled = 0;
@@ -175,10 +184,9 @@ int ToneExampleText::heightForWidth(int width) const
     return int(std::ceil(layoutFor(qreal(width)).size.height()));
 }
 
-QImage ToneExampleText::blurredGlyph(const QString& text, qreal blurPoints, qreal scale) const
+QImage ToneExampleText::sharpGlyph(const QString& text, qreal scale) const
 {
-    const qreal level = std::round(blurPoints / kBlurStep) * kBlurStep;
-    const QString key = text + QLatin1Char('|') + QString::number(level) + QLatin1Char('|') + QString::number(scale);
+    const QString key = text + QLatin1String("|s|") + QString::number(scale);
     if (auto found = m_glyphs.constFind(key); found != m_glyphs.constEnd())
         return *found;
     const QFontMetricsF metrics(m_font);
@@ -195,9 +203,21 @@ QImage ToneExampleText::blurredGlyph(const QString& text, qreal blurPoints, qrea
         p.setPen(Qt::white);
         p.drawText(QPointF(pad / scale, pad / scale + metrics.ascent()), text);
     }
-    glyph = glyphBlurred(glyph, level * scale);
+    m_glyphs.insert(key, glyph);
+    return glyph;
+}
+
+QImage ToneExampleText::blurredGlyph(const QString& text, qreal blurPoints, qreal scale) const
+{
+    const qreal level = std::round(blurPoints / kBlurStep) * kBlurStep;
+    if (level <= 0)
+        return sharpGlyph(text, scale);
+    const QString key = text + QLatin1Char('|') + QString::number(level) + QLatin1Char('|') + QString::number(scale);
+    if (auto found = m_glyphs.constFind(key); found != m_glyphs.constEnd())
+        return *found;
     if (m_glyphs.size() > 4096)
         m_glyphs.clear();
+    const QImage glyph = glyphBlurred(sharpGlyph(text, scale), level * scale);
     m_glyphs.insert(key, glyph);
     return glyph;
 }

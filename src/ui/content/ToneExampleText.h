@@ -74,6 +74,7 @@ private:
     void playEnterAnimation(quint64 generation);
     qreal charAdvance(const QString& text) const;
     qreal naturalWordWidth(const Word& word) const;
+    QImage sharpGlyph(const QString& text, qreal scale) const;
     QImage blurredGlyph(const QString& text, qreal blurPoints, qreal scale) const;
 
     QString m_text;

@@ -156,6 +156,8 @@ void toneControls()
         timer.start();
         text.render(&image);
         frames.push_back(timer.nsecsElapsed() / 1e6);
+        if (qEnvironmentVariableIsSet("VELM_BENCH_FRAMES"))
+            std::printf("  frame at %d ms: %.3f ms\n", ms, frames.back());
     }
     std::sort(frames.begin(), frames.end());
     report("example text frame, 60 entering, 2x (median)", frames[frames.size() / 2], 3);
