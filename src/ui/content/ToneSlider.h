@@ -42,7 +42,8 @@ public:
     ~ToneSlider() override;
 
     int selectedIndex() const { return m_selectedIndex; }
-    /// From the owner: no signal, no animation; the knob jumps.
+    /// From the owner: clamped to the stops; the knob jumps there without
+    /// an animation. A change is signalled like any other.
     void setSelectedIndex(int index);
     bool isDragging() const { return m_isDragging; }
     qreal overshoot() const { return m_overshoot; }
@@ -93,7 +94,7 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    /// The user chose another stop (drag, click or accessibility).
+    /// The selected stop changed (drag, click, accessibility or owner).
     void selectedIndexChanged(int index);
     void isDraggingChanged(bool dragging);
     /// The rubber-band pull: negative past the start, positive past the end.
