@@ -147,3 +147,32 @@ TEST_F(GalleryTest, TheTrayIconStandsOutOnLightAndDarkPanelsInEveryState)
         EXPECT_NE(find(*light, "tray-icon", state)->image, find(*light, "tray-icon", "ready")->image) << state;
     }
 }
+
+TEST_F(GalleryTest, ContentViewsArePictured)
+{
+    const std::pair<const char*, const char*> states[] = {
+        {"provider-logos", "rest"},
+        {"logo-variants", "rest"},
+        {"k4-logo", "graphite"},
+        {"download-logo", "progress"},
+        {"app-icon", "found"},
+        {"app-icon", "generic"},
+        {"app-icon-row", "rest"},
+        {"tone-slider", "stop-0"},
+        {"tone-slider", "stop-4"},
+        {"tone-slider", "pressed"},
+        {"tone-slider", "stretched"},
+        {"tone-slider", "overshoot-leading"},
+        {"tone-slider", "overshoot-trailing"},
+        {"example-text", "rest"},
+        {"example-text", "word-change"},
+        {"example-text", "punctuation-change"},
+    };
+    for (const auto* shots : {light, dark}) {
+        for (auto [component, state] : states)
+            EXPECT_NE(find(*shots, component, state), nullptr) << component << " " << state;
+        // The second tile of the provider grid is OpenAI's, in its brand green.
+        const QImage logos = find(*shots, "provider-logos", "rest")->image;
+        EXPECT_EQ(logos.pixelColor((8 + 36 + 14) * 2, (8 + 1) * 2).rgb(), QColor(0x10, 0xA3, 0x7F).rgb());
+    }
+}

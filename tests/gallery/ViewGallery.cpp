@@ -1,5 +1,7 @@
 #include "ViewGallery.h"
 
+#include "ContentViewsGallery.h"
+
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
 #include "ui/kit/BackdropBlur.h"
@@ -490,6 +492,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         TrayIconSample tray(QtStatusTrayView::drawnIcon(QString::fromLatin1(asset)));
         shoot("tray-icon", QString::fromLatin1(asset).mid(4).toLower(), tray);
     }
+    shootContentViews(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

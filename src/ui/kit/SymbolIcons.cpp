@@ -27,6 +27,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bolt.fill"), QStringLiteral("filled-bolt")},
         {QStringLiteral("info.circle"), QStringLiteral("outline-info-circle")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("outline-help-circle")},
+        {QStringLiteral("lock.fill"), QStringLiteral("filled-lock")},
+        {QStringLiteral("compass.drawing"), QStringLiteral("outline-geometry")},
+        {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
     };
     return names;
 }
