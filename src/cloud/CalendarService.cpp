@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace velm {
 
@@ -147,7 +148,9 @@ QCoro::Task<std::optional<std::vector<CalendarEvent>>> CalendarService::readEven
     if (!m_c.organizationAllows() || !hasFullAccess())
         co_return std::vector<CalendarEvent>{};
     if (m_reading) {
-        logMessage(QStringLiteral("[Calendar] the previous calendar read is still running; this check is skipped"));
+        // One more check follows the running read, so a calendar change is not lost.
+        m_checkAgain = true;
+        logMessage(QStringLiteral("[Calendar] the previous calendar read is still running; this check waits for it"));
         co_return std::nullopt;
     }
     m_reading = true;
@@ -168,8 +171,11 @@ QCoro::Task<std::optional<std::vector<CalendarEvent>>> CalendarService::readEven
             failure = std::current_exception();
         }
         // Only the read's end, not its time limit, lets the next one start.
-        if (self)
-            self->m_reading = false;
+        if (CalendarService* service = self.data()) {
+            service->m_reading = false;
+            if (std::exchange(service->m_checkAgain, false))
+                QTimer::singleShot(0, service, [service] { service->checkForNudge(); });
+        }
         if (failure)
             std::rethrow_exception(failure);
         co_return events;

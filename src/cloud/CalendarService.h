@@ -67,7 +67,7 @@ public:
 
     /// One nudge check; the poll timer and calendar changes run it. The
     /// store is read on the worker; a check that finds the previous read
-    /// still running skips its turn.
+    /// still running is made once more after it.
     QCoro::Task<void> checkForNudge();
 
 private:
@@ -86,6 +86,7 @@ private:
     /// Cancels the read on the worker (at its limit, or when the service goes).
     std::shared_ptr<std::stop_source> m_readStop;
     bool m_reading = false;
+    bool m_checkAgain = false; ///< A check came while the read ran.
     /// Declared last: destroyed first, it waits for the (cancelled) read.
     std::unique_ptr<SerialExecutor> m_reader;
 };

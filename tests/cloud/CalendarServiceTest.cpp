@@ -185,17 +185,17 @@ TEST_F(CalendarServiceTest, AReadPastTheLimitIsCancelledAndNotStackedUp)
     EXPECT_TRUE(nudged.isEmpty());
     EXPECT_EQ(log.linesContaining(QStringLiteral("[Calendar] the calendar did not answer within 0.2 s")).size(), 1);
 
-    // The stuck read is still on the worker: the next check does not queue another.
+    // The stuck read is still on the worker: further checks do not queue
+    // reads behind it; one check follows once it ends.
     QCoro::waitFor(limited.checkForNudge());
-    EXPECT_EQ(store.fetches, 1);
-    EXPECT_EQ(log.linesContaining(QStringLiteral("previous calendar read is still running")).size(), 1);
+    QCoro::waitFor(limited.checkForNudge());
+    EXPECT_EQ(store.fetches.load(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("previous calendar read is still running")).size(), 2);
 
     hang = false;
-    ASSERT_TRUE(test::waitUntil([&] {
-        QCoro::waitFor(limited.checkForNudge());
-        return !nudged.isEmpty();
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return !nudged.isEmpty(); }));
     EXPECT_EQ(nudged, QStringList{QStringLiteral("soon@2026-03-02T09:00:30Z")});
+    EXPECT_EQ(store.fetches.load(), 2);
 }
 
 TEST_F(CalendarServiceTest, MeetingEventIsTheNearestAndIsCachedForThirtySeconds)
