@@ -99,7 +99,7 @@ void ApplicationDelegate::buildServices()
     identity.deviceIdentifier = s.deviceIdentifier.vendorIdentifier();
     s.api = std::make_unique<APIManager>(s.http, s.secureStore, s.defaults, identity);
     // The vault is read at launch; until then every reader sees no account.
-    s.vault = std::make_unique<Vault>(s.secureStore);
+    s.vault = std::make_unique<Vault>(s.secureStore, s.defaults);
     s.account = std::make_unique<AccountManager>(s.http, *s.api, *s.vault, s.defaults, identity.deviceIdentifier);
     s.k4 = std::make_unique<K4Cloud>(s.defaults, s.http, *s.account, K4CloudHosts::fromCatalogHosts());
     {

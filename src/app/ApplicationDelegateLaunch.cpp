@@ -151,8 +151,10 @@ void ApplicationDelegate::startCalendar()
     Vault& vault = *s.vault;
     CalendarService::Collaborators collaborators{*s.calendarStore, s.defaults};
     collaborators.organizationAllows = [&vault] {
-        const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy();
-        return !policy || policy->recordSystemAudioEnabled;
+        if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
+            return policy->recordSystemAudioEnabled;
+        // A policy this machine keeps but cannot read now allows nothing.
+        return !vault.organizationPolicyUnreadable();
     };
     s.calendar = std::make_unique<CalendarService>(collaborators);
     // No meeting detection in this build takes the nudges yet.

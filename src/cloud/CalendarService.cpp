@@ -1,12 +1,15 @@
 #include "cloud/CalendarService.h"
 
 #include "util/Logger.h"
+#include "util/SerialExecutor.h"
+#include "util/Timeout.h"
 #include "util/UserDefaults.h"
 
 #include <QPointer>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace velm {
 
@@ -20,16 +23,31 @@ QString secondsText(double seconds)
 {
     return QString::number(double(qint64(seconds)), 'g', 17);
 }
+
+std::vector<CalendarEvent> convertedEvents(const std::vector<CalendarStoreEvent>& stored)
+{
+    std::vector<CalendarEvent> result;
+    for (const CalendarStoreEvent& event : stored)
+        if (auto converted = CalendarEvent::makeEvent(event))
+            result.push_back(std::move(*converted));
+    return result;
+}
 } // namespace
 
 CalendarService::CalendarService(Collaborators collaborators, QObject* parent)
-    : QObject(parent), m_c(std::move(collaborators))
+    : QObject(parent), m_c(std::move(collaborators)),
+      m_reader(std::make_unique<SerialExecutor>(QStringLiteral("calendar-signal")))
 {
     m_pollTimer.setInterval(kPollIntervalMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, &CalendarService::checkForNudge);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { checkForNudge(); });
 }
 
-CalendarService::~CalendarService() = default;
+CalendarService::~CalendarService()
+{
+    // A read still on the worker is cancelled; the worker's end waits for it.
+    if (m_readStop)
+        m_readStop->request_stop();
+}
 
 QString CalendarService::authorizationStatusName(CalendarStore::AuthorizationStatus status)
 {
@@ -66,7 +84,7 @@ void CalendarService::startPolling()
 {
     if (!m_pollTimer.isActive()) {
         m_pollTimer.start();
-        QTimer::singleShot(0, this, &CalendarService::checkForNudge); // the first check runs at once
+        QTimer::singleShot(0, this, [this] { checkForNudge(); }); // the first check runs at once
     }
     if (!m_storeChangeObserver)
         m_storeChangeObserver = connect(&m_c.store, &CalendarStore::changed, this, [this] {
@@ -125,10 +143,65 @@ QCoro::Task<bool> CalendarService::requestAccess()
     co_return false;
 }
 
-void CalendarService::checkForNudge()
+QCoro::Task<std::optional<std::vector<CalendarEvent>>> CalendarService::readEvents(QDateTime from, QDateTime to)
+{
+    if (!m_c.organizationAllows() || !hasFullAccess())
+        co_return std::vector<CalendarEvent>{};
+    if (m_reading) {
+        // One more check follows the running read, so a calendar change is not lost.
+        m_checkAgain = true;
+        logMessage(QStringLiteral("[Calendar] the previous calendar read is still running; this check waits for it"));
+        co_return std::nullopt;
+    }
+    m_reading = true;
+    QPointer<CalendarService> self(this);
+    auto stop = std::make_shared<std::stop_source>();
+    m_readStop = stop;
+    const double limit = m_c.readLimitSeconds;
+    auto read = [self, store = &m_c.store, reader = m_reader.get(), stop, from,
+                 to](std::stop_token limitReached) -> QCoro::Task<std::vector<CalendarEvent>> {
+        std::stop_callback cancelAtLimit(limitReached, [stop] { stop->request_stop(); });
+        auto job = reader->run(
+            [store, token = stop->get_token(), from, to] { return convertedEvents(store->events(from, to, token)); });
+        std::vector<CalendarEvent> events;
+        std::exception_ptr failure;
+        try {
+            events = co_await job;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Only the read's end, not its time limit, lets the next one start.
+        if (CalendarService* service = self.data()) {
+            service->m_reading = false;
+            if (std::exchange(service->m_checkAgain, false))
+                QTimer::singleShot(0, service, [service] { service->checkForNudge(); });
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return events;
+    };
+    std::optional<std::vector<CalendarEvent>> events;
+    try {
+        auto limited = runWithTimeout(limit, std::move(read));
+        events = co_await limited;
+    } catch (const TimeoutError&) {
+        logErrorMessage(
+            QStringLiteral("[Calendar] the calendar did not answer within %1 s; the read is cancelled").arg(limit));
+    } catch (const std::exception& error) {
+        logError(QStringLiteral("[Calendar] reading the calendar failed"), error);
+    } catch (...) {
+        logErrorMessage(QStringLiteral("[Calendar] reading the calendar failed"));
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return events;
+}
+
+QCoro::Task<void> CalendarService::checkForNudge()
 {
     if (!m_c.organizationAllows())
-        return;
+        co_return;
+    QPointer<CalendarService> self(this);
     const QDateTime now = m_c.now();
     double lead = m_c.defaults.doubleValue(QString::fromLatin1(kLeadSecondsKey));
     // A lead too large for the window's arithmetic is as good as "everything ahead": cap it at a year.
@@ -141,8 +214,12 @@ void CalendarService::checkForNudge()
     for (auto it = m_nudgedOccurrences.begin(); it != m_nudgedOccurrences.end();)
         it = it.value() <= now ? m_nudgedOccurrences.erase(it) : std::next(it);
 
+    auto reading = readEvents(windowStart, windowEnd);
+    std::optional<std::vector<CalendarEvent>> read = co_await reading;
+    if (!self || !read)
+        co_return;
     std::vector<CalendarEvent> candidates;
-    for (CalendarEvent& event : events(windowStart, windowEnd))
+    for (CalendarEvent& event : *read)
         if (event.meetingLink)
             candidates.push_back(std::move(event));
     logDebug(QStringLiteral("[Calendar] checkForNudge — lead ") + secondsText(lead) + QStringLiteral("s, ") +
@@ -170,11 +247,7 @@ std::vector<CalendarEvent> CalendarService::events(const QDateTime& from, const 
 {
     if (!m_c.organizationAllows() || !hasFullAccess())
         return {};
-    std::vector<CalendarEvent> result;
-    for (const CalendarStoreEvent& stored : m_c.store.events(from, to))
-        if (auto event = CalendarEvent::makeEvent(stored))
-            result.push_back(std::move(*event));
-    return result;
+    return convertedEvents(m_c.store.events(from, to));
 }
 
 std::optional<CalendarEvent> CalendarService::meetingEvent(const QDateTime& moment)

@@ -3,13 +3,31 @@
 #include "cloud/APIManager.h"
 #include "platform/SecureStore.h"
 #include "util/Logger.h"
+#include "util/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 namespace velm {
 
-Vault::Vault(SecureStore& store) : m_store(store) {}
+Vault::Vault(SecureStore& store, UserDefaults& defaults)
+    : m_store(store), m_defaults(defaults), m_policyStored(defaults.boolValue(QString::fromLatin1(kPolicyStoredKey)))
+{
+}
+
+void Vault::markPolicyStored(bool stored)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_policyStored == stored)
+            return;
+        m_policyStored = stored;
+    }
+    if (stored)
+        m_defaults.setValue(QString::fromLatin1(kPolicyStoredKey), true);
+    else
+        m_defaults.remove(QString::fromLatin1(kPolicyStoredKey));
+}
 
 QString Vault::itemName(VaultItemKind kind)
 {
@@ -38,9 +56,15 @@ QCoro::Task<std::optional<QString>> Vault::read(QString name)
     const SecureStoreRead result = co_await m_store.read(name);
     switch (result.status) {
     case SecureStoreRead::Status::found: {
-        std::lock_guard lock(m_mutex);
-        m_values.insert(name, result.secret);
-        m_missing.remove(name);
+        {
+            std::lock_guard lock(m_mutex);
+            m_values.insert(name, result.secret);
+            m_missing.remove(name);
+        }
+        // A policy that reads well is one this machine keeps (also one
+        // restored with the keyring from another machine).
+        if (name == itemName(VaultItemKind::organization) && decodePolicy(result.secret, nullptr))
+            markPolicyStored(true);
         co_return result.secret;
     }
     case SecureStoreRead::Status::notFound: {
@@ -58,18 +82,26 @@ QCoro::Task<void> Vault::write(QString name, QString value)
 {
     if (!co_await m_store.write(name, value))
         throw VaultError(QStringLiteral("the secure store refused the item"));
-    std::lock_guard lock(m_mutex);
-    m_values.insert(name, value);
-    m_missing.remove(name);
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(name, value);
+        m_missing.remove(name);
+    }
+    if (name == itemName(VaultItemKind::organization))
+        markPolicyStored(true);
 }
 
 QCoro::Task<void> Vault::remove(QString name)
 {
     if (!co_await m_store.remove(name))
         throw VaultError(QStringLiteral("the secure store refused to remove the item"));
-    std::lock_guard lock(m_mutex);
-    m_values.remove(name);
-    m_missing.insert(name);
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.remove(name);
+        m_missing.insert(name);
+    }
+    if (name == itemName(VaultItemKind::organization))
+        markPolicyStored(false);
 }
 
 QCoro::Task<std::optional<QString>> Vault::string(VaultItemKind kind)
@@ -145,12 +177,28 @@ std::optional<OrganizationVaultData> Vault::cachedOrganizationPolicy() const
     return decodePolicy(*json, nullptr);
 }
 
+bool Vault::organizationPolicyUnreadable() const
+{
+    const QString name = itemName(VaultItemKind::organization);
+    std::optional<QString> json;
+    {
+        std::lock_guard lock(m_mutex);
+        // Known to be absent (removed, or not in the store): no policy to keep.
+        if (!m_policyStored || m_missing.contains(name))
+            return false;
+        if (const auto cached = m_values.constFind(name); cached != m_values.cend())
+            json = *cached;
+    }
+    return !json || !decodePolicy(*json, nullptr);
+}
+
 std::optional<bool> Vault::storedCloudModelsEnabled() const
 {
-    const auto policy = cachedOrganizationPolicy();
-    if (!policy)
-        return std::nullopt;
-    return policy->cloudModelsEnabled;
+    if (const auto policy = cachedOrganizationPolicy())
+        return policy->cloudModelsEnabled;
+    if (organizationPolicyUnreadable())
+        return false;
+    return std::nullopt;
 }
 
 std::optional<OrganizationVaultData> Vault::decodePolicy(const QString& json, QString* error)

@@ -15,6 +15,7 @@
 namespace velm {
 
 class SecureStore;
+class UserDefaults;
 
 /// The items the vault holds.
 enum class VaultItemKind { accountKey, organization };
@@ -41,9 +42,18 @@ private:
 /// store failed) they report no item, which every reader treats as "no
 /// account key" and "no organisation". Synchronous readers: any thread.
 /// Everything else: main thread only.
+///
+/// An organisation policy must not be lifted by a store that cannot be read:
+/// once a policy was stored on this machine (a mark in the user defaults
+/// says so), a policy that is not loaded, unreadable or damaged allows no
+/// cloud models until it is read again or removed. A machine that never had
+/// a policy is unaffected, so a locked keyring does not cut ordinary users off.
 class Vault final : public OrganizationPolicySource {
 public:
-    explicit Vault(SecureStore& store);
+    /// The mark: true while this machine keeps an organisation policy.
+    static constexpr auto kPolicyStoredKey = "organizationPolicyStored";
+
+    Vault(SecureStore& store, UserDefaults& defaults);
 
     static QString itemName(VaultItemKind kind);
 
@@ -67,12 +77,21 @@ public:
     std::optional<QString> cachedString(VaultItemKind kind) const;
     /// The cached policy; none when absent, not loaded or no longer decodable.
     std::optional<OrganizationVaultData> cachedOrganizationPolicy() const;
+    /// A policy was stored on this machine but none can be read now (not
+    /// loaded yet, the store failed, or the stored one is damaged): every
+    /// policy gate stays closed. Any thread.
+    bool organizationPolicyUnreadable() const;
+    /// The policy's `cloudModelsEnabled`; false while the policy is unreadable.
     std::optional<bool> storedCloudModelsEnabled() const override;
 
 private:
     static std::optional<OrganizationVaultData> decodePolicy(const QString& json, QString* error);
+    /// Keeps the mark in step with what the store holds. Main thread.
+    void markPolicyStored(bool stored);
 
     SecureStore& m_store;
+    UserDefaults& m_defaults;
+    bool m_policyStored = false; ///< The mark, guarded by m_mutex.
     mutable std::mutex m_mutex;
     QHash<QString, QString> m_values;
     QSet<QString> m_missing;

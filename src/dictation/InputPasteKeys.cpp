@@ -18,9 +18,11 @@ void InputPasteKeys::postPasteKeystroke()
     m_keystrokes.postCommandKeystroke(m_layout.pasteKeyCode());
 }
 
-QCoro::Task<void> InputPasteKeys::typeText(QString text)
+QCoro::Task<bool> InputPasteKeys::typeText(QString text)
 {
-    co_await m_typer.typeText(std::move(text));
+    auto typing = m_typer.typeText(std::move(text), TextTyper::ClipboardRestore::byCaller);
+    const bool wroteClipboard = co_await typing;
+    co_return wroteClipboard;
 }
 
 std::optional<FocusedFieldSnapshot> InputPasteKeys::captureFocusedEditableField()

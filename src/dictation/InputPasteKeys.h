@@ -16,7 +16,7 @@ public:
     InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
                    PasteConfirmation& confirmation);
     void postPasteKeystroke() override;
-    QCoro::Task<void> typeText(QString text) override;
+    QCoro::Task<bool> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) override;
     /// The typer's own wait after a clipboard paste: the target asks for the

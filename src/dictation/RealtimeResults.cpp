@@ -14,10 +14,10 @@ bool RealtimeResults::apply(Source source, const QString& transcript, const QLis
     if (source == Source::elevenLabs) {
         if (isFinal && m_commitsToIgnore > 0) {
             --m_commitsToIgnore;
-            logDebug(QStringLiteral("[ElevenLabs] Ignoring reanchor commit (remaining: %1, segments: %2, text: %3)")
+            logDebug(QStringLiteral("[ElevenLabs] Ignoring reanchor commit (remaining: %1, segments: %2, %3 chars)")
                          .arg(m_commitsToIgnore)
                          .arg(segments.size())
-                         .arg(transcript.right(40)));
+                         .arg(transcript.size()));
             return false;
         }
         if (!isFinal && m_commitsToIgnore > 0)
@@ -77,7 +77,8 @@ void RealtimeResults::lockPreDropText(const QString& provider)
     const QString text = m_text.resultText + m_text.hypothesisWithSeparator();
     if (text.isEmpty())
         return;
-    logMessage(QStringLiteral("[%1] Locking pre-drop text as confirmed: '%2'").arg(provider, text.right(60)));
+    // The dictated text itself stays out of the log (the journal keeps it).
+    logMessage(QStringLiteral("[%1] Locking pre-drop text as confirmed: %2 chars").arg(provider).arg(text.size()));
     // The locked text keeps its segments and timings; the reconnected socket
     // starts its own timeline where the locked audio ended.
     m_lockedSegments.append(m_text.resultTextSegments);

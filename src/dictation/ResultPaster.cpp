@@ -10,17 +10,6 @@
 
 namespace velm {
 
-namespace {
-
-QCoro::Task<void> typeDetached(PasteKeys& keys, QString text, std::function<void()> delivered)
-{
-    co_await keys.typeText(std::move(text));
-    if (delivered)
-        delivered();
-}
-
-} // namespace
-
 ResultPaster::ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::function<PasteSettings()> settings,
                            QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_keys(keys), m_settings(std::move(settings))
@@ -82,7 +71,13 @@ QCoro::Task<void> ResultPaster::paste(Job job)
 
     std::function<void()> delivered = std::exchange(job.delivered, {});
     if (job.simulateKeypresses) {
-        typeDetached(m_keys, job.text, std::exchange(delivered, {}));
+        // The restore is armed only once the typing ended: characters the
+        // layout lacks go through the clipboard, and a restore in between
+        // would paste the user's clipboard into the target.
+        auto typing = m_keys.typeText(job.text);
+        const bool wroteClipboard = co_await typing;
+        if (!job.restore && wroteClipboard && m_clipboard.isOwnChange())
+            m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
         m_keys.postPasteKeystroke();

@@ -37,7 +37,10 @@ public:
     virtual ~PasteKeys() = default;
     /// The paste chord with the key that types "v" in the current layout.
     virtual void postPasteKeystroke() = 0;
-    virtual QCoro::Task<void> typeText(QString text) = 0;
+    /// Types the text; characters the layout lacks may go through the
+    /// clipboard, which the caller puts back (it owns the paste's restore).
+    /// True when the clipboard was written on the way.
+    virtual QCoro::Task<bool> typeText(QString text) = 0;
     virtual std::optional<FocusedFieldSnapshot> captureFocusedEditableField() = 0;
     /// True when the field kept its value and the focus for a quarter second.
     virtual QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) = 0;
@@ -57,8 +60,9 @@ struct PasteSettings {
 
 /// Puts a dictation's text into the focused application: typed or pasted,
 /// with the user's clipboard put back afterwards and a still-pending restore
-/// handed over to the next paste. Pastes run one after another in call order.
-/// Main thread only.
+/// handed over to the next paste. Pastes run one after another in call order;
+/// a typed text ends before the restore is armed, so the paster is the only
+/// one that puts the user's clipboard back. Main thread only.
 class ResultPaster : public QObject {
     Q_OBJECT
 public:

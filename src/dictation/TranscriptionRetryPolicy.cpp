@@ -24,13 +24,15 @@ bool isRetryableTranscriptionError(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const K4TranscriptionNoRetryError&) {
         return false;
-    } catch (const HttpError&) {
-        return true;
+    } catch (const HttpError& e) {
+        // A request that ran into its time limit is not sent again: each
+        // attempt would keep the user waiting the whole limit once more.
+        return !e.isTimeout();
     } catch (const TranscriptionError& e) {
         switch (e.kind()) {
         case TranscriptionError::Kind::networkError:
-        case TranscriptionError::Kind::timeoutError:
         case TranscriptionError::Kind::serverError: return true;
+        case TranscriptionError::Kind::timeoutError: return false;
         default: return retryableByCode(e);
         }
     } catch (const Error& e) {

@@ -4,8 +4,8 @@
 
 namespace velm {
 
-/// Whether a failed transcription is worth another attempt: network and
-/// timeout failures and server errors are; the K4 service's no-retry
+/// Whether a failed transcription is worth another attempt: network
+/// failures and server errors are; time-outs, the K4 service's no-retry
 /// errors, bad responses and the application's own errors are not.
 bool isRetryableTranscriptionError(std::exception_ptr error);
 

@@ -29,7 +29,8 @@ QCoro::Task<TranscriptPiece> transcribeWithWhisperCpp(std::function<WhisperConte
                                                       WhisperRunOptions options)
 {
     const QString prompt = whisperPrompt(options.language, options.fieldText);
-    logDebug(QStringLiteral("Using prompt string %1").arg(prompt));
+    // The prompt holds the focused field's text: only its length is logged.
+    logDebug(QStringLiteral("Using a prompt of %1 chars").arg(prompt.size()));
     if (WhisperContext* whisper = context())
         co_await whisper->fullTranscribe(std::move(samples), whisperLanguageCode(options.language), options.translate,
                                          prompt, options.tokenTimestamps);
@@ -38,8 +39,9 @@ QCoro::Task<TranscriptPiece> transcribeWithWhisperCpp(std::function<WhisperConte
         transcription = co_await whisper->getTranscription(options.tokenTimestamps);
     const auto swapped = vocabulary.swapTerms(transcription.text, transcription.segments, options.vocabulary);
     if (swapped.text != transcription.text) {
-        logDebug(QStringLiteral("[Velmovocab][raw]   \"%1\"").arg(transcription.text));
-        logDebug(QStringLiteral("[Velmovocab][final] \"%1\" (text-only pass)").arg(swapped.text));
+        logDebug(QStringLiteral("[Velmovocab] Text-only pass changed the transcript (%1 -> %2 chars)")
+                     .arg(transcription.text.size())
+                     .arg(swapped.text.size()));
     }
     co_return TranscriptPiece{swapped.text, {swapped.segments.cbegin(), swapped.segments.cend()}};
 }

@@ -31,7 +31,7 @@ TextTyper::TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystroke
 {
 }
 
-QCoro::Task<void> TextTyper::typeText(QString text)
+QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
 {
     Pasteboard& pasteboard = m_ownWrites.pasteboard();
     std::optional<std::vector<PasteboardItem>> saved; // Taken before our first clipboard write.
@@ -42,7 +42,7 @@ QCoro::Task<void> TextTyper::typeText(QString text)
     auto flushPending = [&]() -> QCoro::Task<void> {
         if (pending.isEmpty())
             co_return;
-        if (!saved)
+        if (!saved && restore == ClipboardRestore::byTyper)
             saved = pasteboard.backupItems();
         pastedCharacters += int(pending.size());
         m_ownWrites.writeText(pending, true);
@@ -83,6 +83,7 @@ QCoro::Task<void> TextTyper::typeText(QString text)
         }
     }
     logDebug(QStringLiteral("Typed %1 keys, pasted %2 characters").arg(typedKeys).arg(pastedCharacters));
+    co_return pastedCharacters > 0;
 }
 
 } // namespace velm

@@ -16,11 +16,18 @@ class KeyboardLayout;
 /// produce (alone or with Shift) go as their real keys; a line feed as
 /// Shift+Return; every other character (non-ASCII, tab, control characters)
 /// is inserted through the clipboard with the paste chord, so nothing is
-/// dropped or typed as the wrong key. The user's clipboard is put back
-/// afterwards while it still holds our write. Main thread only; suspends
-/// between keys instead of blocking.
+/// dropped or typed as the wrong key. Unless the caller owns the clipboard's
+/// restore, the clipboard found before the first write is put back afterwards
+/// while it still holds our write. Main thread only; suspends between keys
+/// instead of blocking.
 class TextTyper {
 public:
+    /// Who puts the clipboard back after characters went through it.
+    enum class ClipboardRestore {
+        byTyper,  ///< The typer, to what it found before its first write.
+        byCaller, ///< The caller, which saved the user's clipboard itself.
+    };
+
     struct Timing {
         std::chrono::milliseconds perKey{2};
         /// After a clipboard paste, before the next key or write: the target
@@ -32,7 +39,8 @@ public:
     TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes, ClipboardOwnWrites& ownWrites,
               Timing timing);
 
-    QCoro::Task<void> typeText(QString text);
+    /// True when characters went through the clipboard.
+    QCoro::Task<bool> typeText(QString text, ClipboardRestore restore = ClipboardRestore::byTyper);
 
 private:
     KeyboardLayout& m_layout;

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace velm {
@@ -49,8 +50,11 @@ public:
     virtual QCoro::Task<bool> requestFullAccess() = 0;
     /// Forgets an earlier refusal so that the next request asks again.
     virtual void resetAuthorization() {}
-    /// Every occurrence overlapping [from, to), in the store's order.
-    virtual std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to) const = 0;
+    /// Every occurrence overlapping [from, to), in the store's order. May
+    /// block (a calendar server): callers on the main thread read through a
+    /// worker. A requested `stop` ends the read early with what it has.
+    virtual std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to,
+                                                   std::stop_token stop = {}) const = 0;
 
 signals:
     /// The stored events changed.

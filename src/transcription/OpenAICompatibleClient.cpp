@@ -21,15 +21,25 @@ namespace {
 const QStringList kVerboseJSONModels = {QStringLiteral("whisper-1"), QStringLiteral("whisper-large-v3"),
                                         QStringLiteral("whisper-large-v3-turbo")};
 
-QString jsonText(const QJsonValue& value)
+/// The service's own words from an error answer, made safe to show and log.
+QString serviceErrorMessage(const QJsonValue& error)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
+    constexpr qsizetype kMaxLength = 200;
+    QString message;
+    if (error.isString())
+        message = error.toString();
+    else if (const QJsonValue inner = error.toObject().value(QStringLiteral("message")); inner.isString())
+        message = inner.toString();
+    // Control characters become spaces: a line break must not forge a log line.
+    for (QChar& c : message)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    message = message.simplified();
+    if (message.isEmpty())
+        return QStringLiteral("no reason given");
+    if (message.size() > kMaxLength)
+        message = message.left(kMaxLength) + QChar(0x2026);
+    return message;
 }
 
 float jsonFloat(const QJsonValue& value)
@@ -183,7 +193,13 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
     }
     if (!isJSON || !document.isObject())
         reportAndThrow(TranscriptionError::jsonParsing());
-    auto result = parseAnswer(document.object(), timeOffset);
+    std::pair<QString, QList<RecordingSegment>> result;
+    try {
+        result = parseAnswer(document.object(), timeOffset);
+    } catch (const TranscriptionError& error) {
+        logErrorMessage(QStringLiteral("Unusable transcription answer: ") + error.localizedDescription());
+        reportAndThrow(error);
+    }
     logDebug(QStringLiteral("Transcribed samples took: ") + QString::number(response.elapsedMs) + QStringLiteral("ms"));
     co_return result;
 }
@@ -191,12 +207,24 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
 std::pair<QString, QList<RecordingSegment>> OpenAICompatibleClient::parseAnswer(const QJsonObject& answer,
                                                                                 float timeOffset)
 {
-    const QString text = jsonText(answer.value(QStringLiteral("text")));
+    // Only a string is a transcript: a number or a boolean is no speech,
+    // and an answer without text is a failure the user must hear about.
+    const QJsonValue textValue = answer.value(QStringLiteral("text"));
+    if (!textValue.isString()) {
+        if (answer.contains(QStringLiteral("error")))
+            throw TranscriptionError::answerError(200, serviceErrorMessage(answer.value(QStringLiteral("error"))));
+        throw TranscriptionError::invalidAnswer(textValue.isUndefined() ? QStringLiteral("it has no text")
+                                                                        : QStringLiteral("its text is not a string"));
+    }
+    const QString text = textValue.toString();
     QList<RecordingSegment> segments;
     for (const QJsonValue& value : answer.value(QStringLiteral("segments")).toArray()) {
         const QJsonObject object = value.toObject();
+        const QJsonValue segmentText = object.value(QStringLiteral("text"));
+        if (!segmentText.isString())
+            continue; // A segment without a string text carries nothing to keep.
         RecordingSegment segment;
-        segment.text = jsonText(object.value(QStringLiteral("text")));
+        segment.text = segmentText.toString();
         segment.start = jsonFloat(object.value(QStringLiteral("start"))) + timeOffset;
         segment.end = jsonFloat(object.value(QStringLiteral("end"))) + timeOffset;
         segments.append(segment);

@@ -55,7 +55,9 @@ public:
     /// The language's vocabulary sentence, a space, the words joined by ", ", and ".".
     static QString vocabularyPrompt(const QString& language, const QStringList& words);
 
-    /// Segments and their words from a verbose JSON answer.
+    /// Segments and their words from a verbose JSON answer. Throws a
+    /// TranscriptionError when "text" is not a string (the service's error
+    /// report, when the answer is one).
     static std::pair<QString, QList<RecordingSegment>> parseAnswer(const QJsonObject& answer, float timeOffset);
 
 private:

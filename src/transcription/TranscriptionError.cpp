@@ -26,6 +26,21 @@ TranscriptionError TranscriptionError::jsonParsing()
     return TranscriptionError(Kind::jsonParsingError);
 }
 
+TranscriptionError TranscriptionError::invalidAnswer(QString reason)
+{
+    TranscriptionError error(Kind::jsonParsingError);
+    error.m_detail = std::move(reason);
+    return error;
+}
+
+TranscriptionError TranscriptionError::answerError(int status, QString message)
+{
+    TranscriptionError error(Kind::responseError);
+    error.m_status = status;
+    error.m_detail = std::move(message);
+    return error;
+}
+
 TranscriptionError TranscriptionError::withPartialOutput(VoiceModelStageOutput output) const
 {
     TranscriptionError copy = *this;
@@ -45,10 +60,16 @@ QString TranscriptionError::localizedDescription() const
         }
         return QStringLiteral("Network error");
     }
-    case Kind::responseError: return QStringLiteral("The transcription service answered with status %1").arg(m_status);
+    case Kind::responseError:
+        if (!m_detail.isEmpty())
+            return QStringLiteral("The transcription service reported an error: ") + m_detail;
+        return QStringLiteral("The transcription service answered with status %1").arg(m_status);
     case Kind::serverError: return QStringLiteral("Server error");
     case Kind::timeoutError: return QStringLiteral("The transcription request timed out");
-    case Kind::jsonParsingError: return QStringLiteral("The transcription service sent an unreadable answer");
+    case Kind::jsonParsingError:
+        if (!m_detail.isEmpty())
+            return QStringLiteral("The transcription service sent an unusable answer: ") + m_detail;
+        return QStringLiteral("The transcription service sent an unreadable answer");
     case Kind::unknownError: break;
     }
     return QStringLiteral("Unknown transcription error");

@@ -1,7 +1,10 @@
 #include "transcription/VoiceModelStage.h"
 
+#include "transcription/TranscriptLimits.h"
+
 #include "catalog/EngineSupport.h"
 #include "modes/Language.h"
+#include "transcription/TranscriptLimits.h"
 #include "transcription/VelmovocabCache.h"
 #include "transcription/WhisperContext.h"
 #include "util/CancellationError.h"
@@ -61,6 +64,20 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::transcribe(VoiceModelStageRe
 {
     if (request.samples.empty())
         co_return VoiceModelStageOutput{};
+    const double audioSeconds = double(request.samples.size()) / 16000.0;
+    auto routing = runRoute(std::move(request));
+    VoiceModelStageOutput output = co_await routing;
+    // Whatever the engine: no terminal or reordering controls reach the
+    // focused application, and no answer beyond what the audio can hold is
+    // kept.
+    output.text = withoutControlCharacters(output.text);
+    removeControlCharacters(output.segments);
+    TranscriptLimits::forAudio(audioSeconds).check(output.text, output.segments);
+    co_return output;
+}
+
+QCoro::Task<VoiceModelStageOutput> VoiceModelStage::runRoute(VoiceModelStageRequest request)
+{
     const VoiceModelRoute route = routeFor(request.mode.voiceModelID, request.model);
     switch (route) {
     case VoiceModelRoute::deepgram: {

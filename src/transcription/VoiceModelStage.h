@@ -59,10 +59,13 @@ public:
     static QStringList elevenLabsKeyTerms(const QStringList& vocabulary);
 
     /// Throws the route's error, DomainError("VoiceModelStage", 2) without a
-    /// model, or CancellationError. Main thread.
+    /// model, or CancellationError; a TranscriptionError when the transcript
+    /// is beyond TranscriptLimits. Control characters are dropped from the
+    /// text. Main thread.
     QCoro::Task<VoiceModelStageOutput> transcribe(VoiceModelStageRequest request);
 
 private:
+    QCoro::Task<VoiceModelStageOutput> runRoute(VoiceModelStageRequest request);
     QCoro::Task<VoiceModelStageOutput> runLocal(LocalRunner runner, VoiceModelRoute route,
                                                 const VoiceModelStageRequest& request);
     QCoro::Task<VoiceModelStageOutput> conformer(const VoiceModelStageRequest& request);

@@ -67,7 +67,7 @@ protected:
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     InMemorySecureStore store;
     APIManager api{http, store, defaults, APIManager::Identity{QString::fromLatin1(kDeviceID), {}, {}}};
-    Vault vault{store};
+    Vault vault{store, defaults};
     AccountManager account{http, api, vault, defaults, QString::fromLatin1(kDeviceID)};
     OpenAICompatibleClient openAI{http};
     CloudSpeechHosts hosts;

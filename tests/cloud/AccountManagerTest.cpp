@@ -43,7 +43,7 @@ protected:
         return std::nullopt;
     }
 
-    Vault vault{secureStore};
+    Vault vault{secureStore, defaults};
     AccountManager account{http, api, vault, defaults, QStringLiteral("device-123")};
     int lastStatus = 0;
 };

@@ -7,11 +7,17 @@
 #include "support/TaskOutcome.h"
 #include "util/UserDefaults.h"
 
+#include <QCoroTask>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace velm;
+using namespace std::chrono_literals;
 using Status = CalendarStore::AuthorizationStatus;
 
 namespace {
@@ -52,6 +58,9 @@ protected:
         {store, defaults, [this] { return organizationAllows; }, [this] { ++settingsOpened; }, [this] { return now; }}};
     QStringList nudged;
     bool nudgeTaken = true;
+
+    /// One nudge check to its end.
+    void check() { QCoro::waitFor(service.checkForNudge()); }
 };
 
 } // namespace
@@ -83,20 +92,20 @@ TEST_F(CalendarServiceTest, NudgeWindowAndOncePerOccurrence)
                     meeting(QStringLiteral("running"), -100), meeting(QStringLiteral("old"), -130),
                     meeting(QStringLiteral("nolink"), 10, 1800, false)};
     test::LogCapture log;
-    service.checkForNudge();
+    check();
     EXPECT_EQ(nudged, (QStringList{QStringLiteral("soon@2026-03-02T09:00:45Z"),
                                    QStringLiteral("running@2026-03-02T08:58:20Z")}));
     EXPECT_EQ(log.linesContaining(QStringLiteral("[Calendar] nudging 'soon' — starts in 45s")).size(), 1);
     EXPECT_EQ(log.linesContaining(QStringLiteral("[Calendar] skip 'old' — starts in -130s (outside window)")).size(),
               1);
 
-    service.checkForNudge(); // taken nudges are not offered again
+    check(); // taken nudges are not offered again
     EXPECT_EQ(nudged.size(), 2);
 
     // Two occurrences of a repeating event are separate.
     CalendarStoreEvent next = meeting(QStringLiteral("soon"), 50);
     store.stored.push_back(next);
-    service.checkForNudge();
+    check();
     EXPECT_EQ(nudged.last(), QStringLiteral("soon@2026-03-02T09:00:50Z"));
 }
 
@@ -106,27 +115,87 @@ TEST_F(CalendarServiceTest, RefusedNudgesComeBackAndBadLeadsMeanSixtySeconds)
     nudgeTaken = false;
     for (const double lead : {0.0, -5.0}) {
         defaults.setValue(QString::fromLatin1(CalendarService::kLeadSecondsKey), lead);
-        service.checkForNudge();
+        check();
     }
     EXPECT_EQ(nudged.size(), 2);
     defaults.setValue(QString::fromLatin1(CalendarService::kLeadSecondsKey), 1e300);
-    service.checkForNudge(); // a huge lead reaches far ahead but still works
+    check(); // a huge lead reaches far ahead but still works
     EXPECT_EQ(nudged.size(), 3);
     organizationAllows = false;
-    service.checkForNudge();
+    check();
     EXPECT_EQ(nudged.size(), 3);
 }
 
 TEST_F(CalendarServiceTest, PollingChecksAtOnceAndOnCalendarChanges)
 {
     service.start();
-    ASSERT_TRUE(test::waitUntil([&] { return store.fetches > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return store.finishedReads > 0; }));
     EXPECT_TRUE(nudged.isEmpty());
     store.setEvents({meeting(QStringLiteral("fresh"), 20)});
+    ASSERT_TRUE(test::waitUntil([&] { return !nudged.isEmpty(); }));
     EXPECT_EQ(nudged, QStringList{QStringLiteral("fresh@2026-03-02T09:00:20Z")});
     service.stop();
     store.setEvents({meeting(QStringLiteral("unseen"), 20)});
+    test::spinFor(100);
     EXPECT_EQ(nudged.size(), 1);
+}
+
+TEST_F(CalendarServiceTest, ASlowCalendarNeverHoldsTheMainThread)
+{
+    // The read waits for the main thread's event loop: read on the main
+    // thread, it would wait in vain until its own give-up.
+    std::atomic<bool> released = false;
+    std::atomic<bool> releasedInTime = false;
+    store.stored = {meeting(QStringLiteral("soon"), 30)};
+    store.duringRead = [&](std::stop_token) {
+        for (int i = 0; i < 500 && !released; ++i)
+            std::this_thread::sleep_for(10ms);
+        releasedInTime = released.load();
+    };
+    bool checked = false;
+    [](CalendarService& service, bool& done) -> QCoro::Task<void> {
+        auto check = service.checkForNudge();
+        co_await check;
+        done = true;
+    }(service, checked);
+    QTimer::singleShot(0, [&] { released = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return checked; }, 10000));
+    EXPECT_TRUE(releasedInTime);
+    EXPECT_EQ(nudged, QStringList{QStringLiteral("soon@2026-03-02T09:00:30Z")});
+}
+
+TEST_F(CalendarServiceTest, AReadPastTheLimitIsCancelledAndNotStackedUp)
+{
+    CalendarService limited{{store, defaults, [] { return true; }, [] {}, [this] { return now; }, 0.2}};
+    limited.onNudge = service.onNudge;
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> hang = true;
+    store.stored = {meeting(QStringLiteral("soon"), 30)};
+    store.duringRead = [&](std::stop_token stop) {
+        while (hang && !stop.stop_requested())
+            std::this_thread::sleep_for(5ms);
+        cancelled = stop.stop_requested();
+        // A store that ignores the cancel a while longer.
+        while (hang)
+            std::this_thread::sleep_for(5ms);
+    };
+    test::LogCapture log;
+    QCoro::waitFor(limited.checkForNudge());
+    EXPECT_TRUE(test::waitUntil([&] { return cancelled.load(); }));
+    EXPECT_TRUE(nudged.isEmpty());
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[Calendar] the calendar did not answer within 0.2 s")).size(), 1);
+
+    // The stuck read is still on the worker: further checks do not queue
+    // reads behind it; one check follows once it ends.
+    QCoro::waitFor(limited.checkForNudge());
+    QCoro::waitFor(limited.checkForNudge());
+    EXPECT_EQ(store.fetches.load(), 1);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("previous calendar read is still running")).size(), 2);
+
+    hang = false;
+    ASSERT_TRUE(test::waitUntil([&] { return !nudged.isEmpty(); }));
+    EXPECT_EQ(nudged, QStringList{QStringLiteral("soon@2026-03-02T09:00:30Z")});
+    EXPECT_EQ(store.fetches.load(), 2);
 }
 
 TEST_F(CalendarServiceTest, MeetingEventIsTheNearestAndIsCachedForThirtySeconds)

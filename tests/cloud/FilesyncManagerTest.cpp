@@ -89,7 +89,7 @@ struct Machine {
     TempDir folder;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     InMemorySecureStore secureStore;
-    Vault vault{secureStore};
+    Vault vault{secureStore, defaults};
     HttpClient http;
     APIManager api{http, secureStore, defaults, {QStringLiteral("device"), QStringLiteral("1.0.0"), {}}};
     FilesyncService service{api, http, vault};

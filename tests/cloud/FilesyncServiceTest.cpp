@@ -31,7 +31,7 @@ protected:
         return std::nullopt;
     }
 
-    Vault vault{secureStore};
+    Vault vault{secureStore, defaults};
     FilesyncService service{api, http, vault};
     int lastStatus = 0;
 };

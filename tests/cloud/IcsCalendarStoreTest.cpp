@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace velm;
 
 namespace {
@@ -26,8 +28,41 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
+/// The bad-input recipe: `count` entries with one UID, each a daily series
+/// and a changed occurrence at once.
+QByteArray sameUidRecipe(int count)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "BEGIN:VEVENT\r\nUID:same\r\nSUMMARY:Call " + QByteArray::number(i) +
+                "\r\nDTSTART:20260102T100000Z\r\nDTEND:20260102T110000Z\r\nRRULE:FREQ=DAILY\r\n"
+                "RECURRENCE-ID:20260102T100000Z\r\nURL:https://zoom.us/j/1\r\nEND:VEVENT\r\n";
+    return text + "END:VCALENDAR\r\n";
+}
+
+/// The same, with one series entry per changed occurrence.
+QByteArray seriesAndChanges(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray day = QByteArray::number(10 + i % 18);
+        text += "BEGIN:VEVENT\r\nUID:same\r\nDTSTART:20260101T100000Z\r\nDURATION:PT1H\r\n"
+                "RRULE:FREQ=DAILY;COUNT=40\r\nEND:VEVENT\r\n"
+                "BEGIN:VEVENT\r\nUID:same\r\nRECURRENCE-ID:202601" +
+                day + "T100000Z\r\nDTSTART:202601" + day + "T120000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+    }
+    return text;
+}
+
 class IcsCalendarStoreTest : public ::testing::Test {
 protected:
+    IcsCalendarStoreTest()
+    {
+        // The folder is read on a worker: wait for the first read.
+        QSignalSpy changed(&store, &CalendarStore::changed);
+        EXPECT_TRUE(changed.wait(10000));
+    }
+
     std::vector<CalendarStoreEvent> occurrences(const QString& uid, const QDateTime& from, const QDateTime& to)
     {
         std::vector<CalendarStoreEvent> matching;
@@ -92,6 +127,46 @@ TEST_F(IcsCalendarStoreTest, ReadsTheFolderAgainWhenAFileChanges)
     ASSERT_TRUE(
         test::waitUntil([&] { return !occurrences(QStringLiteral("new-1"), utc(3, 2, 0), utc(3, 3, 0)).empty(); }));
     EXPECT_GE(changed.count(), 1);
+}
+
+TEST(IcsCalendarParsing, ManyEntriesOfOneUidCostLinearWork)
+{
+    // Each changed occurrence stood for itself and was also a series whose
+    // overrides were every other entry: N times N starts kept and checked.
+    for (const int count : {500, 4000}) {
+        SCOPED_TRACE(count);
+        const auto events = IcsCalendarStore::parse(sameUidRecipe(count), {});
+        ASSERT_EQ(events.size(), size_t(count));
+        for (const auto& event : events)
+            EXPECT_FALSE(event.overridden) << "a changed occurrence is not a series";
+        // One occurrence each: no series expanded from the changed ones.
+        EXPECT_EQ(IcsCalendarStore::expand(events, utc(1, 1, 0), utc(1, 31, 0)).size(), size_t(count));
+
+        // Series and changes of one UID share one set of changed starts.
+        const auto mixed = IcsCalendarStore::parse(seriesAndChanges(count), {});
+        std::set<const QSet<qint64>*> sets;
+        for (const auto& event : mixed)
+            if (event.overridden)
+                sets.insert(event.overridden.get());
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ((*sets.begin())->size(), std::min(count, 18));
+        // Each series gives its 40 days less the 18 changed ones, plus the changes themselves.
+        EXPECT_EQ(IcsCalendarStore::expand(mixed, utc(1, 1, 0), utc(3, 1, 0)).size(), size_t(count) * (40 - 18 + 1));
+    }
+}
+
+TEST(IcsCalendarFolder, ALargeFileIsReadOffTheMainThread)
+{
+    test::TempDir folder;
+    constexpr int kCount = 12000; // 1.3 MB, as found
+    folder.write(QStringLiteral("x.ics"), sameUidRecipe(kCount));
+    IcsCalendarStore store(folder.path(), {});
+    QSignalSpy changed(&store, &CalendarStore::changed);
+    // The constructor returned before the file was read: the read's result
+    // arrives through the event loop, which this thread has not run yet.
+    EXPECT_TRUE(store.events(utc(1, 1, 0), utc(1, 31, 0)).empty());
+    ASSERT_TRUE(changed.wait(60000));
+    EXPECT_EQ(store.events(utc(1, 1, 0), utc(1, 31, 0)).size(), size_t(kCount));
 }
 
 TEST(IcsCalendarParsing, DamagedInputYieldsWhatCanBeRead)

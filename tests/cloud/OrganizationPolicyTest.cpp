@@ -60,7 +60,7 @@ protected:
         waitForValue(completed(account.applyAccountReply(replyFrom(json.constData()), key)));
     }
 
-    Vault vault{secureStore};
+    Vault vault{secureStore, defaults};
     AccountManager account{http, api, vault, defaults, QStringLiteral("device-123")};
     QList<ModelConfiguration> saved;
     QStringList favourites;

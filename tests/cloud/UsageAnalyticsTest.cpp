@@ -16,7 +16,7 @@ namespace {
 
 class UsageAnalyticsTest : public ApiFixture {
 protected:
-    Vault vault{secureStore};
+    Vault vault{secureStore, defaults};
     UsageAnalytics analytics{api, http, vault};
 };
 
@@ -62,7 +62,7 @@ TEST_F(UsageAnalyticsTest, NothingIsSentForAnOrganisationOrWhenTheStoreCannotTel
 
     InMemorySecureStore broken;
     broken.setFailing(true);
-    Vault brokenVault(broken);
+    Vault brokenVault(broken, defaults);
     UsageAnalytics unsure(api, http, brokenVault);
     unsure.track(QStringLiteral("e"));
     spinFor(100);

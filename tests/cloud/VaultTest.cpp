@@ -19,8 +19,20 @@ OrganizationVaultData samplePolicy(bool cloudModels)
 
 class VaultTest : public ::testing::Test {
 protected:
+    /// A new process over the same keyring and defaults, after its load.
+    std::unique_ptr<Vault> restartedAndLoaded()
+    {
+        auto restarted = std::make_unique<Vault>(store, defaults);
+        waitForValue([](Vault& loading) -> QCoro::Task<bool> {
+            co_await loading.load();
+            co_return true;
+        }(*restarted));
+        return restarted;
+    }
+
     InMemorySecureStore store;
-    Vault vault{store};
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    Vault vault{store, defaults};
 };
 
 } // namespace
@@ -58,9 +70,10 @@ TEST_F(VaultTest, PolicyRoundTripsAndFeedsTheSynchronousReaders)
     EXPECT_EQ(vault.storedCloudModelsEnabled(), false);
     EXPECT_FALSE(cloudModelsAllowed(&vault));
 
-    // A fresh vault over the same store knows nothing until it has loaded.
-    Vault restarted(store);
-    EXPECT_EQ(restarted.storedCloudModelsEnabled(), std::nullopt);
+    // A fresh vault over the same store serves nothing until it has loaded;
+    // as this machine keeps a policy, it allows no cloud models meanwhile.
+    Vault restarted(store, defaults);
+    EXPECT_EQ(restarted.storedCloudModelsEnabled(), false);
     waitForValue([&]() -> QCoro::Task<bool> {
         co_await restarted.load();
         co_return true;
@@ -75,6 +88,62 @@ TEST_F(VaultTest, APolicyThatNoLongerDecodesReadsAsNoOrganisation)
     EXPECT_FALSE(waitForValue(vault.organizationPolicy()));
     EXPECT_EQ(logs.linesContaining(QStringLiteral("Vault get organization failed: ")).size(), 1);
     EXPECT_EQ(vault.storedCloudModelsEnabled(), std::nullopt);
+}
+
+TEST_F(VaultTest, AKeptPolicyThatCannotBeReadAllowsNoCloudModelsUntilReadAgain)
+{
+    // The organisation allows cloud models: only an unreadable policy says no.
+    ASSERT_TRUE(waitForValue(vault.setOrganizationPolicy(samplePolicy(true))));
+    ASSERT_TRUE(cloudModelsAllowed(&vault));
+    const QString stored = store.items().value(QStringLiteral("organization"));
+
+    struct Case {
+        const char* name;
+        bool failing;
+        QString item;
+    };
+    const Case cases[] = {
+        {"locked keyring", true, stored},
+        {"damaged JSON", false, QStringLiteral("{\"organization\":")},
+        {"a required member missing", false, QStringLiteral(R"({"organization":{"id":"o"}})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.setItem(QStringLiteral("organization"), c.item);
+        store.setFailing(c.failing);
+        const auto restarted = restartedAndLoaded();
+        EXPECT_TRUE(restarted->organizationPolicyUnreadable());
+        EXPECT_EQ(restarted->storedCloudModelsEnabled(), false);
+        EXPECT_FALSE(cloudModelsAllowed(restarted.get()));
+    }
+
+    // Read again once the keyring answers: the policy decides again.
+    store.setFailing(false);
+    store.setItem(QStringLiteral("organization"), stored);
+    const auto recovered = restartedAndLoaded();
+    EXPECT_FALSE(recovered->organizationPolicyUnreadable());
+    EXPECT_TRUE(cloudModelsAllowed(recovered.get()));
+
+    // Leaving the organisation removes the policy and the mark with it.
+    ASSERT_TRUE(waitForValue(recovered->removeItem(VaultItemKind::organization)));
+    store.setFailing(true);
+    const auto afterLeaving = restartedAndLoaded();
+    EXPECT_EQ(afterLeaving->storedCloudModelsEnabled(), std::nullopt);
+    EXPECT_TRUE(cloudModelsAllowed(afterLeaving.get()));
+}
+
+TEST_F(VaultTest, AMachineThatNeverKeptAPolicyIsNotCutOffByALockedKeyring)
+{
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "locked keyring" : "damaged item written by something else");
+        store.setFailing(failing);
+        if (!failing)
+            store.setItem(QStringLiteral("organization"), QStringLiteral("not json"));
+        const auto restarted = restartedAndLoaded();
+        EXPECT_FALSE(restarted->organizationPolicyUnreadable());
+        EXPECT_EQ(restarted->storedCloudModelsEnabled(), std::nullopt);
+        EXPECT_TRUE(cloudModelsAllowed(restarted.get()));
+    }
 }
 
 TEST_F(VaultTest, WithTheStoreMissingNothingIsKeptAndEveryReadAsksAgain)

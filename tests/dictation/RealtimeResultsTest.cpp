@@ -1,5 +1,7 @@
 #include "dictation/RealtimeResults.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -73,6 +75,21 @@ TEST(RealtimeResultsTest, ScribeCommits)
     RealtimeResults empty;
     empty.lockPreDropText("ElevenLabs");
     EXPECT_TRUE(empty.text().preDropConfirmedText.isEmpty());
+}
+
+TEST(RealtimeResultsTest, DictatedTextNeverReachesTheLog)
+{
+    test::LogCapture log;
+    RealtimeResults results;
+    results.ignoreNextCommit();
+    results.apply(Source::elevenLabs, "my bank pin", {segment("my bank pin", 0, 1)}, true);
+    results.apply(Source::deepgram, "dear doctor", {segment("dear doctor", 0, 1)}, true);
+    results.apply(Source::deepgram, "the diagnosis", {segment("the diagnosis", 1, 2)}, false);
+    results.lockPreDropText("Deepgram");
+    EXPECT_EQ(results.text().resultText, " dear doctor the diagnosis");
+    EXPECT_GE(log->size(), 2); // Both events are still logged, by length.
+    for (const char* words : {"bank pin", "doctor", "diagnosis"})
+        EXPECT_TRUE(log.linesContaining(QString::fromLatin1(words)).isEmpty()) << words;
 }
 
 } // namespace

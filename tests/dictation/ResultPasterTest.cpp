@@ -1,8 +1,10 @@
 #include "dictation/ResultPaster.h"
 
 #include "input/PasteConfirmation.h"
+#include "support/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QTimer>
 
@@ -60,10 +62,23 @@ public:
 class FakeKeys final : public PasteKeys {
 public:
     void postPasteKeystroke() override { pasted.push_back(clipboard->text()); }
-    QCoro::Task<void> typeText(QString text) override
+    QCoro::Task<bool> typeText(QString text) override
     {
         typed.push_back(text);
-        co_return;
+        if (slowCharacter.isEmpty())
+            co_return false;
+        // Like the real typer with a character the layout lacks: it goes
+        // through the clipboard, and the target reads the clipboard only
+        // after it handled the chord, while the typer waits.
+        auto keyGap = QCoro::sleepFor(std::chrono::milliseconds(30));
+        co_await keyGap;
+        clipboard->setString(slowCharacter, true);
+        auto targetReads = QCoro::sleepFor(std::chrono::milliseconds(80));
+        co_await targetReads;
+        pasted.push_back(clipboard->text());
+        auto settle = QCoro::sleepFor(std::chrono::milliseconds(70));
+        co_await settle;
+        co_return true;
     }
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override
     {
@@ -77,6 +92,8 @@ public:
     int settleMs = 0;
     bool watched = false;
     bool lost = false;
+    /// A character the typer has to paste; none types everything as keys.
+    QString slowCharacter;
     std::vector<QString> pasted;
     std::vector<QString> typed;
 };
@@ -197,6 +214,40 @@ TEST_F(ResultPasterTest, RestoreIsSkippedWhenNothingWasSavedOrTheUserCopied)
     settle(200);
     EXPECT_EQ(m_clipboard.restores, 0);
     EXPECT_EQ(m_clipboard.text(), QStringLiteral("copied meanwhile"));
+}
+
+TEST_F(ResultPasterTest, TypingThatGoesThroughTheClipboardNeverPastesTheUsersClipboard)
+{
+    struct Case {
+        const char* name;
+        QString behaviour;
+        QString clipboardAfter;
+        int restores;
+    };
+    const Case cases[] = {
+        {"bypass puts the user's clipboard back once", "bypass", "mine", 1},
+        {"default leaves the dictated text", "default", "Grüße", 0},
+    };
+    m_keys.slowCharacter = QStringLiteral("ü");
+    m_settings.simulateKeypressesEnabled = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_clipboard.restores = 0;
+        m_keys.pasted.clear();
+        m_settings.clipboardBehaviour = c.behaviour;
+        bool delivered = false;
+        m_paster.pasteResult(QStringLiteral("Grüße"), [&] { delivered = true; });
+        settle(60);
+        EXPECT_FALSE(delivered); // Still typing.
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(m_keys.pasted, std::vector<QString>{QStringLiteral("ü")});
+        EXPECT_EQ(m_clipboard.restores, c.restores);
+        EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+        EXPECT_FALSE(m_paster.hasPendingRestore());
+        EXPECT_TRUE(m_paster.isIdle());
+    }
 }
 
 TEST_F(ResultPasterTest, LostPasteInAWatchedFieldIsSentOnceMore)

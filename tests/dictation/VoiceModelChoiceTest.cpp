@@ -199,7 +199,8 @@ TEST_F(VoiceModelChoiceTest, ForbiddenCloudModelIsAClearErrorNotWhisper)
 
 TEST_F(VoiceModelChoiceTest, RetriesFollowTheErrorClass)
 {
-    const auto http = std::make_exception_ptr(HttpError(HttpError::timedOut, QStringLiteral("timed out")));
+    const auto http = std::make_exception_ptr(HttpError(HttpError::networkConnectionLost, QStringLiteral("lost")));
+    const auto timeout = std::make_exception_ptr(HttpError(HttpError::timedOut, QStringLiteral("timed out")));
     const auto cocoa = std::make_exception_ptr(DomainError(QStringLiteral("NSCocoaErrorDomain"), 512, QString()));
     const auto server = std::make_exception_ptr(DomainError(QStringLiteral("Service"), 503, QString()));
     const auto client = std::make_exception_ptr(DomainError(QStringLiteral("Service"), 404, QString()));
@@ -212,6 +213,7 @@ TEST_F(VoiceModelChoiceTest, RetriesFollowTheErrorClass)
     const Case cases[] = {
         {"URL error twice, then success", {http, http}, {200, 400}, true},
         {"URL error three times", {http, http, http}, {200, 400}, false},
+        {"a time-out is one attempt", {timeout}, {}, false},
         {"Cocoa domain", {cocoa}, {}, false},
         {"code above 499", {server}, {200}, true},
         {"code 404", {client}, {}, false},

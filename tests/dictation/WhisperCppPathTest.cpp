@@ -1,6 +1,7 @@
 // Only the transcription's segment types in this file: the history's carry the same names.
 #include "dictation/WhisperCppPath.h"
 
+#include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
 #include "transcription/TextVocabulary.h"
 #include "transcription/VelmovocabCache.h"
@@ -91,6 +92,24 @@ TEST(WhisperCppPathTest, RunsTheLoadedContextAndSwapsVocabulary)
     EXPECT_EQ(result.text.trimmed(), QStringLiteral("hello Velmo"));
     ASSERT_EQ(result.segments.size(), 1u);
     EXPECT_FLOAT_EQ(result.segments[0].end, 1.5f);
+}
+
+TEST(WhisperCppPathTest, NeitherTheFieldTextNorTheTranscriptIsLogged)
+{
+    test::LogCapture log;
+    auto loader = std::make_shared<ScriptedLoader>();
+    auto context = test::waitForValue(WhisperContext::createContext(QStringLiteral("/models/base.bin"), loader));
+    VelmovocabCache cache([](const QStringList& terms) { return std::make_shared<TermVocabulary>(terms); });
+    WhisperRunOptions options;
+    options.language = QStringLiteral("en");
+    options.fieldText = QStringLiteral("my private draft");
+    options.vocabulary = {QStringLiteral("Velmo")};
+    const auto result = test::waitForValue(
+        transcribeWithWhisperCpp([&] { return context.get(); }, cache, std::vector<float>(16000), options));
+    ASSERT_EQ(result.text.trimmed(), QStringLiteral("hello Velmo")); // The vocabulary pass ran.
+    EXPECT_GE(log->size(), 2);
+    for (const char* words : {"private draft", "hello"})
+        EXPECT_TRUE(log.linesContaining(QString::fromLatin1(words)).isEmpty()) << words;
 }
 
 TEST(WhisperCppPathTest, NoContextGivesEmptyText)

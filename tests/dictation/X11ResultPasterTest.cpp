@@ -146,7 +146,9 @@ TEST_F(X11ResultPaster, TypingModeTypesTheTextEvenWithoutAutoPaste)
     userCopies("kept while typing");
     m_settings.simulateKeypressesEnabled = true;
     m_settings.autoPaste = false;
-    const QString text = QStringLiteral("Typed key by key (a+b)=c!");
+    // "üß" is not on the layout and goes through the clipboard mid-typing:
+    // the user's clipboard must not be pasted in its place.
+    const QString text = QStringLiteral("Grüße, typed key by key (a+b)=c!");
     m_paster.pasteResult(text);
 
     ASSERT_TRUE(test::waitUntil([&] { return m_edit.text() == text; }, 20000)) << m_edit.text().toStdString();

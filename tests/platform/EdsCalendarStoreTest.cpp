@@ -8,12 +8,18 @@
 
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "util/SerialExecutor.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimeZone>
 
+#include <QCoroTask>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <stop_token>
 
 namespace velm {
 namespace {
@@ -133,16 +139,9 @@ TEST(EdsCalendarStore, ReadsOccurrencesOfTheServersCalendars)
     EXPECT_TRUE(dynamic_cast<EdsCalendarStore*>(chosen.get())) << "the server is preferred when it answers";
 }
 
-TEST(EdsCalendarStore, AnEventAddedElsewhereSignalsAChange)
+/// Another program (a calendar application) adds an event through the server.
+void addReviewElsewhere()
 {
-    CalendarServerSession session(kCalendar);
-    ASSERT_TRUE(session.started());
-    auto store = EdsCalendarStore::open({});
-    ASSERT_TRUE(store);
-    ASSERT_EQ(store->events(utc(10), utc(11)).size(), 0u);
-    QSignalSpy changed(store.get(), &CalendarStore::changed);
-
-    // Another program (a calendar application) adds an event through the server.
     GError* error = nullptr;
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
     ASSERT_TRUE(registry);
@@ -159,11 +158,62 @@ TEST(EdsCalendarStore, AnEventAddedElsewhereSignalsAChange)
     g_object_unref(client);
     g_object_unref(source);
     g_object_unref(registry);
+}
+
+TEST(EdsCalendarStore, AnEventAddedElsewhereSignalsAChange)
+{
+    CalendarServerSession session(kCalendar);
+    ASSERT_TRUE(session.started());
+    auto store = EdsCalendarStore::open({});
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->events(utc(10), utc(11)).size(), 0u);
+    QSignalSpy changed(store.get(), &CalendarStore::changed);
+
+    addReviewElsewhere();
 
     EXPECT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000));
     const std::vector<CalendarStoreEvent> events = store->events(utc(10), utc(11));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].title, QStringLiteral("Review"));
+}
+
+/// Runs `work` on a worker while the main thread keeps its event loop going.
+template <typename Work> auto onWorker(SerialExecutor& worker, Work work)
+{
+    using Result = decltype(work());
+    std::optional<Result> result;
+    [](SerialExecutor& executor, Work job, std::optional<Result>& into) -> QCoro::Task<void> {
+        auto running = executor.run(std::move(job));
+        into.emplace(co_await running);
+    }(worker, std::move(work), result);
+    EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+    return result.value_or(Result{});
+}
+
+TEST(EdsCalendarStore, ReadsOnAWorkerAndStillSignalsChanges)
+{
+    CalendarServerSession session(kCalendar);
+    ASSERT_TRUE(session.started());
+    auto store = EdsCalendarStore::open({});
+    ASSERT_TRUE(store);
+    SerialExecutor worker(QStringLiteral("calendar-test"));
+    CalendarStore* shared = store.get();
+    // The first read opens the calendars, and their change watch, on the worker.
+    EXPECT_EQ(onWorker(worker, [shared] { return shared->events(utc(4), utc(9)); }).size(), 5u);
+    QSignalSpy changed(store.get(), &CalendarStore::changed);
+
+    addReviewElsewhere();
+
+    EXPECT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000));
+    const auto events = onWorker(worker, [shared] { return shared->events(utc(10), utc(11)); });
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, QStringLiteral("Review"));
+
+    // A cancelled read asks the server nothing more and gives nothing.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(
+        onWorker(worker, [shared, token = stop.get_token()] { return shared->events(utc(4), utc(9), token); }).empty());
 }
 
 TEST(CalendarStoreChoice, FallsBackToTheIcsFolderThenToARefusingStore)

@@ -9,10 +9,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <stop_token>
 
 namespace velm {
 
@@ -146,27 +150,44 @@ bool calendarServerReachable()
 } // namespace
 
 struct EdsCalendarStore::Private {
+    /// One opened calendar. Shared: a read on a worker keeps it alive while
+    /// the main thread drops it from the map.
     struct Calendar {
         GObjectRef<ECalClient> client;
         GObjectRef<ECalClientView> view;
+        Private* watcher = nullptr;
+        Calendar() = default;
+        Calendar(const Calendar&) = delete;
+        Calendar& operator=(const Calendar&) = delete;
+        ~Calendar()
+        {
+            if (view.get()) {
+                g_signal_handlers_disconnect_by_data(view.get(), watcher);
+                e_cal_client_view_stop(view.get(), nullptr);
+            }
+        }
     };
 
     QStringList ownAddresses;
     GObjectRef<ESourceRegistry> registry;
     std::vector<gulong> registryHandlers;
+    /// Guards `calendars` only; never held across a call to the server, so
+    /// the main thread never waits for a read on a worker.
     std::mutex mutex;
     /// Opened calendars by source id; filled on first use.
-    std::map<QString, Calendar> calendars;
-    CalendarStore* owner = nullptr;
+    std::map<QString, std::shared_ptr<Calendar>> calendars;
+    /// The store; read on the main thread only (GLib delivers the server's
+    /// signals on the main context).
+    QPointer<CalendarStore> owner;
 };
 
 namespace {
 
 void onCalendarChanged(EdsCalendarStore::Private* d)
 {
-    CalendarStore* owner = d->owner;
-    QMetaObject::invokeMethod(
-        owner, [owner] { emit owner->changed(); }, Qt::QueuedConnection);
+    if (CalendarStore* owner = d->owner.data())
+        QMetaObject::invokeMethod(
+            owner, [owner] { emit owner->changed(); }, Qt::QueuedConnection);
 }
 
 void onViewObjects(ECalClientView*, gpointer, gpointer data)
@@ -177,29 +198,42 @@ void onViewObjects(ECalClientView*, gpointer, gpointer data)
 void onSourcesChanged(ESourceRegistry*, ESource* source, gpointer data)
 {
     auto* d = static_cast<EdsCalendarStore::Private*>(data);
+    std::shared_ptr<EdsCalendarStore::Private::Calendar> closed;
     {
-        // A removed or disabled calendar is closed; an added one opens on the next read.
+        // A removed or disabled calendar is closed (after a read still using
+        // it); an added one opens on the next read.
         std::lock_guard lock(d->mutex);
-        d->calendars.erase(QString::fromUtf8(e_source_get_uid(source)));
+        if (auto found = d->calendars.find(QString::fromUtf8(e_source_get_uid(source))); found != d->calendars.end()) {
+            closed = std::move(found->second);
+            d->calendars.erase(found);
+        }
     }
+    closed.reset();
     onCalendarChanged(d);
 }
 
-/// Opens one calendar and watches its events; none when it cannot be opened.
-std::optional<EdsCalendarStore::Private::Calendar> openCalendar(ESource* source, EdsCalendarStore::Private* d)
+/// Opens one calendar and watches its events; none when it cannot be opened
+/// or the read was cancelled. Any thread: the client and its view deliver
+/// their signals on the main context all the same, as long as the calling
+/// thread has no GLib context of its own.
+std::shared_ptr<EdsCalendarStore::Private::Calendar> openCalendar(ESource* source, EdsCalendarStore::Private* d,
+                                                                  GCancellable* cancellable)
 {
     GError* error = nullptr;
     // Do not wait for remote calendars to come online: their cached events are read at once.
-    EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+    EClient* client =
+        e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), cancellable, &error);
     if (!client) {
         logErrorMessage("Could not open calendar", QString::fromUtf8(e_source_get_display_name(source)), ":",
                         errorText(error));
-        return std::nullopt;
+        return nullptr;
     }
-    EdsCalendarStore::Private::Calendar calendar{GObjectRef<ECalClient>(E_CAL_CLIENT(client)), {}};
+    auto calendar = std::make_shared<EdsCalendarStore::Private::Calendar>();
+    calendar->client = GObjectRef<ECalClient>(E_CAL_CLIENT(client));
+    calendar->watcher = d;
     ECalClientView* view = nullptr;
-    if (e_cal_client_get_view_sync(calendar.client.get(), "#t", &view, nullptr, &error)) {
-        calendar.view = GObjectRef<ECalClientView>(view);
+    if (e_cal_client_get_view_sync(calendar->client.get(), "#t", &view, cancellable, &error)) {
+        calendar->view = GObjectRef<ECalClientView>(view);
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
             g_signal_connect(view, signal, G_CALLBACK(onViewObjects), d);
         e_cal_client_view_start(view, &error);
@@ -208,6 +242,17 @@ std::optional<EdsCalendarStore::Private::Calendar> openCalendar(ESource* source,
         logErrorMessage("Calendar changes are not watched:", errorText(error));
     return calendar;
 }
+
+/// A GCancellable cancelled when `stop` is requested.
+struct StopCancellable {
+    explicit StopCancellable(std::stop_token stop)
+        : cancellable(g_cancellable_new()),
+          onStop(std::move(stop), [c = cancellable.get()] { g_cancellable_cancel(c); })
+    {
+    }
+    GObjectRef<GCancellable> cancellable;
+    std::stop_callback<std::function<void()>> onStop;
+};
 
 } // namespace
 
@@ -223,14 +268,14 @@ std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(QStringList ownAddresse
         logMessage("Calendar server not available:", errorText(error));
         return nullptr;
     }
-    auto d = std::make_unique<Private>();
+    auto d = std::make_shared<Private>();
     d->registry = GObjectRef<ESourceRegistry>(registry);
     for (const QString& address : ownAddresses)
         d->ownAddresses.append(addressOf(address.toUtf8().constData()));
     return std::unique_ptr<EdsCalendarStore>(new EdsCalendarStore(std::move(d), parent));
 }
 
-EdsCalendarStore::EdsCalendarStore(std::unique_ptr<Private> d, QObject* parent) : CalendarStore(parent), d(std::move(d))
+EdsCalendarStore::EdsCalendarStore(std::shared_ptr<Private> d, QObject* parent) : CalendarStore(parent), d(std::move(d))
 {
     this->d->owner = this;
     for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled"})
@@ -242,13 +287,13 @@ EdsCalendarStore::~EdsCalendarStore()
 {
     for (gulong handler : d->registryHandlers)
         g_signal_handler_disconnect(d->registry.get(), handler);
-    std::lock_guard lock(d->mutex);
-    for (auto& [uid, calendar] : d->calendars) {
-        if (calendar.view.get()) {
-            g_signal_handlers_disconnect_by_data(calendar.view.get(), d.get());
-            e_cal_client_view_stop(calendar.view.get(), nullptr);
-        }
+    std::map<QString, std::shared_ptr<Private::Calendar>> calendars;
+    {
+        std::lock_guard lock(d->mutex);
+        calendars.swap(d->calendars);
     }
+    // A read still running on a worker holds its own share of `d` and of the
+    // calendar it reads; what it opens after this point closes with it.
 }
 
 QCoro::Task<bool> EdsCalendarStore::requestFullAccess()
@@ -256,28 +301,41 @@ QCoro::Task<bool> EdsCalendarStore::requestFullAccess()
     co_return true;
 }
 
-std::vector<CalendarStoreEvent> EdsCalendarStore::events(const QDateTime& from, const QDateTime& to) const
+std::vector<CalendarStoreEvent> EdsCalendarStore::events(const QDateTime& from, const QDateTime& to,
+                                                         std::stop_token stop) const
 {
     std::vector<CalendarStoreEvent> events;
     if (!from.isValid() || !to.isValid() || to <= from)
         return events;
-    GList* sources = e_source_registry_list_enabled(d->registry.get(), E_SOURCE_EXTENSION_CALENDAR);
-    std::lock_guard lock(d->mutex);
-    for (GList* item = sources; item; item = item->next) {
+    // The read may outlive the store when it runs on a worker.
+    const std::shared_ptr<Private> shared = d;
+    StopCancellable cancel(stop);
+    GList* sources = e_source_registry_list_enabled(shared->registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+    for (GList* item = sources; item && !stop.stop_requested(); item = item->next) {
         auto* source = static_cast<ESource*>(item->data);
         const QString uid = QString::fromUtf8(e_source_get_uid(source));
-        auto found = d->calendars.find(uid);
-        if (found == d->calendars.end()) {
-            auto calendar = openCalendar(source, d.get());
+        std::shared_ptr<Private::Calendar> calendar;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (auto found = shared->calendars.find(uid); found != shared->calendars.end())
+                calendar = found->second;
+        }
+        if (!calendar) {
+            calendar = openCalendar(source, shared.get(), cancel.cancellable.get());
             if (!calendar)
                 continue;
-            found = d->calendars.emplace(uid, std::move(*calendar)).first;
+            std::lock_guard lock(shared->mutex);
+            // Another read may have opened it meanwhile: keep one.
+            calendar = shared->calendars.try_emplace(uid, calendar).first->second;
         }
-        InstanceSink sink{&d->ownAddresses, &events};
-        e_cal_client_generate_instances_sync(found->second.client.get(), time_t(from.toSecsSinceEpoch()),
-                                             time_t(to.toSecsSinceEpoch()), nullptr, collectInstance, &sink);
+        InstanceSink sink{&shared->ownAddresses, &events};
+        e_cal_client_generate_instances_sync(calendar->client.get(), time_t(from.toSecsSinceEpoch()),
+                                             time_t(to.toSecsSinceEpoch()), cancel.cancellable.get(), collectInstance,
+                                             &sink);
     }
     g_list_free_full(sources, g_object_unref);
+    if (stop.stop_requested())
+        return {};
     // Instances touching the range's edges are reported by the server; keep the overlapping ones.
     std::erase_if(events, [&](const CalendarStoreEvent& event) {
         return !(event.start < to && (event.end > from || (event.end == event.start && event.start >= from)));

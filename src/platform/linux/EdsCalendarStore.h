@@ -14,7 +14,7 @@ namespace velm {
 /// it answers. The attendee whose address is one of `ownAddresses` is the
 /// user. Calendars are opened on first use; changes to their events or to
 /// the list of calendars emit `changed` on the main thread.
-/// Create and use on the main thread.
+/// Create on the main thread; `events` any thread (it blocks on the server).
 class EdsCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -25,14 +25,16 @@ public:
 
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::fullAccess; }
     QCoro::Task<bool> requestFullAccess() override;
-    /// Occurrences of every enabled calendar, sorted by start.
-    std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to) const override;
+    /// Occurrences of every enabled calendar, sorted by start; empty once
+    /// `stop` was requested (the server calls are cancelled).
+    std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to,
+                                           std::stop_token stop = {}) const override;
 
     struct Private;
 
 private:
-    EdsCalendarStore(std::unique_ptr<Private> d, QObject* parent);
-    std::unique_ptr<Private> d;
+    EdsCalendarStore(std::shared_ptr<Private> d, QObject* parent);
+    std::shared_ptr<Private> d;
 };
 
 } // namespace velm

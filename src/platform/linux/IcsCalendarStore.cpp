@@ -1,9 +1,11 @@
 #include "platform/linux/IcsCalendarStore.h"
 
 #include "util/Logger.h"
+#include "util/SerialExecutor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -137,10 +139,37 @@ QString addressOf(const QString& value)
     return address.toLower();
 }
 
+/// What one read of the folder found.
+struct FolderRead {
+    std::vector<IcsCalendarStore::Event> events;
+    QStringList files; ///< The calendar files read, to be watched.
+};
+
+/// Reads every calendar file of the folder. Any thread.
+FolderRead readCalendarFolder(const QString& path, const QStringList& ownAddresses)
+{
+    FolderRead read;
+    const QDir folder(path);
+    // Regular files only: a FIFO or device named *.ics is never opened.
+    for (const QString& name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            logMessage(QStringLiteral("Calendar file could not be read: ") + name);
+            continue;
+        }
+        std::vector<IcsCalendarStore::Event> parsed = IcsCalendarStore::parse(file.readAll(), ownAddresses);
+        read.events.insert(read.events.end(), std::make_move_iterator(parsed.begin()),
+                           std::make_move_iterator(parsed.end()));
+        read.files.append(file.fileName());
+    }
+    return read;
+}
+
 } // namespace
 
 IcsCalendarStore::IcsCalendarStore(QString folder, QStringList ownAddresses, QObject* parent)
-    : CalendarStore(parent), m_folder(std::move(folder)), m_events(std::make_shared<std::vector<Event>>())
+    : CalendarStore(parent), m_folder(std::move(folder)), m_events(std::make_shared<std::vector<Event>>()),
+      m_reader(std::make_unique<SerialExecutor>(QStringLiteral("ics-calendar")))
 {
     for (const QString& address : ownAddresses)
         m_ownAddresses.append(addressOf(address));
@@ -159,19 +188,20 @@ QCoro::Task<bool> IcsCalendarStore::requestFullAccess()
 
 void IcsCalendarStore::reload()
 {
-    auto events = std::make_shared<std::vector<Event>>();
-    const QDir folder(m_folder);
-    for (const QString& name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            logMessage(QStringLiteral("Calendar file could not be read: ") + name);
-            continue;
-        }
-        std::vector<Event> parsed = parse(file.readAll(), m_ownAddresses);
-        events->insert(events->end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
-        if (!m_watcher.files().contains(file.fileName()))
-            m_watcher.addPath(file.fileName());
-    }
+    readFolder();
+}
+
+QCoro::Task<void> IcsCalendarStore::readFolder()
+{
+    QPointer<IcsCalendarStore> self(this);
+    auto reading = m_reader->run([folder = m_folder, own = m_ownAddresses] { return readCalendarFolder(folder, own); });
+    FolderRead read = co_await reading;
+    if (!self)
+        co_return;
+    for (const QString& file : std::as_const(read.files))
+        if (!m_watcher.files().contains(file))
+            m_watcher.addPath(file);
+    auto events = std::make_shared<const std::vector<Event>>(std::move(read.events));
     {
         std::lock_guard lock(m_mutex);
         m_events = std::move(events);
@@ -183,6 +213,7 @@ std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& t
 {
     std::vector<Event> events;
     std::optional<Event> current;
+    int unexpandedRules = 0;
     qint64 durationSeconds = 0;
     bool hasDuration = false;
     bool inAlarm = false;
@@ -273,22 +304,36 @@ std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& t
                 !current->weekDays.isEmpty())
                 current->unsupportedRule = true;
             if (current->unsupportedRule)
-                logMessage(QStringLiteral("Calendar file has a repeat rule this reader does not expand; "
-                                          "only its first occurrence is shown"));
+                ++unexpandedRules;
         } else if (property.name == QLatin1String("EXDATE")) {
             for (const QString& date : value.split(QLatin1Char(',')))
-                current->excluded.append(parseDateTime(date, tzid, nullptr, nullptr));
+                if (const QDateTime excluded = parseDateTime(date, tzid, nullptr, nullptr); excluded.isValid())
+                    current->excluded.insert(excluded.toMSecsSinceEpoch());
         } else if (property.name == QLatin1String("RECURRENCE-ID")) {
             current->recurrenceId = parseDateTime(value, tzid, nullptr, nullptr);
         }
     }
-    // A changed occurrence replaces the one its series would give at that start.
+    if (unexpandedRules > 0)
+        logMessage(QStringLiteral("Calendar file has %1 repeat rule(s) this reader does not expand; "
+                                  "only their first occurrences are shown")
+                       .arg(unexpandedRules));
+    // A changed occurrence replaces the one its series would give at that
+    // start. One set per UID, shared by its series: a file of many entries
+    // with one UID costs linear time and memory, not quadratic.
+    QHash<QString, std::shared_ptr<QSet<qint64>>> overridesByUid;
     for (const Event& event : events) {
-        if (!event.recurrenceId)
+        if (!event.recurrenceId || !event.recurrenceId->isValid())
             continue;
-        for (Event& series : events)
-            if (!series.frequency.isEmpty() && series.base.identifier == event.base.identifier)
-                series.overridden.append(*event.recurrenceId);
+        std::shared_ptr<QSet<qint64>>& starts = overridesByUid[event.base.identifier];
+        if (!starts)
+            starts = std::make_shared<QSet<qint64>>();
+        starts->insert(event.recurrenceId->toMSecsSinceEpoch());
+    }
+    for (Event& series : events) {
+        if (series.frequency.isEmpty() || series.recurrenceId)
+            continue;
+        if (const auto found = overridesByUid.constFind(series.base.identifier); found != overridesByUid.cend())
+            series.overridden = *found;
     }
     return events;
 }
@@ -303,7 +348,7 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
     };
     for (const Event& event : events) {
         const qint64 length = event.base.start.secsTo(event.base.end);
-        if (event.frequency.isEmpty() || event.unsupportedRule) {
+        if (event.frequency.isEmpty() || event.unsupportedRule || event.recurrenceId) {
             if (overlaps(event.base.start, event.base.end))
                 occurrences.push_back(event.base);
             continue;
@@ -352,7 +397,8 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
                     break;
                 }
                 ++produced;
-                if (event.excluded.contains(start) || event.overridden.contains(start))
+                const qint64 startMs = start.toMSecsSinceEpoch();
+                if (event.excluded.contains(startMs) || (event.overridden && event.overridden->contains(startMs)))
                     continue;
                 const QDateTime end = start.addSecs(length);
                 if (overlaps(start, end)) {
@@ -369,7 +415,8 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
     return occurrences;
 }
 
-std::vector<CalendarStoreEvent> IcsCalendarStore::events(const QDateTime& from, const QDateTime& to) const
+std::vector<CalendarStoreEvent> IcsCalendarStore::events(const QDateTime& from, const QDateTime& to,
+                                                         std::stop_token) const
 {
     std::shared_ptr<const std::vector<Event>> events;
     {

@@ -3,6 +3,7 @@
 #include "platform/CalendarStore.h"
 
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -11,12 +12,17 @@
 
 namespace velm {
 
+class SerialExecutor;
+
 /// Calendars kept as iCalendar (.ics) files in one folder, for users without
 /// a calendar server. Repeating events (daily, weekly with week days, monthly,
 /// yearly; interval, count, until, excluded dates) are expanded in the event's
 /// own time zone, so a weekly 09:00 stays at 09:00 across a clock change.
-/// Other rules give their first occurrence only. The attendee whose address is one of `ownAddresses` is the user. The
-/// files are the user's own, so access is always granted. Any thread for `events`.
+/// Other rules give their first occurrence only. The attendee whose address
+/// is one of `ownAddresses` is the user. The files are the user's own, so
+/// access is always granted. The folder is read on a worker (at construction
+/// and on every change), each time followed by `changed`; until the first
+/// read ends there are no events. Any thread for `events`.
 class IcsCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -25,9 +31,11 @@ public:
 
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::fullAccess; }
     QCoro::Task<bool> requestFullAccess() override;
-    std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to) const override;
+    std::vector<CalendarStoreEvent> events(const QDateTime& from, const QDateTime& to,
+                                           std::stop_token stop = {}) const override;
 
-    /// Reads the folder again (the watcher calls it on every change).
+    /// Reads the folder again on the worker (the watcher calls it on every
+    /// change); returns at once.
     void reload();
 
     /// One VEVENT with its repeat rule.
@@ -43,22 +51,30 @@ public:
         /// positions in the month): its first occurrence alone is shown, not
         /// a wrong series.
         bool unsupportedRule = false;
-        QList<QDateTime> excluded;
-        QList<QDateTime> overridden; ///< Starts replaced by a separate VEVENT with RECURRENCE-ID.
+        QSet<qint64> excluded; ///< Excluded starts, milliseconds since 1970.
+        /// Starts replaced by a separate VEVENT with RECURRENCE-ID, in
+        /// milliseconds since 1970; one set shared by the series of a UID.
+        std::shared_ptr<const QSet<qint64>> overridden;
+        /// Set on a changed occurrence: it stands for itself and is never
+        /// expanded as a series.
         std::optional<QDateTime> recurrenceId;
     };
-    /// The events of one calendar file's text.
+    /// The events of one calendar file's text. Linear in the text's length.
     static std::vector<Event> parse(const QByteArray& text, const QStringList& ownAddresses);
     /// Occurrences of `events` overlapping [from, to).
     static std::vector<CalendarStoreEvent> expand(const std::vector<Event>& events, const QDateTime& from,
                                                   const QDateTime& to);
 
 private:
+    QCoro::Task<void> readFolder();
+
     QString m_folder;
     QStringList m_ownAddresses;
     QFileSystemWatcher m_watcher;
     mutable std::mutex m_mutex;
     std::shared_ptr<const std::vector<Event>> m_events;
+    /// Reads run one after another, so the last change is the one kept.
+    std::unique_ptr<SerialExecutor> m_reader;
 };
 
 } // namespace velm

@@ -12,7 +12,10 @@ public:
     using CalendarStore::CalendarStore;
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::denied; }
     QCoro::Task<bool> requestFullAccess() override { co_return false; }
-    std::vector<CalendarStoreEvent> events(const QDateTime&, const QDateTime&) const override { return {}; }
+    std::vector<CalendarStoreEvent> events(const QDateTime&, const QDateTime&, std::stop_token = {}) const override
+    {
+        return {};
+    }
 };
 
 } // namespace velm
