@@ -3,6 +3,7 @@
 #include "util/Logger.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
