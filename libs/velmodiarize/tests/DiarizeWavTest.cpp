@@ -1,7 +1,7 @@
 // WAV files through the C interface: byte-exact files of the writer, the
 // reader's forms, appends that must refuse, and writes that fall short.
-#include "WavFile.h"
 #include "TestSupport.h"
+#include "WavFile.h"
 #include "velmodiarize/velmodiarize.h"
 
 #include <cmath>
@@ -33,7 +33,7 @@ void putTag(Bytes& b, const char* tag)
     b.insert(b.end(), tag, tag + 4);
 }
 
-struct WavSpec {
+struct WavLayout {
     uint16_t format = 1;
     uint16_t channels = 1;
     uint32_t rate = 16000;
@@ -44,37 +44,37 @@ struct WavSpec {
     int64_t declaredData = -1; // a header that lies about the data size
 };
 
-Bytes makeWav(const WavSpec& spec)
+Bytes makeWav(const WavLayout& layout)
 {
     Bytes b;
     putTag(b, "RIFF");
     put32(b, 0); // filled below
     putTag(b, "WAVE");
-    if (spec.listChunkFirst) {
+    if (layout.listChunkFirst) {
         putTag(b, "LIST");
         put32(b, 5);
         b.insert(b.end(), {'I', 'N', 'F', 'O', 'x', 0}); // odd size, one pad byte
     }
     putTag(b, "fmt ");
-    put32(b, spec.extensible ? 40 : 16);
-    put16(b, spec.extensible ? 0xFFFE : spec.format);
-    put16(b, spec.channels);
-    put32(b, spec.rate);
-    const uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
-    put32(b, spec.rate * align);
+    put32(b, layout.extensible ? 40 : 16);
+    put16(b, layout.extensible ? 0xFFFE : layout.format);
+    put16(b, layout.channels);
+    put32(b, layout.rate);
+    const uint16_t align = static_cast<uint16_t>(layout.channels * layout.bits / 8);
+    put32(b, layout.rate * align);
     put16(b, align);
-    put16(b, spec.bits);
-    if (spec.extensible) {
+    put16(b, layout.bits);
+    if (layout.extensible) {
         put16(b, 22);
-        put16(b, spec.bits);
+        put16(b, layout.bits);
         put32(b, 0);
-        put16(b, spec.format);
+        put16(b, layout.format);
         b.insert(b.end(), 14, 0x11); // rest of the sub-format identifier
     }
     putTag(b, "data");
-    put32(b,
-          spec.declaredData >= 0 ? static_cast<uint32_t>(spec.declaredData) : static_cast<uint32_t>(spec.data.size()));
-    b.insert(b.end(), spec.data.begin(), spec.data.end());
+    put32(b, layout.declaredData >= 0 ? static_cast<uint32_t>(layout.declaredData)
+                                      : static_cast<uint32_t>(layout.data.size()));
+    b.insert(b.end(), layout.data.begin(), layout.data.end());
     const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
     std::memcpy(&b[4], &riff, 4);
     return b;
@@ -94,9 +94,9 @@ Bytes ownFile(const std::vector<int16_t>& values)
     Bytes data;
     for (int16_t v : values)
         put16(data, static_cast<uint16_t>(v));
-    WavSpec spec;
-    spec.data = data;
-    return makeWav(spec);
+    WavLayout layout;
+    layout.data = data;
+    return makeWav(layout);
 }
 
 struct Output {
@@ -179,23 +179,23 @@ TEST(DiarizeWavTest, RefusesToAppendToOtherFilesAndLeavesThemAlone)
         Bytes bytes;
         const char* line;
     };
-    WavSpec rate44;
+    WavLayout rate44;
     rate44.rate = 44100;
     rate44.data = pcm16({1, 2});
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     stereo.data = pcm16({1, 2});
-    WavSpec eightBit;
+    WavLayout eightBit;
     eightBit.bits = 8;
     eightBit.data = {128, 129};
-    WavSpec floats;
+    WavLayout floats;
     floats.format = 3;
     floats.bits = 32;
     floats.data = Bytes(8, 0);
-    WavSpec chunked;
+    WavLayout chunked;
     chunked.listChunkFirst = true;
     chunked.data = pcm16({1, 2});
-    WavSpec lying;
+    WavLayout lying;
     lying.data = pcm16({1, 2});
     lying.declaredData = 4000;
     const std::vector<Case> cases = {
@@ -230,11 +230,11 @@ TEST(DiarizeWavTest, ReadsTheCommonForms)
 {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavLayout layout;
         std::vector<float> expected;
     };
-    auto spec = [](uint16_t format, uint16_t bits, Bytes data, bool extensible = false, uint16_t channels = 1) {
-        WavSpec s;
+    auto layout = [](uint16_t format, uint16_t bits, Bytes data, bool extensible = false, uint16_t channels = 1) {
+        WavLayout s;
         s.format = format;
         s.bits = bits;
         s.data = std::move(data);
@@ -248,27 +248,27 @@ TEST(DiarizeWavTest, ReadsTheCommonForms)
     std::memcpy(f32.data(), fv, 8);
     std::memcpy(f64.data(), dv, 16);
     const std::vector<Case> cases = {
-        {"8-bit", spec(1, 8, {0, 128, 192}), {-1.0f, 0.0f, 0.5f}},
-        {"16-bit", spec(1, 16, pcm16({-32768, 16384})), {-1.0f, 0.5f}},
-        {"24-bit", spec(1, 24, {0x00, 0x00, 0x80, 0x00, 0x00, 0x40}), {-1.0f, 0.5f}},
-        {"32-bit", spec(1, 32, {0, 0, 0, 0x80, 0, 0, 0, 0x40}), {-1.0f, 0.5f}},
-        {"float", spec(3, 32, f32), {0.25f, -1.5f}},
-        {"double", spec(3, 64, f64), {0.125f, -0.5f}},
-        {"extensible 16-bit", spec(1, 16, pcm16({16384}), true), {0.5f}},
+        {"8-bit", layout(1, 8, {0, 128, 192}), {-1.0f, 0.0f, 0.5f}},
+        {"16-bit", layout(1, 16, pcm16({-32768, 16384})), {-1.0f, 0.5f}},
+        {"24-bit", layout(1, 24, {0x00, 0x00, 0x80, 0x00, 0x00, 0x40}), {-1.0f, 0.5f}},
+        {"32-bit", layout(1, 32, {0, 0, 0, 0x80, 0, 0, 0, 0x40}), {-1.0f, 0.5f}},
+        {"float", layout(3, 32, f32), {0.25f, -1.5f}},
+        {"double", layout(3, 64, f64), {0.125f, -0.5f}},
+        {"extensible 16-bit", layout(1, 16, pcm16({16384}), true), {0.5f}},
         {"stereo keeps channels interleaved",
-         spec(1, 16, pcm16({16384, -16384, 8192, -8192}), false, 2),
+         layout(1, 16, pcm16({16384, -16384, 8192, -8192}), false, 2),
          {0.5f, -0.5f, 0.25f, -0.25f}},
     };
     TemporaryFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file("in.wav");
-        writeBytes(path, makeWav(c.spec));
+        writeBytes(path, makeWav(c.layout));
         int32_t count = -1;
         EXPECT_EQ(readAll(path, count), c.expected);
         EXPECT_EQ(count, static_cast<int32_t>(c.expected.size()));
     }
-    WavSpec listed;
+    WavLayout listed;
     listed.listChunkFirst = true;
     listed.data = pcm16({16384});
     writeBytes(folder.file("listed.wav"), makeWav(listed));
@@ -285,17 +285,17 @@ TEST(DiarizeWavTest, RefusesDamagedFiles)
         float duration;
     };
     auto withFormat = [](uint16_t channels, uint32_t rate, uint16_t bits) {
-        WavSpec s;
+        WavLayout s;
         s.channels = channels;
         s.rate = rate;
         s.bits = bits;
         s.data = pcm16({1, 2});
         return makeWav(s);
     };
-    WavSpec lying;
+    WavLayout lying;
     lying.data = pcm16({1, 2, 3, 4});
     lying.declaredData = 2000000000;
-    WavSpec empty;
+    WavLayout empty;
     Bytes truncatedHeader = makeWav(empty);
     truncatedHeader.resize(30);
     const std::vector<Case> cases = {
@@ -348,9 +348,9 @@ TEST(DiarizeWavTest, RefusesDamagedFiles)
 TEST(DiarizeWavTest, DurationOfFramesAtTheFileRate)
 {
     TemporaryFolder folder;
-    WavSpec spec;
-    spec.data = Bytes(24000 * 2, 0);
-    writeBytes(folder.file("a.wav"), makeWav(spec));
+    WavLayout layout;
+    layout.data = Bytes(24000 * 2, 0);
+    writeBytes(folder.file("a.wav"), makeWav(layout));
     EXPECT_FLOAT_EQ(diar_get_wav_duration(folder.file("a.wav").c_str()), 1.5f);
 }
 
