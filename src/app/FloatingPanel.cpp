@@ -1,10 +1,12 @@
 #include "app/FloatingPanel.h"
 
 #include "app/WindowPlacement.h"
+#include "platform/linux/X11WindowCompositing.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -41,7 +43,10 @@ FloatingPanel::FloatingPanel(WindowContentProvider* content, std::optional<QPoin
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_cornerRadius(cornerRadius)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager the see-through corners would show black:
+    // the panel is then opaque and cut to its rounded outline instead.
+    m_composited = X11WindowCompositing().isComposited();
+    setAttribute(Qt::WA_TranslucentBackground, m_composited);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +91,16 @@ void FloatingPanel::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(rect(), m_cornerRadius, m_cornerRadius);
     painter.fillPath(path, palette().window());
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_composited)
+        return;
+    QPainterPath outline;
+    outline.addRoundedRect(rect(), m_cornerRadius, m_cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void FloatingPanel::moveEvent(QMoveEvent* event)

@@ -36,11 +36,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     double m_cornerRadius;
+    bool m_composited = true;
 };
 
 /// Puts an X11 window on every workspace (_NET_WM_DESKTOP all) and keeps it
