@@ -173,6 +173,18 @@ PipeSourceFeeder& DictationDesktop::microphone()
     return *m_microphone;
 }
 
+bool DictationDesktop::isCapturing() const
+{
+    QByteArray output;
+    if (run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")}, &output, 3000) != 0)
+        return false;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.trimmed() == "Corked: no")
+            return true;
+    }
+    return false;
+}
+
 int DictationDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) const
 {
     QProcess process;

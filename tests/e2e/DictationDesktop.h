@@ -51,6 +51,11 @@ public:
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
             int timeoutMs = 10000) const;
 
+    /// Whether an application records from the microphone: an uncorked record
+    /// stream on the sound server (the application keeps its stream between
+    /// dictations, corked).
+    bool isCapturing() const;
+
     /// The end of what a process started by the desktop wrote to stderr.
     QString logOf(const QString& program) const;
 

@@ -72,17 +72,7 @@ QString DictationRun::start()
 
 bool DictationRun::isCapturing() const
 {
-    QByteArray output;
-    if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")}, &output,
-                    3000) != 0)
-        return false;
-    // The application keeps its record stream between dictations, corked:
-    // only an uncorked stream is a recording.
-    for (const QByteArray& line : output.split('\n')) {
-        if (line.trimmed() == "Corked: no")
-            return true;
-    }
-    return false;
+    return desktop.isCapturing();
 }
 
 bool DictationRun::waitForCapture(bool capturing, int timeoutMs) const

@@ -108,19 +108,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !isCapturing(); }, 10000));
     }
 
-    /// An uncorked record stream on the sound server: a recording runs.
-    bool isCapturing() const
-    {
-        QByteArray output;
-        if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")}, &output,
-                        3000) != 0)
-            return false;
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.trimmed() == "Corked: no")
-                return true;
-        }
-        return false;
-    }
+    bool isCapturing() const { return desktop.isCapturing(); }
 
     DictationDesktop desktop;
     LoopbackHttpServer product;
