@@ -16,7 +16,13 @@ public:
     ManualAnimationDriver() { install(); }
     ~ManualAnimationDriver() override { uninstall(); }
 
+    /// Milliseconds since Qt last started the driver (it adds its own start time).
     qint64 elapsed() const override { return m_ms; }
+    void start() override
+    {
+        m_ms = 0;
+        QAnimationDriver::start();
+    }
 
     /// Moves the clock by `ms` in frames of at most 16 ms.
     void advanceBy(int ms)

@@ -97,7 +97,7 @@ OnboardingPermissionCard::OnboardingPermissionCard(OnboardingKnobs& knobs, const
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
     m_rowLayout = new QHBoxLayout(m_card);
-    m_rowLayout->setContentsMargins(m_card->contentsMargins());
+    m_rowLayout->setContentsMargins(0, 0, 0, 0); // the card's own margins apply
     m_rowLayout->setSpacing(12);
 
     QFont titleFont = font();
