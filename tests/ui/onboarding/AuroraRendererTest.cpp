@@ -164,7 +164,7 @@ TEST(AuroraView, WithoutOpenGlItLaysOutAndDrawsOnTheProcessor)
     // The off-screen platform has no OpenGL (a QOpenGLWidget shown there
     // brings Qt down): the view must not make one.
     QWidget window;
-    auto* view = new AuroraView(&window); // automatic
+    auto* view = new AuroraView(&window, AuroraView::Backend::openGlWhereAvailable);
     EXPECT_FALSE(view->usesOpenGl());
     EXPECT_TRUE(window.findChildren<QOpenGLWidget*>().isEmpty());
     view->resize(120, 90);

@@ -18,6 +18,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -170,6 +171,10 @@ TEST(X11Onboarding, HoverClickShortcutAndGlowOnTheOpenGlPath)
     window.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
     EXPECT_TRUE(glow->aurora().usesOpenGl());
+    // Small auroras (keycaps) share the processor's workers: no context each.
+    AuroraView keycap(&window);
+    EXPECT_FALSE(keycap.usesOpenGl());
+    EXPECT_EQ(window.findChildren<QOpenGLWidget*>().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > 3; }, 5000)) << "the glow draws on its own";
 
     input.moveTo(button->mapToGlobal(button->rect().center()));

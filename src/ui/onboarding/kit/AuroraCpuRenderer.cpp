@@ -210,9 +210,12 @@ QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool)
         for (int row = first; row < last; ++row)
             renderRow(u, bits + stride * row, columns, row);
     };
-    if (bands.size() == 1)
-        renderBand(0);
-    else if (pool)
+    // Small images (keycaps) cost less than handing them to other threads.
+    constexpr int kInlinePixels = 16384;
+    if (bands.size() == 1 || columns * rows <= kInlinePixels) {
+        for (int row = 0; row < rows; ++row)
+            renderRow(u, bits + stride * row, columns, row);
+    } else if (pool)
         QtConcurrent::blockingMap(pool, bands, renderBand);
     else
         QtConcurrent::blockingMap(bands, renderBand);

@@ -9,7 +9,7 @@
 namespace velm {
 
 AuroraEdgeGlow::AuroraEdgeGlow(OnboardingKnobs& knobs, QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_aurora(new AuroraView(this))
+    : QWidget(parent), m_knobs(knobs), m_aurora(new AuroraView(this, AuroraView::Backend::openGlWhereAvailable))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&knobs, &OnboardingKnobs::changed, this, &AuroraEdgeGlow::refresh);

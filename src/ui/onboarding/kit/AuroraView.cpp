@@ -20,7 +20,7 @@ AuroraView::AuroraView(QWidget* parent, Backend backend)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
-    if (backend == Backend::automatic && AuroraGlSupport::shared().available) {
+    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().available) {
         m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this);
         connect(m_gl, &AuroraGlWidget::failed, this, &AuroraView::useProcessor, Qt::QueuedConnection);
         m_gl->setGeometry(rect());

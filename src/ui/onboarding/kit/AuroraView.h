@@ -15,11 +15,11 @@ namespace velm {
 class AuroraGlWidget;
 class DisplayTicker;
 
-/// The drifting aurora glow. Draws with OpenGL where a context and the
-/// shader can be had (one context per view: the window's edge glow), else
-/// on the processor at a third of the resolution; small auroras (keycaps)
-/// ask for the processor outright and share its worker pool, so no view
-/// makes a context per keycap.
+/// The drifting aurora glow. Drawn on the processor at a third of the
+/// resolution by default, every such view sharing one worker pool: the
+/// small auroras (keycaps, the chat's blink) never make an OpenGL context
+/// each. The window's backdrop (the edge glow, one per window) asks for
+/// OpenGL, used where a context and the shader can be had.
 ///
 /// It draws a frame on every display tick while it runs. It does not run
 /// while paused, under reduced motion (then it draws once per change), while
@@ -29,9 +29,9 @@ class DisplayTicker;
 class AuroraView : public QWidget {
     Q_OBJECT
 public:
-    enum class Backend { automatic, processor };
+    enum class Backend { processor, openGlWhereAvailable };
 
-    explicit AuroraView(QWidget* parent = nullptr, Backend backend = Backend::automatic);
+    explicit AuroraView(QWidget* parent = nullptr, Backend backend = Backend::processor);
     ~AuroraView() override;
 
     void setConfig(const AuroraConfig& config);

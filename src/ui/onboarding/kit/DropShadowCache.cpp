@@ -1,7 +1,7 @@
 #include "ui/onboarding/kit/DropShadowCache.h"
 
-#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/onboarding/kit/BoxBlur.h"
 
 #include <QCache>
 #include <QImage>
@@ -42,7 +42,7 @@ void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radi
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius), Qt::black);
         }
-        mask = new QImage(gaussianBlurred(shape, radius * dpr));
+        mask = new QImage(boxBlurred(shape, radius * dpr));
         mask->setDevicePixelRatio(dpr);
         cache().insert(key, mask);
     }

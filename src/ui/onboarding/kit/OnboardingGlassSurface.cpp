@@ -1,7 +1,7 @@
 #include "ui/onboarding/kit/OnboardingGlassSurface.h"
 
-#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/onboarding/kit/BoxBlur.h"
 #include "ui/onboarding/kit/OnboardingGlassFace.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
@@ -106,7 +106,7 @@ void OnboardingGlassSurface::refreshBackdrop()
     if (m_backdropRadius < 0)
         m_backdropRadius = m_cornerRadius;
     const QImage beneath = renderBeneath(this);
-    m_backdrop = gaussianBlurred(beneath, kBackdropBlurRadius * beneath.devicePixelRatio());
+    m_backdrop = boxBlurred(beneath, kBackdropBlurRadius * beneath.devicePixelRatio());
     m_backdrop.setDevicePixelRatio(beneath.devicePixelRatio());
     m_refreshing = false;
     update();

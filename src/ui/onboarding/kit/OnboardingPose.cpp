@@ -1,6 +1,6 @@
 #include "ui/onboarding/kit/OnboardingPose.h"
 
-#include "ui/kit/BackdropBlur.h"
+#include "ui/onboarding/kit/BoxBlur.h"
 
 #include <QPainter>
 
@@ -20,7 +20,7 @@ void OnboardingPose::paint(QPainter& painter, const QImage& snapshot, QPointF to
     painter.setOpacity(painter.opacity() * std::min<qreal>(1, opacity));
     const QPointF at = topLeft + QPointF(x, y);
     if (blur > 0.01)
-        painter.drawImage(at, gaussianBlurred(snapshot, blur * snapshot.devicePixelRatio()));
+        painter.drawImage(at, boxBlurred(snapshot, blur * snapshot.devicePixelRatio()));
     else
         painter.drawImage(at, snapshot);
     painter.restore();

@@ -1,10 +1,10 @@
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
 
-#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/BoxBlur.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ void paintInnerShadow(QImage& layer, const QImage& mask, QPointF offset, qreal r
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.drawImage(offset, mask);
     }
-    QImage shadow = gaussianBlurred(outside, radius * dpr);
+    QImage shadow = boxBlurred(outside, radius * dpr);
     shadow.setDevicePixelRatio(dpr);
     {
         QPainter p(&shadow);
@@ -301,10 +301,8 @@ void VelmorandineWordmark::paintEvent(QPaintEvent*)
     for (const Glyph& glyph : m_glyphs)
         cycling = cycling || glyph.opacity > 0;
     if (cycling) {
-        // The lit letters: each in its colour, blurred, over the body.
-        QImage overlay(word.size(), QImage::Format_ARGB32_Premultiplied);
-        overlay.setDevicePixelRatio(dpr);
-        overlay.fill(Qt::transparent);
+        // The lit letters: each its blurred shape (made once per letter and
+        // size) in its colour, over the body.
         const qreal size = fontSize();
         const QFont font = markFont(size);
         const QFontMetricsF metrics(font);
@@ -312,25 +310,39 @@ void VelmorandineWordmark::paintEvent(QPaintEvent*)
         const auto gapList =
             gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_spec.seamIndex);
         const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-        {
-            QPainter p(&overlay);
-            p.setRenderHint(QPainter::Antialiasing);
-            qreal x = (width() - totalWidth()) / 2;
-            for (int i = 0; i < int(widths.size()); ++i) {
-                const Glyph& glyph = m_glyphs[size_t(i)];
-                if (glyph.opacity > 0) {
-                    QPainterPath letter;
-                    letter.addText(QPointF(x, baseline), font, QString(m_spec.chars[i]));
-                    p.setOpacity(glyph.opacity);
-                    p.fillPath(letter, glyph.color);
-                }
-                x += widths[size_t(i)] + gapList[size_t(i)];
-            }
-        }
-        QImage soft = gaussianBlurred(overlay, m_knobs.cycleSoftness() * dpr);
-        soft.setDevicePixelRatio(dpr);
+        const qreal softness = m_knobs.cycleSoftness();
+        const qreal pad = std::ceil(softness * 2 + 2);
         QPainter p(&word);
-        p.drawImage(QPointF(0, 0), soft);
+        qreal x = (width() - totalWidth()) / 2;
+        for (int i = 0; i < int(widths.size()); ++i) {
+            const Glyph& glyph = m_glyphs[size_t(i)];
+            if (glyph.opacity > 0) {
+                const QString key = QStringLiteral("%1|%2|%3|%4").arg(m_spec.chars[i]).arg(size).arg(dpr).arg(softness);
+                QImage& mask = m_glyphMasks[key];
+                if (mask.isNull()) {
+                    const QSizeF box(widths[size_t(i)] + 2 * pad, metrics.height() + 2 * pad);
+                    QImage shape((box * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                    shape.setDevicePixelRatio(dpr);
+                    shape.fill(Qt::transparent);
+                    QPainterPath letter;
+                    letter.addText(QPointF(pad, pad + metrics.ascent()), font, QString(m_spec.chars[i]));
+                    QPainter m(&shape);
+                    m.setRenderHint(QPainter::Antialiasing);
+                    m.fillPath(letter, Qt::black);
+                    m.end();
+                    mask = boxBlurred(shape, softness * dpr);
+                }
+                QImage tinted = mask;
+                {
+                    QPainter t(&tinted);
+                    t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                    t.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), glyph.color);
+                }
+                p.setOpacity(glyph.opacity);
+                p.drawImage(QPointF(x - pad, baseline - metrics.ascent() - pad), tinted);
+            }
+            x += widths[size_t(i)] + gapList[size_t(i)];
+        }
     }
     QPainter painter(this);
     if (m_spec.blends && colorSchemeOf(palette()) == ColorScheme::dark)

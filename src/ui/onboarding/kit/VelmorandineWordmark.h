@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -96,6 +97,7 @@ private:
     bool m_appeared = false;
     QImage m_body;
     QString m_bodyKey;
+    QHash<QString, QImage> m_glyphMasks; ///< blurred letter shapes of the wave
 };
 
 } // namespace velm
