@@ -2,6 +2,7 @@
 // the aurora boost, the title swap and the faces' colours.
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/DropShadowCache.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingGlassFace.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
@@ -247,4 +248,24 @@ TEST(OnboardingSmallButton, DarkFaceDiffersFromLight)
     light.resize(light.sizeHint());
     dark.resize(dark.sizeHint());
     EXPECT_GT(faceAlpha(light), faceAlpha(dark) * 2) << "white 0.92 against white 0.13";
+}
+
+TEST(OnboardingContinueButton, FollowsTheKnobsAndReusesItsShadows)
+{
+    OnboardingKnobs knobs;
+    int changes = 0;
+    QObject::connect(&knobs, &OnboardingKnobs::changed, [&] { ++changes; });
+    OnboardingContinueButton button(knobs, QStringLiteral("Continue"));
+    const QSize before = button.sizeHint();
+    knobs.setCtaHeight(50);
+    knobs.setCtaHeight(50); // unchanged: no announcement
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(button.sizeHint().height(), before.height() + 12);
+    button.resize(button.sizeHint());
+    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+    button.render(&image);
+    const int cached = DropShadowCache::cachedCount();
+    for (int i = 0; i < 3; ++i)
+        button.render(&image);
+    EXPECT_EQ(DropShadowCache::cachedCount(), cached) << "a repaint blurs no shadow again";
 }

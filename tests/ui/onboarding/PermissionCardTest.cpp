@@ -2,6 +2,7 @@
 // surfaces it is built on.
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/BoxBlur.h"
 #include "ui/onboarding/kit/OnboardingGlassSurface.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
@@ -166,4 +167,24 @@ TEST(OnboardingSurfaces, GlassBlurKeepsItsFirstRadius)
     EXPECT_DOUBLE_EQ(surface->backdropCornerRadius(), 12);
     OnboardingGlassSurface plain(knobs, 12, false, false);
     EXPECT_FALSE(plain.blursBackdrop());
+}
+
+TEST(BoxBlur, SpreadsADotAndKeepsTransparencyAndSize)
+{
+    QImage dot(21, 21, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixelColor(10, 10, Qt::white);
+    dot.setDevicePixelRatio(2);
+    const QImage blurred = boxBlurred(dot, 4);
+    EXPECT_EQ(blurred.size(), dot.size());
+    EXPECT_DOUBLE_EQ(blurred.devicePixelRatio(), 2);
+    EXPECT_LT(qAlpha(blurred.pixel(10, 10)), 255);
+    EXPECT_GT(qAlpha(blurred.pixel(10, 10)), qAlpha(blurred.pixel(12, 10)));
+    EXPECT_GT(qAlpha(blurred.pixel(11, 11)), 0);
+    EXPECT_EQ(qAlpha(blurred.pixel(0, 0)), 0) << "far away stays transparent";
+    EXPECT_EQ(boxBlurred(dot, 0), dot) << "radius 0: unchanged";
+    // Premultiplied: the colour never exceeds its alpha.
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            EXPECT_LE(qRed(blurred.pixel(x, y)), qAlpha(blurred.pixel(x, y)));
 }
