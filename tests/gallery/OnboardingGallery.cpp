@@ -15,6 +15,7 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingMiniPill.h"
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
+#include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/onboarding/kit/OnboardingSurfaces.h"
@@ -346,7 +347,7 @@ void renderOnboardingViews(ColorScheme scheme, const Shooter& shoot)
             elements << new OnboardingContinueButton(knobs, QStringLiteral("Continue"));
             for (int i = 0; i < elements.size(); ++i) {
                 layout->addWidget(elements[i], 0, i == 3 ? Qt::AlignHCenter : Qt::Alignment());
-                OnboardingEntrance::stepEntrance(elements[i], i);
+                OnboardingStepEntrance::stepEntrance(elements[i], i);
             }
             page.resize(440, 300);
             page.show();

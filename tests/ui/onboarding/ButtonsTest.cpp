@@ -6,6 +6,7 @@
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingGlassFace.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
 
 #include "ManualAnimationDriver.h"

@@ -32,7 +32,7 @@ TEST_F(OnboardingStepEntranceTest, FifthElementStartsAfterTwentyThreeHundredths)
 {
     QWidget page;
     auto* element = new QWidget(&page);
-    auto* entrance = OnboardingEntrance::stepEntrance(element, 4);
+    auto* entrance = OnboardingStepEntrance::stepEntrance(element, 4);
     EXPECT_DOUBLE_EQ(entrance->pose().x, 28) << "drawn aside before the page shows";
     EXPECT_DOUBLE_EQ(entrance->pose().opacity, 0);
     EXPECT_FALSE(entrance->hasStarted());
@@ -47,18 +47,18 @@ TEST_F(OnboardingStepEntranceTest, FifthElementStartsAfterTwentyThreeHundredths)
     m_driver.advanceBy(280);
     EXPECT_EQ(entrance->pose(), OnboardingPose{});
     EXPECT_EQ(element->graphicsEffect(), nullptr) << "arrived: drawn plainly";
-    EXPECT_DOUBLE_EQ(OnboardingEntrance::delayFor(0), 0.05);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::delayFor(0), 0.05);
 }
 
 TEST_F(OnboardingStepEntranceTest, StaggerReadsScaleAndDirectionFromAncestors)
 {
-    EXPECT_DOUBLE_EQ(OnboardingEntrance::stepDirection(nullptr), 1);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stepDirection(nullptr), 1);
     QWidget tour;
-    tour.setProperty(OnboardingEntrance::kDurationScaleProperty, 8.0);
-    tour.setProperty(OnboardingEntrance::kDirectionProperty, -1.0);
+    tour.setProperty(OnboardingStepEntrance::kDurationScaleProperty, 8.0);
+    tour.setProperty(OnboardingStepEntrance::kDirectionProperty, -1.0);
     auto* group = new QWidget(&tour);
     auto* element = new QWidget(group);
-    auto* entrance = OnboardingEntrance::stagger(element, 0);
+    auto* entrance = OnboardingStepEntrance::stagger(element, 0);
     EXPECT_NEAR(entrance->delaySeconds(), 0.4, 1e-12);
     EXPECT_NEAR(entrance->durationSeconds(), 2.24, 1e-12);
     EXPECT_DOUBLE_EQ(entrance->pose().x, -28) << "from the left when going back";
@@ -73,10 +73,10 @@ TEST_F(OnboardingStepEntranceTest, StaggerReadsScaleAndDirectionFromAncestors)
 
     QWidget plain;
     auto* other = new QWidget(&plain);
-    EXPECT_DOUBLE_EQ(OnboardingEntrance::durationScale(other), 1);
-    EXPECT_DOUBLE_EQ(OnboardingEntrance::stepDirection(other), 1);
-    plain.setProperty(OnboardingEntrance::kDirectionProperty, 0.0);
-    EXPECT_DOUBLE_EQ(OnboardingEntrance::stagger(other, 1)->pose().x, 0) << "direction 0: only a fade";
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::durationScale(other), 1);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stepDirection(other), 1);
+    plain.setProperty(OnboardingStepEntrance::kDirectionProperty, 0.0);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stagger(other, 1)->pose().x, 0) << "direction 0: only a fade";
 }
 
 TEST_F(OnboardingStepEntranceTest, ReducedMotionShowsTheFinalPoseWithoutAnimation)
@@ -84,7 +84,7 @@ TEST_F(OnboardingStepEntranceTest, ReducedMotionShowsTheFinalPoseWithoutAnimatio
     reduce();
     QWidget page;
     auto* element = new QWidget(&page);
-    auto* entrance = OnboardingEntrance::stepEntrance(element, 2);
+    auto* entrance = OnboardingStepEntrance::stepEntrance(element, 2);
     EXPECT_EQ(entrance->pose(), OnboardingPose{});
     EXPECT_EQ(element->graphicsEffect(), nullptr);
     page.show();
@@ -96,14 +96,14 @@ TEST_F(OnboardingStepEntranceTest, NeverReplaysOnAShowAfterTheFirst)
 {
     QWidget page;
     auto* element = new QWidget(&page);
-    auto* entrance = OnboardingEntrance::stepEntrance(element, 0);
+    auto* entrance = OnboardingStepEntrance::stepEntrance(element, 0);
     page.show();
     m_driver.advanceBy(400);
     page.hide();
     page.show();
     EXPECT_EQ(entrance->animation(), nullptr);
     EXPECT_EQ(entrance->pose(), OnboardingPose{});
-    EXPECT_EQ(OnboardingEntrance::of(element), entrance);
+    EXPECT_EQ(OnboardingStepEntrance::of(element), entrance);
 }
 
 TEST(OnboardingPose, InterpolatesAllThree)

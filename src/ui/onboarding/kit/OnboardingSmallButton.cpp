@@ -58,31 +58,4 @@ void OnboardingSmallButton::paintContent(QPainter& painter, const QRectF& rect)
     painter.drawPath(continuousRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), kCornerRadius - 0.25));
 }
 
-OnboardingSecondaryButton::OnboardingSecondaryButton(const QString& title, QWidget* parent)
-    : OnboardingButtonBase(parent)
-{
-    setText(title);
-}
-
-QFont OnboardingSecondaryButton::labelFont() const
-{
-    QFont f = font();
-    f.setPixelSize(12);
-    return f;
-}
-
-QSize OnboardingSecondaryButton::sizeHint() const
-{
-    const QFontMetricsF metrics(labelFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 4, int(std::ceil(metrics.height())) + 4);
-}
-
-void OnboardingSecondaryButton::paintContent(QPainter& painter, const QRectF& rect)
-{
-    painter.setOpacity(painter.opacity() * textOpacity());
-    painter.setFont(labelFont());
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect, Qt::AlignCenter, text());
-}
-
 } // namespace velm

@@ -53,10 +53,10 @@ void OnboardingPoseEffect::draw(QPainter* painter)
     painter->restore();
 }
 
-OnboardingEntrance::OnboardingEntrance(QWidget* element, qreal shift, qreal delay, qreal duration)
+OnboardingStepEntrance::OnboardingStepEntrance(QWidget* element, qreal shift, qreal delay, qreal duration)
     : QObject(element), m_element(element), m_shift(shift), m_delay(delay), m_duration(duration)
 {
-    setObjectName(QStringLiteral("OnboardingEntrance"));
+    setObjectName(QStringLiteral("OnboardingStepEntrance"));
     if (!ReducedMotion::shared().isOn()) {
         // Drawn in the starting pose from the first frame, before the start.
         m_effect = new OnboardingPoseEffect({shift, 0, 0, 0}, {}, element);
@@ -68,21 +68,22 @@ OnboardingEntrance::OnboardingEntrance(QWidget* element, qreal shift, qreal dela
         element->installEventFilter(this);
 }
 
-OnboardingEntrance* OnboardingEntrance::stepEntrance(QWidget* element, int index)
+OnboardingStepEntrance* OnboardingStepEntrance::stepEntrance(QWidget* element, int index)
 {
-    return new OnboardingEntrance(element, kShift, delayFor(index), kDuration);
+    return new OnboardingStepEntrance(element, kShift, delayFor(index), kDuration);
 }
 
-OnboardingEntrance* OnboardingEntrance::stagger(QWidget* element, int index)
+OnboardingStepEntrance* OnboardingStepEntrance::stagger(QWidget* element, int index)
 {
     const qreal scale = durationScale(element);
-    return new OnboardingEntrance(element, stepDirection(element) * kShift, scale * delayFor(index), scale * kDuration);
+    return new OnboardingStepEntrance(element, stepDirection(element) * kShift, scale * delayFor(index),
+                                      scale * kDuration);
 }
 
-OnboardingEntrance* OnboardingEntrance::of(const QWidget* element)
+OnboardingStepEntrance* OnboardingStepEntrance::of(const QWidget* element)
 {
-    return element ? element->findChild<OnboardingEntrance*>(QStringLiteral("OnboardingEntrance"),
-                                                             Qt::FindDirectChildrenOnly)
+    return element ? element->findChild<OnboardingStepEntrance*>(QStringLiteral("OnboardingStepEntrance"),
+                                                                 Qt::FindDirectChildrenOnly)
                    : nullptr;
 }
 
@@ -102,22 +103,22 @@ qreal inheritedNumber(const QWidget* widget, const char* name)
 
 } // namespace
 
-qreal OnboardingEntrance::stepDirection(const QWidget* widget)
+qreal OnboardingStepEntrance::stepDirection(const QWidget* widget)
 {
     return inheritedNumber(widget, kDirectionProperty);
 }
 
-qreal OnboardingEntrance::durationScale(const QWidget* widget)
+qreal OnboardingStepEntrance::durationScale(const QWidget* widget)
 {
     return inheritedNumber(widget, kDurationScaleProperty);
 }
 
-OnboardingPose OnboardingEntrance::pose() const
+OnboardingPose OnboardingStepEntrance::pose() const
 {
     return m_effect ? m_effect->pose() : OnboardingPose{};
 }
 
-bool OnboardingEntrance::eventFilter(QObject* watched, QEvent* event)
+bool OnboardingStepEntrance::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_element && event->type() == QEvent::Show && !m_started) {
         m_element->removeEventFilter(this);
@@ -126,7 +127,7 @@ bool OnboardingEntrance::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void OnboardingEntrance::start()
+void OnboardingStepEntrance::start()
 {
     m_started = true;
     if (!m_effect)
@@ -147,12 +148,12 @@ void OnboardingEntrance::start()
         if (effect)
             effect->setProgress(curve.valueForProgress(t));
     });
-    connect(animation, &QAbstractAnimation::finished, this, &OnboardingEntrance::finish);
+    connect(animation, &QAbstractAnimation::finished, this, &OnboardingStepEntrance::finish);
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void OnboardingEntrance::finish()
+void OnboardingStepEntrance::finish()
 {
     // Arrived: the element draws plainly again.
     m_animation = nullptr;

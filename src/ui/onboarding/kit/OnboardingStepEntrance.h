@@ -39,19 +39,19 @@ private:
 /// entrance starts when the element first shows and never replays. With
 /// reduced motion the element is drawn in place from its first frame and
 /// no animation is made.
-class OnboardingEntrance : public QObject {
+class OnboardingStepEntrance : public QObject {
     Q_OBJECT
 public:
     /// A page element (index 0 first): 0.28 s, after 0.05 + 0.045 × index s,
     /// always from the right.
-    static OnboardingEntrance* stepEntrance(QWidget* element, int index);
+    static OnboardingStepEntrance* stepEntrance(QWidget* element, int index);
     /// A tour element: as the page's, but from the side the step direction
     /// says and with duration and delay multiplied by the duration scale;
     /// both are read from the dynamic properties of the nearest ancestor
     /// that sets them.
-    static OnboardingEntrance* stagger(QWidget* element, int index);
+    static OnboardingStepEntrance* stagger(QWidget* element, int index);
     /// The entrance attached to `element`, if any.
-    static OnboardingEntrance* of(const QWidget* element);
+    static OnboardingStepEntrance* of(const QWidget* element);
 
     /// "onboardingStepDirection" (1 forward, −1 back) and
     /// "onboardingDurationScale" up the parent chain; 1 when none sets them.
@@ -77,7 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    OnboardingEntrance(QWidget* element, qreal shift, qreal delay, qreal duration);
+    OnboardingStepEntrance(QWidget* element, qreal shift, qreal delay, qreal duration);
     void start();
     void finish();
 
