@@ -176,3 +176,31 @@ TEST_F(GalleryTest, ContentViewsArePictured)
         EXPECT_EQ(logos.pixelColor((8 + 36 + 14) * 2, (8 + 1) * 2).rgb(), QColor(0x10, 0xA3, 0x7F).rgb());
     }
 }
+
+TEST_F(GalleryTest, OnboardingKitStates)
+{
+    auto meanSaturation = [](const QImage& image, QRect area) {
+        double sum = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                sum += image.pixelColor(x, y).saturation();
+        return sum / (area.width() * area.height());
+    };
+    for (const QList<Shot>* shots : {light, dark}) {
+        // The edge glow is coloured at the top and plain at the bottom.
+        const Shot* glow = find(*shots, "onboarding-aurora", "edge-glow");
+        ASSERT_TRUE(glow);
+        const QImage& g = glow->image;
+        EXPECT_GT(meanSaturation(g, QRect(0, 0, g.width(), 40)),
+                  meanSaturation(g, QRect(0, g.height() - 40, g.width(), 40)) + 10);
+        // The entrance: the last element still hidden at 0.1 s, in place at 0.4 s.
+        const Shot* early = find(*shots, "onboarding-entrance", "100ms");
+        const Shot* late = find(*shots, "onboarding-entrance", "400ms");
+        ASSERT_TRUE(early && late);
+        EXPECT_NE(early->image, late->image);
+        // A lit wave differs from the word at rest.
+        ASSERT_TRUE(find(*shots, "onboarding-wordmark", "mid-cycle"));
+        for (const char* state : {"granted", "asking", "denied", "status"})
+            EXPECT_TRUE(find(*shots, "onboarding-permission", state)) << state;
+    }
+}

@@ -493,6 +493,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("tray-icon", QString::fromLatin1(asset).mid(4).toLower(), tray);
     }
     shootContentViews(shoot, scheme);
+    renderOnboardingViews(scheme, shoot); // sets full motion for its timed states
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -38,6 +38,9 @@ QPalette paletteFor(ColorScheme scheme);
 /// X server. Called by `renderGallery`.
 void renderContentViews(ColorScheme scheme, const Shooter& shoot);
 
+/// The onboarding kit. Called by `renderGallery`.
+void renderOnboardingViews(ColorScheme scheme, const Shooter& shoot);
+
 /// Writes the shots as PNG files into `folder`; false on a write failure.
 bool writeShots(const QList<Shot>& shots, const QString& folder);
 

@@ -30,6 +30,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("lock.fill"), QStringLiteral("filled-lock")},
         {QStringLiteral("compass.drawing"), QStringLiteral("outline-geometry")},
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("filled-rosette-discount-check")},
+        {QStringLiteral("mic.fill"), QStringLiteral("filled-microphone")},
+        {QStringLiteral("accessibility"), QStringLiteral("filled-accessible")},
+        {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("outline-volume")},
     };
     return names;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/onboarding/kit/AuroraConfig.h"
+
+#include <QImage>
+#include <QSize>
+
+class QThreadPool;
+
+namespace velm {
+
+/// The aurora drawn on the processor: the shader's float math per pixel
+/// into a premultiplied image, rows split over QtConcurrent. Used where no
+/// OpenGL context can be had (off-screen platform, the gallery, no driver),
+/// for the small keycap auroras, and as the reference for the OpenGL
+/// renderer. Any thread; it keeps no state.
+namespace AuroraCpuRenderer {
+
+/// Pixels of the drawn image per pixel of the view along each side; the
+/// image is scaled up smoothly when painted.
+constexpr int kDefaultDivisor = 3;
+
+/// The image size for a view of `viewPixels` at `divisor` (at least 1 × 1).
+QSize imageSize(QSize viewPixels, int divisor = kDefaultDivisor);
+
+/// One frame at exactly `pixels` (Format_RGBA8888_Premultiplied); the
+/// uniforms' resolution is replaced by `pixels`. `pool` null means
+/// QtConcurrent's global pool; a pool of one thread renders on one core.
+QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool = nullptr);
+
+} // namespace AuroraCpuRenderer
+
+} // namespace velm

@@ -1,0 +1,247 @@
+#include "ui/onboarding/kit/AuroraView.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/motion/DisplayTicker.h"
+#include "ui/motion/MotionClock.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/AuroraCpuRenderer.h"
+#include "ui/onboarding/kit/AuroraGlProgram.h"
+#include "ui/onboarding/kit/AuroraGlWidget.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace velm {
+
+AuroraView::AuroraView(QWidget* parent, Backend backend)
+    : QWidget(parent), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
+    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().available) {
+        m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this);
+        connect(m_gl, &AuroraGlWidget::failed, this, &AuroraView::useProcessor, Qt::QueuedConnection);
+        m_gl->setGeometry(rect());
+    }
+    connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, &AuroraView::apply);
+    apply();
+}
+
+AuroraView::~AuroraView() = default;
+
+void AuroraView::useProcessor()
+{
+    if (!m_gl)
+        return;
+    m_gl->deleteLater();
+    m_gl = nullptr;
+    requestFrame();
+}
+
+AuroraConfig AuroraView::withAppearancePalette(AuroraConfig config, bool dark)
+{
+    const auto palette = OnboardingKnobs::fixedAuroraPalette(!dark);
+    config.paletteInner = auroraComponents(palette[0]);
+    config.paletteMid = auroraComponents(palette[1]);
+    config.paletteOuter = auroraComponents(palette[2]);
+    return config;
+}
+
+AuroraConfig AuroraView::preparedConfig() const
+{
+    if (m_usesCustomPalette)
+        return m_config;
+    return withAppearancePalette(m_config, colorSchemeOf(palette()) == ColorScheme::dark);
+}
+
+void AuroraView::setConfig(const AuroraConfig& config)
+{
+    m_config = config;
+    apply();
+}
+
+void AuroraView::setUsesCustomPalette(bool custom)
+{
+    m_usesCustomPalette = custom;
+    apply();
+}
+
+void AuroraView::setPaused(bool paused)
+{
+    m_paused = paused;
+    apply();
+}
+
+void AuroraView::setUnderlay(const QColor& color)
+{
+    m_underlay = color;
+    if (m_gl)
+        m_gl->setUnderlay(color);
+    update();
+}
+
+void AuroraView::setProcessorDivisor(int divisor)
+{
+    m_divisor = std::max(1, divisor);
+    m_frame = QImage();
+    update();
+}
+
+bool AuroraView::explicitlyPaused() const
+{
+    return m_paused || ReducedMotion::shared().isOn();
+}
+
+void AuroraView::apply()
+{
+    m_model.apply(preparedConfig(), explicitlyPaused(), motionClockNow());
+    applyPauseRule();
+    // Paused views draw once per change; running ones pick it up on the next tick.
+    if (!m_running)
+        requestFrame();
+}
+
+bool AuroraView::isOccluded() const
+{
+    if (!isVisible())
+        return true;
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    return !handle || !handle->isExposed() || top->isMinimized();
+}
+
+void AuroraView::applyPauseRule()
+{
+    const bool run = !explicitlyPaused() && !isOccluded();
+    if (run == m_running)
+        return;
+    m_running = run;
+    if (run)
+        m_ticker->begin();
+    else
+        m_ticker->stop();
+}
+
+void AuroraView::watchWindow()
+{
+    QWidget* top = window();
+    if (m_watchedWindow != top) {
+        if (m_watchedWindow && m_watchedWindow != this)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        if (top != this)
+            top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (m_watchedHandle != handle) {
+        if (m_watchedHandle)
+            m_watchedHandle->removeEventFilter(this);
+        m_watchedHandle = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+}
+
+bool AuroraView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::WindowStateChange:
+        watchWindow();
+        applyPauseRule();
+        break;
+    default: break;
+    }
+    return handled;
+}
+
+bool AuroraView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+    case QEvent::PlatformSurface: {
+        // After the event has changed the window's state.
+        QPointer<AuroraView> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (!self)
+                    return;
+                self->watchWindow();
+                const bool wasRunning = self->m_running;
+                self->applyPauseRule();
+                if (!wasRunning && !self->isOccluded() && self->m_frame.isNull())
+                    self->requestFrame();
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuroraView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_usesCustomPalette)
+        apply();
+}
+
+void AuroraView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_gl)
+        m_gl->setGeometry(rect());
+    m_frame = QImage();
+}
+
+AuroraUniforms AuroraView::nextFrame(float width, float height)
+{
+    const AuroraUniforms uniforms = m_model.advance(motionClockNow(), width, height);
+    ++m_frames;
+    emit frameDrawn();
+    return uniforms;
+}
+
+void AuroraView::renderProcessorFrame()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = AuroraCpuRenderer::imageSize((QSizeF(size()) * dpr).toSize(), m_divisor);
+    m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels);
+}
+
+void AuroraView::requestFrame()
+{
+    if (isOccluded() || width() <= 0 || height() <= 0)
+        return;
+    if (m_gl) {
+        m_gl->update();
+        return;
+    }
+    renderProcessorFrame();
+    update();
+}
+
+void AuroraView::paintEvent(QPaintEvent*)
+{
+    if (m_gl)
+        return;
+    QPainter painter(this);
+    if (m_underlay.alpha() > 0)
+        painter.fillRect(rect(), m_underlay);
+    if (m_frame.isNull() && width() > 0 && height() > 0)
+        renderProcessorFrame();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), m_frame);
+}
+
+} // namespace velm

@@ -1,0 +1,73 @@
+#include "ui/onboarding/kit/DropShadowCache.h"
+
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/onboarding/kit/BoxBlur.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace velm::DropShadowCache {
+
+namespace {
+
+QCache<QString, QImage>& cache()
+{
+    static QCache<QString, QImage> images(64);
+    return images;
+}
+
+} // namespace
+
+void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radius, QPointF offset, const QColor& color)
+{
+    if (color.alpha() == 0 || rect.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal pad = std::ceil(radius * 2 + 1);
+    const QSizeF size = rect.size();
+    const QString key =
+        QStringLiteral("%1x%2 r%3 b%4 @%5").arg(size.width()).arg(size.height()).arg(cornerRadius).arg(radius).arg(dpr);
+    QImage* mask = cache().object(key);
+    if (!mask) {
+        QImage shape((QSizeF(size.width() + 2 * pad, size.height() + 2 * pad) * dpr).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(dpr);
+        shape.fill(Qt::transparent);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius), Qt::black);
+        }
+        mask = new QImage(boxBlurred(shape, radius * dpr));
+        mask->setDevicePixelRatio(dpr);
+        cache().insert(key, mask);
+    }
+    const QPointF origin = rect.topLeft() + offset - QPointF(pad, pad);
+    if (color.red() == 0 && color.green() == 0 && color.blue() == 0) {
+        // Black, as every shadow of these views is: the mask at the colour's opacity.
+        painter.save();
+        painter.setOpacity(painter.opacity() * color.alphaF());
+        painter.drawImage(origin, *mask);
+        painter.restore();
+        return;
+    }
+    // Tint the alpha mask at draw time; the cache stays colour-free.
+    QImage tinted = *mask;
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / dpr), color);
+    }
+    painter.drawImage(origin, tinted);
+}
+
+int cachedCount()
+{
+    return cache().count();
+}
+
+} // namespace velm::DropShadowCache

@@ -1,0 +1,243 @@
+// The aurora on the processor (the off-screen path and the reference for
+// OpenGL) and the view's pause rule.
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/motion/MotionClock.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/AuroraCpuRenderer.h"
+#include "ui/onboarding/kit/AuroraEdgeGlow.h"
+#include "ui/onboarding/kit/AuroraModel.h"
+#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+
+#include "ManualAnimationDriver.h"
+
+#include <QApplication>
+#include <QOpenGLWidget>
+#include <QPalette>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+AuroraUniforms edgeGlowFrame(float width, float height, double seconds = 3.0)
+{
+    OnboardingKnobs knobs;
+    AuroraModel model(0);
+    model.apply(AuroraView::withAppearancePalette(AuroraEdgeGlow::makeConfig(knobs, true, false, false), true), true,
+                0);
+    AuroraUniforms u{};
+    for (double t = 1.0 / 60; t <= seconds; t += 1.0 / 60)
+        u = model.advance(t, width, height);
+    return u;
+}
+
+double meanAlpha(const QImage& image, QRect area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum / (area.width() * area.height());
+}
+
+QPalette schemePalette(bool dark)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+    p.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    return p;
+}
+
+class ReducedMotionScope {
+public:
+    explicit ReducedMotionScope(bool reduced) : m_preference(!reduced)
+    {
+        ReducedMotion::shared().setSource(&m_preference);
+    }
+    ~ReducedMotionScope() { ReducedMotion::shared().setSource(nullptr); }
+
+private:
+    ScriptedMotionPreference m_preference;
+};
+
+} // namespace
+
+TEST(AuroraCpuRenderer, GlowsUnderThePillAndNotFarFromIt)
+{
+    const QSize size(160, 200);
+    const QImage frame = AuroraCpuRenderer::render(edgeGlowFrame(160, 200), size);
+    ASSERT_EQ(frame.size(), size);
+    // The pill hangs just above the top edge: the top band glows, the bottom is clear.
+    EXPECT_GT(meanAlpha(frame, QRect(0, 0, 160, 20)), 8.0);
+    EXPECT_LT(meanAlpha(frame, QRect(0, 185, 160, 15)), 0.6);
+    // Premultiplied: no channel above its alpha.
+    for (int y = 0; y < frame.height(); y += 7)
+        for (int x = 0; x < frame.width(); x += 7) {
+            const QRgb px = frame.pixel(x, y);
+            EXPECT_LE(qRed(px), qAlpha(px) + 1);
+        }
+}
+
+TEST(AuroraCpuRenderer, SameImageOnOneThreadAndOnMany)
+{
+    const AuroraUniforms u = edgeGlowFrame(96, 120);
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    EXPECT_EQ(AuroraCpuRenderer::render(u, QSize(96, 120), &single), AuroraCpuRenderer::render(u, QSize(96, 120)));
+    EXPECT_EQ(AuroraCpuRenderer::imageSize(QSize(480, 600)), QSize(160, 200));
+    EXPECT_EQ(AuroraCpuRenderer::imageSize(QSize(1, 0)), QSize(1, 1));
+}
+
+TEST(AuroraCpuRenderer, ToneAndCompletionDimTheGlow)
+{
+    AuroraUniforms u = edgeGlowFrame(80, 100);
+    const double full = meanAlpha(AuroraCpuRenderer::render(u, QSize(80, 100)), QRect(0, 0, 80, 100));
+    AuroraUniforms faded = u;
+    faded.completion = 1; // the end of a completion run: faded out
+    EXPECT_LT(meanAlpha(AuroraCpuRenderer::render(faded, QSize(80, 100)), QRect(0, 0, 80, 100)), 0.6);
+    AuroraUniforms dim = u;
+    dim.alpha *= 0.45f;
+    EXPECT_LT(meanAlpha(AuroraCpuRenderer::render(dim, QSize(80, 100)), QRect(0, 0, 80, 100)), full * 0.6);
+}
+
+TEST(AuroraView, PaletteSwapsWithTheAppearance)
+{
+    ReducedMotionScope motion(true); // draws once per change, no ticking
+    AuroraView view(nullptr, AuroraView::Backend::processor);
+    view.setProcessorDivisor(1);
+    view.resize(60, 60);
+    AuroraConfig config;
+    config.pillCenter = {0.5f, 0.5f};
+    config.pillHalf = {0.3f, 0.3f};
+    config.alpha = 1;
+    config.tint = 1;
+    view.setConfig(config);
+    view.setPalette(schemePalette(false));
+    EXPECT_NEAR(view.preparedConfig().paletteInner[2], 0.996f, 2e-4);
+    view.show();
+    QApplication::processEvents();
+    view.setPalette(schemePalette(true));
+    QApplication::processEvents();
+    EXPECT_NEAR(view.preparedConfig().paletteInner[2], 0.875f, 2e-4);
+    // With a custom palette the configuration's own colours stay.
+    view.setUsesCustomPalette(true);
+    view.setPalette(schemePalette(false));
+    EXPECT_NEAR(view.preparedConfig().paletteInner[0], config.paletteInner[0], 1e-6);
+}
+
+TEST(AuroraView, DrawnFramesFollowThePaletteSwap)
+{
+    ReducedMotionScope motion(true);
+    auto meanColour = [](const QImage& image) {
+        double g = 0, b = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                g += qGreen(image.pixel(x, y));
+                b += qBlue(image.pixel(x, y));
+            }
+        return std::pair{g, b};
+    };
+    AuroraView view(nullptr, AuroraView::Backend::processor);
+    view.setProcessorDivisor(1);
+    view.resize(60, 60);
+    AuroraConfig config;
+    config.pillCenter = {0.5f, 0.5f};
+    config.pillHalf = {0.4f, 0.4f};
+    config.alpha = 1;
+    view.setConfig(config);
+    view.setPalette(schemePalette(false));
+    view.show();
+    QApplication::processEvents();
+    const auto [lightGreen, lightBlue] = meanColour(view.processorFrame());
+    view.setPalette(schemePalette(true));
+    QApplication::processEvents();
+    const auto [darkGreen, darkBlue] = meanColour(view.processorFrame());
+    // Pale blue light palette, violet dark one: the light frame is greener for its blue.
+    EXPECT_GT(lightGreen / std::max(1.0, lightBlue), darkGreen / std::max(1.0, darkBlue) * 1.1);
+}
+
+TEST(AuroraView, WithoutOpenGlItLaysOutAndDrawsOnTheProcessor)
+{
+    // The off-screen platform has no OpenGL (a QOpenGLWidget shown there
+    // brings Qt down): the view must not make one.
+    QWidget window;
+    auto* view = new AuroraView(&window, AuroraView::Backend::openGlWhereAvailable);
+    EXPECT_FALSE(view->usesOpenGl());
+    EXPECT_TRUE(window.findChildren<QOpenGLWidget*>().isEmpty());
+    view->resize(120, 90);
+    window.resize(120, 90);
+    window.show();
+    QApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(120, 90) * window.devicePixelRatioF());
+    EXPECT_EQ(view->processorFrame().size(), QSize(40, 30));
+    // Nothing to draw into: nothing drawn, no crash.
+    AuroraView empty(nullptr, AuroraView::Backend::processor);
+    empty.resize(0, 0);
+    empty.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(empty.processorFrame().isNull());
+}
+
+TEST(AuroraView, PausedWhileHiddenOrNotExposedAndWhenAsked)
+{
+    ReducedMotionScope motion(false);
+    test::ManualAnimationDriver driver;
+    QWidget window;
+    window.resize(100, 80);
+    auto* view = new AuroraView(&window, AuroraView::Backend::processor);
+    view->resize(100, 80);
+    EXPECT_FALSE(view->isRunning()) << "not shown yet";
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isRunning());
+    const int before = view->framesDrawn();
+    driver.advanceBy(100);
+    EXPECT_GE(view->framesDrawn() - before, 5);
+
+    window.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isRunning());
+    const int hidden = view->framesDrawn();
+    driver.advanceBy(200);
+    EXPECT_EQ(view->framesDrawn(), hidden) << "a hidden window costs no frames";
+
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->isRunning());
+    view->setPaused(true);
+    EXPECT_FALSE(view->isRunning());
+    const int paused = view->framesDrawn();
+    driver.advanceBy(200);
+    EXPECT_EQ(view->framesDrawn(), paused);
+    // A paused view draws once on a change.
+    AuroraConfig c = view->config();
+    c.hoverTarget = 1;
+    view->setConfig(c);
+    EXPECT_EQ(view->framesDrawn(), paused + 1);
+    EXPECT_FLOAT_EQ(view->model().response().from[0], 1) << "paused: the change shows in full at once";
+}
+
+TEST(AuroraView, ReducedMotionDrawsOnlyOnChange)
+{
+    ReducedMotionScope motion(true);
+    test::ManualAnimationDriver driver;
+    AuroraView view(nullptr, AuroraView::Backend::processor);
+    view.resize(50, 40);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(view.isRunning());
+    const int before = view.framesDrawn();
+    driver.advanceBy(300);
+    EXPECT_EQ(view.framesDrawn(), before);
+    AuroraConfig c;
+    c.toneTarget = 1;
+    view.setConfig(c);
+    EXPECT_EQ(view.framesDrawn(), before + 1);
+    EXPECT_FLOAT_EQ(view.model().tone(), 1);
+}

@@ -1,0 +1,190 @@
+// The permission row's trailing element, accent and accessibility, and the
+// surfaces it is built on.
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/BoxBlur.h"
+#include "ui/onboarding/kit/OnboardingGlassSurface.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingPermissionCard.h"
+#include "ui/onboarding/kit/OnboardingSmallButton.h"
+#include "ui/onboarding/kit/OnboardingSurfaces.h"
+
+#include "ManualAnimationDriver.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using Trailing = OnboardingPermissionRow::Trailing;
+
+TEST(OnboardingPermissionRow, TrailingElementTable)
+{
+    struct Case {
+        bool granted, denied, showsButton;
+        bool status;
+        Trailing expected;
+    };
+    const Case cases[] = {
+        {true, true, true, true, Trailing::seal},          {false, true, true, true, Trailing::openSettingsButton},
+        {false, false, true, true, Trailing::allowButton}, {false, true, false, true, Trailing::status},
+        {false, true, false, false, Trailing::nothing},    {false, false, false, false, Trailing::nothing},
+    };
+    for (const Case& c : cases) {
+        OnboardingPermissionRow row;
+        row.granted = c.granted;
+        row.denied = c.denied;
+        row.showsButton = c.showsButton;
+        if (c.status)
+            row.status = QStringLiteral("Not needed");
+        EXPECT_EQ(row.trailing(), c.expected) << c.granted << c.denied << c.showsButton << c.status;
+    }
+}
+
+TEST(OnboardingPermissionCard, AccentPerIndexAndAppearance)
+{
+    OnboardingKnobs knobs;
+    const double lift[3] = {0, 0.25, 0.35};
+    for (int i = 0; i < 3; ++i) {
+        const QColor lightBase = OnboardingKnobs::fixedAuroraPalette(true)[size_t(i)];
+        const QColor darkBase = OnboardingKnobs::fixedAuroraPalette(false)[size_t(i)];
+        const QColor light = OnboardingPermissionCard::accentColor(knobs, false, i);
+        const QColor dark = OnboardingPermissionCard::accentColor(knobs, true, i);
+        EXPECT_NEAR(light.redF(), lightBase.redF() * (1 - lift[i]) + lift[i], 2e-3) << i;
+        EXPECT_NEAR(dark.blueF(), darkBase.blueF() * (1 - lift[i]) + lift[i], 2e-3) << i;
+    }
+    knobs.setAuroraCustomPalette(true);
+    knobs.setAuroraInner(QColor(255, 0, 0));
+    EXPECT_EQ(OnboardingPermissionCard::accentColor(knobs, false, 0), QColor(255, 0, 0));
+}
+
+TEST(OnboardingPermissionCard, ButtonsAskThenOpenSettingsThenTheSealShows)
+{
+    ScriptedMotionPreference motion(true);
+    ReducedMotion::shared().setSource(&motion);
+    test::ManualAnimationDriver driver;
+    OnboardingKnobs knobs;
+    OnboardingPermissionRow row{QStringLiteral("Microphone"), QStringLiteral("To hear you."),
+                                QStringLiteral("mic.fill"), QColor(Qt::red)};
+    OnboardingPermissionCard card(knobs, row);
+    card.resize(460, 70);
+    card.show();
+    int actions = 0;
+    QObject::connect(&card, &OnboardingPermissionCard::actionRequested, [&] { ++actions; });
+    ASSERT_TRUE(card.button());
+    EXPECT_EQ(card.button()->text(), QStringLiteral("Allow"));
+    EXPECT_EQ(card.button()->accessibleName(), QStringLiteral("Allow Microphone"));
+    card.button()->click();
+    EXPECT_EQ(actions, 1);
+
+    row.denied = true;
+    card.setRow(row);
+    ASSERT_TRUE(card.button());
+    EXPECT_EQ(card.button()->text(), QStringLiteral("Open Settings"));
+    EXPECT_EQ(card.button()->accessibleName(), QStringLiteral("Open Microphone Settings"));
+
+    row.granted = true;
+    card.setRow(row);
+    EXPECT_EQ(card.button(), nullptr);
+    EXPECT_DOUBLE_EQ(card.sealAmount(), 0) << "the seal scales and fades in";
+    driver.advanceBy(260);
+    EXPECT_DOUBLE_EQ(card.sealAmount(), 1);
+
+    motion.setAnimationsEnabled(false);
+    row.granted = false;
+    card.setRow(row);
+    row.granted = true;
+    card.setRow(row);
+    EXPECT_DOUBLE_EQ(card.sealAmount(), 1) << "reduced motion: at once";
+    ReducedMotion::shared().setSource(nullptr);
+}
+
+TEST(OnboardingSurfaces, ChipAndContainerValues)
+{
+    EXPECT_DOUBLE_EQ(OnboardingIconChip::cornerRadius(24), 6.24);
+    EXPECT_DOUBLE_EQ(OnboardingIconChip::symbolSize(24), 13.2);
+    EXPECT_NEAR(OnboardingMainContainer::highlightColor(ColorScheme::dark, false).alphaF(), 0.18, 0.005);
+    EXPECT_NEAR(OnboardingMainContainer::highlightColor(ColorScheme::light, false).alphaF(), 0.9, 0.005);
+    for (auto scheme : {ColorScheme::dark, ColorScheme::light})
+        EXPECT_NEAR(OnboardingMainContainer::highlightColor(scheme, true).alphaF(), 0.42, 0.005);
+    EXPECT_TRUE(OnboardingMainContainer::loadBackgroundImage(QStringLiteral("no-such-picture")).isNull());
+    EXPECT_EQ(onboardingWindowTint(ColorScheme::dark, false).alpha(), 255) << "opaque without a compositor";
+    EXPECT_LT(onboardingWindowTint(ColorScheme::dark, true).alpha(), 255);
+}
+
+TEST(OnboardingSurfaces, ContainerFillAndRimTakesNoClicks)
+{
+    QWidget window;
+    window.resize(300, 200);
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(200, 60, 60));
+    window.setPalette(light);
+    window.setAutoFillBackground(true);
+    auto* container = new OnboardingMainContainer(&window);
+    container->setGeometry(10, 10, 280, 180);
+    auto* layout = new QVBoxLayout(container);
+    auto* button = new QPushButton(QStringLiteral("Under the rim"));
+    layout->addWidget(button);
+    window.show();
+    QApplication::processEvents();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    // The rim lies over the whole panel and its content; clicks pass through it.
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(clicks, 1);
+
+    // White 0.85 over the window's red, sampled in the middle.
+    button->hide();
+    const QImage shot = window.grab().toImage();
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    EXPECT_NEAR(middle.red(), 0.85 * 255 + 0.15 * 200, 3);
+    EXPECT_NEAR(middle.green(), 0.85 * 255 + 0.15 * 60, 3);
+
+    // A picture: darkened by black 0.24.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    container->setBackgroundImageName(QStringLiteral("test"));
+    container->setBackgroundImage(picture);
+    const QImage darkened = window.grab().toImage();
+    EXPECT_NEAR(darkened.pixelColor(darkened.width() / 2, darkened.height() / 2).red(), 0.76 * 255, 4);
+}
+
+TEST(OnboardingSurfaces, GlassBlurKeepsItsFirstRadius)
+{
+    OnboardingKnobs knobs;
+    QWidget window;
+    window.resize(200, 120);
+    auto* surface = new OnboardingGlassSurface(knobs, 12, false, true, &window);
+    surface->setGeometry(20, 20, 160, 80);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(surface->backdropCornerRadius(), 12);
+    surface->setCornerRadius(20);
+    EXPECT_DOUBLE_EQ(surface->cornerRadius(), 20);
+    EXPECT_DOUBLE_EQ(surface->backdropCornerRadius(), 12);
+    OnboardingGlassSurface plain(knobs, 12, false, false);
+    EXPECT_FALSE(plain.blursBackdrop());
+}
+
+TEST(BoxBlur, SpreadsADotAndKeepsTransparencyAndSize)
+{
+    QImage dot(21, 21, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixelColor(10, 10, Qt::white);
+    dot.setDevicePixelRatio(2);
+    const QImage blurred = boxBlurred(dot, 4);
+    EXPECT_EQ(blurred.size(), dot.size());
+    EXPECT_DOUBLE_EQ(blurred.devicePixelRatio(), 2);
+    EXPECT_LT(qAlpha(blurred.pixel(10, 10)), 255);
+    EXPECT_GT(qAlpha(blurred.pixel(10, 10)), qAlpha(blurred.pixel(12, 10)));
+    EXPECT_GT(qAlpha(blurred.pixel(11, 11)), 0);
+    EXPECT_EQ(qAlpha(blurred.pixel(0, 0)), 0) << "far away stays transparent";
+    EXPECT_EQ(boxBlurred(dot, 0), dot) << "radius 0: unchanged";
+    // Premultiplied: the colour never exceeds its alpha.
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            EXPECT_LE(qRed(blurred.pixel(x, y)), qAlpha(blurred.pixel(x, y)));
+}

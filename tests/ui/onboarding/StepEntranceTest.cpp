@@ -1,0 +1,115 @@
+// Page and tour entrances on a manual animation clock.
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/OnboardingStepEntrance.h"
+
+#include "ManualAnimationDriver.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+class MotionFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ReducedMotion::shared().setSource(&m_motion); }
+    void TearDown() override { ReducedMotion::shared().setSource(nullptr); }
+    void reduce() { m_motion.setAnimationsEnabled(false); }
+
+    ScriptedMotionPreference m_motion{true};
+    test::ManualAnimationDriver m_driver;
+};
+
+} // namespace
+
+using OnboardingStepEntranceTest = MotionFixture;
+
+TEST_F(OnboardingStepEntranceTest, FifthElementStartsAfterTwentyThreeHundredths)
+{
+    QWidget page;
+    auto* element = new QWidget(&page);
+    auto* entrance = OnboardingStepEntrance::stepEntrance(element, 4);
+    EXPECT_DOUBLE_EQ(entrance->pose().x, 28) << "drawn aside before the page shows";
+    EXPECT_DOUBLE_EQ(entrance->pose().opacity, 0);
+    EXPECT_FALSE(entrance->hasStarted());
+    page.show();
+    EXPECT_TRUE(entrance->hasStarted());
+    m_driver.advanceBy(224);
+    EXPECT_DOUBLE_EQ(entrance->pose().x, 28) << "still waiting at 0.224 s";
+    m_driver.advanceBy(16); // 0.24 s: moving
+    EXPECT_LT(entrance->pose().x, 28);
+    EXPECT_GT(entrance->pose().opacity, 0);
+    EXPECT_DOUBLE_EQ(entrance->pose().y, 0) << "no vertical shift";
+    m_driver.advanceBy(280);
+    EXPECT_EQ(entrance->pose(), OnboardingPose{});
+    EXPECT_EQ(element->graphicsEffect(), nullptr) << "arrived: drawn plainly";
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::delayFor(0), 0.05);
+}
+
+TEST_F(OnboardingStepEntranceTest, StaggerReadsScaleAndDirectionFromAncestors)
+{
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stepDirection(nullptr), 1);
+    QWidget tour;
+    tour.setProperty(OnboardingStepEntrance::kDurationScaleProperty, 8.0);
+    tour.setProperty(OnboardingStepEntrance::kDirectionProperty, -1.0);
+    auto* group = new QWidget(&tour);
+    auto* element = new QWidget(group);
+    auto* entrance = OnboardingStepEntrance::stagger(element, 0);
+    EXPECT_NEAR(entrance->delaySeconds(), 0.4, 1e-12);
+    EXPECT_NEAR(entrance->durationSeconds(), 2.24, 1e-12);
+    EXPECT_DOUBLE_EQ(entrance->pose().x, -28) << "from the left when going back";
+    tour.show();
+    m_driver.advanceBy(390);
+    EXPECT_DOUBLE_EQ(entrance->pose().x, -28);
+    m_driver.advanceBy(1200);
+    EXPECT_GT(entrance->pose().x, -28);
+    EXPECT_LT(entrance->pose().x, 0);
+    m_driver.advanceBy(1100);
+    EXPECT_EQ(entrance->pose(), OnboardingPose{});
+
+    QWidget plain;
+    auto* other = new QWidget(&plain);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::durationScale(other), 1);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stepDirection(other), 1);
+    plain.setProperty(OnboardingStepEntrance::kDirectionProperty, 0.0);
+    EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stagger(other, 1)->pose().x, 0) << "direction 0: only a fade";
+}
+
+TEST_F(OnboardingStepEntranceTest, ReducedMotionShowsTheFinalPoseWithoutAnimation)
+{
+    reduce();
+    QWidget page;
+    auto* element = new QWidget(&page);
+    auto* entrance = OnboardingStepEntrance::stepEntrance(element, 2);
+    EXPECT_EQ(entrance->pose(), OnboardingPose{});
+    EXPECT_EQ(element->graphicsEffect(), nullptr);
+    page.show();
+    EXPECT_EQ(entrance->animation(), nullptr);
+    EXPECT_EQ(entrance->pose(), OnboardingPose{});
+}
+
+TEST_F(OnboardingStepEntranceTest, NeverReplaysOnAShowAfterTheFirst)
+{
+    QWidget page;
+    auto* element = new QWidget(&page);
+    auto* entrance = OnboardingStepEntrance::stepEntrance(element, 0);
+    page.show();
+    m_driver.advanceBy(400);
+    page.hide();
+    page.show();
+    EXPECT_EQ(entrance->animation(), nullptr);
+    EXPECT_EQ(entrance->pose(), OnboardingPose{});
+    EXPECT_EQ(OnboardingStepEntrance::of(element), entrance);
+}
+
+TEST(OnboardingPose, InterpolatesAllThree)
+{
+    const OnboardingPose p = OnboardingPose::between({-24, 0, 4, 0}, {}, 0.5);
+    EXPECT_DOUBLE_EQ(p.x, -12);
+    EXPECT_DOUBLE_EQ(p.blur, 2);
+    EXPECT_DOUBLE_EQ(p.opacity, 0.5);
+}

@@ -1,0 +1,228 @@
+// The onboarding kit on a real X server (Xvfb) with Mesa's software OpenGL:
+// the OpenGL aurora against the processor's, and a window driven through
+// XTest. CTest runs these through xvfb-run; elsewhere they skip.
+#include "ui/onboarding/kit/AuroraCpuRenderer.h"
+#include "ui/onboarding/kit/AuroraEdgeGlow.h"
+#include "ui/onboarding/kit/AuroraGlProgram.h"
+#include "ui/onboarding/kit/AuroraModel.h"
+#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/onboarding/kit/OnboardingContinueButton.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingPermissionCard.h"
+
+#include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+// Xlib last: its macros clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace velm;
+using velm::test::spinFor;
+using velm::test::waitUntil;
+
+namespace {
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+#define REQUIRE_X11()                                                                                                  \
+    if (!onX11())                                                                                                      \
+    GTEST_SKIP() << "needs an X server (run by the integration test under xvfb-run)"
+
+/// Pointer and keys through the XTest extension, as a user would press them.
+class FakeInput {
+public:
+    FakeInput() : m_display(XOpenDisplay(nullptr)) {}
+    ~FakeInput()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display; }
+    void moveTo(QPoint global)
+    {
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), global.x(), global.y(), 0);
+        XFlush(m_display);
+    }
+    void click()
+    {
+        XTestFakeButtonEvent(m_display, 1, True, 0);
+        XTestFakeButtonEvent(m_display, 1, False, 0);
+        XFlush(m_display);
+    }
+    void controlReturn()
+    {
+        const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+        const KeyCode ret = XKeysymToKeycode(m_display, XK_Return);
+        XTestFakeKeyEvent(m_display, control, True, 0);
+        XTestFakeKeyEvent(m_display, ret, True, 0);
+        XTestFakeKeyEvent(m_display, ret, False, 0);
+        XTestFakeKeyEvent(m_display, control, False, 0);
+        XFlush(m_display);
+    }
+
+private:
+    Display* m_display;
+};
+
+AuroraUniforms frameAt(double seconds, float width, float height)
+{
+    AuroraModel model(0);
+    AuroraConfig config;
+    config.pillCenter = {0.5f, 0.7f}; // inside the small frame, so most of it glows
+    config.pillHalf = {0.3f, 0.08f};
+    config.alpha = 0.9f;
+    model.apply(config, true, 0);
+    AuroraUniforms u{};
+    for (double t = 1.0 / 60; t <= seconds + 1e-9; t += 1.0 / 60)
+        u = model.advance(t, width, height);
+    return u;
+}
+
+} // namespace
+
+TEST(X11Aurora, OpenGlFrameMatchesTheProcessorFrame)
+{
+    REQUIRE_X11();
+    ASSERT_TRUE(AuroraGlSupport::shared().available) << "Mesa's llvmpipe should compile the aurora";
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    ASSERT_TRUE(context.create());
+    ASSERT_TRUE(context.makeCurrent(&surface));
+    const QSize size(64, 48);
+    QOpenGLFramebufferObject fbo(size);
+    ASSERT_TRUE(fbo.bind());
+    QOpenGLFunctions* gl = context.functions();
+    gl->glViewport(0, 0, size.width(), size.height());
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    AuroraGlProgram program;
+    QString error;
+    ASSERT_TRUE(program.build(&error)) << error.toStdString();
+    const AuroraUniforms u = frameAt(2.5, 64, 48);
+    program.draw(u);
+    const QImage gpu = fbo.toImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    fbo.release();
+    const QImage cpu = AuroraCpuRenderer::render(u, size);
+
+    double sum = 0, alphaSum = 0;
+    int off = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = gpu.pixel(x, y), b = cpu.pixel(x, y);
+            const int worst = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            sum += worst;
+            off += worst > 12;
+            alphaSum += qAlpha(b);
+        }
+    const double pixels = size.width() * size.height();
+    ASSERT_GT(alphaSum / pixels, 20) << "the frame has a glow to compare";
+    std::printf("mean largest channel difference %.3f, pixels off by more than 12: %.4f\n", sum / pixels, off / pixels);
+    // The same math in single precision on both sides; rounding in the hash
+    // may move a few noise cells, never the picture.
+    EXPECT_LT(sum / pixels, 2.5);
+    EXPECT_LT(off / pixels, 0.03);
+    context.doneCurrent();
+}
+
+TEST(X11Onboarding, HoverClickShortcutAndGlowOnTheOpenGlPath)
+{
+    REQUIRE_X11();
+    FakeInput input;
+    ASSERT_TRUE(input.isOpen());
+    OnboardingKnobs knobs;
+    QWidget window;
+    window.resize(480, 360);
+    auto* glow = new AuroraEdgeGlow(knobs, &window);
+    glow->setGeometry(window.rect());
+    glow->setRespondsToHover(true);
+    glow->aurora().setUnderlay(QColor(30, 30, 34));
+    auto* column = new QVBoxLayout(&window);
+    OnboardingPermissionRow row{QStringLiteral("Microphone"), QStringLiteral("To hear you."),
+                                QStringLiteral("mic.fill"), QColor(Qt::red)};
+    column->addStretch();
+    column->addWidget(new OnboardingPermissionCard(knobs, row));
+    auto* button = new OnboardingContinueButton(knobs, QStringLiteral("Continue"));
+    button->setBoostsAurora(true);
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    int actions = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++actions; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    EXPECT_TRUE(glow->aurora().usesOpenGl());
+    // Small auroras (keycaps) share the processor's workers: no context each.
+    AuroraView keycap(&window);
+    EXPECT_FALSE(keycap.usesOpenGl());
+    EXPECT_EQ(window.findChildren<QOpenGLWidget*>().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > 3; }, 5000)) << "the glow draws on its own";
+
+    input.moveTo(button->mapToGlobal(button->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return button->isHovered(); }, 3000));
+    EXPECT_TRUE(knobs.ctaHovered());
+    EXPECT_FLOAT_EQ(glow->aurora().config().hoverTarget, 1) << "the glow swells under a boosting button";
+    input.click();
+    ASSERT_TRUE(waitUntil([&] { return actions == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 3000));
+    input.controlReturn();
+    ASSERT_TRUE(waitUntil([&] { return actions == 2; }, 3000));
+    input.moveTo(window.mapToGlobal(QPoint(5, 5)));
+    ASSERT_TRUE(waitUntil([&] { return !button->isHovered(); }, 3000));
+    EXPECT_FALSE(knobs.ctaHovered());
+}
+
+TEST(X11Onboarding, GlowStopsDrawingWhileTheWindowIsMinimised)
+{
+    REQUIRE_X11();
+    // Minimising needs a window manager.
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("openbox is not installed (scripts/install-deps)");
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    spinFor(800); // it takes the screen over
+    {
+        OnboardingKnobs knobs;
+        QWidget window;
+        window.resize(320, 240);
+        auto* glow = new AuroraEdgeGlow(knobs, &window);
+        glow->setGeometry(window.rect());
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->isExposed(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > 3; }, 5000));
+        EXPECT_TRUE(glow->aurora().isRunning());
+
+        window.showMinimized();
+        ASSERT_TRUE(waitUntil([&] { return !glow->aurora().isRunning(); }, 5000)) << "paused when minimised";
+        spinFor(200);
+        const int minimised = glow->aurora().framesDrawn();
+        spinFor(600);
+        EXPECT_EQ(glow->aurora().framesDrawn(), minimised) << "a minimised window costs no frames";
+
+        window.showNormal();
+        ASSERT_TRUE(waitUntil([&] { return glow->aurora().isRunning(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > minimised + 3; }, 5000));
+    }
+    manager.terminate();
+    manager.waitForFinished(5000);
+}
