@@ -90,8 +90,7 @@ QStringList VelmoModeReprocessPicker::rowKeys() const
 
 QRectF VelmoModeReprocessPicker::rowRect(int index) const
 {
-    return QRectF(kPadding, kPadding + index * (kRowHeight + kRowSpacing) - m_scroll, width() - 2 * kPadding,
-                  kRowHeight);
+    return rowRect(index, width(), m_scroll);
 }
 
 std::optional<int> VelmoModeReprocessPicker::indexAt(QPointF point) const
@@ -159,21 +158,32 @@ void VelmoModeReprocessPicker::resizeEvent(QResizeEvent* event)
 void VelmoModeReprocessPicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintRows(painter, width(), m_modes.modes(), currentModeKey(), m_hovered, m_scroll, colorSchemeOf(palette()));
+}
+
+QRectF VelmoModeReprocessPicker::rowRect(int index, qreal width, qreal scroll)
+{
+    return QRectF(kPadding, kPadding + index * (kRowHeight + kRowSpacing) - scroll, width - 2 * kPadding, kRowHeight);
+}
+
+void VelmoModeReprocessPicker::paintRows(QPainter& painter, qreal width, const QList<Mode>& modes,
+                                         const std::optional<QString>& current, const std::optional<QString>& hovered,
+                                         qreal scroll, ColorScheme scheme)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const ColorScheme scheme = colorSchemeOf(palette());
-    const std::optional<QString> current = currentModeKey();
     QFont font;
     font.setPixelSize(11);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const QList<Mode>& modes = m_modes.modes();
+    const QRectF visible = painter.clipBoundingRect().isEmpty() ? QRectF(0, 0, width, 1e6) : painter.clipBoundingRect();
     for (int i = 0; i < modes.size(); ++i) {
-        const QRectF row = rowRect(i);
-        if (!row.intersects(QRectF(rect())))
+        const QRectF row = rowRect(i, width, scroll);
+        if (!row.intersects(visible))
             continue;
         const Mode& mode = modes[i];
         const bool isCurrent = current && *current == mode.key;
-        const PickerHoverStyle style{isCurrent, m_hovered && *m_hovered == mode.key};
+        const PickerHoverStyle style{isCurrent, hovered && *hovered == mode.key};
         style.paintBackground(painter, row);
         const QColor color = style.textColor(scheme);
         const QRectF content = row.adjusted(kModeRowHorizontalPadding, 0, -kModeRowHorizontalPadding, 0);
@@ -197,6 +207,7 @@ void VelmoModeReprocessPicker::paintEvent(QPaintEvent*)
                                QStringLiteral("checkmark"), mark);
         }
     }
+    painter.restore();
 }
 
 void VelmoModeReprocessPicker::mouseMoveEvent(QMouseEvent* event)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "modes/Mode.h"
+#include "ui/kit/ColorScheme.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -44,6 +47,13 @@ public:
     /// gives it (at least one row, at most 300 points).
     static qreal contentHeight(int modeCount);
     static qreal panelHeight(int modeCount);
+
+    /// Paints the rows of `modes` into a list `width` wide scrolled by
+    /// `scroll`: the current row with its checkmark, the hovered one lit.
+    static void paintRows(QPainter& painter, qreal width, const QList<Mode>& modes,
+                          const std::optional<QString>& currentKey, const std::optional<QString>& hoveredKey,
+                          qreal scroll, ColorScheme scheme);
+    static QRectF rowRect(int index, qreal width, qreal scroll);
 
     /// The key of the row with the checkmark: the first mode named like the recording's mode.
     std::optional<QString> currentModeKey() const;
