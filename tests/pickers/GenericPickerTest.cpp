@@ -111,6 +111,16 @@ TEST_F(GenericPicker, ArrowKeysSkipDisabledRowsWithoutWrapping)
     picker->panelView()->moveFocus(-1);
     EXPECT_EQ(picker->panelView()->focusedOption(), "d") << "Up starts at the last row";
 
+    // Equal options listed twice are passed one after the other.
+    picker->setOptions({"a", "b", "b", "c"});
+    picker->rows().isOptionDisabled = nullptr;
+    picker->openPanel();
+    for (int i = 0; i < 3; ++i)
+        picker->panelView()->moveFocus(1);
+    EXPECT_EQ(picker->panelView()->focusedOption(), "b");
+    picker->panelView()->moveFocus(1);
+    EXPECT_EQ(picker->panelView()->focusedOption(), "c");
+
     picker->setOptions({});
     picker->openPanel();
     picker->panelView()->moveFocus(1);

@@ -200,7 +200,11 @@ void VelmoPickerPanel::moveFocus(int delta)
     if (list.isEmpty() || delta == 0)
         return;
     const int count = int(list.size());
-    int current = indexOf(m_focused);
+    // The focused row's own index, so that equal options listed twice are passed, not stuck on.
+    int current =
+        m_focusedIndex >= 0 && m_focusedIndex < count && m_focused.isValid() && list[m_focusedIndex] == m_focused
+            ? m_focusedIndex
+            : indexOf(m_focused);
     if (current < 0)
         current = indexOf(m_setup.selection);
     if (current < 0)
@@ -212,6 +216,7 @@ void VelmoPickerPanel::moveFocus(int delta)
             return;
     }
     m_focused = list[next];
+    m_focusedIndex = next;
     scrollToCentre(next);
     update();
 }

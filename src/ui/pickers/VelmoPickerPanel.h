@@ -100,6 +100,7 @@ private:
     QVariantList m_filtered;
     QVariant m_hovered;
     QVariant m_focused;
+    int m_focusedIndex = -1; ///< where m_focused was last set by the arrow keys
     QString m_query;
     qreal m_scroll = 0;
     std::optional<int> m_pressedIndex;
