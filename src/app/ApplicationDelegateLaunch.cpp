@@ -5,6 +5,7 @@
 #include "app/ApplicationLifecycle.h"
 #include "app/ApplicationServices.h"
 #include "app/LaunchPreferences.h"
+#include "app/PanelDesktopWatchers.h"
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "platform/linux/CalendarStoreChoice.h"
@@ -28,6 +29,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     PlainInputField::warmUpTextSystem();
     // velmorandine:// links reach this instance through the desktop entry.
     UrlSchemeRegistration().install();
+    installPanelDesktopWatchers(s.bus, this);
     s.appearance->apply(s.appearance->current());
     // The sound effects preload on their own worker.
     s.sounds = std::make_unique<SoundEffectManager>(s.defaults, SoundEffectManager::defaultSoundsFolder(),

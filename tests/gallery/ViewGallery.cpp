@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "ContentViewsGallery.h"
+#include "PickersGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -494,6 +495,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     }
     shootContentViews(shoot, scheme);
     renderOnboardingViews(scheme, shoot); // sets full motion for its timed states
+    shootPickers(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -1,5 +1,7 @@
 #include "ui/kit/WindowDragger.h"
 
+#include "ui/kit/WindowMovabilityFreezer.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -11,6 +13,9 @@ bool WindowDragger::press(QWidget* source, QMouseEvent* event)
     if (!source || event->button() != Qt::LeftButton)
         return false;
     QWidget* window = source->window();
+    // A picker's button under the pointer or pressed holds the window still.
+    if (!WindowMovabilityFreezer::isMovable(window))
+        return false;
     if (QWindow* handle = window->windowHandle(); handle && handle->startSystemMove()) {
         m_window.clear();
         return true;

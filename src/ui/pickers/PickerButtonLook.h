@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/kit/ColorScheme.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace velm {
+
+/// The look of a picker's button: its label (text and a small up-down
+/// chevron) plainly or on a pill (radius 8, stroke 0.5). Hovered and open
+/// buttons brighten; disabled ones fade.
+struct PickerButtonLook {
+    bool pill = false;
+    bool hovering = false;
+    bool open = false;
+    bool enabled = true;
+
+    static QSizeF labelSize(const QString& text);
+    void paint(QPainter& painter, const QRectF& rect, const QString& text, ColorScheme scheme) const;
+};
+
+} // namespace velm
