@@ -30,6 +30,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("lock.fill"), QStringLiteral("filled-lock")},
         {QStringLiteral("compass.drawing"), QStringLiteral("outline-geometry")},
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
+        {QStringLiteral("chevron.down"), QStringLiteral("outline-chevron-down")},
+        {QStringLiteral("record.circle"), QStringLiteral("outline-circle-dot")},
+        {QStringLiteral("doc.text"), QStringLiteral("outline-file-text")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("filled-file-text")},
     };
     return names;
 }
