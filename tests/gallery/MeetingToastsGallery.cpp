@@ -1,5 +1,7 @@
 #include "MeetingToastsGallery.h"
 
+#include "ViewGallery.h"
+
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/NativeWindowButtons.h"
 #include "ui/meetingtoasts/MeetingToastCloseButton.h"
@@ -12,8 +14,8 @@
 #include <QEnterEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QTest>
 
 namespace velm::gallery {
 
@@ -40,6 +42,30 @@ public:
     }
 };
 
+/// Shows a fixed picture.
+class Picture : public QWidget {
+public:
+    explicit Picture(QImage image) : m_image(std::move(image))
+    {
+        resize((QSizeF(m_image.size()) / m_image.devicePixelRatio()).toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(QPointF(), m_image); }
+
+private:
+    QImage m_image;
+};
+
+/// Moves the pointer over a widget, or presses there, at once.
+void pointer(QWidget& widget, QEvent::Type type, const QPoint& at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
 /// A stand-in application icon when the gallery has none.
 QIcon sampleIcon()
 {
@@ -56,9 +82,10 @@ QIcon sampleIcon()
 }
 
 void shootToast(const ShootFunction& shoot, const QString& state, MeetingToastModel& model,
-                const MeetingToastEnvironment& environment, qreal entrance = 1)
+                const MeetingToastEnvironment& environment, ColorScheme scheme, qreal entrance = 1)
 {
     MeetingToastPresenterView presenter(model, true, environment);
+    presenter.setPalette(paletteFor(scheme)); // before the entrance takes its picture
     presenter.resize(presenter.sizeHint());
     presenter.setEntranceProgress(entrance);
     shoot(QStringLiteral("meeting-toast"), state, presenter);
@@ -66,7 +93,7 @@ void shootToast(const ShootFunction& shoot, const QString& state, MeetingToastMo
 
 } // namespace
 
-void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
+void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
 {
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(sampleIcon());
@@ -80,16 +107,25 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
     MeetingToastState detected;
     detected.source = QStringLiteral("Zoom");
     MeetingToastModel detectedModel(detected, [] {});
-    shootToast(shoot, QStringLiteral("detected"), detectedModel, environment);
+    shootToast(shoot, QStringLiteral("detected"), detectedModel, environment, scheme);
     {
         // The record menu, open under its chevron.
         MeetingToastView card(detectedModel, environment);
+        card.setPalette(paletteFor(scheme));
         card.resize(card.sizeHint());
         card.show();
         card.actionButton().openMenu();
         if (QMenu* menu = card.actionButton().openMenuWidget()) {
+            // The desktop's menu: the gallery's palette sets the window colours only.
+            QPalette palette = paletteFor(scheme);
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            palette.setColor(QPalette::Button, palette.color(QPalette::Window));
+            palette.setColor(QPalette::ButtonText, palette.color(QPalette::WindowText));
+            menu->setPalette(palette);
             menu->resize(menu->sizeHint());
-            shoot(QStringLiteral("meeting-toast-menu"), QStringLiteral("templates"), *menu);
+            // A picture of it: the gallery would give the menu its own window colours.
+            Picture picture(menu->grab().toImage());
+            shoot(QStringLiteral("meeting-toast-menu"), QStringLiteral("templates"), picture);
             menu->close();
         }
     }
@@ -101,31 +137,31 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
     scheduled.platform = QStringLiteral("Zoom");
     MeetingToastModel scheduledModel(
         scheduled, [] {}, [] {});
-    shootToast(shoot, QStringLiteral("scheduled-join"), scheduledModel, environment);
+    shootToast(shoot, QStringLiteral("scheduled-join"), scheduledModel, environment, scheme);
     scheduledModel.setJoined(true);
-    shootToast(shoot, QStringLiteral("scheduled-joined"), scheduledModel, environment);
+    shootToast(shoot, QStringLiteral("scheduled-joined"), scheduledModel, environment, scheme);
 
     MeetingToastState started;
     started.kind = MeetingToastState::Kind::started;
     started.source = QStringLiteral("Weekly sync");
     MeetingToastModel startedModel(started, [] {});
-    shootToast(shoot, QStringLiteral("started"), startedModel, environment);
+    shootToast(shoot, QStringLiteral("started"), startedModel, environment, scheme);
 
     MeetingToastState failed;
     failed.kind = MeetingToastState::Kind::startFailed;
     failed.message = QStringLiteral("No microphone is available");
     MeetingToastModel failedModel(failed, [] {});
-    shootToast(shoot, QStringLiteral("start-failed"), failedModel, environment);
+    shootToast(shoot, QStringLiteral("start-failed"), failedModel, environment, scheme);
 
     MeetingToastState ended;
     ended.kind = MeetingToastState::Kind::ended;
     ended.title = QStringLiteral("Design review");
     ended.deadline = kNow.addSecs(15);
     MeetingToastModel endedModel(ended, [] {});
-    shootToast(shoot, QStringLiteral("ended-15s"), endedModel, environment);
+    shootToast(shoot, QStringLiteral("ended-15s"), endedModel, environment, scheme);
     ended.deadline = kNow;
     MeetingToastModel endingModel(ended, [] {});
-    shootToast(shoot, QStringLiteral("ended-ending"), endingModel, environment);
+    shootToast(shoot, QStringLiteral("ended-ending"), endingModel, environment, scheme);
 
     // Hovered: the close button shows.
     MeetingToastModel hoveredModel(detected, [] {});
@@ -137,7 +173,7 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
         presenter.closeButton().setReveal(1);
         shoot(QStringLiteral("meeting-toast"), QStringLiteral("hovered"), presenter);
     }
-    shootToast(shoot, QStringLiteral("entrance-midway"), detectedModel, environment, 0.5);
+    shootToast(shoot, QStringLiteral("entrance-midway"), detectedModel, environment, scheme, 0.5);
 
     // The split button's states.
     auto splitButton = [](bool mainDisabled, bool menuEnabled) {
@@ -152,12 +188,12 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
     {
         auto button = splitButton(false, true);
         shoot(QStringLiteral("meeting-split-button"), QStringLiteral("rest"), *button);
-        QTest::mouseMove(button.get(), button->mainSegmentRect().center());
+        pointer(*button, QEvent::MouseMove, button->mainSegmentRect().center());
         shoot(QStringLiteral("meeting-split-button"), QStringLiteral("hover-main"), *button);
-        QTest::mousePress(button.get(), Qt::LeftButton, {}, button->mainSegmentRect().center());
+        pointer(*button, QEvent::MouseButtonPress, button->mainSegmentRect().center());
         shoot(QStringLiteral("meeting-split-button"), QStringLiteral("pressed"), *button);
-        QTest::mouseRelease(button.get(), Qt::LeftButton, {}, QPoint(-5, -5));
-        QTest::mouseMove(button.get(), button->chevronRect().center());
+        pointer(*button, QEvent::MouseButtonRelease, QPoint(-5, -5));
+        pointer(*button, QEvent::MouseMove, button->chevronRect().center());
         shoot(QStringLiteral("meeting-split-button"), QStringLiteral("hover-chevron"), *button);
     }
     {
@@ -185,7 +221,10 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
         group->resize(group->sizeHint());
         host.resize(group->width() + 16, group->height() + 16);
         host.show();
-        host.activateWindow();
+        QApplication::setActiveWindow(&host);
+        QCoreApplication::processEvents();
+        QEvent away(QEvent::Leave); // wherever the pointer was left by earlier pictures
+        QCoreApplication::sendEvent(group, &away);
         shoot(QStringLiteral("window-buttons"), QStringLiteral("rest"), host);
         const QPointF inside(20, 5);
         QEnterEvent enter(inside, inside, group->mapToGlobal(inside));
@@ -195,7 +234,7 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme)
         QCoreApplication::sendEvent(group, &leave);
         QWidget other;
         other.show();
-        other.activateWindow();
+        QApplication::setActiveWindow(&other);
         QCoreApplication::processEvents();
         shoot(QStringLiteral("window-buttons"), QStringLiteral("inactive"), host);
     }

@@ -47,21 +47,27 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal side = std::min(width(), height());
         const QRectF circle((width() - side) / 2.0 + 0.5, (height() - side) / 2.0 + 0.5, side - 1, side - 1);
+        // Quiet discs in the text colour; fainter while the window is inactive.
         const bool active = m_group.isWindowActive() || m_group.isMouseInside();
-        QColor fill = palette().color(active ? QPalette::Active : QPalette::Inactive, QPalette::Button);
-        if (!active)
-            fill = palette().color(QPalette::Disabled, QPalette::Button);
-        if (isDown())
-            fill = fill.darker(115);
-        painter.setPen(QPen(palette().color(QPalette::Mid), 0.5));
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(isDown() ? 0.4f : active ? 0.25f : 0.12f);
+        painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(circle);
         if (!m_group.isMouseInside())
             return;
         const QWidget* window = this->window();
         const QIcon icon = style()->standardIcon(pixmapFor(m_kind, window && window->isMaximized()), nullptr, this);
-        const QRectF glyph = circle.adjusted(2, 2, -2, -2);
-        icon.paint(&painter, glyph.toAlignedRect());
+        const QRect glyph = circle.adjusted(2, 2, -2, -2).toAlignedRect();
+        // The style's glyph shape, in the text colour so that it reads in both appearances.
+        const qreal ratio = devicePixelRatioF();
+        QImage image = icon.pixmap(glyph.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(image.rect(), palette().color(QPalette::WindowText));
+        }
+        painter.drawImage(glyph, image);
     }
 
 private:

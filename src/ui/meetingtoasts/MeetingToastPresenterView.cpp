@@ -2,12 +2,13 @@
 
 #include "ui/kit/TimingCurves.h"
 #include "ui/meetingtoasts/MeetingToastCloseButton.h"
-#include "ui/meetingtoasts/MeetingToastEntranceEffect.h"
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastView.h"
 #include "ui/motion/ReducedMotion.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QVariantAnimation>
 
 namespace velm {
@@ -16,13 +17,14 @@ MeetingToastPresenterView::MeetingToastPresenterView(MeetingToastModel& model, b
                                                      MeetingToastEnvironment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_allowsClose(allowsClose), m_stage(new QWidget(this)),
       m_card(new MeetingToastView(model, std::move(environment), m_stage)),
-      m_close(new MeetingToastCloseButton(QString(), m_stage)), m_effect(new MeetingToastEntranceEffect(this)),
+      m_close(new MeetingToastCloseButton(QString(), m_stage)), m_hideLive(new QGraphicsOpacityEffect(this)),
       m_entrance(new QVariantAnimation(this)), m_closeReveal(new QVariantAnimation(this))
 {
     m_stage->installEventFilter(this);
-    m_stage->setGraphicsEffect(m_effect);
-    m_effect->setReduceMotion(ReducedMotion::shared().isOn());
-    connect(&ReducedMotion::shared(), &ReducedMotion::changed, m_effect, &MeetingToastEntranceEffect::setReduceMotion);
+    // While the card comes and goes its picture moves in its place; the
+    // live widgets stay (and keep the pointer) but draw nothing.
+    m_hideLive->setOpacity(0);
+    m_stage->setGraphicsEffect(m_hideLive);
 
     m_close->setReveal(0);
     m_close->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -35,7 +37,7 @@ MeetingToastPresenterView::MeetingToastPresenterView(MeetingToastModel& model, b
 
     m_entrance->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_entrance, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_effect->setProgress(value.toReal()); });
+            [this](const QVariant& value) { applyProgress(value.toReal()); });
     m_closeReveal->setDuration(150);
     m_closeReveal->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_closeReveal, &QVariantAnimation::valueChanged, this,
@@ -44,8 +46,8 @@ MeetingToastPresenterView::MeetingToastPresenterView(MeetingToastModel& model, b
     connect(&model, &MeetingToastModel::visibleChanged, this, &MeetingToastPresenterView::animateVisible);
     connect(&model, &MeetingToastModel::hoveringChanged, this, &MeetingToastPresenterView::updateCloseShown);
     connect(m_card, &MeetingToastView::sizeHintChanged, this, &MeetingToastPresenterView::relayout);
-    m_effect->setProgress(model.isVisible() ? 1 : 0);
     relayout();
+    applyProgress(model.isVisible() ? 1 : 0);
 }
 
 QSize MeetingToastPresenterView::sizeHint() const
@@ -62,13 +64,41 @@ void MeetingToastPresenterView::setOpaqueSurface(bool opaque)
 
 qreal MeetingToastPresenterView::entranceProgress() const
 {
-    return m_effect->progress();
+    return m_entranceLayer.progress();
 }
 
 void MeetingToastPresenterView::setEntranceProgress(qreal progress)
 {
     m_entrance->stop();
-    m_effect->setProgress(progress);
+    applyProgress(progress);
+}
+
+void MeetingToastPresenterView::applyProgress(qreal progress)
+{
+    m_entranceLayer.setProgress(progress);
+    m_entranceLayer.setReduceMotion(ReducedMotion::shared().isOn());
+    if (m_entranceLayer.isAtRest()) {
+        m_entranceLayer.dropSnapshot();
+        m_hideLive->setEnabled(false);
+    } else if (!m_entranceLayer.hasSnapshot()) {
+        takeSnapshot();
+    }
+    update();
+}
+
+void MeetingToastPresenterView::takeSnapshot()
+{
+    m_hideLive->setEnabled(false);
+    m_entranceLayer.takeSnapshot(*m_stage);
+    m_hideLive->setEnabled(true);
+}
+
+void MeetingToastPresenterView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(m_card->geometry()).translated(m_stage->pos());
+    m_entranceLayer.paint(painter, QRectF(m_stage->geometry()), card, colorSchemeOf(palette()), !m_opaque);
 }
 
 QRect MeetingToastPresenterView::cardFrame() const
@@ -87,7 +117,7 @@ void MeetingToastPresenterView::relayout()
     // The drawn circle's corner sits 4 points up and left of the card's.
     const int inset = (MeetingToastCloseButton::kHitDiameter - MeetingToastCloseButton::kDrawnDiameter) / 2;
     m_close->move(kHoverPadding - 4 - inset, kHoverPadding - 4 - inset);
-    m_effect->setCard(QRectF(m_card->geometry()), colorSchemeOf(palette()), !m_opaque);
+    update();
 }
 
 void MeetingToastPresenterView::resizeEvent(QResizeEvent* event)
@@ -130,8 +160,9 @@ void MeetingToastPresenterView::updateCloseShown()
 void MeetingToastPresenterView::animateVisible(bool visible)
 {
     m_entrance->stop();
+    takeSnapshot(); // the card as it is now moves
     m_entrance->setDuration(visible ? kEnterMilliseconds : kExitMilliseconds);
-    m_entrance->setStartValue(m_effect->progress());
+    m_entrance->setStartValue(m_entranceLayer.progress());
     m_entrance->setEndValue(visible ? 1.0 : 0.0);
     m_entrance->start();
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "ui/meetingtoasts/MeetingToastEntrance.h"
 #include "ui/meetingtoasts/MeetingToastServices.h"
 
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace velm {
 
 class MeetingToastCloseButton;
-class MeetingToastEntranceEffect;
 class MeetingToastModel;
 class MeetingToastView;
 
@@ -49,12 +50,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
     void updateCloseShown();
     void animateVisible(bool visible);
+    void applyProgress(qreal progress);
+    void takeSnapshot();
 
     MeetingToastModel& m_model;
     bool m_allowsClose;
@@ -62,7 +66,8 @@ private:
     QWidget* m_stage;
     MeetingToastView* m_card;
     MeetingToastCloseButton* m_close;
-    MeetingToastEntranceEffect* m_effect;
+    MeetingToastEntrance m_entranceLayer;
+    QGraphicsOpacityEffect* m_hideLive;
     QVariantAnimation* m_entrance;
     QVariantAnimation* m_closeReveal;
     bool m_closeShown = false;
