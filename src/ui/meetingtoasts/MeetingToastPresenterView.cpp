@@ -80,7 +80,7 @@ void MeetingToastPresenterView::applyProgress(qreal progress)
     if (m_entranceLayer.isAtRest()) {
         m_entranceLayer.dropSnapshot();
         m_hideLive->setEnabled(false);
-    } else if (!m_entranceLayer.hasSnapshot()) {
+    } else if (progress > 0 && !m_entranceLayer.hasSnapshot()) {
         takeSnapshot();
     }
     update();

@@ -17,9 +17,9 @@ namespace velm {
 
 MeetingToastWindow::MeetingToastWindow(MeetingToastModel& model, MeetingToastEnvironment environment, bool composited)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_model(model), m_presenter(new MeetingToastPresenterView(model, true, std::move(environment), this)),
-      m_composited(composited)
+      m_model(model), m_composited(composited)
 {
+    m_presenter = new MeetingToastPresenterView(model, true, std::move(environment), this);
     setObjectName(QStringLiteral("MeetingToastWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground, composited);
@@ -58,7 +58,7 @@ void MeetingToastWindow::resizeEvent(QResizeEvent* event)
 
 void MeetingToastWindow::updateMask()
 {
-    if (m_composited)
+    if (m_composited || !m_presenter)
         return;
     // Nothing composes windows: only the card (and the close button while it
     // shows) may cover what lies behind.

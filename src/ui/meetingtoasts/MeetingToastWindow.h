@@ -37,7 +37,7 @@ private:
     void updateMask();
 
     MeetingToastModel& m_model;
-    MeetingToastPresenterView* m_presenter;
+    MeetingToastPresenterView* m_presenter = nullptr;
     bool m_composited;
 };
 
