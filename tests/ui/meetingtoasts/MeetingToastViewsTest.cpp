@@ -1,10 +1,12 @@
 #include "ManualClock.h"
+#include "platform/fake/ScriptedMotionPreference.h"
 #include "support/LogCapture.h"
 #include "ui/meetingtoasts/MeetingToastCloseButton.h"
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
 #include "ui/meetingtoasts/MeetingToastSplitButton.h"
 #include "ui/meetingtoasts/MeetingToastView.h"
+#include "ui/motion/ReducedMotion.h"
 
 #include <QAction>
 #include <QMenu>
@@ -286,4 +288,44 @@ TEST(MeetingToastPresenterView, CloseShowsOnHoverOnlyWhenAllowed)
     const QRect card = panel.card().geometry().translated(panel.hoverRegion().pos());
     EXPECT_EQ(panel.width() - card.right() - 1, 52);
     EXPECT_EQ(card.top(), 52);
+}
+
+namespace {
+
+/// The first row, from the top, where the card shows in the middle column.
+int cardTop(MeetingToastPresenterView& presenter)
+{
+    QImage image(presenter.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    presenter.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect card = presenter.cardFrame();
+    for (int y = 0; y < image.height(); ++y) {
+        if (qAlpha(image.pixel(card.center().x(), y)) > 40)
+            return y;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(MeetingToastPresenterView, ReducedMotionKeepsOnlyTheFade)
+{
+    ViewFixture f;
+    MeetingToastModel model({}, [] {});
+    MeetingToastPresenterView presenter(model, false, f.environment());
+    presenter.resize(presenter.sizeHint());
+    presenter.setEntranceProgress(1);
+    const int rest = cardTop(presenter);
+    ASSERT_GE(rest, 0);
+
+    presenter.setEntranceProgress(0.5);
+    EXPECT_LT(cardTop(presenter), rest - 3); // comes down from above
+
+    ScriptedMotionPreference motion(false); // the desktop asks for less motion
+    ReducedMotion::shared().setSource(&motion);
+    presenter.setEntranceProgress(1);
+    presenter.setEntranceProgress(0.5);
+    const int reduced = cardTop(presenter);
+    ReducedMotion::shared().setSource(nullptr);
+    EXPECT_NEAR(reduced, rest, 1); // in place, only fading
 }
