@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 
 namespace velm::gallery {
 
@@ -64,6 +65,7 @@ void pointer(QWidget& widget, QEvent::Type type, const QPoint& at)
     QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &event);
+    QTest::qWait(200); // the hover and press fades
 }
 
 /// A stand-in application icon when the gallery has none.

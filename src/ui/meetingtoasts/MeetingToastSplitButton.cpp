@@ -4,12 +4,14 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
 
 #include <QAction>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace velm {
 
@@ -22,10 +24,47 @@ QColor ink(ColorScheme scheme, qreal opacity)
 
 } // namespace
 
-MeetingToastSplitButton::MeetingToastSplitButton(QWidget* parent) : QWidget(parent)
+MeetingToastSplitButton::MeetingToastSplitButton(QWidget* parent)
+    : QWidget(parent), m_mainHoverAnimation(makeAnimation(150, &m_mainHoverAmount)),
+      m_chevronHoverAnimation(makeAnimation(150, &m_chevronHoverAmount)),
+      m_pressAnimation(makeAnimation(120, &m_pressAmount)), m_widthAnimation(makeAnimation(200, &m_shownMainWidth))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    connect(m_widthAnimation, &QVariantAnimation::valueChanged, this, [this] {
+        updateGeometry();
+        emit widthChanging();
+    });
+    connect(m_widthAnimation, &QVariantAnimation::finished, this, [this] {
+        m_shownMainWidth = -1; // the title's own width from now on
+        updateGeometry();
+        emit widthChanging();
+    });
+}
+
+QVariantAnimation* MeetingToastSplitButton::makeAnimation(int milliseconds, qreal* value)
+{
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(TimingCurves::revealEaseOut());
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, value](const QVariant& next) {
+        *value = next.toReal();
+        update();
+    });
+    return animation;
+}
+
+void MeetingToastSplitButton::animate(QVariantAnimation* animation, qreal from, qreal to)
+{
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
+
+int MeetingToastSplitButton::titleWidth(const QString& title) const
+{
+    return int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(title))) + 32;
 }
 
 MeetingToastSplitButton::~MeetingToastSplitButton()
@@ -52,7 +91,10 @@ void MeetingToastSplitButton::setTitle(const QString& title)
 {
     if (title == m_title)
         return;
+    const int from = m_shownMainWidth >= 0 ? int(m_shownMainWidth) : titleWidth(m_title);
     m_title = title;
+    if (isVisible() && !m_title.isEmpty())
+        animate(m_widthAnimation, from, titleWidth(m_title));
     updateGeometry();
     update();
 }
@@ -72,7 +114,7 @@ void MeetingToastSplitButton::setMenu(std::optional<Menu> menu)
 
 QSize MeetingToastSplitButton::sizeHint() const
 {
-    const int main = int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(m_title))) + 32;
+    const int main = m_shownMainWidth >= 0 ? int(std::ceil(m_shownMainWidth)) : titleWidth(m_title);
     return {main + (m_menu ? 1 + kChevronWidth : 0), kHeight};
 }
 
@@ -110,13 +152,14 @@ void MeetingToastSplitButton::paintEvent(QPaintEvent*)
     painter.setClipPath(shape);
 
     const QRectF main = mainSegmentRect();
-    if (m_hoverMain && !m_mainDisabled)
-        painter.fillRect(main, ink(scheme, 0.06));
+    if (!m_mainDisabled && m_mainHoverAmount > 0)
+        painter.fillRect(main, ink(scheme, 0.06 * m_mainHoverAmount));
     painter.save();
-    if (m_pressedMain) {
+    if (m_pressAmount > 0) {
         // Held down: the label shrinks to 96 % around its centre.
+        const qreal scale = 1 - 0.04 * m_pressAmount;
         painter.translate(main.center());
-        painter.scale(0.96, 0.96);
+        painter.scale(scale, scale);
         painter.translate(-main.center());
     }
     painter.setFont(titleFont());
@@ -126,15 +169,16 @@ void MeetingToastSplitButton::paintEvent(QPaintEvent*)
 
     if (m_menu) {
         const QRectF chevron = chevronRect();
-        if (!isHighlighted())
-            painter.fillRect(QRectF(main.right(), 8, 1, bounds.height() - 16), ink(scheme, 0.08));
+        const qreal chevronActive = m_menuOpen ? 1.0 : m_chevronHoverAmount;
+        const qreal highlight = std::max(chevronActive, m_mainDisabled ? 0.0 : m_mainHoverAmount);
+        if (highlight < 1)
+            painter.fillRect(QRectF(main.right(), 8, 1, bounds.height() - 16), ink(scheme, 0.08 * (1 - highlight)));
         painter.save();
         painter.setOpacity(m_menu->isEnabled ? 1.0 : 0.4);
-        const bool active = m_hoverChevron || m_menuOpen;
-        if (active)
-            painter.fillRect(chevron, ink(scheme, 0.06));
+        if (chevronActive > 0)
+            painter.fillRect(chevron, ink(scheme, 0.06 * chevronActive));
         const QRectF glyph(chevron.center().x() - 6, chevron.center().y() - 6, 12, 12);
-        SymbolIcons::paint(painter, glyph, QStringLiteral("chevron.down"), ink(scheme, active ? 0.85 : 0.55));
+        SymbolIcons::paint(painter, glyph, QStringLiteral("chevron.down"), ink(scheme, 0.55 + 0.3 * chevronActive));
         painter.restore();
     }
     painter.restore();
@@ -149,6 +193,10 @@ void MeetingToastSplitButton::updateHover(const QPointF& position)
     const bool onChevron = m_menu && chevronRect().contains(position.toPoint());
     if (onMain == m_hoverMain && onChevron == m_hoverChevron)
         return;
+    if (onMain != m_hoverMain)
+        animate(m_mainHoverAnimation, m_mainHoverAmount, onMain ? 1 : 0);
+    if (onChevron != m_hoverChevron)
+        animate(m_chevronHoverAnimation, m_chevronHoverAmount, onChevron ? 1 : 0);
     m_hoverMain = onMain;
     m_hoverChevron = onChevron;
     setCursor(onMain && !m_mainDisabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -162,6 +210,10 @@ void MeetingToastSplitButton::mouseMoveEvent(QMouseEvent* event)
 
 void MeetingToastSplitButton::leaveEvent(QEvent*)
 {
+    if (m_hoverMain)
+        animate(m_mainHoverAnimation, m_mainHoverAmount, 0);
+    if (m_hoverChevron)
+        animate(m_chevronHoverAnimation, m_chevronHoverAmount, 0);
     m_hoverMain = m_hoverChevron = false;
     update();
 }
@@ -177,7 +229,7 @@ void MeetingToastSplitButton::mousePressEvent(QMouseEvent* event)
     }
     if (!m_mainDisabled && mainSegmentRect().contains(at)) {
         m_pressedMain = true;
-        update();
+        animate(m_pressAnimation, m_pressAmount, 1);
     }
 }
 
@@ -186,7 +238,7 @@ void MeetingToastSplitButton::mouseReleaseEvent(QMouseEvent* event)
     if (!m_pressedMain)
         return;
     m_pressedMain = false;
-    update();
+    animate(m_pressAnimation, m_pressAmount, 0);
     if (event->button() == Qt::LeftButton && mainSegmentRect().contains(event->position().toPoint()))
         emit triggered();
 }

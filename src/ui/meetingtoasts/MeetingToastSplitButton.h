@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QVariantAnimation;
+
 namespace velm {
 
 /// The toast's action control: a main segment that runs the primary action
@@ -60,6 +62,8 @@ public:
 
 signals:
     void triggered();
+    /// The width changes smoothly with the title; the host lays out again.
+    void widthChanging();
     void menuTrackingChanged(bool open);
     void menuSelected(const velm::MeetingToastMenuKind& kind);
 
@@ -72,6 +76,9 @@ protected:
 
 private:
     QFont titleFont() const;
+    int titleWidth(const QString& title) const;
+    QVariantAnimation* makeAnimation(int milliseconds, qreal* value);
+    static void animate(QVariantAnimation* animation, qreal from, qreal to);
     void updateHover(const QPointF& position);
     void finishTracking(QMenu* menu, const QList<MeetingToastMenuOption>& options);
 
@@ -84,6 +91,15 @@ private:
     bool m_menuOpen = false;
     std::optional<int> m_selectedIndex;
     QPointer<QMenu> m_trackingMenu;
+    // Hover fades (0.15 s), the press (0.12 s) and the width after a new title (0.2 s).
+    qreal m_mainHoverAmount = 0;
+    qreal m_chevronHoverAmount = 0;
+    qreal m_pressAmount = 0;
+    qreal m_shownMainWidth = -1;
+    QVariantAnimation* m_mainHoverAnimation;
+    QVariantAnimation* m_chevronHoverAnimation;
+    QVariantAnimation* m_pressAnimation;
+    QVariantAnimation* m_widthAnimation;
 };
 
 } // namespace velm

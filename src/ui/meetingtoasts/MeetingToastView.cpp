@@ -50,6 +50,12 @@ MeetingToastView::MeetingToastView(MeetingToastModel& model, MeetingToastEnviron
             m_model.setMenuOpen(open);
     });
     connect(m_button, &MeetingToastSplitButton::menuSelected, this, &MeetingToastView::choose);
+    connect(m_button, &MeetingToastSplitButton::widthChanging, this, [this] {
+        updateGeometry();
+        layoutButton();
+        emit sizeHintChanged();
+        update();
+    });
     connect(&m_model, &MeetingToastModel::stateChanged, this, &MeetingToastView::rebuild);
     connect(&m_model, &MeetingToastModel::joinedChanged, this, &MeetingToastView::rebuild);
     rebuild();
