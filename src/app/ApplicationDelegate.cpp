@@ -213,6 +213,7 @@ void ApplicationDelegate::buildServices()
     s.trayView = std::make_unique<QtStatusTrayView>();
     s.tray = std::make_unique<StatusItemManager>(
         StatusItemManager::Dependencies{*s.menuModel, *s.menuModes, *s.devices, s.defaults, s.bus, *s.trayView});
+    s.meetingToasts = std::make_unique<MeetingToastSlots>();
 
     s.chatModes = std::make_unique<ModeManagerActiveModeSource>(*s.modes);
     s.cloudChat = std::make_unique<CloudState>(CloudState::Dependencies{*s.chatModes});

@@ -19,6 +19,7 @@
 #include "app/HotKeyHandlers.h"
 #include "app/LanguageModelStage.h"
 #include "app/LaunchOnLogin.h"
+#include "app/MeetingToastSlots.h"
 #include "app/ModeScriptRunner.h"
 #include "app/ModelReadiness.h"
 #include "app/PulseRecorderDevices.h"
@@ -224,6 +225,7 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<StatusMenuModel> menuModel;
     std::unique_ptr<QtStatusTrayView> trayView;
     std::unique_ptr<StatusItemManager> tray;
+    std::unique_ptr<MeetingToastSlots> meetingToasts;
 
     // Vocabulary audio runner.
     std::unique_ptr<CatalogVelmovocabModelSource> vocabularyModels;

@@ -2,6 +2,7 @@
 
 #include "app/WindowPlacement.h"
 #include "platform/linux/X11WindowCompositing.h"
+#include "ui/kit/ShowOnAllWorkspaces.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,11 +10,6 @@
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace velm {
 
@@ -25,15 +21,6 @@ QList<ScreenArea> screenAreas()
     for (const QScreen* screen : QGuiApplication::screens())
         areas.append({screen->geometry(), screen->availableGeometry()});
     return areas;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 } // namespace
@@ -107,32 +94,6 @@ void FloatingPanel::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     emit moved();
-}
-
-void showOnAllWorkspaces(QWidget& window)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.windowHandle())
-        return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return;
-    const auto id = xcb_window_t(window.winId());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_DESKTOP"),
-                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    // A mapped window moves only through a request to the window manager.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = internAtom(connection, "_NET_WM_DESKTOP");
-    message.data.data32[0] = allDesktops;
-    message.data.data32[1] = 2; // from a pager-like source: honoured
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
 }
 
 } // namespace velm

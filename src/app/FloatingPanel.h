@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/ShowOnAllWorkspaces.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -44,9 +46,5 @@ private:
     double m_cornerRadius;
     bool m_composited = true;
 };
-
-/// Puts an X11 window on every workspace (_NET_WM_DESKTOP all) and keeps it
-/// out of the taskbar and pager. Does nothing off X11.
-void showOnAllWorkspaces(QWidget& window);
 
 } // namespace velm

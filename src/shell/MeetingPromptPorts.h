@@ -19,14 +19,16 @@ struct MeetingSuggestion {
     std::optional<QDateTime> startsAt;
 };
 
-/// The content of a meeting toast that the prompts build.
+/// What a meeting toast says; each kind reads only its own fields.
 struct MeetingToastState {
-    enum class Kind { detected, scheduled };
+    enum class Kind { detected, scheduled, ended, started, startFailed };
     Kind kind = Kind::detected;
-    QString source; ///< detected: the source line.
-    QString title;  ///< scheduled
-    QDateTime startsAt;
-    std::optional<QString> platform;
+    QString source;                  ///< detected: where the call was noticed; started: the meeting now recorded.
+    QString title;                   ///< scheduled, ended
+    QDateTime startsAt;              ///< scheduled
+    std::optional<QString> platform; ///< scheduled: the meeting application
+    QDateTime deadline;              ///< ended: when the recording will be ended
+    QString message;                 ///< startFailed: why the start failed
     bool operator==(const MeetingToastState&) const = default;
 };
 
@@ -38,11 +40,24 @@ public:
     /// `onJoinAndRecord` may be empty: no join button.
     virtual void show(const MeetingToastState& state, double autoDismissAfterSeconds, bool persistent,
                       std::function<void()> onJoinAndRecord, std::function<void()> onPrimary) = 0;
+    /// Shows that a recording started; `action` runs, then the toast goes.
+    virtual void showStarted(const QString& source, std::optional<double> autoDismissAfterSeconds,
+                             std::function<void()> action) = 0;
+    /// Shows that a recording failed to start; `action` runs, then the toast goes.
+    virtual void showStartFailed(const QString& message, std::optional<double> autoDismissAfterSeconds,
+                                 std::function<void()> action) = 0;
+    /// Shows the 15-second countdown that runs `endMeeting` unless the user
+    /// keeps recording, the recording stops or the user turns busy.
+    virtual void showEnded(const std::optional<QString>& title, std::function<bool()> isUserBusy,
+                           std::function<bool()> isStillRecording, std::function<void()> endMeeting) = 0;
     virtual void closeNow() = 0;
     virtual void dismiss() = 0;
     virtual bool hasToastModel() const = 0;
-    /// Follows whether the user has joined the call on `platform`.
-    virtual void trackJoinedState(const QString& platform) = 0;
+    /// A toast is up: from `show` until it has closed.
+    virtual bool isPresenting() const = 0;
+    /// Follows whether the user has joined the call behind `meetingLink`;
+    /// links of no known meeting platform are not followed.
+    virtual void trackJoinedCall(const QUrl& meetingLink) = 0;
     /// Run when the user dismisses the toast.
     virtual void setUserDismissAction(std::function<void()> action) = 0;
     /// Waits while `shouldContinue` holds and `isUserBusy` does, then shows

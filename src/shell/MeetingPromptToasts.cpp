@@ -49,7 +49,7 @@ void MeetingPromptToasts::showMeetingSuggestion(const MeetingSuggestion& suggest
         if (suggestion.meetingLink && m_deps.meetingPlatform) {
             const std::optional<QString> platform = m_deps.meetingPlatform(*suggestion.meetingLink);
             if (platform && toast.hasToastModel())
-                toast.trackJoinedState(*platform);
+                toast.trackJoinedCall(*suggestion.meetingLink);
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ContentViewsGallery.h"
 #include "PickersGallery.h"
+#include "MeetingToastsGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -496,6 +497,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootContentViews(shoot, scheme);
     renderOnboardingViews(scheme, shoot); // sets full motion for its timed states
     shootPickers(shoot, scheme);
+    shootMeetingToasts(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -31,10 +31,24 @@ public:
         shown << Shown{state, seconds, persistent, std::move(join), std::move(primary)};
         log << QStringLiteral("show");
     }
+    void showStarted(const QString&, std::optional<double>, std::function<void()>) override
+    {
+        log << QStringLiteral("started");
+    }
+    void showStartFailed(const QString&, std::optional<double>, std::function<void()>) override
+    {
+        log << QStringLiteral("startFailed");
+    }
+    void showEnded(const std::optional<QString>&, std::function<bool()>, std::function<bool()>,
+                   std::function<void()>) override
+    {
+        log << QStringLiteral("ended");
+    }
     void closeNow() override { log << QStringLiteral("closeNow"); }
     void dismiss() override { log << QStringLiteral("dismiss"); }
     bool hasToastModel() const override { return !shown.isEmpty(); }
-    void trackJoinedState(const QString& platform) override { tracked << platform; }
+    bool isPresenting() const override { return !shown.isEmpty(); }
+    void trackJoinedCall(const QUrl& link) override { tracked << link.toString(); }
     void setUserDismissAction(std::function<void()> action) override { userDismiss = std::move(action); }
     void startEndReminder(const QString& title, std::function<bool()> cont, std::function<bool()> busy,
                           std::function<void()> stop) override
@@ -166,7 +180,7 @@ TEST(MeetingPrompts, ScheduledSuggestionsAndTheJoinAction)
     EXPECT_FALSE(f.detection.starts[0].announce);
 
     f.toasts.showMeetingSuggestion(scheduled(QUrl(QStringLiteral("https://meet.example.com/abc"))));
-    EXPECT_EQ(f.suggestion.tracked, QStringList{"meet"});
+    EXPECT_EQ(f.suggestion.tracked, QStringList{"https://meet.example.com/abc"});
 
     f.needsSetup = true;
     f.toasts.showMeetingSuggestion(scheduled(std::nullopt));

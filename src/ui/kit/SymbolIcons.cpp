@@ -34,6 +34,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("mic.fill"), QStringLiteral("filled-microphone")},
         {QStringLiteral("accessibility"), QStringLiteral("filled-accessible")},
         {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("outline-volume")},
+        {QStringLiteral("chevron.down"), QStringLiteral("outline-chevron-down")},
+        {QStringLiteral("record.circle"), QStringLiteral("outline-circle-dot")},
+        {QStringLiteral("doc.text"), QStringLiteral("outline-file-text")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("filled-file-text")},
     };
     return names;
 }
