@@ -78,6 +78,8 @@ public:
 
     static constexpr qint64 kFailedAudioCapSamples = 9600000;
     static constexpr double kStopDeadlineSeconds = 120;
+    /// How long a transcription running at the stop deadline may still take.
+    static constexpr double kStopGraceSeconds = 60;
     static constexpr double kSaveIntervalSeconds = 10;
 
     static std::shared_ptr<MeetingTranscriber> create(Config config, Dependencies dependencies);

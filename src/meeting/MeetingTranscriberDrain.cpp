@@ -86,7 +86,7 @@ QCoro::Task<> MeetingTranscriber::waitForQuiet(bool waitForQueued)
     // At stop the wait is bounded too: a chunk whose transcription never
     // returns must not hold the stop past its deadline.
     while ((m_draining || m_ticking || m_runningChunks > 0 || (waitForQueued && m_inFlightChunks > 0)) &&
-           !deadlinePassed()) {
+           !(m_stopDeadline && m_clock.now() >= *m_stopDeadline + kStopGraceSeconds)) {
         auto sleeping = m_clock.sleep(0.05);
         co_await sleeping;
     }

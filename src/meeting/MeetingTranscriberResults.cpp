@@ -53,14 +53,15 @@ QCoro::Task<VoiceModelStageOutput> MeetingTranscriber::callVoiceModel(MeetingTra
     auto race = std::make_shared<MeetingStageRace>();
     runMeetingStage(race, &m_voiceModel, std::move(request));
     // At stop a transcription that never returns must not hold the meeting
-    // open: past the stop deadline it counts as failed.
+    // open: one still running a grace period past the stop deadline counts
+    // as failed. (One that ends within it is kept, as the drain expects.)
     if (m_stopDeadline && !race->ended.isSet())
-        endMeetingStageAt(race, &m_clock, std::max(0.0, *m_stopDeadline - m_clock.now()));
+        endMeetingStageAt(race, &m_clock, std::max(0.0, *m_stopDeadline + kStopGraceSeconds - m_clock.now()));
     auto ending = race->ended.wait();
     co_await ending;
     if (race->timedOut)
         throw DomainError(QStringLiteral("MeetingTranscriber"), 4,
-                          QStringLiteral("the voice model did not answer before the stop deadline"));
+                          QStringLiteral("the voice model did not answer before the stop ran out of time"));
     if (race->error)
         std::rethrow_exception(race->error);
     co_return std::move(*race->value);
