@@ -93,10 +93,12 @@ TEST_F(MeetingTranscriberFailureTest, WhileBackingOffTheSchedulerOnlyReads)
     }));
     writeAudio(tone(8));
     finishFile();
-    finishWithClock(clock, transcriber->nudge(), 5);
+    EXPECT_TRUE(waitUntil([&] {
+        finishWithClock(clock, transcriber->nudge(), 1);
+        return transcriber->head() > 200000;
+    })) << "the new audio is read";
     spinFor(20);
     EXPECT_EQ(model.requests.size(), 1u) << "nothing retried or planned during the backoff";
-    EXPECT_GT(transcriber->head(), 200000) << "but the new audio was read";
     transcriber->cancel();
 }
 
