@@ -316,7 +316,10 @@ QCoro::Task<> MeetingTranscriber::transcribeStreamingWindow(qint64 start, std::v
     QList<TimedWord> agreed = m_agreement.confirmAgreedWords();
     qsizetype forcedCount = 0;
     const float keep = m_streamingConfig.keepContextSeconds;
-    if (duration >= m_streamingConfig.maxWindowSeconds && decodeStart >= m_agreement.lastCommittedTime() - keep) {
+    // Half a sample of slack: a window of exactly the maximum, measured in
+    // samples, must count as reaching it.
+    const bool atMaximumWindow = duration + 1.0f / 32000.0f >= m_streamingConfig.maxWindowSeconds;
+    if (atMaximumWindow && decodeStart >= m_agreement.lastCommittedTime() - keep) {
         const QList<TimedWord> forced = m_agreement.commit(windowEnd - keep);
         forcedCount = forced.size();
         agreed += forced;
@@ -335,7 +338,7 @@ QCoro::Task<> MeetingTranscriber::transcribeStreamingWindow(qint64 start, std::v
     // A window in which nothing was ever committed must not grow towards the
     // backlog limit: past the maximum window its start moves on, so a pass
     // decodes at most the window plus the audio that arrived since.
-    if (!trimmedTo && duration >= m_streamingConfig.maxWindowSeconds && agreed.isEmpty()) {
+    if (!trimmedTo && atMaximumWindow && agreed.isEmpty()) {
         const float target = windowEnd - keep;
         const QList<TimedWord> stranded = m_agreement.commit(target);
         if (!stranded.isEmpty()) {
