@@ -229,12 +229,22 @@ QCoro::Task<> MeetingTranscriber::planLiveChunks()
         const qint64 end = planningEnd();
         if (m_transcribedCursor >= end)
             break;
+        const bool isFinal = end < m_head;
+        // After a wait, no decision can change before the audio reaches the
+        // point worked out then: scanning again sooner would only read the
+        // same speech once more.
+        if (!isFinal && m_waitingCursor == m_transcribedCursor && end < m_waitUntilHead)
+            break;
         auto scanning = speechRanges(end);
         const std::vector<SampleRange> speech = co_await scanning;
         if (m_finishing || m_draining)
             break;
-        const MeetingChunkDecision decision =
-            planNextChunk(m_transcribedCursor, end, speech, end < m_head, planningConfig());
+        const MeetingChunkConfig config = planningConfig();
+        const MeetingChunkDecision decision = planNextChunk(m_transcribedCursor, end, speech, isFinal, config);
+        if (decision.kind == MeetingChunkDecision::Kind::wait) {
+            m_waitingCursor = m_transcribedCursor;
+            m_waitUntilHead = nextDecisionHead(m_transcribedCursor, end, speech, config);
+        }
         if (decision.kind == MeetingChunkDecision::Kind::chunk) {
             std::vector<float> audio = samples(decision.plan.audioRange.lower, decision.plan.audioRange.upper);
             m_transcribedCursor = std::max(m_transcribedCursor, decision.plan.nominalRange.upper);
@@ -251,6 +261,21 @@ QCoro::Task<> MeetingTranscriber::planLiveChunks()
             break;
         }
     }
+}
+
+qint64 MeetingTranscriber::nextDecisionHead(qint64 start, qint64 end, const std::vector<SampleRange>& speech,
+                                            const MeetingChunkConfig& config)
+{
+    const qint64 full = start + config.capSamples;
+    if (end >= full)
+        return full + config.hardCutLookaheadSamples; // waiting for the lookahead beyond the cap
+    if (speech.empty())
+        return full;
+    const qint64 lastSpeechEnd = speech.back().upper;
+    // A short window is cut once its last speech lies far enough from its
+    // start and is followed by enough silence; more speech only moves that on.
+    const qint64 cuttable = std::max(lastSpeechEnd, start + config.minChunkSamples) + config.trailingSilenceSamples;
+    return std::min(cuttable, full);
 }
 
 void MeetingTranscriber::submitChunk(MeetingChunkPlan plan, std::vector<float> samples, int attempts)

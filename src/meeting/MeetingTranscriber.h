@@ -163,6 +163,10 @@ private:
     static QCoro::Task<> poll(std::weak_ptr<MeetingTranscriber> weak, std::shared_ptr<bool> stopped);
     QCoro::Task<> tick();
     QCoro::Task<> planLiveChunks();
+    /// The least planning end at which a live step that waited could decide
+    /// otherwise, all else equal.
+    static qint64 nextDecisionHead(qint64 start, qint64 end, const std::vector<SampleRange>& speech,
+                                   const MeetingChunkConfig& config);
     void submitChunk(MeetingChunkPlan plan, std::vector<float> samples, int attempts);
     QCoro::Task<> runChunk(int ticket);
     /// Runs `work` on the transcriber later as a task of its own, recorded
@@ -282,6 +286,8 @@ private:
     // Scheduling and failures.
     std::shared_ptr<bool> m_pollStopped;
     bool m_ticking = false;
+    qint64 m_waitingCursor = -1;
+    qint64 m_waitUntilHead = 0;
     int m_inFlightChunks = 0;
     int m_runningChunks = 0;
     std::vector<ChunkWork> m_failedChunks;
