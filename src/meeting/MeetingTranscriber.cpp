@@ -6,6 +6,7 @@
 #include "util/CrashReporter.h"
 #include "util/Logger.h"
 #include "util/NameTagger.h"
+#include "util/OneShotEvent.h"
 #include "util/SerialExecutor.h"
 
 #include <cmath>
@@ -192,25 +193,41 @@ void MeetingTranscriber::cancel()
 
 QCoro::Task<> MeetingTranscriber::tick()
 {
-    if (m_finishing || m_draining || m_ticking)
+    if (m_finishing || m_draining)
         co_return;
     auto self = shared_from_this();
     // One pass at a time: the reads and scans below suspend, and two passes
-    // planning from the same cursor would cut the same chunk twice.
+    // planning from the same cursor would cut the same chunk twice. A request
+    // that comes meanwhile runs once the pass ends (one waits, more join it).
+    if (m_ticking) {
+        if (m_tickWaiting)
+            co_return;
+        m_tickWaiting = true;
+        while (m_ticking) {
+            std::shared_ptr<OneShotEvent> ended = m_tickEnded;
+            auto waiting = ended->wait();
+            co_await waiting;
+        }
+        m_tickWaiting = false;
+        if (m_finishing || m_draining)
+            co_return;
+    }
     m_ticking = true;
+    m_tickEnded = std::make_shared<OneShotEvent>();
     if (m_streaming) {
         auto advancing = advanceStreamingWindow();
         co_await advancing;
-        m_ticking = false;
-        co_return;
-    }
-    auto reading = readNewAudio();
-    co_await reading;
-    if (!m_finishing && !m_draining && !(m_backoffUntil && *m_backoffUntil > m_clock.now())) {
-        auto planning = planLiveChunks();
-        co_await planning;
+    } else {
+        auto reading = readNewAudio();
+        co_await reading;
+        if (!m_finishing && !m_draining && !(m_backoffUntil && *m_backoffUntil > m_clock.now())) {
+            auto planning = planLiveChunks();
+            co_await planning;
+        }
     }
     m_ticking = false;
+    std::shared_ptr<OneShotEvent> ended = std::move(m_tickEnded);
+    ended->set();
 }
 
 QCoro::Task<> MeetingTranscriber::planLiveChunks()

@@ -22,6 +22,7 @@ namespace velm {
 
 class CrashReporter;
 class NameTagger;
+class OneShotEvent;
 class ProcessingQueue;
 class RecordingSession;
 class SerialExecutor;
@@ -286,6 +287,8 @@ private:
     // Scheduling and failures.
     std::shared_ptr<bool> m_pollStopped;
     bool m_ticking = false;
+    bool m_tickWaiting = false;
+    std::shared_ptr<OneShotEvent> m_tickEnded;
     qint64 m_waitingCursor = -1;
     qint64 m_waitUntilHead = 0;
     int m_inFlightChunks = 0;

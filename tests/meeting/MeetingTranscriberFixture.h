@@ -19,6 +19,8 @@
 #include "util/NameTagger.h"
 #include "util/OneShotEvent.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -58,22 +60,45 @@ public:
         for (auto& event : due)
             postToMain([event] { event->set(); });
     }
-    /// Advances in steps, running the event loop between them, until the
-    /// condition holds; false when `maxSeconds` of fake time pass first.
+    /// Runs the event loop until the condition holds; whenever nothing
+    /// happens for a moment and someone sleeps on this clock, time jumps to
+    /// the earliest wake-up (never further than `step`). False when
+    /// `maxSeconds` of fake time pass first.
     bool runUntil(const std::function<bool()>& condition, double maxSeconds, double step = 0.05)
     {
-        // Work on the strands takes real time: let it end before time moves.
-        if (waitUntil(condition, 200))
-            return true;
-        for (double passed = 0; passed <= maxSeconds; passed += step) {
-            if (waitUntil(condition, 5))
+        const double limit = m_now + maxSeconds;
+        QElapsedTimer idle;
+        idle.start();
+        while (m_now <= limit) {
+            QCoreApplication::processEvents(); // wake-ups posted by the last jump
+            if (condition())
                 return true;
-            advance(step);
+            if (m_sleepers.empty() || nextWakeUpIn() >= 1.0) {
+                // Work on the strands takes real time: give it some before
+                // a long jump (the drain's short polls may pass at once).
+                if (waitUntil(condition, 20))
+                    return true;
+                if (m_sleepers.empty()) {
+                    if (idle.elapsed() > 20000)
+                        return false;
+                    continue;
+                }
+            }
+            advance(std::clamp(nextWakeUpIn(), 0.0, std::max(step, 0.0)));
+            idle.restart();
         }
         return waitUntil(condition, 200);
     }
 
 private:
+    double nextWakeUpIn() const
+    {
+        double earliest = 1e18;
+        for (const auto& sleeper : m_sleepers)
+            earliest = std::min(earliest, sleeper.first);
+        return earliest - m_now;
+    }
+
     double m_now = 1.9e9;
     std::vector<std::pair<double, std::shared_ptr<OneShotEvent>>> m_sleepers;
 };
