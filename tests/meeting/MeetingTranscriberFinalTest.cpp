@@ -224,22 +224,24 @@ TEST_F(MeetingTranscriberFinalTest, RunningTranscriptIsSavedAtMostEveryTenSecond
     };
     writeAudio(std::vector<float>(20 * 16000, 0.1f));
     finishFile();
-    ASSERT_TRUE(waitUntil([&] {
-        finishWithClock(clock, t->nudge(), 1);
-        return t->results().size() == 1;
-    }));
+    // One chunk at a time: nudge only while none is in flight.
+    const auto oneMoreChunk = [&](std::size_t expected) {
+        return waitUntil(
+                   [&] {
+                       if (t->inFlightChunks() == 0 && t->results().size() < expected)
+                           finishWithClock(clock, t->nudge(), 1);
+                       return t->inFlightChunks() == 0 && t->results().size() >= expected;
+                   },
+                   20000) &&
+               t->results().size() == expected;
+    };
+    ASSERT_TRUE(oneMoreChunk(1));
     EXPECT_EQ(stored(), "part 1");
     clock.advance(5);
-    ASSERT_TRUE(waitUntil([&] {
-        finishWithClock(clock, t->nudge(), 1);
-        return t->results().size() == 2;
-    }));
+    ASSERT_TRUE(oneMoreChunk(2));
     EXPECT_EQ(stored(), "part 1") << "5 s after the last save";
     clock.advance(5);
-    ASSERT_TRUE(waitUntil([&] {
-        finishWithClock(clock, t->nudge(), 1);
-        return t->results().size() == 3;
-    }));
+    ASSERT_TRUE(oneMoreChunk(3));
     EXPECT_EQ(stored(), "part 1 part 2 part 3");
     const auto final = finishWithClock(clock, t->finish(std::nullopt, false, std::nullopt));
     EXPECT_EQ(stored(), final.text) << "saved at stop";

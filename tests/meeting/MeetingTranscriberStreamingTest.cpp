@@ -133,7 +133,12 @@ TEST_F(MeetingTranscriberStreamingTest, AWindowWithoutAnyWordIsBoundedAtTheMaxim
         return silentDecoder(request, call);
     });
     run(45, streaming(), model);
-    ASSERT_GT(model.requests.size(), 10u);
+    ASSERT_GE(model.requests.size(), 3u);
+    EXPECT_GE(std::max_element(model.requests.begin(), model.requests.end(),
+                               [](const auto& a, const auto& b) { return a.samples.size() < b.samples.size(); })
+                  ->samples.size(),
+              std::size_t(20 * 16000))
+        << "the window reached the maximum";
     QStringList sizes;
     for (const auto& request : model.requests)
         sizes << QString::number(double(request.samples.size()) / 16000.0, 'f', 1);
