@@ -83,6 +83,9 @@ RecordingSession::~RecordingSession()
             m_encoder.reset();
         }
     });
+    // The queued writes run first, while the writer is still reachable: they
+    // ask it whether they run on it (a save reads the audio's length).
+    waitForWrites();
     m_executor.reset();
 }
 

@@ -232,6 +232,12 @@ QList<TimedWord> LocalAgreementBuffer::commit(float time)
     return committed;
 }
 
+void LocalAgreementBuffer::restartAt(float time)
+{
+    clearUncommitted();
+    m_lastCommittedTime = time;
+}
+
 void LocalAgreementBuffer::recordCommitted(const QList<TimedWord>& words)
 {
     if (words.isEmpty())

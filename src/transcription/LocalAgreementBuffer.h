@@ -56,6 +56,9 @@ public:
     void recordCommitted(const QList<TimedWord>& words);
     /// Drops every uncommitted word (history and pending words).
     void clearUncommitted();
+    /// Drops every uncommitted word and takes `time` as the committed point:
+    /// the audio before it was given up, not transcribed.
+    void restartAt(float time);
 
     const Tuning& tuning() const { return m_tuning; }
     float lastCommittedTime() const { return m_lastCommittedTime; }

@@ -3,9 +3,12 @@
 #include "util/UserDefaults.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm::StreamingWindowPolicy {
 namespace {
+
+constexpr double kLongestOverrideSeconds = 600;
 
 // Only the first key that holds a value counts, even when that value is
 // unusable and the second key's would be.
@@ -14,8 +17,12 @@ float overridden(const UserDefaults& defaults, const QString& first, const QStri
     for (const QString& key : {first, second}) {
         if (!defaults.value(key).isValid())
             continue;
-        const float value = float(defaults.doubleValue(key));
-        return value > 0 ? value : fallback;
+        // Developer overrides: text that is no number, zero, negative,
+        // endless or beyond any sensible window keeps the default.
+        bool isNumber = false;
+        const double value = defaults.value(key).toDouble(&isNumber);
+        return isNumber && std::isfinite(value) && value > 0 && value <= kLongestOverrideSeconds ? float(value)
+                                                                                                 : fallback;
     }
     return fallback;
 }

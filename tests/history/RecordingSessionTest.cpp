@@ -115,6 +115,22 @@ TEST_F(RecordingSessionTest, AudioInfoGivesTheLengthAndTheFileSize)
     EXPECT_EQ(log->count("Error getting file attributes: "), 1);
 }
 
+TEST_F(RecordingSessionTest, SaveQueuedRightBeforeTheSessionEndsIsWritten)
+{
+    // A meeting's final transcript is queued and not awaited; the controller
+    // may drop the session at once. The save reads the audio's length on the
+    // writer while the session is being destroyed.
+    QString folder;
+    {
+        auto session = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+        ASSERT_TRUE(session->folderPath());
+        folder = *session->folderPath();
+        session->writeMeetingChunk(tone(16000));
+        session->saveResult("the final transcript", {RecordingSegment{"the final transcript", 0, 1}}, {}, 5);
+    }
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).result, "the final transcript");
+}
+
 TEST_F(RecordingSessionTest, FailedRewriteKeepsTheOldAudio)
 {
     for (const auto format : {RecordingAudioFormat::wav, RecordingAudioFormat::ogg}) {

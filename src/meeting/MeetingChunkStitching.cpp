@@ -1,0 +1,305 @@
+#include "meeting/MeetingChunkStitching.h"
+
+#include "util/ContextCapitalization.h"
+#include "util/Logger.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace velm::MeetingChunkStitching {
+namespace {
+
+bool isHorizontalSpace(QChar c)
+{
+    return c.isSpace() && c != u'\n' && c != u'\r';
+}
+
+QString trimmedKeepingLineBreaks(const QString& text)
+{
+    qsizetype left = 0;
+    qsizetype right = text.size();
+    while (left < right && isHorizontalSpace(text[left]))
+        ++left;
+    while (right > left && isHorizontalSpace(text[right - 1]))
+        --right;
+    return text.sliced(left, right - left);
+}
+
+QString seamKey(const QString& word)
+{
+    QString key;
+    for (QChar c : word.toLower()) {
+        if (c.isLetterOrNumber())
+            key.append(c);
+    }
+    return key;
+}
+
+bool plausibleTime(float start, float end, double window)
+{
+    return std::isfinite(start) && std::isfinite(end) && start >= -0.5f && double(end) <= window + 0.5 && start <= end;
+}
+
+} // namespace
+
+QStringList wordsOf(const QString& text)
+{
+    QStringList words;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !text[i].isSpace())
+            ++i;
+        if (i > start)
+            words.append(text.sliced(start, i - start));
+    }
+    return words;
+}
+
+QString joinedTrimmedTexts(const std::vector<RecordingSegment>& segments)
+{
+    QStringList pieces;
+    for (const RecordingSegment& segment : segments) {
+        const QString piece = trimmedKeepingLineBreaks(segment.text);
+        if (!piece.isEmpty())
+            pieces.append(piece);
+    }
+    return pieces.join(u' ');
+}
+
+MeetingChunkResult makeChunkResult(const QString& text, const std::vector<RecordingSegment>& segments,
+                                   SampleRange nominalRange, SampleRange audioRange, qint64 sampleRate)
+{
+    const QString trimmed = text.trimmed();
+    const double rate = double(sampleRate);
+    const double window = double(audioRange.upper - audioRange.lower) / rate;
+    bool plausible = true;
+    float maxEnd = 0;
+    for (const RecordingSegment& segment : segments) {
+        if (std::isfinite(segment.end))
+            maxEnd = std::max(maxEnd, segment.end);
+        plausible = plausible && plausibleTime(segment.start, segment.end, window);
+        if (segment.words) {
+            for (const RecordingWordTiming& word : *segment.words)
+                plausible = plausible && plausibleTime(word.start, word.end, window);
+        }
+    }
+    std::vector<RecordingSegment> usable;
+    if (!plausible) {
+        logDebug(QString::asprintf("[MeetingTranscriber] backend segment times exceed the %.1fs audio window (max "
+                                   "end %.1fs) -- keeping full text on the nominal range",
+                                   window, double(maxEnd)));
+    } else {
+        const float shift = float(double(audioRange.lower) / rate);
+        usable = segments;
+        for (RecordingSegment& segment : usable) {
+            segment.start += shift;
+            segment.end += shift;
+            if (segment.words) {
+                for (RecordingWordTiming& word : *segment.words) {
+                    word.start += shift;
+                    word.end += shift;
+                }
+            }
+        }
+    }
+    MeetingChunkResult result{nominalRange, audioRange, QString(), {}};
+    if (usable.empty()) {
+        if (!trimmed.isEmpty()) {
+            RecordingSegment whole;
+            whole.text = trimmed;
+            whole.start = float(double(nominalRange.lower) / rate);
+            whole.end = float(double(nominalRange.upper) / rate);
+            result.text = trimmed;
+            result.segments.push_back(std::move(whole));
+        }
+        return result;
+    }
+    const float nominalStart = float(double(nominalRange.lower) / rate);
+    bool dropped = false;
+    for (RecordingSegment& segment : usable) {
+        if ((segment.start + segment.end) / 2 >= nominalStart)
+            result.segments.push_back(std::move(segment));
+        else
+            dropped = true;
+    }
+    result.text = dropped ? joinedTrimmedTexts(result.segments) : trimmed;
+    return result;
+}
+
+bool seamWordsMatch(const QString& a, const QString& b)
+{
+    const QString left = seamKey(a);
+    const QString right = seamKey(b);
+    if (left == right)
+        return !left.isEmpty();
+    if (left.size() < 4 || right.size() < 4)
+        return false;
+    return left.startsWith(right) || right.startsWith(left);
+}
+
+MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const MeetingChunkResult& next)
+{
+    QStringList leftWords;
+    for (const RecordingSegment& segment : left.segments)
+        leftWords += wordsOf(segment.text);
+    QStringList rightWords;
+    for (const RecordingSegment& segment : next.segments)
+        rightWords += wordsOf(segment.text);
+    const qsizetype tailStart = std::max<qsizetype>(0, leftWords.size() - 10);
+    const qsizetype limit = std::min<qsizetype>({rightWords.size(), 10, leftWords.size() - tailStart});
+    qsizetype overlap = 0;
+    for (qsizetype k = limit; k >= 2 && overlap == 0; --k) {
+        bool all = true;
+        for (qsizetype i = 0; i < k && all; ++i)
+            all = seamWordsMatch(leftWords[leftWords.size() - k + i], rightWords[i]);
+        if (all)
+            overlap = k;
+    }
+    if (overlap == 0 && !left.segments.empty()) {
+        const RecordingSegment& last = left.segments.back();
+        const float nextStart = float(double(next.nominalRange.lower) / double(kMeetingSampleRate));
+        if (wordsOf(last.text).size() == 1 && (last.start + last.end) / 2 >= nextStart && !leftWords.isEmpty() &&
+            !rightWords.isEmpty() && seamWordsMatch(leftWords.last(), rightWords.first()))
+            overlap = 1;
+    }
+    if (overlap == 0)
+        return left;
+
+    MeetingChunkResult trimmed = left;
+    qsizetype remaining = overlap;
+    while (remaining > 0 && !trimmed.segments.empty()) {
+        RecordingSegment& segment = trimmed.segments.back();
+        const QStringList words = wordsOf(segment.text);
+        const qsizetype m = std::min<qsizetype>(remaining, words.size());
+        if (m < words.size()) {
+            segment.text = words.first(words.size() - m).join(u' ');
+            if (segment.words && qsizetype(segment.words->size()) > m)
+                segment.words->resize(segment.words->size() - std::size_t(m));
+            else
+                segment.words.reset();
+        } else {
+            trimmed.segments.pop_back();
+        }
+        remaining -= m;
+        if (m == 0)
+            break;
+    }
+    trimmed.text = joinedTrimmedTexts(trimmed.segments);
+    return trimmed;
+}
+
+MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, const QString& after,
+                                            const NameTagger& tagger)
+{
+    const QString changed = applyContextCapitalization(result.text, after, false, tagger);
+    if (changed == result.text)
+        return result;
+    MeetingChunkResult adjusted = result;
+    adjusted.text = changed;
+    if (!adjusted.segments.empty()) {
+        RecordingSegment& first = adjusted.segments.front();
+        first.text = applyContextCapitalization(first.text, after, false, tagger);
+        if (first.words && !first.words->empty())
+            first.words->front().text = applyContextCapitalization(first.words->front().text, after, false, tagger);
+    }
+    return adjusted;
+}
+
+MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger)
+{
+    sortByStartSample(results, [](const MeetingChunkResult& r) { return r.nominalRange.lower; });
+    std::vector<MeetingChunkResult> out;
+    out.reserve(results.size());
+    for (MeetingChunkResult& result : results) {
+        if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
+            out.back() = trimmingSeamOverlap(out.back(), result);
+        for (auto it = out.rbegin(); it != out.rend(); ++it) {
+            if (!it->text.isEmpty()) {
+                result = continuingCapitalization(result, it->text.last(1), tagger);
+                break;
+            }
+        }
+        out.push_back(std::move(result));
+    }
+    MeetingStitchedTranscript transcript;
+    QStringList texts;
+    for (MeetingChunkResult& result : out) {
+        if (!result.text.isEmpty())
+            texts.append(result.text);
+        for (RecordingSegment& segment : result.segments)
+            transcript.segments.push_back(std::move(segment));
+    }
+    transcript.text = texts.join(u' ');
+    return transcript;
+}
+
+std::optional<RecordingSegment> liveTailSegment(const std::optional<RecordingSegment>& current, const QString& text,
+                                                float at)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return current;
+    RecordingSegment segment;
+    segment.text = trimmed;
+    segment.start = current ? current->start : at;
+    segment.end = current ? current->end : at;
+    return segment;
+}
+
+std::optional<QString> cleanedPersonName(const QString& name)
+{
+    static const QRegularExpression trailingParenthesis(QStringLiteral("\\s*\\([^)]*\\)\\s*$"));
+    // Names come from other applications' windows and calendar invitations:
+    // control and format characters never reach the recogniser.
+    QString visible;
+    for (QChar c : name) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            visible.append(c == u'\t' || c == u'\n' || c == u'\r' ? QChar(u' ') : QChar());
+        else
+            visible.append(c);
+    }
+    visible.remove(QChar());
+    QString cleaned = visible;
+    cleaned.replace(trailingParenthesis, QString());
+    cleaned = cleaned.trimmed();
+    const QStringList words = cleaned.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || words.size() > 4 || cleaned.size() > 40 || cleaned.contains(u'@'))
+        return std::nullopt;
+    if (cleaned.isEmpty() || !cleaned.front().isUpper())
+        return std::nullopt;
+    return cleaned;
+}
+
+QStringList cleanedPersonNames(const QStringList& names)
+{
+    QStringList cleaned;
+    for (const QString& name : names) {
+        if (auto kept = cleanedPersonName(name))
+            cleaned.append(*kept);
+    }
+    return cleaned;
+}
+
+QStringList mergedVocabulary(const QStringList& vocabulary, const QStringList& names)
+{
+    QStringList merged = vocabulary;
+    QSet<QString> seen;
+    for (const QString& word : vocabulary)
+        seen.insert(word.toLower());
+    for (const QString& name : names) {
+        const QString key = name.toLower();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        merged.append(name);
+    }
+    return merged;
+}
+
+} // namespace velm::MeetingChunkStitching

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "meeting/MeetingChunkPlanning.h"
+#include "transcription/RecordingSegment.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+class NameTagger;
+
+/// The running transcript of a meeting: the chunk texts joined in chunk order
+/// and their segments on the meeting's clock.
+struct MeetingStitchedTranscript {
+    QString text;
+    std::vector<RecordingSegment> segments;
+    bool operator==(const MeetingStitchedTranscript&) const = default;
+};
+
+// Turning chunk transcriptions into one transcript. Pure; any thread.
+namespace MeetingChunkStitching {
+
+/// The voice model's raw output for a chunk (times relative to the first
+/// sample given) as a result on the meeting's clock. Segments or words with
+/// times outside the audio window (by more than 0.5 s), reversed or not
+/// finite make the whole text one segment over the nominal range; segments
+/// whose middle lies in the pre-roll are dropped.
+MeetingChunkResult makeChunkResult(const QString& text, const std::vector<RecordingSegment>& segments,
+                                   SampleRange nominalRange, SampleRange audioRange,
+                                   qint64 sampleRate = kMeetingSampleRate);
+
+/// Two words that are the same at a seam: equal once lower-cased with only
+/// letters and numbers kept, or one a prefix (4 characters or more) of the other.
+bool seamWordsMatch(const QString& a, const QString& b);
+
+/// `left` without the words at its end that `next` repeats at its start (at
+/// most 10, one only when it is left's whole last segment lying in next's
+/// nominal range). Times never change.
+MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const MeetingChunkResult& next);
+
+/// The result with its first letter fitted to the character before it (the
+/// last character of the preceding chunk's text), capitalisation off.
+MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, const QString& after,
+                                            const NameTagger& tagger);
+
+/// All results sorted by nominal start, the overlaps at their seams removed
+/// and capitalisation continued across them.
+MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger);
+
+/// A segment for the live hypothesis: the trimmed text over the current
+/// segment's times (or t to t); `current` unchanged for a blank text.
+std::optional<RecordingSegment> liveTailSegment(const std::optional<RecordingSegment>& current, const QString& text,
+                                                float at);
+
+/// A roster or calendar name fit to bias recognition: control characters
+/// removed, a trailing "(…)" dropped, 2 to 4 words, at most 40 characters, no
+/// "@", starting with a capital letter. None otherwise.
+std::optional<QString> cleanedPersonName(const QString& name);
+QStringList cleanedPersonNames(const QStringList& names);
+/// The vocabulary followed by the names it does not hold yet, compared
+/// without case; the first spelling met wins.
+QStringList mergedVocabulary(const QStringList& vocabulary, const QStringList& names);
+
+/// Text pieces trimmed of white space other than line breaks, empty ones
+/// dropped, joined with single spaces.
+QString joinedTrimmedTexts(const std::vector<RecordingSegment>& segments);
+/// The words of a text, split at white space.
+QStringList wordsOf(const QString& text);
+
+} // namespace MeetingChunkStitching
+} // namespace velm

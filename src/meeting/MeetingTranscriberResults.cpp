@@ -1,0 +1,196 @@
+// One chunk's transcription and what follows it: the result on the
+// meeting's clock, the language record, the stitched transcript and its
+// throttled save.
+#include "meeting/MeetingTranscriber.h"
+
+#include "history/RecordingSession.h"
+#include "util/Error.h"
+#include "util/Logger.h"
+#include "util/OneShotEvent.h"
+
+namespace velm {
+namespace {
+
+struct MeetingStageRace {
+    std::optional<VoiceModelStageOutput> value;
+    std::exception_ptr error;
+    OneShotEvent ended;
+    bool timedOut = false;
+};
+
+QCoro::Task<> runMeetingStage(std::shared_ptr<MeetingStageRace> race, MeetingVoiceModel* voiceModel,
+                              MeetingTranscriptionRequest request)
+{
+    try {
+        auto transcribing = voiceModel->transcribe(std::move(request));
+        race->value.emplace(co_await transcribing);
+    } catch (...) {
+        race->error = std::current_exception();
+    }
+    race->ended.set();
+}
+
+QCoro::Task<> endMeetingStageAt(std::shared_ptr<MeetingStageRace> race, MeetingClock* clock, double seconds)
+{
+    auto sleeping = clock->sleep(seconds);
+    co_await sleeping;
+    if (!race->ended.isSet()) {
+        race->timedOut = true;
+        race->ended.set();
+    }
+}
+
+} // namespace
+
+QStringList MeetingTranscriber::chunkVocabulary() const
+{
+    const QStringList names = m_names ? m_names->nameCandidates() : QStringList();
+    return MeetingChunkStitching::mergedVocabulary(m_userVocabulary, MeetingChunkStitching::cleanedPersonNames(names));
+}
+
+QCoro::Task<VoiceModelStageOutput> MeetingTranscriber::callVoiceModel(MeetingTranscriptionRequest request)
+{
+    auto race = std::make_shared<MeetingStageRace>();
+    runMeetingStage(race, &m_voiceModel, std::move(request));
+    // At stop a transcription that never returns must not hold the meeting
+    // open: one still running a grace period past the stop deadline counts
+    // as failed. (One that ends within it is kept, as the drain expects.)
+    if (m_stopDeadline && !race->ended.isSet())
+        endMeetingStageAt(race, &m_clock, std::max(0.0, *m_stopDeadline + kStopGraceSeconds - m_clock.now()));
+    auto ending = race->ended.wait();
+    co_await ending;
+    if (race->timedOut)
+        throw DomainError(QStringLiteral("MeetingTranscriber"), 4,
+                          QStringLiteral("the voice model did not answer before the stop ran out of time"));
+    if (race->error)
+        std::rethrow_exception(race->error);
+    co_return std::move(*race->value);
+}
+
+QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::optional<std::vector<float>> given,
+                                                  std::stop_token stop)
+{
+    auto self = shared_from_this();
+    std::vector<float> audio = given ? std::move(*given) : samples(plan.audioRange.lower, plan.audioRange.upper);
+    std::optional<MeetingLanguageHint> hint;
+    if (m_languageTracker)
+        hint = m_languageTracker->languageHint(m_speakerTimeline, float(double(plan.nominalRange.lower) / 16000.0),
+                                               float(double(plan.nominalRange.upper) / 16000.0));
+    const double startedAt = m_clock.now();
+    MeetingTranscriptionRequest request{
+        audio, m_mode, m_model, chunkVocabulary(), std::nullopt, hint, QStringLiteral("meeting-chunk"), stop};
+    auto calling = callVoiceModel(std::move(request));
+    const VoiceModelStageOutput output = co_await calling;
+    if (m_cancelled)
+        co_return;
+
+    m_computeMs += output.processingTime;
+    const double elapsed = m_clock.now() - startedAt;
+    const double audioSeconds = double(plan.audioRange.length()) / 16000.0;
+    recordChunkService(elapsed, audioSeconds);
+    MeetingChunkResult result = MeetingChunkStitching::makeChunkResult(
+        output.text, {output.segments.begin(), output.segments.end()}, plan.nominalRange, plan.audioRange);
+    const qint64 nominalStart = plan.nominalRange.lower;
+    if (m_languageTracker) {
+        m_chunkAudio[nominalStart] = {plan, audio};
+        m_chunkNominalRanges[nominalStart] = plan.nominalRange;
+        pruneChunkAudio();
+    }
+    if (output.languageEvidence) {
+        if (m_languageTracker)
+            m_languageTracker->record(nominalStart, float(double(nominalStart) / 16000.0),
+                                      float(double(plan.nominalRange.upper) / 16000.0), *output.languageEvidence);
+        MeetingLanguageTracker::logLanguageChoice(plan.nominalRange, *output.languageEvidence, hint);
+        if (m_languageTracker)
+            deliverLanguageSpans();
+    }
+    logDebug(QStringLiteral("[MeetingTranscriber][seam] backend=%1 nominal=%2..<%3 preRoll=%4 postRoll=%5 samples "
+                            "segments=%6->%7 characters=%8->%9")
+                 .arg(m_mode.voiceModelID)
+                 .arg(nominalStart)
+                 .arg(plan.nominalRange.upper)
+                 .arg(nominalStart - plan.audioRange.lower)
+                 .arg(plan.audioRange.upper - plan.nominalRange.upper)
+                 .arg(output.segments.size())
+                 .arg(result.segments.size())
+                 .arg(output.text.size())
+                 .arg(result.text.size()));
+    logDebug(QString::asprintf("[MeetingTranscriber] chunk %.1f-%.1fs (audio %.1f-%.1fs, %d samples) %.0fms (RTF %.3f, "
+                               "mean RTF %.3f) -> \"%s\"",
+                               double(nominalStart) / 16000.0, double(plan.nominalRange.upper) / 16000.0,
+                               double(plan.audioRange.lower) / 16000.0, double(plan.audioRange.upper) / 16000.0,
+                               int(audio.size()), elapsed * 1000.0, audioSeconds > 0 ? elapsed / audioSeconds : 0.0,
+                               m_meanChunkRTF, qUtf8Printable(result.text.left(80))));
+    m_transcribedCursor = std::max(m_transcribedCursor, plan.nominalRange.upper);
+    trimBuffer();
+    if (result.text.isEmpty())
+        co_return;
+    insertResult(std::move(result));
+    deliverTranscript(publishTranscript());
+}
+
+void MeetingTranscriber::insertResult(MeetingChunkResult result)
+{
+    const qint64 start = result.nominalRange.lower;
+    auto position = std::find_if(m_results.begin(), m_results.end(),
+                                 [start](const MeetingChunkResult& r) { return r.nominalRange.lower > start; });
+    m_results.insert(position, std::move(result));
+}
+
+MeetingTranscriber::StitchedTranscript MeetingTranscriber::publishTranscript()
+{
+    StitchedTranscript transcript = MeetingChunkStitching::stitchedTranscript(m_results, tagger());
+    if (!m_cancelled) {
+        const double now = m_clock.now();
+        if (m_finishing || m_draining || now - m_lastPersistedAt >= kSaveIntervalSeconds) {
+            m_lastPersistedAt = now;
+            m_session.saveResult(transcript.text, transcript.segments, {}, m_computeMs);
+        }
+    }
+    return transcript;
+}
+
+void MeetingTranscriber::deliverTranscript(const StitchedTranscript& transcript)
+{
+    if (m_onTranscriptUpdate)
+        m_onTranscriptUpdate(transcript.text, transcript.segments);
+}
+
+void MeetingTranscriber::deliverLanguageSpans()
+{
+    if (m_languageTracker && m_languageSpanHandler)
+        m_languageSpanHandler(m_languageTracker->mergedLanguageSpans());
+}
+
+void MeetingTranscriber::pruneChunkAudio()
+{
+    const double headSeconds = double(m_head) / 16000.0;
+    for (auto it = m_chunkAudio.begin(); it != m_chunkAudio.end();) {
+        if (headSeconds - double(it->second.first.nominalRange.upper) / 16000.0 > 120)
+            it = m_chunkAudio.erase(it);
+        else
+            ++it;
+    }
+}
+
+MeetingLanguageTracker::ChunkWords MeetingTranscriber::chunkWords(float after, float through) const
+{
+    MeetingLanguageTracker::ChunkWords words;
+    for (const auto& [key, range] : m_chunkNominalRanges) {
+        const float end = float(double(range.upper) / 16000.0);
+        if (!(after < end && end <= through))
+            continue;
+        std::vector<RecordingWordTiming>& list = words[key];
+        for (const MeetingChunkResult& result : m_results) {
+            if (!range.contains(result.nominalRange.lower))
+                continue;
+            for (const RecordingSegment& segment : result.segments) {
+                if (segment.words)
+                    list.insert(list.end(), segment.words->begin(), segment.words->end());
+            }
+        }
+    }
+    return words;
+}
+
+} // namespace velm

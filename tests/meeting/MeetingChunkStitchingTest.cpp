@@ -1,0 +1,188 @@
+// Chunk results on the meeting's clock, the seams between chunks and the
+// names that bias recognition.
+#include "meeting/MeetingChunkStitching.h"
+
+#include "util/NameTagger.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace velm {
+namespace {
+
+using namespace MeetingChunkStitching;
+
+class NoNames final : public NameTagger {
+public:
+    bool containsName(const QString&) const override { return false; }
+};
+
+RecordingSegment seg(const QString& text, float start, float end)
+{
+    RecordingSegment s;
+    s.text = text;
+    s.start = start;
+    s.end = end;
+    return s;
+}
+
+MeetingChunkResult result(qint64 nominalStart, qint64 nominalEnd, qint64 audioStart, qint64 audioEnd,
+                          std::vector<RecordingSegment> segments)
+{
+    MeetingChunkResult r{{nominalStart, nominalEnd}, {audioStart, audioEnd}, joinedTrimmedTexts(segments), segments};
+    return r;
+}
+
+TEST(MeetingChunkResultTest, ShiftsSegmentsAndDropsThePreRoll)
+{
+    RecordingSegment first = seg(" earlier words ", 0.0f, 0.8f); // middle in the pre-roll (1 s)
+    RecordingSegment second = seg("the chunk itself", 1.0f, 3.0f);
+    second.words = std::vector<RecordingWordTiming>{{"the", 1.0f, 1.2f}, {"chunk", 1.2f, 1.6f}, {"itself", 1.6f, 3.0f}};
+    RecordingSegment post = seg("post roll", 5.2f, 5.9f);
+    const auto made = makeChunkResult(" earlier words the chunk itself post roll ", {first, second, post},
+                                      {160000, 240000}, {144000, 256000});
+    ASSERT_EQ(made.segments.size(), 2u) << "the pre-roll segment goes, the post-roll one stays";
+    EXPECT_FLOAT_EQ(made.segments[0].start, 10.0f);
+    EXPECT_FLOAT_EQ(made.segments[0].end, 12.0f);
+    EXPECT_FLOAT_EQ((*made.segments[0].words)[1].start, 10.2f);
+    EXPECT_EQ(made.text, "the chunk itself post roll");
+    EXPECT_EQ(made.nominalRange, (SampleRange{160000, 240000}));
+}
+
+TEST(MeetingChunkResultTest, ImplausibleTimesKeepTheWholeTextOnTheNominalRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RecordingSegment badWord = seg("ok", 1.0f, 2.0f);
+    badWord.words = std::vector<RecordingWordTiming>{{"ok", nan, 2.0f}};
+    const std::vector<std::vector<RecordingSegment>> bad = {
+        {seg("late", 1.0f, 7.6f)},      // 0.6 s past a 7 s window
+        {seg("early", -0.6f, 1.0f)},    // before the window
+        {seg("backwards", 3.0f, 2.0f)}, // reversed
+        {seg("nan", nan, 2.0f)},        {badWord},
+    };
+    for (const auto& segments : bad) {
+        const auto made = makeChunkResult("  the whole text ", segments, {16000, 112000}, {0, 112000});
+        ASSERT_EQ(made.segments.size(), 1u) << segments[0].text.toStdString();
+        EXPECT_EQ(made.segments[0].text, "the whole text");
+        EXPECT_FLOAT_EQ(made.segments[0].start, 1.0f);
+        EXPECT_FLOAT_EQ(made.segments[0].end, 7.0f);
+        EXPECT_FALSE(made.segments[0].words);
+    }
+    const auto blank = makeChunkResult(" \n ", {}, {0, 16000}, {0, 16000});
+    EXPECT_TRUE(blank.text.isEmpty());
+    EXPECT_TRUE(blank.segments.empty());
+}
+
+TEST(MeetingSeamTest, WordsMatchIgnoringCaseAndPunctuationWithLongPrefixes)
+{
+    EXPECT_TRUE(seamWordsMatch("Tuesday,", "tuesday"));
+    EXPECT_TRUE(seamWordsMatch("Tues", "Tuesday"));
+    EXPECT_FALSE(seamWordsMatch("the", "then"));
+    EXPECT_FALSE(seamWordsMatch("...", "!!"));
+}
+
+TEST(MeetingSeamTest, RemovesTheRepeatedWordsFromTheEarlierChunk)
+{
+    const auto left = result(0, 80000, 0, 96000, {seg("we should meet on Tuesday", 0.5f, 5.5f)});
+    const auto right = result(80000, 160000, 64000, 176000, {seg("on Tuesday at noon", 4.6f, 7.0f)});
+    const auto trimmed = trimmingSeamOverlap(left, right);
+    EXPECT_EQ(trimmed.text, "we should meet");
+    EXPECT_FLOAT_EQ(trimmed.segments[0].end, 5.5f) << "times never change";
+
+    const auto stitched = stitchedTranscript({right, left}, NoNames());
+    EXPECT_EQ(stitched.text, "we should meet on Tuesday at noon");
+    EXPECT_EQ(stitched.segments.size(), 2u);
+}
+
+TEST(MeetingSeamTest, AnOverlapAcrossSegmentsRemovesTheLastAndShortensTheOne)
+{
+    RecordingSegment a = seg("so the plan is", 1.0f, 3.0f);
+    a.words = std::vector<RecordingWordTiming>{{"so", 1, 1.2f}, {"the", 1.2f, 1.4f}, {"plan", 1.4f, 2}, {"is", 2, 3}};
+    const auto left = result(0, 80000, 0, 96000, {a, seg("ready now", 4.6f, 5.4f)});
+    const auto right = result(80000, 160000, 64000, 176000, {seg("is ready now for", 4.5f, 6.0f)});
+    const auto trimmed = trimmingSeamOverlap(left, right);
+    ASSERT_EQ(trimmed.segments.size(), 1u);
+    EXPECT_EQ(trimmed.segments[0].text, "so the plan");
+    EXPECT_EQ(trimmed.segments[0].words->size(), 3u);
+    EXPECT_FLOAT_EQ(trimmed.segments[0].end, 3.0f);
+}
+
+TEST(MeetingSeamTest, OneWordOverlapOnlyAsAWholeLastSegmentInTheNextRange)
+{
+    const auto right = result(80000, 160000, 64000, 176000, {seg("yes indeed", 5.2f, 6.0f)});
+    const auto inNext = result(0, 80000, 0, 96000, {seg("I think so", 1, 4), seg("yes", 5.0f, 5.4f)});
+    EXPECT_EQ(trimmingSeamOverlap(inNext, right).text, "I think so");
+    const auto beforeNext = result(0, 80000, 0, 96000, {seg("I think so", 1, 4), seg("yes", 4.5f, 4.9f)});
+    EXPECT_EQ(trimmingSeamOverlap(beforeNext, right).text, "I think so yes");
+    const auto notWhole = result(0, 80000, 0, 96000, {seg("I say yes", 4.8f, 5.4f)});
+    EXPECT_EQ(trimmingSeamOverlap(notWhole, right).text, "I say yes");
+}
+
+TEST(MeetingSeamTest, ChunksWithoutOverlappingAudioAreNeverTrimmed)
+{
+    const auto left = result(0, 80000, 0, 80000, {seg("see you on Tuesday", 1, 4)});
+    const auto right = result(96000, 160000, 96000, 160000, {seg("on Tuesday then", 6.5f, 8)});
+    EXPECT_EQ(stitchedTranscript({left, right}, NoNames()).text, "see you on Tuesday on Tuesday then");
+}
+
+TEST(MeetingSeamTest, CapitalisationContinuesAcrossTheSeam)
+{
+    RecordingSegment next = seg("And then we left", 6, 8);
+    next.words = std::vector<RecordingWordTiming>{{"And", 6, 6.3f}, {"then", 6.3f, 6.6f}};
+    const auto afterComma = stitchedTranscript(
+        {result(0, 80000, 0, 80000, {seg("we waited,", 1, 4)}), result(96000, 160000, 96000, 160000, {next})},
+        NoNames());
+    EXPECT_EQ(afterComma.text, "we waited, and then we left");
+    EXPECT_EQ(afterComma.segments[1].text, "and then we left");
+    EXPECT_EQ((*afterComma.segments[1].words)[0].text, "and");
+    const auto afterStop = stitchedTranscript(
+        {result(0, 80000, 0, 80000, {seg("we waited.", 1, 4)}), result(96000, 160000, 96000, 160000, {next})},
+        NoNames());
+    EXPECT_EQ(afterStop.text, "we waited. And then we left");
+    const auto pronoun = stitchedTranscript(
+        {result(0, 80000, 0, 80000, {seg("well", 1, 4)}), result(96000, 160000, 96000, 160000, {seg("I think", 6, 7)})},
+        NoNames());
+    EXPECT_EQ(pronoun.text, "well I think");
+}
+
+TEST(MeetingSeamTest, LiveTailSegment)
+{
+    EXPECT_EQ(liveTailSegment(std::nullopt, "   ", 3), std::nullopt);
+    const auto current = seg("x", 1, 2);
+    EXPECT_EQ(liveTailSegment(current, " \n", 3), current);
+    const auto made = liveTailSegment(std::nullopt, " hello ", 12.5f);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->text, "hello");
+    EXPECT_FLOAT_EQ(made->start, 12.5f);
+    EXPECT_FLOAT_EQ(made->end, 12.5f);
+    EXPECT_EQ(liveTailSegment(current, "hi", 9)->start, 1.0f);
+}
+
+TEST(MeetingNamesTest, CleansRosterAndCalendarNames)
+{
+    const std::vector<std::pair<QString, std::optional<QString>>> cases = {
+        {"Given Family (Company)", "Given Family"},
+        {"  Ada Lovelace  ", "Ada Lovelace"},
+        {"Ada\u0007 Love\u200Blace", "Ada Lovelace"},
+        {"Ada\tLovelace", "Ada Lovelace"},
+        {"Madonna", std::nullopt},
+        {"ada lovelace", std::nullopt},
+        {"Ada Lovelace ada@example.com", std::nullopt},
+        {"One Two Three Four Five", std::nullopt},
+        {"Averyveryverylongfirstname Averyveryverylongfamilyname", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(cleanedPersonName(input), expected) << input.toStdString();
+}
+
+TEST(MeetingNamesTest, MergesNamesIntoTheVocabularyWithoutDuplicates)
+{
+    const QStringList merged = mergedVocabulary({"Kubernetes", "ada lovelace"},
+                                                {"Ada Lovelace", "Grace Hopper", "GRACE HOPPER", "Alan Turing"});
+    EXPECT_EQ(merged, (QStringList{"Kubernetes", "ada lovelace", "Grace Hopper", "Alan Turing"}));
+}
+
+} // namespace
+} // namespace velm

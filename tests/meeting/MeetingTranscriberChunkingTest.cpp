@@ -1,0 +1,268 @@
+// The transcriber against a real growing output.ogg: spoken English from
+// espeak-ng with pauses made by sox, written through the session's own Ogg
+// Opus stream in 0.5 s steps, a scripted voice model that "hears" the words
+// placed at known times, the real processing queue and the Silero detector.
+#include "MeetingTranscriberFixture.h"
+
+#include "audio/WavIO.h"
+#include "support/LogCapture.h"
+
+namespace velm {
+namespace {
+
+using namespace test;
+
+struct ScriptWord {
+    QString text;
+    float start = 0;
+    float end = 0;
+};
+
+/// The meeting's audio with the words of each utterance spread over its speech.
+struct SpokenMeeting {
+    std::vector<float> audio;
+    std::vector<ScriptWord> words;
+    std::vector<std::pair<float, float>> speech; ///< per utterance, seconds
+    QString text() const
+    {
+        QStringList all;
+        for (const auto& w : words)
+            all << w.text;
+        return all.join(u' ');
+    }
+};
+
+SpokenMeeting speak(const TempDir& dir, const std::vector<std::pair<QString, float>>& utterancesAndPauses)
+{
+    SpokenMeeting meeting;
+    meeting.audio.assign(16000, 0.0f); // one second of silence first
+    int n = 0;
+    for (const auto& [sentence, pause] : utterancesAndPauses) {
+        const QString raw = dir.filePath(QStringLiteral("raw%1.wav").arg(n));
+        const QString wav = dir.filePath(QStringLiteral("u%1.wav").arg(n++));
+        EXPECT_TRUE(runTool("espeak-ng", {"-v", "en", "-s", "170", "-w", raw, sentence}));
+        EXPECT_TRUE(runTool("sox", {raw, "-r", "16000", "-c", "1", "-b", "16", wav}));
+        const std::vector<float> own = WavIO::readSamples(wav).value_or(std::vector<float>());
+        EXPECT_FALSE(own.empty());
+        const auto loud = [](float v) { return std::fabs(v) > 0.02f; };
+        const long first = long(std::find_if(own.begin(), own.end(), loud) - own.begin());
+        const long last = long(own.rend() - std::find_if(own.rbegin(), own.rend(), loud));
+        const float offset = float(meeting.audio.size()) / 16000.0f;
+        const float start = offset + float(first) / 16000.0f;
+        const float end = offset + float(last) / 16000.0f;
+        meeting.speech.push_back({start, end});
+        const QStringList words = sentence.split(u' ');
+        for (int i = 0; i < words.size(); ++i) {
+            const float a = start + (end - start) * float(i) / float(words.size());
+            const float b = start + (end - start) * float(i + 1) / float(words.size());
+            meeting.words.push_back({words[i], a, b - 0.02f});
+        }
+        meeting.audio.insert(meeting.audio.end(), own.begin(), own.end());
+        meeting.audio.insert(meeting.audio.end(), std::size_t(pause * 16000), 0.0f);
+    }
+    return meeting;
+}
+
+/// Finds where a request's audio starts by looking its first samples up in
+/// the recording decoded as the transcriber decodes it.
+class RecordingLocator {
+public:
+    explicit RecordingLocator(QString path) : m_path(std::move(path)) {}
+    qint64 locate(const std::vector<float>& samples)
+    {
+        if (!m_reader)
+            m_reader = std::make_unique<OggOpusReader::Incremental>(m_path);
+        do {
+            const auto piece = m_reader->readAvailable();
+            m_decoded.insert(m_decoded.end(), piece.begin(), piece.end());
+        } while (!m_reader->atEOF());
+        // Silence looks the same everywhere: look the first loud stretch up.
+        const auto loud = std::find_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 0.05f; });
+        const long offset = long(loud - samples.begin());
+        const long probe = std::min<long>(long(samples.size()) - offset, 256);
+        if (probe <= 0)
+            return qint64(m_decoded.size()); // all silence: no words either way
+        for (std::size_t at = std::size_t(offset); at + std::size_t(probe) <= m_decoded.size(); ++at) {
+            if (std::equal(loud, loud + probe, m_decoded.begin() + long(at)))
+                return qint64(at) - offset;
+        }
+        ADD_FAILURE() << "request audio not found in the recording";
+        return -1;
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<OggOpusReader::Incremental> m_reader;
+    std::vector<float> m_decoded;
+};
+
+/// Answers with the scripted words whose middle lies in the request's audio,
+/// one segment per word, times relative to the request.
+ScriptedMeetingVoiceModel::Script hearing(const SpokenMeeting& meeting, RecordingLocator& locator)
+{
+    return [&meeting, &locator](const MeetingTranscriptionRequest& request, int) {
+        const qint64 at = locator.locate(request.samples);
+        const float from = float(at) / 16000.0f;
+        const float to = float(at + qint64(request.samples.size())) / 16000.0f;
+        ScriptedAnswer answer;
+        QStringList texts;
+        for (const ScriptWord& w : meeting.words) {
+            const float mid = (w.start + w.end) / 2;
+            if (mid < from || mid >= to)
+                continue;
+            RecordingSegment segment;
+            segment.text = w.text;
+            segment.start = w.start - from;
+            segment.end = w.end - from;
+            segment.words = std::vector<RecordingWordTiming>{{w.text, segment.start, segment.end}};
+            answer.output.segments.append(segment);
+            texts << w.text;
+        }
+        answer.output.text = texts.join(u' ');
+        answer.output.processingTime = 10;
+        answer.delaySeconds = 0.1 * double(request.samples.size()) / 16000.0; // an engine at 0.1 x real time
+        return answer;
+    };
+}
+
+class MeetingTranscriberChunkingTest : public MeetingTranscriberTestBase {
+protected:
+    void SetUp() override
+    {
+        if (sileroWeights().isEmpty())
+            GTEST_SKIP() << "Silero weights for tests are absent";
+        meeting = speak(dir, {{"good morning everyone and thanks for coming", 1.5f},
+                              {"the quarterly numbers show that revenue grew steadily across every region while the "
+                               "costs stayed flat for the whole year",
+                               2.5f},
+                              {"we should meet again on tuesday at noon", 1.5f}});
+    }
+
+    /// Writes the whole meeting, nudging after every step, and stops.
+    MeetingTranscriber::FinalTranscript record(MeetingTranscriber& transcriber)
+    {
+        transcriber.start();
+        writeAudio(meeting.audio, [&] {
+            finishWithClock(clock, transcriber.nudge(), 30);
+            clock.advance(0.5); // the meeting runs in real time
+            spinFor(2);
+        });
+        finishFile();
+        return finishWithClock(clock, transcriber.finish(std::nullopt, false, std::nullopt));
+    }
+
+    SpokenMeeting meeting;
+};
+
+TEST_F(MeetingTranscriberChunkingTest, CutsAtPausesAndStitchesTheSeamsWithoutDoubledWords)
+{
+    RecordingLocator locator(oggPath());
+    ScriptedMeetingVoiceModel model(clock, hearing(meeting, locator));
+    names.names = {"Ada Lovelace (Engines Ltd)", "nobody"};
+    auto transcriber = makeTranscriber(config(), model);
+    std::vector<QString> updates;
+    transcriber->setOnTranscriptUpdate([&](QString text, std::vector<RecordingSegment>) { updates.push_back(text); });
+    const auto final = record(*transcriber);
+
+    EXPECT_EQ(final.text.toStdString(), meeting.text().toStdString());
+    EXPECT_FALSE(updates.empty());
+    EXPECT_EQ(model.maxRunning, 1) << "one chunk at a time on the processing queue";
+    for (const auto& request : model.requests) {
+        EXPECT_EQ(request.label, "meeting-chunk");
+        EXPECT_TRUE(request.vocabulary.contains("Ada Lovelace"));
+        EXPECT_FALSE(request.hint) << "no language tracking for this model";
+    }
+    bool capCut = false;
+    for (const MeetingChunkResult& r : transcriber->results()) {
+        const qint64 length = r.nominalRange.length();
+        if (length == 80000 || length == 88000 || length == 96000) {
+            capCut = true;
+            continue;
+        }
+        // Every other cut lies in a pause, not inside anyone's speech.
+        const float cut = float(r.nominalRange.upper) / 16000.0f;
+        for (const auto& [start, end] : meeting.speech)
+            EXPECT_FALSE(cut > start + 0.3f && cut < end - 0.3f) << cut << " inside " << start << "-" << end;
+    }
+    EXPECT_TRUE(capCut) << "the long sentence has no pause to cut at";
+    session->waitForWrites();
+    const auto stored = RecordingMetadataWriter::read(*session->folderPath());
+    EXPECT_EQ(stored.result.toStdString(), final.text.toStdString());
+    EXPECT_EQ(stored.segments.size(), final.segments.size());
+}
+
+TEST_F(MeetingTranscriberChunkingTest, SkipsRangesARealtimeRouteTranscribed)
+{
+    RecordingLocator locator(oggPath());
+    ScriptedMeetingVoiceModel model(clock, hearing(meeting, locator));
+    auto transcriber = makeTranscriber(config(), model);
+    const auto [thirdStart, thirdEnd] = meeting.speech[2];
+    const SampleRange external{qint64((thirdStart - 0.3f) * 16000), qint64((thirdEnd + 0.3f) * 16000)};
+    transcriber->markExternallyTranscribed(external);
+    const auto final = record(*transcriber);
+
+    EXPECT_FALSE(final.text.contains("tuesday")) << final.text.toStdString();
+    EXPECT_TRUE(final.text.startsWith("good morning everyone"));
+    bool endsAtTheRange = false;
+    for (const MeetingChunkResult& r : transcriber->results()) {
+        EXPECT_TRUE(r.nominalRange.upper <= external.lower || r.nominalRange.lower >= external.upper);
+        endsAtTheRange = endsAtTheRange || r.nominalRange.upper == external.lower;
+    }
+    EXPECT_TRUE(endsAtTheRange) << "the chunk before the range ends exactly at its start";
+}
+
+TEST_F(MeetingTranscriberChunkingTest, WithoutADetectorChunksAreCutAtTheCap)
+{
+    // Speech without a pause long enough to matter: every chunk hears words.
+    const QString sentence = QStringLiteral("the quarterly numbers show that revenue grew steadily across every region "
+                                            "while the costs stayed flat for the whole year");
+    meeting = speak(dir, {{sentence, 0.1f}, {sentence, 0.1f}, {sentence, 0.1f}});
+    RecordingLocator locator(oggPath());
+    ScriptedMeetingVoiceModel model(clock, hearing(meeting, locator));
+    auto c = config();
+    c.vadModelPath.clear();
+    auto transcriber = makeTranscriber(c, model);
+    const auto final = record(*transcriber);
+    EXPECT_EQ(final.text.toStdString(), meeting.text().toStdString());
+    const auto& results = transcriber->results();
+    ASSERT_GE(results.size(), 4u);
+    // Everything counts as speech, so the cuts fall at the cap, which grows
+    // from 5 s to 6 s for an engine at 0.1 x real time.
+    EXPECT_EQ(results[0].nominalRange, (SampleRange{0, 80000}));
+    EXPECT_EQ(results[1].nominalRange.length(), 88000);
+    EXPECT_EQ(results[2].nominalRange.length(), 96000);
+    EXPECT_EQ(transcriber->currentCapSeconds(), 6.0);
+}
+
+TEST_F(MeetingTranscriberChunkingTest, ReadsNothingBeforeTheFileExistsAndDropsABacklogBeyondTheLimit)
+{
+    ScriptedMeetingVoiceModel model(clock, [](const MeetingTranscriptionRequest&, int) {
+        ScriptedAnswer answer;
+        answer.never = true; // keep the planner from moving the cursor on
+        return answer;
+    });
+    writeAudio(std::vector<float>(16000, 0.0f));
+    finishFile();
+    const qint64 decoded = qint64(OggOpusReader::decodeFile(oggPath()).size());
+    // A fresh session for the transcriber: its file does not exist yet.
+    auto original = session;
+    session = makeSession();
+    auto c = config();
+    c.chunks.maxPendingSamples = decoded - 1;
+    auto transcriber = makeTranscriber(c, model);
+    LogCapture logs;
+    finishWithClock(clock, transcriber->nudge(), 5);
+    EXPECT_EQ(transcriber->head(), 0);
+    QFile::copy(QDir(*original->folderPath()).filePath("output.ogg"), oggPath());
+    finishWithClock(clock, transcriber->nudge(), 5);
+    EXPECT_EQ(transcriber->head(), decoded);
+    EXPECT_EQ(logs.linesContaining("Meeting chunker backlog overflow — dropping 1 pending samples").size(), 1);
+    const auto reports = reporter.ofDomain("MeetingTranscriber");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].code, 1);
+    EXPECT_EQ(reports[0].description, "Meeting chunk backlog overflow");
+    transcriber->cancel();
+}
+
+} // namespace
+} // namespace velm
