@@ -5,6 +5,7 @@
 #include "dictation/DictationEngine.h"
 #include "dictation/K4DictationTranscription.h"
 #include "dictation/RealtimeResults.h"
+#include "dictation/TranscriptionRun.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "modes/ModeManager.h"
@@ -347,6 +348,8 @@ void DictationRunServices::reportFailure(std::exception_ptr error)
 {
     const DictationFailure failure = DictationFailure::fromError(error, speechEngineChosen());
     logErrorMessage(QStringLiteral("Transcription failed: ") + failure.reason());
+    if (m_engine)
+        m_engine->setState(RecordingState::ready);
     if (m_services.failure)
         m_services.failure(failure);
 }
@@ -418,7 +421,7 @@ QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::ve
     request.vocabulary = std::move(vocabulary);
     request.carried = m_services.modes.activeModeUsesBundledLanguageModel();
     if (request.carried) {
-        const QJsonObject stored = m_services.promptContext ? m_services.promptContext() : QJsonObject();
+        const QJsonObject stored = m_run ? m_run->promptContext() : QJsonObject();
         PromptContext context = stored.isEmpty() ? PromptContext{} : PromptContext::fromJson(stored);
         request.prompt = PromptRenderer::systemPrompt(mode.effectivePrompt(Prompt::promptTexts()),
                                                       QStringLiteral("{{VL_USER_TRANSCRIPT}}"), context);

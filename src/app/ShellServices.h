@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/linux/PortalColorScheme.h"
+#include "shell/AppearanceService.h"
+#include "shell/QtStatusTrayView.h"
+#include "shell/StatusItemManager.h"
+#include "shell/StatusMenuModel.h"
+#include "shell/StatusMenuSources.h"
+#include "shell/UpdateCheckPresenter.h"
+#include "shell/UpdaterManager.h"
+
+#include <memory>
+
+namespace velm {
+
+class ApplicationLifecycle;
+struct AudioServices;
+struct CoreServices;
+struct ModeServices;
+
+/// The desktop shell: the appearance, the tray item with its menu, and the
+/// update check the tray offers. Main thread only.
+struct ShellServices {
+    ShellServices(CoreServices& core, ModeServices& modes, AudioServices& audio, ApplicationLifecycle& lifecycle);
+    ~ShellServices();
+    ShellServices(const ShellServices&) = delete;
+    ShellServices& operator=(const ShellServices&) = delete;
+
+    /// Rebuilds the tray menu unless a rebuild already runs.
+    void refreshMenus();
+
+    PortalColorScheme colorScheme;
+    std::unique_ptr<AppearanceService> appearance;
+    std::unique_ptr<UpdaterManager> updater;
+    std::unique_ptr<UpdateCheckPresenter> updateCheck;
+    std::unique_ptr<ModeManagerMenuModes> menuModes;
+    std::unique_ptr<StatusMenuModel> menuModel;
+    std::unique_ptr<QtStatusTrayView> trayView;
+    std::unique_ptr<StatusItemManager> tray;
+};
+
+} // namespace velm
