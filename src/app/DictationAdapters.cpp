@@ -333,11 +333,6 @@ std::shared_ptr<RecordingSession> DictationRunServices::dictationSession() const
     return m_services.sessions.dictation();
 }
 
-bool DictationRunServices::deliver(const QString& text, std::stop_token cancelled)
-{
-    return m_engine && m_engine->deliverResult(text, std::move(cancelled));
-}
-
 bool DictationRunServices::speechEngineChosen() const
 {
     const std::optional<Model> model = m_services.models.voiceModel(m_services.modes.activeMode().voiceModelID);

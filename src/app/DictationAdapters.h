@@ -150,7 +150,6 @@ public:
                                                        std::vector<RecordingSegment> segments) override;
     QCoro::Task<QString> postFilter(QString text) override;
     std::shared_ptr<RecordingSession> dictationSession() const override;
-    bool deliver(const QString& text, std::stop_token cancelled) override;
     void reportFailure(std::exception_ptr error) override;
     void postProgress(int percent) override;
     qint64 nowMs() const override;

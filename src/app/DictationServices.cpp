@@ -121,12 +121,13 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     hooks.playStopSound = [&sounds] { sounds.playStop(); };
     hooks.playNoResultSound = [&sounds] { sounds.playNoResult(); };
     completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
-        ServiceCompletionEnvironment::Services{*engine, *run, *input.paster, modeManager, *modes.models,
-                                               *history.sessions, *input.shortcuts, *input.keyboardCache,
-                                               input.keyOutput, *input.focusedElements, input.frontmost,
-                                               languageModels.cloudChat.get(), &languageModels.localLanguageModel},
+        ServiceCompletionEnvironment::Services{*engine, *run, modeManager, *modes.models, *history.sessions,
+                                               *input.shortcuts, *input.keyboardCache, input.keyOutput,
+                                               *input.focusedElements, input.frontmost, languageModels.cloudChat.get(),
+                                               &languageModels.localLanguageModel},
         hooks);
-    insertion = std::make_unique<TextInsertion>(*completionEnvironment, *core.state, core.defaults, core.bus);
+    insertion =
+        std::make_unique<TextInsertion>(*completionEnvironment, *input.paster, *core.state, core.defaults, core.bus);
     completion = std::make_unique<DictationCompletion>(*completionEnvironment, *insertion, *core.state, core.defaults,
                                                        core.bus, scripts);
     languageModelStage = std::make_unique<LanguageModelStage>(*completionEnvironment, *completion,
@@ -139,7 +140,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                      [&inserting](const QString& text) { inserting.performEarlyPaste(text); });
     LanguageModelStage& stageAfter = *languageModelStage;
     QObject::connect(engine.get(), &DictationEngine::resultDelivered, &stageAfter,
-                     [&stageAfter](const QString&) { stageAfter.handleTranscriptionComplete(); });
+                     [&stageAfter](const QString& text) { stageAfter.handleTranscriptionComplete(text); });
 }
 
 DictationServices::~DictationServices() = default;

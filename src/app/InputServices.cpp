@@ -48,11 +48,9 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     typer = std::make_unique<TextTyper>(keyboardLayout, keyOutput, *keystrokes, *ownWrites);
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation);
-    pasteClipboard = std::make_unique<ClipboardPasteAdapter>(*clipboard);
-    paster =
-        std::make_unique<ResultPaster>(*pasteClipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
-            return pasteSettings(defaults, modes);
-        });
+    paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
+        return pasteSettings(defaults, modes);
+    });
 }
 
 InputServices::~InputServices() = default;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "accessibility/AxManager.h"
-#include "app/ClipboardPasteAdapter.h"
-#include "cloud/ClipboardManager.h"
 #include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
+#include "input/ClipboardManager.h"
 #include "input/CommandKeystrokes.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/PasteConfirmation.h"
@@ -71,7 +70,6 @@ struct InputServices {
     ChromiumStyleProbe chromiumProbe;
     std::unique_ptr<PasteConfirmation> pasteConfirmation;
     std::unique_ptr<InputPasteKeys> pasteKeys;
-    std::unique_ptr<ClipboardPasteAdapter> pasteClipboard;
     std::unique_ptr<ResultPaster> paster;
 };
 

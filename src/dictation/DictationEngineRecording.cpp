@@ -243,7 +243,9 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
         }
     }
     auto run = m_deps.run->run(std::move(samples), std::move(fieldText), false, cancelled);
-    co_await std::move(run);
+    const std::optional<QString> text = co_await std::move(run);
+    if (self && text)
+        deliverResult(*text, cancelled);
 }
 
 QCoro::Task<void> DictationEngine::cancelRecording()

@@ -187,10 +187,11 @@ public:
 class DictationRun {
 public:
     virtual ~DictationRun() = default;
-    /// `cancelled` is requested when the user cancels during the run; the
-    /// run then delivers nothing (DictationEngine::deliverResult drops it).
-    virtual QCoro::Task<void> run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
-                                  std::stop_token cancelled) = 0;
+    /// The text to deliver; none when the run ended without one (a failure,
+    /// already reported). `cancelled` is requested when the user cancels
+    /// during the run; the engine then drops the text (deliverResult).
+    virtual QCoro::Task<std::optional<QString>> run(std::vector<float> samples, std::optional<QString> fieldText,
+                                                    bool fromFile, std::stop_token cancelled) = 0;
 };
 
 /// Time for the engine's waits, so tests can run them without waiting.

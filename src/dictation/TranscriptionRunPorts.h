@@ -92,8 +92,6 @@ public:
                                                                std::vector<RecordingSegment> segments) = 0;
     virtual QCoro::Task<QString> postFilter(QString text) = 0;
     virtual std::shared_ptr<RecordingSession> dictationSession() const = 0;
-    /// Early paste, then the result text and onComplete (DictationEngine::deliverResult).
-    virtual bool deliver(const QString& text, std::stop_token cancelled) = 0;
     /// The engine's error path: the user is told, the recording stays for a retry.
     virtual void reportFailure(std::exception_ptr error) = 0;
     /// Posts "activeTranscribeProgressUpdate".

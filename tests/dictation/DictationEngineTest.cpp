@@ -193,7 +193,6 @@ TEST_F(DictationEngineTest, CancelDuringTheRunDeliversNothing)
     gate.set();
     ASSERT_TRUE(waitUntil([&] { return stopped; }));
     settle();
-    EXPECT_FALSE(m_run.delivered);
     EXPECT_TRUE(m_pasted.empty());
     EXPECT_EQ(m_completions, 0);
     EXPECT_TRUE(engine().resultText().isEmpty());

@@ -82,11 +82,6 @@ public:
     }
     QCoro::Task<QString> postFilter(QString text) override { co_return text.trimmed(); }
     std::shared_ptr<RecordingSession> dictationSession() const override { return session; }
-    bool deliver(const QString& text, std::stop_token) override
-    {
-        delivered.push_back(text);
-        return true;
-    }
     void reportFailure(std::exception_ptr error) override { failures.push_back(describeFailure(error)); }
     void postProgress(int percent) override { progress.push_back(percent); }
     qint64 nowMs() const override { return now; }
