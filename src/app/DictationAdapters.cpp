@@ -43,9 +43,9 @@ std::vector<RecordingSegment> toVector(const QList<RecordingSegment>& segments)
 
 } // namespace
 
-RunModeInfo runModeInfo(const Mode& mode)
+DictationModeInfo dictationModeInfo(const Mode& mode)
 {
-    RunModeInfo info;
+    DictationModeInfo info;
     info.name = mode.name;
     info.voiceModelID = mode.voiceModelID;
     info.languageModelID = mode.languageModelID;
@@ -75,7 +75,7 @@ DictationModeInfo ModeDictationSource::activeMode() const
     info.useSystemAudio = mode.useSystemAudio;
     info.diarize = mode.diarize;
     info.realtimeOutput = mode.realtimeOutput;
-    info.useActiveAppContext = mode.contextFromActiveApplication;
+    info.contextFromActiveApplication = mode.contextFromActiveApplication;
     info.vocabulary = m_settings.activeSettings().vocabulary;
     return info;
 }
@@ -214,10 +214,10 @@ QCoro::Task<WhisperContext*> UnavailableLocalEngines::whisperContext(const Model
 
 DictationRunServices::DictationRunServices(Services services) : m_services(std::move(services)) {}
 
-RunModeInfo DictationRunServices::activeMode() const
+DictationModeInfo DictationRunServices::activeMode() const
 {
     ModeManager& modes = m_services.modes;
-    RunModeInfo info = runModeInfo(modes.activeMode());
+    DictationModeInfo info = dictationModeInfo(modes.activeMode());
     if (info.usesLanguageModel) {
         if (const auto model = m_services.models.languageModel(info.languageModelID))
             info.languageModelName = model->name;
@@ -248,7 +248,7 @@ QString DictationRunServices::selectedDeviceID() const
     return m_services.defaults.stringValue(QStringLiteral("selectedDeviceID"));
 }
 
-QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const RunModeInfo&)
+QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const DictationModeInfo&)
 {
     if (!m_services.prompts)
         co_return QJsonObject();

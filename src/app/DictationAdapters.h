@@ -41,7 +41,7 @@ struct CloudAccountServices {
 };
 
 /// What the transcription run reads of a mode.
-RunModeInfo runModeInfo(const Mode& mode);
+DictationModeInfo dictationModeInfo(const Mode& mode);
 
 /// The mode manager and the catalogue as the dictation engine reads them. Main thread.
 class ModeDictationSource final : public DictationModeSource {
@@ -131,14 +131,14 @@ public:
     void attachRealtimeResults(const RealtimeResults* results) { m_realtimeResults = results; }
 
     // Shared by both ports.
-    RunModeInfo activeMode() const override;
+    DictationModeInfo activeMode() const override;
     std::optional<Model> voiceModel(const QString& id) const override;
     bool cloudModelsAllowed() const override;
 
     // TranscriptionRunHost
     bool boolSetting(const QString& key) const override;
     QString selectedDeviceID() const override;
-    QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& mode) override;
+    QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& mode) override;
     QString realtimeTranscriptText() const override;
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) override;
     QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) override;

@@ -135,7 +135,7 @@ QCoro::Task<void> DictationEngine::startStreams(Model model, DictationModeInfo m
     if (m_deps.streams->usesKeywords(model)) {
         // Window and menu texts leave the machine only when the mode asks
         // for context from the active application.
-        if (mode.useActiveAppContext && m_deps.interfaceTexts) {
+        if (mode.contextFromActiveApplication && m_deps.interfaceTexts) {
             auto reading = m_deps.interfaceTexts();
             keywords = co_await std::move(reading);
         }

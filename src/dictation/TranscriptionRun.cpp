@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QString>> TranscriptionRun::run(std::vector<float> sam
     // Durations reported by the service belong to one recording only.
     m_state = RecordingRunState{};
     m_delivered.reset();
-    const RunModeInfo startMode = m_host.activeMode();
+    const DictationModeInfo startMode = m_host.activeMode();
     auto rendering = m_host.renderPromptContext(startMode);
     m_promptContext = co_await std::move(rendering);
 
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QString>> TranscriptionRun::run(std::vector<float> sam
         co_return delivered;
     }
 
-    const RunModeInfo mode = m_host.activeMode();
+    const DictationModeInfo mode = m_host.activeMode();
     const std::optional<Model> model = m_host.voiceModel(mode.voiceModelID);
     const bool cloudAllowed = m_host.cloudModelsAllowed();
     const qint64 count = qint64(samples.size());
@@ -168,7 +168,7 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     std::vector<RecordingSegment> segments = std::move(result.segments);
     if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && cutSegments)
         segments = mapSegmentsToRecording(segments, *cutSegments);
-    const RunModeInfo mode = m_host.activeMode();
+    const DictationModeInfo mode = m_host.activeMode();
     if (mode.diarize && !mode.usesDeepgramStreaming)
         segments = co_await m_host.diarize(samples, std::move(segments));
     const qint64 durationMs = qint64(double(untrimmedCount) / 16000.0 * 1000.0);
@@ -309,7 +309,7 @@ QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 sta
 
     session = m_host.dictationSession();
     QString delivered = finalText;
-    const RunModeInfo mode = m_host.activeMode();
+    const DictationModeInfo mode = m_host.activeMode();
     if (mode.usesBundledLanguageModel && session && session->usedBundledLanguageModelFlag()) {
         if (auto llm = session->metadata().llmResult)
             delivered = *llm;

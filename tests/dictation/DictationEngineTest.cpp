@@ -249,7 +249,7 @@ TEST_F(DictationEngineTest, StreamsOpenWithTheModesOwnModelAndContextOnlyWhenAll
     EXPECT_EQ(m_streams.keywords, QStringList{"Velmorandine"});
     finish(engine().cancelRecording());
 
-    m_modes.mode.useActiveAppContext = true;
+    m_modes.mode.contextFromActiveApplication = true;
     startRecording();
     settle();
     EXPECT_EQ(m_interfaceReads, 1);

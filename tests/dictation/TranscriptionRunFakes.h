@@ -27,7 +27,7 @@ inline QCoro::Task<void> nextTurn()
 /// The engine and the application around the run, scripted.
 class FakeRunHost final : public TranscriptionRunHost {
 public:
-    RunModeInfo activeMode() const override { return mode; }
+    DictationModeInfo activeMode() const override { return mode; }
     std::optional<Model> voiceModel(const QString& id) const override
     {
         auto found = models.find(id);
@@ -36,7 +36,7 @@ public:
     bool cloudModelsAllowed() const override { return cloudAllowed; }
     bool boolSetting(const QString& key) const override { return settings.value(key, false); }
     QString selectedDeviceID() const override { return QStringLiteral("usb-mic"); }
-    QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& m) override
+    QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& m) override
     {
         co_return QJsonObject{{QStringLiteral("mode"), m.name}};
     }
@@ -86,7 +86,7 @@ public:
     void postProgress(int percent) override { progress.push_back(percent); }
     qint64 nowMs() const override { return now; }
 
-    RunModeInfo mode;
+    DictationModeInfo mode;
     std::map<QString, Model> models;
     bool cloudAllowed = true;
     QHash<QString, bool> settings;
