@@ -3,23 +3,31 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
 namespace velm {
 
-struct DictationFailure;
+struct AudioServices;
+struct CloudServices;
+struct CommandServices;
+struct CoreServices;
+struct DictationServices;
+struct HistoryServices;
+struct InputServices;
+struct LanguageModelServices;
 struct LaunchContext;
-class ApplicationState;
-class DictationEngine;
-class NotificationCenter;
-class RecordingControl;
+struct ModeServices;
+struct ShellServices;
+struct ViewServices;
 class ShutdownParticipant;
-class UserDefaults;
 
-/// The composition root: builds every service of the application once, in
-/// launch order, hands each its collaborators, and connects the shortcuts,
-/// links and notifications to recording control. Main thread only.
+/// The composition root: builds the application's services once, group by
+/// group in a fixed order (each group in a file of its own, taking only the
+/// groups it needs), starts them in launch order, and connects the
+/// notifications to the services and presenters that handle them.
+/// Main thread only.
 class ApplicationDelegate : public QObject {
     Q_OBJECT
 public:
@@ -33,72 +41,51 @@ public:
     static constexpr auto kOnboardingProgressKey = "onboardingProgress";
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
 
-    /// Builds the services (nothing is started yet).
+    /// Builds the groups that need no launch step (nothing is started yet).
     explicit ApplicationDelegate(LaunchContext& context, QObject* parent = nullptr);
     ~ApplicationDelegate() override;
 
-    /// Starts the services in launch order; the tasks it starts run afterwards.
+    /// Starts the services in launch order and builds the dictation, its
+    /// windows and its commands; the tasks it starts run afterwards.
     QCoro::Task<void> launch();
     /// Opens a velmorandine:// link (from the command line or a later process).
     void openLink(const QString& link);
-
-    /// Rebuilds the tray menu unless a rebuild already runs.
-    void refreshMenus();
-    /// Opens or closes the mode switcher on the next turn of the event loop.
-    void setModeChangeShown(bool shown);
-    /// Loads again what a refused data folder kept from loading.
-    void reloadAfterDataFolderRecovery();
-
     bool isLaunched() const { return m_launched; }
-    ApplicationState& applicationState();
-    DictationEngine* dictationEngine();
-    RecordingControl* recordingControl();
-    NotificationCenter& notifications();
-    UserDefaults& defaults();
-
-    /// The objects the delegate owns (opaque outside its own files).
-    struct Services;
 
 signals:
     /// Every launch step ran.
     void launched();
 
 private:
-    void buildServices();
-    void registerDefaults();
+    /// The defaults registered before anything reads them.
+    static QVariantMap registeredDefaults();
+    /// The groups built at launch, in the same turn as the shortcut manager.
     void buildDictation();
-    void buildCompletion();
-    void buildHotKeysAndLinks();
-    void buildWindows();
     void registerObservers();
-    void handleTranscriptionFailure(const DictationFailure& failure);
-    /// Whether an account key of the product's service is stored (as the
-    /// vault's cache says; none until it has been read).
-    bool productAccountStored() const;
-    /// What the product's service offers an account: runs once the vault is read.
-    void startAccountServices();
-    /// "startTranscribeFromFile": a file URL is transcribed, anything else asks for a file.
-    void startTranscribeFromFile(const QVariant& object);
-    QCoro::Task<void> transcribeFile(QString path);
-    void startCalendar();
-    /// The user asked for an update check: tells the outcome, offers the download page.
-    QCoro::Task<void> checkForUpdates();
-    void closeRecordingWindow();
-    void runOnboardingDecision();
-    void migrateSoundTheme();
-    void syncLaunchAtLogin();
-    void startRecordingMaintenance();
-    // Notification handlers.
-    void clipboardDidChange();
-    void activeModeDidChange();
-    void toggleMinimized();
-    void applyRecordingWindowType(const QVariant& type);
-    void toggleErrorTracking();
+    /// Loads again what a refused data folder kept from loading.
+    void reloadAfterDataFolderRecovery();
     void startCrashReporterIfEnabled();
+    void runOnboardingDecision();
+    void syncLaunchAtLogin();
+    // Notification handlers.
+    void activeModeDidChange();
     QCoro::Task<void> finishDictationForQuit();
 
     LaunchContext& m_context;
-    std::unique_ptr<Services> m_services;
+    // In construction order; destroyed in reverse, so each group outlives the
+    // groups built on it.
+    std::unique_ptr<CoreServices> m_core;
+    std::unique_ptr<CloudServices> m_cloud;
+    std::unique_ptr<ModeServices> m_modes;
+    std::unique_ptr<HistoryServices> m_history;
+    std::unique_ptr<InputServices> m_input;
+    std::unique_ptr<AudioServices> m_audio;
+    std::unique_ptr<ShellServices> m_shell;
+    std::unique_ptr<LanguageModelServices> m_languageModels;
+    // Built at launch.
+    std::unique_ptr<ViewServices> m_views;
+    std::unique_ptr<DictationServices> m_dictation;
+    std::unique_ptr<CommandServices> m_commands;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;
     bool m_launched = false;
 };

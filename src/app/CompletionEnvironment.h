@@ -45,16 +45,13 @@ public:
     virtual ~CompletionEnvironment() = default;
 
     // Dictation engine
-    virtual QString engineResultText() = 0;
     virtual RecordingState engineState() = 0;
     virtual void setEngineState(RecordingState state) = 0;
+    /// Shows the text (a model's answer so far, or the final text) as the
+    /// dictation's result.
     virtual void setEngineResultText(const QString& text) = 0;
     /// The context gathered when the recording started.
     virtual PromptContext enginePromptContext() = 0;
-    /// Hands the text to the engine's paste (clipboard, paste chord or typing,
-    /// clipboard restore). `delivered` runs once the paste's keys went out or
-    /// the typing ended; it may never run when the paste is dropped.
-    virtual void pasteResult(const QString& text, std::function<void()> delivered) = 0;
 
     // Modes
     virtual Mode activeMode() = 0;

@@ -87,6 +87,7 @@ void DeepLinkHandler::openUrls(const QStringList& urls)
         logMessage("Deeplink url: " + schemeForLog(url) + actionForLog(action));
         logMessage("Deeplink action: " + actionForLog(action));
         m_lastDeeplinkActivation = m_now();
+        emit linkActivated(*m_lastDeeplinkActivation);
         if (!handle(url, action))
             return;
     }

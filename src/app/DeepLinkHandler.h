@@ -43,6 +43,10 @@ public:
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
 
+signals:
+    /// A link arrived (before it is handled).
+    void linkActivated(const QDateTime& at);
+
 private:
     /// False: the remaining links of the call are dropped.
     bool handle(const QString& url, const QString& action);

@@ -5,6 +5,7 @@
 #include "dictation/DictationEngine.h"
 #include "dictation/K4DictationTranscription.h"
 #include "dictation/RealtimeResults.h"
+#include "dictation/TranscriptionRun.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "modes/ModeManager.h"
@@ -42,9 +43,9 @@ std::vector<RecordingSegment> toVector(const QList<RecordingSegment>& segments)
 
 } // namespace
 
-RunModeInfo runModeInfo(const Mode& mode)
+DictationModeInfo dictationModeInfo(const Mode& mode)
 {
-    RunModeInfo info;
+    DictationModeInfo info;
     info.name = mode.name;
     info.voiceModelID = mode.voiceModelID;
     info.languageModelID = mode.languageModelID;
@@ -74,7 +75,7 @@ DictationModeInfo ModeDictationSource::activeMode() const
     info.useSystemAudio = mode.useSystemAudio;
     info.diarize = mode.diarize;
     info.realtimeOutput = mode.realtimeOutput;
-    info.useActiveAppContext = mode.contextFromActiveApplication;
+    info.contextFromActiveApplication = mode.contextFromActiveApplication;
     info.vocabulary = m_settings.activeSettings().vocabulary;
     return info;
 }
@@ -213,10 +214,10 @@ QCoro::Task<WhisperContext*> UnavailableLocalEngines::whisperContext(const Model
 
 DictationRunServices::DictationRunServices(Services services) : m_services(std::move(services)) {}
 
-RunModeInfo DictationRunServices::activeMode() const
+DictationModeInfo DictationRunServices::activeMode() const
 {
     ModeManager& modes = m_services.modes;
-    RunModeInfo info = runModeInfo(modes.activeMode());
+    DictationModeInfo info = dictationModeInfo(modes.activeMode());
     if (info.usesLanguageModel) {
         if (const auto model = m_services.models.languageModel(info.languageModelID))
             info.languageModelName = model->name;
@@ -247,7 +248,7 @@ QString DictationRunServices::selectedDeviceID() const
     return m_services.defaults.stringValue(QStringLiteral("selectedDeviceID"));
 }
 
-QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const RunModeInfo&)
+QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const DictationModeInfo&)
 {
     if (!m_services.prompts)
         co_return QJsonObject();
@@ -332,11 +333,6 @@ std::shared_ptr<RecordingSession> DictationRunServices::dictationSession() const
     return m_services.sessions.dictation();
 }
 
-bool DictationRunServices::deliver(const QString& text, std::stop_token cancelled)
-{
-    return m_engine && m_engine->deliverResult(text, std::move(cancelled));
-}
-
 bool DictationRunServices::speechEngineChosen() const
 {
     const std::optional<Model> model = m_services.models.voiceModel(m_services.modes.activeMode().voiceModelID);
@@ -347,6 +343,8 @@ void DictationRunServices::reportFailure(std::exception_ptr error)
 {
     const DictationFailure failure = DictationFailure::fromError(error, speechEngineChosen());
     logErrorMessage(QStringLiteral("Transcription failed: ") + failure.reason());
+    if (m_engine)
+        m_engine->setState(RecordingState::ready);
     if (m_services.failure)
         m_services.failure(failure);
 }
@@ -418,7 +416,7 @@ QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::ve
     request.vocabulary = std::move(vocabulary);
     request.carried = m_services.modes.activeModeUsesBundledLanguageModel();
     if (request.carried) {
-        const QJsonObject stored = m_services.promptContext ? m_services.promptContext() : QJsonObject();
+        const QJsonObject stored = m_run ? m_run->promptContext() : QJsonObject();
         PromptContext context = stored.isEmpty() ? PromptContext{} : PromptContext::fromJson(stored);
         request.prompt = PromptRenderer::systemPrompt(mode.effectivePrompt(Prompt::promptTexts()),
                                                       QStringLiteral("{{VL_USER_TRANSCRIPT}}"), context);

@@ -23,6 +23,7 @@ class OpenAICompatibleClient;
 class PromptRenderer;
 class RecordingSessionRegistry;
 class SettingsManager;
+class TranscriptionRun;
 class UserDefaults;
 class VoiceModelStage;
 struct K4TranscriptionRequest;
@@ -40,7 +41,7 @@ struct CloudAccountServices {
 };
 
 /// What the transcription run reads of a mode.
-RunModeInfo runModeInfo(const Mode& mode);
+DictationModeInfo dictationModeInfo(const Mode& mode);
 
 /// The mode manager and the catalogue as the dictation engine reads them. Main thread.
 class ModeDictationSource final : public DictationModeSource {
@@ -99,8 +100,8 @@ public:
 };
 
 /// The dictation engine and the services around it as the transcription run
-/// and the engine choice need them. The engine is attached after it is built
-/// (it needs the run, which needs this). Main thread.
+/// and the engine choice need them. The engine and the run are attached after
+/// they are built (the engine needs the run, which needs this). Main thread.
 class DictationRunServices final : public TranscriptionRunHost, public VoiceModelEngines {
 public:
     struct Services {
@@ -117,25 +118,27 @@ public:
         std::function<void(const DictationFailure& failure)> failure;
         /// The regional service's voice transcription; empty: not available.
         std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> sendToK4 = {};
-        /// The prompt context of the running dictation (for a prompt run on the server).
-        std::function<QJsonObject()> promptContext = {};
         /// Gathers a dictation's prompt context; null: every run gets the empty context.
         PromptRenderer* prompts = nullptr;
     };
     explicit DictationRunServices(Services services);
+    /// A failed run ends the dictation: the engine is ready again before the
+    /// failure is told.
     void attachEngine(DictationEngine* engine) { m_engine = engine; }
+    /// The run whose prompt context a prompt run on the server uses.
+    void attachRun(const TranscriptionRun* run) { m_run = run; }
     /// The cloud streams' results, for the segments of the live text; null: none.
     void attachRealtimeResults(const RealtimeResults* results) { m_realtimeResults = results; }
 
     // Shared by both ports.
-    RunModeInfo activeMode() const override;
+    DictationModeInfo activeMode() const override;
     std::optional<Model> voiceModel(const QString& id) const override;
     bool cloudModelsAllowed() const override;
 
     // TranscriptionRunHost
     bool boolSetting(const QString& key) const override;
     QString selectedDeviceID() const override;
-    QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& mode) override;
+    QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& mode) override;
     QString realtimeTranscriptText() const override;
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) override;
     QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) override;
@@ -147,7 +150,6 @@ public:
                                                        std::vector<RecordingSegment> segments) override;
     QCoro::Task<QString> postFilter(QString text) override;
     std::shared_ptr<RecordingSession> dictationSession() const override;
-    bool deliver(const QString& text, std::stop_token cancelled) override;
     void reportFailure(std::exception_ptr error) override;
     void postProgress(int percent) override;
     qint64 nowMs() const override;
@@ -170,6 +172,7 @@ public:
 private:
     Services m_services;
     DictationEngine* m_engine = nullptr;
+    const TranscriptionRun* m_run = nullptr;
     const RealtimeResults* m_realtimeResults = nullptr;
 };
 

@@ -145,10 +145,9 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
     playEndSound(result.isEmpty());
 
     QPointer<DictationCompletion> self(this);
-    QTimer::singleShot(0, this, [self, mode] {
-        if (!self)
-            return;
-        self->runModeScript(mode, self->m_environment.engineResultText());
+    QTimer::singleShot(0, this, [self, mode, result] {
+        if (self)
+            self->runModeScript(mode, result);
     });
 }
 

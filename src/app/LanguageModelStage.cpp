@@ -58,12 +58,11 @@ qint64 LanguageModelStage::now() const
     return m_config.nowMs ? m_config.nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void LanguageModelStage::handleTranscriptionComplete()
+void LanguageModelStage::handleTranscriptionComplete(const QString& transcript)
 {
     m_state.recordingActiveType.reset();
     m_bus.postOnMain(notifications::recordingComplete);
     const Mode mode = m_environment.activeMode();
-    const QString transcript = m_environment.engineResultText();
     if (!mode.usesLanguageModel() || transcript.isEmpty()) {
         m_completion.handleCompletion(transcript, mode, false, {}, 0);
         return;

@@ -46,9 +46,9 @@ public:
                        ApplicationState& state, NotificationCenter& bus, Config config = {}, QObject* parent = nullptr);
     ~LanguageModelStage() override;
 
-    /// The engine's completion callback (Callbacks::onComplete): starts the
-    /// stage, or hands the transcript on at once. Returns at once.
-    void handleTranscriptionComplete();
+    /// The engine delivered a dictation's transcript (resultDelivered): starts
+    /// the stage, or hands the transcript on at once. Returns at once.
+    void handleTranscriptionComplete(const QString& transcript);
     /// Runs the stage for one transcript; its only outcome is one call of the
     /// completion step.
     QCoro::Task<void> runLanguageModelStage(QString transcript, Mode mode, PromptContext context,

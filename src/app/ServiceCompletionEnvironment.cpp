@@ -3,7 +3,6 @@
 #include "accessibility/VLUIElement.h"
 #include "catalog/ModelManager.h"
 #include "dictation/DictationEngine.h"
-#include "dictation/ResultPaster.h"
 #include "dictation/TranscriptionRun.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
@@ -33,11 +32,6 @@ ServiceCompletionEnvironment::ServiceCompletionEnvironment(Services services, Co
 {
 }
 
-QString ServiceCompletionEnvironment::engineResultText()
-{
-    return m_services.engine.resultText();
-}
-
 RecordingState ServiceCompletionEnvironment::engineState()
 {
     return m_services.engine.currentState();
@@ -57,11 +51,6 @@ PromptContext ServiceCompletionEnvironment::enginePromptContext()
 {
     const QJsonObject stored = m_services.run.promptContext();
     return stored.isEmpty() ? PromptContext{} : PromptContext::fromJson(stored);
-}
-
-void ServiceCompletionEnvironment::pasteResult(const QString& text, std::function<void()> delivered)
-{
-    m_services.paster.pasteResult(text, std::move(delivered));
 }
 
 Mode ServiceCompletionEnvironment::activeMode()

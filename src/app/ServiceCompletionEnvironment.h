@@ -15,7 +15,6 @@ class KeyboardLayoutCache;
 class ModeManager;
 class ModelManager;
 class RecordingSessionRegistry;
-class ResultPaster;
 class ShortcutManager;
 class TranscriptionRun;
 class VelmoLLM;
@@ -43,7 +42,6 @@ public:
     struct Services {
         DictationEngine& engine;
         TranscriptionRun& run; ///< Holds the prompt context of the dictation.
-        ResultPaster& paster;
         ModeManager& modes;
         ModelManager& models;
         RecordingSessionRegistry& sessions;
@@ -58,12 +56,10 @@ public:
     ServiceCompletionEnvironment(Services services, CompletionHooks hooks);
     void setHooks(CompletionHooks hooks) { m_hooks = std::move(hooks); }
 
-    QString engineResultText() override;
     RecordingState engineState() override;
     void setEngineState(RecordingState state) override;
     void setEngineResultText(const QString& text) override;
     PromptContext enginePromptContext() override;
-    void pasteResult(const QString& text, std::function<void()> delivered) override;
     Mode activeMode() override;
     bool activeModeUsesBundledLanguageModel() override;
     bool activeModeAutocapitalizes() override;

@@ -5,7 +5,7 @@
 #include "audio/Recorder.h"
 #include "catalog/EngineSupport.h"
 #include "catalog/ModelManager.h"
-#include "cloud/ClipboardManager.h"
+#include "input/ClipboardManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
 #include "util/Logger.h"

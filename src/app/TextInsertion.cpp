@@ -4,6 +4,7 @@
 #include "app/ApplicationState.h"
 #include "app/CompletionEnvironment.h"
 #include "app/CompletionSettings.h"
+#include "dictation/ResultPaster.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -16,9 +17,9 @@ namespace velm {
 
 using namespace completion;
 
-TextInsertion::TextInsertion(CompletionEnvironment& environment, ApplicationState& state, UserDefaults& defaults,
-                             NotificationCenter& bus, QObject* parent)
-    : QObject(parent), m_environment(environment), m_state(state), m_defaults(defaults), m_bus(bus),
+TextInsertion::TextInsertion(CompletionEnvironment& environment, TextPaste& paste, ApplicationState& state,
+                             UserDefaults& defaults, NotificationCenter& bus, QObject* parent)
+    : QObject(parent), m_environment(environment), m_paste(paste), m_state(state), m_defaults(defaults), m_bus(bus),
       m_confirmation(
           [&environment](qint32 processIdentifier) { return environment.pasteConfirmationSnapshot(processIdentifier); })
 {
@@ -91,7 +92,7 @@ void TextInsertion::handToEngine(const QString& text)
 {
     auto delivery = std::make_shared<Delivery>();
     m_latestDelivery = delivery;
-    m_environment.pasteResult(text, [delivery] {
+    m_paste.pasteResult(text, [delivery] {
         if (delivery->delivered)
             return;
         delivery->delivered = true;

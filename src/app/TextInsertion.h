@@ -15,6 +15,7 @@ namespace velm {
 
 class ApplicationState;
 class CompletionEnvironment;
+class TextPaste;
 class NotificationCenter;
 class UserDefaults;
 class VLUIElement;
@@ -41,7 +42,7 @@ public:
         std::shared_ptr<VLUIElement> element;
     };
 
-    TextInsertion(CompletionEnvironment& environment, ApplicationState& state, UserDefaults& defaults,
+    TextInsertion(CompletionEnvironment& environment, TextPaste& paste, ApplicationState& state, UserDefaults& defaults,
                   NotificationCenter& bus, QObject* parent = nullptr);
     ~TextInsertion() override;
 
@@ -83,6 +84,7 @@ private:
     void handToEngine(const QString& text);
 
     CompletionEnvironment& m_environment;
+    TextPaste& m_paste;
     ApplicationState& m_state;
     UserDefaults& m_defaults;
     NotificationCenter& m_bus;

@@ -16,8 +16,8 @@ const char* DictationModelError::what() const noexcept
     return m_kind == Kind::couldNotLocateModel ? "couldNotLocateModel" : "couldNotLoadModel";
 }
 
-DictationEngine::DictationEngine(Dependencies dependencies, Callbacks callbacks, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_callbacks(std::move(callbacks)),
+DictationEngine::DictationEngine(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)),
       m_vadQueue(std::make_unique<SerialExecutor>(QStringLiteral("com.quennaford.velmorandine.sileroVADQueue"))),
       m_preprocessingQueue(
           std::make_unique<SerialExecutor>(QStringLiteral("com.quennaford.velmorandine.preprocessing")))
@@ -117,16 +117,14 @@ bool DictationEngine::deliverResult(const QString& text, std::stop_token cancell
         logDebug("[WhisperState] Dictation cancelled; result dropped");
         return false;
     }
-    if (m_callbacks.earlyPaste)
-        m_callbacks.earlyPaste(text);
+    emit resultReady(text);
     postTo(this, [this, text, cancelled] {
         // A cancel may come between the early paste and this turn.
         if (cancelled.stop_requested())
             return;
         m_resultText = text;
         emit resultTextChanged(text);
-        if (m_callbacks.onComplete)
-            m_callbacks.onComplete();
+        emit resultDelivered(text);
     });
     return true;
 }

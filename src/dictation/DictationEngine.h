@@ -85,19 +85,13 @@ public:
         std::function<QCoro::Task<std::shared_ptr<CohereLiveLongForm>>(QString modelID, QString language)>
             makeLiveLongForm;
     };
-    struct Callbacks {
-        std::function<void()> onComplete;
-        std::function<void()> onError;
-        std::function<bool(const QString&)> earlyPaste;
-    };
-
     /// Keys of the settings the engine reads on every access.
     static constexpr const char* kEnableSilenceRemoval = "enableSilenceRemoval";
     static constexpr const char* kEnableShortClipSilenceGate = "enableShortClipSilenceGate";
     static constexpr const char* kEnableDynamicNormalization = "enableDynamicNormalization";
     static constexpr const char* kVoiceModelActiveDelay = "voiceModelActiveDelay";
 
-    DictationEngine(Dependencies dependencies, Callbacks callbacks, QObject* parent = nullptr);
+    explicit DictationEngine(Dependencies dependencies, QObject* parent = nullptr);
     ~DictationEngine() override;
 
     RecordingState currentState() const { return m_currentState; }
@@ -123,9 +117,10 @@ public:
     void setResultText(const QString& text);
     void clearResults();
     void resetForNewRecording();
-    /// The transcription run delivers its text: early paste, then the result
-    /// and onComplete in one turn. Dropped (false) when the dictation was
-    /// cancelled meanwhile, so nothing is inserted after a cancel.
+    /// The transcription run delivers its text: resultReady at once (an early
+    /// paste may take it), then the result and resultDelivered in one later
+    /// turn. Dropped (false) when the dictation was cancelled meanwhile, so
+    /// nothing is inserted after a cancel.
     bool deliverResult(const QString& text, std::stop_token cancelled);
     /// A final realtime result arrived (from a stream handler).
     void markRealtimeFinalReceived();
@@ -201,6 +196,13 @@ signals:
     void currentStateChanged(RecordingState state);
     void activeTranscribeProgressChanged(int progress);
     void resultTextChanged(const QString& text);
+    /// A dictation's text is ready, before it is published (emitted within
+    /// deliverResult): a plain transcript may be pasted early from here.
+    void resultReady(const QString& text);
+    /// A dictation's text is published (resultText holds it): the end of the
+    /// dictation (language model, insertion) takes it from here. Once per
+    /// dictation that was not cancelled.
+    void resultDelivered(const QString& text);
     void preresultTextChanged(const QString& text);
 
 private:
@@ -224,7 +226,6 @@ private:
     void launchLiveLongForm(QString modelID, bool usesSystemAudio);
 
     Dependencies m_deps;
-    Callbacks m_callbacks;
 
     RecordingState m_currentState = RecordingState::initializing;
     QString m_resultText;

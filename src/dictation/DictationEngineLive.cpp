@@ -269,7 +269,9 @@ QCoro::Task<void> DictationEngine::transcribeAudioFile(QString path)
             current->writeWaveSamples(samples, false);
     }
     auto run = m_deps.run->run(std::move(samples), std::nullopt, true, cancelled);
-    co_await std::move(run);
+    const std::optional<QString> text = co_await std::move(run);
+    if (self && text)
+        deliverResult(*text, cancelled);
 }
 
 QCoro::Task<std::optional<std::vector<float>>> DictationEngine::normalizeSamples(std::vector<float> samples)

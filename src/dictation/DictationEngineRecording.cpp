@@ -135,7 +135,7 @@ QCoro::Task<void> DictationEngine::startStreams(Model model, DictationModeInfo m
     if (m_deps.streams->usesKeywords(model)) {
         // Window and menu texts leave the machine only when the mode asks
         // for context from the active application.
-        if (mode.useActiveAppContext && m_deps.interfaceTexts) {
+        if (mode.contextFromActiveApplication && m_deps.interfaceTexts) {
             auto reading = m_deps.interfaceTexts();
             keywords = co_await std::move(reading);
         }
@@ -243,7 +243,9 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
         }
     }
     auto run = m_deps.run->run(std::move(samples), std::move(fieldText), false, cancelled);
-    co_await std::move(run);
+    const std::optional<QString> text = co_await std::move(run);
+    if (self && text)
+        deliverResult(*text, cancelled);
 }
 
 QCoro::Task<void> DictationEngine::cancelRecording()

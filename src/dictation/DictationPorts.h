@@ -18,18 +18,26 @@ namespace velm {
 
 QString recordingStateName(RecordingState state);
 
-/// What a dictation reads of the active mode at its start.
+/// What a dictation (the engine at its start, the run at each step) reads of
+/// the active mode.
 struct DictationModeInfo {
+    QString name;
     QString voiceModelID;
-    bool useSystemAudio = false;
-    bool diarize = false;
+    QString languageModelID;
+    bool usesLanguageModel = false;
+    std::optional<QString> languageModelName;
+    QString language;
+    bool literalPunctuation = false;
+    bool translateToEnglish = false;
     bool realtimeOutput = false;
-    /// The mode's switch for context from the active application.
-    bool useActiveAppContext = false;
+    bool diarize = false;
+    bool useSystemAudio = false;
+    bool contextFromActiveApplication = false;
+    bool usesDeepgramStreaming = false;
+    bool usesScribeStreaming = false;
+    bool usesBundledLanguageModel = false;
     /// The vocabulary of the active settings.
     QStringList vocabulary;
-    /// The mode's language code ("auto" for automatic detection).
-    QString language;
 };
 
 /// The active mode and the model catalogue as the engine needs them. Main thread.
@@ -187,10 +195,11 @@ public:
 class DictationRun {
 public:
     virtual ~DictationRun() = default;
-    /// `cancelled` is requested when the user cancels during the run; the
-    /// run then delivers nothing (DictationEngine::deliverResult drops it).
-    virtual QCoro::Task<void> run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
-                                  std::stop_token cancelled) = 0;
+    /// The text to deliver; none when the run ended without one (a failure,
+    /// already reported). `cancelled` is requested when the user cancels
+    /// during the run; the engine then drops the text (deliverResult).
+    virtual QCoro::Task<std::optional<QString>> run(std::vector<float> samples, std::optional<QString> fieldText,
+                                                    bool fromFile, std::stop_token cancelled) = 0;
 };
 
 /// Time for the engine's waits, so tests can run them without waiting.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/PasteClipboard.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
@@ -18,18 +19,6 @@ class QTimer;
 namespace velm {
 
 struct FocusedFieldSnapshot;
-
-/// The clipboard as the paste needs it (the application's ClipboardManager). Main thread.
-class PasteClipboard {
-public:
-    virtual ~PasteClipboard() = default;
-    /// The user's clipboard, read as an automatic read; none when unreadable or empty.
-    virtual std::optional<std::vector<PasteboardItem>> backupItems() = 0;
-    virtual void setString(const QString& text, bool transient) = 0;
-    /// The clipboard still holds the application's last write.
-    virtual bool isOwnChange() const = 0;
-    virtual void restoreItems(const std::vector<PasteboardItem>& items) = 0;
-};
 
 /// Key output and the landing check as the paste needs them. Main thread.
 class PasteKeys {
@@ -58,12 +47,21 @@ struct PasteSettings {
     bool autoPaste = true;                  ///< The mode's, else the global setting.
 };
 
+/// Where a dictation's text goes once it is fitted to the cursor. Main thread.
+class TextPaste {
+public:
+    virtual ~TextPaste() = default;
+    /// Queues the paste and returns at once. `delivered` runs once the text
+    /// went out; it may never run when the paste is dropped.
+    virtual void pasteResult(const QString& text, std::function<void()> delivered) = 0;
+};
+
 /// Puts a dictation's text into the focused application: typed or pasted,
 /// with the user's clipboard put back afterwards and a still-pending restore
 /// handed over to the next paste. Pastes run one after another in call order;
 /// a typed text ends before the restore is armed, so the paster is the only
 /// one that puts the user's clipboard back. Main thread only.
-class ResultPaster : public QObject {
+class ResultPaster : public QObject, public TextPaste {
     Q_OBJECT
 public:
     ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::function<PasteSettings()> settings,
@@ -74,7 +72,7 @@ public:
     /// `delivered` runs once the paste's keys went out (after the landing
     /// check) or the typing ended; with no automatic paste, once the text is
     /// on the clipboard.
-    void pasteResult(const QString& text, std::function<void()> delivered = {});
+    void pasteResult(const QString& text, std::function<void()> delivered = {}) override;
     bool hasPendingRestore() const { return bool(m_pending); }
     /// No paste is queued or running (a restore may still wait).
     bool isIdle() const { return !m_draining; }

@@ -42,22 +42,25 @@ bool TranscriptionRun::isK4VoiceModel(const std::optional<Model>& model, bool cl
     return model && model->id == QLatin1String("kv-4") && cloudAllowed;
 }
 
-QCoro::Task<void> TranscriptionRun::run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
-                                        std::stop_token cancelled)
+QCoro::Task<std::optional<QString>> TranscriptionRun::run(std::vector<float> samples, std::optional<QString> fieldText,
+                                                          bool fromFile, std::stop_token)
 {
+    // A cancel during the run is the engine's to honour: it drops the text.
     // Durations reported by the service belong to one recording only.
     m_state = RecordingRunState{};
-    const RunModeInfo startMode = m_host.activeMode();
+    m_delivered.reset();
+    const DictationModeInfo startMode = m_host.activeMode();
     auto rendering = m_host.renderPromptContext(startMode);
     m_promptContext = co_await std::move(rendering);
 
     if (co_await shouldRejectShortClip(samples, fromFile)) {
         logMessage(QStringLiteral("Short-clip silence gate: no speech detected; skipping transcription"));
-        co_await finishTranscription(QString(), m_host.nowMs(), {}, std::nullopt, cancelled);
-        co_return;
+        co_await finishTranscription(QString(), m_host.nowMs(), {}, std::nullopt);
+        std::optional<QString> delivered = std::exchange(m_delivered, std::nullopt);
+        co_return delivered;
     }
 
-    const RunModeInfo mode = m_host.activeMode();
+    const DictationModeInfo mode = m_host.activeMode();
     const std::optional<Model> model = m_host.voiceModel(mode.voiceModelID);
     const bool cloudAllowed = m_host.cloudModelsAllowed();
     const qint64 count = qint64(samples.size());
@@ -66,9 +69,11 @@ QCoro::Task<void> TranscriptionRun::run(std::vector<float> samples, std::optiona
     if (checked && checked->isCloud() && !cloudAllowed)
         checked.reset();
     if (isK4VoiceModel(checked, cloudAllowed) || count <= kWholeRecordingLimit || localWithinLimit)
-        co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+        co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile);
     else
-        co_await transcribeLongRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+        co_await transcribeLongRecording(std::move(samples), std::move(fieldText), fromFile);
+    std::optional<QString> delivered = std::exchange(m_delivered, std::nullopt);
+    co_return delivered;
 }
 
 QCoro::Task<bool> TranscriptionRun::shouldRejectShortClip(const std::vector<float>& samples, bool fromFile)
@@ -118,8 +123,7 @@ QCoro::Task<QStringList> TranscriptionRun::transcriptionVocabulary()
 }
 
 QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> samples,
-                                                             std::optional<QString> fieldText, bool fromFile,
-                                                             std::stop_token cancelled)
+                                                             std::optional<QString> fieldText, bool fromFile)
 {
     const qint64 startedAtMs = m_host.nowMs();
     m_state.silenceRemovalTrimmedSamples = false;
@@ -164,23 +168,22 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     std::vector<RecordingSegment> segments = std::move(result.segments);
     if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && cutSegments)
         segments = mapSegmentsToRecording(segments, *cutSegments);
-    const RunModeInfo mode = m_host.activeMode();
+    const DictationModeInfo mode = m_host.activeMode();
     if (mode.diarize && !mode.usesDeepgramStreaming)
         segments = co_await m_host.diarize(samples, std::move(segments));
     const qint64 durationMs = qint64(double(untrimmedCount) / 16000.0 * 1000.0);
-    co_await finishTranscription(result.text, startedAtMs, std::move(segments), durationMs, cancelled);
+    co_await finishTranscription(result.text, startedAtMs, std::move(segments), durationMs);
 }
 
 QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> samples,
-                                                            std::optional<QString> fieldText, bool fromFile,
-                                                            std::stop_token cancelled)
+                                                            std::optional<QString> fieldText, bool fromFile)
 {
     std::vector<ConcatenatedChunk> chunks;
     bool segmentationFailed = false;
     try {
         auto segments = co_await m_host.speechSegments(samples);
         if (!segments) {
-            co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+            co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile);
             co_return;
         }
         chunks = buildConcatenatedChunks(std::move(*segments), samples);
@@ -189,7 +192,7 @@ QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> s
         segmentationFailed = true;
     }
     if (segmentationFailed) {
-        co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile, cancelled);
+        co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile);
         co_return;
     }
 
@@ -242,7 +245,7 @@ QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> s
     }
     if (m_host.activeMode().diarize)
         segments = co_await m_host.diarize(samples, std::move(segments));
-    co_await finishTranscription(text, m_host.nowMs(), std::move(segments), std::nullopt, cancelled);
+    co_await finishTranscription(text, m_host.nowMs(), std::move(segments), std::nullopt);
 }
 
 QCoro::Task<VoiceModelResult> TranscriptionRun::transcribeChunkSamples(std::vector<float> samples,
@@ -271,7 +274,7 @@ void TranscriptionRun::mergeChunk(VoiceModelResult result, const ConcatenatedChu
 
 QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 startedAtMs,
                                                         std::vector<RecordingSegment> segments,
-                                                        std::optional<qint64> durationMs, std::stop_token cancelled)
+                                                        std::optional<qint64> durationMs)
 {
     const qint64 elapsed = m_host.nowMs() - startedAtMs;
     auto session = m_host.dictationSession();
@@ -306,7 +309,7 @@ QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 sta
 
     session = m_host.dictationSession();
     QString delivered = finalText;
-    const RunModeInfo mode = m_host.activeMode();
+    const DictationModeInfo mode = m_host.activeMode();
     if (mode.usesBundledLanguageModel && session && session->usedBundledLanguageModelFlag()) {
         if (auto llm = session->metadata().llmResult)
             delivered = *llm;
@@ -341,7 +344,7 @@ QCoro::Task<void> TranscriptionRun::finishTranscription(QString text, qint64 sta
             metadata.segments = kept;
         });
     }
-    m_host.deliver(delivered, cancelled);
+    m_delivered = delivered;
 }
 
 } // namespace velm

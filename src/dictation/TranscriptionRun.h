@@ -27,8 +27,8 @@ public:
 
     TranscriptionRun(TranscriptionRunHost& host, VoiceModelTranscriber& transcriber, RecordingRunState& state);
 
-    QCoro::Task<void> run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
-                          std::stop_token cancelled) override;
+    QCoro::Task<std::optional<QString>> run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
+                                            std::stop_token cancelled) override;
 
     QCoro::Task<bool> shouldRejectShortClip(const std::vector<float>& samples, bool fromFile);
     QCoro::Task<QStringList> transcriptionVocabulary();
@@ -38,21 +38,24 @@ public:
 
 private:
     QCoro::Task<void> transcribeWholeRecording(std::vector<float> samples, std::optional<QString> fieldText,
-                                               bool fromFile, std::stop_token cancelled);
+                                               bool fromFile);
     QCoro::Task<void> transcribeLongRecording(std::vector<float> samples, std::optional<QString> fieldText,
-                                              bool fromFile, std::stop_token cancelled);
+                                              bool fromFile);
     QCoro::Task<VoiceModelResult> transcribeChunkSamples(std::vector<float> samples, std::optional<QString> fieldText,
                                                          bool fromFile);
     /// Adds a chunk's result, mapped onto the recording, and reports progress.
     void mergeChunk(VoiceModelResult result, const ConcatenatedChunk& chunk, int index, int count, QString& text,
                     std::vector<RecordingSegment>& segments);
+    /// Stores the result on the dictation session; the run hands the text back.
     QCoro::Task<void> finishTranscription(QString text, qint64 startedAtMs, std::vector<RecordingSegment> segments,
-                                          std::optional<qint64> durationMs, std::stop_token cancelled);
+                                          std::optional<qint64> durationMs);
 
     TranscriptionRunHost& m_host;
     VoiceModelTranscriber& m_transcriber;
     RecordingRunState& m_state;
     QJsonObject m_promptContext;
+    /// The text the finished run hands back to the engine.
+    std::optional<QString> m_delivered;
 };
 
 } // namespace velm

@@ -22,25 +22,6 @@ class RecordingSession;
 /// The text of a failure: an exception's message, else "unknown error".
 QString describeFailure(std::exception_ptr error);
 
-/// What the transcription run reads of the active mode; read anew at each step.
-struct RunModeInfo {
-    QString name;
-    QString voiceModelID;
-    QString languageModelID;
-    bool usesLanguageModel = false;
-    std::optional<QString> languageModelName;
-    QString language;
-    bool literalPunctuation = false;
-    bool translateToEnglish = false;
-    bool realtimeOutput = false;
-    bool diarize = false;
-    bool useSystemAudio = false;
-    bool contextFromActiveApplication = false;
-    bool usesDeepgramStreaming = false;
-    bool usesScribeStreaming = false;
-    bool usesBundledLanguageModel = false;
-};
-
 /// Per-recording state shared by the run and the engine dispatch; reset at
 /// the start of every run so nothing of one recording reaches the next.
 struct RecordingRunState {
@@ -56,7 +37,7 @@ using SpeechSegments = std::vector<VoiceActivityModel::Segment>;
 class TranscriptionRunHost {
 public:
     virtual ~TranscriptionRunHost() = default;
-    virtual RunModeInfo activeMode() const = 0;
+    virtual DictationModeInfo activeMode() const = 0;
     virtual std::optional<Model> voiceModel(const QString& id) const = 0;
     /// True when no organisation policy forbids cloud models.
     virtual bool cloudModelsAllowed() const = 0;
@@ -65,7 +46,7 @@ public:
     virtual QString selectedDeviceID() const = 0;
     /// The prompt context of the active mode and its language model, gathered
     /// once at the start of a run. Never fails: an unreadable source is left out.
-    virtual QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& mode) = 0;
+    virtual QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& mode) = 0;
     /// The realtime transcript so far, untrimmed.
     virtual QString realtimeTranscriptText() const = 0;
     /// The short-clip voice-activity model's segments; none without a model. Throws.
@@ -92,8 +73,6 @@ public:
                                                                std::vector<RecordingSegment> segments) = 0;
     virtual QCoro::Task<QString> postFilter(QString text) = 0;
     virtual std::shared_ptr<RecordingSession> dictationSession() const = 0;
-    /// Early paste, then the result text and onComplete (DictationEngine::deliverResult).
-    virtual bool deliver(const QString& text, std::stop_token cancelled) = 0;
     /// The engine's error path: the user is told, the recording stays for a retry.
     virtual void reportFailure(std::exception_ptr error) = 0;
     /// Posts "activeTranscribeProgressUpdate".

@@ -47,7 +47,7 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribe(VoiceModelRequest req
         logErrorMessage(QStringLiteral("No samples found to process"));
         co_return VoiceModelResult{};
     }
-    const RunModeInfo mode = m_engines.activeMode();
+    const DictationModeInfo mode = m_engines.activeMode();
     std::optional<Model> model = m_engines.voiceModel(mode.voiceModelID);
     if (model && model->isCloud() && !m_engines.cloudModelsAllowed()) {
         // Running whisper.cpp with whatever model is loaded would hide the
@@ -86,7 +86,7 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribe(VoiceModelRequest req
 QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribeStreamingModel(VoiceModelRequest request,
                                                                          std::optional<Model> model)
 {
-    const RunModeInfo mode = m_engines.activeMode();
+    const DictationModeInfo mode = m_engines.activeMode();
     const QString provider = mode.usesDeepgramStreaming ? QStringLiteral("Deepgram") : QStringLiteral("ElevenLabs");
     // A chunk of a long recording is transcribed from its own audio only: the
     // realtime transcript and the Opus file both cover the whole recording.
@@ -129,7 +129,7 @@ QCoro::Task<VoiceModelResult> VoiceModelChoice::transcribeStreamingModel(VoiceMo
 QCoro::Task<TranscriptPiece> VoiceModelChoice::runVoiceModel(const VoiceModelRequest& request,
                                                              std::optional<Model> model)
 {
-    const RunModeInfo mode = m_engines.activeMode();
+    const DictationModeInfo mode = m_engines.activeMode();
     const bool cloudAllowed = m_engines.cloudModelsAllowed();
     if (model && model->id == QLatin1String("kv-4") && cloudAllowed)
         co_return co_await m_engines.transcribeWithK4Cloud(request.samples, request.vocabulary,

@@ -13,7 +13,7 @@ namespace velm {
 class VoiceModelEngines {
 public:
     virtual ~VoiceModelEngines() = default;
-    virtual RunModeInfo activeMode() const = 0;
+    virtual DictationModeInfo activeMode() const = 0;
     virtual std::optional<Model> voiceModel(const QString& id) const = 0;
     virtual bool cloudModelsAllowed() const = 0;
     virtual bool realtimeAudioLost() const = 0;

@@ -7,6 +7,7 @@
 #include "app/LanguageModelStage.h"
 #include "app/ModeScriptRunner.h"
 #include "app/TextInsertion.h"
+#include "dictation/ResultPaster.h"
 #include "platform/AccessibleElement.h"
 #include "processing/RunnerLeaseManager.h"
 #include "util/CrashReporter.h"
@@ -72,7 +73,7 @@ struct HandedPaste {
 };
 
 /// Every neighbour of the end of a dictation, scripted; records what it is asked.
-class FakeCompletionEnvironment : public CompletionEnvironment {
+class FakeCompletionEnvironment : public CompletionEnvironment, public TextPaste {
 public:
     // Engine
     QString resultText;
@@ -127,7 +128,6 @@ public:
     QStringList sounds;
     QStringList vocabularySessions;
 
-    QString engineResultText() override { return resultText; }
     RecordingState engineState() override { return state; }
     void setEngineState(RecordingState newState) override
     {
@@ -268,7 +268,7 @@ struct CompletionRig {
     FakeCompletionEnvironment environment;
     ModeScriptRunner scripts;
     RunnerLeaseManager leases;
-    TextInsertion insertion{environment, state, defaults, bus};
+    TextInsertion insertion{environment, environment, state, defaults, bus};
     DictationCompletion completion{environment, insertion, state, defaults, bus, scripts};
     LanguageModelStage stage;
 };

@@ -89,7 +89,7 @@ protected:
         deps.clock = &m_clock;
         deps.defaults = &m_defaults;
         deps.notifications = &m_bus;
-        m_engine = std::make_unique<DictationEngine>(std::move(deps), DictationEngine::Callbacks{});
+        m_engine = std::make_unique<DictationEngine>(std::move(deps));
         m_run.engine = m_engine.get();
         m_control = std::make_unique<EngineRecordingAdapter>(*m_engine);
         m_recovery =

@@ -93,7 +93,8 @@ protected:
                     sent = std::move(request);
                     co_return answer;
                 },
-                [this] { return run.promptContext(); }, &prompts});
+                &prompts});
+            m_services->attachRun(&run);
             choice = std::make_unique<VoiceModelChoice>(*m_services, leases, clock);
         }
         return *m_services;

@@ -82,7 +82,7 @@ TEST(LanguageModelStage, WithoutAModelOrTextTheTranscriptGoesOnAtOnce)
         int recordingComplete = 0;
         rig.bus.addObserver(notifications::recordingComplete, nullptr, [&](auto&) { ++recordingComplete; });
 
-        rig.stage.handleTranscriptionComplete();
+        rig.stage.handleTranscriptionComplete(rig.environment.resultText);
 
         EXPECT_TRUE(completed(rig)); // handed on in the callback itself
         EXPECT_EQ(rig.environment.resultText, c.transcript);
@@ -107,7 +107,7 @@ TEST(LanguageModelStage, AnswerOfTheVoiceModelsRequestIsNotAskedAgain)
         rig.environment.session = DictationSessionInfo{true, llmResult};
         rig.environment.resultText = QStringLiteral("raw words");
 
-        rig.stage.handleTranscriptionComplete();
+        rig.stage.handleTranscriptionComplete(rig.environment.resultText);
         ASSERT_TRUE(test::waitUntil([&] { return completed(rig); }));
         EXPECT_EQ(rig.environment.resultText, llmResult.value_or(QStringLiteral("raw words")));
         EXPECT_EQ(cloud.calls, 0);
@@ -124,7 +124,7 @@ TEST(LanguageModelStage, UnknownModelFallsBackWithOneLineAndNoReport)
     rig.environment.resultText = QStringLiteral("raw words");
     rig.environment.session = DictationSessionInfo{};
 
-    rig.stage.handleTranscriptionComplete();
+    rig.stage.handleTranscriptionComplete(rig.environment.resultText);
     ASSERT_TRUE(test::waitUntil([&] { return completed(rig); }));
     EXPECT_EQ(rig.environment.resultText, QStringLiteral("raw words"));
     EXPECT_EQ(log.linesContaining(QStringLiteral("Language model not found for ID: gone \u2014 falling back to raw "
@@ -147,7 +147,7 @@ TEST(LanguageModelStage, CloudAnswerIsInsertedAndStoredWithPromptAndTime)
     rig.environment.session = DictationSessionInfo{};
     rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
 
-    rig.stage.handleTranscriptionComplete();
+    rig.stage.handleTranscriptionComplete(rig.environment.resultText);
     ASSERT_TRUE(test::waitUntil([&] { return cloud.calls == 1; }));
     EXPECT_TRUE(cloud.prompt.contains(QStringLiteral("um so the meeting is at noon")));
 
@@ -201,7 +201,7 @@ TEST(LanguageModelStage, FailedOrEmptyCloudAnswerInsertsTheRawTranscript)
         rig.environment.resultText = QStringLiteral("the raw words");
         rig.environment.session = DictationSessionInfo{};
 
-        rig.stage.handleTranscriptionComplete();
+        rig.stage.handleTranscriptionComplete(rig.environment.resultText);
         ASSERT_TRUE(test::waitUntil([&] { return cloud.calls == 1; }));
         c.answer(cloud);
 
@@ -229,7 +229,7 @@ TEST(LanguageModelStage, CloudWatchdogCountsFromTheLastDelta)
     rig.environment.resultText = QStringLiteral("slow words");
     rig.environment.session = DictationSessionInfo{};
 
-    rig.stage.handleTranscriptionComplete();
+    rig.stage.handleTranscriptionComplete(rig.environment.resultText);
     ASSERT_TRUE(test::waitUntil([&] { return cloud.calls == 1; }));
 
     // A delta every 100 seconds keeps the answer alive for ever.
@@ -307,7 +307,7 @@ TEST(LanguageModelStage, LocalModelRunsUnderTheLeaseWithItsProcessor)
             co_await acquire;
             co_return true;
         }(rig.leases));
-        rig.stage.handleTranscriptionComplete();
+        rig.stage.handleTranscriptionComplete(rig.environment.resultText);
         test::spinFor(30);
         EXPECT_TRUE(runner.drafts.empty()) << "no generation without the lease";
         rig.leases.release(LocalRunner::velmoLLM, QStringLiteral("x"));
@@ -380,7 +380,7 @@ TEST(LanguageModelStage, LocalFailuresInsertTheRawTranscriptNeverTheError)
         rig.environment.resultText = QStringLiteral("the raw words");
         rig.environment.session = DictationSessionInfo{};
 
-        rig.stage.handleTranscriptionComplete();
+        rig.stage.handleTranscriptionComplete(rig.environment.resultText);
         ASSERT_TRUE(test::waitUntil([&] { return completed(rig); }));
         test::spinFor(20);
         ASSERT_EQ(rig.environment.pastes.size(), 1u);

@@ -112,7 +112,7 @@ TEST(X11TextInsertion, DictationLandsInTheFieldThenReturnAndTheClipboardComesBac
     DesktopEnvironment environment(paster, output);
     ModeScriptRunner scripts;
     RunnerLeaseManager leases;
-    TextInsertion insertion(environment, state, defaults, bus);
+    TextInsertion insertion(environment, environment, state, defaults, bus);
     DictationCompletion completion(environment, insertion, state, defaults, bus, scripts);
     LanguageModelStage stage(environment, completion, leases, state, bus);
 
@@ -123,7 +123,7 @@ TEST(X11TextInsertion, DictationLandsInTheFieldThenReturnAndTheClipboardComesBac
 
     insertion.prefetchPasteContext();
     test::spinFor(20);
-    stage.handleTranscriptionComplete();
+    stage.handleTranscriptionComplete(environment.resultText);
 
     // Fitted to the cursor: lower case after the colon, a space after the full stop.
     const QString expected = QStringLiteral("Note: meeting moved to Friday. ");

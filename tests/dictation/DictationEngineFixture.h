@@ -60,13 +60,10 @@ protected:
             deps.playStartSound = [this] { m_recorder.log.push_back("sound"); };
             if (m_configure)
                 m_configure(deps);
-            DictationEngine::Callbacks callbacks;
-            callbacks.onComplete = [this] { ++m_completions; };
-            callbacks.earlyPaste = [this](const QString& text) {
-                m_pasted.push_back(text);
-                return true;
-            };
-            m_engine = std::make_unique<DictationEngine>(std::move(deps), std::move(callbacks));
+            m_engine = std::make_unique<DictationEngine>(std::move(deps));
+            QObject::connect(m_engine.get(), &DictationEngine::resultDelivered, [this] { ++m_completions; });
+            QObject::connect(m_engine.get(), &DictationEngine::resultReady,
+                             [this](const QString& text) { m_pasted.push_back(text); });
             m_run.engine = m_engine.get();
             settle();
         }

@@ -193,7 +193,6 @@ TEST_F(DictationEngineTest, CancelDuringTheRunDeliversNothing)
     gate.set();
     ASSERT_TRUE(waitUntil([&] { return stopped; }));
     settle();
-    EXPECT_FALSE(m_run.delivered);
     EXPECT_TRUE(m_pasted.empty());
     EXPECT_EQ(m_completions, 0);
     EXPECT_TRUE(engine().resultText().isEmpty());
@@ -250,7 +249,7 @@ TEST_F(DictationEngineTest, StreamsOpenWithTheModesOwnModelAndContextOnlyWhenAll
     EXPECT_EQ(m_streams.keywords, QStringList{"Velmorandine"});
     finish(engine().cancelRecording());
 
-    m_modes.mode.useActiveAppContext = true;
+    m_modes.mode.contextFromActiveApplication = true;
     startRecording();
     settle();
     EXPECT_EQ(m_interfaceReads, 1);

@@ -294,8 +294,8 @@ public:
 /// Delivers "transcript" once its gate opens.
 class FakeRun final : public DictationRun {
 public:
-    QCoro::Task<void> run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
-                          std::stop_token cancelled) override
+    QCoro::Task<std::optional<QString>> run(std::vector<float> samples, std::optional<QString> fieldText, bool fromFile,
+                                            std::stop_token) override
     {
         ++runs;
         sampleCount = samples.size();
@@ -305,7 +305,7 @@ public:
             onRun();
         if (gate)
             co_await gate->wait();
-        delivered = engine->deliverResult(QStringLiteral("transcript"), cancelled);
+        co_return QStringLiteral("transcript");
     }
     DictationEngine* engine = nullptr;
     OneShotEvent* gate = nullptr;
@@ -314,7 +314,6 @@ public:
     std::size_t sampleCount = 0;
     std::optional<QString> lastFieldText;
     bool lastFromFile = true;
-    bool delivered = false;
 };
 
 } // namespace velm::test

@@ -56,7 +56,7 @@ protected:
         deps.leases = &m_leases;
         deps.clock = &m_clock;
         deps.defaults = &m_defaults;
-        m_engine = std::make_unique<DictationEngine>(std::move(deps), DictationEngine::Callbacks{});
+        m_engine = std::make_unique<DictationEngine>(std::move(deps));
         test::spinFor(5);
     }
     DictationEngine& engine() { return *m_engine; }
@@ -194,7 +194,7 @@ TEST_F(DictationModelTest, TheBuildsBackendReportsUnopenableModelsAsLoadFailures
     deps.leases = &m_leases;
     deps.clock = &m_clock;
     deps.defaults = &m_defaults;
-    DictationEngine engine(std::move(deps), {});
+    DictationEngine engine(std::move(deps));
     for (const char* id : {"local", "conformer"}) {
         SCOPED_TRACE(id);
         m_modes.mode.voiceModelID = id;

@@ -27,7 +27,7 @@ inline QCoro::Task<void> nextTurn()
 /// The engine and the application around the run, scripted.
 class FakeRunHost final : public TranscriptionRunHost {
 public:
-    RunModeInfo activeMode() const override { return mode; }
+    DictationModeInfo activeMode() const override { return mode; }
     std::optional<Model> voiceModel(const QString& id) const override
     {
         auto found = models.find(id);
@@ -36,7 +36,7 @@ public:
     bool cloudModelsAllowed() const override { return cloudAllowed; }
     bool boolSetting(const QString& key) const override { return settings.value(key, false); }
     QString selectedDeviceID() const override { return QStringLiteral("usb-mic"); }
-    QCoro::Task<QJsonObject> renderPromptContext(const RunModeInfo& m) override
+    QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& m) override
     {
         co_return QJsonObject{{QStringLiteral("mode"), m.name}};
     }
@@ -82,16 +82,11 @@ public:
     }
     QCoro::Task<QString> postFilter(QString text) override { co_return text.trimmed(); }
     std::shared_ptr<RecordingSession> dictationSession() const override { return session; }
-    bool deliver(const QString& text, std::stop_token) override
-    {
-        delivered.push_back(text);
-        return true;
-    }
     void reportFailure(std::exception_ptr error) override { failures.push_back(describeFailure(error)); }
     void postProgress(int percent) override { progress.push_back(percent); }
     qint64 nowMs() const override { return now; }
 
-    RunModeInfo mode;
+    DictationModeInfo mode;
     std::map<QString, Model> models;
     bool cloudAllowed = true;
     QHash<QString, bool> settings;

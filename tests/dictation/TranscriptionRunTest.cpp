@@ -30,10 +30,14 @@ protected:
 
     void run(std::size_t sampleCount, bool fromFile = false)
     {
-        test::waitForValue([](TranscriptionRun& run, std::size_t count, bool file) -> QCoro::Task<int> {
-            co_await run.run(std::vector<float>(count, 0.1f), std::nullopt, file, {});
-            co_return 0;
-        }(m_run, sampleCount, fromFile));
+        const std::optional<QString> text = test::waitForValue(
+            [](TranscriptionRun& run, std::size_t count, bool file) -> QCoro::Task<std::optional<QString>> {
+                auto running = run.run(std::vector<float>(count, 0.1f), std::nullopt, file, {});
+                std::optional<QString> delivered = co_await std::move(running);
+                co_return delivered;
+            }(m_run, sampleCount, fromFile));
+        if (text)
+            m_host.delivered.push_back(*text);
     }
 
     std::shared_ptr<RecordingSession> openSession()
@@ -325,10 +329,14 @@ TEST_F(TranscriptionRunTest, ConformerChunksRunTwoAtATimeAndMergeInOrder)
         transcriber.answer = [](const VoiceModelRequest&, int index) {
             return VoiceModelResult{QStringLiteral("c%1").arg(index), {}, nullptr};
         };
-        test::waitForValue([](TranscriptionRun& r) -> QCoro::Task<int> {
-            co_await r.run(std::vector<float>(19'200'000, 0.1f), std::nullopt, false, {});
-            co_return 0;
-        }(run));
+        const std::optional<QString> text =
+            test::waitForValue([](TranscriptionRun& r) -> QCoro::Task<std::optional<QString>> {
+                auto running = r.run(std::vector<float>(19'200'000, 0.1f), std::nullopt, false, {});
+                std::optional<QString> delivered = co_await std::move(running);
+                co_return delivered;
+            }(run));
+        if (text)
+            m_host.delivered.push_back(*text);
         EXPECT_EQ(transcriber.requests.size(), 4u);
         EXPECT_EQ(transcriber.maxInFlight, c.maxInFlight);
         EXPECT_EQ(m_host.conformerLoads.size(), c.loads);

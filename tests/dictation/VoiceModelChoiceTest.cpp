@@ -14,7 +14,7 @@ using test::makeModel;
 
 class FakeEngines final : public VoiceModelEngines {
 public:
-    RunModeInfo activeMode() const override { return mode; }
+    DictationModeInfo activeMode() const override { return mode; }
     std::optional<Model> voiceModel(const QString& id) const override
     {
         if (id == QLatin1String("none"))
@@ -66,7 +66,7 @@ public:
         co_return TranscriptPiece{engine + QStringLiteral(" text"), {}};
     }
 
-    RunModeInfo mode;
+    DictationModeInfo mode;
     std::optional<Model> model;
     bool cloudAllowed = true;
     bool audioLost = false;

@@ -1,7 +1,7 @@
 // Under the Xvfb that the test main starts: a dictation's text reaches a real
 // text field through the clipboard and the paste chord, or typed as keys, and
 // another program's clipboard comes back afterwards.
-#include "cloud/ClipboardManager.h"
+#include "input/ClipboardManager.h"
 #include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
 #include "input/CommandKeystrokes.h"

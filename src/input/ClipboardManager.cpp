@@ -1,4 +1,4 @@
-#include "cloud/ClipboardManager.h"
+#include "input/ClipboardManager.h"
 
 #include "input/PasteboardItems.h"
 #include "util/Logger.h"

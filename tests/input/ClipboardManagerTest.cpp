@@ -1,4 +1,4 @@
-#include "cloud/ClipboardManager.h"
+#include "input/ClipboardManager.h"
 
 #include "UtilTestHelpers.h"
 #include "input/PasteboardItems.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/PasteClipboard.h"
 #include "platform/Pasteboard.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ class ClipboardOwnWrites;
 /// delayed restore from overwriting what the user copied since. Own writes
 /// are recorded in the pasteboard manager's record, so both agree on what is
 /// ours. Main thread only.
-class ClipboardManager : public QObject {
+class ClipboardManager : public QObject, public PasteClipboard {
     Q_OBJECT
 public:
     static constexpr int kPollIntervalMs = 1000;
@@ -40,13 +41,15 @@ public:
     static bool canReadAutomatically(bool automatic);
     /// A copy of every item; none when the clipboard is empty.
     std::optional<std::vector<PasteboardItem>> backupItems(bool automatic);
+    /// The paste's backup: an automatic read.
+    std::optional<std::vector<PasteboardItem>> backupItems() override { return backupItems(true); }
     /// Replaces the clipboard with `text`; recorded as ours only when written.
-    void setString(const QString& text, bool transient);
-    bool isOwnChange() const;
+    void setString(const QString& text, bool transient) override;
+    bool isOwnChange() const override;
     /// The clipboard's text ("" when it holds none).
     std::optional<QString> readString(bool automatic);
     /// Puts a backup back, marked transient; recorded as ours only when written.
-    void restoreItems(const std::vector<PasteboardItem>& items);
+    void restoreItems(const std::vector<PasteboardItem>& items) override;
 
     std::optional<qint64> changeCount() const { return m_changeCount; }
     qint64 changeCountLastUpdate() const { return m_changeCountLastUpdate; }

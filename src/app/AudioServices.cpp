@@ -1,0 +1,48 @@
+#include "app/AudioServices.h"
+
+#include "app/CoreServices.h"
+#include "app/HistoryServices.h"
+#include "app/ModeServices.h"
+#include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulseAudioPlayback.h"
+
+namespace velm {
+
+AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistoryServices& history)
+{
+    mediaAdapter = std::make_unique<MprisMediaRemoteAdapter>();
+    media = std::make_unique<MediaRemote>(mediaAdapter.get());
+    deviceList = std::make_unique<PulseAudioDeviceList>();
+    devices =
+        std::make_unique<PulseRecorderDevices>(*deviceList, core.defaults, core.bus, media.get(),
+                                               [&sessions = *history.sessions] { return sessions.isMeetingActive(); });
+    audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
+    systemAudio = std::make_unique<MonitorSystemAudioHub>(
+        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    recorderSessions = std::make_unique<HistoryRecorderSessions>(*history.sessions);
+    recorderModes = std::make_unique<ModeRecorderSource>(*modes.modes);
+    recorderState = std::make_unique<StateRecorderAdapter>(*core.state);
+    wake = std::make_unique<ScreenWakeManager>(powerInhibitor);
+    sleepGuard = std::make_unique<DictationSleepGuard>(*wake);
+    Recorder::Dependencies recorderDeps;
+    recorderDeps.displaySleep = sleepGuard.get();
+    recorderDeps.engine = audio.get();
+    recorderDeps.sessions = recorderSessions.get();
+    recorderDeps.modes = recorderModes.get();
+    recorderDeps.devices = devices.get();
+    recorderDeps.applicationState = recorderState.get();
+    recorderDeps.systemAudio = systemAudio.get();
+    recorderDeps.defaults = &core.defaults;
+    recorderDeps.notifications = &core.bus;
+    recorder = std::make_unique<Recorder>(recorderDeps);
+}
+
+AudioServices::~AudioServices() = default;
+
+void AudioServices::loadSounds(CoreServices& core)
+{
+    sounds = std::make_unique<SoundEffectManager>(core.defaults, SoundEffectManager::defaultSoundsFolder(),
+                                                  [] { return std::make_unique<PulseAudioPlayback>(); });
+}
+
+} // namespace velm

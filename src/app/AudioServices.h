@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/PulseRecorderDevices.h"
+#include "app/RecorderAdapters.h"
+#include "audio/MediaRemote.h"
+#include "audio/MonitorSystemAudioHub.h"
+#include "audio/Recorder.h"
+#include "audio/SafeAudioManager.h"
+#include "audio/SoundEffectManager.h"
+#include "platform/linux/DBusPowerInhibitor.h"
+#include "platform/linux/MprisMediaRemoteAdapter.h"
+#include "platform/linux/PulseAudioDeviceList.h"
+#include "shell/DictationSleepGuard.h"
+#include "shell/ScreenWakeManager.h"
+
+#include <memory>
+
+namespace velm {
+
+struct CoreServices;
+struct HistoryServices;
+struct ModeServices;
+
+/// Audio: the input devices, the microphone and system-audio capture, the
+/// recorder, other media paused while recording, the display kept awake and
+/// the sound effects. Main thread only.
+struct AudioServices {
+    AudioServices(CoreServices& core, ModeServices& modes, HistoryServices& history);
+    ~AudioServices();
+    AudioServices(const AudioServices&) = delete;
+    AudioServices& operator=(const AudioServices&) = delete;
+
+    /// The sound effects start preloading on their own worker. Once, at launch.
+    void loadSounds(CoreServices& core);
+
+    std::unique_ptr<MprisMediaRemoteAdapter> mediaAdapter;
+    std::unique_ptr<MediaRemote> media;
+    std::unique_ptr<SoundEffectManager> sounds;
+    std::unique_ptr<PulseAudioDeviceList> deviceList;
+    std::unique_ptr<PulseRecorderDevices> devices;
+    std::unique_ptr<SafeAudioManager> audio;
+    std::unique_ptr<MonitorSystemAudioHub> systemAudio;
+    std::unique_ptr<HistoryRecorderSessions> recorderSessions;
+    std::unique_ptr<ModeRecorderSource> recorderModes;
+    std::unique_ptr<StateRecorderAdapter> recorderState;
+    // The display stays awake while a dictation records.
+    DBusPowerInhibitor powerInhibitor;
+    std::unique_ptr<ScreenWakeManager> wake;
+    std::unique_ptr<DictationSleepGuard> sleepGuard;
+    std::unique_ptr<Recorder> recorder;
+};
+
+} // namespace velm

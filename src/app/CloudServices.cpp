@@ -1,0 +1,62 @@
+#include "app/CloudServices.h"
+
+#include "app/CoreServices.h"
+#include "platform/linux/CalendarStoreChoice.h"
+
+namespace velm {
+
+HttpHeaders toHttpHeaders(const APIManager::Headers& headers)
+{
+    HttpHeaders converted;
+    for (const auto& [name, value] : headers)
+        converted.append({name.toUtf8(), value.toUtf8()});
+    return converted;
+}
+
+CloudServices::CloudServices(CoreServices& core)
+{
+    APIManager::Identity identity;
+    identity.appVersion = QStringLiteral(VELM_VERSION);
+    identity.deviceIdentifier = core.deviceIdentifier.vendorIdentifier();
+    api = std::make_unique<APIManager>(core.http, core.secureStore, core.defaults, identity);
+    // The vault is read at launch; until then every reader sees no account.
+    vault = std::make_unique<Vault>(core.secureStore, core.defaults);
+    account = std::make_unique<AccountManager>(core.http, *api, *vault, core.defaults, identity.deviceIdentifier);
+    k4 = std::make_unique<K4Cloud>(core.defaults, core.http, *account, K4CloudHosts::fromCatalogHosts());
+    k4->setStandardHeaders([&api = *api, deviceIdentifier = identity.deviceIdentifier] {
+        return toHttpHeaders(api.standardHeaders(deviceIdentifier));
+    });
+    filesyncService = std::make_unique<FilesyncService>(*api, core.http, *vault);
+    filesync = std::make_unique<FilesyncManager>(*filesyncService, *account, *vault, core.defaults, core.bus,
+                                                 filesyncConflictPrompt, core.folders.userDataFolder());
+}
+
+CloudServices::~CloudServices() = default;
+
+bool CloudServices::productAccountStored() const
+{
+    const std::optional<QString> key = vault->cachedString(VaultItemKind::accountKey);
+    return key && !key->trimmed().isEmpty();
+}
+
+void CloudServices::startCalendar(CoreServices& core)
+{
+    QStringList ownAddresses;
+    if (const QString email = account->userEmail(); !email.isEmpty())
+        ownAddresses << email;
+    calendarStore = makeCalendarStore(core.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
+    CalendarService::Collaborators collaborators{*calendarStore, core.defaults};
+    collaborators.organizationAllows = [&vault = *vault] {
+        if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
+            return policy->recordSystemAudioEnabled;
+        // A policy this machine keeps but cannot read now allows nothing.
+        return !vault.organizationPolicyUnreadable();
+    };
+    calendar = std::make_unique<CalendarService>(collaborators);
+    // No meeting detection in this build takes the nudges yet.
+    calendar->start();
+    CalendarService* started = calendar.get();
+    QObject::connect(account.get(), &AccountManager::accountChanged, started, [started] { started->start(); });
+}
+
+} // namespace velm

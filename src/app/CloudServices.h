@@ -1,0 +1,49 @@
+#pragma once
+
+#include "cloud/APIManager.h"
+#include "cloud/AccountManager.h"
+#include "cloud/CalendarService.h"
+#include "cloud/FilesyncManager.h"
+#include "cloud/FilesyncService.h"
+#include "cloud/MessageBoxConflictPrompt.h"
+#include "cloud/Vault.h"
+#include "transcription/K4Cloud.h"
+#include "util/http/HttpRequest.h"
+
+#include <memory>
+
+namespace velm {
+
+struct CoreServices;
+
+/// Product API headers in the HTTP layer's form.
+HttpHeaders toHttpHeaders(const APIManager::Headers& headers);
+
+/// The product's own service: its API, the account key and organisation
+/// policy (the vault), the account, the regional speech service, file sync
+/// and the calendar of the meeting features. Main thread only.
+struct CloudServices {
+    explicit CloudServices(CoreServices& core);
+    ~CloudServices();
+    CloudServices(const CloudServices&) = delete;
+    CloudServices& operator=(const CloudServices&) = delete;
+
+    /// Whether an account key of the product's service is stored (as the
+    /// vault's cache says; none until it has been read).
+    bool productAccountStored() const;
+    /// Starts the calendar: the desktop's calendar server when it answers,
+    /// else .ics files the user keeps in the data folder. Once, at launch.
+    void startCalendar(CoreServices& core);
+
+    std::unique_ptr<APIManager> api;
+    std::unique_ptr<Vault> vault;
+    std::unique_ptr<AccountManager> account;
+    std::unique_ptr<K4Cloud> k4;
+    std::unique_ptr<FilesyncService> filesyncService;
+    MessageBoxConflictPrompt filesyncConflictPrompt;
+    std::unique_ptr<FilesyncManager> filesync;
+    std::unique_ptr<CalendarStore> calendarStore;
+    std::unique_ptr<CalendarService> calendar;
+};
+
+} // namespace velm

@@ -1,0 +1,61 @@
+#include "app/CommandServices.h"
+
+#include "app/AudioServices.h"
+#include "app/CoreServices.h"
+#include "app/DictationServices.h"
+#include "app/InputServices.h"
+#include "app/ModeServices.h"
+#include "app/ShellServices.h"
+#include "app/ViewServices.h"
+#include "util/CrashReporter.h"
+
+namespace velm {
+
+CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
+                                 ShellServices& shell, DictationServices& dictation, ViewServices& views)
+{
+    ApplicationWindows& windows = *views.windows;
+    RecordingWindowPresenter& presenter = *views.recordingPresenter;
+    engineControl = std::make_unique<EngineRecordingAdapter>(*dictation.engine);
+    RecordingWindowHooks windowHooks;
+    windowHooks.prefetchPasteContext = [&insertion = *dictation.insertion] { insertion.prefetchPasteContext(); };
+    windowHooks.presentRecordingView = [&windows] { windows.presentRecordingView(); };
+    windowHooks.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
+    environment = std::make_unique<ServiceRecordingEnvironment>(
+        ServiceRecordingEnvironment::Services{*audio.recorder, *modes.modes, *modes.models, *input.shortcuts,
+                                              *input.clipboard, *core.state, input.accessibility.get()},
+        windowHooks);
+    readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
+    control = std::make_unique<RecordingControl>(engineControl.get(), *core.state, *environment, *readiness, core.bus);
+    fileTranscription = std::make_unique<FileTranscription>(*dictation.engine, *readiness, presenter, windows,
+                                                            *input.shortcuts, views.filePicker);
+
+    ShellHooks hooks;
+    hooks.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
+    hooks.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
+    hooks.refreshMenus = [&shell] { shell.refreshMenus(); };
+    hooks.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
+    hooks.transcribeFile = [&files = *fileTranscription](QString path) { return files.transcribe(std::move(path)); };
+    shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*input.shortcuts);
+    hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*control, engineControl.get());
+    hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*modes.modes, hooks);
+    hotKeys = std::make_unique<HotKeyHandlers>(*shortcutRegistry, *hotKeyRecording, *hotKeyEnvironment, *core.state,
+                                               core.bus, hotKeyClock);
+    linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*control, *modes.modes, hooks);
+    links =
+        std::make_unique<DeepLinkHandler>(*linkEnvironment, *core.state, DeepLinkHandler::defaultAgentExchangeFolder());
+    hotKeys->registerShortcutHandlers();
+    recovery = std::make_unique<ExceptionRecovery>(engineControl.get(), core.bus, crashReporter(),
+                                                   [&presenter] { presenter.closeRecordingWindow(); });
+
+    // The presenter's mode switcher hands the navigation keys back to the
+    // hot keys; a link's arrival keeps the windows from reopening the settings.
+    QObject::connect(&presenter, &RecordingWindowPresenter::navigationShortcutsNeedUpdate, hotKeys.get(),
+                     &HotKeyHandlers::updateNavigationShortcuts);
+    QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows,
+                     [&views](const QDateTime& at) { views.lastLinkActivation = at; });
+}
+
+CommandServices::~CommandServices() = default;
+
+} // namespace velm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/ApplicationState.h"
+#include "platform/DataFolderPermissionRecovery.h"
+#include "platform/linux/KeychainSecureStore.h"
+#include "platform/linux/UnavailablePrivacyPermissions.h"
+#include "shell/DeviceIdentifier.h"
+#include "util/AppFolders.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+#include "util/http/HttpClient.h"
+
+#include <QNetworkAccessManager>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace velm {
+
+/// What every other group is built on: the user's defaults (registered and
+/// made the standard ones), the bus, the folders, the secure store, the
+/// network clients, the device identifier and the application's state.
+/// Main thread only.
+struct CoreServices {
+    /// Registers `registeredDefaults` before anything reads the defaults.
+    explicit CoreServices(const QVariantMap& registeredDefaults);
+    ~CoreServices();
+    CoreServices(const CoreServices&) = delete;
+    CoreServices& operator=(const CoreServices&) = delete;
+
+    /// The folder every recording's own folder lives in.
+    QString recordingsFolder() const { return folders.appSubfolder(QStringLiteral("recordings")); }
+
+    UserDefaults defaults{std::make_unique<SettingsFileDefaultsBackend>()};
+    NotificationCenter& bus = NotificationCenter::defaultCenter();
+    AppFolders folders{defaults};
+    KeychainSecureStore secureStore;
+    HttpClient http;
+    QNetworkAccessManager network;
+    DeviceIdentifier deviceIdentifier{defaults};
+    UnavailablePrivacyPermissions privacy;
+    MessageBoxDataFolderAlertPresenter dataFolderAlert;
+    std::unique_ptr<DataFolderPermissionRecovery> dataFolderRecovery;
+    std::unique_ptr<ApplicationState> state;
+};
+
+} // namespace velm

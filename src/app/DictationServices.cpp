@@ -1,0 +1,148 @@
+#include "app/DictationServices.h"
+
+#include "app/AudioServices.h"
+#include "app/CloudServices.h"
+#include "app/CoreServices.h"
+#include "app/HistoryServices.h"
+#include "app/InputServices.h"
+#include "app/LanguageModelServices.h"
+#include "app/ModeServices.h"
+#include "app/ViewServices.h"
+#include "util/NotificationNames.h"
+
+namespace velm {
+
+DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, ModeServices& modes,
+                                     HistoryServices& history, InputServices& input, AudioServices& audio,
+                                     LanguageModelServices& languageModels, ViewServices& views)
+{
+    ModeManager& modeManager = *modes.modes;
+    recorder = std::make_unique<RecorderDictationAdapter>(*audio.recorder);
+    modeSource = std::make_unique<ModeDictationSource>(modeManager, *modes.models, *modes.settings);
+    voiceModels = std::make_unique<WhisperVoiceModelBackend>(core.folders.applicationSupportFolder(), &core.bus);
+    openAI = std::make_unique<OpenAICompatibleClient>(core.http);
+
+    // The cloud routes that go through the product's account.
+    CloudAccountServices account;
+    AccountManager& accountManager = *cloud.account;
+    account.fetchKey = [&accountManager](QString path) { return accountManager.request(std::move(path)); };
+    account.signedHeaders = [&accountManager]() -> QCoro::Task<HttpHeaders> {
+        auto signing = accountManager.signedHeaders();
+        const APIManager::Headers headers = co_await std::move(signing);
+        co_return toHttpHeaders(headers);
+    };
+    K4Cloud& k4 = *cloud.k4;
+    account.k4 = [&k4](K4TranscriptionRequest request) { return k4.transcribe(std::move(request)); };
+    CloudSpeechHosts speechHosts;
+    speechHosts.productAPIBase = cloud.api->makeURL(QString());
+    cloudEngines = std::make_unique<CloudVoiceEngines>(*openAI, core.http, account, speechHosts);
+
+    VoiceModelStage::Engines stageEngines;
+    stageEngines.cloud = cloudEngines.get();
+    stageEngines.conformer = &localEngines;
+    stageEngines.whisper = &localEngines;
+    stageEngines.leases = &languageModels.leases;
+    stage = std::make_unique<VoiceModelStage>(stageEngines);
+
+    screenContext = std::make_unique<AccessibilityScreenContext>(*input.accessibility);
+    userInfo = std::make_unique<AccountUserInfo>(userCard);
+    PromptRenderer::Sources promptSources;
+    promptSources.screen = screenContext.get();
+    promptSources.user = userInfo.get();
+    promptSources.capturedTexts = [&state = *core.state] {
+        return CapturedTexts{state.activeClipboardContent, state.activeSelectionContent};
+    };
+    prompts = std::make_unique<PromptRenderer>(std::move(promptSources));
+
+    DictationFailureNotifier& failures = *views.failureNotifier;
+    runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
+        modeManager, *modes.models, *modes.settings, core.defaults, core.bus, *history.sessions, *stage, *recorder,
+        runState, [&failures](const DictationFailure& failure) { failures.tell(failure); }, account.k4, prompts.get()});
+    choice = std::make_unique<VoiceModelChoice>(*runServices, languageModels.leases, clock);
+    run = std::make_unique<TranscriptionRun>(*runServices, *choice, runState);
+    runServices->attachRun(run.get());
+
+    // The realtime sockets open with the account's keys. They and the engine
+    // need each other: the streams reach the engine through this group once
+    // it is built below.
+    CloudDictationStreams::Dependencies streamDeps;
+    streamDeps.deepgram = &deepgramSocket;
+    streamDeps.deepgramSystem = &deepgramSystemSocket;
+    streamDeps.elevenLabs = &scribeSocket;
+    streamDeps.fetchKey = account.fetchKey;
+    streamDeps.language = [&modeManager] { return modeManager.activeMode().language; };
+    streamDeps.useSystemAudio = [&modeManager] { return modeManager.activeMode().useSystemAudio; };
+    streamDeps.publish = [this](const QString& confirmed, const QString& hypothesis, bool fromFinal) {
+        engine->publishRealtimeText(confirmed, hypothesis, fromFinal);
+    };
+    streamDeps.isStopping = [this] { return engine->isStoppingRealtimeRecording(); };
+    streamDeps.stopRecording = [&bus = core.bus] { bus.postOnMain(QString(notifications::stopRecording)); };
+    cloudStreams = std::make_unique<CloudDictationStreams>(streamDeps);
+
+    DictationEngine::Dependencies deps;
+    deps.streams = cloudStreams.get();
+    deps.productAccountStored = [&cloud] { return cloud.productAccountStored(); };
+    deps.warmUpCloudModel = [&k4]() -> QCoro::Task<void> {
+        auto warming = k4.warmUp();
+        co_await std::move(warming);
+    };
+    deps.prefetchInferenceKey = [&accountManager]() -> QCoro::Task<void> {
+        auto fetching = accountManager.fetchInferenceKey(QStringLiteral("us"));
+        co_await std::move(fetching);
+    };
+    deps.makeFileSession = [&history] {
+        return history.makeSession(RecordingSession::Kind::dictation, RecordingSession::Source::file);
+    };
+    deps.recorder = recorder.get();
+    deps.sessions = history.sessions.get();
+    deps.modes = modeSource.get();
+    deps.models = voiceModels.get();
+    deps.voiceActivity = &voiceActivity;
+    deps.run = run.get();
+    deps.leases = &languageModels.leases;
+    deps.clock = &clock;
+    deps.defaults = &core.defaults;
+    deps.notifications = &core.bus;
+    deps.playStartSound = [&sounds = *audio.sounds] { sounds.playStart(); };
+    engine = std::make_unique<DictationEngine>(deps);
+    runServices->attachEngine(engine.get());
+    runServices->attachRealtimeResults(&cloudStreams->results());
+
+    RecordingWindowPresenter& presenter = *views.recordingPresenter;
+    ApplicationWindows& windows = *views.windows;
+    SoundEffectManager& sounds = *audio.sounds;
+    CompletionHooks hooks;
+    // No local language-model loader in this build: a mode that names a local
+    // model falls back to its transcript (see ServiceCompletionEnvironment).
+    hooks.loadLocalLanguageModel = {};
+    hooks.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
+    hooks.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
+    hooks.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
+    hooks.playStopSound = [&sounds] { sounds.playStop(); };
+    hooks.playNoResultSound = [&sounds] { sounds.playNoResult(); };
+    completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
+        ServiceCompletionEnvironment::Services{*engine, *run, modeManager, *modes.models, *history.sessions,
+                                               *input.shortcuts, *input.keyboardCache, input.keyOutput,
+                                               *input.focusedElements, input.frontmost, languageModels.cloudChat.get(),
+                                               &languageModels.localLanguageModel},
+        hooks);
+    insertion =
+        std::make_unique<TextInsertion>(*completionEnvironment, *input.paster, *core.state, core.defaults, core.bus);
+    completion = std::make_unique<DictationCompletion>(*completionEnvironment, *insertion, *core.state, core.defaults,
+                                                       core.bus, scripts);
+    languageModelStage = std::make_unique<LanguageModelStage>(*completionEnvironment, *completion,
+                                                              languageModels.leases, *core.state, core.bus);
+
+    // The engine's text goes on to the insertion (an early paste) and to the
+    // language-model stage, which ends in the completion.
+    TextInsertion& inserting = *insertion;
+    QObject::connect(engine.get(), &DictationEngine::resultReady, &inserting,
+                     [&inserting](const QString& text) { inserting.performEarlyPaste(text); });
+    LanguageModelStage& stageAfter = *languageModelStage;
+    QObject::connect(engine.get(), &DictationEngine::resultDelivered, &stageAfter,
+                     [&stageAfter](const QString& text) { stageAfter.handleTranscriptionComplete(text); });
+}
+
+DictationServices::~DictationServices() = default;
+
+} // namespace velm

@@ -1,0 +1,70 @@
+#include "app/InputServices.h"
+
+#include "app/CoreServices.h"
+#include "app/ModeServices.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+
+#include <QElapsedTimer>
+
+namespace velm {
+
+namespace {
+
+double monotonicSeconds()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+PasteSettings pasteSettings(const UserDefaults& defaults, ModeManager& modes)
+{
+    PasteSettings settings;
+    settings.clipboardBehaviour = defaults.stringValue(QStringLiteral("clipboardBehaviour"));
+    settings.clipboardHistoryEnabled = defaults.boolValue(QStringLiteral("clipboardHistoryEnabled"));
+    settings.simulateKeypressesEnabled = defaults.boolValue(QStringLiteral("simulateKeypressesEnabled"));
+    settings.restoreClipboardTimeDelay = defaults.doubleValue(QStringLiteral("restoreClipboardTimeDelay"));
+    settings.autoPaste = modes.activeMode().autoPaste.value_or(modes.autoPasteEnabled());
+    return settings;
+}
+
+} // namespace
+
+InputServices::InputServices(CoreServices& core, ModeServices& modes)
+{
+    keyboard = std::make_unique<KeyboardLayoutManager>(keyboardLayout);
+    keyboardCache = std::make_unique<KeyboardLayoutCache>(*keyboard);
+    focusedElements = std::make_unique<AtspiFocusedElementReader>(frontmost);
+    accessibility = std::make_unique<AxManager>(frontmost, *focusedElements, *focusedElements, &accessibilityStatus);
+
+    ownWrites = std::make_unique<ClipboardOwnWrites>(pasteboard);
+    clipboard = std::make_unique<ClipboardManager>(*ownWrites);
+    keystrokes = std::make_unique<CommandKeystrokes>(keyOutput, *keyboardCache, activeWindow);
+    pasteboardManager = std::make_unique<PasteboardManager>(*ownWrites, *keystrokes, userActivity);
+    accessibility->setSelectionCopies(pasteboardManager.get(), {});
+    typer = std::make_unique<TextTyper>(keyboardLayout, keyOutput, *keystrokes, *ownWrites);
+    pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
+    pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation);
+    paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
+        return pasteSettings(defaults, modes);
+    });
+}
+
+InputServices::~InputServices() = default;
+
+void InputServices::grabShortcuts(CoreServices& core)
+{
+    ShortcutManager::Environment environment{core.defaults,
+                                             *keyboard,
+                                             globalHotKeys,
+                                             keyMonitor,
+                                             [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                             &monotonicSeconds,
+                                             globalHotKeys.isAvailable()};
+    shortcuts = std::make_unique<ShortcutManager>(environment);
+}
+
+} // namespace velm

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "accessibility/AxManager.h"
+#include "dictation/InputPasteKeys.h"
+#include "dictation/ResultPaster.h"
+#include "input/ClipboardManager.h"
+#include "input/CommandKeystrokes.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/PasteConfirmation.h"
+#include "input/PasteboardItems.h"
+#include "input/PasteboardManager.h"
+#include "input/ShortcutManager.h"
+#include "input/TextTyper.h"
+#include "platform/linux/AtspiFocusedElementReader.h"
+#include "platform/linux/DbusAccessibilityStatus.h"
+#include "platform/linux/EwmhFrontmostApplication.h"
+#include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11GlobalKeyMonitor.h"
+#include "platform/linux/X11UserActivity.h"
+#include "platform/linux/XTestKeyOutput.h"
+#include "platform/linux/XkbKeyboardLayout.h"
+
+#include <memory>
+
+namespace velm {
+
+struct CoreServices;
+struct ModeServices;
+
+/// Input and paste: the keyboard and its layout, the global shortcuts, the
+/// focused application and element (accessibility), the clipboard and the
+/// paste of a dictation's text. Main thread only.
+struct InputServices {
+    InputServices(CoreServices& core, ModeServices& modes);
+    ~InputServices();
+    InputServices(const InputServices&) = delete;
+    InputServices& operator=(const InputServices&) = delete;
+
+    /// Builds the shortcut manager, which grabs its keys as it is made: its
+    /// handlers must be registered in the same turn of the event loop, so
+    /// that no press is lost. Once, at launch.
+    void grabShortcuts(CoreServices& core);
+
+    // Keyboard and shortcuts.
+    XkbKeyboardLayout keyboardLayout;
+    std::unique_ptr<KeyboardLayoutManager> keyboard;
+    std::unique_ptr<KeyboardLayoutCache> keyboardCache;
+    X11GlobalHotKeys globalHotKeys;
+    X11GlobalKeyMonitor keyMonitor;
+    XTestKeyOutput keyOutput;
+    std::unique_ptr<ShortcutManager> shortcuts;
+
+    // The focused application and element.
+    X11ActiveWindow activeWindow;
+    X11UserActivity userActivity;
+    EwmhFrontmostApplication frontmost;
+    std::unique_ptr<AtspiFocusedElementReader> focusedElements;
+    DbusAccessibilityStatus accessibilityStatus;
+    std::unique_ptr<AxManager> accessibility;
+
+    // Clipboard and paste.
+    QtClipboardPasteboard pasteboard;
+    std::unique_ptr<ClipboardOwnWrites> ownWrites;
+    std::unique_ptr<ClipboardManager> clipboard;
+    std::unique_ptr<CommandKeystrokes> keystrokes;
+    std::unique_ptr<PasteboardManager> pasteboardManager;
+    std::unique_ptr<TextTyper> typer;
+    ChromiumStyleProbe chromiumProbe;
+    std::unique_ptr<PasteConfirmation> pasteConfirmation;
+    std::unique_ptr<InputPasteKeys> pasteKeys;
+    std::unique_ptr<ResultPaster> paster;
+};
+
+} // namespace velm

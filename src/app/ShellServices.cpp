@@ -1,0 +1,46 @@
+#include "app/ShellServices.h"
+
+#include "app/ApplicationLifecycle.h"
+#include "app/AudioServices.h"
+#include "app/CoreServices.h"
+#include "app/ModeServices.h"
+
+namespace velm {
+
+ShellServices::ShellServices(CoreServices& core, ModeServices& modes, AudioServices& audio,
+                             ApplicationLifecycle& lifecycle)
+{
+    appearance = std::make_unique<AppearanceService>(core.defaults, core.bus, &colorScheme);
+    // Checks only when the user asks; never downloads or runs anything.
+    updater = std::make_unique<UpdaterManager>(core.http, core.defaults, QStringLiteral(VELM_VERSION),
+                                               core.deviceIdentifier.vendorIdentifier());
+    updateCheck = std::make_unique<UpdateCheckPresenter>(*updater);
+    menuModes = std::make_unique<ModeManagerMenuModes>(*modes.modes);
+    const std::optional<StatusMenuItem> checkForUpdates = updater->checkForUpdatesMenuItem();
+    menuModel =
+        std::make_unique<StatusMenuModel>(*menuModes, *audio.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
+    trayView = std::make_unique<QtStatusTrayView>();
+    meetingToasts = std::make_unique<MeetingToastSlots>();
+    tray = std::make_unique<StatusItemManager>(
+        StatusItemManager::Dependencies{*menuModel, *menuModes, *audio.devices, core.defaults, core.bus, *trayView});
+
+    tray->onSelectMode = [this, &modes = *modes.modes](const Mode& mode) {
+        modes.selectMode(mode.key);
+        refreshMenus();
+    };
+    tray->onCheckForUpdates = [&updateCheck = *updateCheck] { updateCheck.checkForUpdates(); };
+    tray->onQuit = [&lifecycle] { lifecycle.quit(); };
+}
+
+ShellServices::~ShellServices() = default;
+
+void ShellServices::refreshMenus()
+{
+    if (tray->isUpdatingMenus)
+        return;
+    tray->isUpdatingMenus = true;
+    tray->rebuildMenu();
+    tray->isUpdatingMenus = false;
+}
+
+} // namespace velm

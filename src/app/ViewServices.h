@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/ApplicationWindows.h"
+#include "app/DictationFailureNotifier.h"
+#include "app/RecordingWindowPresenter.h"
+#include "app/TranscribeFilePicker.h"
+#include "platform/linux/DBusDesktopNotifications.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <optional>
+
+namespace velm {
+
+struct CoreServices;
+struct InputServices;
+struct ModeServices;
+
+/// The application's windows and what presents them: one controller or
+/// presenter per window, each built here from the services it names. A new
+/// window's controller is added to this group. Main thread only.
+struct ViewServices {
+    ViewServices(CoreServices& core, ModeServices& modes, InputServices& input);
+    ~ViewServices();
+    ViewServices(const ViewServices&) = delete;
+    ViewServices& operator=(const ViewServices&) = delete;
+
+    std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    std::unique_ptr<ApplicationWindows> windows;
+    DBusDesktopNotifications desktopNotifications;
+    /// A dictation that produced no text is told to the user.
+    std::unique_ptr<DictationFailureNotifier> failureNotifier;
+    /// When the last velmorandine:// link arrived (the windows do not reopen
+    /// the settings for the activation a link causes).
+    std::optional<QDateTime> lastLinkActivation;
+    /// The file picker of a file transcription.
+    TranscribeFilePicker filePicker;
+};
+
+} // namespace velm
