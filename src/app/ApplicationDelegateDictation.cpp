@@ -12,6 +12,7 @@
 #include "util/NotificationNames.h"
 #include "util/RequestSigner.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -48,6 +49,8 @@ void ApplicationDelegate::buildDictation()
     s.dictationRecorder = std::make_unique<RecorderDictationAdapter>(*s.recorder);
     s.dictationModes = std::make_unique<ModeDictationSource>(*s.modes, *s.models, *s.settings);
     s.voiceModels = std::make_unique<WhisperVoiceModelBackend>(s.folders.applicationSupportFolder(), &s.bus);
+    s.voiceActivity.useSileroModel(QDir(s.folders.applicationSupportFolder())
+                                       .filePath(QString::fromLatin1(DetectorVoiceActivityFactory::kSileroModelFileName)));
     s.openAI = std::make_unique<OpenAICompatibleClient>(s.http);
     CloudAccountServices account;
     AccountManager& accountManager = *s.account;
@@ -65,7 +68,8 @@ void ApplicationDelegate::buildDictation()
     VoiceModelStage::Engines stageEngines;
     stageEngines.cloud = s.cloudEngines.get();
     stageEngines.conformer = &s.localEngines;
-    stageEngines.whisper = &s.localEngines;
+    s.localWhisper = std::make_unique<LocalWhisperRoute>([&s] { return s.engine.get(); });
+    stageEngines.whisper = s.localWhisper.get();
     stageEngines.leases = &s.leases;
     s.stage = std::make_unique<VoiceModelStage>(stageEngines);
     QPointer<ApplicationDelegate> self(this);
@@ -87,7 +91,7 @@ void ApplicationDelegate::buildDictation()
         },
         account.k4,
         [self] { return self && self->m_services->run ? self->m_services->run->promptContext() : QJsonObject(); },
-        s.prompts.get()});
+        s.prompts.get(), s.localWhisper.get()});
     s.choice = std::make_unique<VoiceModelChoice>(*s.runServices, s.leases, s.clock);
     s.run = std::make_unique<TranscriptionRun>(*s.runServices, *s.choice, s.runState);
 

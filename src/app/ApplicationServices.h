@@ -58,6 +58,7 @@
 #include "dictation/ResultPaster.h"
 #include "dictation/TranscriptionRun.h"
 #include "dictation/VoiceModelChoice.h"
+#include "dictation/LocalWhisperRoute.h"
 #include "dictation/WhisperVoiceModelBackend.h"
 #include "history/HistoryManager.h"
 #include "history/MetaJsonFolderReader.h"
@@ -97,6 +98,7 @@
 #include "processing/CloudState.h"
 #include "processing/PromptRenderer.h"
 #include "processing/RunnerLeaseManager.h"
+#include "processing/LocalLanguageModelLoader.h"
 #include "processing/VelmoLLM.h"
 #include "shell/AppearanceService.h"
 #include "shell/DeviceIdentifier.h"
@@ -233,6 +235,7 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<ModeManagerActiveModeSource> chatModes;
     std::unique_ptr<CloudState> cloudChat;
     VelmoLLM localLanguageModel;
+    std::unique_ptr<LocalLanguageModelLoader> localModelLoader;
 
     // Dictation.
     RunnerLeaseManager leases;
@@ -248,6 +251,7 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<CloudDictationStreams> cloudStreams;
     std::unique_ptr<CloudVoiceEngines> cloudEngines;
     UnavailableLocalEngines localEngines;
+    std::unique_ptr<LocalWhisperRoute> localWhisper;
     std::unique_ptr<VoiceModelStage> stage;
     /// The prompt context of a dictation: the screen, and the clipboard and
     /// selection recording control captured at its start.
