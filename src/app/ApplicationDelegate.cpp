@@ -240,6 +240,9 @@ void ApplicationDelegate::buildCompletion()
         if (self && self->m_services->sounds)
             self->m_services->sounds->playNoResult();
     };
+    s.localModelLoader = std::make_unique<LocalLanguageModelLoader>(
+        s.localLanguageModel, s.folders.applicationSupportFolder(), &s.models->releaseStore());
+    hooks.loadLocalLanguageModel = [&loader = *s.localModelLoader](Model model) { return loader.load(model, false); };
     s.completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
         ServiceCompletionEnvironment::Services{*s.engine, *s.run, *s.paster, *s.modes, *s.models, *s.sessions,
                                                *s.shortcuts, *s.keyboardCache, s.keyOutput, *s.focusedElements,
