@@ -67,8 +67,14 @@ TEST(LocalWhisperDictationTest, TheDictationReachesWhisperAndEndsWithNothingReco
         << run.diagnosis();
     EXPECT_TRUE(log.contains(QStringLiteral("Using a prompt of"))) << "whisper.cpp never ran\n" << run.diagnosis();
     EXPECT_FALSE(log.contains(QStringLiteral("is not available in this version"))) << run.diagnosis();
-    EXPECT_TRUE(log.contains(QStringLiteral("resultString.isEmpty=yes"))) << run.diagnosis();
+    // What the run and the completion said, for the closing figures.
+    for (const QString& line : log.split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("handleCompletion")) || line.contains(QStringLiteral("Transcri")) ||
+            line.contains(QStringLiteral("paste"), Qt::CaseInsensitive))
+            std::cout << "app: " << line.toStdString() << "\n";
     std::cout << "local dictation: stop to result " << clock.elapsed() - stoppedMs << " ms\n";
+
+    EXPECT_TRUE(log.contains(QStringLiteral("resultString.isEmpty=true"))) << run.diagnosis();
 
     spinFor(1500); // anything pasted late would show now
     EXPECT_TRUE(run.field->text().isEmpty()) << "inserted: " << run.field->text().toStdString();
