@@ -4,6 +4,7 @@
 #include "catalog/ModelManager.h"
 #include "dictation/DictationEngine.h"
 #include "dictation/K4DictationTranscription.h"
+#include "dictation/LocalWhisperRoute.h"
 #include "dictation/RealtimeResults.h"
 #include "dictation/TranscriptionRun.h"
 #include "history/RecordingSession.h"
@@ -202,12 +203,6 @@ UnavailableLocalEngines::transcribeDetectingLanguage(QString, const std::vector<
 {
     throw unavailable(QStringLiteral("The local conformer voice model"));
     co_return Detection{};
-}
-
-QCoro::Task<WhisperContext*> UnavailableLocalEngines::whisperContext(const Model&)
-{
-    throw unavailable(QStringLiteral("The local whisper.cpp engine"));
-    co_return nullptr;
 }
 
 // ---- DictationRunServices ----
@@ -460,11 +455,17 @@ QCoro::Task<void> DictationRunServices::ensureModelLoaded()
     co_await std::move(loading);
 }
 
-QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithWhisperCpp(std::vector<float>, std::optional<QString>,
-                                                                            QStringList, bool)
+QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithWhisperCpp(std::vector<float> samples,
+                                                                            std::optional<QString> fieldText,
+                                                                            QStringList vocabulary, bool tokenTimestamps)
 {
-    throw unavailable(QStringLiteral("The local whisper.cpp engine"));
-    co_return TranscriptPiece{};
+    if (!m_services.localWhisper)
+        throw unavailable(QStringLiteral("The local whisper.cpp engine"));
+    const DictationModeInfo mode = activeMode();
+    auto running = m_services.localWhisper->transcribe({std::move(samples), std::move(fieldText), std::move(vocabulary),
+                                                        tokenTimestamps, mode.language, mode.translateToEnglish});
+    TranscriptPiece piece = co_await std::move(running);
+    co_return piece;
 }
 
 void DictationRunServices::reportError(std::exception_ptr error)

@@ -15,6 +15,7 @@ namespace velm {
 
 class DictationEngine;
 class HttpClient;
+class LocalWhisperRoute;
 class RealtimeResults;
 class ModeManager;
 class ModelManager;
@@ -85,10 +86,9 @@ private:
     CloudSpeechHosts m_hosts;
 };
 
-/// The local engines this build has no runtime for (the conformer recogniser,
-/// a whisper.cpp context outside the engine's own path): each call fails with
-/// a clear "not available" error instead of an empty text.
-class UnavailableLocalEngines final : public ConformerTranscriber, public WhisperContextSource {
+/// The local engine this build has no runtime for (the conformer recogniser):
+/// each call fails with a clear "not available" error instead of an empty text.
+class UnavailableLocalEngines final : public ConformerTranscriber {
 public:
     QCoro::Task<EngineTranscript> transcribe(QString modelId, const std::vector<float>& samples, QString language,
                                              std::shared_ptr<CohereLiveLongForm> longForm) override;
@@ -96,7 +96,6 @@ public:
                                                        QSet<QString> candidates,
                                                        QMap<QString, float> languageLogPrior) override;
     QSet<QString> supportedLanguageCodes() const override { return {}; }
-    QCoro::Task<WhisperContext*> whisperContext(const Model& model) override;
 };
 
 /// The dictation engine and the services around it as the transcription run
@@ -120,6 +119,8 @@ public:
         std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> sendToK4 = {};
         /// Gathers a dictation's prompt context; null: every run gets the empty context.
         PromptRenderer* prompts = nullptr;
+        /// The whisper.cpp route; null: not available.
+        LocalWhisperRoute* localWhisper = nullptr;
     };
     explicit DictationRunServices(Services services);
     /// A failed run ends the dictation: the engine is ready again before the

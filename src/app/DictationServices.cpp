@@ -10,6 +10,8 @@
 #include "app/ViewServices.h"
 #include "util/NotificationNames.h"
 
+#include <QDir>
+
 namespace velm {
 
 DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, ModeServices& modes,
@@ -20,6 +22,8 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     recorder = std::make_unique<RecorderDictationAdapter>(*audio.recorder);
     modeSource = std::make_unique<ModeDictationSource>(modeManager, *modes.models, *modes.settings);
     voiceModels = std::make_unique<WhisperVoiceModelBackend>(core.folders.applicationSupportFolder(), &core.bus);
+    voiceActivity.useSileroModel(QDir(core.folders.applicationSupportFolder())
+                                     .filePath(QString::fromLatin1(DetectorVoiceActivityFactory::kSileroModelFileName)));
     openAI = std::make_unique<OpenAICompatibleClient>(core.http);
 
     // The cloud routes that go through the product's account.
@@ -40,7 +44,9 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     VoiceModelStage::Engines stageEngines;
     stageEngines.cloud = cloudEngines.get();
     stageEngines.conformer = &localEngines;
-    stageEngines.whisper = &localEngines;
+    // The route reaches the engine, built below, only when a run asks for it.
+    localWhisper = std::make_unique<LocalWhisperRoute>([this] { return engine.get(); });
+    stageEngines.whisper = localWhisper.get();
     stageEngines.leases = &languageModels.leases;
     stage = std::make_unique<VoiceModelStage>(stageEngines);
 
@@ -57,7 +63,8 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     DictationFailureNotifier& failures = *views.failureNotifier;
     runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
         modeManager, *modes.models, *modes.settings, core.defaults, core.bus, *history.sessions, *stage, *recorder,
-        runState, [&failures](const DictationFailure& failure) { failures.tell(failure); }, account.k4, prompts.get()});
+        runState, [&failures](const DictationFailure& failure) { failures.tell(failure); }, account.k4, prompts.get(),
+        localWhisper.get()});
     choice = std::make_unique<VoiceModelChoice>(*runServices, languageModels.leases, clock);
     run = std::make_unique<TranscriptionRun>(*runServices, *choice, runState);
     runServices->attachRun(run.get());
@@ -112,9 +119,9 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     ApplicationWindows& windows = *views.windows;
     SoundEffectManager& sounds = *audio.sounds;
     CompletionHooks hooks;
-    // No local language-model loader in this build: a mode that names a local
-    // model falls back to its transcript (see ServiceCompletionEnvironment).
-    hooks.loadLocalLanguageModel = {};
+    localModelLoader = std::make_unique<LocalLanguageModelLoader>(
+        languageModels.localLanguageModel, core.folders.applicationSupportFolder(), &modes.models->releaseStore());
+    hooks.loadLocalLanguageModel = [&loader = *localModelLoader](Model model) { return loader.load(model, false); };
     hooks.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     hooks.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
     hooks.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };

@@ -11,11 +11,13 @@
 #include "dictation/CloudDictationStreams.h"
 #include "dictation/DetectorVoiceActivityFactory.h"
 #include "dictation/DictationEngine.h"
+#include "dictation/LocalWhisperRoute.h"
 #include "dictation/RecorderDictationAdapter.h"
 #include "dictation/TranscriptionRun.h"
 #include "dictation/VoiceModelChoice.h"
 #include "dictation/WhisperVoiceModelBackend.h"
 #include "platform/linux/AccountsServiceUserCard.h"
+#include "processing/LocalLanguageModelLoader.h"
 #include "processing/PromptRenderer.h"
 #include "transcription/DeepgramWebSocketManager.h"
 #include "transcription/ElevenLabsWebSocketManager.h"
@@ -60,6 +62,8 @@ struct DictationServices {
     std::unique_ptr<CloudVoiceEngines> cloudEngines;
     /// The local engines this build has no runtime for.
     UnavailableLocalEngines localEngines;
+    /// whisper.cpp through the engine's loaded model.
+    std::unique_ptr<LocalWhisperRoute> localWhisper;
     std::unique_ptr<VoiceModelStage> stage;
 
     // The prompt context: the screen, the user, and the clipboard and
@@ -78,6 +82,7 @@ struct DictationServices {
     std::unique_ptr<DictationEngine> engine;
 
     // The end of a dictation: language-model stage, completion, insertion.
+    std::unique_ptr<LocalLanguageModelLoader> localModelLoader;
     std::unique_ptr<ServiceCompletionEnvironment> completionEnvironment;
     ModeScriptRunner scripts;
     std::unique_ptr<TextInsertion> insertion;

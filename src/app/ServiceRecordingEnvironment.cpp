@@ -160,6 +160,15 @@ ActiveVoiceModel ServiceRecordingEnvironment::activeVoiceModel()
 void ServiceRecordingEnvironment::showModelDownloadWindow(const QString& modelID)
 {
     logMessage(QStringLiteral("The voice model needs to be downloaded first: ") + modelID);
+    // Until the model library has a view: a model with a public download starts it here.
+    if (const auto model = m_services.models.voiceModel(modelID); model && model->hostURL) {
+        m_services.models.startDownload(*model);
+        showCriticalAlert(QCoreApplication::translate("ServiceRecordingEnvironment", "Downloading the voice model"),
+                          QCoreApplication::translate("ServiceRecordingEnvironment",
+                                                      "%1 is downloading. Dictate again once it has finished.")
+                              .arg(model->name));
+        return;
+    }
     showCriticalAlert(QCoreApplication::translate("ServiceRecordingEnvironment", "Voice model not downloaded"),
                       QCoreApplication::translate("ServiceRecordingEnvironment",
                                                   "Download the mode's voice model or choose another one."));

@@ -2,6 +2,8 @@
 
 #include "transcription/VoiceActivityDetector.h"
 
+#include <QFileInfo>
+
 namespace velm {
 
 namespace {
@@ -42,7 +44,11 @@ std::unique_ptr<VoiceActivityModel> DetectorVoiceActivityFactory::create(const P
     config.minSilenceMs = parameters.minSilenceMs;
     config.minSpeechMs = parameters.minSpeechMs;
     config.threshold = parameters.threshold;
-    auto detector = VoiceActivityDetector::create(config);
+    std::optional<VoiceActivityDetector> detector;
+    if (!m_sileroModelPath.isEmpty() && QFileInfo::exists(m_sileroModelPath))
+        detector = VoiceActivityDetector::createSilero(config, m_sileroModelPath);
+    if (!detector)
+        detector = VoiceActivityDetector::create(config);
     if (!detector)
         return nullptr;
     return std::make_unique<DetectorVoiceActivityModel>(std::move(*detector));

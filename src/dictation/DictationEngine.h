@@ -100,6 +100,8 @@ public:
     QString preresultText() const { return m_preresultText; }
     std::optional<QString> loadedModel() const { return m_loadedModel; }
     bool hasLoadedVoiceModel() const { return bool(m_whisperContext); }
+    /// The loaded local voice model; a holder keeps it alive past an unload.
+    std::shared_ptr<LoadedVoiceModel> loadedVoiceModel() const { return m_whisperContext; }
     bool isStartingRecording() const { return m_isStartingRecording; }
     bool isStopRequestedDuringStart() const { return m_isStopRequestedDuringStart; }
     void setStopRequestedDuringStart() { m_isStopRequestedDuringStart = true; }

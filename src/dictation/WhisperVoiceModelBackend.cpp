@@ -9,15 +9,16 @@ LoadedWhisperModel::LoadedWhisperModel(std::unique_ptr<WhisperContext> context) 
 
 LoadedWhisperModel::~LoadedWhisperModel() = default;
 
-WhisperVoiceModelBackend::WhisperVoiceModelBackend(QString supportFolder, NotificationCenter* progressCenter)
-    : m_supportFolder(std::move(supportFolder)), m_progressCenter(progressCenter)
+WhisperVoiceModelBackend::WhisperVoiceModelBackend(QString supportFolder, NotificationCenter* progressCenter,
+                                                   std::shared_ptr<WhisperLoader> loader)
+    : m_supportFolder(std::move(supportFolder)), m_progressCenter(progressCenter), m_loader(std::move(loader))
 {
 }
 
 QCoro::Task<std::shared_ptr<LoadedVoiceModel>> WhisperVoiceModelBackend::openWhisperModel(const Model& model)
 {
     const QString path = model.localFileURL(m_supportFolder);
-    auto creating = WhisperContext::createContext(path, {}, m_progressCenter);
+    auto creating = WhisperContext::createContext(path, m_loader, m_progressCenter);
     std::unique_ptr<WhisperContext> context = co_await std::move(creating);
     co_return std::make_shared<LoadedWhisperModel>(std::move(context));
 }

@@ -8,6 +8,7 @@ namespace velm {
 
 class NotificationCenter;
 class WhisperContext;
+class WhisperLoader;
 
 /// A whisper.cpp context held open for dictation.
 class LoadedWhisperModel final : public LoadedVoiceModel {
@@ -25,7 +26,9 @@ private:
 /// loading one fails, and the dictation falls back as for any load failure.
 class WhisperVoiceModelBackend final : public VoiceModelBackend {
 public:
-    WhisperVoiceModelBackend(QString supportFolder, NotificationCenter* progressCenter);
+    /// `loader`: the build's whisper.cpp loader when null (tests pass their own).
+    WhisperVoiceModelBackend(QString supportFolder, NotificationCenter* progressCenter,
+                             std::shared_ptr<WhisperLoader> loader = {});
     QCoro::Task<std::shared_ptr<LoadedVoiceModel>> openWhisperModel(const Model& model) override;
     QCoro::Task<void> loadConformerModel(const QString& id) override;
     void unloadConformerModel() override {}
@@ -33,6 +36,7 @@ public:
 private:
     QString m_supportFolder;
     NotificationCenter* m_progressCenter;
+    std::shared_ptr<WhisperLoader> m_loader;
 };
 
 } // namespace velm

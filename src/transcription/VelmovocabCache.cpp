@@ -27,6 +27,8 @@ VelmovocabCache::Swapped VelmovocabCache::swapTerms(const QString& text, const Q
                                                     const QStringList& terms)
 {
     const std::shared_ptr<const TextVocabulary> prepared = vocabulary(terms);
+    if (!prepared)
+        return Swapped{text, segments};
     Swapped result;
     const TextVocabulary::Correction correction = prepared->correctWithSwaps(text);
     result.text = correction.text;

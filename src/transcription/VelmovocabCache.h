@@ -25,7 +25,8 @@ public:
     /// (texts and order) differs from the cached one.
     std::shared_ptr<const TextVocabulary> vocabulary(const QStringList& terms);
 
-    /// Corrects the text and each segment's text. Segments keep their times
+    /// Corrects the text and each segment's text; without a prepared
+    /// vocabulary (the factory gave none) both pass through unchanged. Segments keep their times
     /// and words; confidence, speaker and language are cleared.
     Swapped swapTerms(const QString& text, const QList<RecordingSegment>& segments, const QStringList& terms);
 

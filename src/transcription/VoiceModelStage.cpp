@@ -194,12 +194,16 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::conformer(const VoiceModelSt
 QCoro::Task<VoiceModelStageOutput> VoiceModelStage::whisper(const VoiceModelStageRequest& request)
 {
     const qint64 start = currentTimeMillis();
-    WhisperContext* context = co_await m_engines.whisper->whisperContext(*request.model);
+    // Awaitables are named: GCC 12 may destroy temporaries of a co_await twice.
+    auto opening = m_engines.whisper->whisperContext(*request.model);
+    WhisperContext* context = co_await std::move(opening);
     const QString prompt = Language::find(request.mode.language).vocabularyString;
     const bool tokenLevel = request.wordTimestamps || request.diarize;
-    co_await context->fullTranscribe(request.samples, providerLanguageCode(request.mode.language),
-                                     request.mode.translateToEnglish, prompt, tokenLevel);
-    const WhisperTranscription transcription = co_await context->getTranscription(tokenLevel);
+    auto running = context->fullTranscribe(request.samples, providerLanguageCode(request.mode.language),
+                                           request.mode.translateToEnglish, prompt, tokenLevel);
+    co_await std::move(running);
+    auto reading = context->getTranscription(tokenLevel);
+    const WhisperTranscription transcription = co_await std::move(reading);
     const EngineTranscript result = swapped({transcription.text, transcription.segments}, request.vocabulary);
     co_return VoiceModelStageOutput{result.text, result.segments, currentTimeMillis() - start, std::nullopt};
 }

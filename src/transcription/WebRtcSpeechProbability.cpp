@@ -1,16 +1,10 @@
 #include "transcription/WebRtcSpeechProbability.h"
 
-#include "util/Error.h"
-
-#include <webrtc/modules/audio_processing/include/audio_processing.h>
+#include "transcription/WebRtcVoiceFrames.h"
 
 #include <algorithm>
 
 namespace velm {
-
-struct WebRtcSpeechProbability::Processor {
-    std::unique_ptr<webrtc::AudioProcessing> apm;
-};
 
 namespace {
 constexpr int kNeighbourFrames = 1;
@@ -54,21 +48,14 @@ std::unique_ptr<WebRtcSpeechProbability> WebRtcSpeechProbability::create(int sam
 {
     if (sampleRate != 8000 && sampleRate != 16000 && sampleRate != 32000 && sampleRate != 48000)
         return nullptr;
-    auto processor = std::make_unique<Processor>();
-    processor->apm.reset(webrtc::AudioProcessing::Create());
-    if (!processor->apm)
+    auto frames = WebRtcVoiceFrames::create(sampleRate);
+    if (!frames)
         return nullptr;
-    webrtc::VoiceDetection* detection = processor->apm->voice_detection();
-    // The strictest likelihood setting keeps
-    // steady room noise out while still catching quiet speech.
-    if (detection->Enable(true) != 0 || detection->set_likelihood(webrtc::VoiceDetection::kVeryLowLikelihood) != 0 ||
-        detection->set_frame_size_ms(10) != 0)
-        return nullptr;
-    return std::unique_ptr<WebRtcSpeechProbability>(new WebRtcSpeechProbability(std::move(processor), sampleRate));
+    return std::unique_ptr<WebRtcSpeechProbability>(new WebRtcSpeechProbability(std::move(frames), sampleRate));
 }
 
-WebRtcSpeechProbability::WebRtcSpeechProbability(std::unique_ptr<Processor> processor, int sampleRate)
-    : m_processor(std::move(processor)), m_sampleRate(sampleRate)
+WebRtcSpeechProbability::WebRtcSpeechProbability(std::unique_ptr<WebRtcVoiceFrames> frames, int sampleRate)
+    : m_frames(std::move(frames)), m_sampleRate(sampleRate)
 {
 }
 
@@ -77,22 +64,16 @@ WebRtcSpeechProbability::~WebRtcSpeechProbability() = default;
 std::vector<float> WebRtcSpeechProbability::frameDecisions(const float* samples, std::size_t count)
 {
     const std::size_t frame = std::size_t(m_sampleRate / 100);
-    const webrtc::StreamConfig stream(m_sampleRate, 1);
     std::vector<float> input(frame);
-    std::vector<float> output(frame);
     std::vector<float> decisions;
     decisions.reserve(count / frame + 1);
     // Each clip starts from a fresh state so earlier clips do not colour it.
-    m_processor->apm->Initialize();
+    m_frames->reset();
     for (std::size_t at = 0; at < count; at += frame) {
         const std::size_t n = std::min(frame, count - at);
         std::copy_n(samples + at, n, input.begin());
         std::fill(input.begin() + std::ptrdiff_t(n), input.end(), 0.0f);
-        const float* in[] = {input.data()};
-        float* out[] = {output.data()};
-        if (m_processor->apm->ProcessStream(in, stream, stream, out) != 0)
-            throw DomainError(QStringLiteral("VoiceActivity"), 1, QStringLiteral("Voice detection failed"));
-        decisions.push_back(m_processor->apm->voice_detection()->stream_has_voice() ? 1.0f : 0.0f);
+        decisions.push_back(m_frames->hasVoice(input.data()) ? 1.0f : 0.0f);
     }
     removeHangover(decisions);
     removeBlips(decisions);

@@ -4,6 +4,8 @@
 
 namespace velm {
 
+class WebRtcVoiceFrames;
+
 /// Speech probabilities from webrtc-audio-processing's voice detection: it
 /// decides speech or not for each 10 ms frame; a window's probability is the
 /// share of speech frames in it and one neighbouring frame each side.
@@ -18,9 +20,8 @@ public:
     std::vector<float> frameDecisions(const float* samples, std::size_t count);
 
 private:
-    struct Processor;
-    explicit WebRtcSpeechProbability(std::unique_ptr<Processor> processor, int sampleRate);
-    std::unique_ptr<Processor> m_processor;
+    explicit WebRtcSpeechProbability(std::unique_ptr<WebRtcVoiceFrames> frames, int sampleRate);
+    std::unique_ptr<WebRtcVoiceFrames> m_frames;
     int m_sampleRate;
 };
 

@@ -66,6 +66,32 @@ std::vector<float> speechSamples(const QString& folder, const QString& text)
     return samples;
 }
 
+namespace {
+
+// The encoder opened with the first sample format it accepts, floats first.
+// Asking avcodec_open2 works on every FFmpeg; the list of supported formats
+// moved from AVCodec::sample_fmts to avcodec_get_supported_config in FFmpeg 8.
+AVCodecContext* openEncoder(const AVCodec* codec, int rate, int channels, bool globalHeader)
+{
+    for (const AVSampleFormat format : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16,
+                                        AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_S32}) {
+        AVCodecContext* encoder = avcodec_alloc_context3(codec);
+        av_channel_layout_default(&encoder->ch_layout, channels);
+        encoder->sample_rate = rate;
+        encoder->sample_fmt = format;
+        encoder->bit_rate = 96000;
+        encoder->time_base = AVRational{1, rate};
+        if (globalHeader)
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(encoder, codec, nullptr) >= 0)
+            return encoder;
+        avcodec_free_context(&encoder);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool encodeWithFfmpeg(const std::vector<float>& samples, int rate, int channels, const QString& codecName,
                       const QString& path)
 {
@@ -74,34 +100,24 @@ bool encodeWithFfmpeg(const std::vector<float>& samples, int rate, int channels,
     AVFormatContext* output = nullptr;
     if (codec == nullptr || avformat_alloc_output_context2(&output, nullptr, nullptr, native.constData()) < 0)
         return false;
-    AVCodecContext* encoder = avcodec_alloc_context3(codec);
     AVStream* stream = avformat_new_stream(output, nullptr);
-    av_channel_layout_default(&encoder->ch_layout, channels);
-    encoder->sample_rate = rate;
-    // Take the encoder's first float format, else its first format.
-    encoder->sample_fmt = codec->sample_fmts[0];
-    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
-        if (*f == AV_SAMPLE_FMT_FLTP || *f == AV_SAMPLE_FMT_FLT) {
-            encoder->sample_fmt = *f;
-            break;
-        }
+    AVCodecContext* encoder = openEncoder(codec, rate, channels, (output->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+    bool ok = encoder != nullptr && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
+    if (encoder == nullptr) {
+        avformat_free_context(output);
+        return false;
     }
-    encoder->bit_rate = 96000;
-    encoder->time_base = AVRational{1, rate};
-    if (output->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0
-        && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
     stream->time_base = encoder->time_base;
-    ok = ok && avio_open(&output->pb, native.constData(), AVIO_FLAG_WRITE) >= 0
-        && avformat_write_header(output, nullptr) >= 0;
+    ok = ok && avio_open(&output->pb, native.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(output, nullptr) >= 0;
 
     SwrContext* converter = nullptr;
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, channels);
-    ok = ok && swr_alloc_set_opts2(&converter, &layout, encoder->sample_fmt, rate, &layout, AV_SAMPLE_FMT_FLT, rate, 0,
-                                   nullptr) >= 0
-        && swr_init(converter) >= 0;
+    ok = ok &&
+         swr_alloc_set_opts2(&converter, &layout, encoder->sample_fmt, rate, &layout, AV_SAMPLE_FMT_FLT, rate, 0,
+                             nullptr) >= 0 &&
+         swr_init(converter) >= 0;
 
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -175,8 +191,8 @@ OggFileInfo inspectOgg(const QString& path)
     ogg_sync_wrote(&sync, long(bytes.size()));
     ogg_page page;
     while (ogg_sync_pageout(&sync, &page) == 1) {
-        info.pages.push_back({ogg_page_granulepos(&page), ogg_page_bos(&page) != 0, ogg_page_eos(&page) != 0,
-                              ogg_page_serialno(&page)});
+        info.pages.push_back(
+            {ogg_page_granulepos(&page), ogg_page_bos(&page) != 0, ogg_page_eos(&page) != 0, ogg_page_serialno(&page)});
         if (!streamReady) {
             ogg_stream_init(&stream, ogg_page_serialno(&page));
             streamReady = true;

@@ -207,7 +207,7 @@ std::optional<json::Json> waitForUpdatePayload(const Sandbox& sandbox, int timeo
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         for (const json::Json& payload : sandbox.payloads()) {
-            if (payload.value("kind", "") == "update") return payload;
+            if (payload.value("kind", "") == "update") return std::optional<json::Json>(payload);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

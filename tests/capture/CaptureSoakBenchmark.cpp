@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <QCoroTask>
 
 #include <sys/resource.h>

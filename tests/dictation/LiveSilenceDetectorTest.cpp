@@ -2,6 +2,9 @@
 
 #include "dictation/DetectorVoiceActivityFactory.h"
 #include "dictation/LiveSilenceDetector.h"
+#include "support/TempDir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,29 @@ TEST(DetectorVoiceActivityFactoryTest, TheBuildsDetectorRunsBehindThePort)
     VoiceActivityFactory::Parameters invalid;
     invalid.threshold = 2.0f;
     EXPECT_FALSE(factory.create(invalid));
+}
+
+TEST(DetectorVoiceActivityFactoryTest, ASileroModelThatIsMissingOrDamagedFallsBackToTheBuildsDetector)
+{
+    test::TempDir dir;
+    QFile damaged(dir.filePath("damaged.bin"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(2048, 'x'));
+    damaged.close();
+    QString folder = qEnvironmentVariable("VELM_ENGINE_DATA");
+    if (folder.isEmpty())
+        folder = QStringLiteral(VELM_ENGINE_DATA_DIR);
+    const QString real = folder + QStringLiteral("/for-tests-silero-v6.2.0-ggml.bin");
+    for (const QString& path : {dir.filePath("absent.bin"), dir.filePath("damaged.bin"), real}) {
+        if (path == real && !QFile::exists(real))
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        DetectorVoiceActivityFactory factory;
+        factory.useSileroModel(path);
+        auto model = factory.create(VoiceActivityFactory::mainParameters());
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(model->speechSamples(std::vector<float>(16000, 0.0f), {}, 200).empty());
+    }
 }
 
 } // namespace

@@ -32,7 +32,7 @@ QString DictationRun::start()
     endpoint = std::make_unique<SpeechEndpoint>(SpeechEndpoint::Expectation{QString::fromLatin1(kSentence), 1.5, 0.02});
     if (!endpoint->listen())
         return QStringLiteral("the speech endpoint could not listen");
-    error = writeLoopbackSpeechMode(desktop, endpoint->port());
+    error = writeMode ? writeMode(desktop, endpoint->port()) : writeLoopbackSpeechMode(desktop, endpoint->port());
     if (!error.isEmpty())
         return error;
     speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(kSentence), DictationDesktop::kMicrophoneRate);

@@ -33,6 +33,10 @@ public:
     /// Empty on success, else what failed.
     QString start();
 
+    /// Writes the user's mode before the first start; the loopback speech
+    /// mode unless a test sets another.
+    std::function<QString(const DictationDesktop& desktop, quint16 endpointPort)> writeMode;
+
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;
     std::unique_ptr<TextFieldApp> field;

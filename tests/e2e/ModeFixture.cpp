@@ -77,4 +77,24 @@ QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
     return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
 }
 
+QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& modelID, const QString& modelFile)
+{
+    QString error = writeLoopbackSpeechMode(desktop, 9);
+    if (!error.isEmpty())
+        return error;
+    const QJsonObject mode{
+        {QStringLiteral("key"), QStringLiteral("e2e")},     {QStringLiteral("name"), QStringLiteral("Local whisper")},
+        {QStringLiteral("type"), QStringLiteral("voice")},  {QStringLiteral("voiceModelID"), modelID},
+        {QStringLiteral("language"), QStringLiteral("en")},
+    };
+    error = writeJson(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/e2e.json")), mode);
+    if (!error.isEmpty())
+        return error;
+    const QString supportFolder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine"));
+    QDir().mkpath(supportFolder);
+    const QString target = QDir(supportFolder).filePath(QStringLiteral("ggml-%1.bin").arg(modelID));
+    QFile::remove(target);
+    return QFile::copy(modelFile, target) ? QString() : QStringLiteral("could not copy ") + modelFile;
+}
+
 } // namespace velm::test

@@ -12,6 +12,11 @@ class DictationDesktop;
 /// success, else what failed.
 QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port);
 
+/// The loopback speech mode's settings, with a mode whose voice model is the
+/// local whisper.cpp model `modelID`, its file copied from `modelFile` into
+/// the application's data folder. Empty on success, else what failed.
+QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& modelID, const QString& modelFile);
+
 /// The user data folder the application picks on a first start.
 QString userDataFolder(const DictationDesktop& desktop);
 

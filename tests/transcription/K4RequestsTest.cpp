@@ -132,8 +132,12 @@ TEST_F(K4Completion, WalksRegionsUntilOneAnswers)
 
 TEST_F(K4Completion, FailuresEndTheCallOrPassToTheNextRegion)
 {
-    Response dropped;
-    dropped.dropConnection = true;
+    // The connection closes in the middle of the answer. A close before any
+    // answer would do for our code too, but Qt's transport resends the
+    // request once then (Qt 6.4) or not (newer Qt), so the request counts
+    // below would measure Qt instead of the region walk.
+    Response dropped = LoopbackHttpServer::json("{\"te");
+    dropped.declaredLength = 100;
     const struct {
         const char* name;
         Response first;
@@ -146,9 +150,8 @@ TEST_F(K4Completion, FailuresEndTheCallOrPassToTheNextRegion)
          kK4LanguageErrorDomain, 400, 0},
         {"text not a string ends at once", LoopbackHttpServer::json(R"({"text":5})"), LoopbackHttpServer::json("{}"),
          kK4LanguageErrorDomain, 2, 0},
-        // Qt's transport resends once when a connection drops before any answer.
         {"401 then a dropped connection: the latest failure", LoopbackHttpServer::json("{}", 401), dropped,
-         HttpError::kDomain, HttpError::networkConnectionLost, 2},
+         HttpError::kDomain, HttpError::networkConnectionLost, 1},
     };
     for (const auto& c : cases) {
         a.route("/llm-completion", c.first);

@@ -105,8 +105,12 @@ TEST_F(K4Transcription, EncodesSamplesWhenNoStreamIsGiven)
 
 TEST_F(K4Transcription, RegionWalkWithAttemptBudget)
 {
-    Response dropped;
-    dropped.dropConnection = true;
+    // The connection closes in the middle of the answer. A close before any
+    // answer would do for our code too, but Qt's transport resends the
+    // request once then (Qt 6.4) or not (newer Qt), so the request counts
+    // below would measure Qt instead of the region walk.
+    Response dropped = LoopbackHttpServer::json("{\"te");
+    dropped.declaredLength = 100;
     const auto status = [](int code) { return LoopbackHttpServer::json("{\"detail\":\"x\"}", code); };
     const struct {
         const char* name;
@@ -120,9 +124,8 @@ TEST_F(K4Transcription, RegionWalkWithAttemptBudget)
     } cases[] = {
         {"503 then 200", status(503), LoopbackHttpServer::json(kReply), true, false, {}, 0, 1},
         {"503 twice: the second", status(503), status(502), false, true, kModalRunErrorDomain, 502, 1},
-        // Qt's transport resends once when a connection drops before any answer.
         {"504 then dropped", status(504), dropped, false, true, HttpError::kDomain, HttpError::networkConnectionLost,
-         2},
+         1},
         {"400 ends at once", status(400), LoopbackHttpServer::json(kReply), false, false, kModalRunErrorDomain, 400, 0},
         {"404 ends at once", status(404), LoopbackHttpServer::json(kReply), false, false, kModalRunErrorDomain, 404, 0},
         {"text missing ends at once", LoopbackHttpServer::json(R"({"transcription":"secret words"})"),

@@ -13,7 +13,10 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace velmollm::testing {
 namespace {
@@ -59,11 +62,20 @@ protected:
     {
         ASSERT_TRUE(velmollm_init());
         const char* scratch = std::getenv("VELM_ENGINE_SCRATCH");
+        // A folder of this process's own: CTest runs each test as a process of
+        // its own, in parallel, and llama.cpp maps the model file, so another
+        // process rewriting a shared file under it ends this one with SIGBUS.
         s_folder = std::filesystem::path(scratch ? scratch : std::filesystem::temp_directory_path().string()) /
-                   "velmollm-engine";
+                   ("velmollm-engine-" + std::to_string(getpid()));
         std::filesystem::create_directories(s_folder);
         s_model = (s_folder / "tiny-llama.gguf").string();
         ASSERT_TRUE(writeTinyGguf(s_model));
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_folder, ignored);
     }
 
     velmollm_handle_t* create(Seen& seen, const std::function<void(velmollm_config_t&)>& change = {})
