@@ -30,6 +30,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("lock.fill"), QStringLiteral("filled-lock")},
         {QStringLiteral("compass.drawing"), QStringLiteral("outline-geometry")},
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("filled-bulb")},
     };
     return names;
 }
