@@ -22,9 +22,12 @@ public:
         if (loops)
             m_player.setLoops(QMediaPlayer::Infinite);
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            // Converted when painted: converting here holds up the decoder,
+            // which waits for this handler and fails the stream when it is slow.
             if (!frame.isValid())
                 return;
-            m_frame = frame.toImage();
+            m_frame = frame;
+            m_image = QImage();
             emit frameChanged();
         });
         connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -51,7 +54,12 @@ public:
     }
     void pause() override { m_player.pause(); }
     bool isPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
-    QImage currentFrame() const override { return m_frame; }
+    QImage currentFrame() const override
+    {
+        if (m_image.isNull() && m_frame.isValid())
+            m_image = m_frame.toImage();
+        return m_image;
+    }
 
 private:
     void fail(const QString& reason)
@@ -66,7 +74,8 @@ private:
     QString m_path;
     QMediaPlayer m_player;
     QVideoSink m_sink;
-    QImage m_frame;
+    QVideoFrame m_frame;
+    mutable QImage m_image;
     bool m_failed = false;
 };
 
