@@ -114,6 +114,7 @@ void OnboardingToastOverlay::refresh(bool animated)
     const QStringList drawn = drawnIDs();
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (!drawn.contains(it.key())) {
+            it.value()->hide();
             it.value()->deleteLater();
             m_motions.remove(it.key());
             it = m_cards.erase(it);
@@ -146,6 +147,7 @@ void OnboardingToastOverlay::retarget(bool animated)
         motion.from = animated && m_motions.contains(id) ? poseOf(id) : target;
         motion.start = now;
         motion.spring = !(m_dismissingID && id == *m_dismissingID);
+        motion.moves = animated;
         m_motions.insert(id, motion);
     }
     for (OnboardingToastCard* card : std::as_const(m_cards))
@@ -160,7 +162,7 @@ OnboardingToastOverlay::CardPose OnboardingToastOverlay::poseOf(const QString& i
         return {};
     const Motion& motion = *found;
     const double elapsed = motionClockNow() - motion.start;
-    if (elapsed >= motionDuration(motion.spring))
+    if (!motion.moves || elapsed >= motionDuration(motion.spring))
         return motion.to;
     const double progress =
         motion.spring ? depthSpring().value(std::max(0.0, elapsed))
@@ -182,11 +184,18 @@ bool OnboardingToastOverlay::isMoving(double now) const
 {
     if (m_hasEntered && now - m_entranceStart < kEntranceDuration)
         return true;
-    return std::any_of(m_motions.begin(), m_motions.end(),
-                       [now](const Motion& motion) { return now - motion.start < motionDuration(motion.spring); });
+    return std::any_of(m_motions.begin(), m_motions.end(), [now](const Motion& motion) {
+        return motion.moves && now - motion.start < motionDuration(motion.spring);
+    });
 }
 
 OnboardingToastCard* OnboardingToastOverlay::liveCard() const
+{
+    OnboardingToastCard* front = restingFrontCard();
+    return front && front->isVisible() ? front : nullptr;
+}
+
+OnboardingToastCard* OnboardingToastOverlay::restingFrontCard() const
 {
     if (m_visible.isEmpty() || m_dismissingID || !m_hasEntered || isMoving(motionClockNow()))
         return nullptr;
@@ -207,7 +216,7 @@ void OnboardingToastOverlay::tick()
 void OnboardingToastOverlay::settle()
 {
     // At rest the front card is the real widget; everything else is painted.
-    OnboardingToastCard* live = liveCard();
+    OnboardingToastCard* live = restingFrontCard();
     for (OnboardingToastCard* card : std::as_const(m_cards)) {
         if (card == live) {
             card->setContentOpacity(1);
@@ -286,7 +295,6 @@ void OnboardingToastOverlay::paintEvent(QPaintEvent*)
     const double now = motionClockNow();
     const double entrance = entranceProgress(now);
     const double drop = ReducedMotion::shared().isOn() ? 0 : kEntranceDrop * (1 - entrance);
-    const OnboardingToastCard* live = liveCard();
     const qreal scale = devicePixelRatioF();
 
     // Back to front; the leaving card above all.
@@ -296,7 +304,7 @@ void OnboardingToastOverlay::paintEvent(QPaintEvent*)
         order.append(*m_dismissingID);
     for (const QString& id : std::as_const(order)) {
         OnboardingToastCard* card = m_cards.value(id);
-        if (!card || card == live)
+        if (!card || card->isVisible()) // the live front card paints itself
             continue;
         const CardPose pose = poseOf(id);
         if (pose.opacity <= 0)

@@ -75,6 +75,7 @@ private:
         CardPose from, to;
         double start = 0;
         bool spring = false;
+        bool moves = false; ///< false: set in place, nothing to animate
     };
 
     void refresh(bool animated);
@@ -83,6 +84,7 @@ private:
     void tick();
     bool isMoving(double now) const;
     void settle();
+    OnboardingToastCard* restingFrontCard() const;
     double entranceProgress(double now) const;
     OnboardingToastCard* cardFor(const OnboardingToastItem& item);
     QRect cardGeometry(const OnboardingToastCard& card) const;
