@@ -4,6 +4,7 @@
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
 #include "app/ApplicationServices.h"
+#include "app/FeatureIntroductions.h"
 #include "app/LaunchPreferences.h"
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
@@ -94,6 +95,8 @@ QCoro::Task<void> ApplicationDelegate::launch()
 
     migrateSoundTheme();
     runOnboardingDecision();
+    (new FeatureIntroductions({s.defaults, s.bus, *s.modes, *s.state, s.vault.get()}, s.state.get()))
+        ->launch(s.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
     syncLaunchAtLogin();
     DictationCompletion::migrateClipboardBehaviourPreference(s.defaults);
 
