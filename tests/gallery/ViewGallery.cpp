@@ -1,5 +1,6 @@
 #include "ViewGallery.h"
 
+#include "AnnouncementsGallery.h"
 #include "ContentViewsGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -493,6 +494,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("tray-icon", QString::fromLatin1(asset).mid(4).toLower(), tray);
     }
     shootContentViews(shoot, scheme);
+    shootAnnouncements(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -174,10 +174,11 @@ void OnboardingToastCard::paintEvent(QPaintEvent*)
     paintSoftShadow(painter, plate, kCornerRadius, 14, QPointF(0, 6),
                     QColor::fromRgbF(0, 0, 0, float((dark ? 0.26 : 0.10) * m_contentOpacity)));
 
-    // The thinnest material as its tinted fill: nothing is blurred behind a widget here.
+    // The thinnest material as an opaque tinted fill: nothing is blurred
+    // behind a widget here, and the cards stacked behind must not show through.
     QPainterPath shape;
     shape.addRoundedRect(plate, kCornerRadius, kCornerRadius);
-    painter.fillPath(shape, dark ? QColor(44, 44, 46, 230) : QColor(250, 250, 250, 235));
+    painter.fillPath(shape, dark ? QColor(44, 44, 46) : QColor(248, 248, 248));
 
     painter.setOpacity(m_contentOpacity);
     painter.setPen(QPen(ink(scheme, 0.08), 1));

@@ -295,7 +295,7 @@ void OnboardingToastOverlay::paintEvent(QPaintEvent*)
     const double now = motionClockNow();
     const double entrance = entranceProgress(now);
     const double drop = ReducedMotion::shared().isOn() ? 0 : kEntranceDrop * (1 - entrance);
-    const qreal scale = devicePixelRatioF();
+    const qreal scale = painter.device()->devicePixelRatioF();
 
     // Back to front; the leaving card above all.
     QStringList order = drawnIDs();
