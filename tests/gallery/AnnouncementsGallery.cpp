@@ -101,7 +101,8 @@ void shootAnnouncement(const ShootFunction& shoot)
             },
             FeatureAnnouncementView::Setup{QDir(videos.path()), &scheduler, players.factory()});
         view->show();
-        QCoreApplication::processEvents();
+        view->grab(); // the videos are made after the first paint
+        QTest::qWait(20);
         return view;
     };
     {

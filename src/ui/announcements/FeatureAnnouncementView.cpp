@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTimer>
 
 namespace velm {
 
@@ -184,6 +185,10 @@ void FeatureAnnouncementView::finishIntro()
 
 void FeatureAnnouncementView::updateVideos()
 {
+    if (!m_videosAllowed) {
+        layoutVideos();
+        return;
+    }
     const bool wantsMain = !m_videoPath.isEmpty() && (m_introPath.isEmpty() || m_introFinished);
     if (wantsMain && !m_mainVideo) {
         m_mainVideo = new InlineVideoView(m_videoPath, m_announcement.videoLoops, Qt::black, this, m_makePlayer);
@@ -446,6 +451,15 @@ void FeatureAnnouncementView::leaveEvent(QEvent* event)
 
 void FeatureAnnouncementView::paintEvent(QPaintEvent*)
 {
+    if (!m_videosAllowed && !m_videosQueued) {
+        // The media framework takes most of a second to start the first
+        // time: the panel shows first, the players are made right after.
+        m_videosQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_videosAllowed = true;
+            updateVideos();
+        });
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -130,6 +130,8 @@ private:
     bool m_copyVisible = false;
     std::optional<Confirmation> m_confirmation;
     bool m_started = false;
+    bool m_videosAllowed = false; ///< after the first paint
+    bool m_videosQueued = false;
 
     FadeTrack m_closeFade, m_titleFade, m_messageFade, m_buttonFade;
     std::shared_ptr<DelayScheduler::Handle> m_introTask, m_copyTask;

@@ -95,7 +95,8 @@ struct AnnouncementFixture : ::testing::Test {
             setup());
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QCoreApplication::processEvents();
+        // The videos are made right after the first paint.
+        EXPECT_TRUE(test::waitUntil([&] { return view->introVideo() || view->mainVideo(); }, 2000));
         return view;
     }
 
