@@ -193,13 +193,13 @@ void shootToasts(const ShootFunction& shoot)
 
 } // namespace
 
-void shootAnnouncements(const ShootFunction& shoot, ColorScheme scheme)
+void shootAnnouncements(const ShootFunction& shoot, ColorScheme)
 {
     // The stack's depths move vertically only with motion on.
     ScriptedMotionPreference motion(true);
     ReducedMotion::shared().setSource(&motion);
-    if (scheme == ColorScheme::dark)
-        shootAnnouncement(shoot);
+    // The panel is dark in both appearances; only what lies around its corners differs.
+    shootAnnouncement(shoot);
     shootVideo(shoot);
     shootToasts(shoot);
     ReducedMotion::shared().setSource(nullptr);

@@ -4,8 +4,8 @@
 
 namespace velm::gallery {
 
-/// The feature announcement (dark only: it is always dark), the inline
-/// video and the onboarding toast stack in their states.
+/// The feature announcement (its panel always dark), the inline video and
+/// the onboarding toast stack in their states.
 void shootAnnouncements(const ShootFunction& shoot, ColorScheme scheme);
 
 } // namespace velm::gallery

@@ -176,3 +176,24 @@ TEST_F(GalleryTest, ContentViewsArePictured)
         EXPECT_EQ(logos.pixelColor((8 + 36 + 14) * 2, (8 + 1) * 2).rgb(), QColor(0x10, 0xA3, 0x7F).rgb());
     }
 }
+
+TEST_F(GalleryTest, AnnouncementsAndToastsArePictured)
+{
+    for (const char* state : {"intro", "copy", "confirmation", "untitled"}) {
+        const Shot* shot = find(*dark, "announcement", state);
+        ASSERT_TRUE(shot) << state;
+        // The panel is black in both appearances.
+        EXPECT_EQ(shot->image.pixelColor(shot->image.width() / 2, 2 * 20), QColor(Qt::black)) << state;
+    }
+    EXPECT_NE(find(*dark, "announcement", "confirmation")->image, find(*dark, "announcement", "copy")->image);
+    for (const char* state : {"playing", "paused", "finished"})
+        EXPECT_TRUE(find(*light, "inline-video", state)) << state;
+    // One card alone shows nothing above its plate; three show the two behind peeking out.
+    const QImage one = find(*light, "onboarding-toasts", "count-1")->image;
+    const QImage three = find(*light, "onboarding-toasts", "count-3")->image;
+    EXPECT_NE(one, three);
+    for (const char* state : {"count-2", "count-4", "dismiss-hover", "dismissing"})
+        EXPECT_TRUE(find(*dark, "onboarding-toasts", state)) << state;
+    EXPECT_NE(find(*dark, "onboarding-toasts", "dismissing")->image,
+              find(*dark, "onboarding-toasts", "count-3")->image);
+}
