@@ -179,12 +179,17 @@ TEST_F(GalleryTest, ContentViewsArePictured)
 
 TEST_F(GalleryTest, AnnouncementsAndToastsArePictured)
 {
-    for (const char* state : {"intro", "copy", "confirmation", "untitled"}) {
-        const Shot* shot = find(*dark, "announcement", state);
-        ASSERT_TRUE(shot) << state;
-        // The panel is black in both appearances.
-        EXPECT_EQ(shot->image.pixelColor(shot->image.width() / 2, 2 * 20), QColor(Qt::black)) << state;
+    for (const char* state : {"copy", "confirmation", "untitled"}) {
+        for (const auto* shots : {light, dark}) {
+            const Shot* shot = find(*shots, "announcement", state);
+            ASSERT_TRUE(shot) << state;
+            // The panel is black in both appearances.
+            EXPECT_EQ(shot->image.pixelColor(shot->image.width() / 2, 2 * 20), QColor(Qt::black)) << state;
+        }
     }
+    // The intro fills the panel.
+    const QImage intro = find(*dark, "announcement", "intro")->image;
+    EXPECT_NE(intro.pixelColor(intro.width() / 2, 2 * 20), QColor(Qt::black));
     EXPECT_NE(find(*dark, "announcement", "confirmation")->image, find(*dark, "announcement", "copy")->image);
     for (const char* state : {"playing", "paused", "finished"})
         EXPECT_TRUE(find(*light, "inline-video", state)) << state;
