@@ -8,6 +8,7 @@
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
 #include "app/DictationServices.h"
+#include "app/FeatureIntroductions.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
@@ -90,6 +91,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
     runOnboardingDecision();
+    (new FeatureIntroductions({core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()},
+                              core.state.get()))
+        ->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
     syncLaunchAtLogin();
     DictationCompletion::migrateClipboardBehaviourPreference(core.defaults);
 

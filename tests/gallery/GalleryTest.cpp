@@ -204,3 +204,29 @@ TEST_F(GalleryTest, OnboardingKitStates)
             EXPECT_TRUE(find(*shots, "onboarding-permission", state)) << state;
     }
 }
+
+TEST_F(GalleryTest, AnnouncementsAndToastsArePictured)
+{
+    for (const char* state : {"copy", "confirmation", "untitled"}) {
+        for (const auto* shots : {light, dark}) {
+            const Shot* shot = find(*shots, "announcement", state);
+            ASSERT_TRUE(shot) << state;
+            // The panel is black in both appearances.
+            EXPECT_EQ(shot->image.pixelColor(shot->image.width() / 2, 2 * 20), QColor(Qt::black)) << state;
+        }
+    }
+    // The intro fills the panel.
+    const QImage intro = find(*dark, "announcement", "intro")->image;
+    EXPECT_NE(intro.pixelColor(intro.width() / 2, 2 * 20), QColor(Qt::black));
+    EXPECT_NE(find(*dark, "announcement", "confirmation")->image, find(*dark, "announcement", "copy")->image);
+    for (const char* state : {"playing", "paused", "finished"})
+        EXPECT_TRUE(find(*light, "inline-video", state)) << state;
+    // One card alone shows nothing above its plate; three show the two behind peeking out.
+    const QImage one = find(*light, "onboarding-toasts", "count-1")->image;
+    const QImage three = find(*light, "onboarding-toasts", "count-3")->image;
+    EXPECT_NE(one, three);
+    for (const char* state : {"count-2", "count-4", "dismiss-hover", "dismissing"})
+        EXPECT_TRUE(find(*dark, "onboarding-toasts", state)) << state;
+    EXPECT_NE(find(*dark, "onboarding-toasts", "dismissing")->image,
+              find(*dark, "onboarding-toasts", "count-3")->image);
+}

@@ -1,5 +1,6 @@
 #include "ViewGallery.h"
 
+#include "AnnouncementsGallery.h"
 #include "ContentViewsGallery.h"
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
@@ -498,6 +499,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     renderOnboardingViews(scheme, shoot); // sets full motion for its timed states
     shootPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
+    shootAnnouncements(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -38,6 +38,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("record.circle"), QStringLiteral("outline-circle-dot")},
         {QStringLiteral("doc.text"), QStringLiteral("outline-file-text")},
         {QStringLiteral("doc.text.fill"), QStringLiteral("filled-file-text")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("filled-bulb")},
     };
     return names;
 }

@@ -19,6 +19,9 @@ public:
         return handle;
     }
 
+    /// Seconds advanced so far; while a piece of work runs, its due time.
+    double now() const { return m_now; }
+
     /// Runs, in time order, everything due within `seconds` from now.
     void advance(double seconds)
     {
