@@ -30,6 +30,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("lock.fill"), QStringLiteral("filled-lock")},
         {QStringLiteral("compass.drawing"), QStringLiteral("outline-geometry")},
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
+        {QStringLiteral("accessibility"), QStringLiteral("filled-accessible")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("outline-device-laptop")},
+        {QStringLiteral("macbook"), QStringLiteral("outline-device-laptop")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("filled-alert-triangle")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("filled-circle-check")},
     };
     return names;
 }
