@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "ContentViewsGallery.h"
+#include "DialogsGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -493,6 +494,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("tray-icon", QString::fromLatin1(asset).mid(4).toLower(), tray);
     }
     shootContentViews(shoot, scheme);
+    shootDialogs(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -148,6 +148,7 @@ SpeakerEditorModal::SpeakerEditorModal(std::vector<RecordingSpeaker> stored, QLi
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_scroll->setVisible(!m_numbers.isEmpty());
     m_scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
@@ -178,13 +179,15 @@ void SpeakerEditorModal::save()
 void SpeakerEditorModal::fitToParent()
 {
     // The list grows with its rows up to what the parent window leaves.
-    const int rowsHeight = m_scroll->widget()->sizeHint().height();
-    int limit = rowsHeight;
+    int limit = QWIDGETSIZE_MAX;
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
         const int chrome = 15 + 20 + 6 + 10 + 31 + m_save->height() + 25;
-        limit = std::max(60, std::min(rowsHeight, owner->height() - chrome - 40));
+        limit = std::max(60, owner->height() - chrome - 40);
     }
-    m_scroll->setFixedHeight(m_numbers.isEmpty() ? 0 : limit);
+    m_scroll->setMaximumHeight(limit);
+    // A scroll bar only when the rows do not fit.
+    const bool overflows = m_scroll->widget()->sizeHint().height() > limit;
+    m_scroll->setVerticalScrollBarPolicy(overflows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     adjustSize();
 }
 

@@ -1,8 +1,8 @@
 #include "ui/dialogs/WarningIconPainter.h"
 
 #include "catalog/ModelManager.h"
-#include "ui/content/LogoTilePainter.h"
 #include "ui/content/ModelLogo.h"
+#include "ui/content/ProviderLogoTable.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/SymbolIcons.h"
@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <array>
+#include <cmath>
 
 namespace velm::WarningIconPainter {
 
@@ -123,22 +124,19 @@ ModelLookup builtInModelLookup()
 
 void paintAgentLogo(QPainter& painter, const QRectF& rect, const QString& agent, ColorScheme scheme)
 {
-    const QString id = agent.toLower();
-    IntelligenceProvider provider{id, id, QString()};
-    if (id == QLatin1String("claude-code"))
-        provider = IntelligenceProvider::anthropic();
-    else if (id == QLatin1String("codex"))
-        provider = IntelligenceProvider::openai();
-    else if (id == QLatin1String("grok"))
-        provider = IntelligenceProvider::grok();
-    else if (!id.isEmpty())
-        provider.name = id.left(1).toUpper() + id.mid(1);
+    // Until agents have artwork of their own: the logo table's fallback
+    // tile with the agent's initial.
+    const ProviderLogoStyle style = ProviderLogoTable::style(IntelligenceProvider{agent.toLower(), agent, QString()});
+    const QPainterPath tile = continuousRoundedRect(rect, 14);
     painter.save();
-    painter.setClipPath(continuousRoundedRect(rect, 14), Qt::IntersectClip);
-    LogoTilePainter::ProviderTile tile;
-    tile.provider = provider;
-    tile.cornerRadius = 14;
-    LogoTilePainter::paint(painter, rect, tile, scheme);
+    painter.fillPath(tile, style.brandColor.resolved(scheme));
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, int(std::round(rect.height() * 0.5))));
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(style.glyphColor.resolved(scheme));
+    const QString initial = agent.trimmed().left(1).toUpper();
+    painter.drawText(rect, Qt::AlignCenter, initial.isEmpty() ? QStringLiteral("?") : initial);
     painter.restore();
 }
 

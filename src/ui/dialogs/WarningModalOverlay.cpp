@@ -90,8 +90,11 @@ void WarningModalOverlay::animateTo(qreal target, int durationMs)
 void WarningModalOverlay::setShownAmount(qreal amount)
 {
     m_shown = amount;
-    if (m_effect)
+    if (m_effect) {
         m_effect->setShown(amount);
+        // At rest the card is drawn directly: crisp, and with live input.
+        m_effect->setEnabled(amount < 1);
+    }
     update();
 }
 
