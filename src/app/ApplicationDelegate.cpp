@@ -240,6 +240,9 @@ void ApplicationDelegate::buildCompletion()
         if (self && self->m_services->sounds)
             self->m_services->sounds->playNoResult();
     };
+    hooks.checkPasteBlocked = [self] {
+        return self && self->m_services->warnings && self->m_services->warnings->checkAfterPaste();
+    };
     s.completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
         ServiceCompletionEnvironment::Services{*s.engine, *s.run, *s.paster, *s.modes, *s.models, *s.sessions,
                                                *s.shortcuts, *s.keyboardCache, s.keyOutput, *s.focusedElements,

@@ -72,6 +72,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     s.clipboard->poll();
     s.clipboard->startPolling();
     s.accessibility->start();
+    s.warnings = WarningWiring::build(s.sounds->audioEngine(), s.accessibilityStatus,
+                                      [self] { return self && self->m_services->state->isOnboardingPresented; });
+    s.warnings->startLaunchCheck();
     s.filesync->startIfEnabled();
 
     s.tray->onSelectMode = [self](const Mode& mode) {

@@ -115,6 +115,7 @@
 #include "transcription/VelmovocabModelSource.h"
 #include "transcription/VoiceModelStage.h"
 #include "util/AppFolders.h"
+#include "app/WarningWiring.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 #include "util/http/HttpClient.h"
@@ -205,6 +206,7 @@ struct ApplicationDelegate::Services {
     std::unique_ptr<MprisMediaRemoteAdapter> mediaAdapter;
     std::unique_ptr<MediaRemote> media;
     std::unique_ptr<SoundEffectManager> sounds;
+    std::unique_ptr<WarningWiring> warnings; ///< After the sounds: its alert plays through theirs.
     std::unique_ptr<PulseAudioDeviceList> deviceList;
     std::unique_ptr<PulseRecorderDevices> devices;
     std::unique_ptr<SafeAudioManager> audio;
