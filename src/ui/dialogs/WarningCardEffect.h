@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QGraphicsEffect>
+#include <QHash>
+#include <QImage>
 
 namespace velm {
 
@@ -21,10 +23,15 @@ public:
 
 protected:
     void draw(QPainter* painter) override;
+    void sourceChanged(ChangeFlags flags) override;
 
 private:
     qreal m_shown = 0;
     bool m_reducedMotion = false;
+    QImage m_source;              ///< the card as taken at the start of a motion
+    QHash<int, QImage> m_blurred; ///< by blur level
+    QPoint m_sourceOffset;
+    qreal m_sourceScale = 0;
 };
 
 } // namespace velm

@@ -52,7 +52,7 @@ void waitFor(const std::function<bool()>& done)
 {
     QElapsedTimer limit;
     limit.start();
-    while (!done() && limit.elapsed() < 3000)
+    while (!done() && limit.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -65,12 +65,13 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     SilentAlert alert;
 
-    // Warm the fonts and the symbol renderer once, as the application does.
-    {
-        WarningModalView warm(WarningConfig::accessibilityRequired(), true);
-    }
-
+    // Warm the fonts, the symbol renderer and the window system once, as an
+    // application that has shown a window has; the window's own cost follows.
     WarningWindowController controller(alert, nullptr);
+    controller.show(WarningConfig::lidClosed(), nullptr, {}, {});
+    controller.close();
+    waitFor([] { return false; });
+
     FirstPaint windowPaint;
     QElapsedTimer clock;
     windowPaint.clock = &clock;
@@ -106,11 +107,25 @@ int main(int argc, char** argv)
     const int rounds = 50;
     QElapsedTimer frames;
     frames.start();
+    effect->setEnabled(true);
     for (int i = 0; i < rounds; ++i) {
         effect->setShown(0.5);
         QPainter painter(&frame);
         host.render(&painter);
     }
     std::printf("overlay: entrance frame at 2x %.2f ms (budget 4)\n", double(frames.nsecsElapsed()) / 1e6 / rounds);
+    // Where the time goes: the card alone, and the window without the overlay.
+    const auto timeRender = [&](QWidget& widget) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < rounds; ++i) {
+            QPainter painter(&frame);
+            widget.render(&painter);
+        }
+        return double(timer.nsecsElapsed()) / 1e6 / rounds;
+    };
+    std::printf("  the card alone %.2f ms\n", timeRender(*overlay.card()));
+    overlay.hide();
+    std::printf("  the window without the overlay %.2f ms\n", timeRender(host));
     return 0;
 }
