@@ -6,6 +6,8 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/TimingCurves.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -172,6 +174,16 @@ WhatsNewSection::WhatsNewSection(WhatsNewWideCard::SelectTab selectTab, QList<Wh
         m_cards.append(card);
         column->addWidget(card);
     }
+}
+
+WhatsNewWideCard::SelectTab WhatsNewSection::openingSettingsPage(NotificationCenter& bus,
+                                                                 std::function<void(const QString&)> setPendingTab)
+{
+    return [&bus, setPendingTab = std::move(setPendingTab)](const QString& tab) {
+        if (setPendingTab)
+            setPendingTab(tab);
+        bus.post(QString(notifications::openSettingsWindow));
+    };
 }
 
 } // namespace velm

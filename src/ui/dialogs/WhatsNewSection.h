@@ -10,6 +10,8 @@ class QVariantAnimation;
 
 namespace velm {
 
+class NotificationCenter;
+
 /// One what's-new item as a wide card: provider logo, title, one-line
 /// description and date. A click opens the item's web address, else asks for
 /// its settings page, else does nothing. Main thread only.
@@ -61,6 +63,12 @@ public:
                              QString languageCode = {}, QWidget* parent = nullptr);
 
     QList<WhatsNewWideCard*> cards() const { return m_cards; }
+
+    /// The page request of a settings window that is not this section's
+    /// host: stores the page as the pending settings tab, then asks for the
+    /// settings window ("openSettingsWindow").
+    static WhatsNewWideCard::SelectTab openingSettingsPage(NotificationCenter& bus,
+                                                           std::function<void(const QString&)> setPendingTab);
 
 private:
     QList<WhatsNewWideCard*> m_cards;

@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 #include "support/EventLoop.h"
 #include "ui/dialogs/WarningCardButton.h"
+#include "ui/dialogs/WarningCardEffect.h"
 #include "ui/dialogs/WarningIconPainter.h"
 #include "ui/dialogs/WarningModalView.h"
 
@@ -175,4 +176,34 @@ TEST(WarningCard, UnknownModelsStillTakeTheirPlaceInTheFan)
     const auto fan = WarningIconPainter::logoFan(2, card.iconRowRect(), ContentAlignment::leading);
     for (const auto& placement : fan)
         EXPECT_GT(image.pixelColor(placement.rect.center().toPoint()).alpha(), 200) << placement.index;
+}
+
+TEST(WarningCardEffect, HalfwayTheCardIsFadedSmallerAndSoftUnlessMotionIsReduced)
+{
+    // A solid square with the effect, on a transparent stage.
+    const auto halfway = [](bool reduced) {
+        QWidget stage;
+        stage.resize(120, 120);
+        auto* square = new QWidget(&stage);
+        square->setGeometry(10, 10, 100, 100);
+        square->setAutoFillBackground(true);
+        QPalette palette = square->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        square->setPalette(palette);
+        auto* effect = new WarningCardEffect(square);
+        effect->setReducedMotion(reduced);
+        effect->setShown(0.5);
+        square->setGraphicsEffect(effect);
+        return test::render(stage);
+    };
+    const QImage moving = halfway(false);
+    const QImage reduced = halfway(true);
+    // Both fade: the middle is half covered.
+    EXPECT_NEAR(moving.pixelColor(60, 60).alphaF(), 0.5, 0.03);
+    EXPECT_NEAR(reduced.pixelColor(60, 60).alphaF(), 0.5, 0.03);
+    // Reduced motion keeps the full size and the sharp edge; the motion
+    // shrinks the card by 2 % (one point of 100 each side) and softens it.
+    EXPECT_NEAR(reduced.pixelColor(10, 60).alphaF(), 0.5, 0.03);
+    EXPECT_LT(moving.pixelColor(10, 60).alphaF(), 0.2);
+    EXPECT_EQ(reduced.pixelColor(9, 60).alpha(), 0);
 }

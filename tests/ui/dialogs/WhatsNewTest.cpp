@@ -1,6 +1,9 @@
 #include "DialogTestSupport.h"
+#include "support/EventLoop.h"
 #include "ui/dialogs/WhatsNewDateText.h"
 #include "ui/dialogs/WhatsNewSection.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
 
 #include <QDesktopServices>
 #include <QTest>
@@ -97,6 +100,21 @@ TEST(WhatsNewSection, ListsEveryItemInOrder)
     EXPECT_EQ(section.cards()[0]->item().title, QStringLiteral("new"));
     WhatsNewSection catalogue({});
     EXPECT_EQ(catalogue.cards().size(), WhatsNewItem::all().size());
+}
+
+TEST(WhatsNewSection, APageRequestSetsThePendingTabThenOpensTheSettingsWindow)
+{
+    NotificationCenter bus;
+    QStringList events;
+    bus.addObserver(QString(notifications::openSettingsWindow), &bus,
+                    [&](const Notification&) { events.append(QStringLiteral("open")); });
+    WhatsNewWideCard card(item(QStringLiteral("audio"), std::nullopt),
+                          WhatsNewSection::openingSettingsPage(
+                              bus, [&](const QString& tab) { events.append(QStringLiteral("tab:") + tab); }),
+                          QStringLiteral("en"));
+    card.activate();
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 2; }, 2000));
+    EXPECT_EQ(events, (QStringList{"tab:audio", "open"}));
 }
 
 #include "WhatsNewTest.moc"
