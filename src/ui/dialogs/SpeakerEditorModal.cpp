@@ -105,6 +105,7 @@ SpeakerEditorModal::SpeakerEditorModal(std::vector<RecordingSpeaker> stored, QLi
       m_numbers(std::move(speakerNumbers)), m_speakerCount(std::move(speakerCount))
 {
     setWindowModality(Qt::WindowModal);
+    setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(tr("Update Speaker Names"));
     setFixedWidth(kWidth);
     std::sort(m_numbers.begin(), m_numbers.end());
@@ -197,6 +198,8 @@ void SpeakerEditorModal::showEvent(QShowEvent* event)
         loadStoredNames();
     fitToParent();
     QDialog::showEvent(event);
+    // No field takes the keyboard until the user picks one.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void SpeakerEditorModal::applyColors()
