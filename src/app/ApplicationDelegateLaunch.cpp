@@ -101,6 +101,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") +
                         m_history->database->openError());
     buildDictation();
+    m_views->warnings->startLaunchCheck();
     m_history->startMaintenance();
     registerObservers();
     // Built ahead, hidden, so that it opens at once when asked for.

@@ -127,6 +127,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     hooks.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
     hooks.playStopSound = [&sounds] { sounds.playStop(); };
     hooks.playNoResultSound = [&sounds] { sounds.playNoResult(); };
+    hooks.checkPasteBlocked = [&warnings = *views.warnings] { return warnings.checkAfterPaste(); };
     completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
         ServiceCompletionEnvironment::Services{*engine, *run, modeManager, *modes.models, *history.sessions,
                                                *input.shortcuts, *input.keyboardCache, input.keyOutput,

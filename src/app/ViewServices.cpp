@@ -1,12 +1,13 @@
 #include "app/ViewServices.h"
 
+#include "app/AudioServices.h"
 #include "app/CoreServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
 
 namespace velm {
 
-ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputServices& input)
+ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio)
 {
     ShortcutManager& shortcuts = *input.shortcuts;
     recordingPresenter = std::make_unique<RecordingWindowPresenter>(*core.state, *modes.modes, shortcuts, core.bus);
@@ -43,6 +44,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         shown.recording().showFailure(reason);
     };
     failureNotifier = std::make_unique<DictationFailureNotifier>(desktopNotifications, std::move(failureHooks));
+
+    warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
+                                    [&state = *core.state] { return state.isOnboardingPresented; });
 }
 
 ViewServices::~ViewServices() = default;

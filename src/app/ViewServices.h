@@ -4,6 +4,7 @@
 #include "app/DictationFailureNotifier.h"
 #include "app/RecordingWindowPresenter.h"
 #include "app/TranscribeFilePicker.h"
+#include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 
 namespace velm {
 
+struct AudioServices;
 struct CoreServices;
 struct InputServices;
 struct ModeServices;
@@ -21,7 +23,7 @@ struct ModeServices;
 /// presenter per window, each built here from the services it names. A new
 /// window's controller is added to this group. Main thread only.
 struct ViewServices {
-    ViewServices(CoreServices& core, ModeServices& modes, InputServices& input);
+    ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio);
     ~ViewServices();
     ViewServices(const ViewServices&) = delete;
     ViewServices& operator=(const ViewServices&) = delete;
@@ -36,6 +38,9 @@ struct ViewServices {
     std::optional<QDateTime> lastLinkActivation;
     /// The file picker of a file transcription.
     TranscribeFilePicker filePicker;
+    /// The one warning window, and the accessibility warning presented on it
+    /// (its alert plays through the sound effects, which outlive this group).
+    std::unique_ptr<WarningWiring> warnings;
 };
 
 } // namespace velm

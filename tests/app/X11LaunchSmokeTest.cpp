@@ -13,6 +13,9 @@
 #include <QSettings>
 #include <optional>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -26,10 +29,13 @@ namespace {
 /// A private D-Bus session bus for the life of the object.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus()
+    /// `configFile` empty: the standard session bus configuration.
+    explicit PrivateSessionBus(const QString& configFile = {})
     {
+        const QString config =
+            configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile;
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                       {config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(5000))
             return;
         test::waitUntil([&] { return m_daemon.canReadLine(); }, 5000);
@@ -241,6 +247,72 @@ TEST_F(X11LaunchSmokeTest, WithoutATrayTheMainWindowOpensAtLaunchAndOnlyThen)
         EXPECT_EQ(m_application.exitCode(), 0);
     }
     xcb_disconnect(connection);
+}
+
+TEST_F(X11LaunchSmokeTest, WithoutAccessibilityTheLaunchCheckWarnsAndItsButtonOpensThePermissionPanel)
+{
+    // A session bus that starts no services: without the accessibility bus
+    // the launch check finds that pastes cannot work. A tray keeps the main
+    // window closed.
+    const QString config = m_dir.filePath("no-services.conf");
+    QFile configFile(config);
+    ASSERT_TRUE(configFile.open(QIODevice::WriteOnly));
+    configFile.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    configFile.close();
+    PrivateSessionBus bareBus(config);
+    ASSERT_FALSE(bareBus.address().isEmpty());
+    m_environment.insert("DBUS_SESSION_BUS_ADDRESS", bareBus.address());
+    test::XEmbedTrayOwner tray(m_xvfb.display());
+    ASSERT_TRUE(tray.ownsTray());
+    m_application.setProcessEnvironment(m_environment);
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    ASSERT_TRUE(waitForLog("Launch finished", 8000)) << m_log.toStdString();
+
+    xcb_connection_t* connection = xcb_connect(m_xvfb.display().toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const QByteArray warningTitle = "Velmorandine can't type into your apps";
+    std::optional<MappedWindow> warning;
+    ASSERT_TRUE(test::waitUntil([&] { return bool(warning = findMappedWindow(connection, warningTitle)); }, 8000))
+        << m_log.toStdString();
+    EXPECT_TRUE(waitForLog("[AccessibilityHealth] permission not working at launch", 2000)) << m_log.toStdString();
+    // The square window around the card, centred across the screen.
+    EXPECT_EQ(warning->geometry.width(), warning->geometry.height());
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    EXPECT_NEAR(warning->geometry.center().x(), screen->width_in_pixels / 2, 2);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+            const bool focused = focus && focus->focus == warning->id;
+            std::free(focus);
+            return focused;
+        },
+        3000))
+        << "the warning window did not take the keyboard";
+
+    // Return presses the primary button: the permission panel opens and the
+    // warning goes away.
+    Display* display = XOpenDisplay(m_xvfb.display().toLocal8Bit().constData());
+    ASSERT_TRUE(display);
+    const KeyCode returnKey = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, returnKey, True, CurrentTime);
+    XTestFakeKeyEvent(display, returnKey, False, CurrentTime);
+    XFlush(display);
+    EXPECT_TRUE(test::waitUntil([&] { return bool(findMappedWindow(connection, "Velmorandine")); }, 5000))
+        << "no permission panel\n"
+        << m_log.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !findMappedWindow(connection, warningTitle); }, 3000));
+    XCloseDisplay(display);
+    xcb_disconnect(connection);
+
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000));
+    EXPECT_EQ(m_application.exitCode(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ContentViewsGallery.h"
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
+#include "DialogsGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -500,6 +501,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
     shootAnnouncements(shoot, scheme);
+    shootDialogs(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -130,6 +130,15 @@ Samples noResultSound()
     return out;
 }
 
+/// The short alert of warning windows: two quick soft knocks on one pitch.
+Samples alertSound()
+{
+    Samples out;
+    addNote(out, 0.00, 0.08, 880.00, 0.35, 30); // A5
+    addNote(out, 0.09, 0.10, 880.00, 0.30, 26);
+    return out;
+}
+
 /// Eight seconds of soft arpeggios over four chords, for the onboarding.
 Samples loopMusic()
 {
@@ -175,6 +184,7 @@ int main(int argc, char** argv)
         {"StartClassic", startClassicSound},
         {"StopClassic", stopClassicSound},
         {"Loop", loopMusic},
+        {"Alert", alertSound},
     };
     for (const auto& sound : sounds) {
         const auto path = folder / (std::string(sound.name) + ".wav");

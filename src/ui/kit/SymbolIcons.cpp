@@ -39,6 +39,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.text"), QStringLiteral("outline-file-text")},
         {QStringLiteral("doc.text.fill"), QStringLiteral("filled-file-text")},
         {QStringLiteral("lightbulb.fill"), QStringLiteral("filled-bulb")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("outline-device-laptop")},
+        {QStringLiteral("macbook"), QStringLiteral("outline-device-laptop")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("filled-alert-triangle")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("filled-circle-check")},
     };
     return names;
 }

@@ -1,0 +1,76 @@
+#include "app/WarningWiring.h"
+
+#include "accessibility/AccessibilityHealth.h"
+#include "accessibility/AccessibilityHealthMonitor.h"
+#include "audio/AlertSound.h"
+#include "audio/SoundEffectManager.h"
+#include "platform/AccessibilityStatus.h"
+#include "platform/linux/PulseAudioPlayback.h"
+#include "platform/linux/X11WindowCompositing.h"
+#include "platform/linux/XTestEventPosting.h"
+#include "ui/accessibility/AccessibilityPermissionController.h"
+#include "ui/dialogs/WarningConfig.h"
+#include "ui/dialogs/WarningWindowController.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace velm {
+
+WarningWiring::WarningWiring(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+    m_health = std::make_unique<AccessibilityHealth>(m_dependencies.accessibilityStatus, *m_dependencies.eventPosting);
+    m_window = std::make_unique<WarningWindowController>(*m_dependencies.alert, m_dependencies.compositing.get());
+    m_permission = std::make_unique<AccessibilityPermissionController>([this] { return m_health->liveStatus(); },
+                                                                       m_dependencies.accessibilityStatus);
+    QPointer<WarningWiring> self(this);
+    AccessibilityHealthMonitor::Config config;
+    config.launchCheck = [this] { return m_health->launchStatus(); };
+    config.liveCheck = [this] { return m_health->liveStatus(); };
+    config.isOnboardingPresented = m_dependencies.isOnboardingPresented;
+    config.showPrompt = [self] {
+        if (self)
+            self->presentAccessibilityWarning();
+    };
+    // The delay is this object's own timer, so that nothing waits on a
+    // monitor that has gone.
+    config.launchDelay = std::chrono::milliseconds(0);
+    m_monitor = std::make_unique<AccessibilityHealthMonitor>(std::move(config));
+}
+
+WarningWiring::~WarningWiring() = default;
+
+std::unique_ptr<WarningWiring> WarningWiring::build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
+                                                    std::function<bool()> isOnboardingPresented)
+{
+    return std::make_unique<WarningWiring>(
+        Dependencies{accessibilityStatus, std::make_unique<XTestEventPosting>(),
+                     std::make_unique<SoundEffectAlertSound>(engine, SoundEffectManager::defaultSoundsFolder(),
+                                                             [] { return std::make_unique<PulseAudioPlayback>(); }),
+                     std::make_unique<X11WindowCompositing>(), std::move(isOnboardingPresented)});
+}
+
+void WarningWiring::startLaunchCheck()
+{
+    QTimer::singleShot(m_dependencies.launchDelay, this, [this] { m_monitor->runLaunchCheck(); });
+}
+
+bool WarningWiring::checkAfterPaste()
+{
+    return m_monitor->checkAfterPaste();
+}
+
+void WarningWiring::presentAccessibilityWarning()
+{
+    QPointer<WarningWiring> self(this);
+    m_window->presentWithBeep(
+        WarningConfig::accessibilityRequired(),
+        [self] {
+            if (self)
+                self->m_permission->present();
+        },
+        [] {});
+}
+
+} // namespace velm

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace velm {
+
+class AccessibilityHealth;
+class AccessibilityHealthMonitor;
+class AccessibilityPermissionController;
+class AccessibilityStatus;
+class AlertSound;
+class AudioPlayerEngine;
+class EventPostingAccess;
+class WarningWindowController;
+class WindowCompositing;
+
+/// The application's one warning window and the accessibility warning on it:
+/// a broken accessibility permission, found at launch or right after a paste,
+/// presents the accessibility-required warning with the alert; its primary
+/// button opens the permission panel. Main thread only.
+class WarningWiring : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        AccessibilityStatus& accessibilityStatus;
+        std::unique_ptr<EventPostingAccess> eventPosting;
+        std::unique_ptr<AlertSound> alert;
+        std::unique_ptr<WindowCompositing> compositing;
+        std::function<bool()> isOnboardingPresented;
+        std::chrono::milliseconds launchDelay{2000};
+    };
+
+    explicit WarningWiring(Dependencies dependencies, QObject* parent = nullptr);
+    ~WarningWiring() override;
+
+    /// The real parts: the generated alert through the sound-effect player,
+    /// X11 key posting and compositing. `engine` must outlive the result.
+    static std::unique_ptr<WarningWiring> build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
+                                                std::function<bool()> isOnboardingPresented);
+
+    WarningWindowController& warningWindow() { return *m_window; }
+    AccessibilityPermissionController& permissionPanel() { return *m_permission; }
+
+    /// Starts the launch check (after its delay).
+    void startLaunchCheck();
+    /// Probes right after a paste; true when pastes cannot work.
+    bool checkAfterPaste();
+
+private:
+    void presentAccessibilityWarning();
+
+    Dependencies m_dependencies;
+    std::unique_ptr<AccessibilityHealth> m_health;
+    std::unique_ptr<AccessibilityHealthMonitor> m_monitor;
+    std::unique_ptr<WarningWindowController> m_window;
+    std::unique_ptr<AccessibilityPermissionController> m_permission;
+};
+
+} // namespace velm

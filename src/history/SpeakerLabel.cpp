@@ -1,0 +1,42 @@
+#include "history/SpeakerLabel.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace velm {
+
+namespace {
+
+const QRegularExpression& defaultLabelPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^Speaker\\s+(\\d+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+} // namespace
+
+bool isDefaultSpeakerLabel(const QString& trimmedLabel)
+{
+    return defaultLabelPattern().match(trimmedLabel).hasMatch();
+}
+
+QString localizedSpeakerLabel(const QString& label)
+{
+    const QString trimmed = label.trimmed();
+    if (trimmed == QLatin1String("You"))
+        return QCoreApplication::translate("SpeakerLabel", "You");
+    if (trimmed == QLatin1String("Speaker"))
+        return QCoreApplication::translate("SpeakerLabel", "Speaker");
+    const QRegularExpressionMatch match = defaultLabelPattern().match(trimmed);
+    if (match.hasMatch()) {
+        bool ok = false;
+        const qulonglong number = match.captured(1).toULongLong(&ok);
+        const QString digits = ok ? QString::number(number) : match.captured(1);
+        return QCoreApplication::translate("SpeakerLabel", "Speaker %1", "recording.speaker.defaultName.label")
+            .arg(digits);
+    }
+    return label;
+}
+
+} // namespace velm

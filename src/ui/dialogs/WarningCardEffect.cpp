@@ -1,0 +1,107 @@
+#include "ui/dialogs/WarningCardEffect.h"
+
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+/// Blur levels are drawn in quarter-point steps, each computed once per
+/// entrance or exit.
+constexpr qreal kBlurStep = 0.25;
+
+QImage blurred(const QImage& source, qreal radiusPixels)
+{
+    // Qt's blur is only reachable as an effect: one item in a scene.
+    QImage devicePixels = source;
+    devicePixels.setDevicePixelRatio(1);
+    QGraphicsScene scene;
+    auto* item = scene.addPixmap(QPixmap::fromImage(devicePixels));
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(radiusPixels);
+    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    item->setGraphicsEffect(blur);
+    QImage result(devicePixels.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    {
+        QPainter painter(&result);
+        scene.render(&painter, QRectF(), QRectF(0, 0, result.width(), result.height()));
+    }
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    return result;
+}
+
+} // namespace
+
+WarningCardEffect::WarningCardEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void WarningCardEffect::setShown(qreal shown)
+{
+    m_shown = std::clamp(shown, 0.0, 1.0);
+    update();
+}
+
+void WarningCardEffect::setReducedMotion(bool reduced)
+{
+    m_reducedMotion = reduced;
+    update();
+}
+
+void WarningCardEffect::sourceChanged(ChangeFlags flags)
+{
+    m_source = QImage();
+    m_blurred.clear();
+    QGraphicsEffect::sourceChanged(flags);
+}
+
+void WarningCardEffect::draw(QPainter* painter)
+{
+    if (m_shown >= 1) {
+        drawSource(painter);
+        // The card may change while at rest; the next entrance takes it anew.
+        m_source = QImage();
+        m_blurred.clear();
+        return;
+    }
+    if (m_shown <= 0)
+        return;
+    if (m_source.isNull() || m_sourceScale != painter->device()->devicePixelRatioF()) {
+        // Taken once per motion: the card does not change while it moves.
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &m_sourceOffset, QGraphicsEffect::NoPad);
+        if (source.isNull())
+            return;
+        m_source = source.toImage();
+        m_sourceScale = painter->device()->devicePixelRatioF();
+        m_blurred.clear();
+    }
+    const QPoint offset = m_sourceOffset;
+    const qreal ratio = m_source.devicePixelRatio();
+    QImage image = m_source;
+    const qreal blur = m_reducedMotion ? 0 : std::round(kHiddenBlur * (1 - m_shown) / kBlurStep) * kBlurStep;
+    if (blur > 0) {
+        const int level = int(std::lround(blur / kBlurStep));
+        auto found = m_blurred.constFind(level);
+        if (found == m_blurred.constEnd())
+            found = m_blurred.insert(level, blurred(m_source, blur * ratio * 2));
+        image = *found;
+    }
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_shown);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF target(QPointF(offset), QSizeF(image.size()) / ratio);
+    const qreal scale = m_reducedMotion ? 1 : kHiddenScale + (1 - kHiddenScale) * m_shown;
+    const QPointF centre = target.center();
+    painter->translate(centre);
+    painter->scale(scale, scale);
+    painter->translate(-centre);
+    painter->drawImage(target, image);
+    painter->restore();
+}
+
+} // namespace velm

@@ -1,0 +1,126 @@
+#include "ui/dialogs/WarningModalOverlay.h"
+
+#include "ui/dialogs/WarningCardEffect.h"
+#include "ui/dialogs/WarningModalView.h"
+#include "ui/dialogs/WarningState.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/motion/ReducedMotion.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace velm {
+
+WarningModalOverlay::WarningModalOverlay(QWidget* host, WarningState& state)
+    : QWidget(host), m_state(state), m_animation(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_animation->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setShownAmount(value.toReal()); });
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+    hide();
+    connect(&m_state, &WarningState::configChanged, this, &WarningModalOverlay::stateChanged);
+}
+
+bool WarningModalOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placeCard();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WarningModalOverlay::placeCard()
+{
+    if (m_card)
+        m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
+}
+
+void WarningModalOverlay::stateChanged()
+{
+    const std::optional<WarningConfig>& config = m_state.config();
+    if (config) {
+        m_displayed = config;
+        if (!m_card) {
+            m_card = new WarningModalView(*config, true, this);
+            m_effect = new WarningCardEffect(m_card);
+            m_card->setGraphicsEffect(m_effect);
+            connect(m_card, &WarningModalView::primaryPressed, this, [this] {
+                m_state.runPrimary();
+                m_state.dismiss();
+            });
+            connect(m_card, &WarningModalView::secondaryPressed, this, [this] {
+                m_state.runSecondary();
+                m_state.dismiss();
+            });
+        } else {
+            m_card->setConfig(*config);
+        }
+        m_effect->setReducedMotion(ReducedMotion::shared().isOn());
+        placeCard();
+        m_card->show();
+        show();
+        raise();
+        if (m_shown < 1 || m_animation->state() == QAbstractAnimation::Running)
+            animateTo(1, kEntranceMs);
+        return;
+    }
+    if (!m_displayed)
+        return;
+    animateTo(0, kExitMs);
+    QTimer::singleShot(kExitMs, this, &WarningModalOverlay::removeIfStillAbsent);
+}
+
+void WarningModalOverlay::animateTo(qreal target, int durationMs)
+{
+    m_animation->stop();
+    m_animation->setDuration(durationMs);
+    m_animation->setStartValue(m_shown);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void WarningModalOverlay::setShownAmount(qreal amount)
+{
+    m_shown = amount;
+    if (m_effect) {
+        m_effect->setShown(amount);
+        // At rest the card is drawn directly: crisp, and with live input.
+        m_effect->setEnabled(amount < 1);
+    }
+    update();
+}
+
+void WarningModalOverlay::removeIfStillAbsent()
+{
+    if (m_state.config())
+        return;
+    m_animation->stop();
+    setShownAmount(0);
+    m_displayed.reset();
+    hide();
+}
+
+void WarningModalOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), blackAt(0.5 * m_shown));
+}
+
+void WarningModalOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // The backdrop takes every click meant for the window underneath.
+    event->accept();
+    const bool onCard = m_card && m_card->isVisible() && m_card->geometry().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && m_displayed && !onCard)
+        m_state.dismiss();
+}
+
+} // namespace velm

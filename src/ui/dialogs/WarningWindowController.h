@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ui/dialogs/WarningConfig.h"
+#include "ui/kit/WindowDragger.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace velm {
+
+class AlertSound;
+class WarningModalView;
+class WindowCompositing;
+
+/// The frameless window that holds only a warning card, dragged by its
+/// background. Translucent where a compositor shows what lies behind, else
+/// cut to the card and painted opaque. Main thread only.
+class WarningWindow : public QWidget {
+    Q_OBJECT
+public:
+    WarningWindow(const WarningConfig& config, bool composited);
+    WarningModalView* card() const { return m_card; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    WarningModalView* m_card;
+    WindowDragger m_dragger;
+};
+
+/// The one floating warning window of the application: at most one warning
+/// at a time, centred on the screen or over a window, raised and activated.
+/// A pressed card button runs the presenter's action, then takes the window
+/// away. Main thread only unless said otherwise.
+class WarningWindowController : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+    static constexpr qreal kWindowMargin = 80;
+
+    /// `alert` plays the beep; `compositing` null means composited. Both must
+    /// outlive this.
+    WarningWindowController(AlertSound& alert, const WindowCompositing* compositing, QObject* parent = nullptr);
+    ~WarningWindowController() override;
+
+    /// Replaces any open warning (its actions never run) with `config`.
+    void show(const WarningConfig& config, QWidget* anchor, Action onPrimary, Action onSecondary);
+    /// Takes the open warning away; nothing when none is open.
+    void close();
+    /// Beeps, then shows `config` centred on the screen. Any thread;
+    /// non-blocking: both happen on the main thread after the caller returns.
+    void presentWithBeep(const WarningConfig& config, Action onPrimary, Action onSecondary);
+
+    WarningWindow* window() const { return m_window; }
+    /// The side of the square window for a configuration.
+    static qreal windowSide(const WarningConfig& config);
+
+signals:
+    void shown();
+    void closed();
+
+private:
+    void runAndClose(WarningWindow* pressed, bool primary);
+
+    AlertSound& m_alert;
+    const WindowCompositing* m_compositing;
+    QPointer<WarningWindow> m_window;
+    Action m_primaryAction;
+    Action m_secondaryAction;
+};
+
+} // namespace velm

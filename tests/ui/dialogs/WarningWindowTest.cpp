@@ -1,0 +1,250 @@
+#include "DialogTestSupport.h"
+#include "platform/WindowCompositing.h"
+#include "support/EventLoop.h"
+#include "ui/dialogs/WarningCardButton.h"
+#include "ui/dialogs/WarningModalOverlay.h"
+#include "ui/dialogs/WarningModalView.h"
+#include "ui/dialogs/WarningState.h"
+#include "ui/dialogs/WarningWindowController.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+class FixedCompositing final : public WindowCompositing {
+public:
+    explicit FixedCompositing(bool composited) : m_composited(composited) {}
+    bool isComposited() const override { return m_composited; }
+
+private:
+    bool m_composited;
+};
+
+int visibleWarningWindows()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<WarningWindow*>(widget) && widget->isVisible())
+            ++count;
+    return count;
+}
+
+WarningConfig withWidth(std::optional<qreal> width, const QString& message)
+{
+    WarningConfig config = WarningConfig::noCompatibleModes();
+    config.message = message;
+    config.width = width;
+    return config;
+}
+
+} // namespace
+
+TEST(WarningWindow, WindowSidesFollowTheCardWidth)
+{
+    EXPECT_EQ(WarningWindowController::windowSide(withWidth(std::nullopt, QStringLiteral("short"))), 340);
+    EXPECT_EQ(WarningWindowController::windowSide(withWidth(std::nullopt, QStringLiteral("1\n2\n3\n4\n5\n6"))), 380);
+    EXPECT_EQ(WarningWindowController::windowSide(withWidth(400, QStringLiteral("short"))), 480);
+
+    test::CountingAlertSound alert;
+    WarningWindowController controller(alert, nullptr);
+    controller.show(withWidth(400, QStringLiteral("short")), nullptr, {}, {});
+    ASSERT_TRUE(controller.window());
+    EXPECT_EQ(controller.window()->size(), QSize(480, 480));
+    // The card sits in the middle of the window.
+    EXPECT_EQ(controller.window()->card()->geometry().center(), controller.window()->rect().center());
+    controller.close();
+}
+
+TEST(WarningWindow, ThePrimaryActionRunsBeforeTheWindowCloses)
+{
+    test::CountingAlertSound alert;
+    WarningWindowController controller(alert, nullptr);
+    bool windowOpenDuringAction = false;
+    int secondaryRuns = 0;
+    controller.show(
+        WarningConfig::lidClosed(), nullptr, [&] { windowOpenDuringAction = controller.window(); },
+        [&] { ++secondaryRuns; });
+    QPointer<WarningWindow> window = controller.window();
+    ASSERT_TRUE(window);
+    window->card()->primaryButton()->click();
+    EXPECT_TRUE(windowOpenDuringAction);
+    EXPECT_FALSE(controller.window());
+    EXPECT_EQ(secondaryRuns, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 2000));
+    // Closing again does nothing.
+    controller.close();
+}
+
+TEST(WarningWindow, AnActionThatPresentsAnotherWarningKeepsIt)
+{
+    test::CountingAlertSound alert;
+    WarningWindowController controller(alert, nullptr);
+    controller.show(WarningConfig::lidClosed(), nullptr,
+                    [&] { controller.show(WarningConfig::noCompatibleModes(), nullptr, {}, {}); }, {});
+    controller.window()->card()->primaryButton()->click();
+    ASSERT_TRUE(controller.window());
+    EXPECT_EQ(controller.window()->card()->config(), WarningConfig::noCompatibleModes());
+    controller.close();
+}
+
+TEST(WarningWindow, TwoPresentsBeepTwiceAndLeaveOneWindow)
+{
+    test::CountingAlertSound alert;
+    WarningWindowController controller(alert, nullptr);
+    int firstRuns = 0;
+    controller.presentWithBeep(
+        WarningConfig::lidClosed(), [&] { ++firstRuns; }, [&] { ++firstRuns; });
+    controller.presentWithBeep(WarningConfig::accessibilityRequired(), {}, {});
+    // Nothing happens before the caller returns to the event loop.
+    EXPECT_EQ(alert.plays, 0);
+    EXPECT_FALSE(controller.window());
+    ASSERT_TRUE(test::waitUntil([&] { return alert.plays == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleWarningWindows() == 1; }, 2000));
+    EXPECT_EQ(controller.window()->card()->config(), WarningConfig::accessibilityRequired());
+    EXPECT_EQ(firstRuns, 0);
+    controller.close();
+    ASSERT_TRUE(test::waitUntil([&] { return visibleWarningWindows() == 0; }, 2000));
+}
+
+TEST(WarningWindow, APresentFromAnotherThreadArrivesOnTheMainThread)
+{
+    test::CountingAlertSound alert;
+    WarningWindowController controller(alert, nullptr);
+    WarningState state(&alert);
+    QThread* shownOn = nullptr;
+    QThread* stateChangedOn = nullptr;
+    QObject::connect(
+        &controller, &WarningWindowController::shown, &controller, [&] { shownOn = QThread::currentThread(); },
+        Qt::DirectConnection);
+    QObject::connect(
+        &state, &WarningState::configChanged, &state, [&] { stateChangedOn = QThread::currentThread(); },
+        Qt::DirectConnection);
+    QThread* worker = QThread::create([&] {
+        controller.presentWithBeep(WarningConfig::accessibilityRequired(), {}, {});
+        state.present(WarningConfig::noCompatibleModes(), true, {}, {});
+    });
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    delete worker;
+    ASSERT_TRUE(test::waitUntil([&] { return shownOn && stateChangedOn; }, 3000));
+    EXPECT_EQ(shownOn, QThread::currentThread());
+    EXPECT_EQ(stateChangedOn, QThread::currentThread());
+    EXPECT_EQ(alert.plays, 2);
+    controller.close();
+}
+
+TEST(WarningWindow, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToIt)
+{
+    test::CountingAlertSound alert;
+    FixedCompositing none(false);
+    WarningWindowController controller(alert, &none);
+    controller.show(WarningConfig::accessibilityRequired(), nullptr, {}, {});
+    WarningWindow* window = controller.window();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(window->mask().isEmpty());
+    EXPECT_FALSE(window->mask().contains(QPoint(2, 2)));
+    const QImage image = test::render(*window->card());
+    EXPECT_EQ(image.pixelColor(window->card()->width() / 2, 8).alpha(), 255);
+    controller.close();
+}
+
+class WarningOverlayTest : public ::testing::Test {
+protected:
+    WarningOverlayTest() : state(&alert)
+    {
+        for (QWidget* window : {&first, &second}) {
+            window->resize(750, 500);
+            window->show();
+        }
+    }
+    test::CountingAlertSound alert;
+    WarningState state;
+    QWidget first;
+    QWidget second;
+};
+
+TEST_F(WarningOverlayTest, BothWindowsShowTheWarningAndOnePressClearsBoth)
+{
+    WarningModalOverlay a(&first, state);
+    WarningModalOverlay b(&second, state);
+    int primaryRuns = 0;
+    state.present(WarningConfig::deleteModelConfirmation(QStringLiteral("Base")), false, [&] { ++primaryRuns; }, {});
+    ASSERT_TRUE(test::waitUntil([&] { return a.shownAmount() == 1 && b.shownAmount() == 1; }, 2000));
+    EXPECT_EQ(a.geometry(), first.rect());
+    ASSERT_TRUE(b.card());
+    b.card()->primaryButton()->click();
+    EXPECT_EQ(primaryRuns, 1);
+    EXPECT_FALSE(state.config());
+    ASSERT_TRUE(test::waitUntil([&] { return !a.displayed() && !b.displayed(); }, 2000));
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_EQ(alert.plays, 0);
+}
+
+TEST_F(WarningOverlayTest, TheBackdropDismissesWithoutAnAction)
+{
+    WarningModalOverlay overlay(&first, state);
+    int runs = 0;
+    state.present(
+        WarningConfig::lidClosed(), true, [&] { ++runs; }, [&] { ++runs; });
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+    EXPECT_EQ(alert.plays, 1);
+    // A click on the card itself is not a backdrop click.
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.card()->geometry().center() + QPoint(0, -20));
+    EXPECT_TRUE(state.config());
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(state.config());
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay.displayed(); }, 2000));
+}
+
+TEST_F(WarningOverlayTest, PresentingDuringTheExitBringsTheCardBack)
+{
+    WarningModalOverlay overlay(&first, state);
+    state.present(WarningConfig::lidClosed(), false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+    state.dismiss();
+    test::spinFor(30);
+    EXPECT_TRUE(overlay.displayed());
+    state.present(WarningConfig::noCompatibleModes(), false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+    test::spinFor(WarningModalOverlay::kExitMs + 50);
+    ASSERT_TRUE(overlay.displayed());
+    EXPECT_EQ(*overlay.displayed(), WarningConfig::noCompatibleModes());
+    EXPECT_TRUE(overlay.isVisible());
+}
+
+TEST_F(WarningOverlayTest, AnEqualWarningChangesNothingButTheActions)
+{
+    WarningModalOverlay overlay(&first, state);
+    int firstRuns = 0;
+    int secondRuns = 0;
+    state.present(WarningConfig::lidClosed(), false, [&] { ++firstRuns; }, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+    int changes = 0;
+    QObject::connect(&state, &WarningState::configChanged, [&] { ++changes; });
+    WarningModalView* card = overlay.card();
+    state.present(WarningConfig::lidClosed(), false, [&] { ++secondRuns; }, {});
+    test::spinFor(50);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(overlay.card(), card);
+    EXPECT_EQ(overlay.shownAmount(), 1);
+    card->primaryButton()->click();
+    EXPECT_EQ(firstRuns, 0);
+    EXPECT_EQ(secondRuns, 1);
+}
+
+TEST_F(WarningOverlayTest, AWarningHeldBeforeTheOverlayExistsIsNotShown)
+{
+    state.setConfig(WarningConfig::lidClosed());
+    WarningModalOverlay overlay(&first, state);
+    test::spinFor(50);
+    EXPECT_FALSE(overlay.displayed());
+    EXPECT_FALSE(overlay.isVisible());
+}
