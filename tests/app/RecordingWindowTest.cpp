@@ -131,7 +131,8 @@ struct AgentWindowTest : RecordingWindowTest {
     {
         state.setDisplayState(ApplicationState::DisplayState::agentPendingSend);
         windows.presentRecordingView();
-        spinFor(20);
+        // The surface follows a turn or two later; a loaded machine needs longer than a fixed pause.
+        waitUntil([this] { return surface && surface->panel.isVisible(); }, 2000);
     }
 };
 
@@ -152,7 +153,7 @@ TEST_F(AgentWindowTest, TheChatSurfaceSitsBesideTheWindowOnlyInTheAgentReplyStat
     windows->window()->resize(700, 128);
     state.setDisplayState(std::nullopt);
     windows->showRecordingWindow();
-    spinFor(20);
+    waitUntil([&] { return !surface->panel.isVisible() && windows->window()->windowOpacity() == 1; }, 2000);
     EXPECT_FALSE(surface->panel.isVisible());
     EXPECT_EQ(surface->tracked, nullptr);
     EXPECT_EQ(windows->window()->windowOpacity(), 1);
