@@ -45,28 +45,28 @@ bool WarningColor::operator==(const WarningColor& other) const
 
 IconSpec IconSpec::sfSymbol(const QString& name, WarningColor color, std::optional<WarningColor> secondaryColor)
 {
-    IconSpec spec;
-    spec.kind = Kind::sfSymbol;
-    spec.name = name;
-    spec.color = color;
-    spec.secondaryColor = secondaryColor;
-    return spec;
+    IconSpec icon;
+    icon.kind = Kind::sfSymbol;
+    icon.name = name;
+    icon.color = color;
+    icon.secondaryColor = secondaryColor;
+    return icon;
 }
 
 IconSpec IconSpec::agentLogo(const QString& agent)
 {
-    IconSpec spec;
-    spec.kind = Kind::agentLogo;
-    spec.name = agent;
-    return spec;
+    IconSpec icon;
+    icon.kind = Kind::agentLogo;
+    icon.name = agent;
+    return icon;
 }
 
 IconSpec IconSpec::modelLogos(const QStringList& ids)
 {
-    IconSpec spec;
-    spec.kind = Kind::modelLogos;
-    spec.ids = ids;
-    return spec;
+    IconSpec icon;
+    icon.kind = Kind::modelLogos;
+    icon.ids = ids;
+    return icon;
 }
 
 bool IconSpec::operator==(const IconSpec& other) const

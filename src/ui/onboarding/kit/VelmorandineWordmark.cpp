@@ -60,13 +60,13 @@ void paintInnerShadow(QImage& layer, const QImage& mask, QPointF offset, qreal r
 
 } // namespace
 
-VelmorandineWordmark::VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec spec, QWidget* parent,
+VelmorandineWordmark::VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec look, QWidget* parent,
                                            DelayScheduler* scheduler)
-    : QWidget(parent), m_knobs(knobs), m_spec(std::move(spec)),
-      m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers()), m_phases(size_t(m_spec.chars.size()), 0),
-      m_glyphs(size_t(m_spec.chars.size()))
+    : QWidget(parent), m_knobs(knobs), m_look(std::move(look)),
+      m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers()), m_phases(size_t(m_look.chars.size()), 0),
+      m_glyphs(size_t(m_look.chars.size()))
 {
-    setAccessibleName(m_spec.chars);
+    setAccessibleName(m_look.chars);
     const auto palette = knobs.auroraPalette(colorSchemeOf(this->palette()) == ColorScheme::light);
     for (Glyph& glyph : m_glyphs)
         glyph.color = palette[0];
@@ -80,7 +80,7 @@ VelmorandineWordmark::VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec 
 
 qreal VelmorandineWordmark::fontSize() const
 {
-    return m_spec.sizeOverride.value_or(m_knobs.markSize());
+    return m_look.sizeOverride.value_or(m_knobs.markSize());
 }
 
 QFont VelmorandineWordmark::markFont(qreal size)
@@ -143,8 +143,8 @@ QColor VelmorandineWordmark::bodyColor(const QColor& color, const QColor& target
 qreal VelmorandineWordmark::totalWidth() const
 {
     const qreal size = fontSize();
-    const auto widths = advances(m_spec.chars, markFont(size));
-    const auto gapList = gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_spec.seamIndex);
+    const auto widths = advances(m_look.chars, markFont(size));
+    const auto gapList = gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_look.seamIndex);
     qreal total = 0;
     for (size_t i = 0; i < widths.size(); ++i)
         total += widths[i] + gapList[i];
@@ -179,11 +179,11 @@ void VelmorandineWordmark::changeEvent(QEvent* event)
 
 void VelmorandineWordmark::startGlyphCycles()
 {
-    if (!m_spec.animates || ReducedMotion::shared().isOn() || m_spec.chars.isEmpty())
+    if (!m_look.animates || ReducedMotion::shared().isOn() || m_look.chars.isEmpty())
         return;
     const qreal stagger = m_knobs.cycleStagger(), step = m_knobs.cycleStep();
     QPointer<VelmorandineWordmark> self(this);
-    for (int k = 0; k < int(m_spec.chars.size()); ++k) {
+    for (int k = 0; k < int(m_look.chars.size()); ++k) {
         const qreal base = m_knobs.entranceDuration() + k * stagger;
         for (int m = 0; m < 3; ++m)
             m_scheduler.schedule(base + m * step, [self, k, m] {
@@ -237,21 +237,21 @@ QImage VelmorandineWordmark::bodyLayer(qreal dpr)
     const qreal size = fontSize();
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     const QString key =
-        QStringLiteral("%1|%2|%3|%4|%5x%6").arg(m_spec.chars).arg(size).arg(dpr).arg(dark).arg(width()).arg(height());
+        QStringLiteral("%1|%2|%3|%4|%5x%6").arg(m_look.chars).arg(size).arg(dpr).arg(dark).arg(width()).arg(height());
     if (key == m_bodyKey && !m_body.isNull())
         return m_body;
 
     const QFont font = markFont(size);
     const QFontMetricsF metrics(font);
-    const auto widths = advances(m_spec.chars, font);
-    const auto gapList = gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_spec.seamIndex);
+    const auto widths = advances(m_look.chars, font);
+    const auto gapList = gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_look.seamIndex);
     const qreal total = totalWidth();
     const qreal left = (width() - total) / 2;
     const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     QPainterPath word;
     qreal x = left;
     for (int i = 0; i < int(widths.size()); ++i) {
-        word.addText(QPointF(x, baseline), font, QString(m_spec.chars[i]));
+        word.addText(QPointF(x, baseline), font, QString(m_look.chars[i]));
         x += widths[size_t(i)] + gapList[size_t(i)];
     }
 
@@ -293,7 +293,7 @@ QImage VelmorandineWordmark::bodyLayer(qreal dpr)
 
 void VelmorandineWordmark::paintEvent(QPaintEvent*)
 {
-    if (m_spec.chars.isEmpty())
+    if (m_look.chars.isEmpty())
         return;
     const qreal dpr = devicePixelRatioF();
     QImage word = bodyLayer(dpr);
@@ -306,9 +306,9 @@ void VelmorandineWordmark::paintEvent(QPaintEvent*)
         const qreal size = fontSize();
         const QFont font = markFont(size);
         const QFontMetricsF metrics(font);
-        const auto widths = advances(m_spec.chars, font);
+        const auto widths = advances(m_look.chars, font);
         const auto gapList =
-            gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_spec.seamIndex);
+            gaps(int(widths.size()), size, m_knobs.markKern(), m_knobs.markSeamKern(), m_look.seamIndex);
         const qreal baseline = (height() - metrics.height()) / 2 + metrics.ascent();
         const qreal softness = m_knobs.cycleSoftness();
         const qreal pad = std::ceil(softness * 2 + 2);
@@ -317,7 +317,7 @@ void VelmorandineWordmark::paintEvent(QPaintEvent*)
         for (int i = 0; i < int(widths.size()); ++i) {
             const Glyph& glyph = m_glyphs[size_t(i)];
             if (glyph.opacity > 0) {
-                const QString key = QStringLiteral("%1|%2|%3|%4").arg(m_spec.chars[i]).arg(size).arg(dpr).arg(softness);
+                const QString key = QStringLiteral("%1|%2|%3|%4").arg(m_look.chars[i]).arg(size).arg(dpr).arg(softness);
                 QImage& mask = m_glyphMasks[key];
                 if (mask.isNull()) {
                     const QSizeF box(widths[size_t(i)] + 2 * pad, metrics.height() + 2 * pad);
@@ -325,7 +325,7 @@ void VelmorandineWordmark::paintEvent(QPaintEvent*)
                     shape.setDevicePixelRatio(dpr);
                     shape.fill(Qt::transparent);
                     QPainterPath letter;
-                    letter.addText(QPointF(pad, pad + metrics.ascent()), font, QString(m_spec.chars[i]));
+                    letter.addText(QPointF(pad, pad + metrics.ascent()), font, QString(m_look.chars[i]));
                     QPainter m(&shape);
                     m.setRenderHint(QPainter::Antialiasing);
                     m.fillPath(letter, Qt::black);
@@ -345,7 +345,7 @@ void VelmorandineWordmark::paintEvent(QPaintEvent*)
         }
     }
     QPainter painter(this);
-    if (m_spec.blends && colorSchemeOf(palette()) == ColorScheme::dark)
+    if (m_look.blends && colorSchemeOf(palette()) == ColorScheme::dark)
         painter.setCompositionMode(QPainter::CompositionMode_Plus);
     painter.drawImage(QPointF(0, 0), word);
 }

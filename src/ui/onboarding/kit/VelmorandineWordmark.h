@@ -18,7 +18,7 @@ namespace velm {
 class DelayScheduler;
 class OnboardingKnobs;
 
-/// What a wordmark draws. Two specs are equal when the word, the size
+/// What a wordmark draws. Two of them are equal when the word, the size
 /// override and the two flags are; the seam takes no part.
 struct WordmarkSpec {
     QString chars;                ///< drawn left to right, one glyph each
@@ -45,10 +45,10 @@ struct WordmarkSpec {
 class VelmorandineWordmark : public QWidget {
     Q_OBJECT
 public:
-    VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec spec, QWidget* parent = nullptr,
+    VelmorandineWordmark(OnboardingKnobs& knobs, WordmarkSpec look, QWidget* parent = nullptr,
                          DelayScheduler* scheduler = nullptr);
 
-    const WordmarkSpec& spec() const { return m_spec; }
+    const WordmarkSpec& look() const { return m_look; }
     /// Glyph-cycle step of each character: 0 off, 1…3 the palette colour.
     const std::vector<int>& phases() const { return m_phases; }
 
@@ -90,7 +90,7 @@ private:
     qreal totalWidth() const;
 
     OnboardingKnobs& m_knobs;
-    WordmarkSpec m_spec;
+    WordmarkSpec m_look;
     DelayScheduler& m_scheduler;
     std::vector<int> m_phases;
     std::vector<Glyph> m_glyphs;
