@@ -4,55 +4,15 @@
 
 #include "meeting/MeetingTranscriberAdapters.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/OpenAIOnlyCloudEngines.h"
 #include "transcription/OpenAICompatibleClient.h"
 #include "transcription/VoiceModelStage.h"
 #include "util/http/HttpClient.h"
-
-#include <stdexcept>
 
 namespace velm {
 namespace {
 
 using namespace test;
-
-/// The stage's cloud engines with only the OpenAI-compatible route wired.
-class OpenAIOnlyEngines final : public VoiceModelCloudEngines {
-public:
-    explicit OpenAIOnlyEngines(OpenAICompatibleClient& client) : m_client(client) {}
-    QCoro::Task<QString> deepgramKey() override { throw std::logic_error("not used"); }
-    QCoro::Task<EngineTranscript> deepgram(const std::vector<float>&, QString, bool, QString, QStringList, QString,
-                                           std::optional<QByteArray>) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<EngineTranscript> elevenLabs(const std::vector<float>&, QString, bool, QStringList,
-                                             std::optional<QByteArray>) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>& samples, const Mode& mode,
-                                                        const Model& model, QStringList vocabulary,
-                                                        std::optional<QString> prompt, bool tokenTimestamps) override
-    {
-        OpenAITranscriptionInput input;
-        input.samples = samples;
-        input.language = mode.language;
-        input.model = model;
-        input.vocabulary = std::move(vocabulary);
-        input.prompt = std::move(prompt);
-        input.tokenTimestamps = tokenTimestamps;
-        auto transcribing = m_client.transcribe(std::move(input));
-        co_return co_await transcribing;
-    }
-    QCoro::Task<K4StageResult> k4(const std::vector<float>&, QString, QStringList, bool, QString,
-                                  std::optional<QByteArray>, bool) override
-    {
-        throw std::logic_error("not used");
-    }
-
-private:
-    OpenAICompatibleClient& m_client;
-};
 
 /// Counts the transcriptions under way.
 class CountingVoiceModel final : public MeetingVoiceModel {
@@ -99,7 +59,7 @@ TEST_F(MeetingTranscriberCloudTest, K4ProfileRunsThreeChunksAtOnceAgainstALoopba
     });
     HttpClient http;
     OpenAICompatibleClient client(http);
-    OpenAIOnlyEngines engines(client);
+    OpenAIOnlyCloudEngines engines(client);
     VoiceModelStage stage({&engines});
     VoiceModelStageMeetingVoiceModel stageModel(stage);
     CountingVoiceModel counting(stageModel);

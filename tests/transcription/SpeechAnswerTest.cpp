@@ -2,6 +2,7 @@
 // transcript: the real OpenAI-compatible client and the voice-model stage
 // over a loopback endpoint.
 #include "support/LoopbackHttpServer.h"
+#include "support/OpenAIOnlyCloudEngines.h"
 #include "support/TaskOutcome.h"
 #include "transcription/OpenAICompatibleClient.h"
 #include "transcription/TranscriptLimits.h"
@@ -15,51 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace velm {
 namespace {
 
 using test::LoopbackHttpServer;
-
-/// The OpenAI-compatible route as the application wires it; no other route is used here.
-class EndpointCloud final : public VoiceModelCloudEngines {
-public:
-    explicit EndpointCloud(OpenAICompatibleClient& client) : m_client(client) {}
-    QCoro::Task<QString> deepgramKey() override { throw std::logic_error("not used"); }
-    QCoro::Task<EngineTranscript> deepgram(const std::vector<float>&, QString, bool, QString, QStringList, QString,
-                                           std::optional<QByteArray>) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<EngineTranscript> elevenLabs(const std::vector<float>&, QString, bool, QStringList,
-                                             std::optional<QByteArray>) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>& samples, const Mode& mode,
-                                                        const Model& model, QStringList vocabulary,
-                                                        std::optional<QString> prompt, bool tokenTimestamps) override
-    {
-        OpenAITranscriptionInput input;
-        input.samples = samples;
-        input.language = mode.language;
-        input.model = model;
-        input.vocabulary = std::move(vocabulary);
-        input.prompt = std::move(prompt);
-        input.tokenTimestamps = tokenTimestamps;
-        auto transcribing = m_client.transcribe(std::move(input));
-        co_return co_await transcribing;
-    }
-    QCoro::Task<K4StageResult> k4(const std::vector<float>&, QString, QStringList, bool, QString,
-                                  std::optional<QByteArray>, bool) override
-    {
-        throw std::logic_error("not used");
-    }
-
-private:
-    OpenAICompatibleClient& m_client;
-};
 
 QByteArray answerWithText(const QString& text)
 {
@@ -102,7 +62,7 @@ protected:
     LoopbackHttpServer server;
     HttpClient http;
     OpenAICompatibleClient client{http};
-    EndpointCloud cloud{client};
+    test::OpenAIOnlyCloudEngines cloud{client};
     VoiceModelStage stage{{&cloud, nullptr, nullptr, nullptr, nullptr}};
 };
 
