@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QVariantAnimation;
+
 namespace velm {
 
 /// One onboarding tip card: the icon tile, the bold title with a "Dismiss"
@@ -53,7 +55,7 @@ private:
     bool m_hoveringDismiss = false;
     double m_hoverAmount = 0;
     bool m_pressed = false;
-    class QVariantAnimation* m_hoverAnimation = nullptr;
+    QVariantAnimation* m_hoverAnimation = nullptr;
 };
 
 } // namespace velm
