@@ -53,9 +53,9 @@ QCoro::Task<QString> runCloudSummary(CloudState& cloudState, QString prompt, QSt
     QTimer::singleShot(timeout, &race->anchor, [weakRace] {
         if (const auto alive = weakRace.lock())
             alive->finish(std::nullopt,
-                         std::make_exception_ptr(CloudSummaryError(CloudSummaryError::timedOut,
-                                                                   QStringLiteral("Cloud meeting summary timed out"))),
-                         true);
+                          std::make_exception_ptr(CloudSummaryError(CloudSummaryError::timedOut,
+                                                                    QStringLiteral("Cloud meeting summary timed out"))),
+                          true);
     });
     // The request may be cancelled from any thread; the outcome is decided on
     // the main thread.
