@@ -8,9 +8,13 @@
 #include "processing/VelmoLLMError.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
 
 #include <QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -296,4 +300,56 @@ TEST_F(MeetingSummaryStageTest, SmallLocalModelGetsATopicsPassFirst)
     EXPECT_TRUE(runner.lastMessages.at(1).content.contains(
         "The meeting covered these topics, in this order:\n- Pricing\n- Hiring plan\n\n"));
     EXPECT_EQ(output.summaryBody, "## Pricing\n- Up 5%");
+}
+
+namespace {
+
+QByteArray chatStream(const QStringList& pieces)
+{
+    QByteArray body;
+    for (const QString& piece : pieces) {
+        const QJsonObject delta{{"delta", QJsonObject{{"content", piece}}}};
+        body += "data: " + QJsonDocument(QJsonObject{{"choices", QJsonArray{delta}}}).toJson(QJsonDocument::Compact) +
+                "\n\n";
+    }
+    return body + "data: [DONE]\n\n";
+}
+
+} // namespace
+
+TEST_F(MeetingSummaryStageTest, CloudModelWritesNotesOrKeepsTheTranscript)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const QUrl url = server.url("/v1/chat/completions");
+    Model cloudModel;
+    cloudModel.id = "own-server";
+    cloudModel.engine = EngineType::cloud;
+    cloudModel.provider = IntelligenceProvider::custom();
+    cloudModel.format = IntelligenceProvider::provider(QStringLiteral("openai"));
+    cloudModel.hostScheme = url.scheme();
+    cloudModel.hostURL = url.host();
+    cloudModel.hostPort = url.port();
+    cloudModel.completionPath = url.path();
+    services.languageModel = [&cloudModel](const QString&) -> std::optional<Model> { return cloudModel; };
+
+    LoopbackHttpServer::Response answer;
+    answer.contentType = "text/event-stream";
+    answer.body = chatStream({"# Acme: Renewal\n", "We renewed.\n", "- [ ] Bo: to sign"});
+    server.setHandler([&answer](const LoopbackHttpServer::Request&) { return answer; });
+    const MeetingSummaryOutput output = runStage(request());
+    EXPECT_TRUE(output.succeeded);
+    EXPECT_EQ(output.summaryBody, "We renewed.\n- [ ] @Bo sign");
+    EXPECT_EQ(output.generatedTitle, "Acme: Renewal");
+    EXPECT_EQ(runner.generations, 0);
+    EXPECT_FALSE(shown.isEmpty());
+    const QString sent = QString::fromUtf8(server.requests().front().body);
+    EXPECT_TRUE(sent.contains("You are a note taker"));
+
+    LogCapture log;
+    server.setHandler([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::json("{}", 500); });
+    const MeetingSummaryOutput failed = runStage(request());
+    EXPECT_FALSE(failed.succeeded);
+    EXPECT_EQ(failed.summaryBody, longTranscript());
+    EXPECT_EQ(log->count("Meeting summary language model failed: "), 1);
 }
