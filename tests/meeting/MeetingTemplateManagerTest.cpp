@@ -136,6 +136,9 @@ TEST(MeetingTemplateManagerTest, SavesAppendsReplacesAndStars)
     store.save({"zeta", "Zeta 2", "", "", "Z", 1, true, false});
     EXPECT_EQ(keysOf(store.templates()), (QStringList{"default", "zeta", "alpha"}));
     EXPECT_EQ(changes, 3);
+    EXPECT_EQ(store.templateOrDefault(QStringLiteral("alpha")).key, "alpha");
+    EXPECT_EQ(store.templateOrDefault(QStringLiteral("gone")).key, "default");
+    EXPECT_EQ(store.templateOrDefault(std::nullopt).key, "default");
 
     store.toggleStar("alpha");
     EXPECT_FALSE(store.templateForKey("alpha")->isStarred);

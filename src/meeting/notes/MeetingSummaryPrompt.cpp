@@ -46,8 +46,31 @@ struct Patterns {
 
 const Patterns& patterns()
 {
-    static const Patterns compiled;
+    static const Patterns compiled = [] {
+        Patterns built;
+        built.filler.optimize();
+        built.repeatedWord.optimize();
+        built.spaceRun.optimize();
+        built.transcriptTag.optimize();
+        return built;
+    }();
     return compiled;
+}
+
+/// Only text with two spaces in a row or another kind of white space needs
+/// its white space collapsed.
+bool needsSpaceCollapse(const QString& text)
+{
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar character = text.at(index);
+        if (character == u' ') {
+            if (index + 1 < text.size() && text.at(index + 1) == u' ')
+                return true;
+        } else if (character.isSpace() && character != u'\n' && character != u'\r') {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isControl(QChar character)
@@ -143,7 +166,8 @@ QString compactTranscript(const QString& transcript)
         text.remove(patterns().filler);
         text.replace(patterns().repeatedWord, QStringLiteral("\\1"));
         text = text.trimmed();
-        text.replace(patterns().spaceRun, QStringLiteral(" "));
+        if (needsSpaceCollapse(text))
+            text.replace(patterns().spaceRun, QStringLiteral(" "));
         if (text.isEmpty())
             continue;
         if (label && !entries.isEmpty() && entries.back().label == label)

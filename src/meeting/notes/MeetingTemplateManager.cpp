@@ -207,6 +207,15 @@ MeetingTemplate MeetingTemplateManager::defaultTemplate() const
     return templateForKey(builtIn.key).value_or(builtIn);
 }
 
+MeetingTemplate MeetingTemplateManager::templateOrDefault(const std::optional<QString>& selectedKey) const
+{
+    if (selectedKey) {
+        if (auto selected = templateForKey(*selectedKey))
+            return *selected;
+    }
+    return defaultTemplate();
+}
+
 QList<MeetingTemplate> MeetingTemplateManager::customTemplates() const
 {
     QList<MeetingTemplate> result;

@@ -59,6 +59,9 @@ public:
     std::optional<MeetingTemplate> templateForKey(const QString& key) const;
     /// The stored "default" entry, else the built-in definition.
     MeetingTemplate defaultTemplate() const;
+    /// The template a stopped meeting's notes are written with: its selected
+    /// key's, else the default.
+    MeetingTemplate templateOrDefault(const std::optional<QString>& selectedKey) const;
     /// Every template that is not built in, starters included, in list order.
     QList<MeetingTemplate> customTemplates() const;
     /// Starred custom templates with a prompt that is not blank.
