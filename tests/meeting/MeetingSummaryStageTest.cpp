@@ -4,12 +4,15 @@
 
 #include "processing/CloudChatServices.h"
 #include "processing/CloudState.h"
+#include "processing/LocalLanguageModelLoader.h"
 #include "processing/RunnerLeaseManager.h"
+#include "processing/VelmoLLM.h"
 #include "processing/VelmoLLMError.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
+#include "support/TempDir.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
@@ -148,6 +151,7 @@ TEST_F(MeetingSummaryStageTest, LocalModelWritesCleanedNotesLineByLine)
     const MeetingSummaryOutput output = runStage(request());
 
     EXPECT_TRUE(output.succeeded);
+    EXPECT_TRUE(output.failureReason.isEmpty());
     EXPECT_EQ(output.generatedTitle, "Acme: Pricing review");
     EXPECT_EQ(output.title, "Acme: Pricing review");
     EXPECT_EQ(output.summaryBody, "We agreed.\n\n## Action items\n- [ ] @Ann send the deck");
@@ -230,6 +234,7 @@ TEST_F(MeetingSummaryStageTest, CancellationStopsTheGenerationAndKeepsTheTranscr
     EXPECT_GE(runner.cancels, 1);
     EXPECT_LT(runner.piecesDelivered, 8);
     EXPECT_EQ(log->count("[MeetingSummary] cancelled"), 1);
+    EXPECT_TRUE(output.failureReason.isEmpty());
     EXPECT_EQ(log->count("Meeting summary language model failed"), 0);
     EXPECT_FALSE(leases.lease(LocalRunner::velmoLLM).isHeld());
 }
@@ -266,6 +271,7 @@ TEST_F(MeetingSummaryStageTest, FailuresKeepTheTranscriptAndSaySo)
         EXPECT_EQ(output.summaryBody, summary.transcript);
         EXPECT_TRUE(output.prompt.startsWith("[system]\n"));
         EXPECT_EQ(output.processingTime, 0);
+        EXPECT_FALSE(output.failureReason.isEmpty());
         EXPECT_EQ(log->count(QString::fromUtf8(entry.logged)), 1) << log.lines().join('\n').toStdString();
         EXPECT_FALSE(leases.lease(LocalRunner::velmoLLM).isHeld());
     }
@@ -351,5 +357,25 @@ TEST_F(MeetingSummaryStageTest, CloudModelWritesNotesOrKeepsTheTranscript)
     const MeetingSummaryOutput failed = runStage(request());
     EXPECT_FALSE(failed.succeeded);
     EXPECT_EQ(failed.summaryBody, longTranscript());
+    EXPECT_FALSE(failed.failureReason.isEmpty());
     EXPECT_EQ(log->count("Meeting summary language model failed: "), 1);
+}
+
+TEST_F(MeetingSummaryStageTest, LocalModelThatCannotLoadKeepsTheTranscript)
+{
+    // The application's own runner and loader with a model that is not on
+    // disk (or a build without the local engine): no notes are invented.
+    TempDir support;
+    VelmoLLM velmoLLM;
+    VelmoLLMSummaryRunner realRunner(velmoLLM);
+    LocalLanguageModelLoader loader(velmoLLM, support.path(), nullptr);
+    MeetingSummaryStage::Services real{services.languageModel, realRunner, leases,
+                                       [&loader](Model model) { return loader.load(std::move(model), true); }, cloud};
+    LogCapture log;
+    const MeetingSummaryOutput output = waitForValue(MeetingSummaryStage::run(request(), real));
+    EXPECT_FALSE(output.succeeded);
+    EXPECT_EQ(output.summaryBody, longTranscript());
+    EXPECT_TRUE(output.failureReason.startsWith("The notes could not be written: "));
+    EXPECT_EQ(log->count("Meeting summary language model failed: "), 1);
+    EXPECT_FALSE(leases.lease(LocalRunner::velmoLLM).isHeld());
 }

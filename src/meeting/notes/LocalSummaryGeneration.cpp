@@ -87,7 +87,11 @@ QCoro::Task<GenerationResult> VelmoLLMSummaryRunner::generate(QList<ChatMessage>
 
 void VelmoLLMSummaryRunner::cancel()
 {
-    m_runner.cancelGeneration();
+    // Returns at once: the stop runs on the runner's thread after the caller
+    // (often the runner's own update) has returned, and resumes the waiting
+    // generation from there rather than from inside the caller.
+    QMetaObject::invokeMethod(
+        &m_runner, [runner = &m_runner] { runner->cancelGeneration(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<MeetingSummaryStage::LocalAnswer>

@@ -19,7 +19,8 @@ QString promptText(const MeetingSummaryPrompt::Prompts& prompts)
     return QStringLiteral("[system]\n") + prompts.system + QStringLiteral("\n\n[user]\n") + prompts.user;
 }
 
-MeetingSummaryOutput failure(const MeetingSummaryStage::Request& request, const QString& initialPrompt)
+MeetingSummaryOutput failure(const MeetingSummaryStage::Request& request, const QString& initialPrompt,
+                             const QString& reason)
 {
     MeetingSummaryOutput output;
     output.title = MeetingSummaryLanguages::resolvedTitle(request.currentTitle, QString(), request.transcript);
@@ -27,6 +28,7 @@ MeetingSummaryOutput failure(const MeetingSummaryStage::Request& request, const 
     output.rawResponse = request.transcript;
     output.succeeded = false;
     output.prompt = initialPrompt;
+    output.failureReason = reason;
     return output;
 }
 
@@ -70,7 +72,11 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Serv
     if (!model) {
         logErrorMessage(QStringLiteral("Language model not found for ID: ") + request.mode.languageModelID +
                         QStringLiteral(" \u2014 meeting summary skipped"));
-        co_return failure(request, initialPrompt);
+        //: Context: meetings.window.main; Why a meeting has no notes: its mode names a language model that is gone.
+        co_return failure(request, initialPrompt,
+                          QCoreApplication::translate("MeetingSummaryStage",
+                                                      "The meeting mode's language model is not available. Choose "
+                                                      "another language model in the mode's settings."));
     }
     const bool isLocal = model->engine != EngineType::cloud;
     const bool hasStandardSections = MeetingSummaryPrompt::hasStandardSections(instructions);
@@ -110,12 +116,17 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Serv
             answer = co_await std::move(cloudCall);
         }
     } catch (const std::exception& error) {
-        if (request.cancel.stop_requested() || dynamic_cast<const CancellationError*>(&error))
+        if (request.cancel.stop_requested() || dynamic_cast<const CancellationError*>(&error)) {
             logMessage(QStringLiteral("[MeetingSummary] cancelled"));
-        else
-            logError(QStringLiteral("Meeting summary language model failed: ") + QString::fromUtf8(error.what()),
-                     error);
-        co_return failure(request, initialPrompt);
+            co_return failure(request, initialPrompt, QString());
+        }
+        const QString description = QString::fromUtf8(error.what());
+        logError(QStringLiteral("Meeting summary language model failed: ") + description, error);
+        //: Context: meetings.window.main; Why a meeting has no notes. The placeholder is the language model's error.
+        co_return failure(request, initialPrompt,
+                          QCoreApplication::translate("MeetingSummaryStage",
+                                                      "The notes could not be written: %1. The transcript was kept.")
+                              .arg(description));
     }
 
     const QString raw = cleanedNotes(answer, participants);

@@ -28,7 +28,8 @@ public:
     using PieceHandler = std::function<void(const QString& textSoFar, const QString& piece)>;
     /// Throws VelmoLLMException; cancelled after cancel().
     virtual QCoro::Task<GenerationResult> generate(QList<ChatMessage> messages, PieceHandler onPiece) = 0;
-    /// Stops a running generation; nothing when none runs. Any thread.
+    /// Asks a running generation to stop and returns at once; nothing when
+    /// none runs. Any thread.
     virtual void cancel() = 0;
 };
 
@@ -54,6 +55,9 @@ struct MeetingSummaryOutput {
     qint64 processingTime = 0; ///< Milliseconds; 0 when no model ran.
     std::optional<Model> languageModel;
     QString generatedTitle; ///< The model's own "# " title.
+    /// Why no notes were written, for the caller to tell the user; empty on
+    /// success and after a cancellation.
+    QString failureReason;
 };
 
 /// Writes a meeting's notes from its transcript and a template with the
