@@ -52,7 +52,7 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-QString promptText(const QList<ChatMessage>& messages)
+QString messagesText(const QList<ChatMessage>& messages)
 {
     QStringList parts;
     for (const ChatMessage& message : messages)
@@ -195,7 +195,7 @@ MeetingSummaryStage::runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model mod
                                  .arg(endedAt - promptAt));
             const QString cleaned = cleanedAnswer(text, model);
             services.leases.release(LocalRunner::velmoLLM, label);
-            co_return LocalAnswer{cleaned, topicsOnly ? QString() : promptText(messages)};
+            co_return LocalAnswer{cleaned, topicsOnly ? QString() : messagesText(messages)};
         } catch (const SteppedAside&) {
             steppedAside = true;
         } catch (...) {

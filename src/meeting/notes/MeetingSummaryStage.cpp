@@ -14,7 +14,7 @@ namespace velm {
 
 namespace {
 
-QString promptText(const MeetingSummaryPrompt::Prompts& prompts)
+QString promptsText(const MeetingSummaryPrompt::Prompts& prompts)
 {
     return QStringLiteral("[system]\n") + prompts.system + QStringLiteral("\n\n[user]\n") + prompts.user;
 }
@@ -53,7 +53,7 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Serv
     MeetingSummaryPrompt::Inputs inputs{instructions, request.transcript, request.notes, primary, secondary, {},
                                         true,         request.context};
     const MeetingSummaryPrompt::Prompts initial = MeetingSummaryPrompt::build(inputs);
-    const QString initialPrompt = promptText(initial);
+    const QString initialPrompt = promptsText(initial);
 
     if (MeetingSummaryLanguages::isTooLittleSaid(request.transcript, request.notes)) {
         MeetingSummaryOutput output;
