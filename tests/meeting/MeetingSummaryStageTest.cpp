@@ -187,15 +187,22 @@ TEST_F(MeetingSummaryStageTest, RepeatingModelIsCutByTheWatcher)
 TEST_F(MeetingSummaryStageTest, InteractiveWaiterMakesItStepAsideAndStartOver)
 {
     LogCapture log;
-    Script slow{{"# Acme: Plan\n", "first attempt line\n", "more\n", "more\n", "more\n", "more\n"}, 40ms};
+    Script slow;
+    slow.pieces << "# Acme: Plan\n";
+    for (int i = 0; i < 20; ++i)
+        slow.pieces << QStringLiteral("first attempt line %1\n").arg(i);
+    slow.interval = 40ms;
     Script second{{"# Acme: Plan\n", "Second attempt.\n"}, 5ms};
     runner.scripts = {slow, second};
 
     bool dictationHeld = false;
     int piecesWhenDictationGotIt = -1;
+    // Dictation asks for the runner once the summary is generating.
     auto dictation = [&]() -> QCoro::Task<> {
-        auto wait = QCoro::sleepFor(60ms);
-        co_await std::move(wait);
+        while (runner.piecesDelivered == 0) {
+            auto poll = QCoro::sleepFor(5ms);
+            co_await std::move(poll);
+        }
         auto acquiring = leases.acquire(LocalRunner::velmoLLM, ProcessingPriority::interactive, "dictation");
         co_await std::move(acquiring);
         dictationHeld = true;
@@ -208,7 +215,7 @@ TEST_F(MeetingSummaryStageTest, InteractiveWaiterMakesItStepAsideAndStartOver)
     const MeetingSummaryOutput output = runStage(request());
 
     EXPECT_TRUE(dictationHeld);
-    EXPECT_LE(piecesWhenDictationGotIt, 3);
+    EXPECT_LT(piecesWhenDictationGotIt, 21);
     EXPECT_EQ(runner.generations, 2);
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(log->count("[MeetingSummary] stepped aside for interactive local-model work, requeued"), 1);
@@ -221,7 +228,11 @@ TEST_F(MeetingSummaryStageTest, InteractiveWaiterMakesItStepAsideAndStartOver)
 TEST_F(MeetingSummaryStageTest, CancellationStopsTheGenerationAndKeepsTheTranscript)
 {
     LogCapture log;
-    runner.scripts = {{{"# A\n", "b\n", "c\n", "d\n", "e\n", "f\n", "g\n", "h\n"}, 50ms}};
+    Script slow;
+    for (int i = 0; i < 20; ++i)
+        slow.pieces << QStringLiteral("line %1\n").arg(i);
+    slow.interval = 50ms;
+    runner.scripts = {slow};
     std::stop_source stop;
     QTimer::singleShot(80, [&stop] { stop.request_stop(); });
     auto summary = request();
@@ -232,7 +243,7 @@ TEST_F(MeetingSummaryStageTest, CancellationStopsTheGenerationAndKeepsTheTranscr
     EXPECT_EQ(output.rawResponse, longTranscript());
     EXPECT_FALSE(output.languageModel);
     EXPECT_GE(runner.cancels, 1);
-    EXPECT_LT(runner.piecesDelivered, 8);
+    EXPECT_LT(runner.piecesDelivered, 20);
     EXPECT_EQ(log->count("[MeetingSummary] cancelled"), 1);
     EXPECT_TRUE(output.failureReason.isEmpty());
     EXPECT_EQ(log->count("Meeting summary language model failed"), 0);

@@ -106,9 +106,10 @@ TEST_F(MeetingTemplateSuggestionServiceTest, FailedRefreshesKeepListAndCache)
         const char* name;
         LoopbackHttpServer::Response response;
         const char* message;
+        int timeoutMs = MeetingTemplateSuggestionService::kTransferTimeoutMs;
     };
     LoopbackHttpServer::Response slow = LoopbackHttpServer::json(kThreeEntries);
-    slow.delayMs = 3000;
+    slow.delayMs = 5000;
     LoopbackHttpServer::Response oversized =
         LoopbackHttpServer::json("{\"templates\":[],\"pad\":\"" + QByteArray(1 << 20, 'x') + "\"}");
     LoopbackHttpServer::Response oversizedUndeclared = oversized;
@@ -119,13 +120,15 @@ TEST_F(MeetingTemplateSuggestionServiceTest, FailedRefreshesKeepListAndCache)
         {"not json", LoopbackHttpServer::json("<html>"), "Could not fetch meeting template suggestions: "},
         {"204", LoopbackHttpServer::json("", 204), "Meeting template suggestions request failed"},
         {"500", LoopbackHttpServer::json(kThreeEntries, 500), "Meeting template suggestions request failed"},
-        {"slow", slow, "Could not fetch meeting template suggestions: "},
+        // Only this case shortens the time-out, so a loaded machine cannot
+        // make a prompt answer look slow.
+        {"slow", slow, "Could not fetch meeting template suggestions: ", 300},
         {"oversized", oversized, "larger than 1048576 bytes"},
         {"oversized in pieces", oversizedUndeclared, "larger than 1048576 bytes"},
     };
-    service->setTransferTimeoutMs(300);
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
+        service->setTransferTimeoutMs(entry.timeoutMs);
         LogCapture log;
         server.route(MeetingTemplateSuggestionService::kPath, entry.response);
         refresh(*service);
