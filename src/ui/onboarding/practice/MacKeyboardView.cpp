@@ -313,9 +313,8 @@ void MacKeyboardView::setHovered(std::optional<quint16> key)
     update();
 }
 
-void MacKeyboardView::paintBase()
+void MacKeyboardView::paintBase(qreal dpr)
 {
-    const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
     if (m_base.size() != pixels)
         m_base = QPixmap(pixels);
@@ -343,9 +342,11 @@ void MacKeyboardView::paintBase()
 
 void MacKeyboardView::paintEvent(QPaintEvent*)
 {
-    if (m_baseDirty || m_base.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
-        paintBase();
     QPainter p(this);
+    // At the pixel ratio of where it is drawn (a screen, or a larger picture).
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (m_baseDirty || m_base.devicePixelRatio() != dpr || m_base.size() != (QSizeF(size()) * dpr).toSize())
+        paintBase(dpr);
     p.drawPixmap(0, 0, m_base);
     if (!m_hovered || !isDrawnInBase(*m_hovered) || m_hoverAmount <= 0)
         return;

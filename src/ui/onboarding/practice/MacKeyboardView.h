@@ -99,7 +99,7 @@ private:
     KeycapLook rowKeyLook(std::optional<quint16> keyCode) const;
     KeycapLook arrowKeyLook(quint16 keyCode) const;
     void invalidateBase();
-    void paintBase();
+    void paintBase(qreal devicePixelRatio);
     void retainPressed();
     void syncGlowingKeys();
     void setHovered(std::optional<quint16> key);

@@ -5,9 +5,9 @@
 #include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/DropShadowCache.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/RoundedClipEffect.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
@@ -66,14 +66,15 @@ OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const Onboard
                                            QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_spec(spec), m_height(height),
       m_aurora(new AuroraView(this, AuroraView::Backend::processor)),
-      m_auroraOpacity(new QGraphicsOpacityEffect(m_aurora)), m_overlay(new GlowingKeyOverlay(*this)),
-      m_press(new QVariantAnimation(this)), m_lockIn(new QSequentialAnimationGroup(this))
+      m_auroraClip(new RoundedClipEffect(MacKeyboardLayout::kCornerRadius - 1, m_aurora)),
+      m_overlay(new GlowingKeyOverlay(*this)), m_press(new QVariantAnimation(this)),
+      m_lockIn(new QSequentialAnimationGroup(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const QSizeF keySize(MacKeyboardLayout::keyWidth(spec.units), height);
     setFixedSize((keySize + QSizeF(2 * kMargin, 2 * kMargin)).toSize());
     m_aurora->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_aurora->setGraphicsEffect(m_auroraOpacity);
+    m_aurora->setGraphicsEffect(m_auroraClip);
     m_overlay->setGeometry(rect());
 
     m_press->setEasingCurve(TimingCurves::revealEaseOut());
@@ -251,10 +252,6 @@ void OnboardingGlowingKey::placeAurora()
                         key.width() * m_pressScale, key.height() * m_pressScale);
     const QRect inner = scaled.adjusted(1, 1, -1, -1).toAlignedRect();
     m_aurora->setGeometry(inner);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(QPointF(0, 0), inner.size()), MacKeyboardLayout::kCornerRadius - 1,
-                         MacKeyboardLayout::kCornerRadius - 1);
-    m_aurora->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void OnboardingGlowingKey::refresh()
@@ -262,7 +259,7 @@ void OnboardingGlowingKey::refresh()
     const bool held = looksHeld();
     m_aurora->setConfig(keyAuroraConfig(m_knobs, held, m_rehearsing && !m_locking, keyRect().size()));
     m_aurora->setPaused(!m_shown);
-    m_auroraOpacity->setOpacity(m_held ? 1.0 : m_glowOpacity);
+    m_auroraClip->setOpacity(m_held ? 1.0 : m_glowOpacity);
     setVisible(m_shown);
     update();
     m_overlay->update();

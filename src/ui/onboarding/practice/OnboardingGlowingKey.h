@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class QSequentialAnimationGroup;
 class QVariantAnimation;
 
@@ -13,6 +12,7 @@ namespace velm {
 
 class AuroraView;
 class OnboardingKnobs;
+class RoundedClipEffect;
 
 /// A lit key laid over the drawn keyboard: the keycap with the aurora glowing
 /// inside it, pushed down while held, and a white ring that locks a chosen
@@ -81,7 +81,7 @@ private:
     qreal m_ringOpacity = 0;
     qreal m_pressScale = 1;
     AuroraView* m_aurora;
-    QGraphicsOpacityEffect* m_auroraOpacity;
+    RoundedClipEffect* m_auroraClip;
     QWidget* m_overlay;
     QVariantAnimation* m_press;
     QSequentialAnimationGroup* m_lockIn;

@@ -4,6 +4,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "ui/onboarding/kit/AuroraView.h"
+#include "ui/onboarding/practice/RoundedClipEffect.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -223,6 +224,7 @@ void PracticeChatComposer::setBlinkShown(bool shown)
     // A fresh view each time, so every blink starts from its beginning.
     m_blink = new AuroraView(this, AuroraView::Backend::processor);
     m_blink->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_blink->setGraphicsEffect(new RoundedClipEffect(m_radius, m_blink));
     placeChildren();
     m_blink->setConfig(blinkConfig(size()));
     m_blink->show();
@@ -267,12 +269,8 @@ void PracticeChatComposer::placeChildren()
     m_send->move(width() - m_send->width(), height() - m_send->height());
     m_rim->setGeometry(rect());
     m_rim->raise();
-    if (m_blink) {
+    if (m_blink)
         m_blink->setGeometry(rect());
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        m_blink->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
 }
 
 void PracticeChatComposer::resizeEvent(QResizeEvent* event)

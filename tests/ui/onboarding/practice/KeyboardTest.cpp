@@ -1,6 +1,7 @@
 // The drawn keyboard: its layout lookups, the keycap painter's rules, the
 // keyboard's choosing and lit keys, and the lock-in ring on a hand clock.
 #include "ui/kit/KitColors.h"
+#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/practice/MacKeyboardLayout.h"
 #include "ui/onboarding/practice/MacKeyboardView.h"
@@ -8,6 +9,7 @@
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
 #include "ManualAnimationDriver.h"
+#include "ui/motion/MotionClock.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -216,9 +218,10 @@ TEST(GlowingKey, LockInPlaysOncePerGenerationAndRestarts)
     key.setGeneration(3);
     EXPECT_TRUE(key.isLocking());
     EXPECT_TRUE(key.looksHeld());
-    clock.advanceBy(120);
-    EXPECT_NEAR(key.ringOpacity(), 1, 0.05);
-    clock.advanceBy(160);
+    clock.advanceBy(48);
+    EXPECT_GT(key.ringOpacity(), 0.3); // fading in
+    EXPECT_EQ(key.ringScale(), 1);     // not swelling yet
+    clock.advanceBy(232);
     EXPECT_GT(key.ringScale(), 1);
     EXPECT_LT(key.glowOpacity(), 1);
     // A new generation cuts it short and starts again from the reset.
@@ -254,4 +257,30 @@ TEST(GlowingKey, ReducedMotionKeepsScaleOne)
     EXPECT_DOUBLE_EQ(held.responseDuration, 0.12);
     EXPECT_DOUBLE_EQ(OnboardingGlowingKey::keyAuroraConfig(knobs, true, true, {67, 68}).responseDuration, 0.28);
     EXPECT_DOUBLE_EQ(OnboardingGlowingKey::keyAuroraConfig(knobs, false, true, {67, 68}).responseDuration, 0.2);
+}
+
+TEST(GlowingKey, AHeldKeyGlowsFromItsBottomEdge)
+{
+    test::ManualAnimationDriver clock;
+    setMotionClockForTesting([&clock] { return clock.elapsed() / 1000.0; });
+    OnboardingKnobs knobs;
+    MacKeyboardView keyboard(knobs);
+    keyboard.setReduceMotion(false);
+    keyboard.setHeroKeyCodes({Layout::kRightSuper});
+    keyboard.setHeroVisible(true);
+    keyboard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
+    QCoreApplication::processEvents();
+    AuroraView& aurora = keyboard.glowingKey(Layout::kRightSuper)->aurora();
+    auto glowAtBottom = [&] {
+        const QImage& frame = aurora.processorFrame();
+        return frame.isNull() ? 0 : qAlpha(frame.pixel(frame.width() / 3, frame.height() - 2));
+    };
+    clock.advanceBy(400);
+    EXPECT_TRUE(aurora.isRunning());
+    EXPECT_EQ(glowAtBottom(), 0); // up: no glow
+    keyboard.setPressedKeyCodes({Layout::kRightSuper});
+    clock.advanceBy(400);
+    EXPECT_GT(glowAtBottom(), 100);
+    setMotionClockForTesting({});
 }
