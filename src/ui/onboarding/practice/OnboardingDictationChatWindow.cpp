@@ -88,8 +88,8 @@ OnboardingDictationChatWindow::OnboardingDictationChatWindow(OnboardingKnobs& kn
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_threadView = new PracticeChatThread;
     m_scroll->setWidget(m_threadView);
     m_threadView->setAutoFillBackground(false);

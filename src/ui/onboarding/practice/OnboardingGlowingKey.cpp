@@ -5,7 +5,7 @@
 #include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/DropShadowCache.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/RoundedClipEffect.h"
+#include "ui/onboarding/practice/ClippedAuroraView.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -65,16 +65,13 @@ private:
 OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& spec, qreal height,
                                            QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_spec(spec), m_height(height),
-      m_aurora(new AuroraView(this, AuroraView::Backend::processor)),
-      m_auroraClip(new RoundedClipEffect(MacKeyboardLayout::kCornerRadius - 1, m_aurora)),
+      m_aurora(new ClippedAuroraView(MacKeyboardLayout::kCornerRadius - 1, this)),
       m_overlay(new GlowingKeyOverlay(*this)), m_press(new QVariantAnimation(this)),
       m_lockIn(new QSequentialAnimationGroup(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const QSizeF keySize(MacKeyboardLayout::keyWidth(spec.units), height);
     setFixedSize((keySize + QSizeF(2 * kMargin, 2 * kMargin)).toSize());
-    m_aurora->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_aurora->setGraphicsEffect(m_auroraClip);
     m_overlay->setGeometry(rect());
 
     m_press->setEasingCurve(TimingCurves::revealEaseOut());
@@ -116,6 +113,11 @@ OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const Onboard
 
     placeAurora();
     refresh();
+}
+
+AuroraView& OnboardingGlowingKey::aurora() const
+{
+    return *m_aurora;
 }
 
 QRectF OnboardingGlowingKey::keyRect() const
@@ -259,7 +261,7 @@ void OnboardingGlowingKey::refresh()
     const bool held = looksHeld();
     m_aurora->setConfig(keyAuroraConfig(m_knobs, held, m_rehearsing && !m_locking, keyRect().size()));
     m_aurora->setPaused(!m_shown);
-    m_auroraClip->setOpacity(m_held ? 1.0 : m_glowOpacity);
+    m_aurora->setOpacity(m_held ? 1.0 : m_glowOpacity);
     setVisible(m_shown);
     update();
     m_overlay->update();

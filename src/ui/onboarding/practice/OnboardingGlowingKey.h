@@ -11,8 +11,8 @@ class QVariantAnimation;
 namespace velm {
 
 class AuroraView;
+class ClippedAuroraView;
 class OnboardingKnobs;
-class RoundedClipEffect;
 
 /// A lit key laid over the drawn keyboard: the keycap with the aurora glowing
 /// inside it, pushed down while held, and a white ring that locks a chosen
@@ -49,7 +49,7 @@ public:
     qreal ringOpacity() const { return m_ringOpacity; }
     qreal pressScale() const { return m_pressScale; }
     int activeGeneration() const { return m_activeGeneration; }
-    AuroraView& aurora() const { return *m_aurora; }
+    AuroraView& aurora() const;
     KeycapLook look() const;
 
     /// The aurora inside a key of `size`: invisible while up, eased to a
@@ -80,8 +80,7 @@ private:
     qreal m_ringScale = 1;
     qreal m_ringOpacity = 0;
     qreal m_pressScale = 1;
-    AuroraView* m_aurora;
-    RoundedClipEffect* m_auroraClip;
+    ClippedAuroraView* m_aurora;
     QWidget* m_overlay;
     QVariantAnimation* m_press;
     QSequentialAnimationGroup* m_lockIn;

@@ -4,7 +4,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "ui/onboarding/kit/AuroraView.h"
-#include "ui/onboarding/practice/RoundedClipEffect.h"
+#include "ui/onboarding/practice/ClippedAuroraView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -31,6 +31,16 @@ QFont fieldFont(QFont font)
 {
     font.setPixelSize(11);
     return font;
+}
+
+/// The text field colour of the appearance; a light one in a dark palette
+/// (a palette that sets no field colour) gives way to the dark field grey.
+QColor textBackground(const QPalette& palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    if (colorSchemeOf(palette) == ColorScheme::dark && base.lightnessF() > 0.5)
+        return QColor(0x1e, 0x1e, 0x1e);
+    return base;
 }
 
 /// The aurora that blinks inside the field when a dictation lands.
@@ -160,8 +170,9 @@ PracticeChatComposer::PracticeChatComposer(QWidget* parent)
     m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_editor->document()->setDocumentMargin(0);
     m_editor->setFont(fieldFont(font()));
+    // The field's own fill (and the blink) show through the editor.
+    m_editor->setAutoFillBackground(false);
     m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_editor->installEventFilter(this);
     m_placeholder->setFont(fieldFont(font()));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -222,9 +233,7 @@ void PracticeChatComposer::setBlinkShown(bool shown)
     if (!shown)
         return;
     // A fresh view each time, so every blink starts from its beginning.
-    m_blink = new AuroraView(this, AuroraView::Backend::processor);
-    m_blink->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_blink->setGraphicsEffect(new RoundedClipEffect(m_radius, m_blink));
+    m_blink = new ClippedAuroraView(m_radius, this);
     placeChildren();
     m_blink->setConfig(blinkConfig(size()));
     m_blink->show();
@@ -309,7 +318,7 @@ void PracticeChatComposer::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    p.fillPath(shape, palette().color(QPalette::Base));
+    p.fillPath(shape, textBackground(palette()));
 }
 
 } // namespace velm

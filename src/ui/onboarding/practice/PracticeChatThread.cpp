@@ -57,7 +57,17 @@ qreal layOut(QTextLayout& layout, qreal width)
 
 QString timeOfDay(const QDateTime& date)
 {
-    return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    // Hours and minutes in the locale's order, as a chat shows them.
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QLatin1String(":ss"));
+    return locale.toString(date.toLocalTime().time(), format);
+}
+
+/// The text with its line feeds as line separators, which the layout breaks at.
+QString forLayout(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
 } // namespace
@@ -115,7 +125,7 @@ void PracticeChatThread::setArrival(const QUuid& id, qreal progress)
 qreal PracticeChatThread::rowHeight(const ChatMessage& message, int width) const
 {
     const QFont header = sizedFont(font(), 11, QFont::Bold);
-    QTextLayout layout(message.text, sizedFont(font(), 11));
+    QTextLayout layout(forLayout(message.text), sizedFont(font(), 11));
     const qreal body = layOut(layout, textWidth(width));
     return std::max(kAvatar, QFontMetricsF(header).height() + 2 + body);
 }
@@ -220,7 +230,7 @@ void PracticeChatThread::paintRow(QPainter& p, const ChatMessage& message, const
     p.setPen(secondary);
     p.drawText(QPointF(x + nameMetrics.horizontalAdvance(name) + 4, baseline), timeOfDay(message.date));
 
-    QTextLayout layout(message.text, sizedFont(font(), 11));
+    QTextLayout layout(forLayout(message.text), sizedFont(font(), 11));
     layOut(layout, textWidth(int(rect.width())));
     QColor body = primary;
     body.setAlphaF(0.9f);
