@@ -160,7 +160,7 @@ void OnboardingDictationChatWindow::refreshTexts()
     m_composer->setPlaceholder(m_texts.placeholder());
     m_composer->editor().setAccessibleName(m_texts.fieldLabel());
     m_composer->editor().setAccessibleDescription(m_texts.fieldHint(m_keyName));
-    m_composer->sendButton().setAccessibleName(m_texts.sendLabel());
+    m_composer->sendButton().setLabel(m_texts.sendLabel());
 }
 
 void OnboardingDictationChatWindow::setDraft(const QString& draft)

@@ -120,8 +120,14 @@ void PracticeSendButton::setCanSend(bool canSend)
 {
     m_canSend = canSend;
     setEnabled(canSend);
-    setAccessibleName(canSend ? accessibleName() : QString());
+    setAccessibleName(canSend ? m_label : QString());
     update();
+}
+
+void PracticeSendButton::setLabel(const QString& label)
+{
+    m_label = label;
+    setAccessibleName(m_canSend ? m_label : QString());
 }
 
 void PracticeSendButton::pop()

@@ -22,6 +22,8 @@ public:
 
     void setCanSend(bool canSend);
     bool canSend() const { return m_canSend; }
+    /// What assistive technology calls it while it can send (it is silent otherwise).
+    void setLabel(const QString& label);
     void setReduceMotion(bool on) { m_reduceMotion = on; }
     /// Drops to 0.85 and springs back (response 0.35 s, damping 0.6).
     void pop();
@@ -35,6 +37,7 @@ private:
     bool m_canSend = false;
     bool m_reduceMotion = false;
     qreal m_popScale = 1;
+    QString m_label;
     SpringAnimation* m_spring;
 };
 

@@ -116,7 +116,11 @@ TEST_F(PracticeChatTest, FirstDisplay)
     EXPECT_FALSE(chat.isFieldFocused());
     EXPECT_TRUE(chat.composer().isPlaceholderShown());
     EXPECT_FALSE(chat.composer().sendButton().isEnabled());
+    EXPECT_TRUE(chat.composer().sendButton().accessibleName().isEmpty());
     EXPECT_FALSE(chat.scrollerGeometry());
+    chat.setDraft(QStringLiteral("ready"));
+    EXPECT_TRUE(chat.composer().sendButton().isEnabled());
+    EXPECT_EQ(chat.composer().sendButton().accessibleName(), "Send");
 }
 
 TEST_F(PracticeChatTest, SendMovesTheTextAndRepliesComeInOrder)
