@@ -57,21 +57,33 @@ private:
 /// One keycap of every face kind in a row.
 class KeycapStrip : public QWidget {
 public:
-    KeycapStrip() { setFixedSize(12 * 84 + 20, 100); }
+    KeycapStrip()
+    {
+        qreal width = 32;
+        for (const OnboardingKeySpec& spec : specs())
+            width += Layout::keyWidth(spec.units) + 7;
+        setFixedSize(int(width), 100);
+    }
 
 protected:
+    /// A key of every face kind; the sensor key is drawn blank here.
+    static QList<OnboardingKeySpec> specs()
+    {
+        QList<OnboardingKeySpec> keys;
+        for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 63, 59, 123})
+            keys.append(*Layout::spec(code));
+        keys.insert(3, Layout::rows().first().keys.last());
+        return keys;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-        QList<OnboardingKeySpec> specs;
-        for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 63, 59, 123})
-            specs.append(*Layout::spec(code));
-        specs.insert(3, Layout::rows().first().keys.last()); // the sensor key, blank here
         qreal x = 16;
-        for (const OnboardingKeySpec& spec : specs) {
-            const qreal w = std::min<qreal>(Layout::keyWidth(spec.units), 90);
+        for (const OnboardingKeySpec& spec : specs()) {
+            const qreal w = Layout::keyWidth(spec.units);
             const qreal h = spec.content.size == 9 ? 32 : 68;
             KeycapLook look;
             look.dark = dark;
