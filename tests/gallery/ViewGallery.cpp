@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "AnnouncementsGallery.h"
+#include "PracticeGallery.h"
 #include "ContentViewsGallery.h"
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
@@ -502,6 +503,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingToasts(shoot, scheme);
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
+    shootPractice(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -43,6 +43,23 @@ const QHash<QString, QString>& table()
         {QStringLiteral("macbook"), QStringLiteral("outline-device-laptop")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("filled-alert-triangle")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("filled-circle-check")},
+        {QStringLiteral("sun.min"), QStringLiteral("outline-sun-low")},
+        {QStringLiteral("sun.max"), QStringLiteral("outline-sun-high")},
+        {QStringLiteral("rectangle.3.group"), QStringLiteral("outline-layout-grid")},
+        {QStringLiteral("mic"), QStringLiteral("outline-microphone")},
+        {QStringLiteral("moon"), QStringLiteral("outline-moon")},
+        {QStringLiteral("backward"), QStringLiteral("outline-player-track-prev")},
+        {QStringLiteral("playpause"), QStringLiteral("outline-player-pause")},
+        {QStringLiteral("forward"), QStringLiteral("outline-player-track-next")},
+        {QStringLiteral("speaker.slash"), QStringLiteral("outline-volume-3")},
+        {QStringLiteral("speaker.wave.1"), QStringLiteral("outline-volume-2")},
+        {QStringLiteral("speaker.wave.3"), QStringLiteral("outline-volume")},
+        {QStringLiteral("delete.left"), QStringLiteral("outline-backspace")},
+        {QStringLiteral("arrow.right.to.line"), QStringLiteral("outline-arrow-bar-to-right")},
+        {QStringLiteral("return"), QStringLiteral("outline-corner-down-left")},
+        {QStringLiteral("shift"), QStringLiteral("outline-arrow-big-up")},
+        {QStringLiteral("capslock"), QStringLiteral("outline-arrow-big-up-line")},
+        {QStringLiteral("arrow.up"), QStringLiteral("outline-arrow-up")},
     };
     return names;
 }

@@ -1,0 +1,402 @@
+#include "ui/onboarding/practice/MacKeyboardView.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/practice/OnboardingGlowingKey.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+constexpr quint16 kArrowCodes[] = {MacKeyboardLayout::kLeftArrow, MacKeyboardLayout::kUpArrow,
+                                   MacKeyboardLayout::kDownArrow, MacKeyboardLayout::kRightArrow};
+
+/// Calls `visit(spec, frame)` for every base key, row keys then arrows.
+template <typename Visit> void forEachKey(Visit&& visit)
+{
+    qreal y = 0;
+    for (const MacKeyboardLayout::Row& row : MacKeyboardLayout::rows()) {
+        qreal x = 0;
+        for (const OnboardingKeySpec& key : row.keys) {
+            const qreal width = MacKeyboardLayout::keyWidth(key.units);
+            visit(key, QRectF(x, y, width, row.height), false);
+            x += width + MacKeyboardLayout::kGap;
+        }
+        y += row.height + MacKeyboardLayout::kGap;
+    }
+    for (quint16 code : kArrowCodes)
+        visit(*MacKeyboardLayout::spec(code), MacKeyboardLayout::keyFrame(code), true);
+}
+
+} // namespace
+
+MacKeyboardView::MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
+    : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this))
+{
+    setMouseTracking(true);
+    setFixedSize(sizeHint());
+    m_hoverAnimation->setDuration(140);
+    m_hoverAnimation->setEasingCurve(TimingCurves::revealEaseOut());
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverAmount = value.toReal();
+        update();
+    });
+    connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] {
+        if (m_reduceMotion)
+            return; // set by hand
+        for (OnboardingGlowingKey* key : std::as_const(m_glowing))
+            key->setReduceMotion(ReducedMotion::shared().isOn());
+        invalidateBase();
+    });
+}
+
+MacKeyboardView::~MacKeyboardView() = default;
+
+QSize MacKeyboardView::sizeHint() const
+{
+    return (MacKeyboardLayout::kSize + QSizeF(2 * kMargin, 2 * kMargin)).toSize();
+}
+
+void MacKeyboardView::setHeroKeyCodes(const QSet<quint16>& codes)
+{
+    if (m_hero == codes)
+        return;
+    m_hero = codes;
+    invalidateBase();
+}
+
+void MacKeyboardView::setHeroVisible(bool visible)
+{
+    if (m_heroVisible == visible)
+        return;
+    m_heroVisible = visible;
+    invalidateBase();
+}
+
+void MacKeyboardView::setHighlightSelectable(bool on)
+{
+    if (m_choosing == on)
+        return;
+    m_choosing = on;
+    if (on)
+        m_retained = m_hero | relevantPressedKeyCodes();
+    if (!on)
+        setHovered(std::nullopt);
+    invalidateBase();
+}
+
+void MacKeyboardView::setPressedKeyCodes(const QSet<quint16>& codes)
+{
+    if (m_pressed == codes)
+        return;
+    m_pressed = codes;
+    retainPressed();
+    invalidateBase();
+}
+
+void MacKeyboardView::setLockInGeneration(int generation)
+{
+    if (m_lockInGeneration == generation)
+        return;
+    m_lockInGeneration = generation;
+    syncGlowingKeys();
+}
+
+void MacKeyboardView::setHoldingSelectionGlow(bool on)
+{
+    if (m_holdingGlow == on)
+        return;
+    m_holdingGlow = on;
+    invalidateBase();
+}
+
+void MacKeyboardView::setDisplayScale(qreal scale)
+{
+    if (m_displayScale == scale)
+        return;
+    m_displayScale = scale;
+    invalidateBase();
+}
+
+void MacKeyboardView::setFnSelectable(bool selectable)
+{
+    if (m_fnSelectable == selectable)
+        return;
+    m_fnSelectable = selectable;
+    invalidateBase();
+}
+
+void MacKeyboardView::setReduceMotion(bool on)
+{
+    m_reduceMotion = on;
+    for (OnboardingGlowingKey* key : std::as_const(m_glowing))
+        key->setReduceMotion(on);
+    invalidateBase();
+}
+
+bool MacKeyboardView::reduceMotion() const
+{
+    return m_reduceMotion.value_or(ReducedMotion::shared().isOn());
+}
+
+QSet<quint16> MacKeyboardView::relevantPressedKeyCodes() const
+{
+    return m_choosing ? m_pressed : (m_pressed & m_hero);
+}
+
+QSet<quint16> MacKeyboardView::selectableKeyCodes() const
+{
+    QSet<quint16> codes = MacKeyboardLayout::shortcutKeyCodes();
+    if (!m_fnSelectable)
+        codes.remove(MacKeyboardLayout::kFn);
+    return codes;
+}
+
+bool MacKeyboardView::isChoosable(quint16 keyCode) const
+{
+    if (!m_choosing)
+        return false;
+    const QSet<quint16> selectable = selectableKeyCodes();
+    if (keyCode == MacKeyboardLayout::kFn && !m_fnSelectable)
+        return false;
+    return selectable.contains(keyCode) || selectable.intersects(m_pressed);
+}
+
+bool MacKeyboardView::isClickable(quint16 keyCode) const
+{
+    return m_choosing && selectableKeyCodes().contains(keyCode);
+}
+
+bool MacKeyboardView::heroShown(quint16 keyCode) const
+{
+    return (m_heroVisible || m_holdingGlow) && m_hero.contains(keyCode);
+}
+
+KeycapLook MacKeyboardView::rowKeyLook(std::optional<quint16> keyCode) const
+{
+    KeycapLook look;
+    look.dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    look.reduceMotion = reduceMotion();
+    if (keyCode) {
+        look.isHero = heroShown(*keyCode);
+        look.held = relevantPressedKeyCodes().contains(*keyCode);
+        look.emphasized = isChoosable(*keyCode) || look.held;
+        look.selectable = isClickable(*keyCode);
+        look.hovered = m_hovered == keyCode;
+    }
+    look.sceneryOpacity = m_choosing ? 0.3 : 0.5;
+    look.borderWidth = m_choosing ? 0.5 / std::max(m_displayScale, 0.1) : 1.0;
+    look.showsBottomLip = !m_choosing;
+    return look;
+}
+
+KeycapLook MacKeyboardView::arrowKeyLook(quint16 keyCode) const
+{
+    KeycapLook look;
+    look.dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    look.reduceMotion = reduceMotion();
+    look.held = relevantPressedKeyCodes().contains(keyCode);
+    look.emphasized = isChoosable(keyCode) || look.held;
+    look.sceneryOpacity = m_choosing ? 0.3 : 0.5;
+    return look;
+}
+
+std::optional<KeycapLook> MacKeyboardView::baseLook(quint16 keyCode) const
+{
+    if (!MacKeyboardLayout::spec(keyCode))
+        return std::nullopt;
+    if (keyCode >= MacKeyboardLayout::kLeftArrow && keyCode <= MacKeyboardLayout::kUpArrow)
+        return arrowKeyLook(keyCode);
+    return rowKeyLook(keyCode);
+}
+
+bool MacKeyboardView::isDrawnInBase(quint16 keyCode) const
+{
+    return MacKeyboardLayout::spec(keyCode) && !heroShown(keyCode) && !relevantPressedKeyCodes().contains(keyCode);
+}
+
+OnboardingGlowingKey* MacKeyboardView::glowingKey(quint16 keyCode) const
+{
+    return m_glowing.value(keyCode, nullptr);
+}
+
+QRectF MacKeyboardView::keyRectInWidget(quint16 keyCode) const
+{
+    return MacKeyboardLayout::keyFrame(keyCode).translated(kMargin, kMargin);
+}
+
+std::optional<quint16> MacKeyboardView::keyAt(QPointF point) const
+{
+    std::optional<quint16> found;
+    const QPointF local = point - QPointF(kMargin, kMargin);
+    forEachKey([&](const OnboardingKeySpec& spec, const QRectF& frame, bool isArrow) {
+        if (found || !frame.contains(local))
+            return;
+        if (isArrow)
+            found = spec.keyCode;
+        else if (spec.keyCode)
+            found = spec.keyCode;
+    });
+    return found;
+}
+
+void MacKeyboardView::invalidateBase()
+{
+    m_baseDirty = true;
+    syncGlowingKeys();
+    update();
+}
+
+void MacKeyboardView::retainPressed()
+{
+    m_retained |= relevantPressedKeyCodes();
+}
+
+void MacKeyboardView::syncGlowingKeys()
+{
+    const QSet<quint16> pressed = relevantPressedKeyCodes();
+    QSet<quint16> codes = m_hero | m_retained | pressed;
+    for (auto it = m_glowing.begin(); it != m_glowing.end();) {
+        if (!codes.contains(it.key())) {
+            delete it.value();
+            it = m_glowing.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QList<quint16> sorted(codes.begin(), codes.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (quint16 code : sorted) {
+        const auto spec = MacKeyboardLayout::spec(code);
+        if (!spec)
+            continue;
+        const QRectF frame = keyRectInWidget(code);
+        OnboardingGlowingKey* key = m_glowing.value(code, nullptr);
+        if (!key) {
+            key = new OnboardingGlowingKey(m_knobs, *spec, frame.height(), this);
+            key->setReduceMotion(reduceMotion());
+            m_glowing.insert(code, key);
+        }
+        const bool hero = m_hero.contains(code);
+        key->move((frame.topLeft() - QPointF(OnboardingGlowingKey::kMargin, OnboardingGlowingKey::kMargin)).toPoint());
+        key->setRehearsing(!m_choosing);
+        key->setHeld(pressed.contains(code) || (hero && m_holdingGlow));
+        key->setGeneration(hero ? m_lockInGeneration : 0);
+        key->setShown((hero && (m_heroVisible || m_holdingGlow)) || pressed.contains(code));
+        key->raise();
+    }
+}
+
+void MacKeyboardView::setHovered(std::optional<quint16> key)
+{
+    if (m_hovered == key)
+        return;
+    m_hovered = key;
+    setCursor(key ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_hoverAnimation->stop();
+    m_hoverAmount = 0;
+    if (key && !reduceMotion()) {
+        m_hoverAnimation->setStartValue(0.0);
+        m_hoverAnimation->setEndValue(1.0);
+        m_hoverAnimation->start();
+    } else if (key) {
+        m_hoverAmount = 1;
+    }
+    update();
+}
+
+void MacKeyboardView::paintBase(qreal dpr)
+{
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_base.size() != pixels)
+        m_base = QPixmap(pixels);
+    m_base.setDevicePixelRatio(dpr);
+    m_base.fill(Qt::transparent);
+    QPainter p(&m_base);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(kMargin, kMargin);
+    forEachKey([&](const OnboardingKeySpec& spec, const QRectF& frame, bool isArrow) {
+        const quint16 code = spec.keyCode.value_or(0);
+        if (spec.keyCode && !isDrawnInBase(code))
+            return; // its lit key covers it
+        KeycapLook look = isArrow ? arrowKeyLook(code) : rowKeyLook(spec.keyCode);
+        look.hovered = false; // the hovered key is drawn over the layer
+        if (isArrow) {
+            // Arrows keep their full border and lip in both modes.
+            look.borderWidth = 1;
+            look.showsBottomLip = true;
+        }
+        OnboardingKeycap::paint(p, frame, spec, look);
+    });
+    m_baseDirty = false;
+    ++m_baseRepaints;
+}
+
+void MacKeyboardView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    // At the pixel ratio of where it is drawn (a screen, or a larger picture).
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (m_baseDirty || m_base.devicePixelRatio() != dpr || m_base.size() != (QSizeF(size()) * dpr).toSize())
+        paintBase(dpr);
+    p.drawPixmap(0, 0, m_base);
+    if (!m_hovered || !isDrawnInBase(*m_hovered) || m_hoverAmount <= 0)
+        return;
+    // The hovered key grows over its place in the layer.
+    p.setRenderHint(QPainter::Antialiasing);
+    KeycapLook look = rowKeyLook(*m_hovered);
+    look.hovered = false;
+    const QRectF frame = keyRectInWidget(*m_hovered);
+    const qreal grow = reduceMotion() ? 1 : 1 + 0.02 * m_hoverAmount;
+    p.translate(frame.center());
+    p.scale(grow, grow);
+    p.translate(-frame.center());
+    OnboardingKeycap::paint(p, frame, *MacKeyboardLayout::spec(*m_hovered), look);
+}
+
+void MacKeyboardView::mouseMoveEvent(QMouseEvent* event)
+{
+    const auto key = keyAt(event->position());
+    setHovered(key && isClickable(*key) ? key : std::nullopt);
+    QWidget::mouseMoveEvent(event);
+}
+
+void MacKeyboardView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const auto key = keyAt(event->position());
+    setHovered(std::nullopt);
+    if (key && isClickable(*key))
+        emit keySelected(*key);
+}
+
+void MacKeyboardView::leaveEvent(QEvent* event)
+{
+    setHovered(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void MacKeyboardView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        invalidateBase();
+    QWidget::changeEvent(event);
+}
+
+void MacKeyboardView::showEvent(QShowEvent* event)
+{
+    retainPressed();
+    syncGlowingKeys();
+    QWidget::showEvent(event);
+}
+
+} // namespace velm

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "ui/onboarding/practice/OnboardingKeycap.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace velm {
+
+class OnboardingGlowingKey;
+class OnboardingKnobs;
+
+/// The drawn laptop keyboard on which the onboarding lets the user choose
+/// the push-to-talk key and rehearse it. It shows the shortcut being taught
+/// (hero keys, lit), the keys held now (lit and pushed down) and, while
+/// choosing, which keys may be chosen (emphasised, the rest dimmed); a click
+/// on a choosable shortcut key reports its code through `keySelected`.
+///
+/// The flow passes every fact in; the view only remembers which keys have
+/// been lit so far. Key codes are the app's neutral codes; codes without a
+/// drawn key are ignored. The base keys are painted once into a cached
+/// pixmap (at the screen's pixel ratio) and repainted only when what they
+/// show changes; lit keys are child widgets over it. The keyboard's own
+/// 1066 x 443 coordinates start at (kMargin, kMargin), leaving room for the
+/// keys' shadows. Main thread only.
+class MacKeyboardView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMargin = 24;
+
+    explicit MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent = nullptr);
+    ~MacKeyboardView() override;
+
+    void setHeroKeyCodes(const QSet<quint16>& codes);
+    void setHeroVisible(bool visible);
+    /// Choosing mode: choosable keys emphasised and clickable, every held key counts.
+    void setHighlightSelectable(bool on);
+    void setPressedKeyCodes(const QSet<quint16>& codes);
+    /// Each new value of 1 or more plays the lock-in ring on the hero keys.
+    void setLockInGeneration(int generation);
+    void setHoldingSelectionGlow(bool on);
+    /// The scale the flow shows the keyboard at; in choosing mode borders stay 0.5 on screen.
+    void setDisplayScale(qreal scale);
+    /// Whether the fn key can be seen on this machine; else it is dimmed and not choosable.
+    void setFnSelectable(bool selectable);
+    /// Follows the desktop's setting unless set here.
+    void setReduceMotion(bool on);
+
+    QSet<quint16> heroKeyCodes() const { return m_hero; }
+    QSet<quint16> pressedKeyCodes() const { return m_pressed; }
+    QSet<quint16> retainedKeyCodes() const { return m_retained; }
+    bool highlightSelectable() const { return m_choosing; }
+
+    /// The held keys that count: all in choosing mode, else the held hero keys.
+    QSet<quint16> relevantPressedKeyCodes() const;
+    /// The shortcut keys that may be chosen here (fn only where it can be seen).
+    QSet<quint16> selectableKeyCodes() const;
+    /// Emphasised as choosable now.
+    bool isChoosable(quint16 keyCode) const;
+    /// A click on this key reports it.
+    bool isClickable(quint16 keyCode) const;
+    /// The look of a key in the base layer; none for a code without a key.
+    std::optional<KeycapLook> baseLook(quint16 keyCode) const;
+    /// Drawn in the base layer (not covered by its lit key).
+    bool isDrawnInBase(quint16 keyCode) const;
+    /// The lit key of a code, null when it has none.
+    OnboardingGlowingKey* glowingKey(quint16 keyCode) const;
+    /// Where the keyboard's own coordinates put `keyCode` in this widget.
+    QRectF keyRectInWidget(quint16 keyCode) const;
+    /// The key under a point of this widget (arrows too); none between keys.
+    std::optional<quint16> keyAt(QPointF point) const;
+    /// The hovered key, if any.
+    std::optional<quint16> hoveredKey() const { return m_hovered; }
+    /// How often the base layer was painted (for the benchmark and tests).
+    int baseRepaints() const { return m_baseRepaints; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void keySelected(quint16 keyCode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool heroShown(quint16 keyCode) const;
+    bool reduceMotion() const;
+    KeycapLook rowKeyLook(std::optional<quint16> keyCode) const;
+    KeycapLook arrowKeyLook(quint16 keyCode) const;
+    void invalidateBase();
+    void paintBase(qreal devicePixelRatio);
+    void retainPressed();
+    void syncGlowingKeys();
+    void setHovered(std::optional<quint16> key);
+
+    OnboardingKnobs& m_knobs;
+    QSet<quint16> m_hero;
+    QSet<quint16> m_pressed;
+    QSet<quint16> m_retained;
+    bool m_heroVisible = false;
+    bool m_choosing = false;
+    bool m_holdingGlow = false;
+    bool m_fnSelectable = false;
+    int m_lockInGeneration = 0;
+    qreal m_displayScale = 1;
+    std::optional<bool> m_reduceMotion;
+    std::optional<quint16> m_hovered;
+    qreal m_hoverAmount = 0;
+    QVariantAnimation* m_hoverAnimation;
+    QPixmap m_base;
+    bool m_baseDirty = true;
+    int m_baseRepaints = 0;
+    QHash<quint16, OnboardingGlowingKey*> m_glowing;
+};
+
+} // namespace velm

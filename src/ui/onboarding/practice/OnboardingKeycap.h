@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+class QPainterPath;
+
+namespace velm {
+
+/// How one keycap is to look right now.
+struct KeycapLook {
+    bool dark = false;
+    bool isHero = false;     ///< part of the shortcut shown: darker face (dark), stronger border (light)
+    bool emphasized = false; ///< offered for choosing or pressed: fully opaque
+    bool held = false;       ///< down: smaller, stronger legend and border
+    bool hovered = false;    ///< the pointer is over it
+    bool selectable = false; ///< it reacts to hover and clicks
+    bool reduceMotion = false;
+    bool showsBottomLip = true;
+    qreal sceneryOpacity = 0.5; ///< opacity of a key neither hero nor emphasized
+    qreal borderWidth = 1;
+};
+
+/// One key of the drawn keyboard: a softly lit rounded key with its printed
+/// face, painted by one function for the keyboard's cached base layer and
+/// for the glowing keys over it. The paint is split around the aurora that
+/// a glowing key lays between the face fill and the highlights.
+namespace OnboardingKeycap {
+
+QColor faceFill(bool dark, bool hero);
+QColor legendColor(bool dark, bool held);
+QColor borderColor(bool dark, bool hero, bool held);
+/// Full opacity for hero or emphasized keys, else the scenery opacity.
+qreal opacity(const KeycapLook& look);
+/// 1 with reduced motion; 0.97 held; 1.02 hovered and selectable; else 1.
+qreal scale(const KeycapLook& look);
+/// Point size of the upper (shifted) character of a two-character key:
+/// 13 over a digit, 18 otherwise.
+qreal shiftedCharacterSize(const OnboardingKeyContent& content);
+
+/// The key's rounded shape inside `key`.
+void addShape(QPainterPath& path, const QRectF& key);
+/// Drop shadows and the face fill, without scale or opacity.
+void paintUnderlay(QPainter& painter, const QRectF& key, const KeycapLook& look);
+/// Highlights, the printed face, the border and the bottom lip.
+void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeySpec& spec, const KeycapLook& look);
+/// The whole key at its opacity and scale about its centre.
+void paint(QPainter& painter, const QRectF& key, const OnboardingKeySpec& spec, const KeycapLook& look);
+
+} // namespace OnboardingKeycap
+
+} // namespace velm

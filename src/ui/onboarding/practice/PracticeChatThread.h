@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/onboarding/practice/PracticeReplies.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include <array>
+
+class QTextLayout;
+
+namespace velm {
+
+/// The painted content of the practice chat's thread: the opening message,
+/// then one row per message (avatar, name, time, wrapped text), then room
+/// for the composer. Text wraps between graphemes, never inside one. It
+/// paints only what its viewport shows and fades it out under the top edge
+/// and above the composer. Main thread only.
+class PracticeChatThread : public QWidget {
+    Q_OBJECT
+public:
+    explicit PracticeChatThread(QWidget* parent = nullptr);
+
+    void setOpening(const ChatMessage& opening);
+    void setMessages(const QList<ChatMessage>& messages);
+    void setYouLabel(const QString& label);
+    /// The user's avatar colours (inner, middle, outer).
+    void setYouPalette(const std::array<QColor, 3>& palette);
+    /// Room kept clear at the bottom (the composer and its inset).
+    void setBottomReserve(qreal reserve);
+    /// How far a newly added row has arrived (0 below its place and clear, 1 in place).
+    void setArrival(const QUuid& id, qreal progress);
+
+    /// Height of the content for `width`.
+    int contentHeight(int width) const;
+    /// The rows' rectangles for the current width, opening message first.
+    QList<QRectF> rowRects() const;
+
+    static constexpr qreal kTopPadding = 16;
+    static constexpr qreal kRowSpacing = 14;
+    static constexpr qreal kTopFade = 18;
+    static constexpr qreal kBottomFade = 16;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Row {
+        const ChatMessage* message;
+        QRectF rect;
+    };
+    QList<Row> layoutRows(int width) const;
+    qreal rowHeight(const ChatMessage& message, int width) const;
+    void paintRow(QPainter& p, const ChatMessage& message, const QRectF& rect) const;
+    void paintAvatar(QPainter& p, const QRectF& circle, bool you) const;
+    void refreshHeight();
+
+    ChatMessage m_opening;
+    QList<ChatMessage> m_messages;
+    QString m_youLabel = QStringLiteral("You");
+    std::array<QColor, 3> m_youPalette;
+    qreal m_bottomReserve = 46;
+    QHash<QUuid, qreal> m_arrival;
+};
+
+} // namespace velm

@@ -1,0 +1,114 @@
+// Hand-run timings of the practice pieces against their budgets (not a test):
+// the keyboard's base layer (30 ms), a hover or press repaint (4 ms), eight
+// lit keys drawing a frame together (16 ms), and the chat scrolling a thread
+// of 200 messages (8 ms a frame). Run with QT_QPA_PLATFORM=offscreen, or on
+// a real X server.
+#include "ui/kit/DelayScheduler.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace velm;
+
+namespace {
+
+/// Best of `runs` timings of `work`, in milliseconds.
+double best(int runs, const std::function<void()>& work)
+{
+    double fastest = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
+    }
+    return fastest;
+}
+
+void report(const char* what, double ms, double budget)
+{
+    std::printf("%-40s %8.2f ms (budget %.0f)%s\n", what, ms, budget, ms > budget ? "  OVER" : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    OnboardingKnobs knobs;
+
+    MacKeyboardView keyboard(knobs);
+    keyboard.setHighlightSelectable(true);
+    keyboard.show();
+    QImage target(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2);
+    auto paint = [&] { keyboard.render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground); };
+    paint();
+    bool flip = false;
+    report("keyboard base layer (2x)",
+           best(10,
+                [&] {
+                    keyboard.setDisplayScale((flip = !flip) ? 1.0 : 0.999);
+                    paint();
+                }),
+           30);
+    const int repaintsBefore = keyboard.baseRepaints();
+    report("keyboard repaint, layer cached (2x)", best(20, paint), 4);
+    std::printf("(base layer painted %d times during the cached runs)\n", keyboard.baseRepaints() - repaintsBefore);
+    QImage empty(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    report("  of which: blitting one such picture",
+           best(20,
+                [&] {
+                    QPainter p(&target);
+                    p.drawImage(0, 0, empty);
+                }),
+           4);
+
+    const QSet<quint16> eight{0, 1, 2, 3, 4, 5, 6, 7};
+    keyboard.setPressedKeyCodes(eight);
+    app.processEvents();
+    report("eight lit keys, one frame (2x)",
+           best(20,
+                [&] {
+                    QImage frame(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);
+                    frame.setDevicePixelRatio(2);
+                    keyboard.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+                }),
+           16);
+
+    OnboardingDictationChatWindow chat(knobs, DelayScheduler::qtTimers());
+    chat.resize(420, OnboardingDictationChatWindow::kCardHeight);
+    chat.show();
+    for (int i = 0; i < 200; ++i) {
+        chat.setDraft(
+            QStringLiteral("Message %1 of a long practice thread, long enough to wrap onto a second line.").arg(i));
+        chat.send();
+    }
+    app.processEvents();
+    QScrollBar* bar = chat.scrollArea().verticalScrollBar();
+    QImage frame(chat.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    int step = 0;
+    report("chat scroll frame, 200 messages (2x)",
+           best(30,
+                [&] {
+                    bar->setValue((step += 37) % std::max(1, bar->maximum()));
+                    chat.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+                }),
+           8);
+    return 0;
+}

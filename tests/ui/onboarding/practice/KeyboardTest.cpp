@@ -1,0 +1,286 @@
+// The drawn keyboard: its layout lookups, the keycap painter's rules, the
+// keyboard's choosing and lit keys, and the lock-in ring on a hand clock.
+#include "ui/kit/KitColors.h"
+#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/OnboardingGlowingKey.h"
+#include "ui/onboarding/practice/OnboardingKeycap.h"
+
+#include "ManualAnimationDriver.h"
+#include "ui/motion/MotionClock.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+namespace Layout = velm::MacKeyboardLayout;
+
+TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
+{
+    struct Case {
+        quint16 code;
+        QRectF frame;
+    };
+    const Case cases[] = {
+        {53, {0, 0, 104, 68}},         // escape
+        {12, {111, 150, 67, 68}},      // Q
+        {49, {314.5, 375, 363, 68}},   // space
+        {60, {906.5, 300, 159.5, 68}}, // right shift
+        {61, {777, 375, 67, 68}},      // right Alt, 7 before the left arrow
+        {126, {925, 375, 67, 32}},     // up arrow
+        {123, {851, 411, 67, 32}},     // left arrow
+        {200, {533, 375, 67, 68}},     // no such key
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Layout::keyFrame(c.code), c.frame) << c.code;
+    EXPECT_EQ(Layout::unionFrame({55, 49}), QRectF(222, 375, 455.5, 68));
+    EXPECT_EQ(Layout::unionFrame({}), QRectF(0, 0, 1, 1));
+    EXPECT_EQ(Layout::unionFrame({200, 201}), QRectF(0, 0, 1, 1));
+    EXPECT_EQ(Layout::kSize, QSizeF(1066, 443));
+    EXPECT_EQ(Layout::keyWidth(14.5), 1066);
+}
+
+TEST(KeyboardLayout, LookupsFindKeysByCode)
+{
+    const auto right = Layout::spec(54);
+    const auto left = Layout::spec(55);
+    ASSERT_TRUE(right && left);
+    EXPECT_TRUE(right->content.trailing);
+    EXPECT_FALSE(left->content.trailing);
+    EXPECT_EQ(right->content.label, "Super");
+    const auto arrow = Layout::spec(123);
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->content.kind, OnboardingKeyContent::Kind::center);
+    EXPECT_EQ(arrow->content.text, QString(u'\u25C0'));
+    EXPECT_EQ(arrow->content.size, 9);
+    EXPECT_FALSE(Layout::spec(200));
+    // The sensor key has no code, so no lookup ever finds it.
+    EXPECT_FALSE(Layout::rows().first().keys.last().keyCode);
+    EXPECT_EQ(Layout::rows().size(), 6);
+    EXPECT_EQ(Layout::displayName(54), "Right Super");
+    EXPECT_EQ(Layout::displayName(58), "Left Alt");
+    EXPECT_EQ(Layout::displayName(0), "A");
+}
+
+TEST(Keycap, FacesBordersAndScales)
+{
+    EXPECT_EQ(OnboardingKeycap::shiftedCharacterSize(Layout::spec(18)->content), 13); // "!" over "1"
+    EXPECT_EQ(OnboardingKeycap::shiftedCharacterSize(Layout::spec(33)->content), 18); // "{" over "["
+
+    KeycapLook look;
+    look.held = true;
+    EXPECT_DOUBLE_EQ(OnboardingKeycap::scale(look), 0.97);
+    look.reduceMotion = true;
+    EXPECT_DOUBLE_EQ(OnboardingKeycap::scale(look), 1);
+    look = {};
+    look.hovered = true;
+    EXPECT_DOUBLE_EQ(OnboardingKeycap::scale(look), 1); // not selectable: no growth
+    look.selectable = true;
+    EXPECT_DOUBLE_EQ(OnboardingKeycap::scale(look), 1.02);
+
+    EXPECT_NEAR(OnboardingKeycap::borderColor(false, true, false).alphaF(), 0.16, 0.005);
+    EXPECT_NEAR(OnboardingKeycap::borderColor(false, true, true).alphaF(), 0.22, 0.005);
+    EXPECT_NEAR(OnboardingKeycap::borderColor(false, false, true).alphaF(), 0.1, 0.005);
+    EXPECT_NEAR(OnboardingKeycap::borderColor(true, false, false).alphaF(), 0.28, 0.005);
+    EXPECT_NEAR(OnboardingKeycap::borderColor(true, true, true).alphaF(), 0.4, 0.005);
+
+    look = {};
+    look.sceneryOpacity = 0.3;
+    EXPECT_DOUBLE_EQ(OnboardingKeycap::opacity(look), 0.3);
+    look.emphasized = true;
+    EXPECT_DOUBLE_EQ(OnboardingKeycap::opacity(look), 1);
+}
+
+class KeyboardViewTest : public ::testing::Test {
+protected:
+    OnboardingKnobs knobs;
+    MacKeyboardView keyboard{knobs};
+
+    void click(quint16 code)
+    {
+        QTest::mouseClick(&keyboard, Qt::LeftButton, {}, keyboard.keyRectInWidget(code).center().toPoint());
+    }
+};
+
+TEST_F(KeyboardViewTest, ReportsOnlyTheShortcutKeysWhileChoosing)
+{
+    QSignalSpy selected(&keyboard, &MacKeyboardView::keySelected);
+    click(Layout::kRightSuper);
+    EXPECT_EQ(selected.count(), 0); // not choosing
+    keyboard.setHighlightSelectable(true);
+    for (quint16 code : {Layout::kRightSuper, Layout::kLeftAlt, Layout::kSpace, quint16(0), Layout::kFn})
+        click(code);
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.at(0).at(0).value<quint16>(), Layout::kRightSuper);
+    EXPECT_EQ(selected.at(1).at(0).value<quint16>(), Layout::kLeftAlt);
+    // fn only where this machine can see an fn key.
+    keyboard.setFnSelectable(true);
+    click(Layout::kFn);
+    EXPECT_EQ(selected.count(), 3);
+    // Nothing for the sensor key's place in the top row.
+    QTest::mouseClick(&keyboard, Qt::LeftButton, {},
+                      (QPointF(MacKeyboardView::kMargin, MacKeyboardView::kMargin) + QPointF(1000, 30)).toPoint());
+    EXPECT_EQ(selected.count(), 3);
+}
+
+TEST_F(KeyboardViewTest, HoldingAModifierOffersEveryKey)
+{
+    keyboard.setHighlightSelectable(true);
+    EXPECT_TRUE(keyboard.isChoosable(Layout::kLeftSuper));
+    EXPECT_FALSE(keyboard.isChoosable(0));
+    EXPECT_FALSE(keyboard.baseLook(0)->emphasized);
+    keyboard.setPressedKeyCodes({Layout::kLeftSuper});
+    EXPECT_TRUE(keyboard.isChoosable(0));
+    EXPECT_TRUE(keyboard.baseLook(0)->emphasized);
+    EXPECT_TRUE(keyboard.isChoosable(Layout::kUpArrow));
+    EXPECT_FALSE(keyboard.isClickable(0)); // offered, but a click still reports only shortcut keys
+    // Borders stay 0.5 on screen; the scale is taken as at least 0.1.
+    keyboard.setDisplayScale(0.5);
+    EXPECT_DOUBLE_EQ(keyboard.baseLook(0)->borderWidth, 1);
+    keyboard.setDisplayScale(0.05);
+    EXPECT_DOUBLE_EQ(keyboard.baseLook(0)->borderWidth, 5);
+    EXPECT_FALSE(keyboard.baseLook(0)->showsBottomLip);
+}
+
+TEST_F(KeyboardViewTest, LitKeysAreRetainedAndCoverTheirBaseKey)
+{
+    keyboard.setHeroKeyCodes({Layout::kRightSuper});
+    keyboard.show();
+    // Not choosing: a held key that is not a hero changes nothing.
+    keyboard.setPressedKeyCodes({0});
+    EXPECT_TRUE(keyboard.relevantPressedKeyCodes().isEmpty());
+    EXPECT_TRUE(keyboard.isDrawnInBase(0));
+    EXPECT_EQ(keyboard.glowingKey(0), nullptr);
+    // The hero, not shown: drawn normally, its lit key hidden.
+    ASSERT_NE(keyboard.glowingKey(Layout::kRightSuper), nullptr);
+    EXPECT_FALSE(keyboard.glowingKey(Layout::kRightSuper)->isShown());
+    EXPECT_TRUE(keyboard.isDrawnInBase(Layout::kRightSuper));
+    // Holding the hero lights it and takes it out of the base layer.
+    keyboard.setPressedKeyCodes({Layout::kRightSuper});
+    EXPECT_FALSE(keyboard.isDrawnInBase(Layout::kRightSuper));
+    EXPECT_TRUE(keyboard.glowingKey(Layout::kRightSuper)->isShown());
+    EXPECT_TRUE(keyboard.glowingKey(Layout::kRightSuper)->isHeld());
+    keyboard.setPressedKeyCodes({});
+    EXPECT_TRUE(keyboard.retainedKeyCodes().contains(Layout::kRightSuper));
+    EXPECT_FALSE(keyboard.glowingKey(Layout::kRightSuper)->isShown());
+
+    // Choosing: every held key counts and stays retained after release.
+    keyboard.setHighlightSelectable(true);
+    EXPECT_EQ(keyboard.retainedKeyCodes(), QSet<quint16>{Layout::kRightSuper});
+    keyboard.setPressedKeyCodes({Layout::kLeftAlt, Layout::kUpArrow, 200});
+    EXPECT_TRUE(keyboard.glowingKey(Layout::kUpArrow)->isShown());
+    EXPECT_EQ(keyboard.glowingKey(200), nullptr); // no key, nothing drawn
+    keyboard.setPressedKeyCodes({});
+    EXPECT_TRUE(keyboard.retainedKeyCodes().contains(Layout::kLeftAlt));
+    ASSERT_NE(keyboard.glowingKey(Layout::kLeftAlt), nullptr);
+    EXPECT_FALSE(keyboard.glowingKey(Layout::kLeftAlt)->isShown());
+
+    // A shown hero is drawn only by its lit key.
+    keyboard.setHeroVisible(true);
+    EXPECT_FALSE(keyboard.isDrawnInBase(Layout::kRightSuper));
+    EXPECT_TRUE(keyboard.glowingKey(Layout::kRightSuper)->isShown());
+}
+
+TEST_F(KeyboardViewTest, BaseLayerIsPaintedOncePerChange)
+{
+    keyboard.show();
+    keyboard.grab();
+    const int first = keyboard.baseRepaints();
+    keyboard.grab();
+    EXPECT_EQ(keyboard.baseRepaints(), first); // cached
+    keyboard.setHighlightSelectable(true);
+    QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(Layout::kLeftAlt).center().toPoint());
+    EXPECT_EQ(keyboard.hoveredKey(), std::optional<quint16>(Layout::kLeftAlt));
+    keyboard.grab();
+    const int afterChoosing = keyboard.baseRepaints();
+    QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(Layout::kRightAlt).center().toPoint());
+    keyboard.grab();
+    EXPECT_EQ(keyboard.baseRepaints(), afterChoosing); // hover draws over the cached layer
+    // A plain key takes no hover.
+    QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(0).center().toPoint());
+    EXPECT_EQ(keyboard.hoveredKey(), std::nullopt);
+}
+
+TEST(GlowingKey, LockInPlaysOncePerGenerationAndRestarts)
+{
+    test::ManualAnimationDriver clock;
+    OnboardingKnobs knobs;
+    OnboardingGlowingKey key(knobs, *Layout::spec(Layout::kRightSuper), 68);
+    key.setGeneration(0);
+    EXPECT_FALSE(key.isLocking());
+    EXPECT_EQ(key.ringOpacity(), 0);
+
+    key.setGeneration(3);
+    EXPECT_TRUE(key.isLocking());
+    EXPECT_TRUE(key.looksHeld());
+    clock.advanceBy(48);
+    EXPECT_GT(key.ringOpacity(), 0.3); // fading in
+    EXPECT_EQ(key.ringScale(), 1);     // not swelling yet
+    clock.advanceBy(232);
+    EXPECT_GT(key.ringScale(), 1);
+    EXPECT_LT(key.glowOpacity(), 1);
+    // A new generation cuts it short and starts again from the reset.
+    key.setGeneration(4);
+    EXPECT_EQ(key.ringScale(), 1);
+    EXPECT_EQ(key.glowOpacity(), 1);
+    EXPECT_TRUE(key.isLocking());
+    clock.advanceBy(500);
+    EXPECT_FALSE(key.isLocking());
+    EXPECT_NEAR(key.ringOpacity(), 0, 0.01);
+    EXPECT_NEAR(key.ringScale(), 1.07, 0.001);
+    EXPECT_NEAR(key.glowOpacity(), 0, 0.01);
+    EXPECT_EQ(key.activeGeneration(), 4);
+}
+
+TEST(GlowingKey, ReducedMotionKeepsScaleOne)
+{
+    test::ManualAnimationDriver clock;
+    OnboardingKnobs knobs;
+    OnboardingGlowingKey key(knobs, *Layout::spec(Layout::kLeftAlt), 68);
+    key.setReduceMotion(true);
+    key.setHeld(true);
+    clock.advanceBy(300);
+    EXPECT_EQ(key.pressScale(), 1);
+    key.setReduceMotion(false);
+    key.setHeld(false);
+    key.setHeld(true);
+    clock.advanceBy(300);
+    EXPECT_NEAR(key.pressScale(), 0.97, 0.001);
+    // The held glow: full alpha growth, quick response while choosing.
+    const AuroraConfig held = OnboardingGlowingKey::keyAuroraConfig(knobs, true, false, {67, 68});
+    EXPECT_EQ(held.hoverTarget, 1);
+    EXPECT_DOUBLE_EQ(held.responseDuration, 0.12);
+    EXPECT_DOUBLE_EQ(OnboardingGlowingKey::keyAuroraConfig(knobs, true, true, {67, 68}).responseDuration, 0.28);
+    EXPECT_DOUBLE_EQ(OnboardingGlowingKey::keyAuroraConfig(knobs, false, true, {67, 68}).responseDuration, 0.2);
+}
+
+TEST(GlowingKey, AHeldKeyGlowsFromItsBottomEdge)
+{
+    test::ManualAnimationDriver clock;
+    setMotionClockForTesting([&clock] { return clock.elapsed() / 1000.0; });
+    OnboardingKnobs knobs;
+    MacKeyboardView keyboard(knobs);
+    keyboard.setReduceMotion(false);
+    keyboard.setHeroKeyCodes({Layout::kRightSuper});
+    keyboard.setHeroVisible(true);
+    keyboard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
+    QCoreApplication::processEvents();
+    AuroraView& aurora = keyboard.glowingKey(Layout::kRightSuper)->aurora();
+    auto glowAtBottom = [&] {
+        const QImage& frame = aurora.processorFrame();
+        return frame.isNull() ? 0 : qAlpha(frame.pixel(frame.width() / 3, frame.height() - 2));
+    };
+    clock.advanceBy(400);
+    EXPECT_TRUE(aurora.isRunning());
+    EXPECT_EQ(glowAtBottom(), 0); // up: no glow
+    keyboard.setPressedKeyCodes({Layout::kRightSuper});
+    clock.advanceBy(400);
+    EXPECT_GT(glowAtBottom(), 100);
+    setMotionClockForTesting({});
+}

@@ -1,0 +1,284 @@
+// The practice chat on a hand-stepped clock: the scripted replies, sending,
+// the coach hint, dictated against typed messages, the blink and the scroller.
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
+#include "ui/onboarding/practice/PracticeChatComposer.h"
+#include "ui/onboarding/practice/PracticeReplies.h"
+
+#include "ManualAnimationDriver.h"
+#include "ManualScheduler.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+/// A translation of two texts only, as a translation file would give.
+class GermanTexts final : public QTranslator {
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QLatin1String(context) != QLatin1String("OnboardingPractice"))
+            return {};
+        if (QString::fromUtf8(source) == QStringLiteral("Try clicking the input field first 🙂"))
+            return QStringLiteral("Klick zuerst ins Eingabefeld 🙂");
+        if (QString::fromUtf8(source) == QStringLiteral("Still typing? Hold %1 and talk to me."))
+            return QStringLiteral("Immer noch am Tippen? Halte %1 und sprich mit mir.");
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(PracticeReplies, ScriptsFollowDictatedAndTypedMessages)
+{
+    const PracticeTexts texts;
+    OnboardingPracticeReplies replies;
+    const QString name = QStringLiteral("Right Super");
+    // Mixed: typed, dictated, typed.
+    EXPECT_EQ(replies.nextReply(false, name, texts), "I saw you type that... Hold Right Super and dictate your reply.");
+    EXPECT_EQ(replies.nextReply(true, name, texts),
+              QStringLiteral("That\u2019s your first message with Velmorandine.\nWelcome aboard 🤝"));
+    EXPECT_EQ(replies.nextReply(false, name, texts), "You can type. Try holding Right Super and saying the next one.");
+    // Typed variants cycle 2, 3, 0.
+    EXPECT_EQ(replies.nextReply(false, name, texts), "Still typing? Hold Right Super and talk to me.");
+    EXPECT_EQ(replies.nextReply(false, name, texts),
+              QStringLiteral("Okay, I believe you can type. Let\u2019s try dictation - hold Right Super."));
+    EXPECT_EQ(replies.nextReply(false, name, texts), "I saw you type that... Hold Right Super and dictate your reply.");
+    // Eight dictated lines, then silence for everything.
+    for (int i = 1; i < 8; ++i)
+        EXPECT_TRUE(replies.nextReply(true, name, texts));
+    EXPECT_FALSE(replies.nextReply(true, name, texts));
+    EXPECT_FALSE(replies.nextReply(false, name, texts));
+    EXPECT_EQ(replies.index, 8);
+    EXPECT_EQ(replies.typedIndex, 5);
+}
+
+TEST(PracticeReplies, KeyNameAndTranslation)
+{
+    const PracticeTexts english;
+    // An empty name leaves both spaces; a name with a placeholder stays text.
+    EXPECT_EQ(english.typedReply(2, QString()), "Still typing? Hold  and talk to me.");
+    EXPECT_EQ(english.typedReply(7, QStringLiteral("%1 %2")),
+              QStringLiteral("Okay, I believe you can type. Let\u2019s try dictation - hold %1 %2."));
+    EXPECT_EQ(english.youLabel(), "You");
+
+    const PracticeTexts german(std::make_shared<GermanTexts>());
+    EXPECT_EQ(german.coachHint(), "Klick zuerst ins Eingabefeld 🙂");
+    EXPECT_EQ(german.typedReply(2, QStringLiteral("Strg")), "Immer noch am Tippen? Halte Strg und sprich mit mir.");
+    // Missing translations fall back to English.
+    EXPECT_EQ(german.placeholder(), "Click the input field");
+    EXPECT_EQ(german.youLabel(), "You");
+    // A locale with no shipped translation is English.
+    EXPECT_EQ(PracticeTexts(QLocale(QLocale::Japanese)).placeholder(), "Click the input field");
+}
+
+class PracticeChatTest : public ::testing::Test {
+protected:
+    // Qt's animations move only when the test says so.
+    test::ManualAnimationDriver animations;
+    OnboardingKnobs knobs;
+    test::ManualScheduler clock;
+    OnboardingDictationChatWindow chat{knobs, clock};
+
+    void SetUp() override
+    {
+        chat.setReduceMotion(false);
+        chat.setDictationKeyName(QStringLiteral("Right Super"));
+        chat.resize(420, OnboardingDictationChatWindow::kCardHeight);
+        chat.show();
+        QApplication::setActiveWindow(&chat);
+        clock.advance(0);
+    }
+
+    QPlainTextEdit& field() { return chat.composer().editor(); }
+
+    void typeAndSend(const QString& text)
+    {
+        field().setFocus();
+        QTest::keyClicks(&field(), text);
+        QTest::keyClick(&field(), Qt::Key_Return);
+    }
+};
+
+TEST_F(PracticeChatTest, FirstDisplay)
+{
+    EXPECT_TRUE(chat.thread().isEmpty());
+    EXPECT_FALSE(chat.openingMessage().text.isEmpty());
+    EXPECT_FALSE(chat.isFieldFocused());
+    EXPECT_TRUE(chat.composer().isPlaceholderShown());
+    EXPECT_FALSE(chat.composer().sendButton().isEnabled());
+    EXPECT_TRUE(chat.composer().sendButton().accessibleName().isEmpty());
+    EXPECT_FALSE(chat.scrollerGeometry());
+    chat.setDraft(QStringLiteral("ready"));
+    EXPECT_TRUE(chat.composer().sendButton().isEnabled());
+    EXPECT_EQ(chat.composer().sendButton().accessibleName(), "Send");
+}
+
+TEST_F(PracticeChatTest, SendMovesTheTextAndRepliesComeInOrder)
+{
+    typeAndSend(QStringLiteral("  hello  "));
+    ASSERT_EQ(chat.thread().size(), 1);
+    EXPECT_EQ(chat.thread().at(0).text, "hello");
+    EXPECT_EQ(chat.thread().at(0).author, ChatMessage::Author::you);
+    EXPECT_TRUE(field().toPlainText().isEmpty());
+    EXPECT_TRUE(field().hasFocus());
+    EXPECT_TRUE(chat.isFieldFocused());
+
+    typeAndSend(QStringLiteral("two"));
+    typeAndSend(QStringLiteral("three"));
+    EXPECT_EQ(chat.pendingReplies().size(), 3);
+    clock.advance(1.19);
+    EXPECT_EQ(chat.thread().size(), 3);
+    clock.advance(0.02);
+    ASSERT_EQ(chat.thread().size(), 4);
+    EXPECT_EQ(chat.thread().last().author, ChatMessage::Author::teammate);
+    EXPECT_TRUE(chat.thread().last().text.startsWith("I saw you type that"));
+    clock.advance(1.2);
+    EXPECT_TRUE(chat.thread().last().text.startsWith("You can type."));
+    clock.advance(1.2);
+    EXPECT_TRUE(chat.thread().last().text.startsWith("Still typing?"));
+    EXPECT_TRUE(chat.pendingReplies().isEmpty());
+}
+
+TEST_F(PracticeChatTest, WhitespaceAndShiftReturnBreakTheLine)
+{
+    field().setFocus();
+    QTest::keyClicks(&field(), QStringLiteral("   "));
+    EXPECT_FALSE(chat.canSend());
+    QTest::keyClick(&field(), Qt::Key_Return);
+    EXPECT_TRUE(chat.thread().isEmpty());
+    EXPECT_TRUE(field().toPlainText().contains('\n'));
+    field().clear();
+    QTest::keyClicks(&field(), QStringLiteral("a"));
+    QTest::keyClick(&field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(chat.thread().isEmpty());
+    EXPECT_EQ(field().toPlainText(), "a\n");
+}
+
+TEST_F(PracticeChatTest, CoachHintIsNotRepeatedTwiceInARow)
+{
+    chat.setCoachBeat(1);
+    chat.setCoachBeat(2);
+    ASSERT_EQ(chat.thread().size(), 1);
+    typeAndSend(QStringLiteral("hi"));
+    chat.setCoachBeat(3);
+    EXPECT_EQ(chat.thread().size(), 3);
+    EXPECT_EQ(chat.thread().last().text, PracticeTexts().coachHint());
+}
+
+TEST_F(PracticeChatTest, DictatedOnlyWhileTheLandedTextIsUnchanged)
+{
+    // Typed before any dictation landed: typed, even if it matches later.
+    field().setFocus();
+    chat.setDraft(QStringLiteral("good morning"));
+    chat.send();
+    // A dictation lands: sent unchanged, it counts as dictated.
+    chat.setDictationLanded(true);
+    chat.setDraft(QStringLiteral("hello team"));
+    chat.setDictationBeat(1);
+    EXPECT_EQ(chat.dictatedDraft(), std::optional<QString>("hello team"));
+    chat.send();
+    // Edited by one character: typed. A second landing makes it dictated again.
+    chat.setDraft(QStringLiteral("second one"));
+    chat.setDictationBeat(2);
+    QTest::keyClicks(&field(), QStringLiteral("!"));
+    EXPECT_FALSE(chat.dictatedDraft());
+    chat.send();
+    chat.setDraft(QStringLiteral("third one"));
+    chat.setDictationBeat(3);
+    chat.send();
+    clock.advance(5);
+    QStringList replies;
+    for (const ChatMessage& m : chat.thread())
+        if (m.author == ChatMessage::Author::teammate)
+            replies << m.text;
+    ASSERT_EQ(replies.size(), 4);
+    EXPECT_TRUE(replies[0].startsWith("I saw you type that"));
+    EXPECT_TRUE(replies[1].startsWith(QStringLiteral("That\u2019s your first message")));
+    EXPECT_TRUE(replies[2].startsWith("You can type."));
+    EXPECT_TRUE(replies[3].startsWith("Nice, you"));
+}
+
+TEST_F(PracticeChatTest, BlinkLastsOneSecondAndANewerOneWins)
+{
+    chat.setDraft(QStringLiteral("landed"));
+    chat.setDictationBeat(1);
+    EXPECT_FALSE(chat.isAuroraBlinkOn()); // on the next turn
+    clock.advance(0);
+    EXPECT_TRUE(chat.isAuroraBlinkOn());
+    EXPECT_NE(chat.composer().blink(), nullptr);
+    clock.advance(0.5);
+    knobs.setPasteBlinkTick(knobs.pasteBlinkTick() + 1);
+    clock.advance(0);
+    clock.advance(0.6); // the first blink's end is stale now
+    EXPECT_TRUE(chat.isAuroraBlinkOn());
+    clock.advance(0.5);
+    EXPECT_FALSE(chat.isAuroraBlinkOn());
+    EXPECT_EQ(chat.composer().blink(), nullptr);
+
+    chat.setReduceMotion(true);
+    chat.setDictationBeat(2);
+    clock.advance(0);
+    EXPECT_FALSE(chat.isAuroraBlinkOn());
+}
+
+TEST_F(PracticeChatTest, ScrollerGeometryAndHiding)
+{
+    // Thumb at least 20, 18 below the top when scrolled to the top.
+    auto top = OnboardingDictationChatWindow::scrollerGeometry(218, 2000, 0, 32, 10);
+    ASSERT_TRUE(top);
+    EXPECT_DOUBLE_EQ(top->top, 18);
+    EXPECT_DOUBLE_EQ(top->height, 20);
+    auto bottom = OnboardingDictationChatWindow::scrollerGeometry(218, 2000, 1782, 32, 10);
+    EXPECT_DOUBLE_EQ(bottom->top, 18 + (218 - 18 - 46) - 20);
+    EXPECT_FALSE(OnboardingDictationChatWindow::scrollerGeometry(218, 218.5, 0, 32, 10)); // fits
+    EXPECT_FALSE(OnboardingDictationChatWindow::scrollerGeometry(88, 2000, 0, 32, 10));   // track 24 or less
+
+    for (int i = 0; i < 12; ++i)
+        typeAndSend(QStringLiteral("message %1").arg(i));
+    clock.advance(20); // every reply has come in
+    QScrollBar* bar = chat.scrollArea().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_FALSE(chat.isScrollerShown());
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_TRUE(chat.isScrollerShown());
+    clock.advance(0.5);
+    bar->setValue(bar->maximum() / 3); // keeps it up
+    clock.advance(0.5);
+    EXPECT_TRUE(chat.isScrollerShown());
+    clock.advance(0.31);
+    EXPECT_FALSE(chat.isScrollerShown());
+    // Right after a message is added, movement does not show it.
+    typeAndSend(QStringLiteral("more"));
+    bar->setValue(0);
+    EXPECT_FALSE(chat.isScrollerShown());
+}
+
+TEST_F(PracticeChatTest, LongAndMixedTextGrowsTheFieldToSixLinesAtMost)
+{
+    const int oneLine = chat.fieldHeight();
+    EXPECT_EQ(oneLine, 32);
+    const QString mixed = QStringLiteral("שלום עולם e\u0301 👩‍👩‍👧 ");
+    chat.setDraft(mixed.repeated(40));
+    const int grown = chat.composer().preferredHeight();
+    chat.setDraft(QString(10000, QLatin1Char('x')));
+    const int capped = chat.composer().preferredHeight();
+    chat.setDraft(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni"));
+    EXPECT_EQ(chat.composer().preferredHeight(), capped);
+    EXPECT_GT(grown, oneLine);
+    EXPECT_LE(grown, capped);
+    const qreal line = QFontMetricsF(field().font()).lineSpacing();
+    EXPECT_LE(capped, 6 * line + 18 + 1);
+    typeAndSend(QString());
+    chat.send();
+    EXPECT_EQ(chat.thread().last().text, QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni"));
+}
