@@ -246,6 +246,9 @@ void RecentRecordingsView::restyle()
     warning.setColor(QPalette::WindowText,
                      dark ? QColor(QStringLiteral("#FF8A80")) : QColor(QStringLiteral("#C62828")));
     m_readError->setPalette(warning);
+    QPalette link = m_seeAll->palette();
+    link.setColor(QPalette::ButtonText, palette().color(QPalette::WindowText));
+    m_seeAll->setPalette(link);
 }
 
 } // namespace velm

@@ -2,6 +2,7 @@
 
 #include "ui/settings/TopEdgeTint.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -41,15 +42,25 @@ SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar,
     if (scrollsUnderTopBar) {
         m_band = new TopEdgeTintBand(false, this);
         m_band->raise();
+        m_band->setContent(viewport());
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_band, &TopEdgeTintBand::refresh);
+        // Rows that arrive later change what lies beneath the band.
+        holder->installEventFilter(this);
     }
+}
+
+bool SettingsScrollView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_band && watched == widget() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(m_band, &TopEdgeTintBand::refresh, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void SettingsScrollView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     if (m_band)
-        m_band->setGeometry(0, 0, viewport()->width(), TopEdgeTintBand::kHeight);
+        m_band->setGeometry(0, -kScrollUnderReach, viewport()->width(), TopEdgeTintBand::kHeight);
 }
 
 } // namespace velm

@@ -26,8 +26,10 @@ public:
         std::optional<int> contentWidth = 550;
     };
     /// Where scroll content begins in the scroll-under form, less the 17
-    /// points the frame reaches up under the bar.
-    static constexpr int kScrollUnderMargin = 48 - 17;
+    /// points the frame reaches up under the bar (the tint band's top part
+    /// lies in that reach, so content at rest starts at the band's foot).
+    static constexpr int kScrollUnderReach = 17;
+    static constexpr int kScrollUnderMargin = 48 - kScrollUnderReach;
 
     SettingsScrollView(Padding padding, bool scrollsUnderTopBar, QWidget* parent = nullptr);
 
@@ -38,6 +40,7 @@ public:
     const Padding& padding() const { return m_padding; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

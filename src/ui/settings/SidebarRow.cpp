@@ -52,7 +52,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
         const QPainterPath shape = continuousRoundedRect(whole, kBackgroundRadius);
         painter.fillPath(shape, whiteAt(dark ? 0.16 : 0.5));
         // The inner glow along the edge.
-        painter.setPen(QPen(whiteAt(0.25), 1));
+        painter.setPen(QPen(whiteAt(dark ? 0.1 : 0.25), 1));
         painter.drawPath(continuousRoundedRect(whole.adjusted(0.5, 0.5, -0.5, -0.5), kBackgroundRadius - 0.5));
     }
 

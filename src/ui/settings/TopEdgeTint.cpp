@@ -2,6 +2,7 @@
 
 #include "ui/kit/ProgressiveBlurView.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -70,6 +71,19 @@ void TopEdgeTintBand::refresh()
 {
     if (m_blur)
         m_blur->refreshBackdrop();
+}
+
+void TopEdgeTintBand::setContent(QWidget* content)
+{
+    if (m_blur)
+        m_blur->setBackdropSource(content);
+}
+
+void TopEdgeTintBand::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 void TopEdgeTintBand::paintEvent(QPaintEvent*) {}

@@ -25,13 +25,16 @@ public:
 
     /// The tint's gradient for a scheme, top (0) to bottom (1).
     static QGradientStops tintStops(ColorScheme scheme, bool material);
-    /// Takes a new picture of the content beneath (after it scrolled).
+    /// Takes a new picture of the content beneath (after it scrolled or changed).
     void refresh();
+    /// Blurs `content` alone, not the bar drawn over it.
+    void setContent(QWidget* content);
     ProgressiveBlurView* blur() const { return m_blur; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool m_material;

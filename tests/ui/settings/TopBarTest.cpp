@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -84,15 +85,18 @@ TEST(TopBar, AClickUnderTheTintBandReachesTheButtonBeneath)
     stack->addWidget(scroll);
     auto* button = new QPushButton(QStringLiteral("Under the band"), scroll->columnWidget());
     scroll->column()->addWidget(button);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 80; ++i)
         scroll->column()->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
     TopBar bar(QStringLiteral("Home"), {}, false, &page);
     page.show();
     QCoreApplication::processEvents();
 
-    // The button sits under the tint band, to the right of the title.
+    // Scrolled a little, the button lies under the tint band, right of the title.
+    scroll->verticalScrollBar()->setValue(20);
+    QCoreApplication::processEvents();
     const QPoint inPage = button->mapTo(&page, QPoint(button->width() - 10, 3));
-    ASSERT_LT(inPage.y(), TopEdgeTintBand::kHeight);
+    const int bandFoot = scroll->tintBand()->mapTo(&page, QPoint(0, scroll->tintBand()->height())).y();
+    ASSERT_LT(inPage.y(), bandFoot);
     ASSERT_GT(inPage.y(), 0);
     QWidget* hit = page.childAt(inPage);
     EXPECT_EQ(hit, button);
