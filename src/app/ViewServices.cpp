@@ -2,12 +2,14 @@
 
 #include "app/AudioServices.h"
 #include "app/CoreServices.h"
+#include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
 
 namespace velm {
 
-ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio)
+ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
+                           HistoryServices& history)
 {
     ShortcutManager& shortcuts = *input.shortcuts;
     recordingPresenter = std::make_unique<RecordingWindowPresenter>(*core.state, *modes.modes, shortcuts, core.bus);
@@ -27,7 +29,10 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
-    windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, ApplicationWindows::Views{},
+    settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
+    ApplicationWindows::Views views;
+    views.settings = settings->factory();
+    windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
                                                    std::move(around));
     ApplicationWindows& shown = *windows;
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingViewRequested, &shown,

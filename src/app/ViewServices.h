@@ -3,6 +3,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
 #include "app/RecordingWindowPresenter.h"
+#include "app/SettingsWindowViews.h"
 #include "app/TranscribeFilePicker.h"
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
@@ -16,6 +17,7 @@ namespace velm {
 
 struct AudioServices;
 struct CoreServices;
+struct HistoryServices;
 struct InputServices;
 struct ModeServices;
 
@@ -23,12 +25,15 @@ struct ModeServices;
 /// presenter per window, each built here from the services it names. A new
 /// window's controller is added to this group. Main thread only.
 struct ViewServices {
-    ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio);
+    ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
+                 HistoryServices& history);
     ~ViewServices();
     ViewServices(const ViewServices&) = delete;
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    /// The settings window's controller and views (outlives the windows).
+    std::unique_ptr<SettingsWindowViews> settings;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

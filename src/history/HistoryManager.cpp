@@ -106,6 +106,7 @@ QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool rese
 QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
 {
     std::vector<RecordingTable> rows;
+    QString failure;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
             auto reading = queue->readAsync([limit](SqlConnection& db) {
@@ -113,12 +114,19 @@ QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
             });
             rows = co_await reading;
         } catch (const std::exception& error) {
-            logErrorMessage("Recent recordings failed:", localizedDescriptionOf(error));
+            failure = localizedDescriptionOf(error);
+            logErrorMessage("Recent recordings failed:", failure);
         }
+    } else {
+        failure = QStringLiteral("The history database is not open.");
+        logErrorMessage("Recent recordings failed:", failure);
     }
-    m_recentRecordings.clear();
-    for (const auto& row : rows)
-        m_recentRecordings.append(Recording::fromRow(row, m_recordingsFolder));
+    if (failure.isEmpty()) {
+        m_recentRecordings.clear();
+        for (const auto& row : rows)
+            m_recentRecordings.append(Recording::fromRow(row, m_recordingsFolder));
+    }
+    m_recentRecordingsReadError = failure;
     emit recentRecordingsChanged();
 }
 

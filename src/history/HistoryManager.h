@@ -48,6 +48,10 @@ public:
     const QList<Recording>& recordings() const { return m_recordings; }
     const QList<RecordingDateGroup>& groupedRecordings() const { return m_groupedRecordings; }
     const QList<Recording>& recentRecordings() const { return m_recentRecordings; }
+    /// Why the last read of the recent recordings failed; empty after a
+    /// successful one. A failed read keeps the list it had, so a database
+    /// fault never looks like an empty history.
+    const QString& recentRecordingsReadError() const { return m_recentRecordingsReadError; }
     bool hasMore() const { return m_hasMore; }
     bool isLoadingMore() const { return m_isLoadingMore; }
     qint64 currentOffset() const { return m_currentOffset; }
@@ -207,6 +211,7 @@ private:
 
     QList<Recording> m_recordings;
     QList<Recording> m_recentRecordings;
+    QString m_recentRecordingsReadError;
     QList<RecordingDateGroup> m_groupedRecordings;
     QHash<QUuid, qsizetype> m_recordingIndexCache;
     bool m_hasMore = true;

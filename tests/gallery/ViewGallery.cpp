@@ -6,6 +6,7 @@
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
+#include "SettingsGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -504,6 +505,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);
+    shootSettings(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -378,3 +378,42 @@ TEST_F(HistoryManagerTest, SingleDeleteByFolderAnnouncesTheNameAndTheId)
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, AFailedRecentReadKeepsTheListAndSaysSo)
+{
+    addDictation(0);
+    addDictation(1);
+    await(m_history.loadRecentRecordings(5));
+    ASSERT_EQ(m_history.recentRecordings().size(), 2);
+    EXPECT_TRUE(m_history.recentRecordingsReadError().isEmpty());
+
+    // A broken table: the read fails, the list shown stays, the error is told.
+    m_database.queue()->write(
+        [](SqlConnection& db) { db.execute(QStringLiteral("ALTER TABLE recording RENAME TO recording_broken")); });
+    await(m_history.loadRecentRecordings(5));
+    EXPECT_EQ(m_history.recentRecordings().size(), 2);
+    EXPECT_FALSE(m_history.recentRecordingsReadError().isEmpty());
+
+    // Mended: a good read clears the error.
+    m_database.queue()->write(
+        [](SqlConnection& db) { db.execute(QStringLiteral("ALTER TABLE recording_broken RENAME TO recording")); });
+    await(m_history.loadRecentRecordings(1));
+    EXPECT_EQ(m_history.recentRecordings().size(), 1);
+    EXPECT_TRUE(m_history.recentRecordingsReadError().isEmpty());
+}
+
+TEST_F(HistoryManagerTest, AClosedDatabaseIsAReadErrorNotAnEmptyHistory)
+{
+    DatabaseManager closed{m_dir.filePath("closed/velmorandine.sqlite")};
+    RecordingRepository repository{closed, &m_center};
+    HistoryManager history{repository, m_center, m_writer, m_recordings};
+    await(history.loadRecentRecordings(5));
+    EXPECT_TRUE(history.recentRecordings().isEmpty());
+    EXPECT_FALSE(history.recentRecordingsReadError().isEmpty());
+}
+
+} // namespace
+} // namespace velm

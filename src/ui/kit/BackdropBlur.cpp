@@ -43,7 +43,7 @@ void BackdropBlur::setRadius(qreal radius)
 
 void BackdropBlur::refreshBackdrop()
 {
-    QWidget* window = this->window();
+    QWidget* window = m_source ? m_source.data() : this->window();
     if (window == this || m_grabbing)
         return;
     const qreal dpr = devicePixelRatioF();
@@ -52,7 +52,8 @@ void BackdropBlur::refreshBackdrop()
     behind.fill(Qt::transparent);
     // Rendered with this widget left out (its paint does nothing meanwhile).
     m_grabbing = true;
-    const QPoint origin = mapTo(window, QPoint(0, 0));
+    const QPoint origin =
+        window->isAncestorOf(this) ? mapTo(window, QPoint(0, 0)) : window->mapFromGlobal(mapToGlobal(QPoint(0, 0)));
     window->render(&behind, QPoint(), QRegion(QRect(origin, size())),
                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
     m_grabbing = false;
@@ -60,6 +61,12 @@ void BackdropBlur::refreshBackdrop()
     m_blurredRadius = -1;
     ++m_version;
     update();
+}
+
+void BackdropBlur::setBackdropSource(QWidget* source)
+{
+    m_source = source;
+    refreshBackdrop();
 }
 
 void BackdropBlur::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 namespace velm {
@@ -25,6 +26,10 @@ public:
     void setRadius(qreal radius);
     /// Takes a new picture of what lies behind.
     void refreshBackdrop();
+    /// Takes the picture from `source` alone (a sibling's content, say,
+    /// without the controls drawn over it) instead of the whole window; null
+    /// returns to the window.
+    void setBackdropSource(QWidget* source);
 
 protected:
     /// What lies behind, as last taken (null before the first picture).
@@ -40,6 +45,7 @@ protected:
 
 private:
     qreal m_radius = 0;
+    QPointer<QWidget> m_source;
     bool m_grabbing = false;
     QImage m_behind;
     QImage m_blurred;

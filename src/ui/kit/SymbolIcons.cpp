@@ -60,6 +60,16 @@ const QHash<QString, QString>& table()
         {QStringLiteral("shift"), QStringLiteral("outline-arrow-big-up")},
         {QStringLiteral("capslock"), QStringLiteral("outline-arrow-big-up-line")},
         {QStringLiteral("arrow.up"), QStringLiteral("outline-arrow-up")},
+        {QStringLiteral("chevron.left"), QStringLiteral("outline-chevron-left")},
+        {QStringLiteral("chevron.right"), QStringLiteral("outline-chevron-right")},
+        {QStringLiteral("house.fill"), QStringLiteral("filled-home")},
+        {QStringLiteral("text.page.fill"), QStringLiteral("filled-file-text")},
+        {QStringLiteral("quote.bubble.fill"), QStringLiteral("filled-message")},
+        {QStringLiteral("gear"), QStringLiteral("outline-settings")},
+        {QStringLiteral("book.closed.fill"), QStringLiteral("filled-book")},
+        {QStringLiteral("book.fill"), QStringLiteral("outline-book-2")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("filled-info-circle")},
+        {QStringLiteral("fossil.shell.fill"), QStringLiteral("outline-history")},
     };
     return names;
 }

@@ -82,6 +82,12 @@ void VelmoToggleSwitch::animateOn(bool on)
 {
     if (m_onAnimation)
         m_onAnimation->stop();
+    // A switch set before it shows starts in place: no one saw it move.
+    if (!isVisible()) {
+        m_onAmount = on ? 1 : 0;
+        update();
+        return;
+    }
     delete m_onAnimation;
     m_onAnimation = new SpringAnimation(0.3, 0.82, this);
     m_onAnimation->setHonoursReducedMotion(true);

@@ -1,0 +1,66 @@
+#include "ui/settings/SettingsScrollView.h"
+
+#include "ui/settings/TopEdgeTint.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace velm {
+
+SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar, QWidget* parent)
+    : QScrollArea(parent), m_padding(padding)
+{
+    setObjectName(QStringLiteral("SettingsScrollView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(holder);
+    const int top = padding.top + (scrollsUnderTopBar ? kScrollUnderMargin : 0);
+    row->setContentsMargins(0, std::max(0, top), 0, padding.bottom);
+    row->setSpacing(0);
+    m_columnWidget = new QWidget(holder);
+    m_columnWidget->setObjectName(QStringLiteral("SettingsColumn"));
+    m_column = new QVBoxLayout(m_columnWidget);
+    m_column->setContentsMargins(padding.horizontal, 0, padding.horizontal, 0);
+    m_column->setSpacing(0);
+    m_column->setAlignment(Qt::AlignTop);
+    if (padding.contentWidth)
+        m_columnWidget->setMaximumWidth(*padding.contentWidth + 2 * padding.horizontal);
+    row->addStretch(1);
+    row->addWidget(m_columnWidget, 1000, Qt::AlignTop);
+    row->addStretch(1);
+    setWidget(holder);
+
+    if (scrollsUnderTopBar) {
+        m_band = new TopEdgeTintBand(false, this);
+        m_band->raise();
+        m_band->setContent(viewport());
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_band, &TopEdgeTintBand::refresh);
+        // Rows that arrive later change what lies beneath the band.
+        holder->installEventFilter(this);
+    }
+}
+
+bool SettingsScrollView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_band && watched == widget() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(m_band, &TopEdgeTintBand::refresh, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void SettingsScrollView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (m_band)
+        m_band->setGeometry(0, -kScrollUnderReach, viewport()->width(), TopEdgeTintBand::kHeight);
+}
+
+} // namespace velm

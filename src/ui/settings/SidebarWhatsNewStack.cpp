@@ -1,0 +1,312 @@
+#include "ui/settings/SidebarWhatsNewStack.h"
+
+#include "shell/WhatsNewStore.h"
+#include "ui/content/IntelligenceLogo.h"
+#include "ui/dialogs/WhatsNewDateText.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/settings/SettingsWindowController.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+/// Lines of `text` that fit `width`, the last one elided.
+QStringList wrappedLines(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+qreal mix(qreal from, qreal to, qreal amount)
+{
+    return from + (to - from) * amount;
+}
+
+} // namespace
+
+WhatsNewCardView::WhatsNewCardView(WhatsNewItem item, QWidget* parent) : QWidget(parent), m_item(std::move(item))
+{
+    setFixedSize(kSize);
+    m_date = WhatsNewDateText::format(m_item.date, WhatsNewDateText::preferredLanguageCode());
+    auto* logo = new IntelligenceLogo(m_item.provider, 0, false, false, 0.75, this);
+    logo->setGeometry(8, 8, 14, 14);
+    setAccessibleName(m_item.title);
+}
+
+QRect WhatsNewCardView::closeMarkRect()
+{
+    return QRect(kSize.width() - 8 - 14, 8, 14, 14);
+}
+
+void WhatsNewCardView::setContentOpacity(qreal opacity)
+{
+    m_contentOpacity = opacity;
+}
+
+void WhatsNewCardView::setCloseHovered(bool hovered)
+{
+    m_closeHovered = hovered;
+}
+
+void WhatsNewCardView::paintEvent(QPaintEvent*)
+{
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = continuousRoundedRect(card, kCornerRadius);
+    // The veil over the sidebar (the stack stands on the sidebar's plain fill).
+    painter.fillPath(shape, dark ? QColor(QStringLiteral("#2A2A29")) : QColor(QStringLiteral("#F6F6F5")));
+    painter.fillPath(shape, whiteAt(dark ? 0.04 : 0.45));
+    painter.setPen(QPen(dark ? whiteAt(0.08) : blackAt(0.08), 1));
+    painter.drawPath(shape);
+
+    painter.setOpacity(m_contentOpacity);
+    QFont small = font();
+    small.setPixelSize(9);
+    painter.setFont(small);
+    painter.setPen(dark ? whiteAt(0.45) : blackAt(0.4));
+    painter.drawText(QRectF(8 + 14 + 5, 8, 100, 14), Qt::AlignLeft | Qt::AlignVCenter, m_date);
+    const qreal closeOpacity = dark ? (m_closeHovered ? 0.8 : 0.4) : (m_closeHovered ? 0.7 : 0.35);
+    SymbolIcons::paint(painter, QRectF(closeMarkRect()).adjusted(3.5, 3.5, -3.5, -3.5), QStringLiteral("xmark"),
+                       dark ? whiteAt(closeOpacity) : blackAt(closeOpacity));
+
+    QFont titleFont = font();
+    titleFont.setPixelSize(11);
+    painter.setFont(titleFont);
+    painter.setPen(dark ? whiteAt(0.85) : blackAt(0.85));
+    const qreal textWidth = width() - 16;
+    const QFontMetricsF titleMetrics(titleFont);
+    qreal y = 8 + 14 + 2 + 3;
+    painter.drawText(QRectF(8, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                     titleMetrics.elidedText(m_item.title, Qt::ElideRight, textWidth));
+    y += titleMetrics.height() + 3;
+    painter.setFont(small);
+    painter.setPen(dark ? whiteAt(0.55) : blackAt(0.5));
+    const qreal lineHeight = QFontMetricsF(small).height();
+    for (const QString& line : wrappedLines(m_item.description, small, textWidth, 2)) {
+        painter.drawText(QRectF(8, y, textWidth, lineHeight), Qt::AlignLeft | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
+}
+
+SidebarWhatsNewStack::Placement SidebarWhatsNewStack::placement(int index, bool anyDismissing, bool isDismissing)
+{
+    if (isDismissing) {
+        // Shrinks towards the footer and slides into it.
+        return {1.0, 0.7, 0.9, kFooterGap + kCardHeight + kFooterHeight + 8, 20, false};
+    }
+    const int position = index - (anyDismissing ? 1 : 0);
+    const bool front = index == 0 && !anyDismissing;
+    if (position <= 0)
+        return {1.0, 1, 1, 0, 10 - index, front};
+    if (position == 1)
+        return {0.4, 0.96, 0.96, -9, 10 - index, false};
+    return {0.15, 0.92, 0.92, -18, 10 - index, false};
+}
+
+SidebarWhatsNewStack::SidebarWhatsNewStack(SettingsWindowController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_move(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("SidebarWhatsNewStack"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_move->setDuration(kOthersMoveMs);
+    m_move->setEasingCurve(TimingCurves::cubic(0.55, 0.055, 0.675, 0.19));
+    m_move->setStartValue(0.0);
+    m_move->setEndValue(1.0);
+    connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toReal();
+        update();
+    });
+    connect(&controller.whatsNew(), &WhatsNewStore::dismissedIDsChanged, this, &SidebarWhatsNewStack::reload);
+    reload();
+}
+
+QSize SidebarWhatsNewStack::sizeHint() const
+{
+    return QSize(WhatsNewCardView::kSize.width(), 18 + kCardHeight + kBottomPadding);
+}
+
+void SidebarWhatsNewStack::setSidebarCollapsed(bool collapsed)
+{
+    m_collapsed = collapsed;
+    setVisible(!m_collapsed && !m_items.isEmpty());
+}
+
+void SidebarWhatsNewStack::reload()
+{
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    m_items = m_controller.whatsNew().visibleItems();
+    for (const WhatsNewItem& item : std::as_const(m_items)) {
+        auto* card = new WhatsNewCardView(item, this);
+        card->hide(); // drawn by the stack, which places and scales it
+        m_cards << card;
+    }
+    setFixedHeight(sizeHint().height());
+    setVisible(!m_collapsed && !m_items.isEmpty());
+    update();
+}
+
+QRectF SidebarWhatsNewStack::cardRect(const Placement& placement) const
+{
+    const QSizeF size(std::min<qreal>(width(), WhatsNewCardView::kSize.width()), kCardHeight);
+    // Anchored at the bottom centre.
+    const QPointF anchor(width() / 2.0, height() - kBottomPadding + placement.offsetY);
+    const QSizeF scaled(size.width() * placement.scaleX, size.height() * placement.scaleY);
+    return QRectF(anchor.x() - scaled.width() / 2, anchor.y() - scaled.height(), scaled.width(), scaled.height());
+}
+
+QRectF SidebarWhatsNewStack::frontCardRect() const
+{
+    return cardRect(placement(0, false, false));
+}
+
+void SidebarWhatsNewStack::setDismissalProgress(qreal progress)
+{
+    if (!m_dismissingID && !m_items.isEmpty())
+        m_dismissingID = m_items.first().id;
+    m_move->stop();
+    m_progress = progress;
+    update();
+}
+
+void SidebarWhatsNewStack::dismissFront()
+{
+    if (m_items.isEmpty() || m_dismissingID)
+        return;
+    const WhatsNewItem item = m_items.first();
+    m_dismissingID = item.id;
+    m_progress = 0;
+    m_move->start();
+    QPointer<SidebarWhatsNewStack> self(this);
+    m_dismissal = m_controller.scheduler().schedule(kDismissSeconds, [self, item] {
+        if (!self)
+            return;
+        self->m_dismissingID.reset();
+        self->m_move->stop();
+        self->m_progress = 1;
+        self->m_controller.whatsNew().dismiss(item);
+    });
+}
+
+void SidebarWhatsNewStack::activateFront()
+{
+    if (m_items.isEmpty() || m_dismissingID)
+        return;
+    if (const std::optional<QString>& tab = m_items.first().actionTab) {
+        // A card naming a page this build does not know shows the fallback.
+        if (const auto known = settingsViewTabFromRawValue(*tab))
+            m_controller.selectTab(*known);
+        else
+            m_controller.selectTab(SettingsViewTab::about);
+    }
+}
+
+void SidebarWhatsNewStack::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    struct Drawn {
+        int order;
+        int index;
+        Placement at;
+    };
+    QList<Drawn> drawn;
+    const bool anyDismissing = m_dismissingID.has_value();
+    for (int index = 0; index < m_items.size(); ++index) {
+        const bool leaving = anyDismissing && *m_dismissingID == m_items[index].id;
+        const Placement from = placement(index, false, false);
+        const Placement to = placement(index, anyDismissing, leaving);
+        // The leaving card takes half the time of the others.
+        const qreal amount = anyDismissing ? (leaving ? std::min<qreal>(1, m_progress * 2) : m_progress) : 1;
+        Placement at = to;
+        at.contentOpacity = mix(from.contentOpacity, to.contentOpacity, amount);
+        at.scaleX = mix(from.scaleX, to.scaleX, amount);
+        at.scaleY = mix(from.scaleY, to.scaleY, amount);
+        at.offsetY = mix(from.offsetY, to.offsetY, amount);
+        drawn << Drawn{to.drawingOrder, index, at};
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.order < b.order; });
+    for (const Drawn& card : std::as_const(drawn)) {
+        WhatsNewCardView* view = m_cards[card.index];
+        view->setContentOpacity(card.at.contentOpacity);
+        const QRectF target = cardRect(card.at);
+        painter.save();
+        // The leaving card fades out over the footer.
+        if (card.order == 20)
+            painter.setOpacity(std::max<qreal>(0, 1 - m_progress * 2));
+        painter.translate(target.topLeft());
+        painter.scale(target.width() / WhatsNewCardView::kSize.width(), target.height() / kCardHeight);
+        view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+    }
+}
+
+void SidebarWhatsNewStack::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_cards.isEmpty() || m_dismissingID)
+        return;
+    const QRectF front = frontCardRect();
+    const bool overClose =
+        QRectF(WhatsNewCardView::closeMarkRect()).translated(front.topLeft()).contains(event->position());
+    m_cards.first()->setCloseHovered(overClose);
+    setCursor(front.contains(event->position()) && m_items.first().actionTab ? Qt::PointingHandCursor
+                                                                             : Qt::ArrowCursor);
+    update();
+}
+
+void SidebarWhatsNewStack::mousePressEvent(QMouseEvent* event)
+{
+    const QRectF front = frontCardRect();
+    m_pressingClose = !m_cards.isEmpty() &&
+                      QRectF(WhatsNewCardView::closeMarkRect()).translated(front.topLeft()).contains(event->position());
+}
+
+void SidebarWhatsNewStack::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QRectF front = frontCardRect();
+    if (m_pressingClose) {
+        m_pressingClose = false;
+        dismissFront();
+        return;
+    }
+    if (front.contains(event->position()))
+        activateFront();
+}
+
+void SidebarWhatsNewStack::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (!m_cards.isEmpty())
+        m_cards.first()->setCloseHovered(false);
+    update();
+}
+
+} // namespace velm

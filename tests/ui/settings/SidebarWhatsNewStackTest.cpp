@@ -1,0 +1,76 @@
+#include "SettingsTestSupport.h"
+
+#include "ui/settings/SidebarWhatsNewStack.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+TEST(SidebarWhatsNewStack, CardsBehindPeekOutSmallerAndFainter)
+{
+    using P = SidebarWhatsNewStack::Placement;
+    const struct {
+        int index;
+        bool anyDismissing;
+        bool isDismissing;
+        P expected;
+    } cases[] = {
+        {0, false, false, {1.0, 1, 1, 0, 10, true}},
+        {1, false, false, {0.4, 0.96, 0.96, -9, 9, false}},
+        {2, false, false, {0.15, 0.92, 0.92, -18, 8, false}},
+        // While the front card leaves, the others move up one place and none reacts.
+        {0, true, true, {1.0, 0.7, 0.9, 10 + 76 + 36 + 8, 20, false}},
+        {1, true, false, {1.0, 1, 1, 0, 9, false}},
+        {2, true, false, {0.4, 0.96, 0.96, -9, 8, false}},
+    };
+    for (const auto& step : cases) {
+        const P got = SidebarWhatsNewStack::placement(step.index, step.anyDismissing, step.isDismissing);
+        EXPECT_DOUBLE_EQ(got.contentOpacity, step.expected.contentOpacity) << step.index;
+        EXPECT_DOUBLE_EQ(got.scaleX, step.expected.scaleX) << step.index;
+        EXPECT_DOUBLE_EQ(got.scaleY, step.expected.scaleY) << step.index;
+        EXPECT_DOUBLE_EQ(got.offsetY, step.expected.offsetY) << step.index;
+        EXPECT_EQ(got.drawingOrder, step.expected.drawingOrder) << step.index;
+        EXPECT_EQ(got.reactsToPointer, step.expected.reactsToPointer) << step.index;
+    }
+}
+
+TEST(SidebarWhatsNewStack, ClosingTheFrontCardStoresItsIdAfterTwoTenths)
+{
+    test::SettingsWindowFixture window;
+    SidebarWhatsNewStack stack(*window.controller);
+    const QList<WhatsNewItem> before = stack.items();
+    ASSERT_EQ(before.size(), WhatsNewStore::kMaxVisible);
+
+    stack.dismissFront();
+    EXPECT_EQ(stack.dismissingID(), before.first().id);
+    window.clock.advance(0.19);
+    EXPECT_FALSE(window.whatsNew->dismissedIDs().contains(before.first().id));
+    window.clock.advance(0.02);
+    EXPECT_FALSE(stack.dismissingID());
+    EXPECT_TRUE(window.whatsNew->dismissedIDs().contains(before.first().id));
+    EXPECT_EQ(window.defaults.value(WhatsNewStore::kDismissedIDsKey).toStringList(), QStringList{before.first().id});
+    EXPECT_EQ(stack.items(), before.mid(1));
+}
+
+TEST(SidebarWhatsNewStack, StoredIdsThatAreNoTextOrUnknownAreIgnored)
+{
+    const QVariantList stored{42, QStringLiteral("no-such-card"), QVariantMap{{"a", 1}}};
+    test::SettingsWindowFixture window({}, {{WhatsNewStore::kDismissedIDsKey, stored}});
+    SidebarWhatsNewStack stack(*window.controller);
+    EXPECT_EQ(stack.items().size(), WhatsNewStore::kMaxVisible);
+}
+
+TEST(SidebarWhatsNewStack, ACardNamingAPageOpensIt)
+{
+    test::SettingsWindowFixture window;
+    SidebarWhatsNewStack stack(*window.controller);
+    ASSERT_FALSE(stack.items().isEmpty());
+    const std::optional<QString> tab = stack.items().first().actionTab;
+    stack.activateFront();
+    if (tab)
+        EXPECT_EQ(window.controller->selectedTabID(),
+                  settingsViewTabFromRawValue(*tab) ? *tab : QStringLiteral("about"));
+    else
+        EXPECT_EQ(window.controller->selectedTabID(), "home");
+    EXPECT_EQ(stack.items().size(), WhatsNewStore::kMaxVisible); // the card stays
+}
