@@ -223,6 +223,17 @@ TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
     EXPECT_EQ(pressed[0][0].value<quint16>(), kVirtualKeySpace);
     EXPECT_EQ(pressed[0][1].toInt(), kControl | kOption);
     EXPECT_EQ(released[0][0].value<quint16>(), kVirtualKeySpace);
+
+    // A key ungrabbed while held still gets its release, and presses go on.
+    send(QStringLiteral("Activated"), session, spaceId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 2; }));
+    hotKeys.ungrab(kVirtualKeySpace, kControl | kOption);
+    send(QStringLiteral("Deactivated"), session, spaceId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 2; }));
+    const QString vId = PortalGlobalHotKeys::shortcutId(kVirtualKeyV, kControl);
+    send(QStringLiteral("Activated"), session, vId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 3; }));
+    EXPECT_EQ(pressed[2][0].value<quint16>(), kVirtualKeyV);
 }
 
 TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)

@@ -205,8 +205,8 @@ std::optional<PortalGlobalHotKeys::Key> PortalGlobalHotKeys::keyOf(const QDBusMe
 void PortalGlobalHotKeys::activated(const QDBusMessage& message)
 {
     const auto key = keyOf(message);
-    // The portal repeats Activated while a key is held on some desktops.
-    if (!key || m_held)
+    // Some desktops repeat Activated while the key is held.
+    if (!key || m_held == key)
         return;
     m_held = key;
     emit hotKeyPressed(key->virtualKeyCode, key->carbonModifiers);
@@ -214,11 +214,15 @@ void PortalGlobalHotKeys::activated(const QDBusMessage& message)
 
 void PortalGlobalHotKeys::deactivated(const QDBusMessage& message)
 {
-    const auto key = keyOf(message);
-    if (!key || m_held != key)
+    // The held key is released even when it was ungrabbed meanwhile, so that
+    // every press has its release.
+    const QVariantList arguments = message.arguments();
+    if (!m_held || arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session ||
+        arguments[1].toString() != shortcutId(m_held->virtualKeyCode, m_held->carbonModifiers))
         return;
+    const Key key = *m_held;
     m_held.reset();
-    emit hotKeyReleased(key->virtualKeyCode, key->carbonModifiers);
+    emit hotKeyReleased(key.virtualKeyCode, key.carbonModifiers);
 }
 
 void PortalGlobalHotKeys::setState(State state)
