@@ -34,6 +34,9 @@ PasteSettings pasteSettings(const UserDefaults& defaults, ModeManager& modes)
 } // namespace
 
 InputServices::InputServices(CoreServices& core, ModeServices& modes)
+    : desktopSession(detectDesktopSession()), sessionInput(makeSessionInputBackends(desktopSession, core.defaults)),
+      globalHotKeys(*sessionInput.hotKeys), keyOutput(*sessionInput.keyOutput),
+      activeWindow(*sessionInput.activeWindow), frontmost(*sessionInput.frontmost)
 {
     keyboard = std::make_unique<KeyboardLayoutManager>(keyboardLayout);
     keyboardCache = std::make_unique<KeyboardLayoutCache>(*keyboard);
@@ -63,7 +66,7 @@ void InputServices::grabShortcuts(CoreServices& core)
                                              keyMonitor,
                                              [] { return std::make_unique<UnavailableFnComboTap>(); },
                                              &monotonicSeconds,
-                                             globalHotKeys.isAvailable()};
+                                             sessionInput.hotKeysAvailable};
     shortcuts = std::make_unique<ShortcutManager>(environment);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accessibility/AxManager.h"
+#include "app/DesktopSessionBackends.h"
 #include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
 #include "input/ClipboardManager.h"
@@ -13,13 +14,9 @@
 #include "input/TextTyper.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
-#include "platform/linux/EwmhFrontmostApplication.h"
 #include "platform/linux/QtClipboardPasteboard.h"
-#include "platform/linux/X11ActiveWindow.h"
-#include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11GlobalKeyMonitor.h"
 #include "platform/linux/X11UserActivity.h"
-#include "platform/linux/XTestKeyOutput.h"
 #include "platform/linux/XkbKeyboardLayout.h"
 
 #include <memory>
@@ -43,19 +40,23 @@ struct InputServices {
     /// that no press is lost. Once, at launch.
     void grabShortcuts(CoreServices& core);
 
+    // The display session and the key output and hot keys chosen for it.
+    DesktopSession desktopSession;
+    SessionInputBackends sessionInput;
+
     // Keyboard and shortcuts.
     XkbKeyboardLayout keyboardLayout;
     std::unique_ptr<KeyboardLayoutManager> keyboard;
     std::unique_ptr<KeyboardLayoutCache> keyboardCache;
-    X11GlobalHotKeys globalHotKeys;
+    GlobalHotKeys& globalHotKeys;
     X11GlobalKeyMonitor keyMonitor;
-    XTestKeyOutput keyOutput;
+    KeyOutput& keyOutput;
     std::unique_ptr<ShortcutManager> shortcuts;
 
     // The focused application and element.
-    X11ActiveWindow activeWindow;
+    ActiveWindow& activeWindow;
     X11UserActivity userActivity;
-    EwmhFrontmostApplication frontmost;
+    FrontmostApplicationSource& frontmost;
     std::unique_ptr<AtspiFocusedElementReader> focusedElements;
     DbusAccessibilityStatus accessibilityStatus;
     std::unique_ptr<AxManager> accessibility;

@@ -1,5 +1,6 @@
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
+#include "app/DesktopSessionBackends.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;
     return velm::runApplication(argc, argv, [&delegate](velm::LaunchContext& context) {
         delegate = std::make_unique<velm::ApplicationDelegate>(context);

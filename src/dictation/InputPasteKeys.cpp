@@ -13,9 +13,9 @@ InputPasteKeys::InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCach
 {
 }
 
-void InputPasteKeys::postPasteKeystroke()
+bool InputPasteKeys::postPasteKeystroke()
 {
-    m_keystrokes.postCommandKeystroke(m_layout.pasteKeyCode());
+    return m_keystrokes.postCommandKeystroke(m_layout.pasteKeyCode());
 }
 
 QCoro::Task<bool> InputPasteKeys::typeText(QString text)

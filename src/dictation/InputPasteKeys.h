@@ -15,7 +15,7 @@ class InputPasteKeys final : public PasteKeys {
 public:
     InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
                    PasteConfirmation& confirmation);
-    void postPasteKeystroke() override;
+    bool postPasteKeystroke() override;
     QCoro::Task<bool> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) override;

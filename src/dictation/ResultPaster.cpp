@@ -80,9 +80,14 @@ QCoro::Task<void> ResultPaster::paste(Job job)
             m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
-        m_keys.postPasteKeystroke();
-        m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
-        if (snapshot && co_await m_keys.pasteDidNotLand(*snapshot)) {
+        const bool keysSent = m_keys.postPasteKeystroke();
+        if (keysSent)
+            m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
+        if (!keysSent) {
+            // Restoring would take away the only copy the user can paste.
+            logErrorMessage(QStringLiteral("No paste keys could be sent, leaving the text on the clipboard"));
+            job.restore = false;
+        } else if (snapshot && co_await m_keys.pasteDidNotLand(*snapshot)) {
             logMessage(QStringLiteral("Paste didn't land in %1, sending the paste keys again")
                            .arg(snapshot->bundleIdentifier));
             m_keys.postPasteKeystroke();

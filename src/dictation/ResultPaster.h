@@ -25,7 +25,8 @@ class PasteKeys {
 public:
     virtual ~PasteKeys() = default;
     /// The paste chord with the key that types "v" in the current layout.
-    virtual void postPasteKeystroke() = 0;
+    /// False when no key could be sent (the desktop offers no route).
+    virtual bool postPasteKeystroke() = 0;
     /// Types the text; characters the layout lacks may go through the
     /// clipboard, which the caller puts back (it owns the paste's restore).
     /// True when the clipboard was written on the way.

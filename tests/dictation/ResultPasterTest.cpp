@@ -61,7 +61,13 @@ public:
 
 class FakeKeys final : public PasteKeys {
 public:
-    void postPasteKeystroke() override { pasted.push_back(clipboard->text()); }
+    bool postPasteKeystroke() override
+    {
+        if (!keysReachTarget)
+            return false;
+        pasted.push_back(clipboard->text());
+        return true;
+    }
     QCoro::Task<bool> typeText(QString text) override
     {
         typed.push_back(text);
@@ -92,6 +98,8 @@ public:
     int settleMs = 0;
     bool watched = false;
     bool lost = false;
+    /// False where the desktop lets no keys reach other windows.
+    bool keysReachTarget = true;
     /// A character the typer has to paste; none types everything as keys.
     QString slowCharacter;
     std::vector<QString> pasted;
@@ -183,6 +191,20 @@ TEST_F(ResultPasterTest, ClipboardIsNotWrittenWhileThePasteTargetMayStillReadIt)
     EXPECT_EQ(m_keys.pasted, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(m_clipboard.restores, 1);
     EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
+}
+
+TEST_F(ResultPasterTest, TextStaysOnTheClipboardWhenNoPasteKeysCanBeSent)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_keys.keysReachTarget = false;
+    m_settings.restoreClipboardTimeDelay = 0.05;
+    bool delivered = false;
+    m_paster.pasteResult(QStringLiteral("dictated"), [&delivered] { delivered = true; });
+    settle(300);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(m_clipboard.restores, 0) << "the user still has to paste it";
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("dictated"));
+    EXPECT_FALSE(m_paster.hasPendingRestore());
 }
 
 TEST_F(ResultPasterTest, SecondPasteWithoutRestoreCancelsThePendingOne)

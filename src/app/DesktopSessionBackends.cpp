@@ -1,0 +1,141 @@
+#include "app/DesktopSessionBackends.h"
+
+#include "platform/DesktopNotifications.h"
+#include "platform/linux/AtspiActiveApplication.h"
+#include "platform/linux/EwmhFrontmostApplication.h"
+#include "platform/linux/PortalGlobalHotKeys.h"
+#include "platform/linux/PortalKeyOutput.h"
+#include "platform/linux/UnavailableKeyOutput.h"
+#include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/XTestKeyOutput.h"
+#include "util/UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+
+namespace velm {
+
+namespace {
+const QString kRestoreTokenKey = QStringLiteral("remoteDesktopRestoreToken");
+} // namespace
+
+SessionInputBackends::SessionInputBackends() = default;
+SessionInputBackends::~SessionInputBackends() = default;
+SessionInputBackends::SessionInputBackends(SessionInputBackends&&) = default;
+SessionInputBackends& SessionInputBackends::operator=(SessionInputBackends&&) = default;
+
+void chooseQtPlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    const DesktopSession session = desktopSessionFromEnvironment(QProcessEnvironment::systemEnvironment());
+    if (session.kind != DisplaySessionKind::none)
+        qputenv("QT_QPA_PLATFORM", session.qtPlatform().toLatin1());
+}
+
+DesktopSession detectDesktopSession()
+{
+    DesktopSession session = desktopSessionFromEnvironment(QProcessEnvironment::systemEnvironment());
+    if (session.kind == DisplaySessionKind::wayland || session.kind == DisplaySessionKind::xwaylandOnly)
+        session.portals = probePortalInterfaces(QDBusConnection::sessionBus());
+    return session;
+}
+
+SessionInputBackends makeSessionInputBackends(const DesktopSession& session, UserDefaults& defaults)
+{
+    SessionInputBackends backends;
+    if (session.frontmostRoute() == FrontmostRoute::x11WindowList) {
+        backends.x11ActiveWindow = std::make_unique<X11ActiveWindow>();
+        backends.x11Frontmost = std::make_unique<EwmhFrontmostApplication>();
+        backends.activeWindow = backends.x11ActiveWindow.get();
+        backends.frontmost = backends.x11Frontmost.get();
+    } else {
+        backends.accessibleFrontmost = std::make_unique<AtspiActiveApplication>();
+        backends.activeWindow = backends.accessibleFrontmost.get();
+        backends.frontmost = backends.accessibleFrontmost.get();
+    }
+    switch (session.keyOutputRoute()) {
+    case KeyOutputRoute::xtest: backends.keyOutput = std::make_unique<XTestKeyOutput>(); break;
+    case KeyOutputRoute::remoteDesktopPortal: {
+        auto portal =
+            std::make_unique<PortalKeyOutput>(QDBusConnection::sessionBus(), defaults.stringValue(kRestoreTokenKey));
+        QObject::connect(portal.get(), &PortalKeyOutput::restoreTokenChanged, portal.get(),
+                         [&defaults](const QString& token) { defaults.setValue(kRestoreTokenKey, token); });
+        portal->start();
+        backends.portalKeyOutput = portal.get();
+        backends.keyOutput = std::move(portal);
+        break;
+    }
+    // XTest would reach only XWayland windows, or a window that no longer
+    // has the focus: the text stays on the clipboard instead.
+    case KeyOutputRoute::none: backends.keyOutput = std::make_unique<UnavailableKeyOutput>(); break;
+    }
+
+    switch (session.shortcutRoute()) {
+    case ShortcutRoute::globalShortcutsPortal: {
+        auto portal = std::make_unique<PortalGlobalHotKeys>(QDBusConnection::sessionBus());
+        portal->start();
+        backends.portalHotKeys = portal.get();
+        backends.hotKeys = std::move(portal);
+        backends.hotKeysAvailable = true;
+        break;
+    }
+    case ShortcutRoute::x11Grab:
+    case ShortcutRoute::desktopBinding:
+        // Without the portal, X11 grabs still fire while an XWayland window
+        // has the focus; the desktop's own binding covers the rest.
+        if (session.kind != DisplaySessionKind::none) {
+            auto x11 = std::make_unique<X11GlobalHotKeys>();
+            backends.hotKeysAvailable = x11->isAvailable();
+            if (backends.hotKeysAvailable) {
+                backends.hotKeys = std::move(x11);
+                break;
+            }
+        }
+        backends.hotKeys = std::make_unique<UnavailableGlobalHotKeys>();
+        break;
+    }
+    return backends;
+}
+
+void tellDesktopSessionLimits(const DesktopSession& session, const SessionInputBackends& backends,
+                              DesktopNotifications& notifications)
+{
+    const QString title = QStringLiteral("Some features need your desktop's help");
+    const QString limits = session.limitations();
+    if (!limits.isEmpty())
+        notifications.show({title, limits, {}});
+    if (auto* keys = backends.portalKeyOutput) {
+        auto tell = [&notifications, title](PortalKeyOutput::State state) {
+            if (state == PortalKeyOutput::State::refused || state == PortalKeyOutput::State::closed)
+                notifications.show({title,
+                                    QStringLiteral("Velmorandine may not type into other windows, so your text "
+                                                   "stays on the clipboard: paste it with Ctrl+V. Restart "
+                                                   "Velmorandine to be asked again."),
+                                    {}});
+        };
+        if (keys->state() == PortalKeyOutput::State::refused)
+            tell(keys->state());
+        QObject::connect(keys, &PortalKeyOutput::stateChanged, keys, tell);
+    }
+    if (auto* hotKeys = backends.portalHotKeys) {
+        auto tell = [&notifications, title] {
+            notifications.show({title,
+                                QStringLiteral("Your desktop did not set Velmorandine's shortcuts. Bind a key to "
+                                               "\"xdg-open velmorandine://record\" in your desktop's keyboard "
+                                               "settings instead."),
+                                {}});
+        };
+        if (hotKeys->state() == PortalGlobalHotKeys::State::refused)
+            tell();
+        QObject::connect(hotKeys, &PortalGlobalHotKeys::bindingFailed, hotKeys, tell);
+        QObject::connect(hotKeys, &PortalGlobalHotKeys::stateChanged, hotKeys,
+                         [tell](PortalGlobalHotKeys::State state) {
+                             if (state == PortalGlobalHotKeys::State::refused)
+                                 tell();
+                         });
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/ActiveWindow.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/KeyOutput.h"
+#include "platform/linux/DesktopSession.h"
+
+#include <memory>
+
+namespace velm {
+
+class AtspiActiveApplication;
+class DesktopNotifications;
+class EwmhFrontmostApplication;
+class PortalGlobalHotKeys;
+class PortalKeyOutput;
+class UserDefaults;
+class X11ActiveWindow;
+
+/// The key output, hot keys and active-application sources chosen for the
+/// desktop session.
+struct SessionInputBackends {
+    SessionInputBackends();
+    ~SessionInputBackends();
+    SessionInputBackends(SessionInputBackends&&);
+    SessionInputBackends& operator=(SessionInputBackends&&);
+
+    /// The window list of an X11 session, else the accessibility bus.
+    std::unique_ptr<X11ActiveWindow> x11ActiveWindow;
+    std::unique_ptr<EwmhFrontmostApplication> x11Frontmost;
+    std::unique_ptr<AtspiActiveApplication> accessibleFrontmost;
+    ActiveWindow* activeWindow = nullptr;
+    FrontmostApplicationSource* frontmost = nullptr;
+
+    std::unique_ptr<KeyOutput> keyOutput;
+    std::unique_ptr<GlobalHotKeys> hotKeys;
+    bool hotKeysAvailable = false;
+    /// The portal backends among them, to follow the user's answers.
+    PortalKeyOutput* portalKeyOutput = nullptr;
+    PortalGlobalHotKeys* portalHotKeys = nullptr;
+};
+
+/// Puts Qt on the platform plugin the session calls for (see
+/// DesktopSession::qtPlatform); a QT_QPA_PLATFORM the user set is kept.
+/// Before the application object exists.
+void chooseQtPlatform();
+
+/// The session the application runs in: the environment, and on Wayland the
+/// portal interfaces the desktop offers. Once, at launch.
+DesktopSession detectDesktopSession();
+
+/// Builds the backends for `session`. The RemoteDesktop portal's restore
+/// token is kept in `defaults`, so the user is asked once.
+SessionInputBackends makeSessionInputBackends(const DesktopSession& session, UserDefaults& defaults);
+
+/// Tells the user what this desktop does not allow (nothing where all
+/// works), and later when they refuse the portal's keyboard or shortcuts.
+void tellDesktopSessionLimits(const DesktopSession& session, const SessionInputBackends& backends,
+                              DesktopNotifications& notifications);
+
+} // namespace velm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ActiveWindow.h"
+#include "platform/FrontmostApplication.h"
+
+#include <QDBusMessage>
+#include <QObject>
+
+#include <memory>
+
+namespace velm {
+
+class AtspiConnection;
+
+/// The frontmost application where no window list is available (Wayland):
+/// the accessible application one of whose windows is in the active state,
+/// on the AT-SPI bus. Its process names the executable; the executable's
+/// name stands in for the window class. Main thread only.
+class AtspiActiveApplication final : public QObject, public FrontmostApplicationSource, public ActiveWindow {
+    Q_OBJECT
+public:
+    /// `connection` null means the session's accessibility bus, opened on
+    /// first use.
+    explicit AtspiActiveApplication(std::shared_ptr<AtspiConnection> connection = {}, QObject* parent = nullptr);
+    ~AtspiActiveApplication() override;
+
+    std::optional<RunningApplication> frontmostApplication() override;
+    void setChangeHandler(std::function<void()> handler) override;
+    std::optional<ActiveWindowInfo> activeWindow() override;
+
+private slots:
+    void windowEvent(const QDBusMessage& message);
+
+private:
+    bool connectBus();
+
+    std::shared_ptr<AtspiConnection> m_connection;
+    std::function<void()> m_handler;
+    bool m_listening = false;
+};
+
+} // namespace velm

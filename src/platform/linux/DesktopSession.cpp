@@ -1,0 +1,101 @@
+#include "platform/linux/DesktopSession.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace velm {
+
+namespace {
+const QString kProbedPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kProbedPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+bool portalOffers(QDBusConnection& bus, const QString& interface, int timeoutMs)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kProbedPortalService, kProbedPortalPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << interface << QStringLiteral("version");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+}
+} // namespace
+
+DisplaySessionKind displaySessionKind(const QProcessEnvironment& environment)
+{
+    const QString type = environment.value(QStringLiteral("XDG_SESSION_TYPE")).toLower();
+    const bool hasWaylandSocket = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    const bool hasX11Display = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    if (hasWaylandSocket && (type == QLatin1String("wayland") || type.isEmpty() || !hasX11Display))
+        return DisplaySessionKind::wayland;
+    if (type == QLatin1String("wayland"))
+        return hasX11Display ? DisplaySessionKind::xwaylandOnly : DisplaySessionKind::none;
+    if (hasX11Display)
+        return DisplaySessionKind::x11;
+    return DisplaySessionKind::none;
+}
+
+KeyOutputRoute DesktopSession::keyOutputRoute() const
+{
+    switch (kind) {
+    case DisplaySessionKind::x11: return KeyOutputRoute::xtest;
+    case DisplaySessionKind::wayland:
+    case DisplaySessionKind::xwaylandOnly:
+        // XTest reaches only XWayland windows there; the portal asks the user
+        // once and reaches every window.
+        return portals.remoteDesktop ? KeyOutputRoute::remoteDesktopPortal : KeyOutputRoute::none;
+    case DisplaySessionKind::none: return KeyOutputRoute::none;
+    }
+    return KeyOutputRoute::none;
+}
+
+ShortcutRoute DesktopSession::shortcutRoute() const
+{
+    if (kind == DisplaySessionKind::x11)
+        return ShortcutRoute::x11Grab;
+    if (kind == DisplaySessionKind::none)
+        return ShortcutRoute::desktopBinding;
+    return portals.globalShortcuts ? ShortcutRoute::globalShortcutsPortal : ShortcutRoute::desktopBinding;
+}
+
+FrontmostRoute DesktopSession::frontmostRoute() const
+{
+    return kind == DisplaySessionKind::x11 ? FrontmostRoute::x11WindowList : FrontmostRoute::accessibility;
+}
+
+QString DesktopSession::qtPlatform() const
+{
+    return kind == DisplaySessionKind::wayland && !x11DisplayAvailable ? QStringLiteral("wayland")
+                                                                       : QStringLiteral("xcb");
+}
+
+DesktopSession desktopSessionFromEnvironment(const QProcessEnvironment& environment)
+{
+    DesktopSession session;
+    session.kind = displaySessionKind(environment);
+    session.x11DisplayAvailable = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    return session;
+}
+
+QString DesktopSession::limitations() const
+{
+    QStringList parts;
+    if (shortcutRoute() == ShortcutRoute::desktopBinding && kind != DisplaySessionKind::x11)
+        parts << QStringLiteral("This desktop does not let applications set global shortcuts: bind a key to "
+                                "\"xdg-open velmorandine://record\" in your desktop's keyboard settings.");
+    if (keyOutputRoute() == KeyOutputRoute::none && kind != DisplaySessionKind::none)
+        parts << QStringLiteral("This desktop does not let applications type into other windows: your text is "
+                                "left on the clipboard for you to paste.");
+    return parts.join(QLatin1Char(' '));
+}
+
+PortalInterfaces probePortalInterfaces(QDBusConnection bus, int timeoutMs)
+{
+    PortalInterfaces interfaces;
+    if (!bus.isConnected())
+        return interfaces;
+    interfaces.remoteDesktop = portalOffers(bus, QStringLiteral("org.freedesktop.portal.RemoteDesktop"), timeoutMs);
+    interfaces.globalShortcuts = portalOffers(bus, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), timeoutMs);
+    return interfaces;
+}
+
+} // namespace velm

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace velm {
+
+/// What kind of display session the application was started in.
+enum class DisplaySessionKind {
+    x11,
+    /// A Wayland session with its socket: native Wayland clients and portals.
+    wayland,
+    /// A Wayland session the application reaches only through XWayland: X11
+    /// grabs, XTest and the X11 window list see none of the native windows.
+    xwaylandOnly,
+    /// No display at all (a console, a test without a server).
+    none,
+};
+
+/// The desktop portal interfaces this session offers.
+struct PortalInterfaces {
+    bool remoteDesktop = false;
+    bool globalShortcuts = false;
+    friend bool operator==(const PortalInterfaces&, const PortalInterfaces&) = default;
+};
+
+/// How keys reach the focused application.
+enum class KeyOutputRoute { xtest, remoteDesktopPortal, none };
+/// How the global shortcuts reach us.
+enum class ShortcutRoute { x11Grab, globalShortcutsPortal, desktopBinding };
+/// Where the frontmost application is read from.
+enum class FrontmostRoute { x11WindowList, accessibility };
+
+/// The session and the backends chosen for it, decided once at launch.
+struct DesktopSession {
+    DisplaySessionKind kind = DisplaySessionKind::none;
+    PortalInterfaces portals;
+    /// An X server (XWayland in a Wayland session) is reachable at DISPLAY.
+    bool x11DisplayAvailable = false;
+
+    KeyOutputRoute keyOutputRoute() const;
+    ShortcutRoute shortcutRoute() const;
+    FrontmostRoute frontmostRoute() const;
+    /// The Qt platform plugin for the application's own windows and
+    /// clipboard: X11 wherever an X server is reachable, since a Wayland
+    /// compositor lets only the focused client set the clipboard (and a
+    /// background dictation would paste the old contents) and lets no
+    /// client place its windows; Wayland where there is no XWayland.
+    QString qtPlatform() const;
+    /// One sentence for the user about what this desktop does not allow;
+    /// empty when everything works.
+    QString limitations() const;
+};
+
+/// The display session kind the environment names (XDG_SESSION_TYPE,
+/// WAYLAND_DISPLAY, DISPLAY).
+DisplaySessionKind displaySessionKind(const QProcessEnvironment& environment);
+/// The session the environment names, without its portals.
+DesktopSession desktopSessionFromEnvironment(const QProcessEnvironment& environment);
+
+/// Which portal interfaces the desktop portal on `bus` offers: each one's
+/// "version" property answers. Blocks for at most `timeoutMs` per interface;
+/// called once at launch.
+PortalInterfaces probePortalInterfaces(QDBusConnection bus, int timeoutMs = 1500);
+
+} // namespace velm

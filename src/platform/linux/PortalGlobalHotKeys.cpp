@@ -1,0 +1,236 @@
+#include "platform/linux/PortalGlobalHotKeys.h"
+
+#include "platform/linux/PortalRequest.h"
+#include "platform/linux/X11KeyTable.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QTimer>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+
+namespace velm {
+
+namespace {
+const QString kGlobalShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+/// One entry of BindShortcuts' a(sa{sv}).
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusMessage globalShortcutsCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(kDesktopPortalService, kDesktopPortalPath, kGlobalShortcutsInterface, method);
+}
+
+/// The key's name on a US keyboard, the names the trigger notation uses.
+QString usKeyName(quint16 virtualKeyCode)
+{
+    struct Keymap {
+        Keymap()
+        {
+            context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+            const xkb_rule_names names{nullptr, nullptr, "us", nullptr, nullptr};
+            if (context)
+                keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        }
+        ~Keymap()
+        {
+            xkb_keymap_unref(keymap);
+            xkb_context_unref(context);
+        }
+        xkb_context* context = nullptr;
+        xkb_keymap* keymap = nullptr;
+    };
+    static const Keymap us;
+    const auto keycode = xKeycodeForVirtualKey(virtualKeyCode);
+    if (!us.keymap || !keycode)
+        return {};
+    const xkb_keysym_t* symbols = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(us.keymap, *keycode, 0, 0, &symbols) < 1)
+        return {};
+    char name[64];
+    if (xkb_keysym_get_name(symbols[0], name, sizeof name) <= 0)
+        return {};
+    return QString::fromLatin1(name);
+}
+} // namespace
+
+} // namespace velm
+
+Q_DECLARE_METATYPE(velm::PortalShortcut)
+
+namespace velm {
+
+PortalGlobalHotKeys::PortalGlobalHotKeys(QDBusConnection bus, QObject* parent)
+    : GlobalHotKeys(parent), m_bus(std::move(bus))
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+}
+
+QString PortalGlobalHotKeys::shortcutId(quint16 virtualKeyCode, int carbonModifiers)
+{
+    return QStringLiteral("key-%1-%2").arg(virtualKeyCode).arg(carbonModifiers);
+}
+
+QString PortalGlobalHotKeys::preferredTrigger(quint16 virtualKeyCode, int carbonModifiers)
+{
+    const QString key = usKeyName(virtualKeyCode);
+    if (key.isEmpty())
+        return {};
+    QStringList parts;
+    if (carbonModifiers & 4096)
+        parts << QStringLiteral("CTRL");
+    if (carbonModifiers & 2048)
+        parts << QStringLiteral("ALT");
+    if (carbonModifiers & 512)
+        parts << QStringLiteral("SHIFT");
+    if (carbonModifiers & 256)
+        parts << QStringLiteral("LOGO");
+    parts << key;
+    return parts.join(QLatin1Char('+'));
+}
+
+void PortalGlobalHotKeys::start()
+{
+    if (m_state != State::idle)
+        return;
+    if (!m_bus.isConnected()) {
+        setState(State::refused);
+        return;
+    }
+    setState(State::starting);
+    m_bus.connect(kDesktopPortalService, kDesktopPortalPath, kGlobalShortcutsInterface, QStringLiteral("Activated"),
+                  this, SLOT(activated(QDBusMessage)));
+    m_bus.connect(kDesktopPortalService, kDesktopPortalPath, kGlobalShortcutsInterface, QStringLiteral("Deactivated"),
+                  this, SLOT(deactivated(QDBusMessage)));
+    QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
+    auto* request = PortalRequest::send(m_bus, globalShortcutsCall(QStringLiteral("CreateSession")), options, this);
+    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
+        m_session = results.value(QStringLiteral("session_handle")).toString();
+        if (response != PortalResponse::success || m_session.isEmpty()) {
+            setState(State::refused);
+            return;
+        }
+        setState(State::ready);
+        if (!m_keys.isEmpty())
+            scheduleBind();
+    });
+}
+
+bool PortalGlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString* error)
+{
+    if (m_state == State::refused) {
+        if (error)
+            *error = QStringLiteral("The desktop does not let applications set global shortcuts.");
+        return false;
+    }
+    const Key key{virtualKeyCode, carbonModifiers};
+    if (!m_keys.contains(key))
+        m_keys.append(key);
+    scheduleBind();
+    return true;
+}
+
+void PortalGlobalHotKeys::ungrab(quint16 virtualKeyCode, int carbonModifiers)
+{
+    if (m_keys.removeAll(Key{virtualKeyCode, carbonModifiers}) > 0)
+        scheduleBind();
+}
+
+void PortalGlobalHotKeys::scheduleBind()
+{
+    if (m_state != State::ready || m_bindScheduled)
+        return;
+    m_bindScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bindScheduled = false;
+        bind();
+    });
+}
+
+void PortalGlobalHotKeys::bind()
+{
+    QList<PortalShortcut> shortcuts;
+    for (const Key& key : std::as_const(m_keys)) {
+        QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Velmorandine")}};
+        const QString trigger = preferredTrigger(key.virtualKeyCode, key.carbonModifiers);
+        if (!trigger.isEmpty())
+            properties.insert(QStringLiteral("preferred_trigger"), trigger);
+        shortcuts.append({shortcutId(key.virtualKeyCode, key.carbonModifiers), properties});
+    }
+    QDBusMessage call = globalShortcutsCall(QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString();
+    auto* request = PortalRequest::send(m_bus, call, {}, this);
+    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap&) {
+        if (response != PortalResponse::success)
+            emit bindingFailed();
+    });
+}
+
+std::optional<PortalGlobalHotKeys::Key> PortalGlobalHotKeys::keyOf(const QDBusMessage& message) const
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session)
+        return std::nullopt;
+    const QString id = arguments[1].toString();
+    for (const Key& key : m_keys)
+        if (shortcutId(key.virtualKeyCode, key.carbonModifiers) == id)
+            return key;
+    return std::nullopt;
+}
+
+void PortalGlobalHotKeys::activated(const QDBusMessage& message)
+{
+    const auto key = keyOf(message);
+    // Some desktops repeat Activated while the key is held.
+    if (!key || m_held == key)
+        return;
+    m_held = key;
+    emit hotKeyPressed(key->virtualKeyCode, key->carbonModifiers);
+}
+
+void PortalGlobalHotKeys::deactivated(const QDBusMessage& message)
+{
+    // The held key is released even when it was ungrabbed meanwhile, so that
+    // every press has its release.
+    const QVariantList arguments = message.arguments();
+    if (!m_held || arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session ||
+        arguments[1].toString() != shortcutId(m_held->virtualKeyCode, m_held->carbonModifiers))
+        return;
+    const Key key = *m_held;
+    m_held.reset();
+    emit hotKeyReleased(key.virtualKeyCode, key.carbonModifiers);
+}
+
+void PortalGlobalHotKeys::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+} // namespace velm

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/GlobalHotKeys.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace velm {
+
+/// Hot keys through the desktop portal's GlobalShortcuts interface (KDE
+/// Plasma 6, GNOME 48 and later): every grabbed key becomes one shortcut of
+/// our session, with the key as its preferred trigger; the desktop may let
+/// the user choose another. Activated and Deactivated are the press and the
+/// release. Grabs made in one turn of the event loop are bound together, as
+/// the portal binds a session's shortcuts in one request. Main thread only.
+class PortalGlobalHotKeys final : public GlobalHotKeys {
+    Q_OBJECT
+public:
+    enum class State { idle, starting, ready, refused };
+
+    explicit PortalGlobalHotKeys(QDBusConnection bus, QObject* parent = nullptr);
+
+    /// Creates the portal session; grabs made before it is ready are bound
+    /// once it is.
+    void start();
+    State state() const { return m_state; }
+
+    bool grab(quint16 virtualKeyCode, int carbonModifiers, QString* error = nullptr) override;
+    void ungrab(quint16 virtualKeyCode, int carbonModifiers) override;
+
+    /// The portal's shortcut id of a key ("key-49-4352").
+    static QString shortcutId(quint16 virtualKeyCode, int carbonModifiers);
+    /// The trigger in the shortcut-trigger notation ("CTRL+ALT+space"),
+    /// empty when the key has no name there.
+    static QString preferredTrigger(quint16 virtualKeyCode, int carbonModifiers);
+
+signals:
+    void stateChanged(velm::PortalGlobalHotKeys::State state);
+    /// The desktop would not bind our shortcuts.
+    void bindingFailed();
+
+private slots:
+    void activated(const QDBusMessage& message);
+    void deactivated(const QDBusMessage& message);
+
+private:
+    struct Key {
+        quint16 virtualKeyCode;
+        int carbonModifiers;
+        bool operator==(const Key&) const = default;
+    };
+    void setState(State state);
+    void scheduleBind();
+    void bind();
+    std::optional<Key> keyOf(const QDBusMessage& message) const;
+
+    QDBusConnection m_bus;
+    QString m_session;
+    State m_state = State::idle;
+    QList<Key> m_keys;
+    bool m_bindScheduled = false;
+    std::optional<Key> m_held;
+};
+
+} // namespace velm

@@ -1,0 +1,152 @@
+#include "platform/linux/PortalKeyOutput.h"
+
+#include "platform/linux/PortalRequest.h"
+#include "platform/linux/X11KeyTable.h"
+
+#include <QDBusObjectPath>
+
+namespace velm {
+
+namespace {
+const QString kRemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+constexpr uint kRemoteKeyboardDevice = 1;
+constexpr uint kRemotePersistUntilRevoked = 2;
+
+/// The left modifier keys of a Carbon mask, as input-event codes, in press order.
+struct ModifierInputCode {
+    int carbonBit;
+    quint32 linuxKeyCode;
+};
+constexpr ModifierInputCode kModifierInputCodes[] = {
+    {4096, 29}, // KEY_LEFTCTRL
+    {2048, 56}, // KEY_LEFTALT
+    {512, 42},  // KEY_LEFTSHIFT
+    {256, 125}, // KEY_LEFTMETA
+};
+
+QDBusMessage remoteDesktopCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(kDesktopPortalService, kDesktopPortalPath, kRemoteDesktopInterface, method);
+}
+} // namespace
+
+PortalKeyOutput::PortalKeyOutput(QDBusConnection bus, QString restoreToken, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_restoreToken(std::move(restoreToken))
+{
+}
+
+void PortalKeyOutput::start()
+{
+    if (m_state == State::starting || m_state == State::ready)
+        return;
+    if (!m_bus.isConnected()) {
+        setState(State::refused);
+        return;
+    }
+    setState(State::starting);
+    QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
+    auto* request = PortalRequest::send(m_bus, remoteDesktopCall(QStringLiteral("CreateSession")), options, this);
+    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
+        m_session = results.value(QStringLiteral("session_handle")).toString();
+        if (response != PortalResponse::success || m_session.isEmpty()) {
+            setState(State::refused);
+            return;
+        }
+        m_bus.connect(kDesktopPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
+                      QStringLiteral("Closed"), this, SLOT(sessionClosed()));
+        selectDevices();
+    });
+}
+
+void PortalKeyOutput::selectDevices()
+{
+    QDBusMessage call = remoteDesktopCall(QStringLiteral("SelectDevices"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session));
+    QVariantMap options{{QStringLiteral("types"), kRemoteKeyboardDevice},
+                        {QStringLiteral("persist_mode"), kRemotePersistUntilRevoked}};
+    if (!m_restoreToken.isEmpty())
+        options.insert(QStringLiteral("restore_token"), m_restoreToken);
+    auto* request = PortalRequest::send(m_bus, call, options, this);
+    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap&) {
+        if (response != PortalResponse::success) {
+            setState(State::refused);
+            return;
+        }
+        startSession();
+    });
+}
+
+void PortalKeyOutput::startSession()
+{
+    QDBusMessage call = remoteDesktopCall(QStringLiteral("Start"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QString();
+    auto* request = PortalRequest::send(m_bus, call, {}, this);
+    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
+        const uint devices = results.value(QStringLiteral("devices")).toUInt();
+        if (response != PortalResponse::success || !(devices & kRemoteKeyboardDevice)) {
+            setState(State::refused);
+            return;
+        }
+        const QString token = results.value(QStringLiteral("restore_token")).toString();
+        if (!token.isEmpty() && token != m_restoreToken) {
+            m_restoreToken = token;
+            emit restoreTokenChanged(token);
+        }
+        setState(State::ready);
+    });
+}
+
+void PortalKeyOutput::sessionClosed()
+{
+    m_session.clear();
+    setState(State::closed);
+}
+
+void PortalKeyOutput::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+bool PortalKeyOutput::postKeystroke(quint16 virtualKeyCode, int carbonModifiers)
+{
+    const auto code = linuxKeyCodeForVirtualKey(virtualKeyCode);
+    return code && postChord(*code, carbonModifiers);
+}
+
+bool PortalKeyOutput::postTypingKey(const TypingKey& key)
+{
+    // The keyboard layout hands out X keycodes: input-event codes plus 8.
+    if (key.nativeKeyCode < kXKeycodeOffset)
+        return false;
+    return postChord(key.nativeKeyCode - kXKeycodeOffset, key.carbonModifiers);
+}
+
+bool PortalKeyOutput::postChord(quint32 linuxKeyCode, int carbonModifiers)
+{
+    if (m_state != State::ready)
+        return false;
+    for (const auto& modifier : kModifierInputCodes)
+        if (carbonModifiers & modifier.carbonBit)
+            sendKey(modifier.linuxKeyCode, true);
+    sendKey(linuxKeyCode, true);
+    sendKey(linuxKeyCode, false);
+    for (auto it = std::rbegin(kModifierInputCodes); it != std::rend(kModifierInputCodes); ++it)
+        if (carbonModifiers & it->carbonBit)
+            sendKey(it->linuxKeyCode, false);
+    return true;
+}
+
+void PortalKeyOutput::sendKey(quint32 linuxKeyCode, bool pressed)
+{
+    // Messages on one connection arrive in the order sent: no reply is
+    // awaited between keys.
+    QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeycode"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(linuxKeyCode)
+         << uint(pressed ? 1 : 0);
+    m_bus.send(call);
+}
+
+} // namespace velm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/KeyOutput.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+namespace velm {
+
+/// Keys through the desktop portal's RemoteDesktop interface (GNOME, KDE
+/// Plasma on Wayland): a keyboard-only session the user allows once; the
+/// portal's restore token lets later launches start it without asking again.
+/// Keys are sent as Linux input-event codes, the same physical positions the
+/// keyboard layout hands out. Main thread only.
+class PortalKeyOutput final : public QObject, public KeyOutput {
+    Q_OBJECT
+public:
+    enum class State { idle, starting, ready, refused, closed };
+
+    /// `restoreToken` is the one the portal handed out last time, if any.
+    explicit PortalKeyOutput(QDBusConnection bus, QString restoreToken = {}, QObject* parent = nullptr);
+
+    /// Creates the session and asks the user, or restores the allowed one.
+    void start();
+    State state() const { return m_state; }
+    QString restoreToken() const { return m_restoreToken; }
+
+    /// False (nothing sent) unless the session is running with a keyboard.
+    bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) override;
+    bool postTypingKey(const TypingKey& key) override;
+
+signals:
+    void stateChanged(velm::PortalKeyOutput::State state);
+    /// The portal handed out a new restore token; keep it for the next launch.
+    void restoreTokenChanged(const QString& token);
+
+private slots:
+    void sessionClosed();
+
+private:
+    void selectDevices();
+    void startSession();
+    void setState(State state);
+    bool postChord(quint32 linuxKeyCode, int carbonModifiers);
+    void sendKey(quint32 linuxKeyCode, bool pressed);
+
+    QDBusConnection m_bus;
+    QString m_restoreToken;
+    QString m_session;
+    State m_state = State::idle;
+};
+
+} // namespace velm

@@ -1,0 +1,148 @@
+#include "platform/linux/DesktopSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+QProcessEnvironment environment(const char* sessionType, const char* waylandDisplay, const char* x11Display)
+{
+    QProcessEnvironment values;
+    if (sessionType)
+        values.insert(QStringLiteral("XDG_SESSION_TYPE"), QString::fromLatin1(sessionType));
+    if (waylandDisplay)
+        values.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(waylandDisplay));
+    if (x11Display)
+        values.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(x11Display));
+    return values;
+}
+
+TEST(DesktopSession, KindFromTheEnvironment)
+{
+    struct Case {
+        const char* sessionType;
+        const char* waylandDisplay;
+        const char* x11Display;
+        DisplaySessionKind kind;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, ":0", DisplaySessionKind::x11},
+        {nullptr, nullptr, ":0", DisplaySessionKind::x11},
+        {"tty", nullptr, ":1", DisplaySessionKind::x11}, // startx from a console
+        {"wayland", "wayland-0", ":0", DisplaySessionKind::wayland},
+        {"Wayland", "wayland-0", nullptr, DisplaySessionKind::wayland},
+        {nullptr, "wayland-1", nullptr, DisplaySessionKind::wayland},
+        {"wayland", nullptr, ":0", DisplaySessionKind::xwaylandOnly},
+        {"x11", "wayland-0", ":0", DisplaySessionKind::x11}, // a nested compositor in an X session
+        {"wayland", nullptr, nullptr, DisplaySessionKind::none},
+        {nullptr, nullptr, nullptr, DisplaySessionKind::none},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << (item.sessionType ? item.sessionType : "-") << " "
+                                        << (item.waylandDisplay ? item.waylandDisplay : "-") << " "
+                                        << (item.x11Display ? item.x11Display : "-"));
+        EXPECT_EQ(displaySessionKind(environment(item.sessionType, item.waylandDisplay, item.x11Display)), item.kind);
+    }
+}
+
+TEST(DesktopSession, RoutesForEachSessionAndPortal)
+{
+    struct Case {
+        DisplaySessionKind kind;
+        PortalInterfaces portals;
+        KeyOutputRoute keys;
+        ShortcutRoute shortcuts;
+        FrontmostRoute frontmost;
+        const char* qtPlatform;
+        bool toldLimits;
+    };
+    using K = DisplaySessionKind;
+    const Case cases[] = {
+        {K::x11, {}, KeyOutputRoute::xtest, ShortcutRoute::x11Grab, FrontmostRoute::x11WindowList, "xcb", false},
+        {K::x11,
+         {true, true},
+         KeyOutputRoute::xtest,
+         ShortcutRoute::x11Grab,
+         FrontmostRoute::x11WindowList,
+         "xcb",
+         false},
+        {K::wayland,
+         {true, true},
+         KeyOutputRoute::remoteDesktopPortal,
+         ShortcutRoute::globalShortcutsPortal,
+         FrontmostRoute::accessibility,
+         "wayland",
+         false},
+        {K::wayland,
+         {true, false},
+         KeyOutputRoute::remoteDesktopPortal,
+         ShortcutRoute::desktopBinding,
+         FrontmostRoute::accessibility,
+         "wayland",
+         true},
+        {K::wayland,
+         {false, true},
+         KeyOutputRoute::none,
+         ShortcutRoute::globalShortcutsPortal,
+         FrontmostRoute::accessibility,
+         "wayland",
+         true},
+        {K::wayland,
+         {},
+         KeyOutputRoute::none,
+         ShortcutRoute::desktopBinding,
+         FrontmostRoute::accessibility,
+         "wayland",
+         true},
+        {K::xwaylandOnly,
+         {true, true},
+         KeyOutputRoute::remoteDesktopPortal,
+         ShortcutRoute::globalShortcutsPortal,
+         FrontmostRoute::accessibility,
+         "xcb",
+         false},
+        {K::xwaylandOnly,
+         {},
+         KeyOutputRoute::none,
+         ShortcutRoute::desktopBinding,
+         FrontmostRoute::accessibility,
+         "xcb",
+         true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << int(item.kind) << " remote desktop " << item.portals.remoteDesktop
+                                        << " shortcuts " << item.portals.globalShortcuts);
+        const DesktopSession session{item.kind, item.portals, item.kind != DisplaySessionKind::wayland};
+        EXPECT_EQ(session.keyOutputRoute(), item.keys);
+        EXPECT_EQ(session.shortcutRoute(), item.shortcuts);
+        EXPECT_EQ(session.frontmostRoute(), item.frontmost);
+        EXPECT_EQ(session.qtPlatform(), QString::fromLatin1(item.qtPlatform));
+        EXPECT_EQ(!session.limitations().isEmpty(), item.toldLimits);
+    }
+}
+
+TEST(DesktopSession, QtStaysOnXWaylandWhereThereIsOne)
+{
+    // A Wayland client may set the clipboard only while it has the focus,
+    // which a dictation into another window never gives us.
+    struct Case {
+        const char* sessionType;
+        const char* waylandDisplay;
+        const char* x11Display;
+        const char* qtPlatform;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, ":0", "xcb"},
+        {"wayland", "wayland-0", ":0", "xcb"},
+        {"wayland", "wayland-0", nullptr, "wayland"},
+        {"wayland", nullptr, ":0", "xcb"},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(desktopSessionFromEnvironment(environment(item.sessionType, item.waylandDisplay, item.x11Display))
+                      .qtPlatform(),
+                  QString::fromLatin1(item.qtPlatform))
+            << item.sessionType << " " << (item.x11Display ? item.x11Display : "-");
+}
+
+} // namespace

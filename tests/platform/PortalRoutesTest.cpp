@@ -1,0 +1,279 @@
+#include "ScriptedPortal.h"
+
+#include "platform/linux/DesktopSession.h"
+#include "platform/linux/PortalGlobalHotKeys.h"
+#include "platform/linux/PortalKeyOutput.h"
+#include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace velm;
+using velm::test::PrivateBus;
+using velm::test::ScriptedPortal;
+
+namespace {
+
+const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString kGlobalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+constexpr quint16 kVirtualKeyV = 9;
+constexpr quint16 kVirtualKeySpace = 49;
+constexpr int kControl = 4096;
+constexpr int kOption = 2048;
+
+class PortalRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_bus.isRunning())
+            SKIP_OR_FAIL_UNDER_CI("dbus-daemon could not be started");
+    }
+
+    /// The portal stand-in offering `interfaces`, and our connection to the bus.
+    QDBusConnection startPortal(const QStringList& interfaces)
+    {
+        if (m_portal) {
+            // The next stand-in takes the portal's name once the last one let it go.
+            m_portal.reset();
+            QDBusConnection watcher = m_bus.connect(QStringLiteral("watcher"));
+            EXPECT_TRUE(velm::test::waitUntil([&] {
+                return !watcher.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop"));
+            }));
+        }
+        m_portal.emplace(m_bus.address(), interfaces);
+        EXPECT_TRUE(m_portal->isRegistered());
+        return m_bus.connect(QStringLiteral("client-%1").arg(++m_clients));
+    }
+
+    /// The keys sent, as (input-event code, pressed) pairs.
+    QList<QPair<int, bool>> sentKeys() const
+    {
+        QList<QPair<int, bool>> keys;
+        for (const auto& call : m_portal->callsOf(QStringLiteral("NotifyKeyboardKeycode")))
+            keys.append({call.arguments.value(2).toInt(), call.arguments.value(3).toUInt() == 1});
+        return keys;
+    }
+
+    PrivateBus m_bus;
+    std::optional<ScriptedPortal> m_portal;
+    int m_clients = 0;
+};
+
+TEST_F(PortalRoutesTest, RemoteDesktopAsksOnceThenSendsKeysInOrder)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->setAnswer(
+        QStringLiteral("Start"),
+        {0, {{QStringLiteral("devices"), uint(1)}, {QStringLiteral("restore_token"), QStringLiteral("t-1")}}});
+    PortalKeyOutput output(client);
+    QSignalSpy tokens(&output, &PortalKeyOutput::restoreTokenChanged);
+    EXPECT_FALSE(output.postKeystroke(kVirtualKeyV, kControl)) << "nothing is sent before the user allowed it";
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+
+    const auto select = m_portal->callsOf(QStringLiteral("SelectDevices"));
+    ASSERT_EQ(select.size(), 1);
+    EXPECT_EQ(select[0].options().value(QStringLiteral("types")).toUInt(), 1u);
+    EXPECT_EQ(select[0].options().value(QStringLiteral("persist_mode")).toUInt(), 2u);
+    EXPECT_FALSE(select[0].options().contains(QStringLiteral("restore_token")));
+    ASSERT_EQ(tokens.size(), 1);
+    EXPECT_EQ(tokens[0][0].toString(), QStringLiteral("t-1"));
+
+    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
+    ASSERT_TRUE(output.postTypingKey({/*X keycode of A*/ 38, 512}));
+    const QList<QPair<int, bool>> expected{{29, true}, {47, true}, {47, false}, {29, false},
+                                           {42, true}, {30, true}, {30, false}, {42, false}};
+    ASSERT_TRUE(velm::test::waitUntil([&] { return sentKeys().size() == expected.size(); }));
+    EXPECT_EQ(sentKeys(), expected);
+    const QString session = m_portal->callsOf(QStringLiteral("NotifyKeyboardKeycode"))[0]
+                                .arguments.value(0)
+                                .value<QDBusObjectPath>()
+                                .path();
+    EXPECT_TRUE(session.startsWith(QStringLiteral("/org/freedesktop/portal/desktop/session/")));
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopReusesTheKeptRestoreToken)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    PortalKeyOutput output(client, QStringLiteral("kept-token"));
+    QSignalSpy tokens(&output, &PortalKeyOutput::restoreTokenChanged);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+    const auto select = m_portal->callsOf(QStringLiteral("SelectDevices"));
+    ASSERT_EQ(select.size(), 1);
+    EXPECT_EQ(select[0].options().value(QStringLiteral("restore_token")).toString(), QStringLiteral("kept-token"));
+    EXPECT_TRUE(tokens.isEmpty()) << "no new token was handed out";
+}
+
+TEST_F(PortalRoutesTest, RefusedOrWithdrawnKeyboardSendsNothing)
+{
+    struct Case {
+        const char* name;
+        QString member;
+        ScriptedPortal::Answer answer;
+    };
+    const Case cases[] = {
+        {"user cancelled", QStringLiteral("Start"), {1, {}}},
+        {"portal refused the session", QStringLiteral("CreateSession"), {2, {}}},
+        {"pointer only", QStringLiteral("Start"), {0, {{QStringLiteral("devices"), uint(2)}}}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QDBusConnection client = startPortal({kRemoteDesktop});
+        m_portal->setAnswer(item.member, item.answer);
+        PortalKeyOutput output(client);
+        output.start();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::refused; }));
+        EXPECT_FALSE(output.postKeystroke(kVirtualKeyV, kControl));
+        velm::test::spinFor(50);
+        EXPECT_TRUE(sentKeys().isEmpty());
+    }
+}
+
+TEST_F(PortalRoutesTest, ClosedSessionStopsSending)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    PortalKeyOutput output(client);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+    const QString session =
+        m_portal->callsOf(QStringLiteral("SelectDevices"))[0].arguments.value(0).value<QDBusObjectPath>().path();
+    m_portal->emitSignal(session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"), {});
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::closed; }));
+    EXPECT_FALSE(output.postKeystroke(kVirtualKeyV, kControl));
+}
+
+TEST_F(PortalRoutesTest, ResponseFromAnotherProgramIsNotTakenForThePortals)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->setAnswer(QStringLiteral("CreateSession"), {0, {}, /*silent*/ true});
+    QDBusConnection impostor = m_bus.connect(QStringLiteral("impostor"));
+    PortalKeyOutput output(client);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("CreateSession")).isEmpty(); }));
+    const ScriptedPortal::Call create = m_portal->callsOf(QStringLiteral("CreateSession"))[0];
+    const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                    .arg(client.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')),
+                                         create.options().value(QStringLiteral("handle_token")).toString());
+    const QVariantList granted{uint(0), QVariantMap{{QStringLiteral("session_handle"), QStringLiteral("/forged")}}};
+    QDBusMessage forged = QDBusMessage::createSignal(requestPath, QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"));
+    forged.setArguments(granted);
+    impostor.send(forged);
+    velm::test::spinFor(150);
+    EXPECT_EQ(output.state(), PortalKeyOutput::State::starting) << "a forged answer is ignored";
+    EXPECT_TRUE(m_portal->callsOf(QStringLiteral("SelectDevices")).isEmpty());
+
+    // The same answer from the portal itself is taken.
+    m_portal->emitSignal(requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                         granted);
+    EXPECT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("SelectDevices")).isEmpty(); }));
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
+{
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    PortalGlobalHotKeys hotKeys(client);
+    QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
+    QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
+    hotKeys.start();
+    EXPECT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+    EXPECT_TRUE(hotKeys.grab(kVirtualKeyV, kControl));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("BindShortcuts")).isEmpty(); }));
+    velm::test::spinFor(50);
+    const auto binds = m_portal->callsOf(QStringLiteral("BindShortcuts"));
+    ASSERT_EQ(binds.size(), 1) << "grabs of one turn are bound in one request";
+    const QString session = binds[0].arguments.value(0).value<QDBusObjectPath>().path();
+    const QDBusArgument list = binds[0].arguments.value(1).value<QDBusArgument>();
+    QStringList ids;
+    QStringList triggers;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString id;
+        QVariantMap properties;
+        list.beginStructure();
+        list >> id >> properties;
+        list.endStructure();
+        ids << id;
+        triggers << properties.value(QStringLiteral("preferred_trigger")).toString();
+    }
+    list.endArray();
+    EXPECT_EQ(ids, (QStringList{PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption),
+                                PortalGlobalHotKeys::shortcutId(kVirtualKeyV, kControl)}));
+    EXPECT_EQ(triggers, (QStringList{QStringLiteral("CTRL+ALT+space"), QStringLiteral("CTRL+v")}));
+
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    auto send = [&](const QString& member, const QString& sessionPath, const QString& id) {
+        m_portal->emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
+                             {QVariant::fromValue(QDBusObjectPath(sessionPath)), id, qulonglong(1), QVariantMap()});
+    };
+    send(QStringLiteral("Activated"), QStringLiteral("/org/freedesktop/portal/desktop/session/other/x"), spaceId);
+    send(QStringLiteral("Activated"), session, spaceId);
+    send(QStringLiteral("Activated"), session, spaceId); // held: some desktops repeat
+    send(QStringLiteral("Deactivated"), session, spaceId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    velm::test::spinFor(50);
+    ASSERT_EQ(pressed.size(), 1) << "another session's shortcut and a repeat are not presses";
+    EXPECT_EQ(pressed[0][0].value<quint16>(), kVirtualKeySpace);
+    EXPECT_EQ(pressed[0][1].toInt(), kControl | kOption);
+    EXPECT_EQ(released[0][0].value<quint16>(), kVirtualKeySpace);
+
+    // A key ungrabbed while held still gets its release, and presses go on.
+    send(QStringLiteral("Activated"), session, spaceId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 2; }));
+    hotKeys.ungrab(kVirtualKeySpace, kControl | kOption);
+    send(QStringLiteral("Deactivated"), session, spaceId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 2; }));
+    const QString vId = PortalGlobalHotKeys::shortcutId(kVirtualKeyV, kControl);
+    send(QStringLiteral("Activated"), session, vId);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 3; }));
+    EXPECT_EQ(pressed[2][0].value<quint16>(), kVirtualKeyV);
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)
+{
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    m_portal->setAnswer(QStringLiteral("CreateSession"), {2, {}});
+    PortalGlobalHotKeys hotKeys(client);
+    hotKeys.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return hotKeys.state() == PortalGlobalHotKeys::State::refused; }));
+    QString error;
+    EXPECT_FALSE(hotKeys.grab(kVirtualKeySpace, kControl | kOption, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PortalGlobalHotKeysTriggers, NameKeysInTheTriggerNotation)
+{
+    struct Case {
+        quint16 key;
+        int modifiers;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {kVirtualKeySpace, kControl | kOption, "CTRL+ALT+space"},
+        {kVirtualKeyV, 256 | 512, "SHIFT+LOGO+v"},
+        {96, 0, "F5"},
+        {0xffff, kControl, ""},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(PortalGlobalHotKeys::preferredTrigger(item.key, item.modifiers), QString::fromLatin1(item.trigger))
+            << item.trigger;
+}
+
+TEST_F(PortalRoutesTest, ProbeFindsTheOfferedInterfaces)
+{
+    EXPECT_EQ(probePortalInterfaces(m_bus.connect(QStringLiteral("no-portal")), 500), PortalInterfaces{})
+        << "no portal on the bus";
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    EXPECT_EQ(probePortalInterfaces(client), (PortalInterfaces{true, false}));
+    const QDBusConnection both = startPortal({kRemoteDesktop, kGlobalShortcuts});
+    EXPECT_EQ(probePortalInterfaces(both), (PortalInterfaces{true, true}));
+}
+
+} // namespace

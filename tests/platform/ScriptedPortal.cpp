@@ -1,0 +1,188 @@
+#include "ScriptedPortal.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+
+namespace velm::test {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+QString senderPart(QString sender)
+{
+    if (sender.startsWith(QLatin1Char(':')))
+        sender.remove(0, 1);
+    return sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+class PortalHandler final : public QDBusVirtualObject {
+public:
+    explicit PortalHandler(ScriptedPortal& portal) : m_portal(portal) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        QDBusConnection bus = connection;
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            const QString interface = message.arguments().value(0).toString();
+            if (m_portal.interfaces().contains(interface))
+                bus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            else
+                bus.send(message.createErrorReply(QDBusError::UnknownInterface, interface));
+            return true;
+        }
+        if (!m_portal.interfaces().contains(message.interface())) {
+            bus.send(message.createErrorReply(QDBusError::UnknownInterface, message.interface()));
+            return true;
+        }
+        ScriptedPortal::Call call{message.interface(), message.member(), message.arguments()};
+        m_portal.record(call);
+        const QVariantMap options = call.options();
+        const QString handleToken = options.value(QStringLiteral("handle_token")).toString();
+        if (handleToken.isEmpty()) {
+            bus.send(message.createReply());
+            return true;
+        }
+        const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                        .arg(senderPart(message.service()), handleToken);
+        bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(requestPath))));
+        ScriptedPortal::Answer answer = m_portal.answerFor(message.member());
+        if (answer.silent)
+            return true;
+        if (message.member() == QLatin1String("CreateSession") &&
+            !answer.results.contains(QStringLiteral("session_handle")) && answer.response == 0)
+            answer.results.insert(QStringLiteral("session_handle"),
+                                  QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                                      .arg(senderPart(message.service()),
+                                           options.value(QStringLiteral("session_handle_token")).toString()));
+        QDBusMessage response = QDBusMessage::createSignal(
+            requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        response << answer.response << answer.results;
+        bus.send(response);
+        return true;
+    }
+
+private:
+    ScriptedPortal& m_portal;
+};
+
+QVariantMap toMap(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentType() != QDBusArgument::MapType)
+            return {};
+        QVariantMap map;
+        argument >> map;
+        return map;
+    }
+    return value.toMap();
+}
+} // namespace
+
+PrivateBus::PrivateBus()
+{
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!m_daemon.waitForStarted(5000))
+        return;
+    QByteArray output;
+    while (!output.contains('\n') && m_daemon.waitForReadyRead(5000))
+        output += m_daemon.readAllStandardOutput();
+    m_address = QString::fromUtf8(output.trimmed());
+}
+
+PrivateBus::~PrivateBus()
+{
+    for (const QString& name : m_connections)
+        QDBusConnection::disconnectFromBus(name);
+    m_daemon.terminate();
+    m_daemon.waitForFinished(3000);
+}
+
+QDBusConnection PrivateBus::connect(const QString& name)
+{
+    m_connections << name;
+    return QDBusConnection::connectToBus(m_address, name);
+}
+
+QVariantMap ScriptedPortal::Call::options() const
+{
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
+        const QVariantMap map = toMap(*it);
+        if (!map.isEmpty())
+            return map;
+    }
+    return {};
+}
+
+ScriptedPortal::ScriptedPortal(const QString& busAddress, const QStringList& interfaces)
+    : m_interfaces(interfaces), m_connectionName(QStringLiteral("scripted-portal")),
+      m_connection(QDBusConnection::connectToBus(busAddress, m_connectionName))
+{
+    m_thread.start();
+    m_handler = std::make_unique<PortalHandler>(*this);
+    m_handler->moveToThread(&m_thread);
+    m_registered = m_connection.isConnected() && m_connection.registerService(kService) &&
+                   m_connection.registerVirtualObject(kPath, static_cast<QDBusVirtualObject*>(m_handler.get()));
+}
+
+ScriptedPortal::~ScriptedPortal()
+{
+    m_connection.unregisterObject(kPath);
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void ScriptedPortal::setAnswer(const QString& member, Answer answer)
+{
+    QMutexLocker locker(&m_lock);
+    m_answers.insert(member, std::move(answer));
+}
+
+ScriptedPortal::Answer ScriptedPortal::answerFor(const QString& member) const
+{
+    QMutexLocker locker(&m_lock);
+    if (m_answers.contains(member))
+        return m_answers.value(member);
+    if (member == QLatin1String("Start"))
+        return {0, {{QStringLiteral("devices"), uint(7)}}};
+    return {};
+}
+
+void ScriptedPortal::record(const Call& call)
+{
+    QMutexLocker locker(&m_lock);
+    m_calls.append(call);
+}
+
+QList<ScriptedPortal::Call> ScriptedPortal::calls() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_calls;
+}
+
+QList<ScriptedPortal::Call> ScriptedPortal::callsOf(const QString& member) const
+{
+    QList<Call> matching;
+    for (const Call& call : calls())
+        if (call.member == member)
+            matching.append(call);
+    return matching;
+}
+
+void ScriptedPortal::emitSignal(const QString& path, const QString& interface, const QString& member,
+                                const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
+    message.setArguments(arguments);
+    m_connection.send(message);
+}
+
+} // namespace velm::test

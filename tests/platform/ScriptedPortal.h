@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace velm::test {
+
+/// A private message bus (dbus-daemon) for the life of a test.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    bool isRunning() const { return !m_address.isEmpty(); }
+    QString address() const { return m_address; }
+    /// A new connection of our own to the bus, closed with the bus.
+    QDBusConnection connect(const QString& name);
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_connections;
+};
+
+/// A desktop portal stand-in on a bus, answering in a thread of its own (so
+/// that blocking calls of the code under test are answered too). It offers
+/// the interfaces it is given, answers every request through the
+/// Request/Response pattern with the scripted answer of its method, and
+/// records every call.
+class ScriptedPortal {
+public:
+    struct Call {
+        QString interface;
+        QString member;
+        QVariantList arguments;
+        /// The options map of a portal call (its a{sv} argument), if any.
+        QVariantMap options() const;
+    };
+    struct Answer {
+        uint response = 0;
+        QVariantMap results;
+        /// Replies to the call but never sends the Response.
+        bool silent = false;
+    };
+
+    ScriptedPortal(const QString& busAddress, const QStringList& interfaces);
+    ~ScriptedPortal();
+    bool isRegistered() const { return m_registered; }
+
+    /// The answer to `member` from now on; CreateSession answers a session
+    /// handle and Start every device unless told otherwise.
+    void setAnswer(const QString& member, Answer answer);
+    QList<Call> calls() const;
+    QList<Call> callsOf(const QString& member) const;
+    /// Sends a signal from the portal's connection.
+    void emitSignal(const QString& path, const QString& interface, const QString& member,
+                    const QVariantList& arguments);
+
+    // Used by the portal's handler thread.
+    QStringList interfaces() const { return m_interfaces; }
+    void record(const Call& call);
+    Answer answerFor(const QString& member) const;
+    QDBusConnection connection() const { return m_connection; }
+
+private:
+    QStringList m_interfaces;
+    QString m_connectionName;
+    QDBusConnection m_connection;
+    QThread m_thread;
+    std::unique_ptr<QObject> m_handler;
+    bool m_registered = false;
+    mutable QMutex m_lock;
+    QList<Call> m_calls;
+    QHash<QString, Answer> m_answers;
+};
+
+} // namespace velm::test
