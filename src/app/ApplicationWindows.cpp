@@ -32,8 +32,7 @@ bool countsAsOpenWindow(const QWidget& widget)
     case Qt::Tool:
     case Qt::Popup:
     case Qt::ToolTip:
-    case Qt::SplashScreen:
-    case Qt::Desktop: return false;
+    case Qt::SplashScreen: return false;
     default: return true;
     }
 }

@@ -108,7 +108,8 @@ icu::UnicodeString PunctuationDictation::transform(const icu::UnicodeString& inp
 {
     icu::UnicodeString text = input;
     std::unique_ptr<WordIndex> index = std::make_unique<WordIndex>(text);
-    for (const CompiledMark& entry : compiledLanguage(tableCode(context.language))) {
+    const std::string code = tableCode(context.language);
+    for (const CompiledMark& entry : compiledLanguage(code)) {
         const std::vector<PatternMatch> found = entry.phrase.matches(text, *index);
         if (found.empty()) {
             continue;

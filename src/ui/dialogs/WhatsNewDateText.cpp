@@ -1,6 +1,7 @@
 #include "ui/dialogs/WhatsNewDateText.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -27,7 +28,7 @@ QString format(const QDateTime& date, const QString& languageCode)
         return QLocale(languageCode).toString(date.date(), QLocale::LongFormat);
     // The calendar day as the date holds it, at noon UTC, read in UTC.
     formatter.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    const QDateTime noon(date.date(), QTime(12, 0), Qt::UTC);
+    const QDateTime noon(date.date(), QTime(12, 0), QTimeZone::utc());
     icu::UnicodeString text;
     formatter.format(UDate(noon.toMSecsSinceEpoch()), text);
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getBuffer()), text.length());
