@@ -323,6 +323,16 @@ QCoro::Task<void> OpusOggStreamEncoder::flush()
     co_await m_queue->run([] {});
 }
 
+void OpusOggStreamEncoder::waitForAppends()
+{
+    if (m_queue->isCurrent())
+        return;
+    auto done = std::make_shared<std::promise<void>>();
+    auto reached = done->get_future();
+    m_queue->post([done] { done->set_value(); });
+    reached.wait();
+}
+
 QString OpusOggStreamEncoder::finish()
 {
     if (m_queue->isCurrent())

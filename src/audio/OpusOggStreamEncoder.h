@@ -48,6 +48,10 @@ public:
     /// Completes when every append issued before it has been processed; it
     /// does not force pages out. Any thread with an event loop.
     QCoro::Task<void> flush();
+    /// Blocks until every append issued before it has been processed (its
+    /// pages, as far as they are due, are on disk). Any thread; from the
+    /// encoder's own worker it returns at once.
+    void waitForAppends();
 
     /// Encodes what remains, ends the stream, syncs and closes the file and
     /// returns its path; later calls return the same path. Blocks until the

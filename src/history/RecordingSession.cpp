@@ -578,7 +578,11 @@ void RecordingSession::saveMeetingSummary(QString title, QString templateKey, QS
 
 void RecordingSession::waitForWrites()
 {
-    onWriter([] {});
+    // Audio handed to the encoder is only written once its worker has run.
+    onWriter([this] {
+        if (m_encoder)
+            m_encoder->waitForAppends();
+    });
 }
 
 } // namespace velm

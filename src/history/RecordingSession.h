@@ -114,7 +114,8 @@ public:
     void updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle);
     void saveMeetingSummary(QString title, QString templateKey, QString templateName, QString summary, QString prompt,
                             qint64 processingTime);
-    /// Waits until every write queued so far has run.
+    /// Waits until every write queued so far has run, the audio through the
+    /// encoder included.
     void waitForWrites();
 
 private:

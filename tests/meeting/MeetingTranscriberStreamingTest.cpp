@@ -77,7 +77,9 @@ protected:
         writeAudio(std::vector<float>(std::size_t(seconds * 16000), 0.1f), [&] {
             finishWithClock(clock, transcriber->nudge(), 5);
             clock.advance(0.5);
-            spinFor(2);
+            // The pass runs as a queued job: each step lets it end, so the
+            // next nudge never finds it still running.
+            EXPECT_TRUE(waitUntil([&] { return transcriber->inFlightChunks() == 0; }, 20000));
         });
         finishFile();
         return finishWithClock(clock, transcriber->finish(std::nullopt, false, std::nullopt));
