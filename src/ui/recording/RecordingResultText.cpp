@@ -1,0 +1,60 @@
+#include "ui/recording/RecordingResultText.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace velm {
+
+RecordingResultText::RecordingResultText(QWidget* parent) : QScrollArea(parent), m_label(new QLabel)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QFont font = m_label->font();
+    font.setPixelSize(kFontPixelSize);
+    m_label->setFont(font);
+    // The text comes from a speech engine or a language model: never markup.
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->setContentsMargins(kInset, kInset, kInset, kInset);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_label->setAutoFillBackground(false);
+    setWidget(m_label);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void RecordingResultText::setText(const QString& text)
+{
+    m_label->setText(text);
+    verticalScrollBar()->setValue(0);
+    fitHeight();
+}
+
+QString RecordingResultText::text() const
+{
+    return m_label->text();
+}
+
+int RecordingResultText::textHeight() const
+{
+    const int available = std::max(width() - verticalScrollBar()->sizeHint().width(), 100);
+    return m_label->heightForWidth(available);
+}
+
+void RecordingResultText::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void RecordingResultText::fitHeight()
+{
+    setFixedHeight(std::min(textHeight() + 20, kMaxHeight));
+}
+
+} // namespace velm
