@@ -27,7 +27,10 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
-    windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, ApplicationWindows::Views{},
+    recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm);
+    ApplicationWindows::Views views;
+    views.recording = recordingContent.get();
+    windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
                                                    std::move(around));
     ApplicationWindows& shown = *windows;
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingViewRequested, &shown,

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
+#include "app/RecordingWindowContent.h"
 #include "app/RecordingWindowPresenter.h"
 #include "app/TranscribeFilePicker.h"
 #include "app/WarningWiring.h"
@@ -29,6 +30,7 @@ struct ViewServices {
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    std::unique_ptr<RecordingWindowContent> recordingContent;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.
