@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -67,7 +69,8 @@ void FloatingPanel::followContentHeight()
 {
     if (!m_contentView)
         return;
-    const int height = m_contentView->sizeHint().height();
+    const QSize hint = m_contentView->sizeHint();
+    const int height = std::max(hint.isValid() ? hint.height() : 0, m_contentView->minimumHeight());
     if (height <= 0 || height == this->height())
         return;
     resize(width(), height);

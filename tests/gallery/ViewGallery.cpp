@@ -5,6 +5,7 @@
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
+#include "RecordingGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -502,6 +503,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingToasts(shoot, scheme);
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
+    shootRecordingWindow(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

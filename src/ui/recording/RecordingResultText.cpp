@@ -12,8 +12,9 @@ RecordingResultText::RecordingResultText(QWidget* parent) : QScrollArea(parent),
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
+    // Transparent all the way down: the window's plate shows through.
+    setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     QFont font = m_label->font();
     font.setPixelSize(kFontPixelSize);
     m_label->setFont(font);
@@ -23,8 +24,8 @@ RecordingResultText::RecordingResultText(QWidget* parent) : QScrollArea(parent),
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setContentsMargins(kInset, kInset, kInset, kInset);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_label->setAutoFillBackground(false);
     setWidget(m_label);
+    m_label->setAutoFillBackground(false); // setWidget turned it on
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -54,7 +55,10 @@ void RecordingResultText::resizeEvent(QResizeEvent* event)
 
 void RecordingResultText::fitHeight()
 {
-    setFixedHeight(std::min(textHeight() + 20, kMaxHeight));
+    const int wanted = textHeight() + 20;
+    // A text that fits shows no scroll bar; only a capped one scrolls.
+    setVerticalScrollBarPolicy(wanted > kMaxHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setFixedHeight(std::min(wanted, kMaxHeight));
 }
 
 } // namespace velm
