@@ -30,8 +30,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm);
     ApplicationWindows::Views views;
     views.recording = recordingContent.get();
-    windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
-                                                   std::move(around));
+    windows =
+        std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views), std::move(around));
     ApplicationWindows& shown = *windows;
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingViewRequested, &shown,
                      [&shown] { shown.presentRecordingView(); });
