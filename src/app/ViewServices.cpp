@@ -27,7 +27,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
-    recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm);
+    recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
+                                                                core.bus);
     ApplicationWindows::Views views;
     views.recording = recordingContent.get();
     windows =

@@ -2,6 +2,7 @@
 // the waveform settled on its latest shape.
 #include "RecordingGallery.h"
 
+#include "ui/recording/BottomBarView.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "ui/recording/RecordingWindowKeyView.h"
@@ -47,8 +48,60 @@ void shootView(const RecordingShootFunction& shoot, const QString& state,
 
 } // namespace
 
+void shootBottomBar(const RecordingShootFunction& shoot, const QString& state, const BottomBarInputs& in,
+                    bool cancelArmed = false, int progress = 40)
+{
+    BottomBarView bar;
+    bar.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("Esc")});
+    bar.setMode(QStringLiteral("Email"), QStringLiteral("mic.fill"));
+    bar.setTranscribeProgress(progress);
+    bar.setCancelArmed(cancelArmed);
+    bar.setInputs(in);
+    bar.resize(RecordingView::kWidth - 12, BottomBarView::kHeight);
+    shoot(QStringLiteral("recording-bottom-bar"), state, bar);
+}
+
+BottomBarInputs barInputs(RecordingState state, std::optional<RecordingDisplayRequest> request = {})
+{
+    BottomBarInputs in;
+    in.engineState = state;
+    in.displayRequest = request;
+    in.modeCount = 4;
+    return in;
+}
+
+void shootBottomBars(const RecordingShootFunction& shoot)
+{
+    auto warning = barInputs(RecordingState::recording);
+    warning.warningPending = true;
+    shootBottomBar(shoot, QStringLiteral("no-audio-warning"), warning);
+    auto switcher = barInputs(RecordingState::ready, RecordingDisplayRequest::modeSwitch);
+    switcher.showModeSwitch = true;
+    shootBottomBar(shoot, QStringLiteral("mode-switcher"), switcher);
+    shootBottomBar(shoot, QStringLiteral("agent-capturing"),
+                   barInputs(RecordingState::recording, RecordingDisplayRequest::agentPendingSend), true);
+    auto reply = barInputs(RecordingState::complete, RecordingDisplayRequest::agentPendingSend);
+    shootBottomBar(shoot, QStringLiteral("agent-empty-draft"), reply);
+    reply.agentDraft = QStringLiteral("Yes, go ahead");
+    reply.questionCount = 3;
+    shootBottomBar(shoot, QStringLiteral("agent-next-question"), reply);
+    shootBottomBar(shoot, QStringLiteral("recording"), barInputs(RecordingState::recording));
+    shootBottomBar(shoot, QStringLiteral("cancel-guard"),
+                   barInputs(RecordingState::recording, RecordingDisplayRequest::cancelRecording));
+    shootBottomBar(shoot, QStringLiteral("initializing"), barInputs(RecordingState::initializing));
+    shootBottomBar(shoot, QStringLiteral("processing-40"), barInputs(RecordingState::processing));
+    auto streaming = barInputs(RecordingState::processing);
+    streaming.realtimeOutput = true;
+    shootBottomBar(shoot, QStringLiteral("processing-realtime"), streaming);
+    shootBottomBar(shoot, QStringLiteral("complete"), barInputs(RecordingState::complete));
+    auto single = barInputs(RecordingState::complete);
+    single.modeCount = 1;
+    shootBottomBar(shoot, QStringLiteral("single-mode"), single);
+}
+
 void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
 {
+    shootBottomBars(shoot);
     shootView(shoot, QStringLiteral("ready"), [](RecordingViewModel&) {});
     shootView(shoot, QStringLiteral("wave-recording"), [](RecordingViewModel& model) {
         model.setRecordingState(RecordingState::recording);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
+#include "ui/recording/BottomBarView.h"
 #include "ui/recording/RecordingHintRow.h"
 #include "ui/recording/RecordingResultText.h"
 #include "ui/recording/RecordingViewModel.h"
@@ -14,9 +15,12 @@
 
 namespace velm {
 
+static_assert(RecordingView::kBarAreaHeight == BottomBarView::kHeight + 2 * RecordingView::kBarInset);
+
 RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_hint(new RecordingHintRow(this)), m_waveHolder(new QWidget(this)),
-      m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this))
+      m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
+      m_bar(new BottomBarView(this))
 {
     setObjectName(QStringLiteral("RecordingView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -35,12 +39,23 @@ RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
     m_result->setFixedWidth(kWidth - 2);
     m_hint->setFixedWidth(kWidth - 2);
     m_waveHolder->setFixedWidth(kWidth - 2);
+    stack->addSpacing(kBarInset);
+    m_bar->setFixedWidth(kWidth - 2 * kBarInset);
+    stack->addWidget(m_bar, 0, Qt::AlignHCenter);
+    stack->addSpacing(kBarInset);
+    connect(m_bar, &BottomBarView::modeClicked, this, &RecordingView::modeSwitchRequested);
+    connect(m_bar, &BottomBarView::stopClicked, this, &RecordingView::toggleRequested);
+    connect(m_bar, &BottomBarView::cancelClicked, this, &RecordingView::cancelRequested);
+    connect(m_bar, &BottomBarView::continueClicked, this, &RecordingView::continueRequested);
 
     connect(&m_model, &RecordingViewModel::viewStateInputsChanged, this, &RecordingView::applyDisplay);
     connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateHint);
     connect(&m_model, &RecordingViewModel::minimizedChanged, this, &RecordingView::updateWaveformVisibility);
     connect(&m_model, &RecordingViewModel::resultTextChanged, this,
             [this] { m_result->setText(m_model.resultText()); });
+    connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateBottomBar);
+    connect(&m_model, &RecordingViewModel::bottomBarChanged, this, &RecordingView::updateBottomBar);
+    connect(&m_model, &RecordingViewModel::transcribeProgressChanged, this, &RecordingView::updateBottomBar);
     m_result->setText(m_model.resultText());
     applyDisplay();
 }
@@ -58,7 +73,18 @@ void RecordingView::applyDisplay()
     m_result->setVisible(result);
     updateHint();
     updateWaveformVisibility();
+    updateBottomBar();
     update();
+}
+
+void RecordingView::updateBottomBar()
+{
+    const RecordingViewModel::ModeLook look = m_model.modeLook();
+    m_bar->setKeyLabels(m_model.startKeyLabels(), m_model.cancelKeyLabels());
+    m_bar->setMode(look.name, look.symbolName);
+    m_bar->setTranscribeProgress(m_model.transcribeProgress());
+    m_bar->setCancelArmed(m_model.cancelArmed());
+    m_bar->setInputs(m_model.bottomBarInputs());
 }
 
 void RecordingView::updateHint()

@@ -6,6 +6,7 @@
 
 namespace velm {
 
+class BottomBarView;
 class RecordingHintRow;
 class RecordingResultText;
 class RecordingViewModel;
@@ -21,6 +22,9 @@ public:
     static constexpr int kWidth = 429;
     static constexpr qreal kCornerRadius = 24;
     static constexpr int kWaveInset = 16;
+    static constexpr int kBarInset = 6;
+    /// The bottom bar with its insets above and below.
+    static constexpr int kBarAreaHeight = 36 + 2 * kBarInset;
 
     explicit RecordingView(RecordingViewModel& model, QWidget* parent = nullptr);
 
@@ -28,6 +32,14 @@ public:
     WaveformView& waveform() const { return *m_wave; }
     RecordingHintRow& hintRow() const { return *m_hint; }
     RecordingResultText& resultText() const { return *m_result; }
+    BottomBarView& bottomBar() const { return *m_bar; }
+
+signals:
+    /// The bottom bar's controls, for the host to act on.
+    void modeSwitchRequested();
+    void toggleRequested();
+    void cancelRequested();
+    void continueRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +50,7 @@ private:
     void applyDisplay();
     void updateHint();
     void updateWaveformVisibility();
+    void updateBottomBar();
 
     RecordingViewModel& m_model;
     RecordingViewState m_display = RecordingViewState::ready;
@@ -45,6 +58,7 @@ private:
     QWidget* m_waveHolder;
     WaveformView* m_wave;
     RecordingResultText* m_result;
+    BottomBarView* m_bar;
 };
 
 } // namespace velm

@@ -82,4 +82,49 @@ void RecordingViewModel::setWaveformVisible(bool visible)
     emit waveformVisibleChanged();
 }
 
+void RecordingViewModel::setCancelKeyLabels(const QStringList& labels)
+{
+    if (m_cancelKeyLabels == labels)
+        return;
+    m_cancelKeyLabels = labels;
+    emit bottomBarChanged();
+}
+
+void RecordingViewModel::setCancelArmed(bool armed)
+{
+    if (m_cancelArmed == armed)
+        return;
+    m_cancelArmed = armed;
+    emit bottomBarChanged();
+}
+
+void RecordingViewModel::setModeLook(const ModeLook& look)
+{
+    if (m_modeLook == look)
+        return;
+    m_modeLook = look;
+    emit bottomBarChanged();
+}
+
+void RecordingViewModel::setWarningPending(bool pending)
+{
+    if (m_warningPending == pending)
+        return;
+    m_warningPending = pending;
+    emit bottomBarChanged();
+}
+
+BottomBarInputs RecordingViewModel::bottomBarInputs() const
+{
+    BottomBarInputs in;
+    in.engineState = m_inputs.engineState;
+    in.displayRequest = m_inputs.displayRequest;
+    in.realtimeOutput = m_inputs.realtimeOutput;
+    in.warningPending = m_warningPending;
+    in.showModeSwitch = m_inputs.showModeSwitch;
+    in.modeCount = m_modeLook.modeCount;
+    in.velmModeType = m_modeLook.typesIntoFrontmostApp;
+    return in;
+}
+
 } // namespace velm

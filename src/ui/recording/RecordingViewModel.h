@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/recording/BottomBarRules.h"
 #include "ui/recording/RecordingViewState.h"
 
 #include <QObject>
@@ -55,6 +56,29 @@ public:
     QStringList submitKeyLabels() const { return m_submitKeyLabels; }
     void setKeyLabels(const QStringList& start, const QStringList& submit);
 
+    /// Key-cap texts of the cancel shortcut, and whether its first tap of a
+    /// double tap has been seen.
+    QStringList cancelKeyLabels() const { return m_cancelKeyLabels; }
+    void setCancelKeyLabels(const QStringList& labels);
+    bool cancelArmed() const { return m_cancelArmed; }
+    void setCancelArmed(bool armed);
+
+    /// The active mode as the bottom bar names it.
+    struct ModeLook {
+        QString name;
+        QString symbolName;
+        int modeCount = 0;
+        bool typesIntoFrontmostApp = false;
+        bool operator==(const ModeLook&) const = default;
+    };
+    ModeLook modeLook() const { return m_modeLook; }
+    void setModeLook(const ModeLook& look);
+    /// The silent-microphone warning is up.
+    bool warningPending() const { return m_warningPending; }
+    void setWarningPending(bool pending);
+    /// What the bottom bar decides from.
+    BottomBarInputs bottomBarInputs() const;
+
     /// Written by the window: a waveform is on screen, so levels are wanted.
     bool waveformVisible() const { return m_waveformVisible; }
     void setWaveformVisible(bool visible);
@@ -68,6 +92,8 @@ signals:
     void levelsChanged();
     void keyLabelsChanged();
     void waveformVisibleChanged();
+    /// The mode look, the warning, the cancel labels or arming changed.
+    void bottomBarChanged();
 
 private:
     template <typename T> void setInput(T& field, const T& value);
@@ -80,6 +106,10 @@ private:
     QStringList m_startKeyLabels;
     QStringList m_submitKeyLabels;
     bool m_waveformVisible = false;
+    QStringList m_cancelKeyLabels;
+    bool m_cancelArmed = false;
+    ModeLook m_modeLook;
+    bool m_warningPending = false;
 };
 
 } // namespace velm

@@ -66,11 +66,18 @@ void RecordingWindowKeyView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-    const QRectF cap(0, 0, capWidth(m_label), m_height);
-    painter.fillPath(capPath(cap, m_radius, m_bottomTrailingRadius), dark ? whiteAt(0.16) : blackAt(0.1));
+    paintCap(painter, {0, 0}, m_label, colorSchemeOf(palette()) == ColorScheme::dark, m_height, m_radius,
+             m_bottomTrailingRadius);
+}
 
-    const bool escape = m_label == kEscape;
+void RecordingWindowKeyView::paintCap(QPainter& painter, const QPointF& origin, const QString& label, bool dark,
+                                      qreal height, qreal radius, qreal bottomTrailingRadius)
+{
+    painter.save();
+    const QRectF cap(origin, QSizeF(capWidth(label), height));
+    painter.fillPath(capPath(cap, radius, bottomTrailingRadius), dark ? whiteAt(0.16) : blackAt(0.1));
+
+    const bool escape = label == kEscape;
     QFont font = painter.font();
     font.setPixelSize(escape ? 9 : 11);
     font.setWeight(QFont::Medium);
@@ -79,7 +86,8 @@ void RecordingWindowKeyView::paintEvent(QPaintEvent*)
     if (escape)
         painter.drawText(cap.adjusted(3, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("esc"));
     else
-        painter.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, m_label);
+        painter.drawText(cap, Qt::AlignCenter | Qt::TextSingleLine, label);
+    painter.restore();
 }
 
 } // namespace velm

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace velm {
 
 /// One key cap of a shortcut hint ("Ctrl", "Space", "⏎"): the label on a
@@ -20,6 +22,10 @@ public:
     static int displayWidth(const QString& label);
     /// 18 points plus 6 for every further character width ("Esc" gives 30).
     static qreal capWidth(const QString& label);
+    /// Draws a cap with its top-left corner at `origin`, for views that paint
+    /// their caps themselves.
+    static void paintCap(QPainter& painter, const QPointF& origin, const QString& label, bool dark,
+                         qreal height = kHeight, qreal radius = kRadius, qreal bottomTrailingRadius = kRadius);
 
     QString label() const { return m_label; }
     QSize sizeHint() const override;

@@ -1,4 +1,5 @@
 #include "ui/recording/RecordingView.h"
+#include "ui/recording/BottomBarView.h"
 #include "ui/recording/RecordingHintRow.h"
 #include "ui/recording/RecordingResultText.h"
 #include "ui/recording/RecordingViewModel.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace velm;
 
@@ -51,7 +54,7 @@ TEST_F(RecordingViewTest, EachEngineStateShowsItsDisplayAndHeightFollows)
     EXPECT_TRUE(view.hintRow().isVisible());
     EXPECT_EQ(view.hintRow().text(), "Start recording");
     EXPECT_EQ(caps().size(), 3);
-    EXPECT_EQ(view.sizeHint().height(), RecordingHintRow::kHeight);
+    EXPECT_EQ(view.sizeHint().height(), RecordingHintRow::kHeight + RecordingView::kBarAreaHeight);
 
     model.setRecordingState(RecordingState::recording);
     EXPECT_EQ(view.display(), RecordingViewState::wave);
@@ -76,6 +79,32 @@ TEST_F(RecordingViewTest, EachEngineStateShowsItsDisplayAndHeightFollows)
     EXPECT_GE(view.resultText().height(), view.resultText().textHeight() + 20);
     EXPECT_FALSE(model.waveformVisible());
     EXPECT_EQ(view.width(), RecordingView::kWidth);
+}
+
+TEST_F(RecordingViewTest, BottomBarFollowsTheModelAndForwardsItsClicks)
+{
+    model.setCancelKeyLabels({"Esc"});
+    model.setModeLook({"Email", "mic.fill", 3, false});
+    model.setRecordingState(RecordingState::recording);
+    BottomBarView& bar = view.bottomBar();
+    EXPECT_EQ(bar.width(), RecordingView::kWidth - 2 * RecordingView::kBarInset);
+    EXPECT_EQ(bar.shownToggleLabels(), QStringList({"Ctrl", "Alt", "Space"}));
+    EXPECT_TRUE(bar.shownTexts().contains("Email"));
+    EXPECT_TRUE(bar.shownTexts().contains("Cancel"));
+
+    QSignalSpy toggled(&view, &RecordingView::toggleRequested);
+    QSignalSpy cancelled(&view, &RecordingView::cancelRequested);
+    QSignalSpy switched(&view, &RecordingView::modeSwitchRequested);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.controlRect(BottomBarView::Control::stop).center().toPoint());
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.controlRect(BottomBarView::Control::cancel).center().toPoint());
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.controlRect(BottomBarView::Control::mode).center().toPoint());
+    EXPECT_EQ(toggled.count(), 1);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(switched.count(), 1);
+
+    model.setWarningPending(true);
+    EXPECT_TRUE(bar.shownTexts().contains("No Audio Detected"));
+    EXPECT_TRUE(bar.controlRect(BottomBarView::Control::cancel).isEmpty());
 }
 
 TEST_F(RecordingViewTest, HidingTheWindowStopsTheLevelsAndMinimisedKeepsTheFlag)
