@@ -100,6 +100,7 @@ void ApplicationDelegate::buildDictation()
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;
+    m_views->recordingContent->followEngine(engine);
     connect(&engine, &DictationEngine::currentStateChanged, this,
             [&state = *core.state, &tray = *m_shell->tray](RecordingState recordingState) {
                 state.setRecordingState(recordingState);

@@ -32,6 +32,7 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     recorderDeps.devices = devices.get();
     recorderDeps.applicationState = recorderState.get();
     recorderDeps.systemAudio = systemAudio.get();
+    recorderDeps.waveForm = waveForm.get();
     recorderDeps.defaults = &core.defaults;
     recorderDeps.notifications = &core.bus;
     recorder = std::make_unique<Recorder>(recorderDeps);

@@ -2,6 +2,7 @@
 
 #include "app/PulseRecorderDevices.h"
 #include "app/RecorderAdapters.h"
+#include "app/WaveFormHolder.h"
 #include "audio/MediaRemote.h"
 #include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
@@ -47,6 +48,8 @@ struct AudioServices {
     DBusPowerInhibitor powerInhibitor;
     std::unique_ptr<ScreenWakeManager> wake;
     std::unique_ptr<DictationSleepGuard> sleepGuard;
+    /// The live levels, published while a waveform is on screen.
+    std::unique_ptr<WaveFormHolder> waveForm = std::make_unique<WaveFormHolder>();
     std::unique_ptr<Recorder> recorder;
 };
 

@@ -4,12 +4,15 @@
 #include "platform/linux/X11WindowCompositing.h"
 #include "ui/kit/ShowOnAllWorkspaces.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -38,8 +41,11 @@ FloatingPanel::FloatingPanel(WindowContentProvider* content, std::optional<QPoin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content) {
-        if (QWidget* view = content->createContent(this))
-            layout->addWidget(view);
+        m_contentView = content->createContent(this);
+        if (m_contentView) {
+            layout->addWidget(m_contentView);
+            m_contentView->installEventFilter(this);
+        }
     }
     const QRect frame(origin.value_or(kDefaultOrigin), size.value_or(kDefaultSize));
     setGeometry(frame);
@@ -49,6 +55,28 @@ FloatingPanel::FloatingPanel(WindowContentProvider* content, std::optional<QPoin
         centred.moveCenter(QGuiApplication::primaryScreen()->geometry().center());
         move(centred.topLeft());
     }
+    followContentHeight();
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_contentView && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        followContentHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FloatingPanel::followContentHeight()
+{
+    if (!m_contentView)
+        return;
+    const QSize hint = m_contentView->sizeHint();
+    const int height = std::max(hint.isValid() ? hint.height() : 0, m_contentView->minimumHeight());
+    if (height <= 0 || height == this->height())
+        return;
+    resize(width(), height);
+    const QList<ScreenArea> screens = screenAreas();
+    if (WindowPlacement::isFrameOffScreen(geometry(), screens) && !screens.isEmpty())
+        move(WindowPlacement::keepOnScreen(geometry(), screens));
 }
 
 void FloatingPanel::present(bool activate)
@@ -72,7 +100,8 @@ void FloatingPanel::showEvent(QShowEvent* event)
 
 void FloatingPanel::paintEvent(QPaintEvent*)
 {
-    // The placeholder until a content view paints over it.
+    // The plate under the content; cut to the rounded outline below when no
+    // compositor draws the see-through corners.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;

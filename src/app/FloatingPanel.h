@@ -17,7 +17,9 @@ public:
 };
 
 /// A frameless, always-on-top rounded panel on every workspace that does not
-/// take the focus unless asked to. Hiding keeps it for the next show. Main thread only.
+/// take the focus unless asked to. Its height follows its content's, and a
+/// panel that grows past the screen's edge moves back onto it. Hiding keeps it
+/// for the next show. Main thread only.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,10 +43,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followContentHeight();
+
     double m_cornerRadius;
     bool m_composited = true;
+    QWidget* m_contentView = nullptr;
 };
 
 } // namespace velm

@@ -87,6 +87,8 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
                                                            FloatingPanel::kDefaultSize);
         m_window = std::make_unique<FloatingPanel>(m_content, origin, std::nullopt, kCornerRadius);
         m_window->setObjectName(QStringLiteral("RecordingWindow"));
+        // The desktop's name for the window, which window rules and tools match.
+        m_window->setWindowTitle(QStringLiteral("RecordingWindow"));
     }
     return *m_window;
 }

@@ -30,8 +30,11 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
+    recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
+                                                                core.bus);
     ApplicationWindows::Views views;
     views.settings = settings->factory();
+    views.recording = recordingContent.get();
     windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
                                                    std::move(around));
     ApplicationWindows& shown = *windows;

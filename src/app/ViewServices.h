@@ -2,6 +2,7 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
+#include "app/RecordingWindowContent.h"
 #include "app/RecordingWindowPresenter.h"
 #include "app/SettingsWindowViews.h"
 #include "app/TranscribeFilePicker.h"
@@ -34,6 +35,8 @@ struct ViewServices {
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
     /// The settings window's controller and views (outlives the windows).
     std::unique_ptr<SettingsWindowViews> settings;
+    /// What the recording window shows, fed from the dictation's state.
+    std::unique_ptr<RecordingWindowContent> recordingContent;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

@@ -76,6 +76,31 @@ TEST_F(RecordingWindowTest, AStoredPositionOffEveryScreenIsCentredAndAMovedWindo
     EXPECT_TRUE(screen.contains(windows->window()->geometry()));
 }
 
+TEST(FloatingPanelTest, ThePanelFollowsItsContentsHeightAndStaysOnScreen)
+{
+    struct GrowingContent : WindowContentProvider {
+        QWidget* view = nullptr;
+        QWidget* createContent(QWidget* parent) override
+        {
+            view = new QWidget(parent);
+            view->setFixedHeight(80);
+            return view;
+        }
+    } content;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    FloatingPanel panel(&content, QPoint(screen.left() + 40, screen.bottom() - 200), std::nullopt, 24);
+    panel.present(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.height(), 80);
+    EXPECT_EQ(panel.width(), FloatingPanel::kDefaultSize.width());
+
+    // Growing past the bottom of the screen moves the panel back onto it.
+    content.view->setFixedHeight(400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.height(), 400);
+    EXPECT_TRUE(screen.contains(panel.geometry())) << panel.geometry().y();
+}
+
 TEST_F(RecordingWindowTest, MinimisedRecorderAndOnboardingKeepTheWindowAway)
 {
     auto windows = controller();

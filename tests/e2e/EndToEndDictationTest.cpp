@@ -4,7 +4,9 @@
 // recording on disk and in the database's full-text index.
 #include "DictationEvidence.h"
 #include "DictationRun.h"
+#include "WindowWatcher.h"
 #include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
 
 #include <QDir>
 
@@ -78,11 +80,27 @@ protected:
 
 TEST_F(EndToEndDictationTest, TheToggleShortcutDictatesIntoTheFocusedField)
 {
+    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("RecordingWindow"));
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
-    ASSERT_TRUE(run.speak());
+    EXPECT_TRUE(recordingWindow.waitViewable(true, 10000)) << "the start key did not show the recording window";
+    // While the user speaks, the window's bars follow the voice: many shades
+    // where flat bars on the plate give a handful.
+    PipeSourceFeeder& microphone = run.desktop.microphone();
+    microphone.play(run.speech);
+    QImage recording;
+    const bool waveform = waitUntil(
+        [&] {
+            recording = recordingWindow.grabAndKeep(QStringLiteral("recording-window-recording.png"));
+            return distinctColours(recording, 10, 70) > 8;
+        },
+        15000);
+    ASSERT_TRUE(waitUntil([&] { return !microphone.isPlaying(); }, 30000));
+    EXPECT_TRUE(waveform) << "no live waveform in the recording window (" << distinctColours(recording, 10, 70)
+                          << " shades, " << recording.width() << "x" << recording.height() << ")";
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+    EXPECT_TRUE(recordingWindow.waitViewable(false, 30000)) << "the window stayed after the text was inserted";
     expectDictationLanded();
 }
 

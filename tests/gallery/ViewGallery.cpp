@@ -7,6 +7,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "SettingsGallery.h"
+#include "RecordingGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -506,6 +507,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);
     shootSettings(shoot, scheme);
+    shootRecordingWindow(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

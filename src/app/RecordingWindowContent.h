@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/FloatingPanel.h"
+#include "ui/recording/RecordingViewModel.h"
+
+#include <QPointer>
+
+namespace velm {
+
+class ApplicationState;
+class DictationEngine;
+class ModeManager;
+class NotificationCenter;
+class RecordingView;
+class ShortcutManager;
+class WaveFormHolder;
+
+/// The recording window's content and what feeds it: publishes the engine's
+/// state and text, the application's display state, the active mode, the
+/// shortcut labels and the live levels to the window's view model, and hands
+/// the view's waveform flag back to the level holder; the bottom bar's
+/// clicks go out as the same notifications the shortcuts post. Main thread only.
+class RecordingWindowContent : public QObject, public WindowContentProvider {
+    Q_OBJECT
+public:
+    RecordingWindowContent(ApplicationState& state, ShortcutManager& shortcuts, ModeManager& modes,
+                           WaveFormHolder& waveForm, NotificationCenter& bus, QObject* parent = nullptr);
+    ~RecordingWindowContent() override;
+
+    /// The engine comes after the windows: its state and text from now on.
+    void followEngine(DictationEngine& engine);
+
+    QWidget* createContent(QWidget* parent) override;
+
+    RecordingViewModel& model() { return m_model; }
+    RecordingView* view() const;
+
+private:
+    void publishDisplayRequest();
+    void publishKeyLabels();
+    void publishActiveMode();
+    void publishCancelArmed();
+
+    ApplicationState& m_state;
+    ShortcutManager& m_shortcuts;
+    ModeManager& m_modes;
+    WaveFormHolder& m_waveForm;
+    NotificationCenter& m_bus;
+    RecordingViewModel m_model;
+    QPointer<RecordingView> m_view;
+};
+
+} // namespace velm

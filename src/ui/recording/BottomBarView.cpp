@@ -1,0 +1,442 @@
+#include "ui/recording/BottomBarView.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/recording/RecordingWindowKeyView.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <utility>
+
+namespace velm {
+
+namespace {
+
+constexpr qreal kLeadingInset = 8;
+constexpr qreal kTrailingInset = 12;
+constexpr qreal kControlSpacing = 12;
+constexpr qreal kLabelSpacing = 6;
+constexpr qreal kGlyphSize = 24;
+constexpr qreal kProgressWidth = 36;
+constexpr qreal kHintSpacing = 8;
+constexpr qreal kNameMinimum = 40;
+const QString kReturn = QStringLiteral("⏎");
+
+QPainterPath barBackground(const QRectF& r)
+{
+    const qreal top = 8;
+    const qreal bottom = std::min<qreal>(20, r.height() / 2);
+    QPainterPath path;
+    path.moveTo(r.left() + top, r.top());
+    path.lineTo(r.right() - top, r.top());
+    path.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
+    path.lineTo(r.right(), r.bottom() - bottom);
+    path.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+    path.lineTo(r.left() + bottom, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+    path.lineTo(r.left(), r.top() + top);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QString noAudioText()
+{
+    return QCoreApplication::translate("recording.bottom.controls", "No Audio Detected");
+}
+
+} // namespace
+
+BottomBarView::BottomBarView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    rebuild();
+}
+
+void BottomBarView::setInputs(const BottomBarInputs& inputs)
+{
+    m_inputs = inputs;
+    rebuild();
+}
+
+void BottomBarView::setKeyLabels(const QStringList& toggle, const QStringList& cancel)
+{
+    m_toggleLabels = toggle;
+    m_cancelLabels = cancel;
+    rebuild();
+}
+
+void BottomBarView::setMode(const QString& name, const QString& symbolName)
+{
+    m_modeName = name;
+    m_modeSymbol = symbolName;
+    rebuild();
+}
+
+void BottomBarView::setActiveAppIcon(const QIcon& icon)
+{
+    m_activeAppIcon = icon;
+    rebuild();
+}
+
+void BottomBarView::setTranscribeProgress(int percent)
+{
+    m_progress = percent;
+    rebuild();
+}
+
+void BottomBarView::setCancelArmed(bool armed)
+{
+    m_cancelArmed = armed;
+    rebuild();
+}
+
+QStringList BottomBarView::shownToggleLabels() const
+{
+    return m_shownToggle;
+}
+
+QRectF BottomBarView::controlRect(Control control) const
+{
+    for (const Item& item : m_items)
+        if (item.control == control)
+            return item.rect;
+    return {};
+}
+
+QStringList BottomBarView::shownTexts() const
+{
+    QStringList texts;
+    for (const Item& item : m_items)
+        if (!item.text.isEmpty())
+            texts << item.text;
+    return texts;
+}
+
+qreal BottomBarView::textWidth(const QString& text, qreal pixelSize) const
+{
+    QFont f = font();
+    f.setPixelSize(int(pixelSize));
+    return QFontMetricsF(f).horizontalAdvance(text);
+}
+
+qreal BottomBarView::textOpacity(Control control) const
+{
+    const bool hovered = m_hovered == control || (control == Control::dismiss && m_hovered == Control::cancel) ||
+                         (control == Control::cancel && m_hovered == Control::dismiss);
+    return hovered ? 0.8 : 0.5;
+}
+
+void BottomBarView::rebuild()
+{
+    m_items.clear();
+    m_shownToggle.clear();
+    const BottomBarDecision decision = decideBottomBar(m_inputs);
+    buildTrailing(decision);
+    qreal trailingLeft = width() - kTrailingInset;
+    for (const Item& item : m_items)
+        trailingLeft = std::min(trailingLeft, item.rect.left());
+    buildLeading(decision, trailingLeft - kHintSpacing);
+    update();
+}
+
+void BottomBarView::buildTrailing(const BottomBarDecision& decision)
+{
+    qreal right = width() - kTrailingInset;
+    const auto button = [&](Control control, const QString& text, const QStringList& caps, qreal opacity,
+                            qreal capsOpacity = 1) {
+        const qreal w = textWidth(text, 13) + (caps.isEmpty() ? 0 : kLabelSpacing + keyCapRunWidth(caps));
+        Item item;
+        item.control = control;
+        item.rect = QRectF(right - w, 0, w, kHeight);
+        item.text = text;
+        item.textOpacity = opacity;
+        item.caps = caps;
+        item.capsOpacity = capsOpacity;
+        m_items.push_back(item);
+        right -= w + kControlSpacing;
+    };
+    const auto cap = [&](const QString& label) {
+        const qreal w = RecordingWindowKeyView::capWidth(label);
+        Item item;
+        item.rect = QRectF(right - w, 0, w, kHeight);
+        item.caps = {label};
+        m_items.push_back(item);
+        right -= w + kHintSpacing;
+    };
+    const auto leadingMinimum = [&] {
+        if (decision.leading != BottomBarLeading::modeControl)
+            return kGlyphSize + 8;
+        return kGlyphSize + kNameMinimum + (decision.progressShown ? kProgressWidth : 0);
+    };
+    const auto stop = [&] {
+        const QString text = QCoreApplication::translate("recording.bottom.controls", "Stop");
+        const qreal textRight = right - textWidth(text, 13) - kLabelSpacing;
+        const qreal room = textRight - (kLeadingInset + leadingMinimum() + kHintSpacing);
+        m_shownToggle = fittingToggleLabels(m_toggleLabels, room);
+        button(Control::stop, text, m_shownToggle, textOpacity(Control::stop));
+    };
+    const QString cancelText = bottomBarCancelText(decision.cancelTitle);
+
+    switch (decision.trailing) {
+    case BottomBarTrailing::audioDevice:
+        // The device menu's button comes with the menu itself; until then
+        // the warning on the left stands alone rather than beside a dead control.
+        break;
+    case BottomBarTrailing::modeSwitchHints: {
+        // ↑ ↓ · Select ⏎ · Back: the dots are 4-point empty elements.
+        const qreal emptyElement = 4;
+        right -= 4;
+        button(Control::cancel, cancelText, m_cancelLabels, textOpacity(Control::cancel));
+        right += kControlSpacing - kHintSpacing - emptyElement - kHintSpacing;
+        cap(kReturn);
+        const QString select = QCoreApplication::translate("recording.bottom.controls", "Select");
+        const qreal w = textWidth(select, 14);
+        Item item;
+        item.rect = QRectF(right - 2 - w, 0, w, kHeight);
+        item.text = select;
+        item.textPixelSize = 14;
+        m_items.push_back(item);
+        right -= 2 + w + 6 + kHintSpacing + emptyElement + kHintSpacing;
+        cap(QStringLiteral("↓"));
+        cap(QStringLiteral("↑"));
+        break;
+    }
+    case BottomBarTrailing::agentControls: {
+        if (decision.sendShown) {
+            const QString text = decision.hasNextQuestion
+                                     ? QCoreApplication::translate("recording.bottom.controls", "Next")
+                                     : QCoreApplication::translate("recording.bottom.controls", "Send");
+            button(Control::send, text, {kReturn}, decision.canSendReply ? textOpacity(Control::send) : 0.2,
+                   decision.canSendReply ? 1 : 0.4);
+        }
+        QStringList caps = m_cancelLabels;
+        if (m_cancelArmed)
+            caps += m_cancelLabels;
+        button(Control::dismiss, QCoreApplication::translate("recording.bottom.controls", "Dismiss"), caps,
+               textOpacity(Control::dismiss));
+        if (decision.stopShown)
+            stop();
+        break;
+    }
+    case BottomBarTrailing::recordingControls:
+        button(Control::cancel, cancelText, m_cancelLabels, textOpacity(Control::cancel));
+        if (decision.stopShown)
+            stop();
+        break;
+    }
+}
+
+void BottomBarView::buildLeading(const BottomBarDecision& decision, qreal right)
+{
+    qreal x = kLeadingInset;
+    switch (decision.leading) {
+    case BottomBarLeading::warning: {
+        Item item;
+        item.symbol = QStringLiteral("exclamationmark.triangle.fill");
+        item.symbolOpacity = 1;
+        item.text = noAudioText();
+        item.textOpacity = 1;
+        item.rect = QRectF(x + 4, 0, 14 + 8 + textWidth(item.text, 13), kHeight);
+        m_items.push_back(item);
+        return;
+    }
+    case BottomBarLeading::appIcon: {
+        Item item;
+        item.icon = QGuiApplication::windowIcon();
+        item.symbolOpacity = 0.5;
+        item.rect = QRectF(x + 4, (kHeight - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
+        m_items.push_back(item);
+        return;
+    }
+    case BottomBarLeading::modeControl: break;
+    }
+    const qreal progressRoom = decision.progressShown ? kLabelSpacing + kProgressWidth : 0;
+    const qreal nameRoom = std::max<qreal>(0, right - x - kGlyphSize - progressRoom);
+    Item mode;
+    mode.control = Control::mode;
+    mode.text = m_modeName;
+    const bool hovered = m_hovered == Control::mode;
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    mode.textOpacity = hovered ? 0.8 : 0.5;
+    if (decision.modeGlyph == BottomBarModeGlyph::frontmostAppIcon) {
+        mode.icon = m_activeAppIcon;
+        mode.symbolOpacity = 1;
+    } else {
+        mode.symbol = m_modeSymbol;
+        mode.symbolOpacity = dark ? (hovered ? 0.8 : 0.5) : (hovered ? 0.5 : 0.3);
+    }
+    mode.rect = QRectF(x, 0, kGlyphSize + std::min(textWidth(m_modeName, 13), nameRoom), kHeight);
+    m_items.push_back(mode);
+    if (decision.progressShown) {
+        Item progress;
+        progress.text = QStringLiteral("%1%").arg(m_progress);
+        progress.monospaced = true;
+        progress.textPixelSize = 11;
+        progress.textOpacity = m_progress != 0 ? 0.8 : 0;
+        progress.rect = QRectF(mode.rect.right() + kLabelSpacing, 0, kProgressWidth, kHeight);
+        m_items.push_back(progress);
+    }
+}
+
+void BottomBarView::paintItem(QPainter& painter, const Item& item, bool dark) const
+{
+    const QColor ink = dark ? Qt::white : Qt::black;
+    qreal x = item.rect.left();
+    if (!item.symbol.isEmpty() || !item.icon.isNull()) {
+        const bool warning = item.symbol == QStringLiteral("exclamationmark.triangle.fill");
+        const qreal size = warning ? 14 : kGlyphSize;
+        const QRectF square(x, (kHeight - size) / 2, size, size);
+        if (!item.icon.isNull()) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * item.symbolOpacity);
+            item.icon.paint(&painter, square.toAlignedRect());
+            painter.restore();
+        } else {
+            QColor tint = warning ? QColor(255, 149, 0) : ink;
+            if (!warning)
+                tint.setAlphaF(float(item.symbolOpacity));
+            const QRectF glyph = warning ? square : square.adjusted(5, 5, -5, -5);
+            SymbolIcons::paint(painter, glyph, item.symbol, tint);
+        }
+        x += size + (warning ? 8 : 0);
+    }
+    if (!item.text.isEmpty()) {
+        QFont f = font();
+        f.setPixelSize(int(item.textPixelSize));
+        if (item.monospaced)
+            f.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        painter.setFont(f);
+        QColor colour = ink;
+        colour.setAlphaF(float(item.textOpacity));
+        painter.setPen(colour);
+        const qreal room =
+            item.rect.right() - x - (item.caps.isEmpty() ? 0 : kLabelSpacing + keyCapRunWidth(item.caps));
+        const QString shown = QFontMetricsF(f).elidedText(item.text, Qt::ElideRight, std::max<qreal>(room, 0) + 0.5);
+        painter.drawText(QRectF(x, 0, std::max<qreal>(room, 0) + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += room + kLabelSpacing;
+    }
+    if (!item.caps.isEmpty()) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * item.capsOpacity);
+        if (item.text.isEmpty())
+            x = item.rect.left();
+        for (const QString& label : item.caps) {
+            RecordingWindowKeyView::paintCap(painter, {x, (kHeight - RecordingWindowKeyView::kHeight) / 2}, label,
+                                             dark);
+            x += RecordingWindowKeyView::capWidth(label) + 4;
+        }
+        painter.restore();
+    }
+}
+
+void BottomBarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    painter.fillPath(barBackground(rect()), dark ? blackAt(0.2) : whiteAt(0.5));
+    const BottomBarDecision decision = decideBottomBar(m_inputs);
+    const bool modeDisabled = !decision.modeButtonEnabled;
+    for (const Item& item : m_items) {
+        painter.setOpacity(decision.controlsDimmed ? 0.5 : 1);
+        if (item.control == Control::mode && modeDisabled && !decision.controlsDimmed)
+            painter.setOpacity(0.5);
+        paintItem(painter, item, dark);
+    }
+}
+
+void BottomBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+BottomBarView::Control BottomBarView::controlAt(const QPointF& point) const
+{
+    const BottomBarDecision decision = decideBottomBar(m_inputs);
+    for (const Item& item : m_items) {
+        if (item.control == Control::none || !item.rect.contains(point))
+            continue;
+        if (item.control == Control::mode && !decision.modeButtonEnabled)
+            return Control::none;
+        return item.control;
+    }
+    return Control::none;
+}
+
+void BottomBarView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = controlAt(event->position());
+    if (m_pressed != Control::none) {
+        event->accept();
+        return;
+    }
+    if (m_dragger.press(this, event))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void BottomBarView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragger.move(event)) {
+        event->accept();
+        return;
+    }
+    const Control hovered = controlAt(event->position());
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        rebuild();
+    }
+}
+
+void BottomBarView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragger.release(event)) {
+        event->accept();
+        return;
+    }
+    const Control pressed = std::exchange(m_pressed, Control::none);
+    if (pressed == Control::none || controlAt(event->position()) != pressed)
+        return;
+    const BottomBarDecision decision = decideBottomBar(m_inputs);
+    switch (pressed) {
+    case Control::mode: emit modeClicked(); break;
+    case Control::stop: emit stopClicked(); break;
+    case Control::cancel:
+        if (decision.cancelResumes)
+            emit continueClicked();
+        else
+            emit cancelClicked();
+        break;
+    case Control::dismiss: emit dismissClicked(); break;
+    case Control::send:
+        if (decision.canSendReply)
+            emit sendClicked();
+        break;
+    case Control::none: break;
+    }
+}
+
+void BottomBarView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_hovered != Control::none) {
+        m_hovered = Control::none;
+        rebuild();
+    }
+}
+
+} // namespace velm

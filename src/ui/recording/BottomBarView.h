@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ui/kit/WindowDragger.h"
+#include "ui/recording/BottomBarRules.h"
+
+#include <QIcon>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace velm {
+
+/// The strip along the bottom of the recording window: the active mode (or
+/// the no-audio warning) on the left, the controls the moment allows on the
+/// right, each with the key caps of the shortcut that does the same. Presses
+/// on the background drag the window. The bar only tells what was clicked;
+/// its host acts.
+class BottomBarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 36;
+
+    /// A control of the bar, as painted and hit.
+    enum class Control { none, mode, stop, cancel, dismiss, send };
+
+    explicit BottomBarView(QWidget* parent = nullptr);
+
+    void setInputs(const BottomBarInputs& inputs);
+    const BottomBarInputs& inputs() const { return m_inputs; }
+    BottomBarDecision decision() const { return decideBottomBar(m_inputs); }
+    void setKeyLabels(const QStringList& toggle, const QStringList& cancel);
+    void setMode(const QString& name, const QString& symbolName);
+    void setActiveAppIcon(const QIcon& icon);
+    void setTranscribeProgress(int percent);
+    /// The first tap of a double tap on the cancel shortcut has been seen.
+    void setCancelArmed(bool armed);
+
+    /// The toggle caps the Stop button shows at the present width.
+    QStringList shownToggleLabels() const;
+    /// Where a control lies now; empty when it is not shown.
+    QRectF controlRect(Control control) const;
+    /// The texts painted at present, in painting order, for checks.
+    QStringList shownTexts() const;
+
+    QSize sizeHint() const override { return {400, kHeight}; }
+
+signals:
+    void modeClicked();
+    void stopClicked();
+    void cancelClicked();
+    void continueClicked();
+    void dismissClicked();
+    void sendClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Item {
+        Control control = Control::none;
+        QRectF rect;
+        QString text;
+        qreal textOpacity = 0.5;
+        qreal textPixelSize = 13;
+        QStringList caps;
+        qreal capsOpacity = 1;
+        QString symbol; ///< a symbol drawn in a 24-point square
+        qreal symbolOpacity = 0.5;
+        QIcon icon; ///< an icon drawn in a 24-point square
+        bool monospaced = false;
+    };
+
+    void rebuild();
+    void buildLeading(const BottomBarDecision& decision, qreal right);
+    void buildTrailing(const BottomBarDecision& decision);
+    qreal textWidth(const QString& text, qreal pixelSize) const;
+    qreal textOpacity(Control control) const;
+    Control controlAt(const QPointF& point) const;
+    void paintItem(QPainter& painter, const Item& item, bool dark) const;
+
+    BottomBarInputs m_inputs;
+    QStringList m_toggleLabels;
+    QStringList m_cancelLabels;
+    QString m_modeName;
+    QString m_modeSymbol;
+    QIcon m_activeAppIcon;
+    int m_progress = 0;
+    bool m_cancelArmed = false;
+    Control m_hovered = Control::none;
+    Control m_pressed = Control::none;
+    std::vector<Item> m_items;
+    QStringList m_shownToggle;
+    WindowDragger m_dragger;
+};
+
+} // namespace velm

@@ -1,0 +1,133 @@
+#include "ui/recording/RecordingView.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
+#include "ui/recording/BottomBarView.h"
+#include "ui/recording/RecordingHintRow.h"
+#include "ui/recording/RecordingResultText.h"
+#include "ui/recording/RecordingViewModel.h"
+#include "ui/recording/WaveformView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace velm {
+
+static_assert(RecordingView::kBarAreaHeight == BottomBarView::kHeight + 2 * RecordingView::kBarInset);
+
+RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_hint(new RecordingHintRow(this)), m_waveHolder(new QWidget(this)),
+      m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
+      m_bar(new BottomBarView(this))
+{
+    setObjectName(QStringLiteral("RecordingView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(kWidth);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(1, 0, 1, 0);
+    stack->setSpacing(0);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+    auto* waveRow = new QHBoxLayout(m_waveHolder);
+    waveRow->setContentsMargins(kWaveInset, 0, kWaveInset, 0);
+    waveRow->addWidget(m_wave, 0, Qt::AlignCenter);
+    m_waveHolder->setFixedHeight(int(WaveformBars::kViewHeight));
+    stack->addWidget(m_hint);
+    stack->addWidget(m_waveHolder);
+    stack->addWidget(m_result);
+    m_result->setFixedWidth(kWidth - 2);
+    m_hint->setFixedWidth(kWidth - 2);
+    m_waveHolder->setFixedWidth(kWidth - 2);
+    stack->addSpacing(kBarInset);
+    m_bar->setFixedWidth(kWidth - 2 * kBarInset);
+    stack->addWidget(m_bar, 0, Qt::AlignHCenter);
+    stack->addSpacing(kBarInset);
+    connect(m_bar, &BottomBarView::modeClicked, this, &RecordingView::modeSwitchRequested);
+    connect(m_bar, &BottomBarView::stopClicked, this, &RecordingView::toggleRequested);
+    connect(m_bar, &BottomBarView::cancelClicked, this, &RecordingView::cancelRequested);
+    connect(m_bar, &BottomBarView::continueClicked, this, &RecordingView::continueRequested);
+
+    connect(&m_model, &RecordingViewModel::viewStateInputsChanged, this, &RecordingView::applyDisplay);
+    connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateHint);
+    connect(&m_model, &RecordingViewModel::minimizedChanged, this, &RecordingView::updateWaveformVisibility);
+    connect(&m_model, &RecordingViewModel::resultTextChanged, this,
+            [this] { m_result->setText(m_model.resultText()); });
+    connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateBottomBar);
+    connect(&m_model, &RecordingViewModel::bottomBarChanged, this, &RecordingView::updateBottomBar);
+    connect(&m_model, &RecordingViewModel::transcribeProgressChanged, this, &RecordingView::updateBottomBar);
+    m_result->setText(m_model.resultText());
+    applyDisplay();
+}
+
+void RecordingView::applyDisplay()
+{
+    m_display = m_model.viewState();
+    const bool hint = m_display == RecordingViewState::ready || m_display == RecordingViewState::cancel;
+    // The streamed text area is not drawn yet: a streaming dictation shows
+    // its live levels meanwhile.
+    const bool wave = m_display == RecordingViewState::wave || m_display == RecordingViewState::realtime;
+    const bool result = m_display == RecordingViewState::print;
+    m_hint->setVisible(hint);
+    m_waveHolder->setVisible(wave);
+    m_result->setVisible(result);
+    updateHint();
+    updateWaveformVisibility();
+    updateBottomBar();
+    update();
+}
+
+void RecordingView::updateBottomBar()
+{
+    const RecordingViewModel::ModeLook look = m_model.modeLook();
+    m_bar->setKeyLabels(m_model.startKeyLabels(), m_model.cancelKeyLabels());
+    m_bar->setMode(look.name, look.symbolName);
+    m_bar->setTranscribeProgress(m_model.transcribeProgress());
+    m_bar->setCancelArmed(m_model.cancelArmed());
+    m_bar->setInputs(m_model.bottomBarInputs());
+}
+
+void RecordingView::updateHint()
+{
+    if (m_display == RecordingViewState::cancel)
+        m_hint->setContent(tr("Discard recording?"), m_model.submitKeyLabels());
+    else
+        m_hint->setContent(tr("Start recording"), m_model.startKeyLabels());
+}
+
+void RecordingView::updateWaveformVisibility()
+{
+    // Minimised, the recorder pill owns the levels: the flag stays as it is.
+    if (m_model.isMinimized())
+        return;
+    const bool wave = m_display == RecordingViewState::wave || m_display == RecordingViewState::realtime;
+    m_model.setWaveformVisible(wave && isVisible());
+}
+
+void RecordingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateWaveformVisibility();
+}
+
+void RecordingView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_model.isMinimized())
+        m_model.setWaveformVisible(false);
+}
+
+void RecordingView::paintEvent(QPaintEvent*)
+{
+    // In the dark appearance the content sits on a darker plate; in the
+    // light one the window's own plate shows through.
+    if (colorSchemeOf(palette()) != ColorScheme::dark)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    painter.fillPath(plate, blackAt(0.3));
+}
+
+} // namespace velm

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/recording/RecordingViewState.h"
+
+#include <QWidget>
+
+namespace velm {
+
+class BottomBarView;
+class RecordingHintRow;
+class RecordingResultText;
+class RecordingViewModel;
+class WaveformView;
+
+/// The content of the floating recording window: one display chosen from the
+/// model (the start hint, the waveform, the result text or the cancel guard),
+/// at a fixed width, its height following the display. Tells the model when a
+/// waveform is on screen, so that the recorder publishes levels only then.
+class RecordingView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 429;
+    static constexpr qreal kCornerRadius = 24;
+    static constexpr int kWaveInset = 16;
+    static constexpr int kBarInset = 6;
+    /// The bottom bar with its insets above and below.
+    static constexpr int kBarAreaHeight = 36 + 2 * kBarInset;
+
+    explicit RecordingView(RecordingViewModel& model, QWidget* parent = nullptr);
+
+    RecordingViewState display() const { return m_display; }
+    WaveformView& waveform() const { return *m_wave; }
+    RecordingHintRow& hintRow() const { return *m_hint; }
+    RecordingResultText& resultText() const { return *m_result; }
+    BottomBarView& bottomBar() const { return *m_bar; }
+
+signals:
+    /// The bottom bar's controls, for the host to act on.
+    void modeSwitchRequested();
+    void toggleRequested();
+    void cancelRequested();
+    void continueRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void applyDisplay();
+    void updateHint();
+    void updateWaveformVisibility();
+    void updateBottomBar();
+
+    RecordingViewModel& m_model;
+    RecordingViewState m_display = RecordingViewState::ready;
+    RecordingHintRow* m_hint;
+    QWidget* m_waveHolder;
+    WaveformView* m_wave;
+    RecordingResultText* m_result;
+    BottomBarView* m_bar;
+};
+
+} // namespace velm

@@ -1,0 +1,146 @@
+// The recording window in the gallery: each display of the view at rest,
+// the waveform settled on its latest shape.
+#include "RecordingGallery.h"
+
+#include "ui/recording/BottomBarView.h"
+#include "ui/recording/RecordingView.h"
+#include "ui/recording/RecordingViewModel.h"
+#include "ui/recording/RecordingWindowKeyView.h"
+#include "ui/recording/WaveformView.h"
+
+#include <QHBoxLayout>
+#include <QLayout>
+
+#include <cmath>
+
+namespace velm::gallery {
+
+namespace {
+
+/// Levels as a voice gives them: louder in bursts.
+std::vector<int> speechLevels()
+{
+    std::vector<int> levels;
+    for (int i = 0; i < 100; ++i)
+        levels.push_back(int(6 + 9 * std::abs(std::sin(i * 0.37)) + 4 * std::abs(std::sin(i * 1.3))));
+    return levels;
+}
+
+void layOut(RecordingView& view)
+{
+    view.layout()->activate();
+    view.adjustSize();
+}
+
+void shootView(const RecordingShootFunction& shoot, const QString& state,
+               const std::function<void(RecordingViewModel&)>& prepare, int ticks = 1)
+{
+    RecordingViewModel model;
+    model.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("⏎")});
+    RecordingView view(model);
+    prepare(model);
+    layOut(view);
+    for (int i = 0; i < ticks; ++i)
+        view.waveform().refresh();
+    view.waveform().settle();
+    shoot(QStringLiteral("recording-window"), state, view);
+}
+
+} // namespace
+
+void shootBottomBar(const RecordingShootFunction& shoot, const QString& state, const BottomBarInputs& in,
+                    bool cancelArmed = false, int progress = 40)
+{
+    BottomBarView bar;
+    bar.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("Esc")});
+    bar.setMode(QStringLiteral("Email"), QStringLiteral("mic.fill"));
+    bar.setTranscribeProgress(progress);
+    bar.setCancelArmed(cancelArmed);
+    bar.setInputs(in);
+    bar.resize(RecordingView::kWidth - 12, BottomBarView::kHeight);
+    shoot(QStringLiteral("recording-bottom-bar"), state, bar);
+}
+
+BottomBarInputs barInputs(RecordingState state, std::optional<RecordingDisplayRequest> request = {})
+{
+    BottomBarInputs in;
+    in.engineState = state;
+    in.displayRequest = request;
+    in.modeCount = 4;
+    return in;
+}
+
+void shootBottomBars(const RecordingShootFunction& shoot)
+{
+    auto warning = barInputs(RecordingState::recording);
+    warning.warningPending = true;
+    shootBottomBar(shoot, QStringLiteral("no-audio-warning"), warning);
+    auto switcher = barInputs(RecordingState::ready, RecordingDisplayRequest::modeSwitch);
+    switcher.showModeSwitch = true;
+    shootBottomBar(shoot, QStringLiteral("mode-switcher"), switcher);
+    shootBottomBar(shoot, QStringLiteral("agent-capturing"),
+                   barInputs(RecordingState::recording, RecordingDisplayRequest::agentPendingSend), true);
+    auto reply = barInputs(RecordingState::complete, RecordingDisplayRequest::agentPendingSend);
+    shootBottomBar(shoot, QStringLiteral("agent-empty-draft"), reply);
+    reply.agentDraft = QStringLiteral("Yes, go ahead");
+    reply.questionCount = 3;
+    shootBottomBar(shoot, QStringLiteral("agent-next-question"), reply);
+    shootBottomBar(shoot, QStringLiteral("recording"), barInputs(RecordingState::recording));
+    shootBottomBar(shoot, QStringLiteral("cancel-guard"),
+                   barInputs(RecordingState::recording, RecordingDisplayRequest::cancelRecording));
+    shootBottomBar(shoot, QStringLiteral("initializing"), barInputs(RecordingState::initializing));
+    shootBottomBar(shoot, QStringLiteral("processing-40"), barInputs(RecordingState::processing));
+    auto streaming = barInputs(RecordingState::processing);
+    streaming.realtimeOutput = true;
+    shootBottomBar(shoot, QStringLiteral("processing-realtime"), streaming);
+    shootBottomBar(shoot, QStringLiteral("complete"), barInputs(RecordingState::complete));
+    auto single = barInputs(RecordingState::complete);
+    single.modeCount = 1;
+    shootBottomBar(shoot, QStringLiteral("single-mode"), single);
+}
+
+void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
+{
+    shootBottomBars(shoot);
+    shootView(shoot, QStringLiteral("ready"), [](RecordingViewModel&) {});
+    shootView(shoot, QStringLiteral("wave-recording"), [](RecordingViewModel& model) {
+        model.setRecordingState(RecordingState::recording);
+        model.setLevels(speechLevels());
+    });
+    shootView(shoot, QStringLiteral("wave-initializing"),
+              [](RecordingViewModel& model) { model.setRecordingState(RecordingState::initializing); });
+    shootView(
+        shoot, QStringLiteral("wave-processing-40"),
+        [](RecordingViewModel& model) {
+            model.setRecordingState(RecordingState::processing);
+            model.setTranscribeProgress(40);
+        },
+        3);
+    shootView(shoot, QStringLiteral("result-short"), [](RecordingViewModel& model) {
+        model.setResultText(QStringLiteral("Let's meet on Thursday at three & bring the <draft>."));
+        model.setRecordingState(RecordingState::complete);
+    });
+    shootView(shoot, QStringLiteral("result-capped"), [](RecordingViewModel& model) {
+        QStringList sentences;
+        for (int i = 0; i < 60; ++i)
+            sentences << QStringLiteral("This is sentence %1 of a long dictation that scrolls.").arg(i + 1);
+        model.setResultText(sentences.join(' '));
+        model.setRecordingState(RecordingState::complete);
+    });
+    shootView(shoot, QStringLiteral("cancel-guard"), [](RecordingViewModel& model) {
+        model.setRecordingState(RecordingState::recording);
+        model.setDisplayRequest(RecordingDisplayRequest::cancelRecording);
+    });
+
+    QWidget caps;
+    auto* row = new QHBoxLayout(&caps);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
+    for (const QString& label : {QStringLiteral("Esc"), QStringLiteral("⏎"), QStringLiteral("K"),
+                                 QStringLiteral("日本"), QStringLiteral("Ctrl")})
+        row->addWidget(new RecordingWindowKeyView(label, 18, 4, 4, &caps));
+    caps.adjustSize();
+    shoot(QStringLiteral("recording-key-caps"), QStringLiteral("rest"), caps);
+}
+
+} // namespace velm::gallery

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/kit/ColorScheme.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velm::gallery {
+
+using RecordingShootFunction = std::function<void(const QString& component, const QString& state, QWidget& widget)>;
+
+/// The recording window's displays and its key caps.
+void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme scheme);
+
+} // namespace velm::gallery

@@ -1,0 +1,263 @@
+#include "ui/recording/BottomBarRules.h"
+#include "ui/recording/BottomBarView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velm;
+
+namespace {
+
+using S = RecordingState;
+using Request = RecordingDisplayRequest;
+using Trailing = BottomBarTrailing;
+using Title = BottomBarCancelTitle;
+
+BottomBarInputs inputs(S state, std::optional<Request> request = {}, bool realtime = false)
+{
+    BottomBarInputs in;
+    in.engineState = state;
+    in.displayRequest = request;
+    in.realtimeOutput = realtime;
+    in.modeCount = 3;
+    return in;
+}
+
+} // namespace
+
+TEST(BottomBarRulesTest, TrailingSideFollowsTheSituationTable)
+{
+    struct Case {
+        const char* name;
+        BottomBarInputs in;
+        Trailing trailing;
+        bool stop;
+        bool send;
+        Title title;
+    };
+    auto warning = inputs(S::recording);
+    warning.warningPending = true;
+    warning.showModeSwitch = true;
+    auto switcherOverAgent = inputs(S::complete, Request::agentPendingSend);
+    switcherOverAgent.showModeSwitch = true;
+    const Case cases[] = {
+        {"warning wins", warning, Trailing::audioDevice, false, false, Title::back},
+        {"switcher over agent", switcherOverAgent, Trailing::modeSwitchHints, false, false, Title::back},
+        {"agent capturing", inputs(S::recording, Request::agentPendingSend), Trailing::agentControls, true, false,
+         Title::cancel},
+        {"agent initializing", inputs(S::initializing, Request::agentPendingSend), Trailing::agentControls, true, false,
+         Title::cancel},
+        {"agent not capturing", inputs(S::complete, Request::agentPendingSend), Trailing::agentControls, false, true,
+         Title::close},
+        {"recording", inputs(S::recording), Trailing::recordingControls, true, false, Title::cancel},
+        {"recording guarded", inputs(S::recording, Request::cancelRecording), Trailing::recordingControls, true, false,
+         Title::continueRecording},
+        {"initializing", inputs(S::initializing), Trailing::recordingControls, false, false, Title::cancel},
+        {"ready", inputs(S::ready), Trailing::recordingControls, false, false, Title::close},
+        {"processing", inputs(S::processing), Trailing::recordingControls, false, false, Title::close},
+        {"printing", inputs(S::printing), Trailing::recordingControls, false, false, Title::close},
+        {"complete", inputs(S::complete), Trailing::recordingControls, false, false, Title::close},
+    };
+    for (const Case& c : cases) {
+        const BottomBarDecision d = decideBottomBar(c.in);
+        EXPECT_EQ(d.trailing, c.trailing) << c.name;
+        EXPECT_EQ(d.stopShown, c.stop) << c.name;
+        EXPECT_EQ(d.sendShown, c.send) << c.name;
+        EXPECT_EQ(d.cancelTitle, c.title) << c.name;
+    }
+}
+
+TEST(BottomBarRulesTest, DimmingModeButtonAndProgress)
+{
+    struct Case {
+        const char* name;
+        BottomBarInputs in;
+        bool dimmed;
+        bool modeEnabled;
+        bool progress;
+    } const cases[] = {
+        {"busy realtime", inputs(S::processing, {}, true), false, true, false},
+        {"busy not realtime", inputs(S::processing), true, false, true},
+        {"printing", inputs(S::printing), true, false, true},
+        {"initializing", inputs(S::initializing), true, true, false},
+        {"initializing with agent reply", inputs(S::initializing, Request::agentPendingSend), false, true, false},
+        {"recording", inputs(S::recording), false, true, false},
+        {"complete", inputs(S::complete), false, true, false},
+    };
+    for (const Case& c : cases) {
+        const BottomBarDecision d = decideBottomBar(c.in);
+        EXPECT_EQ(d.controlsDimmed, c.dimmed) << c.name;
+        EXPECT_EQ(d.modeButtonEnabled, c.modeEnabled) << c.name;
+        EXPECT_EQ(d.progressShown, c.progress) << c.name;
+    }
+}
+
+TEST(BottomBarRulesTest, LeadingSideAndModeGlyph)
+{
+    auto single = inputs(S::recording);
+    single.modeCount = 1;
+    EXPECT_EQ(decideBottomBar(single).leading, BottomBarLeading::appIcon);
+    auto none = inputs(S::recording);
+    none.modeCount = 0;
+    EXPECT_EQ(decideBottomBar(none).leading, BottomBarLeading::appIcon);
+    auto switcher = inputs(S::recording);
+    switcher.showModeSwitch = true;
+    EXPECT_EQ(decideBottomBar(switcher).leading, BottomBarLeading::appIcon);
+    auto warning = switcher;
+    warning.warningPending = true;
+    EXPECT_EQ(decideBottomBar(warning).leading, BottomBarLeading::warning);
+
+    auto velm = inputs(S::recording);
+    velm.velmModeType = true;
+    EXPECT_EQ(decideBottomBar(velm).modeGlyph, BottomBarModeGlyph::modeSymbol) << "no icon: the symbol stands in";
+    velm.hasActiveAppIcon = true;
+    EXPECT_EQ(decideBottomBar(velm).modeGlyph, BottomBarModeGlyph::frontmostAppIcon);
+    velm.velmModeType = false;
+    EXPECT_EQ(decideBottomBar(velm).modeGlyph, BottomBarModeGlyph::modeSymbol);
+}
+
+TEST(BottomBarRulesTest, AgentReplySendAndNext)
+{
+    auto in = inputs(S::complete, Request::agentPendingSend);
+    in.agentDraft = QStringLiteral("  \n\t \n");
+    EXPECT_FALSE(decideBottomBar(in).canSendReply) << "a blank draft counts as empty";
+    in.agentDraft = QStringLiteral(" yes ");
+    EXPECT_TRUE(decideBottomBar(in).canSendReply);
+    in.agentDraft.clear();
+    in.currentQuestionAnswered = true;
+    EXPECT_TRUE(decideBottomBar(in).canSendReply);
+
+    in.questionCount = 3;
+    for (int index : {0, 1, 2}) {
+        in.questionIndex = index;
+        EXPECT_EQ(decideBottomBar(in).hasNextQuestion, index < 2) << index;
+    }
+    in.questionCount = 1;
+    in.questionIndex = 0;
+    EXPECT_FALSE(decideBottomBar(in).hasNextQuestion);
+}
+
+TEST(BottomBarRulesTest, ToggleCapsAreTheLongestFittingPrefixOfAtMostFour)
+{
+    const QStringList five{"Ctrl", "Alt", "Shift", "Super", "K"};
+    // Ctrl 36, Alt 30, Shift 42, Super 42, spaced 4.
+    EXPECT_EQ(keyCapRunWidth({}), 0);
+    EXPECT_EQ(keyCapRunWidth({"Esc"}), 30);
+    EXPECT_EQ(keyCapRunWidth({"Ctrl", "Alt"}), 70);
+    EXPECT_EQ(fittingToggleLabels(five, 10000), five.first(4)) << "labels beyond the fourth are never shown";
+    EXPECT_EQ(fittingToggleLabels(five, 162), five.first(4));
+    EXPECT_EQ(fittingToggleLabels(five, 161), five.first(3));
+    EXPECT_EQ(fittingToggleLabels(five, 70), five.first(2));
+    EXPECT_EQ(fittingToggleLabels(five, 36), five.first(1));
+    EXPECT_TRUE(fittingToggleLabels(five, 35).isEmpty());
+    EXPECT_TRUE(fittingToggleLabels({}, 500).isEmpty());
+}
+
+namespace {
+
+struct BottomBarViewTest : ::testing::Test {
+    BottomBarView bar;
+
+    void SetUp() override
+    {
+        bar.setKeyLabels({"Ctrl", "Alt", "Shift", "Super", "K"}, {"Esc"});
+        bar.setMode(QStringLiteral("Email <b>&amp;</b>"), QStringLiteral("mic.fill"));
+        bar.resize(417, BottomBarView::kHeight);
+        bar.show();
+        QApplication::processEvents();
+    }
+
+    void click(BottomBarView::Control control)
+    {
+        const QRectF rect = bar.controlRect(control);
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, rect.center().toPoint());
+    }
+};
+
+} // namespace
+
+TEST_F(BottomBarViewTest, NarrowingDropsToggleCapsFromTheEndWhileCancelKeepsItsCaps)
+{
+    bar.setInputs(inputs(S::recording));
+    qsizetype previous = 5;
+    for (int width : {700, 417, 360, 330, 300, 280, 200}) {
+        bar.resize(width, BottomBarView::kHeight);
+        const QStringList shown = bar.shownToggleLabels();
+        EXPECT_LE(shown.size(), 4) << width;
+        EXPECT_LE(shown.size(), previous) << width;
+        EXPECT_EQ(shown, QStringList({"Ctrl", "Alt", "Shift", "Super"}).first(shown.size())) << width;
+        previous = shown.size();
+        const QRectF cancel = bar.controlRect(BottomBarView::Control::cancel);
+        EXPECT_NEAR(cancel.right(), width - 12, 0.01) << width;
+    }
+    bar.resize(700, BottomBarView::kHeight);
+    EXPECT_EQ(bar.shownToggleLabels().size(), 4);
+    bar.resize(200, BottomBarView::kHeight);
+    EXPECT_LT(bar.shownToggleLabels().size(), 4);
+}
+
+TEST_F(BottomBarViewTest, CancelGuardResumesInsteadOfCancelling)
+{
+    QSignalSpy cancelled(&bar, &BottomBarView::cancelClicked);
+    QSignalSpy resumed(&bar, &BottomBarView::continueClicked);
+    bar.setInputs(inputs(S::recording, Request::cancelRecording));
+    EXPECT_TRUE(bar.shownTexts().contains("Continue"));
+    click(BottomBarView::Control::cancel);
+    EXPECT_EQ(resumed.count(), 1);
+    EXPECT_EQ(cancelled.count(), 0);
+
+    bar.setInputs(inputs(S::recording));
+    click(BottomBarView::Control::cancel);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(resumed.count(), 1);
+}
+
+TEST_F(BottomBarViewTest, SendWithNothingToSendPostsNothing)
+{
+    QSignalSpy sent(&bar, &BottomBarView::sendClicked);
+    auto in = inputs(S::complete, Request::agentPendingSend);
+    bar.setInputs(in);
+    click(BottomBarView::Control::send);
+    EXPECT_EQ(sent.count(), 0);
+    in.agentDraft = QStringLiteral("ship it");
+    bar.setInputs(in);
+    click(BottomBarView::Control::send);
+    EXPECT_EQ(sent.count(), 1);
+}
+
+TEST_F(BottomBarViewTest, ModeButtonOpensTheSwitcherOnlyWhenItMay)
+{
+    QSignalSpy opened(&bar, &BottomBarView::modeClicked);
+    bar.setInputs(inputs(S::processing));
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.controlRect(BottomBarView::Control::mode).center().toPoint());
+    EXPECT_EQ(opened.count(), 0) << "busy outside realtime: disabled";
+
+    bar.setInputs(inputs(S::processing, {}, true));
+    click(BottomBarView::Control::mode);
+    EXPECT_EQ(opened.count(), 1);
+
+    auto single = inputs(S::recording);
+    single.modeCount = 1;
+    bar.setInputs(single);
+    EXPECT_TRUE(bar.controlRect(BottomBarView::Control::mode).isEmpty()) << "one mode: nothing to click";
+}
+
+TEST_F(BottomBarViewTest, MarkupInTheModeNameIsShownAsText)
+{
+    bar.setInputs(inputs(S::recording));
+    EXPECT_TRUE(bar.shownTexts().contains(QStringLiteral("Email <b>&amp;</b>")));
+}
+
+TEST_F(BottomBarViewTest, ArmedCancelShowsTheDismissCapsTwice)
+{
+    auto in = inputs(S::complete, Request::agentPendingSend);
+    bar.setInputs(in);
+    const qreal single = bar.controlRect(BottomBarView::Control::dismiss).width();
+    bar.setCancelArmed(true);
+    EXPECT_NEAR(bar.controlRect(BottomBarView::Control::dismiss).width(), single + 4 + 30, 0.01);
+}
