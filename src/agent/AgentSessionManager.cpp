@@ -1,6 +1,6 @@
 #include "agent/AgentSessionManager.h"
 
-#include "agent/AgentFocusRestorer.h"
+#include "platform/ApplicationActivation.h"
 #include "agent/AgentReplyPhrases.h"
 #include "agent/HookProcessWatcher.h"
 #include "agent/HookTerminal.h"
@@ -725,7 +725,7 @@ void AgentSessionManager::restoreFocus(bool force)
     if (!force && !m_active.isEmpty())
         return;
     logMessage("[AgentFocusRestore] Returning the focus to", m_lastExternal->localizedName);
-    m_services.focusRestorer->restore(*m_lastExternal);
+    m_services.focusRestorer->activate(*m_lastExternal);
 }
 
 } // namespace velm

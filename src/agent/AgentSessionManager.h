@@ -19,7 +19,7 @@
 
 namespace velm {
 
-class AgentFocusRestorer;
+class ApplicationActivation;
 class HookProcessWatcher;
 
 /// The application's end of the agent permission road: takes the hook
@@ -37,7 +37,7 @@ public:
         /// Null: every request is shown, even with its terminal in front.
         FrontmostApplicationSource* frontmost = nullptr;
         /// Null: the focus stays where the reply screen leaves it.
-        AgentFocusRestorer* focusRestorer = nullptr;
+        ApplicationActivation* focusRestorer = nullptr;
     };
 
     explicit AgentSessionManager(Services services, QObject* parent = nullptr);

@@ -27,6 +27,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
+    agents = AgentCompanionWiring::build(input.frontmost, core.bus);
+    around.recording.agentSessions = agents.get();
     windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, ApplicationWindows::Views{},
                                                    std::move(around));
     ApplicationWindows& shown = *windows;
@@ -47,6 +49,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
 
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
                                     [&state = *core.state] { return state.isOnboardingPresented; });
+    agents->showNoticesIn(warnings->warningWindow());
 }
 
 ViewServices::~ViewServices() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AgentCompanionWiring.h"
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
 #include "app/RecordingWindowPresenter.h"
@@ -29,6 +30,8 @@ struct ViewServices {
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    /// Outlives the windows, which reach it through their agent port.
+    std::unique_ptr<AgentCompanionWiring> agents;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

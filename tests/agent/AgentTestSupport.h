@@ -1,8 +1,8 @@
 #pragma once
 
-#include "agent/AgentFocusRestorer.h"
 #include "agent/AgentSessionManager.h"
 #include "agent/MessageQueue.h"
+#include "platform/ApplicationActivation.h"
 #include "platform/FrontmostApplication.h"
 #include "support/TempDir.h"
 
@@ -56,10 +56,10 @@ public:
     std::function<void()> changed;
 };
 
-class FakeFocusRestorer final : public AgentFocusRestorer {
+class FakeFocusRestorer final : public ApplicationActivation {
 public:
     QList<RunningApplication> restored;
-    bool restore(const RunningApplication& application) override
+    bool activate(const RunningApplication& application) override
     {
         restored.append(application);
         return true;
@@ -79,7 +79,7 @@ struct AgentSandbox {
 
     AgentSandbox();
     AgentSessionManager::Services services(ReplyQueueClock& clock, FrontmostApplicationSource* frontmost = nullptr,
-                                           AgentFocusRestorer* focus = nullptr) const
+                                           ApplicationActivation* focus = nullptr) const
     {
         return {agentData(), AgentExchangeFolder(exchange()), clock, frontmost, focus};
     }

@@ -89,20 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"CodexDefaultYes", "codex", "codex/permission-bash.json",
                   [](auto& m) { reply(m, QString::fromUtf8("１")); }, kAllow},
         RoundTrip{"GrokFreeTextKeepsCase", "grok", "grok/pre-tool-use.json",
-                  [](auto& m) { reply(m, "Use the Docs folder"); }, R"({"decision":"deny","reason":"Use the Docs folder"})"},
+                  [](auto& m) { reply(m, "Use the Docs folder"); },
+                  R"({"decision":"deny","reason":"Use the Docs folder"})"},
         RoundTrip{"GrokJapaneseYes", "grok", "grok/permission.json",
                   [](auto& m) { reply(m, QString::fromUtf8("はい")); }, kAllow},
-        RoundTrip{"ClaudeQuestion", "claude", "claude/question.json",
-                  [](auto& m) {
-                      m.setElicitationAnswers(0, {"SQLite"});
-                      m.setElicitationAnswers(1, {"No"});
-                      m.sendPendingMessage();
-                  },
-                  R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})"},
+        RoundTrip{
+            "ClaudeQuestion", "claude", "claude/question.json",
+            [](auto& m) {
+                m.setElicitationAnswers(0, {"SQLite"});
+                m.setElicitationAnswers(1, {"No"});
+                m.sendPendingMessage();
+            },
+            R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})"},
         RoundTrip{"ClaudeFinishedTurn", "claude", "claude/stop.json", [](auto& m) { reply(m, "Thanks, now commit"); },
                   R"({"decision":"block","reason":"Thanks, now commit"})"},
-        RoundTrip{"CancelReleasesTheHook", "codex", "codex/permission-bash.json",
-                  [](auto& m) { m.cancelAgentSend(); }, ""}),
+        RoundTrip{"CancelReleasesTheHook", "codex", "codex/permission-bash.json", [](auto& m) { m.cancelAgentSend(); },
+                  ""}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 } // namespace
