@@ -1,9 +1,9 @@
 #include "agent/AgentSessionManager.h"
 
-#include "platform/ApplicationActivation.h"
 #include "agent/AgentReplyPhrases.h"
 #include "agent/HookProcessWatcher.h"
 #include "agent/HookTerminal.h"
+#include "platform/ApplicationActivation.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -71,10 +71,6 @@ void AgentSessionManager::start()
             m_sessionStoreOrder.append(stored.requestId);
         m_sessions.insert(stored.requestId, stored);
     }
-    if (m_services.frontmost) {
-        m_services.frontmost->setChangeHandler([this] { noteFrontmostChange(); });
-        noteFrontmostChange();
-    }
     m_queue->start();
     m_inbox->start();
 }
@@ -84,8 +80,12 @@ void AgentSessionManager::scheduleInboxProcessing()
     m_inbox->scheduleProcessing();
 }
 
+// The frontmost source has one change handler, which the accessibility
+// manager owns: the application in front is read when a request is shown.
 void AgentSessionManager::noteFrontmostChange()
 {
+    if (!m_services.frontmost)
+        return;
     const auto front = m_services.frontmost->frontmostApplication();
     if (front && front->processIdentifier != qint32(QCoreApplication::applicationPid()))
         m_lastExternal = front;
@@ -213,6 +213,7 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
     m_summaryText = record.lastMessage.isEmpty() ? record.summary : record.lastMessage;
     applyStatus(record, true);
     m_activationPending = false;
+    noteFrontmostChange();
     emit stateChanged();
     emit showRecordingView();
 }

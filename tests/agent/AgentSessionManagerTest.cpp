@@ -70,7 +70,6 @@ TEST_F(ManagerFixture, InboxRequestsAreShownOneAtATimeAndAnsweredInOrder)
     QSignalSpy next(manager.get(), &AgentSessionManager::showNextQueuedSession);
     QSignalSpy closed(manager.get(), &AgentSessionManager::closeRecordingWindow);
     frontmost.front = RunningApplication{4321, 7, "Editor", "editor", {}, {}, {}, {}};
-    frontmost.changed();
     const QString request = R"({"toolName":"Bash","summary":"Run command?","details":"make"})";
     for (const char* id : {"r1", "r2", "r3"})
         sandbox.dropPayload(QString(id) + ".json",
