@@ -42,6 +42,8 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     hotKeys = std::make_unique<HotKeyHandlers>(*shortcutRegistry, *hotKeyRecording, *hotKeyEnvironment, *core.state,
                                                core.bus, hotKeyClock);
     linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*control, *modes.modes, hooks);
+    linkEnvironment->setAgentCompanion(&views.agents->manager());
+    environment->setAgentCompanion(views.agents.get());
     links =
         std::make_unique<DeepLinkHandler>(*linkEnvironment, *core.state, DeepLinkHandler::defaultAgentExchangeFolder());
     hotKeys->registerShortcutHandlers();

@@ -134,6 +134,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                                *input.focusedElements, input.frontmost, languageModels.cloudChat.get(),
                                                &languageModels.localLanguageModel},
         hooks);
+    completionEnvironment->setAgentCompanion(views.agents.get());
     insertion =
         std::make_unique<TextInsertion>(*completionEnvironment, *input.paster, *core.state, core.defaults, core.bus);
     completion = std::make_unique<DictationCompletion>(*completionEnvironment, *insertion, *core.state, core.defaults,

@@ -1,5 +1,8 @@
 #include "app/ServiceCompletionEnvironment.h"
 
+#include "agent/AgentSessionManager.h"
+#include "app/AgentCompanionWiring.h"
+
 #include "accessibility/VLUIElement.h"
 #include "catalog/ModelManager.h"
 #include "dictation/DictationEngine.h"
@@ -208,6 +211,49 @@ void ServiceCompletionEnvironment::startVocabularyCapture(const QString& inserte
 {
     if (m_hooks.startVocabularyCapture)
         m_hooks.startVocabularyCapture(insertedText, std::move(element), language);
+}
+
+bool ServiceCompletionEnvironment::hasActiveAgentSessions()
+{
+    return m_agents && m_agents->hasActiveSessions();
+}
+
+bool ServiceCompletionEnvironment::wasAgentModeAtRecordingStart()
+{
+    return m_agents && m_agents->wasAgentModeAtRecordingStart();
+}
+
+void ServiceCompletionEnvironment::setWasAgentModeAtRecordingStart(bool wasAgentMode)
+{
+    if (m_agents)
+        m_agents->setWasAgentModeAtRecordingStart(wasAgentMode);
+}
+
+bool ServiceCompletionEnvironment::agentActivationPending()
+{
+    return m_agents && m_agents->agentActivationPending();
+}
+
+std::optional<QString> ServiceCompletionEnvironment::displayedAgentSessionId()
+{
+    return m_agents ? m_agents->displayedSession() : std::nullopt;
+}
+
+bool ServiceCompletionEnvironment::isActiveAgentSession(const QString& id)
+{
+    return m_agents && m_agents->activeSessionIds().contains(id);
+}
+
+void ServiceCompletionEnvironment::setAgentPendingShowOnWindowClose(bool pending)
+{
+    if (m_agents)
+        m_agents->setPendingShowOnWindowClose(pending);
+}
+
+void ServiceCompletionEnvironment::handleDictatedReply(const QString& text)
+{
+    if (m_agents)
+        m_agents->manager().handleDictatedReply(text);
 }
 
 } // namespace velm

@@ -9,6 +9,7 @@ namespace velm {
 class CloudState;
 class DictationEngine;
 class FocusedElementReader;
+class AgentCompanionWiring;
 class FrontmostApplicationSource;
 class KeyOutput;
 class KeyboardLayoutCache;
@@ -70,14 +71,16 @@ public:
     QCoro::Task<void> loadLocalLanguageModel(Model model) override;
     std::optional<DictationSessionInfo> currentDictationSession() override;
     void saveLanguageModelResult(const QString& result, const QString& prompt, qint64 processingMs) override;
-    bool hasActiveAgentSessions() override { return false; }
-    bool wasAgentModeAtRecordingStart() override { return false; }
-    void setWasAgentModeAtRecordingStart(bool) override {}
-    bool agentActivationPending() override { return false; }
-    std::optional<QString> displayedAgentSessionId() override { return std::nullopt; }
-    bool isActiveAgentSession(const QString&) override { return false; }
-    void setAgentPendingShowOnWindowClose(bool) override {}
-    void handleDictatedReply(const QString&) override {}
+    /// The coding-agent companion; without one there are never agent sessions.
+    void setAgentCompanion(AgentCompanionWiring* agents) { m_agents = agents; }
+    bool hasActiveAgentSessions() override;
+    bool wasAgentModeAtRecordingStart() override;
+    void setWasAgentModeAtRecordingStart(bool wasAgentMode) override;
+    bool agentActivationPending() override;
+    std::optional<QString> displayedAgentSessionId() override;
+    bool isActiveAgentSession(const QString& id) override;
+    void setAgentPendingShowOnWindowClose(bool pending) override;
+    void handleDictatedReply(const QString& text) override;
     std::shared_ptr<VLUIElement> focusedElement() override;
     std::optional<qint32> frontmostProcessIdentifier() override;
     std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 processIdentifier) override;
@@ -97,6 +100,7 @@ public:
 private:
     Services m_services;
     CompletionHooks m_hooks;
+    AgentCompanionWiring* m_agents = nullptr;
 };
 
 } // namespace velm

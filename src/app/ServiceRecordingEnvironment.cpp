@@ -1,5 +1,7 @@
 #include "app/ServiceRecordingEnvironment.h"
 
+#include "agent/AgentSessionManager.h"
+#include "app/AgentCompanionWiring.h"
 #include "accessibility/AxManager.h"
 #include "app/ApplicationState.h"
 #include "audio/Recorder.h"
@@ -116,14 +118,22 @@ void ServiceRecordingEnvironment::setModeChangeShown(bool shown)
 
 bool ServiceRecordingEnvironment::hasActiveAgentSessions()
 {
-    return false;
+    return m_agents && m_agents->hasActiveSessions();
 }
 
-void ServiceRecordingEnvironment::setWasAgentModeAtRecordingStart(bool) {}
+void ServiceRecordingEnvironment::setWasAgentModeAtRecordingStart(bool wasAgentMode)
+{
+    if (m_agents)
+        m_agents->setWasAgentModeAtRecordingStart(wasAgentMode);
+}
 
 void ServiceRecordingEnvironment::focusAgentReply() {}
 
-void ServiceRecordingEnvironment::cancelAgentSend() {}
+void ServiceRecordingEnvironment::cancelAgentSend()
+{
+    if (m_agents)
+        m_agents->manager().cancelAgentSend();
+}
 
 void ServiceRecordingEnvironment::prefetchPasteContext()
 {

@@ -7,6 +7,8 @@
 
 namespace velm {
 
+class AgentCompanionWiring;
+
 class ApplicationState;
 class ClipboardManager;
 class AxManager;
@@ -40,6 +42,8 @@ public:
     };
     ServiceRecordingEnvironment(Services services, RecordingWindowHooks hooks);
     void setHooks(RecordingWindowHooks hooks) { m_hooks = std::move(hooks); }
+    /// The coding-agent companion; without one there are never agent sessions.
+    void setAgentCompanion(AgentCompanionWiring* agents) { m_agents = agents; }
 
     // RecordingEnvironment
     bool isMicrophoneAuthorized() override;
@@ -76,6 +80,7 @@ public:
 private:
     Services m_services;
     RecordingWindowHooks m_hooks;
+    AgentCompanionWiring* m_agents = nullptr;
 };
 
 } // namespace velm

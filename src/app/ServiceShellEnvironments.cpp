@@ -1,5 +1,7 @@
 #include "app/ServiceShellEnvironments.h"
 
+#include "agent/AgentSessionManager.h"
+
 #include "app/RecordingControl.h"
 #include "modes/ModeManager.h"
 #include "util/Logger.h"
@@ -95,6 +97,55 @@ std::optional<QString> ServiceDeepLinkEnvironment::readModeKey(const QString& ke
 void ServiceDeepLinkEnvironment::selectMode(const QString& key)
 {
     m_modes.selectMode(key);
+}
+
+bool ServiceDeepLinkEnvironment::hasActiveAgentSessions()
+{
+    return m_agents && m_agents->hasActiveSessions();
+}
+
+void ServiceDeepLinkEnvironment::setAgentActivationPending()
+{
+    if (m_agents)
+        m_agents->setActivationPending(true);
+}
+
+QString ServiceDeepLinkEnvironment::lastFocusedExternalApplication()
+{
+    const auto application = m_agents ? m_agents->lastFocusedExternalApplication() : std::nullopt;
+    if (!application)
+        return {};
+    return application->bundleIdentifier.isEmpty() ? application->desktopFileId : application->bundleIdentifier;
+}
+
+void ServiceDeepLinkEnvironment::handleAgentUpdate(const QString& url)
+{
+    if (m_agents)
+        m_agents->handleAgentUpdateLink(QUrl(url));
+}
+
+void ServiceDeepLinkEnvironment::handleAgentDismiss(const QString& url)
+{
+    if (m_agents)
+        m_agents->handleAgentDismissLink(QUrl(url));
+}
+
+void ServiceDeepLinkEnvironment::scheduleInboxProcessing()
+{
+    if (m_agents)
+        m_agents->scheduleInboxProcessing();
+}
+
+void ServiceDeepLinkEnvironment::restoreFocusToExternalApp(bool force)
+{
+    if (m_agents)
+        m_agents->restoreFocus(force);
+}
+
+void ServiceDeepLinkEnvironment::handleAgentInstalledLink(const QString& agent)
+{
+    if (m_agents)
+        m_agents->handleAgentInstalledLink(agent);
 }
 
 } // namespace velm

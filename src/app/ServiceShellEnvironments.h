@@ -9,6 +9,8 @@
 
 namespace velm {
 
+class AgentSessionManager;
+
 class ModeManager;
 class RecordingControl;
 
@@ -60,19 +62,22 @@ public:
     QStringList modeKeys() override;
     std::optional<QString> readModeKey(const QString& key) override;
     void selectMode(const QString& key) override;
-    bool hasActiveAgentSessions() override { return false; }
-    void setAgentActivationPending() override {}
-    QString lastFocusedExternalApplication() override { return {}; }
-    void handleAgentUpdate(const QString&) override {}
-    void handleAgentDismiss(const QString&) override {}
-    void scheduleInboxProcessing() override {}
-    void restoreFocusToExternalApp(bool) override {}
-    void handleAgentInstalledLink(const QString&) override {}
+    /// The coding-agent companion; without one its links do nothing.
+    void setAgentCompanion(AgentSessionManager* agents) { m_agents = agents; }
+    bool hasActiveAgentSessions() override;
+    void setAgentActivationPending() override;
+    QString lastFocusedExternalApplication() override;
+    void handleAgentUpdate(const QString& url) override;
+    void handleAgentDismiss(const QString& url) override;
+    void scheduleInboxProcessing() override;
+    void restoreFocusToExternalApp(bool force) override;
+    void handleAgentInstalledLink(const QString& agent) override;
 
 private:
     RecordingControl& m_control;
     ModeManager& m_modes;
     ShellHooks m_hooks;
+    AgentSessionManager* m_agents = nullptr;
 };
 
 } // namespace velm

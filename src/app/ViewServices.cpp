@@ -32,6 +32,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
+    agents = AgentCompanionWiring::build(input.frontmost, core.bus);
+    around.recording.agentSessions = agents.get();
     ApplicationWindows::Views views;
     views.settings = settings->factory();
     views.recording = recordingContent.get();
@@ -55,6 +57,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
 
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
                                     [&state = *core.state] { return state.isOnboardingPresented; });
+    agents->showNoticesIn(warnings->warningWindow());
 }
 
 ViewServices::~ViewServices() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AgentCompanionWiring.h"
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
 #include "app/RecordingWindowContent.h"
@@ -37,6 +38,8 @@ struct ViewServices {
     std::unique_ptr<SettingsWindowViews> settings;
     /// What the recording window shows, fed from the dictation's state.
     std::unique_ptr<RecordingWindowContent> recordingContent;
+    /// Outlives the windows, which reach it through their agent port.
+    std::unique_ptr<AgentCompanionWiring> agents;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

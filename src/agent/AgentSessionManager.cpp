@@ -1,0 +1,732 @@
+#include "agent/AgentSessionManager.h"
+
+#include "agent/AgentReplyPhrases.h"
+#include "agent/HookProcessWatcher.h"
+#include "agent/HookTerminal.h"
+#include "platform/ApplicationActivation.h"
+#include "util/Logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace velm {
+
+namespace {
+
+QString bracketed(const QStringList& ids)
+{
+    QStringList quoted;
+    for (const QString& id : ids)
+        quoted.append(u'"' + id + u'"');
+    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+}
+
+bool isPermissionStatus(const QString& status)
+{
+    return status == QLatin1String("permission") || status == QLatin1String("permission-needed");
+}
+
+} // namespace
+
+AgentSessionManager::AgentSessionManager(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_sessionsFile(QDir(m_services.dataFolder).filePath(QStringLiteral("sessions.json"))),
+      m_inbox(std::make_unique<AgentInbox>(QDir(m_services.dataFolder).filePath(QStringLiteral("inbox")),
+                                           m_services.exchange)),
+      m_queue(std::make_unique<MessageQueue>(QDir(m_services.dataFolder).filePath(QStringLiteral("message-queue.json")),
+                                             m_services.clock))
+{
+    m_queue->setDelivery(
+        [this](const QString& requestId, const QString& content) { return deliverQueued(requestId, content); });
+    connect(m_queue.get(), &MessageQueue::gaveUp, this, [this](const MessageQueue::PendingMessage& message) {
+        const auto record = session(message.requestId);
+        emit replyUndelivered(record ? record->agent : QStringLiteral("unknown"));
+    });
+    connect(m_inbox.get(), &AgentInbox::payloadReceived, this, [this](const AgentInboxItem& item) {
+        if (item.payload.kind == AgentInboxPayload::Kind::dismiss)
+            handleDismiss(item.payload.sessionId);
+        else
+            handleUpdate(item);
+    });
+}
+
+AgentSessionManager::~AgentSessionManager()
+{
+    // The inbox's worker may still post payloads: stop it before the state goes.
+    m_inbox.reset();
+}
+
+void AgentSessionManager::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    for (const AgentSession& stored : m_sessionsFile.load()) {
+        if (!m_sessions.contains(stored.requestId))
+            m_sessionStoreOrder.append(stored.requestId);
+        m_sessions.insert(stored.requestId, stored);
+    }
+    m_queue->start();
+    m_inbox->start();
+}
+
+void AgentSessionManager::scheduleInboxProcessing()
+{
+    m_inbox->scheduleProcessing();
+}
+
+// The frontmost source has one change handler, which the accessibility
+// manager owns: the application in front is read when a request is shown.
+void AgentSessionManager::noteFrontmostChange()
+{
+    if (!m_services.frontmost)
+        return;
+    const auto front = m_services.frontmost->frontmostApplication();
+    if (front && front->processIdentifier != qint32(QCoreApplication::applicationPid()))
+        m_lastExternal = front;
+}
+
+std::optional<AgentSession> AgentSessionManager::session(const QString& requestId) const
+{
+    if (const auto it = m_active.constFind(requestId); it != m_active.constEnd())
+        return *it;
+    if (const auto it = m_sessions.constFind(requestId); it != m_sessions.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+// ---- Links
+
+void AgentSessionManager::handleAgentUpdateLink(const QUrl& link)
+{
+    const auto payload = AgentInboxPayload::fromLink(link, AgentInboxPayload::Kind::update);
+    if (!payload) {
+        logErrorMessage("Invalid agent-update deeplink:", link.toString());
+        return;
+    }
+    AgentInboxItem item{*payload, std::nullopt};
+    if (payload->messageFile && !payload->messageFile->isEmpty())
+        item.messageText = AgentInbox::readMessageFile(m_services.exchange, *payload->messageFile);
+    handleUpdate(item);
+}
+
+void AgentSessionManager::handleAgentDismissLink(const QUrl& link)
+{
+    const auto payload = AgentInboxPayload::fromLink(link, AgentInboxPayload::Kind::dismiss);
+    if (!payload) {
+        logErrorMessage("Invalid agent-dismiss deeplink:", link.toString());
+        return;
+    }
+    handleDismiss(payload->sessionId);
+}
+
+void AgentSessionManager::handleAgentInstalledLink(const QString& agent)
+{
+    logMessage("Agent installed deeplink received:", agent);
+    emit pluginInstalled(agent);
+}
+
+// ---- Updates
+
+bool AgentSessionManager::terminalIsFrontmost(qint32 hookPid) const
+{
+    if (!m_services.frontmost || hookPid <= 0)
+        return false;
+    const auto front = m_services.frontmost->frontmostApplication();
+    if (!front || front->processIdentifier <= 0 ||
+        front->processIdentifier == qint32(QCoreApplication::applicationPid()))
+        return false;
+    return HookTerminal::hasAncestor(hookPid, front->processIdentifier);
+}
+
+bool AgentSessionManager::releaseHook(const AgentInboxPayload& payload)
+{
+    if (!payload.responseFile || payload.responseFile->isEmpty())
+        return false;
+    if (!m_services.exchange.containsDirectly(*payload.responseFile)) {
+        logErrorMessage("releaseHook: Response file outside", m_services.exchange.path(), ":", *payload.responseFile);
+        return false;
+    }
+    QString error;
+    if (!m_services.exchange.writeWhole(*payload.responseFile, QByteArray(), &error)) {
+        logErrorMessage("releaseHook: Failed to write", *payload.responseFile, ":", error);
+        return false;
+    }
+    return true;
+}
+
+void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
+{
+    const AgentInboxPayload& payload = item.payload;
+    const QString status = payload.status.value_or(QStringLiteral("completed"));
+    if (payload.hookPid && terminalIsFrontmost(*payload.hookPid) && releaseHook(payload)) {
+        logMessage(QStringLiteral("Agent session's terminal is frontmost, skipping popup for %1 (%2)")
+                       .arg(payload.requestId.value_or(QStringLiteral("unknown")), status));
+        m_activationPending = false;
+        return;
+    }
+    AgentSession record;
+    record.agent = payload.agent.value_or(QStringLiteral("unknown"));
+    record.status = status;
+    record.summary = payload.summary.value_or(QString());
+    record.sessionId = payload.sessionId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    record.requestId = payload.requestId.value_or(record.sessionId);
+    record.lastMessage = item.messageText.value_or(payload.message.value_or(QString()));
+    record.timestamp = m_services.clock.now();
+    record.responseFile = payload.responseFile;
+    record.cwd = payload.cwd;
+    record.project = payload.project;
+    record.branch = payload.branch;
+    record.title = payload.title;
+    logMessage(QStringLiteral("Agent update received: %1 - %2, project: %3, branch: %4")
+                   .arg(record.agent, status, record.project.value_or(QStringLiteral("unknown")),
+                        record.branch.value_or(QStringLiteral("none"))));
+
+    const std::optional<QString> previous = m_displayedId;
+    saveSession(record);
+    const QString& id = record.requestId;
+    if (payload.hookPid && *payload.hookPid > 0)
+        watchHook(id, *payload.hookPid);
+    if (m_displayedId && *m_displayedId != id && !m_active.contains(*m_displayedId) && m_active.contains(id)) {
+        logMessage("Displayed request", *m_displayedId, "no longer active, promoting", id);
+        displaySession(id);
+    }
+    if (m_displayedId != id) {
+        logMessage("Request", id, "queued (not displayed), skipping UI update");
+        m_activationPending = false;
+        emit stateChanged();
+        return;
+    }
+    if (previous && *previous != id) {
+        logMessage(QStringLiteral("Request switch detected: %1 \u2192 %2, clearing UI state").arg(*previous, id));
+        resetPromptState(false, false);
+    }
+    m_agentName = record.agent;
+    m_agentProject = record.project.value_or(QString());
+    m_agentBranch = record.branch.value_or(QString());
+    m_agentTitle = record.title.value_or(QString());
+    m_summaryText = record.lastMessage.isEmpty() ? record.summary : record.lastMessage;
+    applyStatus(record, true);
+    m_activationPending = false;
+    noteFrontmostChange();
+    emit stateChanged();
+    emit showRecordingView();
+}
+
+void AgentSessionManager::applyStatus(const AgentSession& record, bool onUpdate)
+{
+    const QString& status = record.status;
+    if (status == QLatin1String("completed")) {
+        m_status = AgentStatus::completed;
+    } else if (isPermissionStatus(status)) {
+        m_status = AgentStatus::permissionNeeded;
+        parsePermission(record.lastMessage);
+    } else if (status == QLatin1String("question")) {
+        m_status = AgentStatus::completed;
+        parseElicitation(record.lastMessage);
+    } else if (status == QLatin1String("error")) {
+        m_status = AgentStatus::error;
+    } else if (status == QLatin1String("idle")) {
+        m_status = onUpdate ? AgentStatus::idle : AgentStatus::completed;
+    } else {
+        m_status = AgentStatus::completed;
+    }
+}
+
+void AgentSessionManager::parsePermission(const QString& text)
+{
+    m_prompt.permission.reset();
+    m_prompt.permissionBatch.reset();
+    m_prompt.permissionIndex = 0;
+    m_prompt.permissionReplies.clear();
+    logMessage(QStringLiteral("Permission: Raw message (%1 chars)").arg(text.size()));
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (document.isArray() && !document.array().isEmpty()) {
+        QList<PermissionData> batch;
+        for (const QJsonValue& value : document.array()) {
+            const auto entry = value.isObject() ? PermissionData::fromJson(value.toObject()) : std::nullopt;
+            if (!entry) {
+                batch.clear();
+                break;
+            }
+            batch.append(*entry);
+        }
+        if (!batch.isEmpty()) {
+            m_prompt.permissionBatch = batch;
+            m_prompt.permission = batch.first();
+            m_summaryText = batch.first().details;
+            logMessage("Permission: Parsed batch of", batch.size(), "permission(s)");
+            return;
+        }
+    }
+    if (document.isObject()) {
+        if (const auto single = PermissionData::fromJson(document.object())) {
+            m_prompt.permission = single;
+            m_summaryText = single->details;
+            logMessage("Permission: Parsed single - tool:", single->toolName);
+            return;
+        }
+    }
+    logMessage("Permission: Parse error, showing raw message");
+    m_summaryText = text;
+}
+
+void AgentSessionManager::parseElicitation(const QString& text)
+{
+    m_prompt.elicitation.reset();
+    m_prompt.selectedOptions.clear();
+    m_prompt.optionFocusIndex = -1;
+    m_prompt.elicitationQuestionIndex = 0;
+    m_prompt.elicitationAnswers.clear();
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const auto data = document.isObject() ? ElicitationData::fromJson(document.object()) : std::nullopt;
+    if (!data) {
+        logMessage("Elicitation: Message is not elicitation JSON, showing as text");
+        return;
+    }
+    m_prompt.elicitation = data;
+    logMessage("Elicitation: Parsed", data->questions.size(), "question(s)");
+}
+
+void AgentSessionManager::resetPromptState(bool keepSummary, bool /*keepLayout*/)
+{
+    const QString summary = m_summaryText;
+    m_prompt = AgentPromptState{};
+    if (!keepSummary)
+        m_summaryText.clear();
+    else
+        m_summaryText = summary;
+}
+
+void AgentSessionManager::showSession(const AgentSession& record)
+{
+    m_agentName = record.agent;
+    m_agentProject = record.project.value_or(QString());
+    m_agentBranch = record.branch.value_or(QString());
+    m_agentTitle = record.title.value_or(QString());
+    m_summaryText = record.lastMessage.isEmpty() ? record.summary : record.lastMessage;
+    resetPromptState(true, true);
+    applyStatus(record, false);
+    emit stateChanged();
+}
+
+void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)
+{
+    if (!HookProcessWatcher::processExists(pid))
+        return;
+    if (auto* old = m_hookWatchers.take(requestId))
+        old->deleteLater();
+    auto* watcher = new HookProcessWatcher(pid, this);
+    if (!watcher->isWatching()) {
+        delete watcher;
+        return;
+    }
+    m_hookWatchers.insert(requestId, watcher);
+    connect(watcher, &HookProcessWatcher::exited, this, [this, requestId, watcher](qint32 exitedPid) {
+        if (m_hookWatchers.value(requestId) != watcher)
+            return;
+        m_hookWatchers.remove(requestId);
+        watcher->deleteLater();
+        if (!m_active.contains(requestId))
+            return;
+        logMessage("[PID Watch] Hook", exitedPid, "exited, dismissing session", requestId);
+        clearSessions({requestId});
+    });
+}
+
+// ---- Queue
+
+void AgentSessionManager::saveSession(const AgentSession& record)
+{
+    const QString& id = record.requestId;
+    if (!m_sessions.contains(id))
+        m_sessionStoreOrder.append(id);
+    m_sessions.insert(id, record);
+    if (m_bypassMode && isPermissionStatus(record.status) && m_displayedId) {
+        const auto displayed = session(*m_displayedId);
+        const QString displayedSession = displayed ? displayed->sessionId : *m_displayedId;
+        if (record.sessionId == displayedSession) {
+            logMessage("[BYPASS] Incoming permission session", id, "auto-approved (bypass active)");
+            persistSessions();
+            m_queue->enqueue(QStringLiteral("allow"), id);
+            return;
+        }
+    }
+    m_active.insert(id, record);
+    if (!m_activeOrder.contains(id))
+        m_activeOrder.append(id);
+    if (!m_displayedId) {
+        m_displayedId = id;
+        logMessage("[QUEUE] saveSession:", id, "is now DISPLAYED");
+    } else {
+        logMessage(QStringLiteral("[QUEUE] saveSession: %1 QUEUED (displayed: %2)").arg(id, *m_displayedId));
+    }
+    logMessage("[QUEUE] Active sessions (ordered):", bracketed(m_activeOrder));
+    if (m_displayedId == id) {
+        refreshBypassMode(id);
+        refreshDisabledState(id);
+    }
+    persistSessions();
+}
+
+void AgentSessionManager::persistSessions()
+{
+    QList<AgentSession> records;
+    for (const QString& id : std::as_const(m_sessionStoreOrder))
+        records.append(m_sessions.value(id));
+    m_sessionsFile.save(records);
+}
+
+void AgentSessionManager::clearSessions(const QStringList& requestIds)
+{
+    if (requestIds.isEmpty())
+        return;
+    logMessage("[QUEUE] clearSessions:", bracketed(requestIds));
+    const bool clearedDisplayed = m_displayedId && requestIds.contains(*m_displayedId);
+    for (const QString& id : requestIds) {
+        if (auto* watcher = m_hookWatchers.take(id))
+            watcher->deleteLater();
+        m_active.remove(id);
+        m_activeOrder.removeAll(id);
+    }
+    logMessage(QStringLiteral("[QUEUE] After: displayed=%1, active=%2")
+                   .arg(m_displayedId.value_or(QStringLiteral("nil")), bracketed(m_activeOrder)));
+    if (clearedDisplayed) {
+        if (!m_activeOrder.isEmpty() && m_active.contains(m_activeOrder.first())) {
+            const QString next = m_activeOrder.first();
+            m_displayedId = next;
+            refreshBypassMode(next);
+            refreshDisabledState(next);
+            logMessage("[QUEUE] Showing next session:", next);
+            m_prompt.pendingMessage.clear();
+            showSession(m_active.value(next));
+            emit showNextQueuedSession(m_active.value(next));
+        } else {
+            logMessage("[QUEUE] No more sessions, closing window");
+            m_displayedId.reset();
+            m_bypassMode = false;
+            m_sessionDisabled = false;
+            emit closeRecordingWindow();
+        }
+    }
+    m_prompt.pendingMessage.clear();
+    emit stateChanged();
+}
+
+void AgentSessionManager::displaySession(const QString& requestId)
+{
+    if (!m_active.contains(requestId)) {
+        logErrorMessage("AgentSessionManager: Attempted to display non-active session", requestId);
+        return;
+    }
+    m_displayedId = requestId;
+    refreshBypassMode(requestId);
+    refreshDisabledState(requestId);
+    logMessage("AgentSessionManager: Now displaying session", requestId);
+}
+
+void AgentSessionManager::handleDismiss(const std::optional<QString>& sessionId)
+{
+    auto closeAgentUi = [this] {
+        emit dismissAgentWindows();
+        resetPromptState(false, false);
+    };
+    if (!sessionId) {
+        if (m_displayedId)
+            clearSessions({*m_displayedId});
+        m_prompt.pendingMessage.clear();
+        closeAgentUi();
+        emit stateChanged();
+        return;
+    }
+    QStringList ids;
+    for (const QString& id : std::as_const(m_activeOrder)) {
+        if (m_active.value(id).sessionId == *sessionId)
+            ids.append(id);
+    }
+    if (ids.isEmpty())
+        return;
+    if (m_displayedId && ids.contains(*m_displayedId) && ids.size() >= m_active.size())
+        closeAgentUi();
+    clearSessions(ids);
+}
+
+// ---- Markers
+
+QString AgentSessionManager::markerKey(const QString& requestId) const
+{
+    const auto record = session(requestId);
+    return record ? record->sessionId : requestId;
+}
+
+void AgentSessionManager::refreshBypassMode(const QString& requestId)
+{
+    const bool was = m_bypassMode;
+    const auto marker = m_services.exchange.bypassMarker(markerKey(requestId));
+    m_bypassMode = marker && QFileInfo::exists(*marker);
+    if (!was && m_bypassMode)
+        autoApproveQueuedPermissions();
+}
+
+void AgentSessionManager::refreshDisabledState(const QString& requestId)
+{
+    const auto marker = m_services.exchange.disabledMarker(markerKey(requestId));
+    m_sessionDisabled = marker && QFileInfo::exists(*marker);
+}
+
+void AgentSessionManager::autoApproveQueuedPermissions()
+{
+    if (!m_displayedId)
+        return;
+    const QString key = markerKey(*m_displayedId);
+    QStringList approved;
+    for (const QString& id : std::as_const(m_activeOrder)) {
+        if (id == *m_displayedId)
+            continue;
+        const AgentSession& record = m_active[id];
+        if (record.sessionId == key && isPermissionStatus(record.status)) {
+            logMessage("[BYPASS] Auto-approving queued permission session", id);
+            approved.append(id);
+        }
+    }
+    for (const QString& id : approved) {
+        m_active.remove(id);
+        m_activeOrder.removeAll(id);
+    }
+    for (const QString& id : approved)
+        m_queue->enqueue(QStringLiteral("allow"), id);
+}
+
+void AgentSessionManager::revokeBypassMode()
+{
+    if (!m_displayedId)
+        return;
+    const QString key = markerKey(*m_displayedId);
+    if (const auto marker = m_services.exchange.bypassMarker(key))
+        QFile::remove(*marker);
+    const auto marker = m_services.exchange.bypassMarker(key);
+    m_bypassMode = marker && QFileInfo::exists(*marker);
+    logMessage("AgentSessionManager: Revoked bypass mode for session", key);
+    emit stateChanged();
+}
+
+void AgentSessionManager::disableForCurrentSession()
+{
+    if (!m_displayedId)
+        return;
+    const QString key = markerKey(*m_displayedId);
+    const auto marker = m_services.exchange.disabledMarker(key);
+    QString error = QStringLiteral("the session id cannot name a file");
+    if (!marker || !m_services.exchange.writeWhole(*marker, QByteArray(), &error))
+        logErrorMessage("AgentSessionManager: Cannot write the disabled marker for session", key, ":", error);
+    // The flag follows the file the hook program will actually see.
+    m_sessionDisabled = marker && QFileInfo::exists(*marker);
+    if (m_sessionDisabled)
+        logMessage("AgentSessionManager: Disabled Velmorandine for session", key);
+    emit stateChanged();
+}
+
+// ---- Replies
+
+void AgentSessionManager::setPendingMessage(const QString& text)
+{
+    if (m_prompt.pendingMessage == text)
+        return;
+    m_prompt.pendingMessage = text;
+    emit stateChanged();
+}
+
+void AgentSessionManager::syncPendingMessage(const QString& text)
+{
+    if (m_prompt.pendingMessage == text)
+        return;
+    const bool wasBlank = AgentReplyPhrases::trimmed(m_prompt.pendingMessage).isEmpty();
+    const bool isBlank = AgentReplyPhrases::trimmed(text).isEmpty();
+    if (wasBlank == isBlank) {
+        m_prompt.pendingMessage = text;
+        return;
+    }
+    setPendingMessage(text);
+}
+
+void AgentSessionManager::setDictationInsertion(const QString& prefix, const QString& suffix)
+{
+    m_insertPrefix = prefix;
+    m_insertSuffix = suffix;
+}
+
+void AgentSessionManager::setSelectedOptions(const QSet<QString>& options)
+{
+    m_prompt.selectedOptions = options;
+    emit stateChanged();
+}
+
+void AgentSessionManager::setElicitationAnswers(int questionIndex, const QSet<QString>& answers)
+{
+    m_prompt.elicitationAnswers.insert(questionIndex, answers);
+    emit stateChanged();
+}
+
+void AgentSessionManager::setPermissionReply(const QString& permissionId, const QString& reply)
+{
+    m_prompt.permissionReplies.insert(permissionId, reply);
+    emit stateChanged();
+}
+
+void AgentSessionManager::handleDictatedReply(const QString& text)
+{
+    if (m_inlineDictationActive) {
+        logMessage("Inline dictation handled this recording, skipping completion write");
+        m_inlineDictationActive = false;
+        return;
+    }
+    if (m_displayedId && (!m_insertPrefix.isEmpty() || !m_insertSuffix.isEmpty())) {
+        QString draft = m_insertPrefix;
+        if (!draft.isEmpty() && !draft.endsWith(u' '))
+            draft += u' ';
+        draft += text;
+        if (!m_insertSuffix.isEmpty() && !m_insertSuffix.startsWith(u' '))
+            draft += u' ';
+        draft += m_insertSuffix;
+        m_insertPrefix.clear();
+        m_insertSuffix.clear();
+        setPendingMessage(draft);
+    } else {
+        setPendingMessage(text);
+    }
+    emit showRecordingView();
+}
+
+bool AgentSessionManager::isLastRequest(const QString& key) const
+{
+    return std::all_of(m_activeOrder.begin(), m_activeOrder.end(), [&](const QString& id) { return id == key; });
+}
+
+bool AgentSessionManager::writeResponse(const QString& text, const QString& requestId)
+{
+    const auto record = session(requestId);
+    if (!record || !record->responseFile) {
+        logErrorMessage("writeResponse: No session or response file for", requestId);
+        return false;
+    }
+    QString error;
+    if (!m_services.exchange.writeWhole(*record->responseFile, text.toUtf8(), &error)) {
+        logErrorMessage("writeResponse: Failed to write", *record->responseFile, ":", error);
+        return false;
+    }
+    logMessage(QStringLiteral("writeResponse: Wrote %1 chars to %2").arg(text.size()).arg(*record->responseFile));
+    clearSessions({requestId});
+    return true;
+}
+
+void AgentSessionManager::sendPendingMessage()
+{
+    const QString text = m_prompt.messageForSend();
+    if (text.isEmpty()) {
+        logErrorMessage("No pending message or selected options to send to agent");
+        return;
+    }
+    if (!m_displayedId) {
+        logErrorMessage("No active session to send message to");
+        return;
+    }
+    const QString key = *m_displayedId;
+    logMessage("sendPendingMessage: Sending for session", key);
+    const bool last = isLastRequest(key);
+    if (last)
+        emit dismissAgentWindows();
+    if (!writeResponse(text, key)) {
+        logErrorMessage("sendPendingMessage: Direct write failed, falling back to MessageQueue");
+        m_queue->enqueue(text, key, true);
+    }
+    if (last) {
+        resetPromptState(false, false);
+        m_status = AgentStatus::idle;
+    } else {
+        m_prompt.pendingMessage.clear();
+    }
+    emit stateChanged();
+    restoreFocus(true);
+}
+
+void AgentSessionManager::cancelAgentSend()
+{
+    logMessage("Cancelling agent send");
+    const std::optional<QString> key = m_displayedId;
+    if (key) {
+        const bool last = isLastRequest(*key);
+        m_queue->cancel(*key);
+        if (!last) {
+            writeResponse(QString(), *key);
+            m_prompt.pendingMessage.clear();
+            emit stateChanged();
+            restoreFocus(true);
+            return;
+        }
+    }
+    emit dismissAgentWindows();
+    if (key)
+        writeResponse(QString(), *key);
+    resetPromptState(false, false);
+    m_status = AgentStatus::idle;
+    if (!key) {
+        clearSessions(m_activeOrder);
+        m_prompt.pendingMessage.clear();
+        emit closeRecordingWindow();
+    }
+    emit stateChanged();
+    restoreFocus(true);
+}
+
+int AgentSessionManager::resolvePendingRequestForClose()
+{
+    if (!m_displayedId)
+        return 1;
+    const QString key = *m_displayedId;
+    if (m_queue->hasMessageFor(key))
+        return 0;
+    // The window closes without an answer: the hook asks in its terminal.
+    if (!writeResponse(QString(), key))
+        clearSessions({key});
+    return 1;
+}
+
+std::optional<QString> AgentSessionManager::deliverQueued(const QString& requestId, const QString& content)
+{
+    const auto record = session(requestId);
+    if (!record) {
+        logErrorMessage("[QUEUE] Request", requestId, "not found");
+        return QStringLiteral("Session not found: %1").arg(requestId);
+    }
+    if (!record->responseFile) {
+        logErrorMessage("No response file path for CLI agent (session:", record->sessionId, ")");
+        return QStringLiteral("No response file path provided by agent");
+    }
+    QString error;
+    if (!m_services.exchange.writeWhole(*record->responseFile, content.toUtf8(), &error)) {
+        logErrorMessage("Failed to write response file:", error);
+        return QStringLiteral("Failed to write response file: %1").arg(error);
+    }
+    logMessage("[QUEUE] Send SUCCESS for", requestId, ", calling clearSession");
+    clearSessions({requestId});
+    return std::nullopt;
+}
+
+// ---- Focus
+
+void AgentSessionManager::restoreFocus(bool force)
+{
+    if (!m_services.focusRestorer || !m_lastExternal)
+        return;
+    if (!force && !m_active.isEmpty())
+        return;
+    logMessage("[AgentFocusRestore] Returning the focus to", m_lastExternal->localizedName);
+    m_services.focusRestorer->activate(*m_lastExternal);
+}
+
+} // namespace velm

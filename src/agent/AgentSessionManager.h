@@ -1,0 +1,164 @@
+#pragma once
+
+#include "agent/AgentExchangeFolder.h"
+#include "agent/AgentInbox.h"
+#include "agent/AgentPromptState.h"
+#include "agent/AgentRecords.h"
+#include "agent/AgentReplyPort.h"
+#include "agent/AgentSessionsFile.h"
+#include "agent/MessageQueue.h"
+#include "platform/FrontmostApplication.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace velm {
+
+class ApplicationActivation;
+class HookProcessWatcher;
+
+/// The application's end of the agent permission road: takes the hook
+/// program's requests from the inbox and the agent links, queues them and
+/// displays one at a time, reduces the user's reply and writes it into the
+/// request's response file, or hands it to the reply queue. Main thread.
+class AgentSessionManager : public QObject, public AgentReplyPort {
+    Q_OBJECT
+public:
+    struct Services {
+        /// $XDG_DATA_HOME/velmorandine/agent: sessions.json, message-queue.json, inbox/.
+        QString dataFolder;
+        AgentExchangeFolder exchange;
+        ReplyQueueClock& clock;
+        /// Null: every request is shown, even with its terminal in front.
+        FrontmostApplicationSource* frontmost = nullptr;
+        /// Null: the focus stays where the reply screen leaves it.
+        ApplicationActivation* focusRestorer = nullptr;
+    };
+
+    explicit AgentSessionManager(Services services, QObject* parent = nullptr);
+    ~AgentSessionManager() override;
+
+    /// Loads the stored sessions, starts the reply queue and watches the inbox.
+    void start();
+    void scheduleInboxProcessing();
+    AgentInbox& inbox() { return *m_inbox; }
+    MessageQueue& messageQueue() { return *m_queue; }
+
+    // Links
+    void handleAgentUpdateLink(const QUrl& link);
+    void handleAgentDismissLink(const QUrl& link);
+    void handleAgentInstalledLink(const QString& agent);
+
+    void handleUpdate(const AgentInboxItem& item);
+    void handleDismiss(const std::optional<QString>& sessionId);
+
+    // Queue
+    QStringList activeSessionIds() const { return m_activeOrder; }
+    std::optional<AgentSession> session(const QString& requestId) const;
+    QString displayedSessionId() const override { return m_displayedId.value_or(QString()); }
+    bool hasActiveSessions() const { return !m_active.isEmpty(); }
+    void clearSessions(const QStringList& requestIds);
+    void displaySession(const QString& requestId);
+    /// Fills the display state from a stored request and asks for the reply screen.
+    void showSession(const AgentSession& session);
+
+    // Display state
+    AgentStatus agentStatus() const { return m_status; }
+    const AgentPromptState& prompt() const { return m_prompt; }
+    QString agentName() const { return m_agentName; }
+    QString agentProject() const { return m_agentProject; }
+    QString agentBranch() const { return m_agentBranch; }
+    QString agentTitle() const { return m_agentTitle; }
+    QString summaryText() const { return m_summaryText; }
+    bool bypassMode() const { return m_bypassMode; }
+    bool sessionDisabled() const { return m_sessionDisabled; }
+    bool activationPending() const { return m_activationPending; }
+    void setActivationPending(bool pending) { m_activationPending = pending; }
+
+    // Markers
+    void revokeBypassMode();
+    void disableForCurrentSession();
+
+    // Replies
+    QString pendingMessage() const override { return m_prompt.pendingMessage; }
+    void setPendingMessage(const QString& text);
+    void syncPendingMessage(const QString& text) override;
+    void setDictationInsertion(const QString& prefix, const QString& suffix) override;
+    void setInlineDictationActive(bool active) override { m_inlineDictationActive = active; }
+    void setSelectedOptions(const QSet<QString>& options) override;
+    void setElicitationAnswers(int questionIndex, const QSet<QString>& answers) override;
+    void setPermissionReply(const QString& permissionId, const QString& reply) override;
+    bool hasReplyToSend() const override { return m_prompt.hasReplyToSend(); }
+    /// The finished dictation's text goes into the draft at its cursor.
+    void handleDictatedReply(const QString& text);
+    QString messageForSend() const { return m_prompt.messageForSend(); }
+    void sendPendingMessage() override;
+    void cancelAgentSend() override;
+    /// Writes `text` into the request's response file; on success the
+    /// request leaves the queue.
+    bool writeResponse(const QString& text, const QString& requestId);
+    /// Before the reply window closes over a request: 0 while an answer is on
+    /// its way; else the hook is released, the request cleared, and 1.
+    int resolvePendingRequestForClose();
+
+    // Focus
+    /// The application in front before the reply screen, none when unknown.
+    std::optional<RunningApplication> lastFocusedExternalApplication() const { return m_lastExternal; }
+    void restoreFocus(bool force);
+
+signals:
+    void stateChanged();
+    void showRecordingView();
+    void showNextQueuedSession(const velm::AgentSession& session);
+    void closeRecordingWindow();
+    void dismissAgentWindows();
+    void pluginInstalled(const QString& agent);
+    /// The reply the user sent to `agent` could not be delivered, even by the queue.
+    void replyUndelivered(const QString& agent);
+
+private:
+    void saveSession(const AgentSession& session);
+    void persistSessions();
+    bool releaseHook(const AgentInboxPayload& payload);
+    bool terminalIsFrontmost(qint32 hookPid) const;
+    void watchHook(const QString& requestId, qint32 pid);
+    void applyStatus(const AgentSession& session, bool onUpdate);
+    void parsePermission(const QString& text);
+    void parseElicitation(const QString& text);
+    void resetPromptState(bool keepSummary, bool keepLayout);
+    QString markerKey(const QString& requestId) const;
+    void refreshBypassMode(const QString& requestId);
+    void refreshDisabledState(const QString& requestId);
+    void autoApproveQueuedPermissions();
+    std::optional<QString> deliverQueued(const QString& requestId, const QString& content);
+    bool isLastRequest(const QString& key) const;
+    void noteFrontmostChange();
+
+    Services m_services;
+    AgentSessionsFile m_sessionsFile;
+    std::unique_ptr<AgentInbox> m_inbox;
+    std::unique_ptr<MessageQueue> m_queue;
+    QHash<QString, AgentSession> m_sessions;
+    QHash<QString, AgentSession> m_active;
+    QStringList m_activeOrder;
+    QStringList m_sessionStoreOrder;
+    std::optional<QString> m_displayedId;
+    QHash<QString, HookProcessWatcher*> m_hookWatchers;
+    AgentPromptState m_prompt;
+    AgentStatus m_status = AgentStatus::idle;
+    QString m_agentName, m_agentProject, m_agentBranch, m_agentTitle, m_summaryText;
+    QString m_insertPrefix, m_insertSuffix;
+    bool m_inlineDictationActive = false;
+    bool m_bypassMode = false;
+    bool m_sessionDisabled = false;
+    bool m_activationPending = false;
+    bool m_started = false;
+    std::optional<RunningApplication> m_lastExternal;
+};
+
+} // namespace velm

@@ -1,0 +1,133 @@
+#include "app/AgentCompanionWiring.h"
+
+#include "agent/AgentSessionManager.h"
+#include "agent/MessageQueue.h"
+#include "platform/linux/X11ApplicationActivation.h"
+#include "ui/dialogs/WarningConfig.h"
+#include "ui/dialogs/WarningWindowController.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+namespace velm {
+
+namespace {
+
+QString agentDataFolder()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return dataHome + QStringLiteral("/velmorandine/agent");
+}
+
+QString agentDisplayName(const QString& agent)
+{
+    if (agent == QLatin1String("claude-code"))
+        return QStringLiteral("Claude Code");
+    if (agent == QLatin1String("codex"))
+        return QStringLiteral("Codex");
+    if (agent == QLatin1String("grok"))
+        return QStringLiteral("Grok");
+    return agent;
+}
+
+WarningConfig undeliveredReply(const QString& agent)
+{
+    const QString title = QCoreApplication::translate("AgentCompanion", "Reply not delivered",
+                                                      "Context: agent.permissionOrQuestion; warning title");
+    const QString message =
+        QCoreApplication::translate("AgentCompanion", "The reply to %1 could not be delivered",
+                                    "Context: agent.permissionOrQuestion; %1 is the coding agent's name")
+            .arg(agentDisplayName(agent));
+    return WarningConfig::make(title, message, IconSpec::agentLogo(agent), WarningConfig::tr("Done"),
+                               PrimaryButtonRole::dark, nullptr, ButtonLayout::vertical, ContentAlignment::center);
+}
+
+} // namespace
+
+std::unique_ptr<AgentCompanionWiring> AgentCompanionWiring::build(FrontmostApplicationSource& frontmost,
+                                                                  NotificationCenter& bus)
+{
+    std::unique_ptr<AgentCompanionWiring> wiring(
+        new AgentCompanionWiring(std::make_unique<SystemReplyQueueClock>(), frontmost, bus));
+    wiring->m_manager->start();
+    return wiring;
+}
+
+AgentCompanionWiring::AgentCompanionWiring(std::unique_ptr<SystemReplyQueueClock> clock,
+                                           FrontmostApplicationSource& frontmost, NotificationCenter& bus)
+    : m_clock(std::move(clock)), m_activation(std::make_unique<X11ApplicationActivation>()), m_bus(bus)
+{
+    m_manager = std::make_unique<AgentSessionManager>(AgentSessionManager::Services{
+        agentDataFolder(), AgentExchangeFolder::prepareForSession(), *m_clock, &frontmost, m_activation.get()});
+    AgentSessionManager& manager = *m_manager;
+    connect(&manager, &AgentSessionManager::showRecordingView, this,
+            [this] { m_bus.post(notifications::showRecordingView); });
+    connect(&manager, &AgentSessionManager::showNextQueuedSession, this, [this](const AgentSession& session) {
+        m_bus.post(notifications::showNextQueuedSession, session.requestId);
+    });
+    connect(&manager, &AgentSessionManager::closeRecordingWindow, this,
+            [this] { m_bus.post(notifications::closeRecordingWindow); });
+    connect(&manager, &AgentSessionManager::dismissAgentWindows, this,
+            [this] { m_bus.post(notifications::dismissAgentWindows); });
+    connect(&manager, &AgentSessionManager::pluginInstalled, this, [this](const QString& agent) {
+        m_bus.post(notifications::agentPluginInstalled, agent);
+        if (m_warnings)
+            m_warnings->show(WarningConfig::pluginInstalled(agent), nullptr, {}, {});
+    });
+    connect(&manager, &AgentSessionManager::replyUndelivered, this, [this](const QString& agent) {
+        if (m_warnings)
+            m_warnings->show(undeliveredReply(agent), nullptr, {}, {});
+    });
+    m_bus.addObserver(notifications::agentSendMessage, this, [&manager](const auto&) { manager.sendPendingMessage(); });
+    m_bus.addObserver(notifications::agentCancelSend, this, [&manager](const auto&) { manager.cancelAgentSend(); });
+}
+
+AgentCompanionWiring::~AgentCompanionWiring() = default;
+
+void AgentCompanionWiring::showNoticesIn(WarningWindowController& warnings)
+{
+    m_warnings = &warnings;
+}
+
+bool AgentCompanionWiring::hasActiveSessions() const
+{
+    return m_manager->hasActiveSessions();
+}
+
+std::optional<QString> AgentCompanionWiring::displayedSession() const
+{
+    const QString displayed = m_manager->displayedSessionId();
+    return displayed.isEmpty() ? std::nullopt : std::optional<QString>(displayed);
+}
+
+int AgentCompanionWiring::resolvePendingRequestForClose()
+{
+    return m_manager->resolvePendingRequestForClose();
+}
+
+QStringList AgentCompanionWiring::activeSessionIds() const
+{
+    return m_manager->activeSessionIds();
+}
+
+QString AgentCompanionWiring::displayedSessionId() const
+{
+    return m_manager->displayedSessionId();
+}
+
+void AgentCompanionWiring::showSessionWithLayoutHint(const QString& sessionId)
+{
+    if (const auto session = m_manager->session(sessionId))
+        m_manager->showSession(*session);
+}
+
+bool AgentCompanionWiring::agentActivationPending() const
+{
+    return m_manager->activationPending();
+}
+
+} // namespace velm
