@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace velm::test {
+
+/// A private Wayland session: sway on wlroots' headless back end, with no
+/// input devices and its own runtime folder, for the life of the object.
+/// Wayland clients reach it through environment(). sway refuses to run as
+/// root, so under root it runs as the unprivileged "nobody"; root clients
+/// still reach its socket.
+class HeadlessWaylandCompositor {
+public:
+    /// Starts the compositor and waits until its socket accepts clients;
+    /// check isRunning(), and failureReason() when it is not.
+    HeadlessWaylandCompositor();
+    ~HeadlessWaylandCompositor();
+    HeadlessWaylandCompositor(const HeadlessWaylandCompositor&) = delete;
+    HeadlessWaylandCompositor& operator=(const HeadlessWaylandCompositor&) = delete;
+
+    bool isRunning() const { return m_running; }
+    QString failureReason() const { return m_failure; }
+    QString runtimeDir() const { return m_runtimeDir.path(); }
+    QString socketName() const { return m_socketName; } ///< "wayland-N"
+
+    /// The calling process's environment turned to this session: X11 and
+    /// other Wayland variables removed, XDG_SESSION_TYPE=wayland.
+    QProcessEnvironment environment() const;
+
+private:
+    bool prepareRuntimeDir();
+    bool waitForSocket();
+
+    QTemporaryDir m_runtimeDir;
+    std::unique_ptr<QProcess> m_process;
+    QString m_socketName;
+    QString m_failure;
+    bool m_running = false;
+};
+
+} // namespace velm::test
