@@ -134,12 +134,13 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                                *input.focusedElements, input.frontmost, languageModels.cloudChat.get(),
                                                &languageModels.localLanguageModel},
         hooks);
-    insertion =
-        std::make_unique<TextInsertion>(*completionEnvironment, *input.paster, *core.state, core.defaults, core.bus);
-    completion = std::make_unique<DictationCompletion>(*completionEnvironment, *insertion, *core.state, core.defaults,
-                                                       core.bus, scripts);
-    languageModelStage = std::make_unique<LanguageModelStage>(*completionEnvironment, *completion,
-                                                              languageModels.leases, *core.state, core.bus);
+    ServiceCompletionEnvironment& roles = *completionEnvironment;
+    insertion = std::make_unique<TextInsertion>(TextInsertion::Dependencies{
+        roles, roles, roles, roles, roles, *input.paster, *core.state, core.defaults, core.bus});
+    completion = std::make_unique<DictationCompletion>(DictationCompletion::Dependencies{
+        roles, roles, roles, roles, roles, roles, roles, *insertion, *core.state, core.defaults, core.bus, scripts});
+    languageModelStage = std::make_unique<LanguageModelStage>(LanguageModelStage::Dependencies{
+        roles, roles, roles, roles, *completion, languageModels.leases, *core.state, core.bus});
 
     // The engine's text goes on to the insertion (an early paste) and to the
     // language-model stage, which ends in the completion.
