@@ -29,7 +29,7 @@ struct RecordingWindowHooks {
 /// Main thread only.
 class ServiceRecordingEnvironment final : public RecordingEnvironment, public ModelReadinessEnvironment {
 public:
-    struct Services {
+    struct Dependencies {
         Recorder& recorder;
         ModeManager& modes;
         ModelManager& models;
@@ -38,7 +38,7 @@ public:
         ApplicationState& state;
         AxManager* accessibility = nullptr; ///< Null: no frontmost application or selection is known.
     };
-    ServiceRecordingEnvironment(Services services, RecordingWindowHooks hooks);
+    ServiceRecordingEnvironment(Dependencies services, RecordingWindowHooks hooks);
     void setHooks(RecordingWindowHooks hooks) { m_hooks = std::move(hooks); }
 
     // RecordingEnvironment
@@ -74,7 +74,7 @@ public:
     QCoro::Task<void> loadLanguageModelForDictation() override;
 
 private:
-    Services m_services;
+    Dependencies m_services;
     RecordingWindowHooks m_hooks;
 };
 
