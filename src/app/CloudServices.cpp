@@ -45,7 +45,7 @@ void CloudServices::startCalendar(CoreServices& core)
     if (const QString email = account->userEmail(); !email.isEmpty())
         ownAddresses << email;
     calendarStore = makeCalendarStore(core.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
-    CalendarService::Collaborators collaborators{*calendarStore, core.defaults};
+    CalendarService::Dependencies collaborators{*calendarStore, core.defaults};
     collaborators.organizationAllows = [&vault = *vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
             return policy->recordSystemAudioEnabled;

@@ -22,8 +22,8 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     windowHooks.presentRecordingView = [&windows] { windows.presentRecordingView(); };
     windowHooks.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
     environment = std::make_unique<ServiceRecordingEnvironment>(
-        ServiceRecordingEnvironment::Services{*audio.recorder, *modes.modes, *modes.models, *input.shortcuts,
-                                              *input.clipboard, *core.state, input.accessibility.get()},
+        ServiceRecordingEnvironment::Dependencies{*audio.recorder, *modes.modes, *modes.models, *input.shortcuts,
+                                                  *input.clipboard, *core.state, input.accessibility.get()},
         windowHooks);
     readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
     control = std::make_unique<RecordingControl>(engineControl.get(), *core.state, *environment, *readiness, core.bus);

@@ -34,17 +34,15 @@ struct CloudCompletionHandlers {
     std::function<void(const QString& message)> onError;
 };
 
-/// What the end of a dictation (language-model stage, completion step, paste
-/// context and insertion) needs from the parts around it: the dictation
-/// engine and its paste, the mode manager, the language-model clients, the
-/// recording sessions, the coding-agent companion, accessibility, keys,
-/// windows and sounds. The composition root adapts the real services; tests
-/// use a fake. Main thread only.
-class CompletionEnvironment {
-public:
-    virtual ~CompletionEnvironment() = default;
+// What the end of a dictation (language-model stage, completion step, paste
+// context and insertion) needs from the parts around it, one small interface
+// per role: each step takes only the roles it uses. The composition root
+// adapts the real services; tests use a fake. Main thread only.
 
-    // Dictation engine
+/// The dictation engine's state and shown result.
+class DictationProgress {
+public:
+    virtual ~DictationProgress() = default;
     virtual RecordingState engineState() = 0;
     virtual void setEngineState(RecordingState state) = 0;
     /// Shows the text (a model's answer so far, or the final text) as the
@@ -52,8 +50,12 @@ public:
     virtual void setEngineResultText(const QString& text) = 0;
     /// The context gathered when the recording started.
     virtual PromptContext enginePromptContext() = 0;
+};
 
-    // Modes
+/// The active mode and the paste preference.
+class CompletionModes {
+public:
+    virtual ~CompletionModes() = default;
     virtual Mode activeMode() = 0;
     /// The active mode's voice model returns the language model's answer
     /// from the same cloud request.
@@ -61,8 +63,12 @@ public:
     virtual bool activeModeAutocapitalizes() = 0;
     /// The application's "autoPasteEnabled", used when a mode has no choice of its own.
     virtual bool autoPasteEnabled() = 0;
+};
 
-    // Language models
+/// The language models that rewrite a transcript.
+class LanguageModelAccess {
+public:
+    virtual ~LanguageModelAccess() = default;
     virtual std::optional<Model> languageModel(const QString& id) = 0;
     /// Streams a completion of `prompt` with the active mode's cloud model.
     /// A stop request ends the request; its later outcomes may still arrive.
@@ -72,13 +78,21 @@ public:
     virtual std::optional<LocalGenerateFunction> localGenerateFunction() = 0;
     /// Loads a local model for dictation (not for a summary); throws on failure.
     virtual QCoro::Task<void> loadLocalLanguageModel(Model model) = 0;
+};
 
-    // Recording sessions
+/// The current dictation's recording session.
+class DictationSessionRecord {
+public:
+    virtual ~DictationSessionRecord() = default;
     virtual std::optional<DictationSessionInfo> currentDictationSession() = 0;
     /// Stores the answer on the current dictation session; nothing without one.
     virtual void saveLanguageModelResult(const QString& result, const QString& prompt, qint64 processingMs) = 0;
+};
 
-    // Coding-agent companion
+/// The coding-agent companion, which may take the text as a reply.
+class AgentReplyTarget {
+public:
+    virtual ~AgentReplyTarget() = default;
     virtual bool hasActiveAgentSessions() = 0;
     virtual bool wasAgentModeAtRecordingStart() = 0;
     virtual void setWasAgentModeAtRecordingStart(bool wasAgentMode) = 0;
@@ -88,8 +102,12 @@ public:
     virtual void setAgentPendingShowOnWindowClose(bool pending) = 0;
     /// Puts the text into the reply draft of the agent session.
     virtual void handleDictatedReply(const QString& text) = 0;
+};
 
-    // Accessibility
+/// Where the text goes, as accessibility sees it.
+class PasteTarget {
+public:
+    virtual ~PasteTarget() = default;
     virtual std::shared_ptr<VLUIElement> focusedElement() = 0;
     virtual std::optional<qint32> frontmostProcessIdentifier() = 0;
     /// The focused element of a process as the paste confirmation looks at it.
@@ -97,8 +115,12 @@ public:
     /// The accessibility permission is broken so pastes cannot work (shows
     /// its prompt the first time).
     virtual bool checkPasteBlocked() = 0;
+};
 
-    // Keyboard
+/// The keyboard around the paste.
+class CompletionKeys {
+public:
+    virtual ~CompletionKeys() = default;
     /// Reads the key that types "v" in the current layout again.
     virtual void refreshPasteKeyCode() = 0;
     /// Shift was held in the latest key event of the shortcut manager.
@@ -106,17 +128,29 @@ public:
     virtual void setShortcutActive(const QString& name, bool active) = 0;
     /// Posts Return (key code 36) down and up without modifiers.
     virtual void postReturnKey() = 0;
+};
 
-    // Windows
+/// What the user sees and hears at the end: windows, sounds, the vocabulary capture.
+class CompletionFeedback {
+public:
+    virtual ~CompletionFeedback() = default;
     virtual bool recordingViewEnabled() = 0;
     virtual void closeRecordingWindow() = 0;
     virtual void showSettingsWindow() = 0;
-
-    // Sounds and vocabulary
     virtual void playStopSound() = 0;
     virtual void playNoResultSound() = 0;
     virtual void startVocabularyCapture(const QString& insertedText, std::shared_ptr<VLUIElement> element,
                                         const QString& language) = 0;
 };
+
+/// Every role at once, for an adapter or a fake that serves them all.
+class CompletionEnvironment : public DictationProgress,
+                              public CompletionModes,
+                              public LanguageModelAccess,
+                              public DictationSessionRecord,
+                              public AgentReplyTarget,
+                              public PasteTarget,
+                              public CompletionKeys,
+                              public CompletionFeedback {};
 
 } // namespace velm

@@ -207,7 +207,7 @@ UnavailableLocalEngines::transcribeDetectingLanguage(QString, const std::vector<
 
 // ---- DictationRunServices ----
 
-DictationRunServices::DictationRunServices(Services services) : m_services(std::move(services)) {}
+DictationRunServices::DictationRunServices(Dependencies services) : m_services(std::move(services)) {}
 
 DictationModeInfo DictationRunServices::activeMode() const
 {
@@ -457,7 +457,8 @@ QCoro::Task<void> DictationRunServices::ensureModelLoaded()
 
 QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithWhisperCpp(std::vector<float> samples,
                                                                             std::optional<QString> fieldText,
-                                                                            QStringList vocabulary, bool tokenTimestamps)
+                                                                            QStringList vocabulary,
+                                                                            bool tokenTimestamps)
 {
     if (!m_services.localWhisper)
         throw unavailable(QStringLiteral("The local whisper.cpp engine"));

@@ -103,7 +103,7 @@ public:
 /// they are built (the engine needs the run, which needs this). Main thread.
 class DictationRunServices final : public TranscriptionRunHost, public VoiceModelEngines {
 public:
-    struct Services {
+    struct Dependencies {
         ModeManager& modes;
         ModelManager& models;
         SettingsManager& settings;
@@ -122,7 +122,7 @@ public:
         /// The whisper.cpp route; null: not available.
         LocalWhisperRoute* localWhisper = nullptr;
     };
-    explicit DictationRunServices(Services services);
+    explicit DictationRunServices(Dependencies services);
     /// A failed run ends the dictation: the engine is ready again before the
     /// failure is told.
     void attachEngine(DictationEngine* engine) { m_engine = engine; }
@@ -171,7 +171,7 @@ public:
     bool speechEngineChosen() const;
 
 private:
-    Services m_services;
+    Dependencies m_services;
     DictationEngine* m_engine = nullptr;
     const TranscriptionRun* m_run = nullptr;
     const RealtimeResults* m_realtimeResults = nullptr;

@@ -28,11 +28,12 @@ QString yesNo(bool value)
 
 } // namespace
 
-DictationCompletion::DictationCompletion(CompletionEnvironment& environment, TextInsertion& insertion,
-                                         ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
-                                         ModeScriptRunner& scripts, QObject* parent)
-    : QObject(parent), m_environment(environment), m_insertion(insertion), m_state(state), m_defaults(defaults),
-      m_bus(bus), m_scripts(scripts)
+DictationCompletion::DictationCompletion(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_progress(dependencies.progress), m_modes(dependencies.modes),
+      m_sessions(dependencies.sessions), m_agents(dependencies.agents), m_target(dependencies.target),
+      m_keys(dependencies.keys), m_feedback(dependencies.feedback), m_insertion(dependencies.insertion),
+      m_state(dependencies.state), m_defaults(dependencies.defaults), m_bus(dependencies.bus),
+      m_scripts(dependencies.scripts)
 {
 }
 
@@ -48,23 +49,23 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
                                            qint64 processingMs)
 {
     const QString result = cleanedText(text, mode.type);
-    m_environment.setEngineState(RecordingState::complete);
-    m_environment.setEngineResultText(result);
+    m_progress.setEngineState(RecordingState::complete);
+    m_progress.setEngineResultText(result);
     m_state.lastCompletionTime = QDateTime::currentDateTimeUtc();
 
-    const bool agentReplyMode = m_environment.hasActiveAgentSessions();
-    const bool wasAgentModeAtStart = m_environment.wasAgentModeAtRecordingStart();
+    const bool agentReplyMode = m_agents.hasActiveAgentSessions();
+    const bool wasAgentModeAtStart = m_agents.wasAgentModeAtRecordingStart();
     logMessage(QStringLiteral("handleCompletion: isAgentResponseMode=") + yesNo(agentReplyMode) +
                QStringLiteral(", wasAgentModeAtStart=") + yesNo(wasAgentModeAtStart) +
                QStringLiteral(", resultString.isEmpty=") + yesNo(result.isEmpty()));
-    m_environment.setWasAgentModeAtRecordingStart(false);
+    m_agents.setWasAgentModeAtRecordingStart(false);
 
     if (agentReplyMode && wasAgentModeAtStart) {
         if (!result.isEmpty()) {
-            m_environment.handleDictatedReply(result);
+            m_agents.handleDictatedReply(result);
         } else {
             logMessage("Empty transcription in agent mode, keeping agent UI open");
-            m_environment.playNoResultSound();
+            m_feedback.playNoResultSound();
         }
         return;
     }
@@ -84,7 +85,7 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
             element = earlyPaste->element;
             insertedText = earlyPaste->text;
         } else {
-            pastesAutomatically = mode.autoPaste.value_or(m_environment.autoPasteEnabled());
+            pastesAutomatically = mode.autoPaste.value_or(m_modes.autoPasteEnabled());
             const TextInsertion::Insertion insertion = m_insertion.insertText(result);
             pasted = insertion.pasted;
             element = insertion.element;
@@ -93,12 +94,11 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
                 scheduleAutoSubmit(pasted);
         }
         if (pastesAutomatically) {
-            blocked = m_environment.checkPasteBlocked();
+            blocked = m_target.checkPasteBlocked();
             wentThrough = (pasted || earlyPaste) && !blocked;
             scheduleAutoSubmit(wentThrough);
             automatic = true;
-            autoSubmit =
-                wentThrough && boolSetting(m_defaults, kAutoSubmitAfterPaste, false) && m_environment.shiftIsDown();
+            autoSubmit = wentThrough && boolSetting(m_defaults, kAutoSubmitAfterPaste, false) && m_keys.shiftIsDown();
         }
 
         if (boolSetting(m_defaults, kAutoVocabCaptureEnabled, false)) {
@@ -111,22 +111,22 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
             } else {
                 logDebug(QStringLiteral("[VocabCapture] paste completed (early=") + yesNo(bool(earlyPaste)) +
                          QStringLiteral("), starting session"));
-                m_environment.startVocabularyCapture(insertedText, element, m_environment.activeMode().language);
+                m_feedback.startVocabularyCapture(insertedText, element, m_modes.activeMode().language);
             }
         }
     }
 
     // Recording window.
-    const bool agentInterfaceUp = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend ||
-                                  m_environment.agentActivationPending();
+    const bool agentInterfaceUp =
+        m_state.displayState() == ApplicationState::DisplayState::agentPendingSend || m_agents.agentActivationPending();
     bool windowClosed = false;
     if (!agentInterfaceUp) {
         const bool closesAfterPaste = boolSetting(m_defaults, kCloseRecordingViewEnabled, true);
         if (wentThrough || (closesAfterPaste && !blocked) || result.isEmpty()) {
-            m_environment.closeRecordingWindow();
-            m_environment.setShortcutActive(QStringLiteral("cancelRecording"), false);
+            m_feedback.closeRecordingWindow();
+            m_keys.setShortcutActive(QStringLiteral("cancelRecording"), false);
             windowClosed = true;
-        } else if ((!automatic || blocked) && m_environment.recordingViewEnabled() && m_state.isMinimized()) {
+        } else if ((!automatic || blocked) && m_feedback.recordingViewEnabled() && m_state.isMinimized()) {
             m_state.setDisplayState(ApplicationState::DisplayState::resultText);
             m_bus.post(notifications::showAuxPanel, true);
         }
@@ -134,13 +134,13 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
 
     // An agent session that waited behind this dictation is shown again when the window closes.
     if (agentReplyMode && !wasAgentModeAtStart && !windowClosed) {
-        const std::optional<QString> displayed = m_environment.displayedAgentSessionId();
-        if (displayed && m_environment.isActiveAgentSession(*displayed))
-            m_environment.setAgentPendingShowOnWindowClose(true);
+        const std::optional<QString> displayed = m_agents.displayedAgentSessionId();
+        if (displayed && m_agents.isActiveAgentSession(*displayed))
+            m_agents.setAgentPendingShowOnWindowClose(true);
     }
 
-    if (processed && m_environment.currentDictationSession())
-        m_environment.saveLanguageModelResult(result, prompt, processingMs);
+    if (processed && m_sessions.currentDictationSession())
+        m_sessions.saveLanguageModelResult(result, prompt, processingMs);
 
     playEndSound(result.isEmpty());
 
@@ -158,15 +158,15 @@ void DictationCompletion::playEndSound(bool emptyResult)
         if (!self)
             return;
         if (emptyResult)
-            self->m_environment.playNoResultSound();
+            self->m_feedback.playNoResultSound();
         else
-            self->m_environment.playStopSound();
+            self->m_feedback.playStopSound();
     });
 }
 
 void DictationCompletion::scheduleAutoSubmit(bool afterPaste)
 {
-    if (!afterPaste || !boolSetting(m_defaults, kAutoSubmitAfterPaste, false) || !m_environment.shiftIsDown())
+    if (!afterPaste || !boolSetting(m_defaults, kAutoSubmitAfterPaste, false) || !m_keys.shiftIsDown())
         return;
     // Return goes out only once the paste has: pressed earlier it would send
     // the message without the dictated text.
@@ -177,8 +177,7 @@ void DictationCompletion::scheduleAutoSubmit(bool afterPaste)
         self->m_autoSubmitTimer = std::make_unique<QTimer>();
         self->m_autoSubmitTimer->setSingleShot(true);
         self->m_autoSubmitTimer->setTimerType(Qt::PreciseTimer);
-        connect(self->m_autoSubmitTimer.get(), &QTimer::timeout, self.data(),
-                [self] { self->m_environment.postReturnKey(); });
+        connect(self->m_autoSubmitTimer.get(), &QTimer::timeout, self.data(), [self] { self->m_keys.postReturnKey(); });
         self->m_autoSubmitTimer->start(kAutoSubmitDelayMs);
     });
 }
@@ -220,7 +219,7 @@ void DictationCompletion::openHistory()
     QPointer<DictationCompletion> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->m_environment.showSettingsWindow();
+            self->m_feedback.showSettingsWindow();
     });
     QTimer::singleShot(kHistoryTabDelayMs, this, [self] {
         if (!self)

@@ -12,10 +12,16 @@ class QTimer;
 
 namespace velm {
 
+class AgentReplyTarget;
 class ApplicationState;
-class CompletionEnvironment;
+class CompletionFeedback;
+class CompletionKeys;
+class CompletionModes;
+class DictationProgress;
+class DictationSessionRecord;
 class ModeScriptRunner;
 class NotificationCenter;
+class PasteTarget;
 class TextInsertion;
 class UserDefaults;
 
@@ -33,9 +39,22 @@ public:
     /// Time before the history tab is selected.
     static constexpr int kHistoryTabDelayMs = 100;
 
-    DictationCompletion(CompletionEnvironment& environment, TextInsertion& insertion, ApplicationState& state,
-                        UserDefaults& defaults, NotificationCenter& bus, ModeScriptRunner& scripts,
-                        QObject* parent = nullptr);
+    struct Dependencies {
+        DictationProgress& progress;
+        CompletionModes& modes;
+        DictationSessionRecord& sessions;
+        AgentReplyTarget& agents;
+        PasteTarget& target;
+        CompletionKeys& keys;
+        CompletionFeedback& feedback;
+        TextInsertion& insertion;
+        ApplicationState& state;
+        UserDefaults& defaults;
+        NotificationCenter& bus;
+        ModeScriptRunner& scripts;
+    };
+
+    explicit DictationCompletion(Dependencies dependencies, QObject* parent = nullptr);
     ~DictationCompletion() override;
 
     /// A model's answer or a transcript as it is inserted: the response tags
@@ -59,7 +78,13 @@ public:
 private:
     void playEndSound(bool emptyResult);
 
-    CompletionEnvironment& m_environment;
+    DictationProgress& m_progress;
+    CompletionModes& m_modes;
+    DictationSessionRecord& m_sessions;
+    AgentReplyTarget& m_agents;
+    PasteTarget& m_target;
+    CompletionKeys& m_keys;
+    CompletionFeedback& m_feedback;
     TextInsertion& m_insertion;
     ApplicationState& m_state;
     UserDefaults& m_defaults;

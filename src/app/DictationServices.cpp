@@ -52,7 +52,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
 
     screenContext = std::make_unique<AccessibilityScreenContext>(*input.accessibility);
     userInfo = std::make_unique<AccountUserInfo>(userCard);
-    PromptRenderer::Sources promptSources;
+    PromptRenderer::Dependencies promptSources;
     promptSources.screen = screenContext.get();
     promptSources.user = userInfo.get();
     promptSources.capturedTexts = [&state = *core.state] {
@@ -61,7 +61,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     prompts = std::make_unique<PromptRenderer>(std::move(promptSources));
 
     DictationFailureNotifier& failures = *views.failureNotifier;
-    runServices = std::make_unique<DictationRunServices>(DictationRunServices::Services{
+    runServices = std::make_unique<DictationRunServices>(DictationRunServices::Dependencies{
         modeManager, *modes.models, *modes.settings, core.defaults, core.bus, *history.sessions, *stage, *recorder,
         runState, [&failures](const DictationFailure& failure) { failures.tell(failure); }, account.k4, prompts.get(),
         localWhisper.get()});
@@ -129,18 +129,19 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     hooks.playNoResultSound = [&sounds] { sounds.playNoResult(); };
     hooks.checkPasteBlocked = [&warnings = *views.warnings] { return warnings.checkAfterPaste(); };
     completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
-        ServiceCompletionEnvironment::Services{*engine, *run, modeManager, *modes.models, *history.sessions,
-                                               *input.shortcuts, *input.keyboardCache, input.keyOutput,
-                                               *input.focusedElements, input.frontmost, languageModels.cloudChat.get(),
-                                               &languageModels.localLanguageModel},
+        ServiceCompletionEnvironment::Dependencies{*engine, *run, modeManager, *modes.models, *history.sessions,
+                                                   *input.shortcuts, *input.keyboardCache, input.keyOutput,
+                                                   *input.focusedElements, input.frontmost,
+                                                   languageModels.cloudChat.get(), &languageModels.localLanguageModel},
         hooks);
     completionEnvironment->setAgentCompanion(views.agents.get());
-    insertion =
-        std::make_unique<TextInsertion>(*completionEnvironment, *input.paster, *core.state, core.defaults, core.bus);
-    completion = std::make_unique<DictationCompletion>(*completionEnvironment, *insertion, *core.state, core.defaults,
-                                                       core.bus, scripts);
-    languageModelStage = std::make_unique<LanguageModelStage>(*completionEnvironment, *completion,
-                                                              languageModels.leases, *core.state, core.bus);
+    ServiceCompletionEnvironment& roles = *completionEnvironment;
+    insertion = std::make_unique<TextInsertion>(TextInsertion::Dependencies{
+        roles, roles, roles, roles, roles, *input.paster, *core.state, core.defaults, core.bus});
+    completion = std::make_unique<DictationCompletion>(DictationCompletion::Dependencies{
+        roles, roles, roles, roles, roles, roles, roles, *insertion, *core.state, core.defaults, core.bus, scripts});
+    languageModelStage = std::make_unique<LanguageModelStage>(LanguageModelStage::Dependencies{
+        roles, roles, roles, roles, *completion, languageModels.leases, *core.state, core.bus});
 
     // The engine's text goes on to the insertion (an early paste) and to the
     // language-model stage, which ends in the completion.

@@ -43,11 +43,11 @@ struct LanguageModelStage::CloudRun {
     qint64 startMs = 0;
 };
 
-LanguageModelStage::LanguageModelStage(CompletionEnvironment& environment, DictationCompletion& completion,
-                                       RunnerLeaseManager& leases, ApplicationState& state, NotificationCenter& bus,
-                                       Config config, QObject* parent)
-    : QObject(parent), m_environment(environment), m_completion(completion), m_leases(leases), m_state(state),
-      m_bus(bus), m_config(std::move(config))
+LanguageModelStage::LanguageModelStage(Dependencies dependencies, Config config, QObject* parent)
+    : QObject(parent), m_progress(dependencies.progress), m_modes(dependencies.modes),
+      m_languageModels(dependencies.languageModels), m_sessions(dependencies.sessions),
+      m_completion(dependencies.completion), m_leases(dependencies.leases), m_state(dependencies.state),
+      m_bus(dependencies.bus), m_config(std::move(config))
 {
 }
 
@@ -62,14 +62,14 @@ void LanguageModelStage::handleTranscriptionComplete(const QString& transcript)
 {
     m_state.recordingActiveType.reset();
     m_bus.postOnMain(notifications::recordingComplete);
-    const Mode mode = m_environment.activeMode();
+    const Mode mode = m_modes.activeMode();
     if (!mode.usesLanguageModel() || transcript.isEmpty()) {
         m_completion.handleCompletion(transcript, mode, false, {}, 0);
         return;
     }
     // Captured now, run on the next turn: the engine's callback returns at once.
-    PromptContext context = m_environment.enginePromptContext();
-    std::optional<DictationSessionInfo> session = m_environment.currentDictationSession();
+    PromptContext context = m_progress.enginePromptContext();
+    std::optional<DictationSessionInfo> session = m_sessions.currentDictationSession();
     QPointer<LanguageModelStage> self(this);
     QTimer::singleShot(0, this, [self, transcript, mode, context, session] {
         if (self)
@@ -91,11 +91,11 @@ QCoro::Task<void> LanguageModelStage::runLanguageModelStage(QString transcript, 
                                                             std::optional<DictationSessionInfo> session)
 {
     const qint64 startMs = now();
-    if (m_environment.activeModeUsesBundledLanguageModel() && session && session->usedBundledLanguageModel) {
+    if (m_modes.activeModeUsesBundledLanguageModel() && session && session->usedBundledLanguageModel) {
         handOn(session->llmResult.value_or(transcript), mode, false, {}, startMs);
         co_return;
     }
-    const std::optional<Model> model = m_environment.languageModel(mode.languageModelID);
+    const std::optional<Model> model = m_languageModels.languageModel(mode.languageModelID);
     if (!model) {
         logErrorMessage(QStringLiteral("Language model not found for ID: ") + mode.languageModelID +
                         QStringLiteral(" \u2014 falling back to raw transcription"));
@@ -156,7 +156,7 @@ void LanguageModelStage::runCloudBranch(const QString& transcript, const Mode& m
         reportCloudFailure(0, message);
         self->handOn(run->transcript, run->mode, false, {}, run->startMs);
     };
-    m_environment.streamCloudCompletion(prompt, std::move(handlers), run->stop.get_token());
+    m_languageModels.streamCloudCompletion(prompt, std::move(handlers), run->stop.get_token());
 }
 
 void LanguageModelStage::checkCloudWatchdog(const std::shared_ptr<CloudRun>& run)
@@ -196,7 +196,7 @@ QCoro::Task<void> LanguageModelStage::runLocalBranch(QString transcript, Mode mo
     RunnerLeaseManager& leases = m_leases;
     const QString label = QLatin1String(kLeaseLabel);
 
-    const std::optional<LocalGenerateFunction> generate = m_environment.localGenerateFunction();
+    const std::optional<LocalGenerateFunction> generate = m_languageModels.localGenerateFunction();
     if (!generate) {
         handleLocalFailure(std::make_exception_ptr(DomainError(QStringLiteral("VelmoLLM"), 0,
                                                                QStringLiteral("The local runner is not available"))),
@@ -244,7 +244,7 @@ QCoro::Task<void> LanguageModelStage::runLocalBranch(QString transcript, Mode mo
 
     QString answer;
     try {
-        auto load = m_environment.loadLocalLanguageModel(model);
+        auto load = m_languageModels.loadLocalLanguageModel(model);
         co_await load;
         if (!self)
             throw CancellationError();
@@ -292,9 +292,9 @@ void LanguageModelStage::showPartialLanguageModelOutput(const QString& text, con
 {
     if (mode.realtimeOutput)
         return;
-    m_environment.setEngineResultText(DictationCompletion::cleanedText(text, mode.type));
-    if (m_environment.engineState() != RecordingState::printing)
-        m_environment.setEngineState(RecordingState::printing);
+    m_progress.setEngineResultText(DictationCompletion::cleanedText(text, mode.type));
+    if (m_progress.engineState() != RecordingState::printing)
+        m_progress.setEngineState(RecordingState::printing);
 }
 
 } // namespace velm

@@ -42,8 +42,18 @@ public:
     static constexpr const char* kK4MiniModelID = "k4-mini";
     static constexpr const char* kLeaseLabel = "llm-stage";
 
-    LanguageModelStage(CompletionEnvironment& environment, DictationCompletion& completion, RunnerLeaseManager& leases,
-                       ApplicationState& state, NotificationCenter& bus, Config config = {}, QObject* parent = nullptr);
+    struct Dependencies {
+        DictationProgress& progress;
+        CompletionModes& modes;
+        LanguageModelAccess& languageModels;
+        DictationSessionRecord& sessions;
+        DictationCompletion& completion;
+        RunnerLeaseManager& leases;
+        ApplicationState& state;
+        NotificationCenter& bus;
+    };
+
+    explicit LanguageModelStage(Dependencies dependencies, Config config = {}, QObject* parent = nullptr);
     ~LanguageModelStage() override;
 
     /// The engine delivered a dictation's transcript (resultDelivered): starts
@@ -67,7 +77,10 @@ private:
                                      qint64 startMs);
     void handleLocalFailure(std::exception_ptr error, const QString& transcript, const Mode& mode, qint64 startMs);
 
-    CompletionEnvironment& m_environment;
+    DictationProgress& m_progress;
+    CompletionModes& m_modes;
+    LanguageModelAccess& m_languageModels;
+    DictationSessionRecord& m_sessions;
     DictationCompletion& m_completion;
     RunnerLeaseManager& m_leases;
     ApplicationState& m_state;

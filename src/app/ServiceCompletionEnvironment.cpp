@@ -30,7 +30,7 @@ constexpr quint16 kReturnKeyCode = 36;
 
 } // namespace
 
-ServiceCompletionEnvironment::ServiceCompletionEnvironment(Services services, CompletionHooks hooks)
+ServiceCompletionEnvironment::ServiceCompletionEnvironment(Dependencies services, CompletionHooks hooks)
     : m_services(services), m_hooks(std::move(hooks))
 {
 }

@@ -40,7 +40,7 @@ struct CompletionHooks {
 /// companion there are never agent sessions. Main thread only.
 class ServiceCompletionEnvironment final : public CompletionEnvironment {
 public:
-    struct Services {
+    struct Dependencies {
         DictationEngine& engine;
         TranscriptionRun& run; ///< Holds the prompt context of the dictation.
         ModeManager& modes;
@@ -54,7 +54,7 @@ public:
         CloudState* cloud = nullptr;     ///< Null: cloud language models fall back to the transcript.
         VelmoLLM* localRunner = nullptr; ///< Null: local language models fall back to the transcript.
     };
-    ServiceCompletionEnvironment(Services services, CompletionHooks hooks);
+    ServiceCompletionEnvironment(Dependencies services, CompletionHooks hooks);
     void setHooks(CompletionHooks hooks) { m_hooks = std::move(hooks); }
 
     RecordingState engineState() override;
@@ -98,7 +98,7 @@ public:
                                 const QString& language) override;
 
 private:
-    Services m_services;
+    Dependencies m_services;
     CompletionHooks m_hooks;
     AgentCompanionWiring* m_agents = nullptr;
 };

@@ -16,7 +16,7 @@
 
 namespace velm {
 
-ServiceRecordingEnvironment::ServiceRecordingEnvironment(Services services, RecordingWindowHooks hooks)
+ServiceRecordingEnvironment::ServiceRecordingEnvironment(Dependencies services, RecordingWindowHooks hooks)
     : m_services(services), m_hooks(std::move(hooks))
 {
 }

@@ -31,7 +31,7 @@ struct RecordingWindowHooks {
 /// Main thread only.
 class ServiceRecordingEnvironment final : public RecordingEnvironment, public ModelReadinessEnvironment {
 public:
-    struct Services {
+    struct Dependencies {
         Recorder& recorder;
         ModeManager& modes;
         ModelManager& models;
@@ -40,7 +40,7 @@ public:
         ApplicationState& state;
         AxManager* accessibility = nullptr; ///< Null: no frontmost application or selection is known.
     };
-    ServiceRecordingEnvironment(Services services, RecordingWindowHooks hooks);
+    ServiceRecordingEnvironment(Dependencies services, RecordingWindowHooks hooks);
     void setHooks(RecordingWindowHooks hooks) { m_hooks = std::move(hooks); }
     /// The coding-agent companion; without one there are never agent sessions.
     void setAgentCompanion(AgentCompanionWiring* agents) { m_agents = agents; }
@@ -78,7 +78,7 @@ public:
     QCoro::Task<void> loadLanguageModelForDictation() override;
 
 private:
-    Services m_services;
+    Dependencies m_services;
     RecordingWindowHooks m_hooks;
     AgentCompanionWiring* m_agents = nullptr;
 };

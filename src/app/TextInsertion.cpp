@@ -17,11 +17,13 @@ namespace velm {
 
 using namespace completion;
 
-TextInsertion::TextInsertion(CompletionEnvironment& environment, TextPaste& paste, ApplicationState& state,
-                             UserDefaults& defaults, NotificationCenter& bus, QObject* parent)
-    : QObject(parent), m_environment(environment), m_paste(paste), m_state(state), m_defaults(defaults), m_bus(bus),
-      m_confirmation(
-          [&environment](qint32 processIdentifier) { return environment.pasteConfirmationSnapshot(processIdentifier); })
+TextInsertion::TextInsertion(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_modes(dependencies.modes), m_target(dependencies.target), m_keys(dependencies.keys),
+      m_feedback(dependencies.feedback), m_agents(dependencies.agents), m_paste(dependencies.paste),
+      m_state(dependencies.state), m_defaults(dependencies.defaults), m_bus(dependencies.bus),
+      m_confirmation([&target = dependencies.target](qint32 processIdentifier) {
+          return target.pasteConfirmationSnapshot(processIdentifier);
+      })
 {
 }
 
@@ -39,13 +41,13 @@ bool TextInsertion::closeRecordingViewEnabled() const
 
 bool TextInsertion::pastesAutomatically()
 {
-    return m_environment.activeMode().autoPaste.value_or(m_environment.autoPasteEnabled());
+    return m_modes.activeMode().autoPaste.value_or(m_modes.autoPasteEnabled());
 }
 
 TextInsertion::CursorRead TextInsertion::readCursorContext()
 {
     CursorRead read;
-    read.element = m_environment.focusedElement();
+    read.element = m_target.focusedElement();
     if (read.element)
         read.cursor = read.element->cursorContext();
     return read;
@@ -66,17 +68,17 @@ void TextInsertion::finishPrefetch(quint64 generation)
         return;
     m_prefetchPending = false;
     CursorRead read = readCursorContext();
-    m_environment.refreshPasteKeyCode();
+    m_keys.refreshPasteKeyCode();
 
-    const Mode mode = m_environment.activeMode();
+    const Mode mode = m_modes.activeMode();
     EarlyPasteConditions conditions;
     conditions.earlyPasteEnabled = isEarlyPasteEnabled();
-    conditions.pastesAutomatically = mode.autoPaste.value_or(m_environment.autoPasteEnabled());
+    conditions.pastesAutomatically = mode.autoPaste.value_or(m_modes.autoPasteEnabled());
     conditions.usesLanguageModel = mode.usesLanguageModel();
     conditions.isVelmMode = mode.type == ModeType::velm;
     conditions.simulateKeypressesEnabled = boolSetting(m_defaults, kSimulateKeypressesEnabled, false);
-    conditions.agentSessionActive = m_environment.hasActiveAgentSessions();
-    conditions.agentActivationPending = m_environment.agentActivationPending();
+    conditions.agentSessionActive = m_agents.hasActiveAgentSessions();
+    conditions.agentActivationPending = m_agents.agentActivationPending();
     if (read.element)
         conditions.focusedRole = read.element->role;
     conditions.closesAfterPaste = closeRecordingViewEnabled();
@@ -85,7 +87,7 @@ void TextInsertion::finishPrefetch(quint64 generation)
     std::optional<Store::Context> context;
     if (read.element)
         context = Store::Context{read.element, read.cursor};
-    m_store.store(std::move(context), eligible, m_environment.activeModeAutocapitalizes());
+    m_store.store(std::move(context), eligible, m_modes.activeModeAutocapitalizes());
 }
 
 void TextInsertion::handToEngine(const QString& text)
@@ -145,9 +147,8 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     if (!read.element || !read.cursor || !read.cursor->characterBefore)
         logDebug("No cursor context before paste");
 
-    const QString fitted =
-        fitTextForPaste(text, read.cursor, bool(read.element), m_environment.activeModeAutocapitalizes());
-    const std::optional<qint32> processIdentifier = m_environment.frontmostProcessIdentifier();
+    const QString fitted = fitTextForPaste(text, read.cursor, bool(read.element), m_modes.activeModeAutocapitalizes());
+    const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
     handToEngine(fitted);
 
     if (!pastesAutomatically())
@@ -173,7 +174,7 @@ bool TextInsertion::shouldStopPasteConfirmation() const
 {
     if (m_state.displayState() == ApplicationState::DisplayState::agentPendingSend)
         return true;
-    if (m_environment.agentActivationPending())
+    if (m_agents.agentActivationPending())
         return true;
     const RecordingState recording = m_state.recordingState();
     return recording == RecordingState::initializing || recording == RecordingState::recording;
@@ -182,12 +183,12 @@ bool TextInsertion::shouldStopPasteConfirmation() const
 void TextInsertion::handlePasteConfirmation(bool unavailable)
 {
     if (!unavailable) {
-        m_environment.closeRecordingWindow();
-        m_environment.setShortcutActive(QStringLiteral("cancelRecording"), false);
+        m_feedback.closeRecordingWindow();
+        m_keys.setShortcutActive(QStringLiteral("cancelRecording"), false);
         return;
     }
     logMessage("Paste confirmation unavailable; keeping the result available");
-    if (m_environment.recordingViewEnabled() && m_state.isMinimized()) {
+    if (m_feedback.recordingViewEnabled() && m_state.isMinimized()) {
         m_state.setDisplayState(ApplicationState::DisplayState::resultText);
         m_bus.post(notifications::showAuxPanel, true);
     }

@@ -13,8 +13,12 @@
 
 namespace velm {
 
+class AgentReplyTarget;
 class ApplicationState;
-class CompletionEnvironment;
+class CompletionFeedback;
+class CompletionKeys;
+class CompletionModes;
+class PasteTarget;
 class TextPaste;
 class NotificationCenter;
 class UserDefaults;
@@ -42,8 +46,19 @@ public:
         std::shared_ptr<VLUIElement> element;
     };
 
-    TextInsertion(CompletionEnvironment& environment, TextPaste& paste, ApplicationState& state, UserDefaults& defaults,
-                  NotificationCenter& bus, QObject* parent = nullptr);
+    struct Dependencies {
+        CompletionModes& modes;
+        PasteTarget& target;
+        CompletionKeys& keys;
+        CompletionFeedback& feedback;
+        AgentReplyTarget& agents;
+        TextPaste& paste;
+        ApplicationState& state;
+        UserDefaults& defaults;
+        NotificationCenter& bus;
+    };
+
+    explicit TextInsertion(Dependencies dependencies, QObject* parent = nullptr);
     ~TextInsertion() override;
 
     /// Forgets what the last dictation read and reads the focused element's
@@ -83,7 +98,11 @@ private:
     bool closeRecordingViewEnabled() const;
     void handToEngine(const QString& text);
 
-    CompletionEnvironment& m_environment;
+    CompletionModes& m_modes;
+    PasteTarget& m_target;
+    CompletionKeys& m_keys;
+    CompletionFeedback& m_feedback;
+    AgentReplyTarget& m_agents;
     TextPaste& m_paste;
     ApplicationState& m_state;
     UserDefaults& m_defaults;

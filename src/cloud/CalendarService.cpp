@@ -34,7 +34,7 @@ std::vector<CalendarEvent> convertedEvents(const std::vector<CalendarStoreEvent>
 }
 } // namespace
 
-CalendarService::CalendarService(Collaborators collaborators, QObject* parent)
+CalendarService::CalendarService(Dependencies collaborators, QObject* parent)
     : QObject(parent), m_c(std::move(collaborators)),
       m_reader(std::make_unique<SerialExecutor>(QStringLiteral("calendar-signal")))
 {

@@ -34,7 +34,7 @@ public:
     static constexpr int kPollIntervalMs = 30'000;
     static constexpr qint64 kStartGraceSeconds = 120;
 
-    struct Collaborators {
+    struct Dependencies {
         CalendarStore& store;
         UserDefaults& defaults;
         /// The organisation gate: no policy, or one that allows system-audio recording.
@@ -46,7 +46,7 @@ public:
         double readLimitSeconds = 10;
     };
 
-    explicit CalendarService(Collaborators collaborators, QObject* parent = nullptr);
+    explicit CalendarService(Dependencies collaborators, QObject* parent = nullptr);
     ~CalendarService() override;
 
     /// Called with each nudged event; answers whether the nudge was taken.
@@ -78,7 +78,7 @@ private:
     QCoro::Task<bool> requestAccess();
     bool hasFullAccess() const;
 
-    Collaborators m_c;
+    Dependencies m_c;
     QTimer m_pollTimer;
     QMetaObject::Connection m_storeChangeObserver;
     QHash<QString, QDateTime> m_nudgedOccurrences;

@@ -307,7 +307,8 @@ void DictationEngine::attachLiveSilenceDetector()
     }
     if (!model)
         return;
-    auto detector = std::make_shared<LiveSilenceDetector>(model);
+    auto detector = std::make_shared<LiveSilenceDetector>(
+        model, LiveSilenceDetector::dictationBlocks(VoiceActivityFactory::mainParameters()));
     m_liveSilenceDetector = detector;
     SerialExecutor* strand = m_vadQueue.get();
     // The audio queue never waits for the model: each chunk is queued.

@@ -7,13 +7,31 @@
 
 namespace velm {
 
-LiveSilenceDetector::LiveSilenceDetector(std::shared_ptr<VoiceActivityModel> model) : m_model(std::move(model)) {}
+LiveSilenceDetector::Blocks LiveSilenceDetector::dictationBlocks(const VoiceActivityFactory::Parameters& parameters)
+{
+    Blocks blocks;
+    blocks.blockSampleCount = std::size_t(std::max(1, parameters.sampleRate));
+    blocks.holdBackSampleCount = blocks.blockSampleCount / 2;
+    blocks.mergeGapSampleCount =
+        std::max(kMergeGapSampleCount, double(parameters.sampleRate) * double(parameters.minSilenceMs) / 1000.0);
+    return blocks;
+}
+
+LiveSilenceDetector::LiveSilenceDetector(std::shared_ptr<VoiceActivityModel> model)
+    : LiveSilenceDetector(std::move(model), Blocks{})
+{
+}
+
+LiveSilenceDetector::LiveSilenceDetector(std::shared_ptr<VoiceActivityModel> model, Blocks blocks)
+    : m_model(std::move(model)), m_blocks(blocks)
+{
+}
 
 void LiveSilenceDetector::append(const std::vector<float>& chunk)
 {
     m_pending.insert(m_pending.end(), chunk.begin(), chunk.end());
     m_appendedSampleCount += static_cast<long long>(chunk.size());
-    if (m_pending.size() >= kBlockSampleCount)
+    if (m_pending.size() >= m_blocks.blockSampleCount)
         processPending(false);
 }
 
@@ -34,7 +52,7 @@ void LiveSilenceDetector::processPending(bool flush)
     if (!flush && !found.empty()) {
         const Segment& last = found.back();
         // Speech that runs into the block's end is analysed again with what follows.
-        if (static_cast<long long>(last.end) >= n - static_cast<long long>(kHoldBackSampleCount) &&
+        if (static_cast<long long>(last.end) >= n - static_cast<long long>(m_blocks.holdBackSampleCount) &&
             static_cast<long long>(last.start) >= n / 2) {
             consumed = static_cast<long long>(last.start);
             found.pop_back();
@@ -64,7 +82,7 @@ std::optional<std::vector<LiveSilenceDetector::Segment>> LiveSilenceDetector::fi
     const double total = double(totalSampleCount);
     for (const Segment& segment : m_segments) {
         const double end = std::min(segment.end, total);
-        if (!merged.empty() && segment.start - merged.back().end <= kMergeGapSampleCount)
+        if (!merged.empty() && segment.start - merged.back().end <= m_blocks.mergeGapSampleCount)
             merged.back().end = std::max(merged.back().end, end);
         else
             merged.push_back({segment.start, end});

@@ -8,10 +8,10 @@
 
 namespace velm {
 
-/// Runs the voice-activity model over a recording while it is made, in
-/// blocks of 20 seconds, so that at the stop only the tail is left to
-/// analyse. One detector serves one recording. Every method runs on the
-/// engine's voice-activity strand, one at a time; no locks.
+/// Runs the voice-activity model over a recording while it is made, block
+/// by block, so that at the stop only the tail is left to analyse. One
+/// detector serves one recording. Every method runs on the engine's
+/// voice-activity strand, one at a time; no locks.
 class LiveSilenceDetector {
 public:
     using Segment = VoiceActivityModel::Segment;
@@ -20,7 +20,23 @@ public:
     static constexpr double kMergeGapSampleCount = 6400;
     static constexpr long long kCountTolerance = 1600;
 
+    /// How much audio one analysis covers, how close to a block's end a
+    /// final segment is analysed again with what follows, and how far apart
+    /// two committed segments may be and still be merged at the finish.
+    struct Blocks {
+        std::size_t blockSampleCount = kBlockSampleCount;
+        std::size_t holdBackSampleCount = kHoldBackSampleCount;
+        double mergeGapSampleCount = kMergeGapSampleCount;
+    };
+    /// Short blocks for a dictation: the analysis keeps up with the speech,
+    /// so the stop leaves at most about a second to analyse. A pause shorter
+    /// than the model's minimum silence (`minSilenceMs`) never ends a segment
+    /// in one pass over the whole recording; the same pause across a block
+    /// boundary is merged at the finish, so the trim keeps it the same way.
+    static Blocks dictationBlocks(const VoiceActivityFactory::Parameters& parameters);
+
     explicit LiveSilenceDetector(std::shared_ptr<VoiceActivityModel> model);
+    LiveSilenceDetector(std::shared_ptr<VoiceActivityModel> model, Blocks blocks);
 
     void append(const std::vector<float>& chunk);
     /// The merged speech segments of the whole recording (possibly none), or
@@ -29,11 +45,14 @@ public:
 
     long long appendedSampleCount() const { return m_appendedSampleCount; }
     long long pendingOffset() const { return m_pendingOffset; }
+    /// Samples not analysed yet: what the finish still has to go through.
+    std::size_t pendingSampleCount() const { return m_pending.size(); }
 
 private:
     void processPending(bool flush);
 
     std::shared_ptr<VoiceActivityModel> m_model;
+    Blocks m_blocks;
     std::vector<float> m_pending;
     long long m_pendingOffset = 0;
     long long m_appendedSampleCount = 0;

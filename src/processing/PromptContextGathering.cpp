@@ -41,7 +41,7 @@ std::optional<QString> nonEmpty(const QString& text)
 
 } // namespace
 
-PromptRenderer::PromptRenderer(Sources sources) : m_sources(std::move(sources))
+PromptRenderer::PromptRenderer(Dependencies sources) : m_sources(std::move(sources))
 {
     if (!m_sources.formatTime)
         m_sources.formatTime = systemTimeFormatter();

@@ -26,7 +26,7 @@ public:
     /// The budget in tokens when the model names no context window.
     static constexpr int kDefaultContextLimit = 16000;
 
-    struct Sources {
+    struct Dependencies {
         /// Null: no frontmost application is known.
         ScreenContextSource* screen = nullptr;
         /// Null: no user details.
@@ -42,7 +42,7 @@ public:
         std::function<QString(const QDateTime&)> formatTime;
     };
 
-    explicit PromptRenderer(Sources sources);
+    explicit PromptRenderer(Dependencies sources);
 
     /// The context of a recording in `mode`, with the clipboard, selection and
     /// focused text cut to twice `contextLimit` characters. Never fails.
@@ -61,7 +61,7 @@ public:
     static qsizetype characterCount(const QString& text);
 
 private:
-    Sources m_sources;
+    Dependencies m_sources;
 };
 
 } // namespace velm

@@ -259,7 +259,8 @@ private:
 /// The end of a dictation wired to a fake environment, as the composition root wires it.
 struct CompletionRig {
     explicit CompletionRig(LanguageModelStage::Config config = {}, double scriptLimitSeconds = 5.0)
-        : scripts(scriptLimitSeconds), stage(environment, completion, leases, state, bus, std::move(config))
+        : scripts(scriptLimitSeconds),
+          stage({environment, environment, environment, environment, completion, leases, state, bus}, std::move(config))
     {
     }
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
@@ -268,8 +269,10 @@ struct CompletionRig {
     FakeCompletionEnvironment environment;
     ModeScriptRunner scripts;
     RunnerLeaseManager leases;
-    TextInsertion insertion{environment, environment, state, defaults, bus};
-    DictationCompletion completion{environment, insertion, state, defaults, bus, scripts};
+    TextInsertion insertion{
+        {environment, environment, environment, environment, environment, environment, state, defaults, bus}};
+    DictationCompletion completion{{environment, environment, environment, environment, environment, environment,
+                                    environment, insertion, state, defaults, bus, scripts}};
     LanguageModelStage stage;
 };
 

@@ -86,7 +86,7 @@ protected:
     DictationRunServices& services()
     {
         if (!m_services) {
-            m_services = std::make_unique<DictationRunServices>(DictationRunServices::Services{
+            m_services = std::make_unique<DictationRunServices>(DictationRunServices::Dependencies{
                 modes, models, settings, defaults, notifications, registry, stage, recorder, runState,
                 [](const DictationFailure&) {},
                 [this](K4TranscriptionRequest request) -> QCoro::Task<K4TranscriptionResult> {
@@ -166,7 +166,7 @@ protected:
     ScriptedScreen screen;
     ScriptedUser user;
     CapturedTexts captured{QStringLiteral("the copied order number 4711"), QStringLiteral("the chosen words")};
-    PromptRenderer prompts{PromptRenderer::Sources{&screen, &user, nullptr, [this] { return captured; }, {}, {}}};
+    PromptRenderer prompts{PromptRenderer::Dependencies{&screen, &user, nullptr, [this] { return captured; }, {}, {}}};
     RunnerLeaseManager leases;
     SystemDictationClock clock;
     std::unique_ptr<DictationRunServices> m_services;

@@ -97,7 +97,7 @@ protected:
     CountingCloudEngines cloud;
     VoiceModelStage stage{VoiceModelStage::Engines{&cloud}};
     RecordingRunState runState;
-    DictationRunServices services{DictationRunServices::Services{
+    DictationRunServices services{DictationRunServices::Dependencies{
         modes, models, settings, defaults, m_notifications, m_registry, stage, m_recorder, runState, {}}};
 };
 

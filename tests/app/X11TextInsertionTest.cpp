@@ -112,9 +112,11 @@ TEST(X11TextInsertion, DictationLandsInTheFieldThenReturnAndTheClipboardComesBac
     DesktopEnvironment environment(paster, output);
     ModeScriptRunner scripts;
     RunnerLeaseManager leases;
-    TextInsertion insertion(environment, environment, state, defaults, bus);
-    DictationCompletion completion(environment, insertion, state, defaults, bus, scripts);
-    LanguageModelStage stage(environment, completion, leases, state, bus);
+    TextInsertion insertion(
+        {environment, environment, environment, environment, environment, environment, state, defaults, bus});
+    DictationCompletion completion({environment, environment, environment, environment, environment, environment,
+                                    environment, insertion, state, defaults, bus, scripts});
+    LanguageModelStage stage({environment, environment, environment, environment, completion, leases, state, bus});
 
     environment.mode.type = ModeType::voice;
     environment.shift = true; // Shift+Return was asked for with the shortcut

@@ -46,10 +46,10 @@ struct DetectorRun {
 };
 
 DetectorRun detect(const std::vector<float>& samples, long long finalCount, std::size_t chunk = 16000,
-                   std::optional<std::size_t> failAt = std::nullopt)
+                   std::optional<std::size_t> failAt = std::nullopt, LiveSilenceDetector::Blocks blocks = {})
 {
     auto model = std::make_shared<test::FakeVoiceActivity>(loudRuns);
-    LiveSilenceDetector detector(model);
+    LiveSilenceDetector detector(model, blocks);
     for (std::size_t at = 0; at < samples.size(); at += chunk) {
         if (failAt && at == *failAt)
             model->failNext = true;
@@ -104,6 +104,48 @@ TEST(LiveSilenceDetectorTest, UnusableResults)
     // A model error mid-recording makes the result unusable for good.
     const auto longer = recording(700000, {{1000, 600000}});
     EXPECT_FALSE(detect(longer, 700000, 16000, 320000).segments);
+}
+
+// A dictation's detector analyses second by second while the speech goes on:
+// the stop leaves about a second to analyse, and pauses the model would not
+// end a segment on stay inside one segment across block boundaries.
+TEST(LiveSilenceDetectorTest, DictationBlocksKeepUpWithTheRecording)
+{
+    const auto blocks = LiveSilenceDetector::dictationBlocks(VoiceActivityFactory::mainParameters());
+    EXPECT_EQ(blocks.blockSampleCount, 16000u);
+    EXPECT_EQ(blocks.mergeGapSampleCount, 32000.0); // the model's 2 s minimum silence
+
+    struct Case {
+        const char* name;
+        std::vector<float> samples;
+        std::vector<Segment> expected;
+    };
+    const std::vector<Case> cases{
+        {"pause under the minimum silence, across blocks",
+         recording(80000, {{4000, 20000}, {40000, 60000}}),
+         {{4000, 60000}}},
+        {"pause of more than the minimum silence",
+         recording(100000, {{4000, 20000}, {52001, 60000}}),
+         {{4000, 20000}, {52001, 60000}}},
+        {"speech over many blocks", recording(160000, {{8000, 150000}}), {{8000, 150000}}},
+        {"silence only", recording(64000, {}), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = detect(c.samples, (long long)c.samples.size(), 1600, std::nullopt, blocks);
+        ASSERT_TRUE(run.segments);
+        EXPECT_EQ(*run.segments, c.expected);
+    }
+
+    // Ten seconds of speech in 100 ms chunks: under a block and a chunk is
+    // left for the finish.
+    auto model = std::make_shared<test::FakeVoiceActivity>(loudRuns);
+    LiveSilenceDetector detector(model, blocks);
+    const auto speech = recording(160000, {{0, 160000}});
+    for (std::size_t at = 0; at < speech.size(); at += 1600)
+        detector.append(std::vector<float>(speech.begin() + long(at), speech.begin() + long(at + 1600)));
+    EXPECT_LT(detector.pendingSampleCount(), 16000u + 1600u);
+    EXPECT_EQ(detector.finish(160000), (std::vector<Segment>{{0, 160000}}));
 }
 
 TEST(SpeechGateTest, FailsOpen)

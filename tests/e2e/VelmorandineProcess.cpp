@@ -28,6 +28,7 @@ bool VelmorandineProcess::start(int timeoutMs)
     m_process.setProcessEnvironment(m_desktop.environment());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_logFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    m_startedAtNs = monotonicNs();
     if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
         return false;
     return waitUntil([&] { return endpointAnswers() || !isRunning(); }, timeoutMs) && isRunning();

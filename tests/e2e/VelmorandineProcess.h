@@ -24,6 +24,8 @@ public:
     int stop(int timeoutMs = 10000);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return m_process.processId(); }
+    /// CLOCK_MONOTONIC nanoseconds just before the process was started.
+    qint64 startedAtNs() const { return m_startedAtNs; }
     long residentKilobytes() const;
     /// The end of what it logged.
     QString log() const;
@@ -48,6 +50,7 @@ private:
     QFile m_logFile;
     QByteArray m_pending;
     QList<LogLine> m_lines;
+    qint64 m_startedAtNs = 0;
 };
 
 } // namespace velm::test

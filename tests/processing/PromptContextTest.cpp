@@ -61,13 +61,13 @@ struct Fixture {
     FakeUser user;
     FakeApps apps;
     CapturedTexts captured{QStringLiteral("clip"), QStringLiteral("sel")};
-    PromptRenderer renderer{
-        PromptRenderer::Sources{&screen,
-                                &user,
-                                &apps,
-                                [this] { return captured; },
-                                {},
-                                [](const QDateTime&) { return QStringLiteral("17 December 2026 at 3:04\u202FPM"); }}};
+    PromptRenderer renderer{PromptRenderer::Dependencies{
+        &screen,
+        &user,
+        &apps,
+        [this] { return captured; },
+        {},
+        [](const QDateTime&) { return QStringLiteral("17 December 2026 at 3:04\u202FPM"); }}};
 
     PromptContext gather(const Mode& mode, std::optional<int> limit = std::nullopt)
     {

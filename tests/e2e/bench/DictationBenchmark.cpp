@@ -39,6 +39,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
     }
+    const std::optional<qint64> launchFinishedNs =
+        run.app->lineArrival(QStringLiteral("Launch finished"), run.app->startedAtNs());
+    const long idleRss = run.app->residentKilobytes();
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
     const QString clipboard = QString::fromLatin1(DictationRun::kClipboard);
     std::vector<double> latencies;
@@ -104,6 +107,10 @@ int main(int argc, char** argv)
                 percentile(latencies, 0.5) + run.endpoint->lastServerMs());
     std::printf("fixed delays the application sets on this path: see the notes (restore of the clipboard: 1000 ms, "
                 "after the text is in the field)\n");
+    if (launchFinishedNs)
+        std::printf("launch: process start to \"Launch finished\" %.1f ms (as the log line arrived)\n",
+                    double(*launchFinishedNs - run.app->startedAtNs()) / 1e6);
+    std::printf("resident memory: idle after the launch %.1f MB\n", double(idleRss) / 1024.0);
     std::printf("resident memory: after the first dictation %.1f MB, after %d dictations %.1f MB (%+.1f MB)\n",
                 double(firstRss) / 1024.0, dictations, double(lastRss) / 1024.0, double(lastRss - firstRss) / 1024.0);
     return 0;

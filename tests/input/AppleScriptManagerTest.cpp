@@ -1,4 +1,4 @@
-#include "cloud/AppleScriptManager.h"
+#include "input/AppleScriptManager.h"
 
 #include "UtilTestHelpers.h"
 #include "input/CommandKeystrokes.h"

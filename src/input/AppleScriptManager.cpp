@@ -1,9 +1,9 @@
-#include "cloud/AppleScriptManager.h"
+#include "input/AppleScriptManager.h"
 
-#include "util/Timeout.h"
 #include "input/PasteboardManager.h"
 #include "platform/AlertVolume.h"
 #include "util/Logger.h"
+#include "util/Timeout.h"
 #include "util/VelmorandineError.h"
 
 #include <QCoroTimer>
