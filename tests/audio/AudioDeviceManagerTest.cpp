@@ -1,7 +1,9 @@
 // The input-device choice over a scripted device list: what is listed, the
 // stored choice followed, the fallbacks, priorities, exclusions and the lid.
 #include "audio/AudioDeviceManager.h"
+#include "audio/MediaRemote.h"
 #include "platform/fake/ScriptedAudioDeviceList.h"
+#include "platform/fake/ScriptedMediaRemoteAdapter.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
 #include "util/NotificationCenter.h"
@@ -47,6 +49,8 @@ protected:
         deps.defaults = &m_defaults;
         deps.notifications = &m_bus;
         deps.lidClosed = [this] { return m_lidClosed; };
+        deps.media = &m_media;
+        deps.meetingActive = [this] { return m_meeting; };
         deps.closedLidPrompt = [this](const VLAudioDevice&, std::function<void(bool)> answer) {
             m_prompt = std::move(answer);
         };
@@ -93,6 +97,9 @@ protected:
     NotificationCenter m_bus;
     QStringList m_posted;
     bool m_lidClosed = false;
+    ScriptedMediaRemoteAdapter m_adapter;
+    MediaRemote m_media{&m_adapter};
+    bool m_meeting = false;
     std::function<void(bool)> m_prompt;
     std::unique_ptr<AudioDeviceManager> m_manager;
 };
@@ -233,6 +240,37 @@ TEST_F(AudioDeviceManagerTest, ClosedLidKeepsTheBuiltInMicrophoneOutUnlessTheUse
     m_prompt(true);
     EXPECT_EQ(m_manager->selectedDeviceID(), "");
     EXPECT_EQ(m_manager->defaultAudioInputDevice()->uniqueID, "builtin");
+}
+
+TEST_F(AudioDeviceManagerTest, OtherMediaArePausedForTheDictationAndOnlyThenResumed)
+{
+    start({kBuiltIn}, 1);
+    // Playing: paused at the start, resumed at the end.
+    m_adapter.outcomes.push_back({0, "{\"playing\":true}", {}});
+    auto token = m_manager->beginPlaybackSuppression(PlaybackSuppression::pause);
+    ASSERT_TRUE(token);
+    ASSERT_TRUE(test::waitUntil([&] { return m_adapter.runs.size() == 2; }));
+    EXPECT_EQ(m_adapter.runs, (QStringList{"get", "send 1"}));
+    token->onRestore();
+    ASSERT_TRUE(test::waitUntil([&] { return m_adapter.runs.size() == 3; }));
+    EXPECT_EQ(m_adapter.runs.last(), "send 0");
+
+    // Nothing playing: nothing is paused, so nothing is resumed.
+    m_adapter.runs.clear();
+    m_adapter.outcomes.push_back({0, "{\"playing\":false}", {}});
+    token = m_manager->beginPlaybackSuppression(PlaybackSuppression::pause);
+    ASSERT_TRUE(test::waitUntil([&] { return m_adapter.runs.size() == 1; }));
+    token->onRestore();
+    test::spinFor(20);
+    EXPECT_EQ(m_adapter.runs, QStringList{"get"});
+
+    // Nothing is touched to keep playing or while a meeting records.
+    m_adapter.runs.clear();
+    EXPECT_EQ(m_manager->beginPlaybackSuppression(PlaybackSuppression::keepPlaying), nullptr);
+    m_meeting = true;
+    EXPECT_EQ(m_manager->beginPlaybackSuppression(PlaybackSuppression::pause), nullptr);
+    test::spinFor(10);
+    EXPECT_TRUE(m_adapter.runs.isEmpty());
 }
 
 TEST(AudioDeviceSymbolTest, FirstMatchingRuleWins)
