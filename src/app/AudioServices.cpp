@@ -13,9 +13,8 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     mediaAdapter = std::make_unique<MprisMediaRemoteAdapter>();
     media = std::make_unique<MediaRemote>(mediaAdapter.get());
     deviceList = std::make_unique<PulseAudioDeviceList>();
-    devices =
-        std::make_unique<PulseRecorderDevices>(*deviceList, core.defaults, core.bus, media.get(),
-                                               [&sessions = *history.sessions] { return sessions.isMeetingActive(); });
+    devices = makeAudioDeviceManager(*deviceList, core.defaults, core.bus, media.get(),
+                                     [&sessions = *history.sessions] { return sessions.isMeetingActive(); });
     audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
     systemAudio = std::make_unique<MonitorSystemAudioHub>(
         std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));

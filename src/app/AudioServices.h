@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PulseRecorderDevices.h"
+#include "app/AudioDeviceManagerFactory.h"
 #include "app/RecorderAdapters.h"
 #include "app/WaveFormHolder.h"
 #include "audio/MediaRemote.h"
@@ -38,7 +38,7 @@ struct AudioServices {
     std::unique_ptr<MediaRemote> media;
     std::unique_ptr<SoundEffectManager> sounds;
     std::unique_ptr<PulseAudioDeviceList> deviceList;
-    std::unique_ptr<PulseRecorderDevices> devices;
+    std::unique_ptr<AudioDeviceManager> devices;
     std::unique_ptr<SafeAudioManager> audio;
     std::unique_ptr<MonitorSystemAudioHub> systemAudio;
     std::unique_ptr<HistoryRecorderSessions> recorderSessions;

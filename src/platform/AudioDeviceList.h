@@ -18,6 +18,7 @@ struct AudioDeviceInfo {
     double sampleRate = 0; ///< Native rate, 0 when unknown.
     uint32_t channels = 0;
     bool isMonitor = false; ///< Monitor of an output: what the computer plays.
+    bool isBuiltIn = false; ///< The computer's own microphone (form factor "internal").
 };
 
 /// The sound server's capture devices. Queries block for at most a few

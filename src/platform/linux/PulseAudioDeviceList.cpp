@@ -15,6 +15,7 @@ AudioDeviceInfo toDevice(const PulseSourceInfo& source)
     device.sampleRate = source.sampleRate;
     device.channels = source.channels;
     device.isMonitor = source.isMonitor;
+    device.isBuiltIn = source.isBuiltIn;
     return device;
 }
 } // namespace

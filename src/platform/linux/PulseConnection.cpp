@@ -183,6 +183,8 @@ PulseSourceInfo PulseConnection::describe(const pa_source_info& info)
     const char* bus = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_BUS);
     const char* api = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_API);
     source.isBluetooth = (bus && qstrcmp(bus, "bluetooth") == 0) || (api && qstrncmp(api, "bluez", 5) == 0);
+    const char* formFactor = pa_proplist_gets(info.proplist, PA_PROP_DEVICE_FORM_FACTOR);
+    source.isBuiltIn = formFactor && qstrcmp(formFactor, "internal") == 0;
     return source;
 }
 

@@ -19,6 +19,7 @@ struct PulseSourceInfo {
     uint32_t channels = 0;
     bool isMonitor = false;
     bool isBluetooth = false;
+    bool isBuiltIn = false; ///< Form factor "internal": the computer's own microphone.
 };
 
 /// One client connection to the sound server, on its own threaded main loop.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "velmoecho/echo_canceller.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace velmoecho {
+
+/// Owns one native echo canceller. Not thread-safe: one caller at a time;
+/// separate instances are independent.
+class EchoCanceller final {
+public:
+    /// Null when the rate is not 8000, 16000, 32000 or 48000 Hz or the
+    /// library makes no canceller.
+    static std::unique_ptr<EchoCanceller> create(int32_t sampleRate, int32_t delayMs);
+
+    ~EchoCanceller();
+    EchoCanceller(const EchoCanceller&) = delete;
+    EchoCanceller& operator=(const EchoCanceller&) = delete;
+
+    /// Samples per 10 ms frame.
+    uint32_t frameSize() const;
+
+    /// Cleans capture of what render contributed, one frame late. Takes the
+    /// first n samples of each, n the shorter length; the rest of the longer
+    /// input is dropped, not kept for the next call.
+    std::vector<float> process(std::span<const float> render, std::span<const float> capture);
+
+    /// Drops buffered audio and restarts the adaptation.
+    void reset();
+
+private:
+    explicit EchoCanceller(EchoCancellerHandle* handle);
+
+    EchoCancellerHandle* m_handle;
+};
+
+} // namespace velmoecho

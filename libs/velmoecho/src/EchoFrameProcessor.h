@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace velmoecho {
+
+/// One echo-cancelling engine seen frame by frame (10 ms of mono float).
+/// The framing, the latency and the input checks live in FramedEchoCanceller;
+/// a backend only processes whole, finite frames.
+class EchoFrameProcessor {
+public:
+    virtual ~EchoFrameProcessor() = default;
+
+    /// Feeds one render (far-end) frame; the frame is a scratch copy the
+    /// backend may overwrite.
+    virtual void analyzeRender(float* frame) = 0;
+
+    /// Cleans one capture (near-end) frame into output. False when the
+    /// engine failed on this frame; output is then left to the caller.
+    virtual bool processCapture(const float* capture, float* output) = 0;
+
+    /// Returns the engine to its state just after creation.
+    virtual void reinitialise() = 0;
+};
+
+/// The build's backend, or null when it cannot be made for these values.
+/// The rate has already been checked by the caller.
+std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate, int32_t delayHintMs);
+
+} // namespace velmoecho

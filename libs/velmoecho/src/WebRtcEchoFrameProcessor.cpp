@@ -1,0 +1,82 @@
+// Backend on webrtc-audio-processing 0.3 (Debian 12): its legacy echo
+// canceller with the extended filter and delay-agnostic mode, so the echo
+// path's delay is found by the library instead of being reported by us.
+#include "EchoFrameProcessor.h"
+
+#include <webrtc/modules/audio_processing/include/audio_processing.h>
+
+#include <vector>
+
+namespace velmoecho {
+
+namespace {
+
+class WebRtcEchoFrameProcessor final : public EchoFrameProcessor {
+public:
+    WebRtcEchoFrameProcessor(webrtc::AudioProcessing* processing, int32_t sampleRate)
+        : m_processing(processing), m_stream(sampleRate, 1)
+    {
+    }
+
+    bool configure()
+    {
+        // Only the high-pass filter and the echo canceller touch the signal;
+        // a meeting recording keeps its own level and noise.
+        webrtc::EchoCancellation* echo = m_processing->echo_cancellation();
+        return m_processing->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError &&
+               echo->Enable(true) == webrtc::AudioProcessing::kNoError &&
+               echo->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError &&
+               echo->set_suppression_level(webrtc::EchoCancellation::kHighSuppression) ==
+                   webrtc::AudioProcessing::kNoError &&
+               m_processing->noise_suppression()->Enable(false) == webrtc::AudioProcessing::kNoError &&
+               m_processing->gain_control()->Enable(false) == webrtc::AudioProcessing::kNoError &&
+               m_processing->level_estimator()->Enable(false) == webrtc::AudioProcessing::kNoError &&
+               m_processing->voice_detection()->Enable(false) == webrtc::AudioProcessing::kNoError;
+    }
+
+    void analyzeRender(float* frame) override
+    {
+        const float* source[] = {frame};
+        float* destination[] = {frame};
+        // A render frame the library refuses only weakens the echo estimate;
+        // the capture frame still goes through.
+        (void)m_processing->ProcessReverseStream(source, m_stream, m_stream, destination);
+    }
+
+    bool processCapture(const float* capture, float* output) override
+    {
+        m_processing->set_stream_delay_ms(0);
+        const float* source[] = {capture};
+        float* destination[] = {output};
+        return m_processing->ProcessStream(source, m_stream, m_stream, destination) ==
+               webrtc::AudioProcessing::kNoError;
+    }
+
+    void reinitialise() override
+    {
+        m_processing->Initialize();
+        configure();
+    }
+
+private:
+    std::unique_ptr<webrtc::AudioProcessing> m_processing;
+    webrtc::StreamConfig m_stream;
+};
+
+} // namespace
+
+std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate, int32_t /*delayHintMs*/)
+{
+    webrtc::Config config;
+    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+    config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+    webrtc::AudioProcessing* processing = webrtc::AudioProcessing::Create(config);
+    if (processing == nullptr)
+        return nullptr;
+    auto processor = std::make_unique<WebRtcEchoFrameProcessor>(processing, sampleRate);
+    if (!processor->configure())
+        return nullptr;
+    return processor;
+}
+
+} // namespace velmoecho

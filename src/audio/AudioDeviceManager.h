@@ -1,0 +1,137 @@
+#pragma once
+
+#include "audio/AudioDevicePreferences.h"
+#include "audio/RecorderPorts.h"
+#include "platform/AudioDeviceList.h"
+#include "shell/StatusMenuSources.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace velm {
+
+class MediaRemote;
+class NotificationCenter;
+class SerialExecutor;
+class UserDefaults;
+
+/// A device the user excluded, with its name at the time.
+struct ExcludedDevice {
+    QString uid;
+    QString name;
+    bool operator==(const ExcludedDevice&) const = default;
+};
+
+/// True for the names the computer's own microphone goes by on laptops.
+bool isBuiltInMacBookMicrophone(const QString& name);
+/// The symbol the views draw for an input device.
+QString audioDeviceSymbolName(const QString& name, const QString& uniqueID);
+
+/// The machine's input devices as the program sees them: the list without
+/// excluded devices and without outputs' monitors, the user's choice (a
+/// fixed device or the system default), exclusions, manual-choice counts,
+/// priority devices chosen when they connect, the closed-lid rule, the
+/// fallback when the chosen device leaves, and the device the recorder opens.
+///
+/// The sound server is asked on a worker of its own (its queries may block);
+/// the answers are applied on the main thread, where all state lives.
+class AudioDeviceManager final : public QObject, public RecorderAudioDevices, public StatusMenuAudioDevices {
+    Q_OBJECT
+public:
+    /// Asks the user about the closed-lid choice; calls back with true for
+    /// "Use Anyway", false for "Choose Another".
+    using ClosedLidPrompt = std::function<void(const VLAudioDevice& device, std::function<void(bool useAnyway)>)>;
+
+    struct Dependencies {
+        AudioDeviceList* devices = nullptr;
+        UserDefaults* defaults = nullptr;
+        NotificationCenter* notifications = nullptr;
+        MediaRemote* media = nullptr;        ///< May be null: nothing is paused.
+        std::function<bool()> meetingActive; ///< May be empty.
+        std::function<bool()> lidClosed;     ///< May be empty: the lid is open.
+        ClosedLidPrompt closedLidPrompt;     ///< May be empty: the built-in choice is kept as asked.
+    };
+
+    /// Always excluded, whatever the user chose.
+    static const std::set<QString>& builtInExclusions();
+    static constexpr auto kOwnDevicePrefix = "com.brasquelin.velmorandine.muffle.";
+
+    explicit AudioDeviceManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~AudioDeviceManager() override;
+
+    /// Reads the devices again and applies the answer; completes when applied.
+    QCoro::Task<void> refresh();
+
+    QString audioInputDevicesUpdatedStamp() const { return m_stamp; }
+    std::vector<ExcludedDevice> userExcludedDevices() const;
+    std::set<QString> priorityDeviceUIDs() const;
+
+    void selectDevice(const QString& uniqueID);
+    void storeSelection(const std::optional<VLAudioDevice>& device);
+    void autoSelectDevice(const std::optional<VLAudioDevice>& device);
+    void excludeDevice(const QString& uniqueID, const QString& name);
+    void includeDevice(const QString& uniqueID);
+    void addPriorityDevice(const QString& uniqueID);
+    void removePriorityDevice(const QString& uniqueID);
+    /// The lid was opened or closed.
+    void lidStateChanged(bool closed);
+
+    /// The device the recorder opens, from the last answer of the server.
+    std::optional<VLAudioDevice> recordingInputDevice() const;
+    QString defaultDeviceDisplayName() const;
+
+    // RecorderAudioDevices
+    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override;
+    QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override;
+    std::vector<VLAudioDevice> inputDevices() const override;
+    std::shared_ptr<PlaybackSuppressionToken> beginPlaybackSuppression(PlaybackSuppression behavior) override;
+
+    // StatusMenuAudioDevices
+    QString selectedDeviceDisplayName() const override;
+    std::vector<VLAudioDevice> audioInputDevices() const override { return inputDevices(); }
+    QString selectedDeviceID() const override;
+    std::optional<VLAudioDevice> defaultAudioInputDevice() const override;
+    QString systemDefaultChoiceLabel() const override { return defaultDeviceDisplayName(); }
+    QString audioDeviceSymbolName(const VLAudioDevice& device) const override;
+    void selectDevice(const std::optional<VLAudioDevice>& device) override;
+
+private:
+    /// One answer of the server: every capture device but outputs' monitors.
+    struct Snapshot {
+        std::vector<AudioDeviceInfo> devices;
+        std::optional<AudioDeviceInfo> defaultDevice;
+    };
+    QCoro::Task<Snapshot> query();
+    void apply(const Snapshot& snapshot);
+
+    std::set<QString> excludedSet() const;
+    bool isBuiltIn(const VLAudioDevice& device) const;
+    bool isLidClosed() const;
+    void refreshInputDevices();
+    void resetSelectionIfMissing();
+    void validateSelectedDevice();
+    void selectFallbackDevice();
+    std::optional<VLAudioDevice> effectiveDefaultInputDevice() const;
+    std::optional<VLAudioDevice> mostRecentPriorityDevice() const;
+    bool autoSelectPriorityDevice(const std::vector<AudioDeviceInfo>& added);
+    void autoSelectByCount(const std::vector<AudioDeviceInfo>& added);
+    void updateDefault();
+    void postSelection();
+
+    Dependencies m_deps;
+    AudioDevicePreferences m_preferences;
+    std::unique_ptr<SerialExecutor> m_worker;
+    Snapshot m_snapshot;
+    bool m_firstAnswer = true;
+    QString m_stamp;
+    std::optional<VLAudioDevice> m_default;
+    bool m_promptShown = false;
+    mutable std::mutex m_mutex; // guards m_inputs, which the recorder may read off the main thread
+    std::vector<VLAudioDevice> m_inputs;
+};
+
+} // namespace velm
