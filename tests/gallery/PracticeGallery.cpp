@@ -60,8 +60,8 @@ public:
     KeycapStrip()
     {
         qreal width = 32;
-        for (const OnboardingKeySpec& spec : specs())
-            width += Layout::keyWidth(spec.units) + 7;
+        for (const OnboardingKeySpec& keySpec : specs())
+            width += Layout::keyWidth(keySpec.units) + 7;
         setFixedSize(int(width), 100);
     }
 
@@ -71,7 +71,7 @@ protected:
     {
         QList<OnboardingKeySpec> keys;
         for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 63, 59, 123})
-            keys.append(*Layout::spec(code));
+            keys.append(*Layout::keySpec(code));
         keys.insert(3, Layout::rows().first().keys.last());
         return keys;
     }
@@ -82,13 +82,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
         qreal x = 16;
-        for (const OnboardingKeySpec& spec : specs()) {
-            const qreal w = Layout::keyWidth(spec.units);
-            const qreal h = spec.content.size == 9 ? 32 : 68;
+        for (const OnboardingKeySpec& keySpec : specs()) {
+            const qreal w = Layout::keyWidth(keySpec.units);
+            const qreal h = keySpec.content.size == 9 ? 32 : 68;
             KeycapLook look;
             look.dark = dark;
             look.emphasized = true;
-            OnboardingKeycap::paint(p, QRectF(x, 16, w, h), spec, look);
+            OnboardingKeycap::paint(p, QRectF(x, 16, w, h), keySpec, look);
             x += w + 7;
         }
     }

@@ -190,7 +190,7 @@ const QList<Row>& rows()
     return built;
 }
 
-std::optional<OnboardingKeySpec> spec(quint16 keyCode)
+std::optional<OnboardingKeySpec> keySpec(quint16 keyCode)
 {
     if (auto arrow = arrowSpec(keyCode))
         return arrow;
@@ -229,7 +229,7 @@ QRectF unionFrame(const QSet<quint16>& keyCodes)
 {
     QRectF united;
     for (quint16 code : keyCodes)
-        if (spec(code))
+        if (keySpec(code))
             united = united.isNull() ? keyFrame(code) : united.united(keyFrame(code));
     return united.isNull() ? QRectF(0, 0, 1, 1) : united;
 }
@@ -259,7 +259,7 @@ QString displayName(quint16 keyCode)
     case kUpArrow: return QStringLiteral("Up");
     default: break;
     }
-    const auto found = spec(keyCode);
+    const auto found = keySpec(keyCode);
     if (!found)
         return {};
     const OnboardingKeyContent& c = found->content;

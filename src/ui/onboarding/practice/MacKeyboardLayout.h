@@ -77,7 +77,7 @@ constexpr qreal keyWidth(qreal units)
 /// The six rows, top to bottom, keys left to right (the arrows are not in them).
 const QList<Row>& rows();
 /// The key of a code; the arrows (123 to 126) too; none for an unknown code.
-std::optional<OnboardingKeySpec> spec(quint16 keyCode);
+std::optional<OnboardingKeySpec> keySpec(quint16 keyCode);
 /// The key's frame; an unknown code gives the fixed frame (533, 375, 67, 68).
 QRectF keyFrame(quint16 keyCode);
 /// The frame around every code that has a key; (0, 0, 1, 1) when none has.

@@ -19,7 +19,7 @@ namespace {
 constexpr quint16 kArrowCodes[] = {MacKeyboardLayout::kLeftArrow, MacKeyboardLayout::kUpArrow,
                                    MacKeyboardLayout::kDownArrow, MacKeyboardLayout::kRightArrow};
 
-/// Calls `visit(spec, frame)` for every base key, row keys then arrows.
+/// Calls `visit(keySpec, frame)` for every base key, row keys then arrows.
 template <typename Visit> void forEachKey(Visit&& visit)
 {
     qreal y = 0;
@@ -33,7 +33,7 @@ template <typename Visit> void forEachKey(Visit&& visit)
         y += row.height + MacKeyboardLayout::kGap;
     }
     for (quint16 code : kArrowCodes)
-        visit(*MacKeyboardLayout::spec(code), MacKeyboardLayout::keyFrame(code), true);
+        visit(*MacKeyboardLayout::keySpec(code), MacKeyboardLayout::keyFrame(code), true);
 }
 
 } // namespace
@@ -211,7 +211,7 @@ KeycapLook MacKeyboardView::arrowKeyLook(quint16 keyCode) const
 
 std::optional<KeycapLook> MacKeyboardView::baseLook(quint16 keyCode) const
 {
-    if (!MacKeyboardLayout::spec(keyCode))
+    if (!MacKeyboardLayout::keySpec(keyCode))
         return std::nullopt;
     if (keyCode >= MacKeyboardLayout::kLeftArrow && keyCode <= MacKeyboardLayout::kUpArrow)
         return arrowKeyLook(keyCode);
@@ -220,7 +220,7 @@ std::optional<KeycapLook> MacKeyboardView::baseLook(quint16 keyCode) const
 
 bool MacKeyboardView::isDrawnInBase(quint16 keyCode) const
 {
-    return MacKeyboardLayout::spec(keyCode) && !heroShown(keyCode) && !relevantPressedKeyCodes().contains(keyCode);
+    return MacKeyboardLayout::keySpec(keyCode) && !heroShown(keyCode) && !relevantPressedKeyCodes().contains(keyCode);
 }
 
 OnboardingGlowingKey* MacKeyboardView::glowingKey(quint16 keyCode) const
@@ -237,13 +237,13 @@ std::optional<quint16> MacKeyboardView::keyAt(QPointF point) const
 {
     std::optional<quint16> found;
     const QPointF local = point - QPointF(kMargin, kMargin);
-    forEachKey([&](const OnboardingKeySpec& spec, const QRectF& frame, bool isArrow) {
+    forEachKey([&](const OnboardingKeySpec& keySpec, const QRectF& frame, bool isArrow) {
         if (found || !frame.contains(local))
             return;
         if (isArrow)
-            found = spec.keyCode;
-        else if (spec.keyCode)
-            found = spec.keyCode;
+            found = keySpec.keyCode;
+        else if (keySpec.keyCode)
+            found = keySpec.keyCode;
     });
     return found;
 }
@@ -275,13 +275,13 @@ void MacKeyboardView::syncGlowingKeys()
     QList<quint16> sorted(codes.begin(), codes.end());
     std::sort(sorted.begin(), sorted.end());
     for (quint16 code : sorted) {
-        const auto spec = MacKeyboardLayout::spec(code);
-        if (!spec)
+        const auto keySpec = MacKeyboardLayout::keySpec(code);
+        if (!keySpec)
             continue;
         const QRectF frame = keyRectInWidget(code);
         OnboardingGlowingKey* key = m_glowing.value(code, nullptr);
         if (!key) {
-            key = new OnboardingGlowingKey(m_knobs, *spec, frame.height(), this);
+            key = new OnboardingGlowingKey(m_knobs, *keySpec, frame.height(), this);
             key->setReduceMotion(reduceMotion());
             m_glowing.insert(code, key);
         }
@@ -323,18 +323,18 @@ void MacKeyboardView::paintBase(qreal dpr)
     QPainter p(&m_base);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(kMargin, kMargin);
-    forEachKey([&](const OnboardingKeySpec& spec, const QRectF& frame, bool isArrow) {
-        const quint16 code = spec.keyCode.value_or(0);
-        if (spec.keyCode && !isDrawnInBase(code))
+    forEachKey([&](const OnboardingKeySpec& keySpec, const QRectF& frame, bool isArrow) {
+        const quint16 code = keySpec.keyCode.value_or(0);
+        if (keySpec.keyCode && !isDrawnInBase(code))
             return; // its lit key covers it
-        KeycapLook look = isArrow ? arrowKeyLook(code) : rowKeyLook(spec.keyCode);
+        KeycapLook look = isArrow ? arrowKeyLook(code) : rowKeyLook(keySpec.keyCode);
         look.hovered = false; // the hovered key is drawn over the layer
         if (isArrow) {
             // Arrows keep their full border and lip in both modes.
             look.borderWidth = 1;
             look.showsBottomLip = true;
         }
-        OnboardingKeycap::paint(p, frame, spec, look);
+        OnboardingKeycap::paint(p, frame, keySpec, look);
     });
     m_baseDirty = false;
     ++m_baseRepaints;
@@ -359,7 +359,7 @@ void MacKeyboardView::paintEvent(QPaintEvent*)
     p.translate(frame.center());
     p.scale(grow, grow);
     p.translate(-frame.center());
-    OnboardingKeycap::paint(p, frame, *MacKeyboardLayout::spec(*m_hovered), look);
+    OnboardingKeycap::paint(p, frame, *MacKeyboardLayout::keySpec(*m_hovered), look);
 }
 
 void MacKeyboardView::mouseMoveEvent(QMouseEvent* event)

@@ -40,7 +40,7 @@ protected:
         p.translate(key.center());
         p.scale(s, s);
         p.translate(-key.center());
-        OnboardingKeycap::paintOverlay(p, key, m_key.spec(), look);
+        OnboardingKeycap::paintOverlay(p, key, m_key.keySpec(), look);
         p.restore();
         if (m_key.ringOpacity() <= 0)
             return;
@@ -62,15 +62,15 @@ private:
 
 } // namespace
 
-OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& spec, qreal height,
+OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& keySpec, qreal height,
                                            QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_spec(spec), m_height(height),
+    : QWidget(parent), m_knobs(knobs), m_spec(keySpec), m_height(height),
       m_aurora(new ClippedAuroraView(MacKeyboardLayout::kCornerRadius - 1, this)),
       m_overlay(new GlowingKeyOverlay(*this)), m_press(new QVariantAnimation(this)),
       m_lockIn(new QSequentialAnimationGroup(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QSizeF keySize(MacKeyboardLayout::keyWidth(spec.units), height);
+    const QSizeF keySize(MacKeyboardLayout::keyWidth(keySpec.units), height);
     setFixedSize((keySize + QSizeF(2 * kMargin, 2 * kMargin)).toSize());
     m_overlay->setGeometry(rect());
 

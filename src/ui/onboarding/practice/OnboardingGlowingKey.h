@@ -27,7 +27,7 @@ class OnboardingGlowingKey : public QWidget {
 public:
     static constexpr int kMargin = 12;
 
-    OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& spec, qreal height,
+    OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& keySpec, qreal height,
                          QWidget* parent = nullptr);
 
     void setHeld(bool held);
@@ -36,7 +36,7 @@ public:
     void setRehearsing(bool rehearsing);
     void setReduceMotion(bool on);
 
-    const OnboardingKeySpec& spec() const { return m_spec; }
+    const OnboardingKeySpec& keySpec() const { return m_spec; }
     /// The key's rectangle inside this widget.
     QRectF keyRect() const;
     bool isHeld() const { return m_held; }

@@ -216,7 +216,7 @@ void paintUnderlay(QPainter& p, const QRectF& key, const KeycapLook& look)
     p.fillPath(shape, faceFill(look.dark, look.isHero));
 }
 
-void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& spec, const KeycapLook& look)
+void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look)
 {
     const qreal radius = MacKeyboardLayout::kCornerRadius;
     const QRectF inset = key.adjusted(1, 1, -1, -1);
@@ -228,7 +228,7 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& spec,
     sheen.setColorAt(1, Qt::transparent);
     strokeInside(p, inset, radius - 1, look.dark ? 0.5 : 1, sheen);
 
-    drawFace(p, key, spec.content, legendColor(look.dark, look.held), look.dark);
+    drawFace(p, key, keySpec.content, legendColor(look.dark, look.held), look.dark);
 
     strokeInside(p, key, radius, look.borderWidth, borderColor(look.dark, look.isHero, look.held));
     if (look.showsBottomLip && look.dark) {
@@ -239,7 +239,7 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& spec,
     }
 }
 
-void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& spec, const KeycapLook& look)
+void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look)
 {
     p.save();
     p.setOpacity(p.opacity() * opacity(look));
@@ -250,7 +250,7 @@ void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& spec, const 
         p.translate(-key.center());
     }
     paintUnderlay(p, key, look);
-    paintOverlay(p, key, spec, look);
+    paintOverlay(p, key, keySpec, look);
     p.restore();
 }
 

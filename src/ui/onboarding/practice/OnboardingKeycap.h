@@ -46,9 +46,9 @@ void addShape(QPainterPath& path, const QRectF& key);
 /// Drop shadows and the face fill, without scale or opacity.
 void paintUnderlay(QPainter& painter, const QRectF& key, const KeycapLook& look);
 /// Highlights, the printed face, the border and the bottom lip.
-void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeySpec& spec, const KeycapLook& look);
+void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look);
 /// The whole key at its opacity and scale about its centre.
-void paint(QPainter& painter, const QRectF& key, const OnboardingKeySpec& spec, const KeycapLook& look);
+void paint(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look);
 
 } // namespace OnboardingKeycap
 

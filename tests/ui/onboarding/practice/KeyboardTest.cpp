@@ -47,18 +47,18 @@ TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
 
 TEST(KeyboardLayout, LookupsFindKeysByCode)
 {
-    const auto right = Layout::spec(54);
-    const auto left = Layout::spec(55);
+    const auto right = Layout::keySpec(54);
+    const auto left = Layout::keySpec(55);
     ASSERT_TRUE(right && left);
     EXPECT_TRUE(right->content.trailing);
     EXPECT_FALSE(left->content.trailing);
     EXPECT_EQ(right->content.label, "Super");
-    const auto arrow = Layout::spec(123);
+    const auto arrow = Layout::keySpec(123);
     ASSERT_TRUE(arrow);
     EXPECT_EQ(arrow->content.kind, OnboardingKeyContent::Kind::center);
     EXPECT_EQ(arrow->content.text, QString(u'\u25C0'));
     EXPECT_EQ(arrow->content.size, 9);
-    EXPECT_FALSE(Layout::spec(200));
+    EXPECT_FALSE(Layout::keySpec(200));
     // The sensor key has no code, so no lookup ever finds it.
     EXPECT_FALSE(Layout::rows().first().keys.last().keyCode);
     EXPECT_EQ(Layout::rows().size(), 6);
@@ -69,8 +69,8 @@ TEST(KeyboardLayout, LookupsFindKeysByCode)
 
 TEST(Keycap, FacesBordersAndScales)
 {
-    EXPECT_EQ(OnboardingKeycap::shiftedCharacterSize(Layout::spec(18)->content), 13); // "!" over "1"
-    EXPECT_EQ(OnboardingKeycap::shiftedCharacterSize(Layout::spec(33)->content), 18); // "{" over "["
+    EXPECT_EQ(OnboardingKeycap::shiftedCharacterSize(Layout::keySpec(18)->content), 13); // "!" over "1"
+    EXPECT_EQ(OnboardingKeycap::shiftedCharacterSize(Layout::keySpec(33)->content), 18); // "{" over "["
 
     KeycapLook look;
     look.held = true;
@@ -210,7 +210,7 @@ TEST(GlowingKey, LockInPlaysOncePerGenerationAndRestarts)
 {
     test::ManualAnimationDriver clock;
     OnboardingKnobs knobs;
-    OnboardingGlowingKey key(knobs, *Layout::spec(Layout::kRightSuper), 68);
+    OnboardingGlowingKey key(knobs, *Layout::keySpec(Layout::kRightSuper), 68);
     key.setGeneration(0);
     EXPECT_FALSE(key.isLocking());
     EXPECT_EQ(key.ringOpacity(), 0);
@@ -241,7 +241,7 @@ TEST(GlowingKey, ReducedMotionKeepsScaleOne)
 {
     test::ManualAnimationDriver clock;
     OnboardingKnobs knobs;
-    OnboardingGlowingKey key(knobs, *Layout::spec(Layout::kLeftAlt), 68);
+    OnboardingGlowingKey key(knobs, *Layout::keySpec(Layout::kLeftAlt), 68);
     key.setReduceMotion(true);
     key.setHeld(true);
     clock.advanceBy(300);
