@@ -1,6 +1,9 @@
 #include "agent/AgentRecords.h"
 
+#include "util/JsonMembers.h"
+
 #include <QJsonArray>
+#include <QTimeZone>
 
 namespace velm {
 
@@ -8,33 +11,8 @@ namespace {
 
 const QDateTime& referenceDate()
 {
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     return date;
-}
-
-// Reads a required text member; false when missing or not a string.
-bool readText(const QJsonObject& object, const char* key, QString& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-// An optional text member: absent when missing or null. False when present
-// with another type.
-bool readOptionalText(const QJsonObject& object, const char* key, std::optional<QString>& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        return true;
-    }
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
 }
 
 void writeOptional(QJsonObject& object, const char* key, const std::optional<QString>& value)

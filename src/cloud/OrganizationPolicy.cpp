@@ -2,53 +2,11 @@
 
 #include "catalog/ModelConfiguration.h"
 #include "catalog/ModelTypes.h"
+#include "util/JsonMembers.h"
 
 #include <QJsonArray>
 
 namespace velm {
-
-namespace {
-
-bool readText(const QJsonObject& object, const char* key, QString& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool readBool(const QJsonObject& object, const char* key, bool& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isBool())
-        return false;
-    out = value.toBool();
-    return true;
-}
-
-bool readNumber(const QJsonObject& object, const char* key, double& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return false;
-    out = value.toDouble();
-    return true;
-}
-
-/// Absent or null gives none; a value of the wrong type fails the record.
-bool readOptionalText(const QJsonObject& object, const char* key, std::optional<QString>& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-} // namespace
 
 std::optional<Organization> Organization::fromJson(const QJsonObject& object)
 {
