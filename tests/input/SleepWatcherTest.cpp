@@ -1,49 +1,20 @@
 #include "platform/linux/LogindSleepWatcher.h"
+#include "support/DBusMockBus.h"
 #include "support/EventLoop.h"
 
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace velm;
 
-namespace {
-
-/// A private message bus for the life of the test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        QByteArray output;
-        while (!output.contains('\n') && m_daemon.waitForReadyRead(5000))
-            output += m_daemon.readAllStandardOutput();
-        address = QString::fromUtf8(output.trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
-
-} // namespace
-
 TEST(DBusSleepWatcher, PrepareForSleepFromLogindBecomesSleepAndWake)
 {
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address.isEmpty());
-    QDBusConnection listener = QDBusConnection::connectToBus(bus.address, QStringLiteral("velm-listener"));
-    QDBusConnection logind = QDBusConnection::connectToBus(bus.address, QStringLiteral("velm-logind"));
+    test::DBusMockBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection listener = bus.connect(QStringLiteral("velm-listener"));
+    QDBusConnection logind = bus.connect(QStringLiteral("velm-logind"));
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
 
     LogindSleepWatcher watcher(listener);
@@ -63,7 +34,7 @@ TEST(DBusSleepWatcher, PrepareForSleepFromLogindBecomesSleepAndWake)
     EXPECT_EQ(slept.size(), 1);
 
     // The same signal from anyone else is not logind's.
-    QDBusConnection other = QDBusConnection::connectToBus(bus.address, QStringLiteral("velm-other"));
+    QDBusConnection other = bus.connect(QStringLiteral("velm-other"));
     QDBusMessage forged =
         QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));

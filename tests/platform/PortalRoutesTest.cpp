@@ -15,7 +15,7 @@
 #include <optional>
 
 using namespace velm;
-using velm::test::PrivateBus;
+using velm::test::DBusMockBus;
 using velm::test::ScriptedPortal;
 
 namespace {
@@ -60,7 +60,7 @@ protected:
         return keys;
     }
 
-    PrivateBus m_bus;
+    DBusMockBus m_bus;
     std::optional<ScriptedPortal> m_portal;
     int m_clients = 0;
 };

@@ -85,32 +85,6 @@ QVariantMap toMap(const QVariant& value)
 }
 } // namespace
 
-PrivateBus::PrivateBus()
-{
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!m_daemon.waitForStarted(5000))
-        return;
-    QByteArray output;
-    while (!output.contains('\n') && m_daemon.waitForReadyRead(5000))
-        output += m_daemon.readAllStandardOutput();
-    m_address = QString::fromUtf8(output.trimmed());
-}
-
-PrivateBus::~PrivateBus()
-{
-    for (const QString& name : m_connections)
-        QDBusConnection::disconnectFromBus(name);
-    m_daemon.terminate();
-    m_daemon.waitForFinished(3000);
-}
-
-QDBusConnection PrivateBus::connect(const QString& name)
-{
-    m_connections << name;
-    return QDBusConnection::connectToBus(m_address, name);
-}
-
 QVariantMap ScriptedPortal::Call::options() const
 {
     for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/DBusMockBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
@@ -13,22 +15,6 @@
 #include <memory>
 
 namespace velm::test {
-
-/// A private message bus (dbus-daemon) for the life of a test.
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QString address() const { return m_address; }
-    /// A new connection of our own to the bus, closed with the bus.
-    QDBusConnection connect(const QString& name);
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
-};
 
 /// A desktop portal stand-in on a bus, answering in a thread of its own (so
 /// that blocking calls of the code under test are answered too). It offers

@@ -1,4 +1,4 @@
-#include "DBusMockBus.h"
+#include "support/DBusMockBus.h"
 
 #include "platform/fake/ScriptedColorScheme.h"
 #include "platform/linux/PortalColorScheme.h"

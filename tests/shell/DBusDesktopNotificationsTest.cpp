@@ -1,5 +1,5 @@
 // Desktop notices against python3-dbusmock's notification daemon on a private bus.
-#include "DBusMockBus.h"
+#include "support/DBusMockBus.h"
 
 #include "platform/linux/DBusDesktopNotifications.h"
 #include "support/EventLoop.h"

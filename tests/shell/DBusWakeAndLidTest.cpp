@@ -1,4 +1,4 @@
-#include "DBusMockBus.h"
+#include "support/DBusMockBus.h"
 
 #include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/LogindLidSwitch.h"

@@ -1,4 +1,4 @@
-#include "DBusMockBus.h"
+#include "support/DBusMockBus.h"
 
 #include "platform/UserInfo.h"
 #include "platform/fake/ScriptedUserAccountCard.h"

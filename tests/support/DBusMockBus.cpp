@@ -1,4 +1,4 @@
-#include "DBusMockBus.h"
+#include "support/DBusMockBus.h"
 
 #include "support/EventLoop.h"
 
