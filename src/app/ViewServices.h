@@ -25,7 +25,12 @@ struct ModeServices;
 
 /// The application's windows and what presents them: one controller or
 /// presenter per window, each built here from the services it names. A new
-/// window's controller is added to this group. Main thread only.
+/// window's controller is added to this group. Views live in src/ui/<area>
+/// libraries that src/app links and never include src/app; each window's
+/// wiring sits in one src/app file (SettingsWindowViews, RecordingWindowContent)
+/// that takes exactly the services it needs. Views bind to Qt properties and
+/// change signals and send intents back; settings pages follow SettingsPage.
+/// Constructor bundles are named Dependencies. Main thread only.
 struct ViewServices {
     ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
                  HistoryServices& history);
