@@ -59,8 +59,10 @@ void RecordingHintRow::changeEvent(QEvent* event)
 
 void RecordingHintRow::applyTextColour()
 {
+    // The ink comes from this row's inherited palette: the label's own is
+    // set explicitly here, so it would keep the first appearance's ink.
     QPalette palette = m_text->palette();
-    QColor ink = palette.color(QPalette::WindowText);
+    QColor ink = this->palette().color(QPalette::WindowText);
     ink.setAlphaF(0.85f);
     palette.setColor(QPalette::WindowText, ink);
     m_text->setPalette(palette);

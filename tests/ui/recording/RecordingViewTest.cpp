@@ -192,3 +192,17 @@ TEST_F(RecordingViewTest, TheBarsAreDrawnInTheAppearancesInk)
         EXPECT_EQ(ink.red() > 128, dark) << dark;
     }
 }
+
+TEST_F(RecordingViewTest, TheHintTextFollowsTheAppearanceAfterItWasShown)
+{
+    for (bool dark : {true, false, true}) {
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        view.setPalette(palette);
+        QApplication::processEvents();
+        const QLabel* text = view.hintRow().findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->palette().color(QPalette::WindowText).red() > 128, dark) << dark;
+    }
+}
