@@ -1,5 +1,7 @@
 #include "agent/AgentSessionsFile.h"
 
+#include "util/Error.h"
+#include "util/FileUtilities.h"
 #include "util/Logger.h"
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace velm {
 
@@ -18,11 +19,11 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
             *error = QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).path());
         return false;
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const std::exception& failure) {
         if (error)
-            *error = file.errorString();
+            *error = localizedDescriptionOf(failure);
         return false;
     }
     return true;
