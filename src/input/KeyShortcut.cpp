@@ -309,11 +309,10 @@ bool operator<(const KeyShortcut& left, const KeyShortcut& right)
 
 size_t qHash(const KeyShortcut& shortcut, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, shortcut.modifiers.size());
+    seed = qHashMulti(seed, shortcut.modifiers.size());
     for (Modifier modifier : shortcut.modifiers)
-        seed = combine(seed, quint64(modifier));
-    return combine(seed, quint64(shortcut.key));
+        seed = qHashMulti(seed, quint64(modifier));
+    return qHashMulti(seed, quint64(shortcut.key));
 }
 
 } // namespace velm

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QTimeZone>
 
 namespace velm {
 
@@ -46,7 +47,7 @@ QDateTime OnboardingToastManager::firstLaunchDate()
     bool isNumber = false;
     const double seconds = m_deps.defaults.value(QLatin1String(kFirstLaunchKey)).toDouble(&isNumber);
     if (isNumber && seconds != 0 && std::isfinite(seconds))
-        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), QTimeZone::utc());
     const QDateTime current = now();
     m_deps.defaults.setValue(QLatin1String(kFirstLaunchKey), double(current.toMSecsSinceEpoch()) / 1000.0);
     return current;

@@ -1,6 +1,7 @@
 #include "util/Formatting.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -162,7 +163,7 @@ QDateTime parseMetadataDate(const QString& dateText)
 {
     QDateTime date = QDateTime::fromString(dateText, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     if (date.isValid())
-        date.setTimeSpec(Qt::UTC);
+        date.setTimeZone(QTimeZone::utc());
     return date;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(AgentSessionsFile, AMalformedRecordIsSkippedAndTheRestKept)
     const QList<AgentSession> sessions = file.load();
     ASSERT_EQ(sessions.size(), 2);
     EXPECT_EQ(sessions[0].requestId, "s1"); // no requestId: the session id is the key
-    EXPECT_EQ(sessions[0].timestamp, QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(sessions[0].timestamp, QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(sessions[1].requestId, "r3");
     EXPECT_FALSE(sessions[1].responseFile);
     EXPECT_EQ(logs->count("Skipping malformed agent session record at index 1"), 1);

@@ -233,7 +233,7 @@ TEST_F(ManagerFixture, AReplyThatCannotBeDeliveredIsShownWhenTheQueueGivesUp)
 TEST_F(ManagerFixture, MarkersFollowTheFilesOnDisk)
 {
     startManager();
-    QFile(sandbox.exchange() + "/s1-bypass-perms").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(sandbox.exchange() + "/s1-bypass-perms").open(QIODevice::WriteOnly));
     manager->handleUpdate(update(sandbox, "other", "s2"));
     manager->handleUpdate(update(sandbox, "queued", "s1"));
     manager->handleUpdate(update(sandbox, "question", "s1", "question"));

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QTimeZone>
 
 #include <memory>
 #include <utility>
@@ -44,7 +45,7 @@ public:
     qsizetype scheduledCount() const { return m_actions.size(); }
 
 private:
-    QDateTime m_now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+    QDateTime m_now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc());
     QList<std::pair<QDateTime, std::function<void()>>> m_actions;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ struct DeepLinkHandlerTest : ::testing::Test {
     ApplicationState state{defaults, bus};
     TempDir exchange;
     FakeDeepLinkEnvironment environment;
-    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc());
     DeepLinkHandler handler{environment, state, exchange.path(), [this] { return now; }};
 
     QStringList open(const QStringList& urls)

@@ -28,7 +28,7 @@ TEST(TranscribeFilePicker, OffersMediaFilesAndReportsTheChoice)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setDirectory(folder.path());
     const QString file = folder.filePath("talk.opus");
-    QFile(file).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
     dialog->selectFile(file);
     static_cast<QDialog*>(dialog)->accept(); // as the Transcribe button does
     EXPECT_EQ(chosen, QStringList{file});

@@ -5,12 +5,13 @@
 
 #include <cmath>
 #include <limits>
+#include <QTimeZone>
 
 using namespace velm;
 
 namespace {
 
-const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
 
 QDateTime at(double seconds)
 {

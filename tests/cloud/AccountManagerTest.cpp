@@ -120,7 +120,7 @@ TEST_F(AccountManagerTest, SecondAttemptCanSucceed)
 
 TEST_F(AccountManagerTest, InferenceKeyIsReusedPerRegionForEightHours)
 {
-    QDateTime clock = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1800000000, QTimeZone::utc());
     account.setClock([&] { return clock; });
     int issued = 0;
     bool failRegionB = false;

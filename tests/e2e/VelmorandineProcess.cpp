@@ -27,7 +27,8 @@ bool VelmorandineProcess::start(int timeoutMs)
 {
     m_process.setProcessEnvironment(m_desktop.environment());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_logFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Append))
+        qWarning("Cannot open the application log %s", qPrintable(m_logFile.fileName()));
     m_startedAtNs = monotonicNs();
     if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_APP), {}))
         return false;

@@ -17,12 +17,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimeZone>
 
 namespace velm::gallery {
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc());
 
 /// Time stands still in the pictures.
 class StillScheduler final : public DelayScheduler {

@@ -67,7 +67,7 @@ protected:
     APIManager api{http, secureStore, defaults, {QStringLiteral("device-123"), QStringLiteral("1.4.2"), {}}};
     Vault vault{secureStore, defaults};
     AccountManager account{http, api, vault, defaults, QStringLiteral("device-123")};
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, QTimeZone::utc());
 };
 
 } // namespace

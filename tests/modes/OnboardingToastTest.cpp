@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct ToastFixture : ::testing::Test {
     NotificationCenter bus;
     QList<Mode> modes;
     int modeReads = 0;
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
     int writes = 0;
     std::unique_ptr<OnboardingToastStore> store;
     std::unique_ptr<OnboardingToastManager> manager;

@@ -2,6 +2,7 @@
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 using namespace velm;
 
@@ -99,7 +100,7 @@ struct Fixture {
     bool needsSetup = false;
     bool editingNotes = false;
     QList<QUrl> opened;
-    const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(11, 0), Qt::UTC);
+    const QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(11, 0), QTimeZone::utc());
     MeetingPromptToasts toasts{{suggestion, reminder, detection, meeting, [this] { return needsSetup; },
                                 [](const QUrl& url) -> std::optional<QString> {
                                     if (url.host() == QLatin1String("meet.example.com"))

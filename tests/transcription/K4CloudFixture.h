@@ -7,6 +7,7 @@
 #include "util/http/HttpClient.h"
 
 #include <QCoroTask>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
     HttpClient http;
     FakeInferenceKeys keys;
     LoopbackHttpServer api, a, b, c;
-    QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC);
+    QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc());
     std::unique_ptr<K4Cloud> cloud;
 };
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,10 @@ TEST(PrettyJson, GoldenFormWithSortedKeysAndEscapedSlashes)
 
 TEST(PrettyJson, ReferenceDateSeconds)
 {
-    const QDateTime date(QDate(2001, 1, 2), QTime(0, 0, 1, 500), Qt::UTC);
+    const QDateTime date(QDate(2001, 1, 2), QTime(0, 0, 1, 500), QTimeZone::utc());
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(date), 86401.5);
     EXPECT_EQ(dateFromReferenceSeconds(86401.5), date);
-    EXPECT_EQ(dateFromReferenceSeconds(-978307200.0), QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    EXPECT_EQ(dateFromReferenceSeconds(-978307200.0), QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()));
 }
 
 TEST(PrettyJson, WritesAtomicallyAndLeavesNoTemporaryFiles)

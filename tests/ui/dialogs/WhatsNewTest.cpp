@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ WhatsNewItem item(std::optional<QString> tab, std::optional<QUrl> url, QString t
 {
     WhatsNewItem value;
     value.id = title;
-    value.date = QDateTime(QDate(2026, 10, 15), QTime(9, 0), Qt::UTC);
+    value.date = QDateTime(QDate(2026, 10, 15), QTime(9, 0), QTimeZone::utc());
     value.title = title;
     value.description = QStringLiteral("Description");
     value.provider = IntelligenceProvider::openai();
@@ -67,7 +68,7 @@ TEST(WhatsNewCard, TheWebAddressWinsOverThePageAndNeitherDoesNothing)
 
 TEST(WhatsNewCard, DateTexts)
 {
-    const QDateTime date(QDate(2026, 10, 5), QTime(23, 30), Qt::UTC);
+    const QDateTime date(QDate(2026, 10, 5), QTime(23, 30), QTimeZone::utc());
     EXPECT_EQ(WhatsNewDateText::format(date, QStringLiteral("en")), QStringLiteral("October 5, 2026"));
     EXPECT_EQ(WhatsNewDateText::format(date, QStringLiteral("de")), QStringLiteral("5. Oktober 2026"));
     const QString french = WhatsNewDateText::format(date, QStringLiteral("fr"));

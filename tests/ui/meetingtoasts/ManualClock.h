@@ -3,6 +3,7 @@
 #include "ui/kit/DelayScheduler.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <vector>
@@ -54,7 +55,7 @@ private:
     };
     double m_now = 0;
     long m_next = 0;
-    QDateTime m_start = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+    QDateTime m_start = QDateTime(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc());
     std::vector<std::shared_ptr<Item>> m_items;
 };
 

@@ -4,6 +4,7 @@
 #include "ui/meetingtoasts/MeetingToastTexts.h"
 
 #include <QFont>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace velm;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc());
 
 QDateTime ahead(double seconds)
 {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -351,7 +352,7 @@ public:
 class FakeMeeting final : public MeetingRecordingState {
 public:
     bool recording = true;
-    QDateTime startedAt = QDateTime(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC);
+    QDateTime startedAt = QDateTime(QDate(2026, 12, 17), QTime(9, 0), QTimeZone::utc());
     int stops = 0;
     bool isRecording() const override { return recording; }
     std::optional<QDateTime> recordingStartedAt() const override { return startedAt; }
