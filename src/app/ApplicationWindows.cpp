@@ -1,8 +1,8 @@
 #include "app/ApplicationWindows.h"
 
 #include "app/AgentWindowPorts.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
+#include "dictation/ApplicationState.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/NormalWindow.h"
 #include "app/RecordingWindowController.h"
+#include "ui/windows/NormalWindow.h"
 
 #include <QDateTime>
 #include <QObject>

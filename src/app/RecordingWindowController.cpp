@@ -1,10 +1,10 @@
 #include "app/RecordingWindowController.h"
 
 #include "app/AgentWindowPorts.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
 #include "app/RecordingFailureView.h"
-#include "app/WindowPlacement.h"
+#include "dictation/ApplicationState.h"
+#include "ui/windows/FloatingPanel.h"
+#include "ui/windows/WindowPlacement.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/UserDefaults.h"

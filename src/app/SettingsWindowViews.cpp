@@ -1,6 +1,6 @@
 #include "app/SettingsWindowViews.h"
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "ui/settings/HomeView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowController.h"

@@ -1,8 +1,8 @@
 #include "app/ApplicationWindows.h"
 #include "WindowFakes.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
+#include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 

@@ -1,8 +1,8 @@
 #include "WindowFakes.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
 #include "app/RecordingWindowController.h"
+#include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
