@@ -53,8 +53,8 @@ public:
     };
 
     /// What the windows read and drive around them; any may be empty.
-    struct Collaborators {
-        RecordingWindowController::Hooks recording;
+    struct Dependencies {
+        RecordingWindowController::Dependencies recording;
         std::function<void()> endOnboardingShortcutRehearsal;
         /// The recording window preference (false while the onboarding is up).
         std::function<bool()> recordingViewEnabled;
@@ -66,7 +66,7 @@ public:
     };
 
     ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,
-                       Collaborators collaborators, QObject* parent = nullptr);
+                       Dependencies dependencies, QObject* parent = nullptr);
     ~ApplicationWindows() override;
 
     // Recording window and chat surface.
@@ -114,7 +114,7 @@ private:
     UserDefaults& m_defaults;
     NotificationCenter& m_bus;
     Views m_views;
-    Collaborators m_collaborators;
+    Dependencies m_dependencies;
     std::unique_ptr<RecordingWindowController> m_recording;
     std::unique_ptr<NormalWindow> m_settingsWindow;
     bool m_hasPlacedSettingsWindow = false;

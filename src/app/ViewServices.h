@@ -30,7 +30,9 @@ struct ModeServices;
 /// wiring sits in one src/app file (SettingsWindowViews, RecordingWindowContent)
 /// that takes exactly the services it needs. Views bind to Qt properties and
 /// change signals and send intents back; settings pages follow SettingsPage.
-/// Constructor bundles are named Dependencies. Main thread only.
+/// What a constructor is given is a struct named Dependencies; a struct of
+/// handlers that only hear about an object's progress is named Callbacks.
+/// Main thread only.
 struct ViewServices {
     ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
                  HistoryServices& history);

@@ -46,7 +46,7 @@ struct ApplicationWindowsTest : ::testing::Test {
             downloadViews << id;
             return new QLabel(id, window);
         };
-        ApplicationWindows::Collaborators around;
+        ApplicationWindows::Dependencies around;
         around.recording.agentSessions = &agents;
         around.recording.showRecorderPill = [this] { calls << "pill show"; };
         around.recording.hideRecorderPill = [this] { calls << "pill hide"; };
