@@ -274,10 +274,8 @@ void ApplicationWindows::reopenSettingsIfIdle()
 
 bool ApplicationWindows::linkIsRecent() const
 {
-    if (!m_dependencies.lastDeeplinkActivation)
-        return false;
-    const std::optional<QDateTime> last = m_dependencies.lastDeeplinkActivation();
-    return last && last->isValid() && last->msecsTo(QDateTime::currentDateTimeUtc()) < kRecentLinkMs;
+    return m_lastLinkActivation && m_lastLinkActivation->isValid() &&
+           m_lastLinkActivation->msecsTo(QDateTime::currentDateTimeUtc()) < kRecentLinkMs;
 }
 
 bool ApplicationWindows::meetingWindowVisible() const

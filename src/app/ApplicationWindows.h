@@ -61,8 +61,6 @@ public:
         std::function<bool()> meetingWindowVisible;
         /// A file picker of a file transcription is open.
         std::function<bool()> openPanelShown;
-        /// When the last link arrived; none before the first.
-        std::function<std::optional<QDateTime>()> lastDeeplinkActivation;
     };
 
     ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,
@@ -92,6 +90,9 @@ public:
     void lastWindowClosed();
     void windowWillClose(NormalWindow& window);
     bool windowShouldZoom(const NormalWindow& window) const;
+    /// A velmorandine:// link arrived at `at`: the activation it causes does
+    /// not reopen the settings.
+    void linkActivated(const QDateTime& at) { m_lastLinkActivation = at; }
 
     bool allWindowsClosed() const { return m_allWindowsClosed; }
     int activationCount() const { return m_activationCount; }
@@ -115,6 +116,7 @@ private:
     NotificationCenter& m_bus;
     Views m_views;
     Dependencies m_dependencies;
+    std::optional<QDateTime> m_lastLinkActivation;
     std::unique_ptr<RecordingWindowController> m_recording;
     std::unique_ptr<NormalWindow> m_settingsWindow;
     bool m_hasPlacedSettingsWindow = false;

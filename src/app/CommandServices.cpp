@@ -25,6 +25,7 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     };
     recordingDependencies.presentRecordingView = [&windows] { windows.presentRecordingView(); };
     recordingDependencies.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
+    recordingDependencies.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
     environment = std::make_unique<ServiceRecordingEnvironment>(std::move(recordingDependencies));
     readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
     control = std::make_unique<RecordingControl>(engineControl.get(), *core.state, *environment, *readiness, core.bus);
@@ -57,8 +58,7 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     // hot keys; a link's arrival keeps the windows from reopening the settings.
     QObject::connect(&presenter, &RecordingWindowPresenter::navigationShortcutsNeedUpdate, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
-    QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows,
-                     [&views](const QDateTime& at) { views.lastLinkActivation = at; });
+    QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
 }
 
 CommandServices::~CommandServices() = default;

@@ -10,6 +10,7 @@
 #include "input/ClipboardManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
+#include "util/CriticalAlert.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -153,8 +154,8 @@ void ServiceRecordingEnvironment::preloadRealtimeConnection(const Mode&, bool) {
 void ServiceRecordingEnvironment::showCriticalAlert(const QString& message, const QString& informativeText)
 {
     logErrorMessage(message + QStringLiteral(": ") + informativeText);
-    if (m_dependencies.showCriticalAlert)
-        m_dependencies.showCriticalAlert(message, informativeText);
+    // Recording and model failures the user can act on: always shown.
+    velm::showCriticalAlert(message, informativeText);
 }
 
 ActiveVoiceModel ServiceRecordingEnvironment::activeVoiceModel()

@@ -35,7 +35,6 @@ public:
         std::function<void()> closeRecordingWindow;
         std::function<void(bool)> setModeChangeShown;
         std::function<void()> prefetchPasteContext;
-        std::function<void(const QString&, const QString&)> showCriticalAlert;
     };
     explicit ServiceRecordingEnvironment(Dependencies dependencies);
     /// The coding-agent companion; without one there are never agent sessions.

@@ -28,7 +28,6 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     };
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
-    around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);

@@ -10,10 +10,7 @@
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
 
-#include <QDateTime>
-
 #include <memory>
-#include <optional>
 
 namespace velm {
 
@@ -51,9 +48,6 @@ struct ViewServices {
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.
     std::unique_ptr<DictationFailureNotifier> failureNotifier;
-    /// When the last velmorandine:// link arrived (the windows do not reopen
-    /// the settings for the activation a link causes).
-    std::optional<QDateTime> lastLinkActivation;
     /// The file picker of a file transcription.
     TranscribeFilePicker filePicker;
     /// The one warning window, and the accessibility warning presented on it
