@@ -33,13 +33,13 @@ bool isPermissionStatus(const QString& status)
 
 } // namespace
 
-AgentSessionManager::AgentSessionManager(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)),
-      m_sessionsFile(QDir(m_services.dataFolder).filePath(QStringLiteral("sessions.json"))),
-      m_inbox(std::make_unique<AgentInbox>(QDir(m_services.dataFolder).filePath(QStringLiteral("inbox")),
-                                           m_services.exchange)),
-      m_queue(std::make_unique<MessageQueue>(QDir(m_services.dataFolder).filePath(QStringLiteral("message-queue.json")),
-                                             m_services.clock))
+AgentSessionManager::AgentSessionManager(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_sessionsFile(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("sessions.json"))),
+      m_inbox(std::make_unique<AgentInbox>(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("inbox")),
+                                           m_dependencies.exchange)),
+      m_queue(std::make_unique<MessageQueue>(
+          QDir(m_dependencies.dataFolder).filePath(QStringLiteral("message-queue.json")), m_dependencies.clock))
 {
     m_queue->setDelivery(
         [this](const QString& requestId, const QString& content) { return deliverQueued(requestId, content); });
@@ -84,9 +84,9 @@ void AgentSessionManager::scheduleInboxProcessing()
 // manager owns: the application in front is read when a request is shown.
 void AgentSessionManager::noteFrontmostChange()
 {
-    if (!m_services.frontmost)
+    if (!m_dependencies.frontmost)
         return;
-    const auto front = m_services.frontmost->frontmostApplication();
+    const auto front = m_dependencies.frontmost->frontmostApplication();
     if (front && front->processIdentifier != qint32(QCoreApplication::applicationPid()))
         m_lastExternal = front;
 }
@@ -111,7 +111,7 @@ void AgentSessionManager::handleAgentUpdateLink(const QUrl& link)
     }
     AgentInboxItem item{*payload, std::nullopt};
     if (payload->messageFile && !payload->messageFile->isEmpty())
-        item.messageText = AgentInbox::readMessageFile(m_services.exchange, *payload->messageFile);
+        item.messageText = AgentInbox::readMessageFile(m_dependencies.exchange, *payload->messageFile);
     handleUpdate(item);
 }
 
@@ -135,9 +135,9 @@ void AgentSessionManager::handleAgentInstalledLink(const QString& agent)
 
 bool AgentSessionManager::terminalIsFrontmost(qint32 hookPid) const
 {
-    if (!m_services.frontmost || hookPid <= 0)
+    if (!m_dependencies.frontmost || hookPid <= 0)
         return false;
-    const auto front = m_services.frontmost->frontmostApplication();
+    const auto front = m_dependencies.frontmost->frontmostApplication();
     if (!front || front->processIdentifier <= 0 ||
         front->processIdentifier == qint32(QCoreApplication::applicationPid()))
         return false;
@@ -148,12 +148,13 @@ bool AgentSessionManager::releaseHook(const AgentInboxPayload& payload)
 {
     if (!payload.responseFile || payload.responseFile->isEmpty())
         return false;
-    if (!m_services.exchange.containsDirectly(*payload.responseFile)) {
-        logErrorMessage("releaseHook: Response file outside", m_services.exchange.path(), ":", *payload.responseFile);
+    if (!m_dependencies.exchange.containsDirectly(*payload.responseFile)) {
+        logErrorMessage("releaseHook: Response file outside", m_dependencies.exchange.path(), ":",
+                        *payload.responseFile);
         return false;
     }
     QString error;
-    if (!m_services.exchange.writeWhole(*payload.responseFile, QByteArray(), &error)) {
+    if (!m_dependencies.exchange.writeWhole(*payload.responseFile, QByteArray(), &error)) {
         logErrorMessage("releaseHook: Failed to write", *payload.responseFile, ":", error);
         return false;
     }
@@ -177,7 +178,7 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
     record.sessionId = payload.sessionId.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     record.requestId = payload.requestId.value_or(record.sessionId);
     record.lastMessage = item.messageText.value_or(payload.message.value_or(QString()));
-    record.timestamp = m_services.clock.now();
+    record.timestamp = m_dependencies.clock.now();
     record.responseFile = payload.responseFile;
     record.cwd = payload.cwd;
     record.project = payload.project;
@@ -467,7 +468,7 @@ QString AgentSessionManager::markerKey(const QString& requestId) const
 void AgentSessionManager::refreshBypassMode(const QString& requestId)
 {
     const bool was = m_bypassMode;
-    const auto marker = m_services.exchange.bypassMarker(markerKey(requestId));
+    const auto marker = m_dependencies.exchange.bypassMarker(markerKey(requestId));
     m_bypassMode = marker && QFileInfo::exists(*marker);
     if (!was && m_bypassMode)
         autoApproveQueuedPermissions();
@@ -475,7 +476,7 @@ void AgentSessionManager::refreshBypassMode(const QString& requestId)
 
 void AgentSessionManager::refreshDisabledState(const QString& requestId)
 {
-    const auto marker = m_services.exchange.disabledMarker(markerKey(requestId));
+    const auto marker = m_dependencies.exchange.disabledMarker(markerKey(requestId));
     m_sessionDisabled = marker && QFileInfo::exists(*marker);
 }
 
@@ -507,9 +508,9 @@ void AgentSessionManager::revokeBypassMode()
     if (!m_displayedId)
         return;
     const QString key = markerKey(*m_displayedId);
-    if (const auto marker = m_services.exchange.bypassMarker(key))
+    if (const auto marker = m_dependencies.exchange.bypassMarker(key))
         QFile::remove(*marker);
-    const auto marker = m_services.exchange.bypassMarker(key);
+    const auto marker = m_dependencies.exchange.bypassMarker(key);
     m_bypassMode = marker && QFileInfo::exists(*marker);
     logMessage("AgentSessionManager: Revoked bypass mode for session", key);
     emit stateChanged();
@@ -520,9 +521,9 @@ void AgentSessionManager::disableForCurrentSession()
     if (!m_displayedId)
         return;
     const QString key = markerKey(*m_displayedId);
-    const auto marker = m_services.exchange.disabledMarker(key);
+    const auto marker = m_dependencies.exchange.disabledMarker(key);
     QString error = QStringLiteral("the session id cannot name a file");
-    if (!marker || !m_services.exchange.writeWhole(*marker, QByteArray(), &error))
+    if (!marker || !m_dependencies.exchange.writeWhole(*marker, QByteArray(), &error))
         logErrorMessage("AgentSessionManager: Cannot write the disabled marker for session", key, ":", error);
     // The flag follows the file the hook program will actually see.
     m_sessionDisabled = marker && QFileInfo::exists(*marker);
@@ -615,7 +616,7 @@ bool AgentSessionManager::writeResponse(const QString& text, const QString& requ
         return false;
     }
     QString error;
-    if (!m_services.exchange.writeWhole(*record->responseFile, text.toUtf8(), &error)) {
+    if (!m_dependencies.exchange.writeWhole(*record->responseFile, text.toUtf8(), &error)) {
         logErrorMessage("writeResponse: Failed to write", *record->responseFile, ":", error);
         return false;
     }
@@ -708,7 +709,7 @@ std::optional<QString> AgentSessionManager::deliverQueued(const QString& request
         return QStringLiteral("No response file path provided by agent");
     }
     QString error;
-    if (!m_services.exchange.writeWhole(*record->responseFile, content.toUtf8(), &error)) {
+    if (!m_dependencies.exchange.writeWhole(*record->responseFile, content.toUtf8(), &error)) {
         logErrorMessage("Failed to write response file:", error);
         return QStringLiteral("Failed to write response file: %1").arg(error);
     }
@@ -721,12 +722,12 @@ std::optional<QString> AgentSessionManager::deliverQueued(const QString& request
 
 void AgentSessionManager::restoreFocus(bool force)
 {
-    if (!m_services.focusRestorer || !m_lastExternal)
+    if (!m_dependencies.focusRestorer || !m_lastExternal)
         return;
     if (!force && !m_active.isEmpty())
         return;
     logMessage("[AgentFocusRestore] Returning the focus to", m_lastExternal->localizedName);
-    m_services.focusRestorer->activate(*m_lastExternal);
+    m_dependencies.focusRestorer->activate(*m_lastExternal);
 }
 
 } // namespace velm

@@ -29,7 +29,7 @@ class HookProcessWatcher;
 class AgentSessionManager : public QObject, public AgentReplyPort {
     Q_OBJECT
 public:
-    struct Services {
+    struct Dependencies {
         /// $XDG_DATA_HOME/velmorandine/agent: sessions.json, message-queue.json, inbox/.
         QString dataFolder;
         AgentExchangeFolder exchange;
@@ -40,7 +40,7 @@ public:
         ApplicationActivation* focusRestorer = nullptr;
     };
 
-    explicit AgentSessionManager(Services services, QObject* parent = nullptr);
+    explicit AgentSessionManager(Dependencies dependencies, QObject* parent = nullptr);
     ~AgentSessionManager() override;
 
     /// Loads the stored sessions, starts the reply queue and watches the inbox.
@@ -139,7 +139,7 @@ private:
     bool isLastRequest(const QString& key) const;
     void noteFrontmostChange();
 
-    Services m_services;
+    Dependencies m_dependencies;
     AgentSessionsFile m_sessionsFile;
     std::unique_ptr<AgentInbox> m_inbox;
     std::unique_ptr<MessageQueue> m_queue;

@@ -61,7 +61,7 @@ AgentCompanionWiring::AgentCompanionWiring(std::unique_ptr<SystemReplyQueueClock
                                            FrontmostApplicationSource& frontmost, NotificationCenter& bus)
     : m_clock(std::move(clock)), m_activation(std::make_unique<X11ApplicationActivation>()), m_bus(bus)
 {
-    m_manager = std::make_unique<AgentSessionManager>(AgentSessionManager::Services{
+    m_manager = std::make_unique<AgentSessionManager>(AgentSessionManager::Dependencies{
         agentDataFolder(), AgentExchangeFolder::prepareForSession(), *m_clock, &frontmost, m_activation.get()});
     AgentSessionManager& manager = *m_manager;
     connect(&manager, &AgentSessionManager::showRecordingView, this,

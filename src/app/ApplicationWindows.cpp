@@ -1,8 +1,8 @@
 #include "app/ApplicationWindows.h"
 
 #include "app/AgentWindowPorts.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
+#include "dictation/ApplicationState.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"
@@ -40,22 +40,22 @@ bool countsAsOpenWindow(const QWidget& widget)
 } // namespace
 
 ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
-                                       Views views, Collaborators collaborators, QObject* parent)
+                                       Views views, Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(state), m_defaults(defaults), m_bus(bus), m_views(std::move(views)),
-      m_collaborators(std::move(collaborators))
+      m_dependencies(std::move(dependencies))
 {
     m_defaults.registerDefaults(
         {{QString::fromLatin1(kCompletedOnboardingKey), false}, {QString::fromLatin1(kShowInTaskbarKey), true}});
-    RecordingWindowController::Hooks hooks = m_collaborators.recording;
+    RecordingWindowController::Dependencies recording = m_dependencies.recording;
     // A link that just arrived brought the application forward for the agent's
     // request: the settings window must not cover it.
-    hooks.beforeChatSurfaceShown = [this] {
+    recording.beforeChatSurfaceShown = [this] {
         if (m_settingsWindow && m_settingsWindow->isVisible() && linkIsRecent())
             m_settingsWindow->hide();
     };
-    if (!hooks.postShowRecordingView)
-        hooks.postShowRecordingView = [this] { m_bus.post(QString(notifications::showRecordingView)); };
-    m_recording = std::make_unique<RecordingWindowController>(m_state, m_defaults, m_views.recording, hooks);
+    if (!recording.postShowRecordingView)
+        recording.postShowRecordingView = [this] { m_bus.post(QString(notifications::showRecordingView)); };
+    m_recording = std::make_unique<RecordingWindowController>(m_state, m_defaults, m_views.recording, recording);
     connect(m_recording.get(), &RecordingWindowController::windowShown, this, [this] { m_allWindowsClosed = false; });
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -134,9 +134,9 @@ void ApplicationWindows::showOnboarding()
         }
         ApplicationState& state = self->m_state;
         state.isOnboardingPresented = true;
-        const RecordingWindowController::Hooks& hooks = self->m_collaborators.recording;
-        if (hooks.hideRecorderPill)
-            hooks.hideRecorderPill();
+        const RecordingWindowController::Dependencies& recording = self->m_dependencies.recording;
+        if (recording.hideRecorderPill)
+            recording.hideRecorderPill();
         if (FloatingPanel* recording = self->m_recording->window())
             recording->hide();
         if (ChatSurface* surface = self->m_recording->chatSurface())
@@ -219,12 +219,12 @@ void ApplicationWindows::windowWillClose(NormalWindow& window)
     logDebug("Closing window", window.objectName());
     if (&window == m_onboardingWindow.data()) {
         m_state.isOnboardingPresented = false;
-        if (m_collaborators.endOnboardingShortcutRehearsal)
-            m_collaborators.endOnboardingShortcutRehearsal();
-        const bool viewEnabled = m_collaborators.recordingViewEnabled && m_collaborators.recordingViewEnabled();
+        if (m_dependencies.endOnboardingShortcutRehearsal)
+            m_dependencies.endOnboardingShortcutRehearsal();
+        const bool viewEnabled = m_dependencies.recordingViewEnabled && m_dependencies.recordingViewEnabled();
         if (viewEnabled && m_state.isMinimized() && !m_state.isOnboardingPresented &&
-            m_collaborators.recording.showRecorderPill)
-            m_collaborators.recording.showRecorderPill();
+            m_dependencies.recording.showRecorderPill)
+            m_dependencies.recording.showRecorderPill();
     }
 }
 
@@ -250,7 +250,7 @@ void ApplicationWindows::lastWindowClosed()
 
 void ApplicationWindows::applicationWillBecomeActive()
 {
-    const bool openPanel = m_collaborators.openPanelShown && m_collaborators.openPanelShown();
+    const bool openPanel = m_dependencies.openPanelShown && m_dependencies.openPanelShown();
     if (!openPanel && m_defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)) && !meetingWindowVisible() &&
         m_allWindowsClosed && m_defaults.boolValue(QString::fromLatin1(kShowInTaskbarKey)) && m_activationCount > 0) {
         QPointer<ApplicationWindows> self(this);
@@ -265,7 +265,7 @@ void ApplicationWindows::applicationWillBecomeActive()
 
 void ApplicationWindows::reopenSettingsIfIdle()
 {
-    AgentSessionWindows* agents = m_collaborators.recording.agentSessions;
+    AgentSessionWindows* agents = m_dependencies.recording.agentSessions;
     const bool agentAccountsForIt =
         agents && (agents->agentActivationPending() || !agents->activeSessionIds().isEmpty());
     if (m_allWindowsClosed && !meetingWindowVisible() && !agentAccountsForIt && !linkIsRecent())
@@ -274,15 +274,13 @@ void ApplicationWindows::reopenSettingsIfIdle()
 
 bool ApplicationWindows::linkIsRecent() const
 {
-    if (!m_collaborators.lastDeeplinkActivation)
-        return false;
-    const std::optional<QDateTime> last = m_collaborators.lastDeeplinkActivation();
-    return last && last->isValid() && last->msecsTo(QDateTime::currentDateTimeUtc()) < kRecentLinkMs;
+    return m_lastLinkActivation && m_lastLinkActivation->isValid() &&
+           m_lastLinkActivation->msecsTo(QDateTime::currentDateTimeUtc()) < kRecentLinkMs;
 }
 
 bool ApplicationWindows::meetingWindowVisible() const
 {
-    return m_collaborators.meetingWindowVisible && m_collaborators.meetingWindowVisible();
+    return m_dependencies.meetingWindowVisible && m_dependencies.meetingWindowVisible();
 }
 
 } // namespace velm

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/NormalWindow.h"
 #include "app/RecordingWindowController.h"
+#include "ui/windows/NormalWindow.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -53,20 +53,18 @@ public:
     };
 
     /// What the windows read and drive around them; any may be empty.
-    struct Collaborators {
-        RecordingWindowController::Hooks recording;
+    struct Dependencies {
+        RecordingWindowController::Dependencies recording;
         std::function<void()> endOnboardingShortcutRehearsal;
         /// The recording window preference (false while the onboarding is up).
         std::function<bool()> recordingViewEnabled;
         std::function<bool()> meetingWindowVisible;
         /// A file picker of a file transcription is open.
         std::function<bool()> openPanelShown;
-        /// When the last link arrived; none before the first.
-        std::function<std::optional<QDateTime>()> lastDeeplinkActivation;
     };
 
     ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,
-                       Collaborators collaborators, QObject* parent = nullptr);
+                       Dependencies dependencies, QObject* parent = nullptr);
     ~ApplicationWindows() override;
 
     // Recording window and chat surface.
@@ -92,6 +90,9 @@ public:
     void lastWindowClosed();
     void windowWillClose(NormalWindow& window);
     bool windowShouldZoom(const NormalWindow& window) const;
+    /// A velmorandine:// link arrived at `at`: the activation it causes does
+    /// not reopen the settings.
+    void linkActivated(const QDateTime& at) { m_lastLinkActivation = at; }
 
     bool allWindowsClosed() const { return m_allWindowsClosed; }
     int activationCount() const { return m_activationCount; }
@@ -114,7 +115,8 @@ private:
     UserDefaults& m_defaults;
     NotificationCenter& m_bus;
     Views m_views;
-    Collaborators m_collaborators;
+    Dependencies m_dependencies;
+    std::optional<QDateTime> m_lastLinkActivation;
     std::unique_ptr<RecordingWindowController> m_recording;
     std::unique_ptr<NormalWindow> m_settingsWindow;
     bool m_hasPlacedSettingsWindow = false;

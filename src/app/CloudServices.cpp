@@ -45,14 +45,14 @@ void CloudServices::startCalendar(CoreServices& core)
     if (const QString email = account->userEmail(); !email.isEmpty())
         ownAddresses << email;
     calendarStore = makeCalendarStore(core.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
-    CalendarService::Dependencies collaborators{*calendarStore, core.defaults};
-    collaborators.organizationAllows = [&vault = *vault] {
+    CalendarService::Dependencies calendarDependencies{*calendarStore, core.defaults};
+    calendarDependencies.organizationAllows = [&vault = *vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
             return policy->recordSystemAudioEnabled;
         // A policy this machine keeps but cannot read now allows nothing.
         return !vault.organizationPolicyUnreadable();
     };
-    calendar = std::make_unique<CalendarService>(collaborators);
+    calendar = std::make_unique<CalendarService>(calendarDependencies);
     // No meeting detection in this build takes the nudges yet.
     calendar->start();
     CalendarService* started = calendar.get();

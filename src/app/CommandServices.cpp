@@ -17,31 +17,35 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     ApplicationWindows& windows = *views.windows;
     RecordingWindowPresenter& presenter = *views.recordingPresenter;
     engineControl = std::make_unique<EngineRecordingAdapter>(*dictation.engine);
-    RecordingWindowHooks windowHooks;
-    windowHooks.prefetchPasteContext = [&insertion = *dictation.insertion] { insertion.prefetchPasteContext(); };
-    windowHooks.presentRecordingView = [&windows] { windows.presentRecordingView(); };
-    windowHooks.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
-    environment = std::make_unique<ServiceRecordingEnvironment>(
-        ServiceRecordingEnvironment::Dependencies{*audio.recorder, *modes.modes, *modes.models, *input.shortcuts,
-                                                  *input.clipboard, *core.state, input.accessibility.get()},
-        windowHooks);
+    ServiceRecordingEnvironment::Dependencies recordingDependencies{*audio.recorder,  *modes.modes,     *modes.models,
+                                                                    *input.shortcuts, *input.clipboard, *core.state};
+    recordingDependencies.accessibility = input.accessibility.get();
+    recordingDependencies.prefetchPasteContext = [&insertion = *dictation.insertion] {
+        insertion.prefetchPasteContext();
+    };
+    recordingDependencies.presentRecordingView = [&windows] { windows.presentRecordingView(); };
+    recordingDependencies.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
+    recordingDependencies.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
+    environment = std::make_unique<ServiceRecordingEnvironment>(std::move(recordingDependencies));
     readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
     control = std::make_unique<RecordingControl>(engineControl.get(), *core.state, *environment, *readiness, core.bus);
     fileTranscription = std::make_unique<FileTranscription>(*dictation.engine, *readiness, presenter, windows,
                                                             *input.shortcuts, views.filePicker);
 
-    ShellHooks hooks;
-    hooks.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
-    hooks.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
-    hooks.refreshMenus = [&shell] { shell.refreshMenus(); };
-    hooks.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
-    hooks.transcribeFile = [&files = *fileTranscription](QString path) { return files.transcribe(std::move(path)); };
+    ShellDependencies shellDependencies;
+    shellDependencies.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
+    shellDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
+    shellDependencies.refreshMenus = [&shell] { shell.refreshMenus(); };
+    shellDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
+    shellDependencies.transcribeFile = [&files = *fileTranscription](QString path) {
+        return files.transcribe(std::move(path));
+    };
     shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*input.shortcuts);
     hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*control, engineControl.get());
-    hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*modes.modes, hooks);
+    hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*modes.modes, shellDependencies);
     hotKeys = std::make_unique<HotKeyHandlers>(*shortcutRegistry, *hotKeyRecording, *hotKeyEnvironment, *core.state,
                                                core.bus, hotKeyClock);
-    linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*control, *modes.modes, hooks);
+    linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*control, *modes.modes, shellDependencies);
     linkEnvironment->setAgentCompanion(&views.agents->manager());
     environment->setAgentCompanion(views.agents.get());
     links =
@@ -54,8 +58,7 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     // hot keys; a link's arrival keeps the windows from reopening the settings.
     QObject::connect(&presenter, &RecordingWindowPresenter::navigationShortcutsNeedUpdate, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
-    QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows,
-                     [&views](const QDateTime& at) { views.lastLinkActivation = at; });
+    QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
 }
 
 CommandServices::~CommandServices() = default;

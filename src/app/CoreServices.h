@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "platform/DataFolderPermissionRecovery.h"
 #include "platform/linux/KeychainSecureStore.h"
 #include "platform/linux/UnavailablePrivacyPermissions.h"

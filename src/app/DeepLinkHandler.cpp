@@ -1,7 +1,7 @@
 #include "app/DeepLinkHandler.h"
 
-#include "app/ApplicationState.h"
 #include "app/DeepLinkEnvironment.h"
+#include "dictation/ApplicationState.h"
 #include "dictation/DictationPorts.h"
 #include "util/Logger.h"
 #include "util/RuntimeFolder.h"

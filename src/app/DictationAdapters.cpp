@@ -98,7 +98,7 @@ bool ModeDictationSource::isModelReady(const Model& model) const
 
 // ---- CloudVoiceEngines ----
 
-CloudVoiceEngines::CloudVoiceEngines(OpenAICompatibleClient& openAI, HttpClient& http, CloudAccountServices account,
+CloudVoiceEngines::CloudVoiceEngines(OpenAICompatibleClient& openAI, HttpClient& http, CloudAccountAccess account,
                                      CloudSpeechHosts hosts)
     : m_openAI(openAI), m_http(http), m_account(std::move(account)), m_hosts(std::move(hosts))
 {
@@ -423,15 +423,15 @@ QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::ve
     }
     request.onDeviceVADApplied = m_services.runState.onDeviceVADApplied;
 
-    K4DictationCallbacks callbacks;
-    callbacks.send = m_services.sendToK4;
+    K4DictationDependencies k4Dependencies;
+    k4Dependencies.send = m_services.sendToK4;
     SettingsManager& settings = m_services.settings;
-    callbacks.applyReplacements = [&settings](const QString& text) {
+    k4Dependencies.applyReplacements = [&settings](const QString& text) {
         return applyReplacements(settings.activeSettings().replacements, text);
     };
     RecordingSessionRegistry& sessions = m_services.sessions;
-    callbacks.saveLanguageModelResult = [&sessions](const QString& text, const QString& prompt,
-                                                    std::optional<qint64> llmMs) {
+    k4Dependencies.saveLanguageModelResult = [&sessions](const QString& text, const QString& prompt,
+                                                         std::optional<qint64> llmMs) {
         const std::shared_ptr<RecordingSession> session = sessions.dictation();
         if (!session)
             return;
@@ -440,7 +440,7 @@ QCoro::Task<TranscriptPiece> DictationRunServices::transcribeWithK4Cloud(std::ve
             again->setUsedBundledLanguageModelFlag(true);
     };
     K4ServerDurations durations{m_services.runState.serverASRDurationMs, m_services.runState.serverLLMDurationMs};
-    auto sending = velm::transcribeWithK4Cloud(std::move(request), std::move(callbacks), durations);
+    auto sending = velm::transcribeWithK4Cloud(std::move(request), std::move(k4Dependencies), durations);
     TranscriptPiece piece = co_await std::move(sending);
     m_services.runState.serverASRDurationMs = durations.asrMs;
     m_services.runState.serverLLMDurationMs = durations.llmMs;

@@ -32,7 +32,7 @@ struct Mode;
 
 /// The account's side of the cloud speech routes. Each may be empty: that
 /// route then answers that it is not available.
-struct CloudAccountServices {
+struct CloudAccountAccess {
     /// The account API's key for a path ("deepgram/v1/key"); throws on failure.
     std::function<QCoro::Task<QString>(QString path)> fetchKey;
     /// The signed headers of the product API (ElevenLabs is forwarded by it).
@@ -64,7 +64,7 @@ private:
 /// Deepgram, ElevenLabs and regional routes with the account's keys. Main thread.
 class CloudVoiceEngines final : public VoiceModelCloudEngines {
 public:
-    CloudVoiceEngines(OpenAICompatibleClient& openAI, HttpClient& http, CloudAccountServices account,
+    CloudVoiceEngines(OpenAICompatibleClient& openAI, HttpClient& http, CloudAccountAccess account,
                       CloudSpeechHosts hosts = {});
     QCoro::Task<QString> deepgramKey() override;
     QCoro::Task<EngineTranscript> deepgram(const std::vector<float>& samples, QString language, bool diarize,
@@ -82,7 +82,7 @@ public:
 private:
     OpenAICompatibleClient& m_openAI;
     HttpClient& m_http;
-    CloudAccountServices m_account;
+    CloudAccountAccess m_account;
     CloudSpeechHosts m_hosts;
 };
 

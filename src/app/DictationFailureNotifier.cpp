@@ -6,8 +6,8 @@
 
 namespace velm {
 
-DictationFailureNotifier::DictationFailureNotifier(DesktopNotifications& notifications, Hooks hooks)
-    : m_notifications(notifications), m_hooks(std::move(hooks))
+DictationFailureNotifier::DictationFailureNotifier(DesktopNotifications& notifications, Dependencies dependencies)
+    : m_notifications(notifications), m_dependencies(std::move(dependencies))
 {
 }
 
@@ -18,13 +18,13 @@ void DictationFailureNotifier::tell(const DictationFailure& failure)
     notice.title = QCoreApplication::translate("DictationFailure", "Dictation failed");
     notice.body = reason;
     std::function<void()> action;
-    if (failure.opensSettings() && m_hooks.openSettings) {
+    if (failure.opensSettings() && m_dependencies.openSettings) {
         notice.actionLabel = QCoreApplication::translate("DictationFailure", "Open Settings");
-        action = m_hooks.openSettings;
+        action = m_dependencies.openSettings;
     }
     m_notifications.show(notice, std::move(action));
-    if (m_hooks.showInRecordingWindow)
-        m_hooks.showInRecordingWindow(reason);
+    if (m_dependencies.showInRecordingWindow)
+        m_dependencies.showInRecordingWindow(reason);
 }
 
 } // namespace velm

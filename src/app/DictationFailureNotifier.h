@@ -13,20 +13,20 @@ class DesktopNotifications;
 /// and the reason in the recording window. Main thread only.
 class DictationFailureNotifier {
 public:
-    struct Hooks {
+    struct Dependencies {
         /// Opens the settings window.
         std::function<void()> openSettings;
         /// Shows the reason in the recording window for a while.
         std::function<void(const QString& reason)> showInRecordingWindow;
     };
 
-    DictationFailureNotifier(DesktopNotifications& notifications, Hooks hooks);
+    DictationFailureNotifier(DesktopNotifications& notifications, Dependencies dependencies);
 
     void tell(const DictationFailure& failure);
 
 private:
     DesktopNotifications& m_notifications;
-    Hooks m_hooks;
+    Dependencies m_dependencies;
 };
 
 } // namespace velm

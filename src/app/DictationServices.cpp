@@ -27,7 +27,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     openAI = std::make_unique<OpenAICompatibleClient>(core.http);
 
     // The cloud routes that go through the product's account.
-    CloudAccountServices account;
+    CloudAccountAccess account;
     AccountManager& accountManager = *cloud.account;
     account.fetchKey = [&accountManager](QString path) { return accountManager.request(std::move(path)); };
     account.signedHeaders = [&accountManager]() -> QCoro::Task<HttpHeaders> {
@@ -118,22 +118,30 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     RecordingWindowPresenter& presenter = *views.recordingPresenter;
     ApplicationWindows& windows = *views.windows;
     SoundEffectManager& sounds = *audio.sounds;
-    CompletionHooks hooks;
     localModelLoader = std::make_unique<LocalLanguageModelLoader>(
         languageModels.localLanguageModel, core.folders.applicationSupportFolder(), &modes.models->releaseStore());
-    hooks.loadLocalLanguageModel = [&loader = *localModelLoader](Model model) { return loader.load(model, false); };
-    hooks.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
-    hooks.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
-    hooks.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
-    hooks.playStopSound = [&sounds] { sounds.playStop(); };
-    hooks.playNoResultSound = [&sounds] { sounds.playNoResult(); };
-    hooks.checkPasteBlocked = [&warnings = *views.warnings] { return warnings.checkAfterPaste(); };
-    completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(
-        ServiceCompletionEnvironment::Dependencies{*engine, *run, modeManager, *modes.models, *history.sessions,
-                                                   *input.shortcuts, *input.keyboardCache, input.keyOutput,
-                                                   *input.focusedElements, input.frontmost,
-                                                   languageModels.cloudChat.get(), &languageModels.localLanguageModel},
-        hooks);
+    ServiceCompletionEnvironment::Dependencies completionDependencies{*engine,
+                                                                      *run,
+                                                                      modeManager,
+                                                                      *modes.models,
+                                                                      *history.sessions,
+                                                                      *input.shortcuts,
+                                                                      *input.keyboardCache,
+                                                                      input.keyOutput,
+                                                                      *input.focusedElements,
+                                                                      input.frontmost,
+                                                                      languageModels.cloudChat.get(),
+                                                                      &languageModels.localLanguageModel};
+    completionDependencies.loadLocalLanguageModel = [&loader = *localModelLoader](Model model) {
+        return loader.load(model, false);
+    };
+    completionDependencies.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
+    completionDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
+    completionDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
+    completionDependencies.playStopSound = [&sounds] { sounds.playStop(); };
+    completionDependencies.playNoResultSound = [&sounds] { sounds.playNoResult(); };
+    completionDependencies.checkPasteBlocked = [&warnings = *views.warnings] { return warnings.checkAfterPaste(); };
+    completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(std::move(completionDependencies));
     completionEnvironment->setAgentCompanion(views.agents.get());
     ServiceCompletionEnvironment& roles = *completionEnvironment;
     insertion = std::make_unique<TextInsertion>(TextInsertion::Dependencies{

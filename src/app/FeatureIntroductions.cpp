@@ -1,6 +1,6 @@
 #include "app/FeatureIntroductions.h"
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "modes/FeatureAnnouncementActions.h"
 #include "modes/ModeManager.h"
 #include "modes/OnboardingToastManager.h"

@@ -1,7 +1,7 @@
 #include "app/HotKeyHandlers.h"
 
-#include "app/ApplicationState.h"
 #include "app/HotKeyEnvironment.h"
+#include "dictation/ApplicationState.h"
 #include "dictation/DictationPorts.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"

@@ -1,6 +1,6 @@
 #include "app/RecorderAdapters.h"
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "modes/ModeManager.h"

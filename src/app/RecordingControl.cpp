@@ -1,9 +1,9 @@
 #include "app/RecordingControl.h"
 
-#include "app/ApplicationState.h"
 #include "app/ModelReadiness.h"
 #include "app/RecordingEngine.h"
 #include "app/RecordingEnvironment.h"
+#include "dictation/ApplicationState.h"
 #include "util/Error.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"

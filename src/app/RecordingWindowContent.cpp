@@ -1,7 +1,7 @@
 #include "app/RecordingWindowContent.h"
 
-#include "app/ApplicationState.h"
 #include "app/WaveFormHolder.h"
+#include "dictation/ApplicationState.h"
 #include "dictation/DictationEngine.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"

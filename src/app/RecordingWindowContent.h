@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FloatingPanel.h"
 #include "ui/recording/RecordingViewModel.h"
+#include "ui/windows/FloatingPanel.h"
 
 #include <QPointer>
 

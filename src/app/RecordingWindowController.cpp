@@ -1,10 +1,10 @@
 #include "app/RecordingWindowController.h"
 
 #include "app/AgentWindowPorts.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
 #include "app/RecordingFailureView.h"
-#include "app/WindowPlacement.h"
+#include "dictation/ApplicationState.h"
+#include "ui/windows/FloatingPanel.h"
+#include "ui/windows/WindowPlacement.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/UserDefaults.h"
@@ -69,8 +69,9 @@ void orderFront(QWidget& window)
 } // namespace
 
 RecordingWindowController::RecordingWindowController(ApplicationState& state, UserDefaults& defaults,
-                                                     WindowContentProvider* content, Hooks hooks, QObject* parent)
-    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content), m_hooks(std::move(hooks))
+                                                     WindowContentProvider* content, Dependencies dependencies,
+                                                     QObject* parent)
+    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content), m_dependencies(std::move(dependencies))
 {
 }
 
@@ -101,8 +102,8 @@ void RecordingWindowController::presentRecordingView()
     const bool agentPending = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend;
     if (m_state.isMinimized() && !agentPending)
         return; // the recorder pill stands in for the window
-    if (m_state.isMinimized() && !m_state.alwaysShowMiniRecorder() && m_hooks.hideRecorderPill)
-        m_hooks.hideRecorderPill();
+    if (m_state.isMinimized() && !m_state.alwaysShowMiniRecorder() && m_dependencies.hideRecorderPill)
+        m_dependencies.hideRecorderPill();
     logMessage("[RecordingView] presentRecordingView — displayState=" + displayStateText(m_state.displayState()) +
                " recordingState=" + QString::number(int(m_state.recordingState())) +
                " windowExists=" + boolText(bool(m_window)));
@@ -159,7 +160,8 @@ void RecordingWindowController::closeRecordingWindow()
     const auto displayState = m_state.displayState();
     const bool agentPending = displayState == ApplicationState::DisplayState::agentPendingSend;
     // An answer on its way to the waiting agent keeps the window open.
-    if (agentPending && m_hooks.agentSessions && m_hooks.agentSessions->resolvePendingRequestForClose() == 0)
+    if (agentPending && m_dependencies.agentSessions &&
+        m_dependencies.agentSessions->resolvePendingRequestForClose() == 0)
         return;
     setShortcutActive(QStringLiteral("actionSubmit"), false);
     saveRecordingWindowPosition();
@@ -170,13 +172,13 @@ void RecordingWindowController::closeRecordingWindow()
         hideChatSurface();
         m_state.isRecordingWindowVisible = false;
     }
-    if (m_hooks.setModeChangeShown)
-        m_hooks.setModeChangeShown(false);
+    if (m_dependencies.setModeChangeShown)
+        m_dependencies.setModeChangeShown(false);
     // A dictation over a displayed agent request gives the request back afterwards.
-    if (!agentPending && m_hooks.agentSessions) {
-        const QString displayed = m_hooks.agentSessions->displayedSessionId();
-        if (!displayed.isEmpty() && m_hooks.agentSessions->activeSessionIds().contains(displayed)) {
-            m_hooks.agentSessions->setPendingShowOnWindowClose(false);
+    if (!agentPending && m_dependencies.agentSessions) {
+        const QString displayed = m_dependencies.agentSessions->displayedSessionId();
+        if (!displayed.isEmpty() && m_dependencies.agentSessions->activeSessionIds().contains(displayed)) {
+            m_dependencies.agentSessions->setPendingShowOnWindowClose(false);
             reshowAgentSessionLater(displayed);
         }
     }
@@ -223,21 +225,21 @@ void RecordingWindowController::reshowAgentSessionLater(const QString& sessionId
 {
     QPointer<RecordingWindowController> self(this);
     QTimer::singleShot(kAgentReshowDelayMs, this, [self, sessionId] {
-        if (!self || !self->m_hooks.agentSessions)
+        if (!self || !self->m_dependencies.agentSessions)
             return;
-        if (!self->m_hooks.agentSessions->activeSessionIds().contains(sessionId))
+        if (!self->m_dependencies.agentSessions->activeSessionIds().contains(sessionId))
             return;
-        self->m_hooks.agentSessions->showSessionWithLayoutHint(sessionId);
-        if (self->m_hooks.postShowRecordingView)
-            self->m_hooks.postShowRecordingView();
+        self->m_dependencies.agentSessions->showSessionWithLayoutHint(sessionId);
+        if (self->m_dependencies.postShowRecordingView)
+            self->m_dependencies.postShowRecordingView();
     });
 }
 
 void RecordingWindowController::bringBackRecorderPill()
 {
     if (m_state.isMinimized() && m_state.alwaysShowMiniRecorder() && !m_state.isOnboardingPresented &&
-        m_hooks.showRecorderPill)
-        m_hooks.showRecorderPill();
+        m_dependencies.showRecorderPill)
+        m_dependencies.showRecorderPill();
 }
 
 void RecordingWindowController::dismissAgentWindows()
@@ -261,8 +263,8 @@ void RecordingWindowController::dismissAgentWindows()
         if (self && (!self->m_window || !self->m_window->isVisible()))
             self->resetRecordingWindowWidth();
     });
-    if (m_hooks.setShortcutsActive)
-        m_hooks.setShortcutsActive({QStringLiteral("cancelRecording"), QStringLiteral("actionSubmit")}, false);
+    if (m_dependencies.setShortcutsActive)
+        m_dependencies.setShortcutsActive({QStringLiteral("cancelRecording"), QStringLiteral("actionSubmit")}, false);
 }
 
 void RecordingWindowController::prepareChatSurfaceMeasurement()
@@ -273,8 +275,8 @@ void RecordingWindowController::prepareChatSurfaceMeasurement()
         hideChatSurface();
         return;
     }
-    if (m_hooks.beforeChatSurfaceShown)
-        m_hooks.beforeChatSurfaceShown();
+    if (m_dependencies.beforeChatSurfaceShown)
+        m_dependencies.beforeChatSurfaceShown();
     if (!m_window || !m_window->isVisible()) {
         presentRecordingView(); // shows the window, then comes back here
         return;
@@ -284,8 +286,8 @@ void RecordingWindowController::prepareChatSurfaceMeasurement()
 
 void RecordingWindowController::showChatSurface()
 {
-    if (!m_chatSurface && m_hooks.makeChatSurface)
-        m_chatSurface = m_hooks.makeChatSurface();
+    if (!m_chatSurface && m_dependencies.makeChatSurface)
+        m_chatSurface = m_dependencies.makeChatSurface();
     if (!m_chatSurface)
         return; // no agent companion in this build
     if (m_chatSurface->needsMeasurement()) {
@@ -330,8 +332,8 @@ void RecordingWindowController::saveRecordingWindowPosition()
 
 void RecordingWindowController::setShortcutActive(const QString& name, bool active)
 {
-    if (m_hooks.setShortcutsActive)
-        m_hooks.setShortcutsActive({name}, active);
+    if (m_dependencies.setShortcutsActive)
+        m_dependencies.setShortcutsActive({name}, active);
 }
 
 } // namespace velm

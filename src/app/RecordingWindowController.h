@@ -38,7 +38,7 @@ public:
 
     /// What the window needs from the recorder pill, the mode switcher, the
     /// shortcuts and the coding-agent companion. Every member may be empty.
-    struct Hooks {
+    struct Dependencies {
         std::function<void()> showRecorderPill;
         std::function<void()> hideRecorderPill;
         std::function<void(bool shown)> setModeChangeShown;
@@ -53,7 +53,7 @@ public:
     };
 
     RecordingWindowController(ApplicationState& state, UserDefaults& defaults, WindowContentProvider* content,
-                              Hooks hooks, QObject* parent = nullptr);
+                              Dependencies dependencies, QObject* parent = nullptr);
     ~RecordingWindowController() override;
 
     /// Builds the window without showing it (once, at launch).
@@ -94,7 +94,7 @@ private:
     ApplicationState& m_state;
     UserDefaults& m_defaults;
     WindowContentProvider* m_content;
-    Hooks m_hooks;
+    Dependencies m_dependencies;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ChatSurface> m_chatSurface;
     RecordingFailureView* m_failure = nullptr; ///< Owned by the window.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 
 #include <QObject>
 #include <QVariant>

@@ -30,61 +30,61 @@ constexpr quint16 kReturnKeyCode = 36;
 
 } // namespace
 
-ServiceCompletionEnvironment::ServiceCompletionEnvironment(Dependencies services, CompletionHooks hooks)
-    : m_services(services), m_hooks(std::move(hooks))
+ServiceCompletionEnvironment::ServiceCompletionEnvironment(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
 {
 }
 
 RecordingState ServiceCompletionEnvironment::engineState()
 {
-    return m_services.engine.currentState();
+    return m_dependencies.engine.currentState();
 }
 
 void ServiceCompletionEnvironment::setEngineState(RecordingState state)
 {
-    m_services.engine.setState(state);
+    m_dependencies.engine.setState(state);
 }
 
 void ServiceCompletionEnvironment::setEngineResultText(const QString& text)
 {
-    m_services.engine.setResultText(text);
+    m_dependencies.engine.setResultText(text);
 }
 
 PromptContext ServiceCompletionEnvironment::enginePromptContext()
 {
-    const QJsonObject stored = m_services.run.promptContext();
+    const QJsonObject stored = m_dependencies.run.promptContext();
     return stored.isEmpty() ? PromptContext{} : PromptContext::fromJson(stored);
 }
 
 Mode ServiceCompletionEnvironment::activeMode()
 {
-    return m_services.modes.activeMode();
+    return m_dependencies.modes.activeMode();
 }
 
 bool ServiceCompletionEnvironment::activeModeUsesBundledLanguageModel()
 {
-    return m_services.modes.activeModeUsesBundledLanguageModel();
+    return m_dependencies.modes.activeModeUsesBundledLanguageModel();
 }
 
 bool ServiceCompletionEnvironment::activeModeAutocapitalizes()
 {
-    return m_services.modes.activeModeAutocapitalizes();
+    return m_dependencies.modes.activeModeAutocapitalizes();
 }
 
 bool ServiceCompletionEnvironment::autoPasteEnabled()
 {
-    return m_services.modes.autoPasteEnabled();
+    return m_dependencies.modes.autoPasteEnabled();
 }
 
 std::optional<Model> ServiceCompletionEnvironment::languageModel(const QString& id)
 {
-    return m_services.models.languageModel(id);
+    return m_dependencies.models.languageModel(id);
 }
 
 void ServiceCompletionEnvironment::streamCloudCompletion(const QString& prompt, CloudCompletionHandlers handlers,
                                                          std::stop_token stop)
 {
-    if (!m_services.cloud) {
+    if (!m_dependencies.cloud) {
         // Answered on the next turn, as a request would be.
         QTimer::singleShot(0, [onError = std::move(handlers.onError)] {
             onError(QStringLiteral("Cloud language models are not available in this build"));
@@ -93,7 +93,7 @@ void ServiceCompletionEnvironment::streamCloudCompletion(const QString& prompt, 
     }
     CloudState::CallOptions options;
     options.stop = stop;
-    m_services.cloud->streamCompletion(
+    m_dependencies.cloud->streamCompletion(
         prompt, std::nullopt, std::nullopt,
         [onDelta = std::move(handlers.onDelta)](const QString& textSoFar, const QString&) { onDelta(textSoFar); },
         std::move(handlers.onComplete), std::move(handlers.onError), options);
@@ -101,23 +101,23 @@ void ServiceCompletionEnvironment::streamCloudCompletion(const QString& prompt, 
 
 std::optional<LocalGenerateFunction> ServiceCompletionEnvironment::localGenerateFunction()
 {
-    if (!m_services.localRunner)
+    if (!m_dependencies.localRunner)
         return std::nullopt;
-    return LocalGenerateFunction(m_services.localRunner->generateFunction());
+    return LocalGenerateFunction(m_dependencies.localRunner->generateFunction());
 }
 
 QCoro::Task<void> ServiceCompletionEnvironment::loadLocalLanguageModel(Model model)
 {
-    if (!m_hooks.loadLocalLanguageModel)
+    if (!m_dependencies.loadLocalLanguageModel)
         throw DomainError(QStringLiteral("VelmoLLM"), 0,
                           QStringLiteral("Local language models cannot be loaded in this build"));
-    auto loading = m_hooks.loadLocalLanguageModel(std::move(model));
+    auto loading = m_dependencies.loadLocalLanguageModel(std::move(model));
     co_await loading;
 }
 
 std::optional<DictationSessionInfo> ServiceCompletionEnvironment::currentDictationSession()
 {
-    const std::shared_ptr<RecordingSession> session = m_services.sessions.dictation();
+    const std::shared_ptr<RecordingSession> session = m_dependencies.sessions.dictation();
     if (!session)
         return std::nullopt;
     return DictationSessionInfo{session->usedBundledLanguageModelFlag(), session->metadata().llmResult};
@@ -126,7 +126,7 @@ std::optional<DictationSessionInfo> ServiceCompletionEnvironment::currentDictati
 void ServiceCompletionEnvironment::saveLanguageModelResult(const QString& result, const QString& prompt,
                                                            qint64 processingMs)
 {
-    if (const std::shared_ptr<RecordingSession> session = m_services.sessions.dictation())
+    if (const std::shared_ptr<RecordingSession> session = m_dependencies.sessions.dictation())
         session->saveLanguageModelResult(result, prompt, processingMs);
 }
 
@@ -134,13 +134,13 @@ std::shared_ptr<VLUIElement> ServiceCompletionEnvironment::focusedElement()
 {
     // The full snapshot: its placeholder text tells an empty field from one
     // that holds text, which the cursor context depends on.
-    const AccessibleElementPtr element = m_services.focusedElements.focusedAXElement(std::nullopt);
+    const AccessibleElementPtr element = m_dependencies.focusedElements.focusedAXElement(std::nullopt);
     return element ? VLUIElement::make(element) : nullptr;
 }
 
 std::optional<qint32> ServiceCompletionEnvironment::frontmostProcessIdentifier()
 {
-    const auto application = m_services.frontmost.frontmostApplication();
+    const auto application = m_dependencies.frontmost.frontmostApplication();
     if (!application || application->processIdentifier <= 0)
         return std::nullopt;
     return application->processIdentifier;
@@ -149,68 +149,68 @@ std::optional<qint32> ServiceCompletionEnvironment::frontmostProcessIdentifier()
 std::optional<PasteConfirmationSnapshot>
 ServiceCompletionEnvironment::pasteConfirmationSnapshot(qint32 processIdentifier)
 {
-    return focusedElementSnapshot(m_services.focusedElements, processIdentifier);
+    return focusedElementSnapshot(m_dependencies.focusedElements, processIdentifier);
 }
 
 bool ServiceCompletionEnvironment::checkPasteBlocked()
 {
-    return m_hooks.checkPasteBlocked && m_hooks.checkPasteBlocked();
+    return m_dependencies.checkPasteBlocked && m_dependencies.checkPasteBlocked();
 }
 
 void ServiceCompletionEnvironment::refreshPasteKeyCode()
 {
-    m_services.keyboardCache.pasteKeyCode();
+    m_dependencies.keyboardCache.pasteKeyCode();
 }
 
 bool ServiceCompletionEnvironment::shiftIsDown()
 {
-    return m_services.shortcuts.shiftIsDown();
+    return m_dependencies.shortcuts.shiftIsDown();
 }
 
 void ServiceCompletionEnvironment::setShortcutActive(const QString& name, bool active)
 {
-    m_services.shortcuts.setShortcutsActive({VLKeyboardShortcutName{name}}, active);
+    m_dependencies.shortcuts.setShortcutsActive({VLKeyboardShortcutName{name}}, active);
 }
 
 void ServiceCompletionEnvironment::postReturnKey()
 {
-    m_services.keyOutput.postKeystroke(kReturnKeyCode, 0);
+    m_dependencies.keyOutput.postKeystroke(kReturnKeyCode, 0);
 }
 
 bool ServiceCompletionEnvironment::recordingViewEnabled()
 {
-    return m_hooks.recordingViewEnabled && m_hooks.recordingViewEnabled();
+    return m_dependencies.recordingViewEnabled && m_dependencies.recordingViewEnabled();
 }
 
 void ServiceCompletionEnvironment::closeRecordingWindow()
 {
-    if (m_hooks.closeRecordingWindow)
-        m_hooks.closeRecordingWindow();
+    if (m_dependencies.closeRecordingWindow)
+        m_dependencies.closeRecordingWindow();
 }
 
 void ServiceCompletionEnvironment::showSettingsWindow()
 {
-    if (m_hooks.showSettingsWindow)
-        m_hooks.showSettingsWindow();
+    if (m_dependencies.showSettingsWindow)
+        m_dependencies.showSettingsWindow();
 }
 
 void ServiceCompletionEnvironment::playStopSound()
 {
-    if (m_hooks.playStopSound)
-        m_hooks.playStopSound();
+    if (m_dependencies.playStopSound)
+        m_dependencies.playStopSound();
 }
 
 void ServiceCompletionEnvironment::playNoResultSound()
 {
-    if (m_hooks.playNoResultSound)
-        m_hooks.playNoResultSound();
+    if (m_dependencies.playNoResultSound)
+        m_dependencies.playNoResultSound();
 }
 
 void ServiceCompletionEnvironment::startVocabularyCapture(const QString& insertedText,
                                                           std::shared_ptr<VLUIElement> element, const QString& language)
 {
-    if (m_hooks.startVocabularyCapture)
-        m_hooks.startVocabularyCapture(insertedText, std::move(element), language);
+    if (m_dependencies.startVocabularyCapture)
+        m_dependencies.startVocabularyCapture(insertedText, std::move(element), language);
 }
 
 bool ServiceCompletionEnvironment::hasActiveAgentSessions()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CompletionEnvironment.h"
+#include "dictation/CompletionEnvironment.h"
 
 #include <functional>
 
@@ -20,22 +20,6 @@ class ShortcutManager;
 class TranscriptionRun;
 class VelmoLLM;
 
-/// What the end of a dictation needs of parts that are not services yet
-/// (windows, sounds, model loading, the coding-agent companion). An empty
-/// hook does nothing, answers false, or fails a local model load.
-struct CompletionHooks {
-    std::function<QCoro::Task<void>(Model)> loadLocalLanguageModel;
-    std::function<bool()> recordingViewEnabled;
-    std::function<void()> closeRecordingWindow;
-    std::function<void()> showSettingsWindow;
-    std::function<void()> playStopSound;
-    std::function<void()> playNoResultSound;
-    /// The accessibility permission is broken so pastes cannot work.
-    std::function<bool()> checkPasteBlocked;
-    std::function<void(const QString& text, std::shared_ptr<VLUIElement> element, const QString& language)>
-        startVocabularyCapture;
-};
-
 /// The end of a dictation's view of the real services. Without a coding-agent
 /// companion there are never agent sessions. Main thread only.
 class ServiceCompletionEnvironment final : public CompletionEnvironment {
@@ -53,9 +37,20 @@ public:
         FrontmostApplicationSource& frontmost;
         CloudState* cloud = nullptr;     ///< Null: cloud language models fall back to the transcript.
         VelmoLLM* localRunner = nullptr; ///< Null: local language models fall back to the transcript.
+        // Parts that are not services yet (windows, sounds, model loading). An
+        // empty one does nothing, answers false, or fails a local model load.
+        std::function<QCoro::Task<void>(Model)> loadLocalLanguageModel;
+        std::function<bool()> recordingViewEnabled;
+        std::function<void()> closeRecordingWindow;
+        std::function<void()> showSettingsWindow;
+        std::function<void()> playStopSound;
+        std::function<void()> playNoResultSound;
+        /// The accessibility permission is broken so pastes cannot work.
+        std::function<bool()> checkPasteBlocked;
+        std::function<void(const QString& text, std::shared_ptr<VLUIElement> element, const QString& language)>
+            startVocabularyCapture;
     };
-    ServiceCompletionEnvironment(Dependencies services, CompletionHooks hooks);
-    void setHooks(CompletionHooks hooks) { m_hooks = std::move(hooks); }
+    explicit ServiceCompletionEnvironment(Dependencies dependencies);
 
     RecordingState engineState() override;
     void setEngineState(RecordingState state) override;
@@ -98,8 +93,7 @@ public:
                                 const QString& language) override;
 
 private:
-    Dependencies m_services;
-    CompletionHooks m_hooks;
+    Dependencies m_dependencies;
     AgentCompanionWiring* m_agents = nullptr;
 };
 

@@ -1,23 +1,24 @@
 #include "app/ServiceRecordingEnvironment.h"
 
+#include "accessibility/AxManager.h"
 #include "agent/AgentSessionManager.h"
 #include "app/AgentCompanionWiring.h"
-#include "accessibility/AxManager.h"
-#include "app/ApplicationState.h"
 #include "audio/Recorder.h"
 #include "catalog/EngineSupport.h"
 #include "catalog/ModelManager.h"
+#include "dictation/ApplicationState.h"
 #include "input/ClipboardManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
+#include "util/CriticalAlert.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
 
 namespace velm {
 
-ServiceRecordingEnvironment::ServiceRecordingEnvironment(Dependencies services, RecordingWindowHooks hooks)
-    : m_services(services), m_hooks(std::move(hooks))
+ServiceRecordingEnvironment::ServiceRecordingEnvironment(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies))
 {
 }
 
@@ -30,12 +31,12 @@ bool ServiceRecordingEnvironment::isMicrophoneAuthorized()
 
 void ServiceRecordingEnvironment::startMicrophone(bool claim)
 {
-    m_services.recorder.prewarmMicrophone(claim);
+    m_dependencies.recorder.prewarmMicrophone(claim);
 }
 
 QCoro::Task<std::optional<FrontmostContext>> ServiceRecordingEnvironment::frontmostApplication()
 {
-    AxManager* accessibility = m_services.accessibility;
+    AxManager* accessibility = m_dependencies.accessibility;
     if (!accessibility)
         co_return std::nullopt;
     auto reading = accessibility->currentApplication();
@@ -50,7 +51,7 @@ QCoro::Task<std::optional<FrontmostContext>> ServiceRecordingEnvironment::frontm
 
 QCoro::Task<std::optional<QString>> ServiceRecordingEnvironment::selectedText()
 {
-    AxManager* accessibility = m_services.accessibility;
+    AxManager* accessibility = m_dependencies.accessibility;
     if (!accessibility)
         co_return std::nullopt;
     auto reading = accessibility->selectedText();
@@ -59,61 +60,61 @@ QCoro::Task<std::optional<QString>> ServiceRecordingEnvironment::selectedText()
 
 Mode ServiceRecordingEnvironment::activeMode()
 {
-    return m_services.modes.activeMode();
+    return m_dependencies.modes.activeMode();
 }
 
 std::optional<Mode> ServiceRecordingEnvironment::modeForURL(const QString& url)
 {
-    return m_services.modes.modeForURL(url);
+    return m_dependencies.modes.modeForURL(url);
 }
 
 std::optional<Mode> ServiceRecordingEnvironment::modeForApplication(const QString& applicationName)
 {
-    return m_services.modes.modeForApplication(applicationName);
+    return m_dependencies.modes.modeForApplication(applicationName);
 }
 
 QString ServiceRecordingEnvironment::lastSelectedModeKey()
 {
-    return m_services.modes.lastSelectedModeKey();
+    return m_dependencies.modes.lastSelectedModeKey();
 }
 
 void ServiceRecordingEnvironment::activateMode(const QString& key, bool notify)
 {
-    m_services.modes.activateMode(key, notify);
+    m_dependencies.modes.activateMode(key, notify);
 }
 
 void ServiceRecordingEnvironment::setShortcutActive(const QString& name, bool active)
 {
-    m_services.shortcuts.setShortcutsActive({VLKeyboardShortcutName{name}}, active);
+    m_dependencies.shortcuts.setShortcutsActive({VLKeyboardShortcutName{name}}, active);
 }
 
 bool ServiceRecordingEnvironment::recordingViewEnabled()
 {
-    return !m_services.state.isOnboardingPresented && m_services.modes.recordingViewEnabled();
+    return !m_dependencies.state.isOnboardingPresented && m_dependencies.modes.recordingViewEnabled();
 }
 
 void ServiceRecordingEnvironment::presentRecordingView()
 {
-    if (m_hooks.presentRecordingView)
-        m_hooks.presentRecordingView();
+    if (m_dependencies.presentRecordingView)
+        m_dependencies.presentRecordingView();
 }
 
 void ServiceRecordingEnvironment::showRecorderPill()
 {
-    if (m_hooks.showRecorderPill)
-        m_hooks.showRecorderPill();
+    if (m_dependencies.showRecorderPill)
+        m_dependencies.showRecorderPill();
 }
 
 void ServiceRecordingEnvironment::closeRecordingWindow()
 {
-    if (m_hooks.closeRecordingWindow)
-        m_hooks.closeRecordingWindow();
+    if (m_dependencies.closeRecordingWindow)
+        m_dependencies.closeRecordingWindow();
 }
 
 void ServiceRecordingEnvironment::setModeChangeShown(bool shown)
 {
-    if (m_hooks.setModeChangeShown)
-        m_hooks.setModeChangeShown(shown);
+    if (m_dependencies.setModeChangeShown)
+        m_dependencies.setModeChangeShown(shown);
 }
 
 bool ServiceRecordingEnvironment::hasActiveAgentSessions()
@@ -137,13 +138,13 @@ void ServiceRecordingEnvironment::cancelAgentSend()
 
 void ServiceRecordingEnvironment::prefetchPasteContext()
 {
-    if (m_hooks.prefetchPasteContext)
-        m_hooks.prefetchPasteContext();
+    if (m_dependencies.prefetchPasteContext)
+        m_dependencies.prefetchPasteContext();
 }
 
 QString ServiceRecordingEnvironment::recentClipboardText(double seconds)
 {
-    return m_services.clipboard.recentString(int(seconds));
+    return m_dependencies.clipboard.recentString(int(seconds));
 }
 
 void ServiceRecordingEnvironment::endVocabularySession(const QString&) {}
@@ -153,26 +154,26 @@ void ServiceRecordingEnvironment::preloadRealtimeConnection(const Mode&, bool) {
 void ServiceRecordingEnvironment::showCriticalAlert(const QString& message, const QString& informativeText)
 {
     logErrorMessage(message + QStringLiteral(": ") + informativeText);
-    if (m_hooks.showCriticalAlert)
-        m_hooks.showCriticalAlert(message, informativeText);
+    // Recording and model failures the user can act on: always shown.
+    velm::showCriticalAlert(message, informativeText);
 }
 
 ActiveVoiceModel ServiceRecordingEnvironment::activeVoiceModel()
 {
     // A mode without a usable voice model gets no stand-in here: an alert to
     // download some other model would only mislead.
-    const std::optional<Model> model = m_services.models.voiceModel(m_services.modes.activeMode().voiceModelID);
-    if (!model || !isModelEngineAvailable(*model) || (model->isCloud() && !m_services.models.cloudModelsAllowed()))
+    const std::optional<Model> model = m_dependencies.models.voiceModel(m_dependencies.modes.activeMode().voiceModelID);
+    if (!model || !isModelEngineAvailable(*model) || (model->isCloud() && !m_dependencies.models.cloudModelsAllowed()))
         return ActiveVoiceModel{};
-    return ActiveVoiceModel{model->id, model->isCloud(), m_services.models.isModelReady(*model)};
+    return ActiveVoiceModel{model->id, model->isCloud(), m_dependencies.models.isModelReady(*model)};
 }
 
 void ServiceRecordingEnvironment::showModelDownloadWindow(const QString& modelID)
 {
     logMessage(QStringLiteral("The voice model needs to be downloaded first: ") + modelID);
     // Until the model library has a view: a model with a public download starts it here.
-    if (const auto model = m_services.models.voiceModel(modelID); model && model->hostURL) {
-        m_services.models.startDownload(*model);
+    if (const auto model = m_dependencies.models.voiceModel(modelID); model && model->hostURL) {
+        m_dependencies.models.startDownload(*model);
         showCriticalAlert(QCoreApplication::translate("ServiceRecordingEnvironment", "Downloading the voice model"),
                           QCoreApplication::translate("ServiceRecordingEnvironment",
                                                       "%1 is downloading. Dictate again once it has finished.")

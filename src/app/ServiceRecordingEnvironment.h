@@ -17,16 +17,6 @@ class ModelManager;
 class Recorder;
 class ShortcutManager;
 
-/// The windows recording control shows; parts not built leave a hook empty.
-struct RecordingWindowHooks {
-    std::function<void()> presentRecordingView;
-    std::function<void()> showRecorderPill;
-    std::function<void()> closeRecordingWindow;
-    std::function<void(bool)> setModeChangeShown;
-    std::function<void()> prefetchPasteContext;
-    std::function<void(const QString&, const QString&)> showCriticalAlert;
-};
-
 /// Recording control's and model readiness's view of the real services.
 /// Main thread only.
 class ServiceRecordingEnvironment final : public RecordingEnvironment, public ModelReadinessEnvironment {
@@ -39,9 +29,14 @@ public:
         ClipboardManager& clipboard;
         ApplicationState& state;
         AxManager* accessibility = nullptr; ///< Null: no frontmost application or selection is known.
+        // The windows recording control shows; parts not built leave one empty.
+        std::function<void()> presentRecordingView;
+        std::function<void()> showRecorderPill;
+        std::function<void()> closeRecordingWindow;
+        std::function<void(bool)> setModeChangeShown;
+        std::function<void()> prefetchPasteContext;
     };
-    ServiceRecordingEnvironment(Dependencies services, RecordingWindowHooks hooks);
-    void setHooks(RecordingWindowHooks hooks) { m_hooks = std::move(hooks); }
+    explicit ServiceRecordingEnvironment(Dependencies dependencies);
     /// The coding-agent companion; without one there are never agent sessions.
     void setAgentCompanion(AgentCompanionWiring* agents) { m_agents = agents; }
 
@@ -78,8 +73,7 @@ public:
     QCoro::Task<void> loadLanguageModelForDictation() override;
 
 private:
-    Dependencies m_services;
-    RecordingWindowHooks m_hooks;
+    Dependencies m_dependencies;
     AgentCompanionWiring* m_agents = nullptr;
 };
 

@@ -12,14 +12,14 @@ namespace velm {
 
 void ServiceHotKeyEnvironment::setModeChangeShown(bool shown)
 {
-    if (m_hooks.setModeChangeShown)
-        m_hooks.setModeChangeShown(shown);
+    if (m_dependencies.setModeChangeShown)
+        m_dependencies.setModeChangeShown(shown);
 }
 
 void ServiceHotKeyEnvironment::closeRecordingWindow()
 {
-    if (m_hooks.closeRecordingWindow)
-        m_hooks.closeRecordingWindow();
+    if (m_dependencies.closeRecordingWindow)
+        m_dependencies.closeRecordingWindow();
 }
 
 QStringList ServiceHotKeyEnvironment::modeKeysWithShortcut()
@@ -58,24 +58,24 @@ QCoro::Task<void> ServiceDeepLinkEnvironment::stopRecordingIfActive()
 QCoro::Task<void> ServiceDeepLinkEnvironment::transcribeFile(const QString& fileUrl)
 {
     const QUrl url(fileUrl);
-    if (!m_hooks.transcribeFile || !url.isLocalFile()) {
+    if (!m_dependencies.transcribeFile || !url.isLocalFile()) {
         logErrorMessage("Transcribing a file needs a local file");
         co_return;
     }
-    auto transcribing = m_hooks.transcribeFile(url.toLocalFile());
+    auto transcribing = m_dependencies.transcribeFile(url.toLocalFile());
     co_await std::move(transcribing);
 }
 
 void ServiceDeepLinkEnvironment::showSettingsWindow()
 {
-    if (m_hooks.showSettingsWindow)
-        m_hooks.showSettingsWindow();
+    if (m_dependencies.showSettingsWindow)
+        m_dependencies.showSettingsWindow();
 }
 
 void ServiceDeepLinkEnvironment::refreshMenus()
 {
-    if (m_hooks.refreshMenus)
-        m_hooks.refreshMenus();
+    if (m_dependencies.refreshMenus)
+        m_dependencies.refreshMenus();
 }
 
 QStringList ServiceDeepLinkEnvironment::modeKeys()

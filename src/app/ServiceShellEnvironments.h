@@ -14,8 +14,8 @@ class AgentSessionManager;
 class ModeManager;
 class RecordingControl;
 
-/// The delegate's operations the hot keys and links reach. Empty: not available.
-struct ShellHooks {
+/// The window and shell operations the hot keys and links reach. Empty: not available.
+struct ShellDependencies {
     std::function<void(bool)> setModeChangeShown;
     std::function<void()> closeRecordingWindow;
     std::function<void()> refreshMenus;
@@ -29,7 +29,10 @@ struct ShellHooks {
 /// companion. Main thread only.
 class ServiceHotKeyEnvironment final : public HotKeyEnvironment {
 public:
-    ServiceHotKeyEnvironment(ModeManager& modes, ShellHooks hooks) : m_modes(modes), m_hooks(std::move(hooks)) {}
+    ServiceHotKeyEnvironment(ModeManager& modes, ShellDependencies dependencies)
+        : m_modes(modes), m_dependencies(std::move(dependencies))
+    {
+    }
     void setModeChangeShown(bool shown) override;
     void closeRecordingWindow() override;
     bool isRecordingWindowKey() const override { return false; }
@@ -41,7 +44,7 @@ public:
 
 private:
     ModeManager& m_modes;
-    ShellHooks m_hooks;
+    ShellDependencies m_dependencies;
 };
 
 /// The link handler's view of the real services. File transcription and the
@@ -49,8 +52,8 @@ private:
 /// and do nothing. Main thread only.
 class ServiceDeepLinkEnvironment final : public DeepLinkEnvironment {
 public:
-    ServiceDeepLinkEnvironment(RecordingControl& control, ModeManager& modes, ShellHooks hooks)
-        : m_control(control), m_modes(modes), m_hooks(std::move(hooks))
+    ServiceDeepLinkEnvironment(RecordingControl& control, ModeManager& modes, ShellDependencies dependencies)
+        : m_control(control), m_modes(modes), m_dependencies(std::move(dependencies))
     {
     }
     QCoro::Task<void> toggleRecording() override;
@@ -76,7 +79,7 @@ public:
 private:
     RecordingControl& m_control;
     ModeManager& m_modes;
-    ShellHooks m_hooks;
+    ShellDependencies m_dependencies;
     AgentSessionManager* m_agents = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "app/SettingsWindowViews.h"
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "ui/settings/HomeView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowController.h"
@@ -39,7 +39,7 @@ SettingsWindowViews::SettingsWindowViews(ApplicationState& state, UserDefaults& 
     pages.add(SettingsViewTab::home,
               [&history, &bus](QWidget* parent) { return new HomeView(history, bus, HomeView::Parts{}, parent); });
     m_controller = std::make_unique<SettingsWindowController>(
-        SettingsWindowController::Services{navigation, bus, m_whatsNew, std::move(pages)});
+        SettingsWindowController::Dependencies{navigation, bus, m_whatsNew, std::move(pages)});
 }
 
 SettingsWindowViews::~SettingsWindowViews() = default;

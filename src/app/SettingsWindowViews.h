@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/NormalWindow.h"
 #include "shell/WhatsNewStore.h"
 #include "ui/settings/SettingsNavigation.h"
+#include "ui/windows/NormalWindow.h"
 
 #include <memory>
 

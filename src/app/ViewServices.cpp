@@ -17,8 +17,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
 
     // The windows' views, the recorder pill, the meeting window and the agent
     // companion come with their own areas: until then the windows show
-    // placeholders and those hooks stay empty.
-    ApplicationWindows::Collaborators around;
+    // placeholders and those parts stay empty.
+    ApplicationWindows::Dependencies around;
     around.recording.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
     around.recording.setShortcutsActive = [&shortcuts](const QStringList& names, bool active) {
         QList<VLKeyboardShortcutName> named;
@@ -28,7 +28,6 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     };
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
-    around.lastDeeplinkActivation = [this] { return lastLinkActivation; };
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
@@ -45,15 +44,15 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested, &shown,
                      [&shown] { shown.closeRecordingWindow(); });
 
-    DictationFailureNotifier::Hooks failureHooks;
-    failureHooks.openSettings = [&shown] { shown.showSettingsWindow(); };
-    failureHooks.showInRecordingWindow = [&shown, &shortcuts](const QString& reason) {
+    DictationFailureNotifier::Dependencies failureDependencies;
+    failureDependencies.openSettings = [&shown] { shown.showSettingsWindow(); };
+    failureDependencies.showInRecordingWindow = [&shown, &shortcuts](const QString& reason) {
         // The recording is over: its shortcuts go now, the window a little later.
         shortcuts.setShortcutsActive({VLKeyboardShortcutName::cancelRecording, VLKeyboardShortcutName::actionSubmit},
                                      false);
         shown.recording().showFailure(reason);
     };
-    failureNotifier = std::make_unique<DictationFailureNotifier>(desktopNotifications, std::move(failureHooks));
+    failureNotifier = std::make_unique<DictationFailureNotifier>(desktopNotifications, std::move(failureDependencies));
 
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
                                     [&state = *core.state] { return state.isOnboardingPresented; });

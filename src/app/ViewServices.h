@@ -10,10 +10,7 @@
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
 
-#include <QDateTime>
-
 #include <memory>
-#include <optional>
 
 namespace velm {
 
@@ -30,7 +27,9 @@ struct ModeServices;
 /// wiring sits in one src/app file (SettingsWindowViews, RecordingWindowContent)
 /// that takes exactly the services it needs. Views bind to Qt properties and
 /// change signals and send intents back; settings pages follow SettingsPage.
-/// Constructor bundles are named Dependencies. Main thread only.
+/// What a constructor is given is a struct named Dependencies; a struct of
+/// handlers that only hear about an object's progress is named Callbacks.
+/// Main thread only.
 struct ViewServices {
     ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
                  HistoryServices& history);
@@ -49,9 +48,6 @@ struct ViewServices {
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.
     std::unique_ptr<DictationFailureNotifier> failureNotifier;
-    /// When the last velmorandine:// link arrived (the windows do not reopen
-    /// the settings for the activation a link causes).
-    std::optional<QDateTime> lastLinkActivation;
     /// The file picker of a file transcription.
     TranscribeFilePicker filePicker;
     /// The one warning window, and the accessibility warning presented on it

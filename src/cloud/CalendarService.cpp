@@ -34,8 +34,8 @@ std::vector<CalendarEvent> convertedEvents(const std::vector<CalendarStoreEvent>
 }
 } // namespace
 
-CalendarService::CalendarService(Dependencies collaborators, QObject* parent)
-    : QObject(parent), m_c(std::move(collaborators)),
+CalendarService::CalendarService(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_c(std::move(dependencies)),
       m_reader(std::make_unique<SerialExecutor>(QStringLiteral("calendar-signal")))
 {
     m_pollTimer.setInterval(kPollIntervalMs);

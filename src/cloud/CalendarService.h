@@ -46,7 +46,7 @@ public:
         double readLimitSeconds = 10;
     };
 
-    explicit CalendarService(Dependencies collaborators, QObject* parent = nullptr);
+    explicit CalendarService(Dependencies dependencies, QObject* parent = nullptr);
     ~CalendarService() override;
 
     /// Called with each nudged event; answers whether the nudge was taken.

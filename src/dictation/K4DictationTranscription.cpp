@@ -30,7 +30,7 @@ QString cleanServerLanguageModelText(const QString& text, bool velmoModeType)
     return cleaned.trimmed();
 }
 
-QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
+QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationDependencies dependencies,
                                                    K4ServerDurations& durations)
 {
     K4TranscriptionRequest sent;
@@ -43,18 +43,19 @@ QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K
     sent.encodedAudio = std::move(request.opusAudio);
     // The server drops silence only when no on-device pass has done it already.
     sent.silenceGate = !request.onDeviceVADApplied;
-    const K4TranscriptionResult result = co_await callbacks.send(std::move(sent));
+    auto sending = dependencies.send(std::move(sent));
+    const K4TranscriptionResult result = co_await std::move(sending);
 
     if (result.asrDuration)
         durations.asrMs = milliseconds(*result.asrDuration);
     if (request.carried) {
         QString finished = cleanServerLanguageModelText(result.text, request.velmoModeType);
-        if (callbacks.applyReplacements)
-            finished = callbacks.applyReplacements(finished);
+        if (dependencies.applyReplacements)
+            finished = dependencies.applyReplacements(finished);
         if (result.llmDuration)
             durations.llmMs = milliseconds(*result.llmDuration);
-        if (callbacks.saveLanguageModelResult)
-            callbacks.saveLanguageModelResult(finished, request.prompt, durations.llmMs);
+        if (dependencies.saveLanguageModelResult)
+            dependencies.saveLanguageModelResult(finished, request.prompt, durations.llmMs);
     }
     // With the language model on the server, "text" is its answer and
     // "transcription" the speech; without it "text" is the speech.

@@ -32,7 +32,8 @@ struct K4DictationRequest {
     bool onDeviceVADApplied = false;
 };
 
-struct K4DictationCallbacks {
+/// What the regional service's dictation is given.
+struct K4DictationDependencies {
     /// The service client (K4Cloud::transcribe); throws its error.
     std::function<QCoro::Task<K4TranscriptionResult>(K4TranscriptionRequest)> send;
     /// The user's replacement rules.
@@ -52,7 +53,7 @@ struct K4ServerDurations {
 /// Sends the recording; returns the transcript (never the language model's
 /// text, which reaches the application through the session). Throws the
 /// client's error. Main thread.
-QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationCallbacks callbacks,
+QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationDependencies dependencies,
                                                    K4ServerDurations& durations);
 
 } // namespace velm

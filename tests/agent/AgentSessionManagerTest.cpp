@@ -58,7 +58,7 @@ struct ManagerFixture : ::testing::Test {
 
     void startManager()
     {
-        manager = std::make_unique<AgentSessionManager>(sandbox.services(clock, &frontmost, &focus));
+        manager = std::make_unique<AgentSessionManager>(sandbox.dependencies(clock, &frontmost, &focus));
         manager->start();
     }
     QString response(const QString& requestId) const { return sandbox.exchange() + "/" + requestId + "-response.txt"; }

@@ -79,8 +79,9 @@ struct AgentSandbox {
     QString exchange() const { return runtime() + "/velmorandine-agent"; }
 
     AgentSandbox();
-    AgentSessionManager::Services services(ReplyQueueClock& clock, FrontmostApplicationSource* frontmost = nullptr,
-                                           ApplicationActivation* focus = nullptr) const
+    AgentSessionManager::Dependencies dependencies(ReplyQueueClock& clock,
+                                                   FrontmostApplicationSource* frontmost = nullptr,
+                                                   ApplicationActivation* focus = nullptr) const
     {
         return {agentData(), AgentExchangeFolder(exchange()), clock, frontmost, focus};
     }

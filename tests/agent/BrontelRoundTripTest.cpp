@@ -46,7 +46,7 @@ TEST_P(BrontelRoundTrip, TheManagerAnswersTheRealHookProgram)
     const RoundTrip& c = GetParam();
     test::AgentSandbox sandbox;
     test::FakeReplyClock clock;
-    AgentSessionManager manager(sandbox.services(clock));
+    AgentSessionManager manager(sandbox.dependencies(clock));
     manager.start();
 
     QProcess brontel;

@@ -1,8 +1,8 @@
 #include "app/ApplicationWindows.h"
 #include "WindowFakes.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
+#include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -30,6 +30,12 @@ struct ApplicationWindowsTest : ::testing::Test {
     bool openPanel = false;
     bool recordingViewEnabled = true;
     std::optional<QDateTime> lastLink;
+    /// A link reaches the windows as the link handler's signal does.
+    void linkArrived(const QDateTime& at)
+    {
+        lastLink = at;
+        windows->linkActivated(at);
+    }
     std::function<void()> settingsClose;
     std::unique_ptr<ApplicationWindows> windows;
 
@@ -46,7 +52,7 @@ struct ApplicationWindowsTest : ::testing::Test {
             downloadViews << id;
             return new QLabel(id, window);
         };
-        ApplicationWindows::Collaborators around;
+        ApplicationWindows::Dependencies around;
         around.recording.agentSessions = &agents;
         around.recording.showRecorderPill = [this] { calls << "pill show"; };
         around.recording.hideRecorderPill = [this] { calls << "pill hide"; };
@@ -54,7 +60,6 @@ struct ApplicationWindowsTest : ::testing::Test {
         around.recordingViewEnabled = [this] { return recordingViewEnabled; };
         around.meetingWindowVisible = [this] { return meetingVisible; };
         around.openPanelShown = [this] { return openPanel; };
-        around.lastDeeplinkActivation = [this] { return lastLink; };
         windows = std::make_unique<ApplicationWindows>(state, defaults, bus, std::move(views), std::move(around));
     }
 
@@ -208,8 +213,8 @@ TEST_F(ApplicationWindowsTest, ActivationWithEveryWindowClosedReopensTheSettings
          false},
         {"file picker open", [](ApplicationWindowsTest& t) { t.openPanel = true; }, false},
         {"meeting window", [](ApplicationWindowsTest& t) { t.meetingVisible = true; }, false},
-        {"link just now", [](ApplicationWindowsTest& t) { t.lastLink = QDateTime::currentDateTimeUtc(); }, false},
-        {"link 3 s ago", [](ApplicationWindowsTest& t) { t.lastLink = QDateTime::currentDateTimeUtc().addSecs(-3); },
+        {"link just now", [](ApplicationWindowsTest& t) { t.linkArrived(QDateTime::currentDateTimeUtc()); }, false},
+        {"link 3 s ago", [](ApplicationWindowsTest& t) { t.linkArrived(QDateTime::currentDateTimeUtc().addSecs(-3)); },
          true},
         {"agent request coming", [](ApplicationWindowsTest& t) { t.agents.activationPending = true; }, false},
         {"agent session", [](ApplicationWindowsTest& t) { t.agents.active = QStringList{"s"}; }, false},
@@ -260,7 +265,7 @@ TEST_F(ApplicationWindowsTest, ALinkForTheAgentTakesTheSettingsWindowOutOfTheWay
 {
     windows->showSettingsWindow();
     spinFor(20);
-    lastLink = QDateTime::currentDateTimeUtc();
+    linkArrived(QDateTime::currentDateTimeUtc());
     state.setDisplayState(ApplicationState::DisplayState::agentPendingSend);
     windows->prepareChatSurfaceMeasurement();
     spinFor(20);
@@ -269,7 +274,7 @@ TEST_F(ApplicationWindowsTest, ALinkForTheAgentTakesTheSettingsWindowOutOfTheWay
 
     windows->showSettingsWindow();
     spinFor(20);
-    lastLink = QDateTime::currentDateTimeUtc().addSecs(-3);
+    linkArrived(QDateTime::currentDateTimeUtc().addSecs(-3));
     windows->prepareChatSurfaceMeasurement();
     spinFor(20);
     EXPECT_TRUE(windows->settingsWindow()->isVisible());

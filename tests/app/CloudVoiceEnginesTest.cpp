@@ -39,18 +39,18 @@ protected:
         account.setRetryUnit(std::chrono::milliseconds(1));
     }
 
-    /// The services as the delegate hands them over.
-    CloudAccountServices accountServices()
+    /// The account access as the root hands it over.
+    CloudAccountAccess accountAccess()
     {
-        CloudAccountServices services;
-        services.fetchKey = [this](QString path) { return account.request(std::move(path)); };
-        services.signedHeaders = [this]() -> QCoro::Task<HttpHeaders> {
+        CloudAccountAccess access;
+        access.fetchKey = [this](QString path) { return account.request(std::move(path)); };
+        access.signedHeaders = [this]() -> QCoro::Task<HttpHeaders> {
             HttpHeaders converted;
             for (const auto& [name, value] : co_await account.signedHeaders())
                 converted.append({name.toUtf8(), value.toUtf8()});
             co_return converted;
         };
-        return services;
+        return access;
     }
 
     void storeAccountKey(const QString& key)
@@ -83,7 +83,7 @@ TEST_F(CloudVoiceEnginesTest, DeepgramRunsWithTheKeyTheAccountFetches)
             return LoopbackHttpServer::json(kDeepgramAnswer);
         return LoopbackHttpServer::json("{}", 404);
     });
-    CloudVoiceEngines engines(openAI, http, accountServices(), hosts);
+    CloudVoiceEngines engines(openAI, http, accountAccess(), hosts);
 
     const QString key = test::waitForValue(engines.deepgramKey());
     ASSERT_EQ(key, QStringLiteral("dg-from-account"));
@@ -111,7 +111,7 @@ TEST_F(CloudVoiceEnginesTest, ElevenLabsGoesThroughTheProductAPIWithSignedHeader
             return LoopbackHttpServer::json(R"({"text":"Guten Tag","words":[]})");
         return LoopbackHttpServer::json("{}", 404);
     });
-    CloudVoiceEngines engines(openAI, http, accountServices(), hosts);
+    CloudVoiceEngines engines(openAI, http, accountAccess(), hosts);
 
     const std::vector<float> samples(16000, 0.1f);
     const EngineTranscript transcript =
@@ -128,7 +128,7 @@ TEST_F(CloudVoiceEnginesTest, ARefusedKeyRequestIsAnErrorNotAnEmptyText)
 {
     storeAccountKey(QStringLiteral("revoked"));
     server.setHandler([](const auto&) { return LoopbackHttpServer::json("{}", 403); });
-    CloudVoiceEngines engines(openAI, http, accountServices(), hosts);
+    CloudVoiceEngines engines(openAI, http, accountAccess(), hosts);
 
     const auto outcome = test::waitForOutcome(engines.deepgramKey());
     ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(outcome));
@@ -137,7 +137,7 @@ TEST_F(CloudVoiceEnginesTest, ARefusedKeyRequestIsAnErrorNotAnEmptyText)
 
 TEST_F(CloudVoiceEnginesTest, RoutesWithoutTheAccountSayTheyAreNotAvailable)
 {
-    CloudVoiceEngines engines(openAI, http, CloudAccountServices{}, hosts);
+    CloudVoiceEngines engines(openAI, http, CloudAccountAccess{}, hosts);
     const std::vector<float> samples(1600, 0.0f);
 
     const auto expectUnavailable = [](auto outcome, const char* route) {
@@ -161,16 +161,16 @@ TEST_F(CloudVoiceEnginesTest, RoutesWithoutTheAccountSayTheyAreNotAvailable)
 
 TEST_F(CloudVoiceEnginesTest, TheRegionalServiceAnswerKeepsSpeechAndLanguageModelTextApart)
 {
-    CloudAccountServices services;
+    CloudAccountAccess access;
     K4TranscriptionRequest sent;
-    services.k4 = [&sent](K4TranscriptionRequest request) -> QCoro::Task<K4TranscriptionResult> {
+    access.k4 = [&sent](K4TranscriptionRequest request) -> QCoro::Task<K4TranscriptionResult> {
         sent = std::move(request);
         K4TranscriptionResult result;
         result.transcription = QStringLiteral("bonjour");
         result.text = QStringLiteral("Hello");
         co_return result;
     };
-    CloudVoiceEngines engines(openAI, http, services, hosts);
+    CloudVoiceEngines engines(openAI, http, access, hosts);
 
     const std::vector<float> samples(1600, 0.0f);
     const K4StageResult result = test::waitForValue(engines.k4(samples, QStringLiteral("fr"), {QStringLiteral("Velm")},

@@ -2,9 +2,9 @@
 #include "support/TempDir.h"
 #include "util/UtilTestHelpers.h"
 
-#include "app/ApplicationState.h"
 #include "app/DeepLinkEnvironment.h"
 #include "app/DeepLinkHandler.h"
+#include "dictation/ApplicationState.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "app/FeatureIntroductions.h"
-#include "app/ApplicationState.h"
 #include "catalog/ModelManager.h"
+#include "dictation/ApplicationState.h"
 #include "modes/ModeManager.h"
 #include "modes/OnboardingToastManager.h"
 #include "modes/SettingsManager.h"

@@ -2,11 +2,11 @@
 #include "support/EventLoop.h"
 #include "util/UtilTestHelpers.h"
 
-#include "app/ApplicationState.h"
 #include "app/HotKeyEnvironment.h"
 #include "app/HotKeyHandlers.h"
 #include "app/RecordingControl.h"
 #include "app/RecordingControlHotKeys.h"
+#include "dictation/ApplicationState.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"

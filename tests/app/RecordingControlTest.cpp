@@ -2,8 +2,8 @@
 #include "support/EventLoop.h"
 
 #include "UtilTestHelpers.h"
-#include "app/ApplicationState.h"
 #include "app/RecordingControl.h"
+#include "dictation/ApplicationState.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"

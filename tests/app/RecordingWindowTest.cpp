@@ -1,8 +1,8 @@
 #include "WindowFakes.h"
-#include "app/ApplicationState.h"
-#include "app/FloatingPanel.h"
 #include "app/RecordingWindowController.h"
+#include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -31,10 +31,10 @@ struct RecordingWindowTest : ::testing::Test {
 
     std::unique_ptr<RecordingWindowController> controller()
     {
-        RecordingWindowController::Hooks hooks;
-        hooks.showRecorderPill = [this] { pill << "show"; };
-        hooks.hideRecorderPill = [this] { pill << "hide"; };
-        return std::make_unique<RecordingWindowController>(state, defaults, &content, hooks);
+        RecordingWindowController::Dependencies dependencies;
+        dependencies.showRecorderPill = [this] { pill << "show"; };
+        dependencies.hideRecorderPill = [this] { pill << "hide"; };
+        return std::make_unique<RecordingWindowController>(state, defaults, &content, dependencies);
     }
 };
 
@@ -136,19 +136,19 @@ struct AgentWindowTest : RecordingWindowTest {
 
     std::unique_ptr<RecordingWindowController> agentController()
     {
-        RecordingWindowController::Hooks hooks;
-        hooks.agentSessions = &agents;
-        hooks.makeChatSurface = [this] {
+        RecordingWindowController::Dependencies dependencies;
+        dependencies.agentSessions = &agents;
+        dependencies.makeChatSurface = [this] {
             auto made = std::make_unique<FakeChatSurface>(surfaceCalls, measure);
             surface = made.get();
             return made;
         };
-        hooks.setShortcutsActive = [this](const QStringList& names, bool active) {
+        dependencies.setShortcutsActive = [this](const QStringList& names, bool active) {
             if (!active)
                 deactivated << names;
         };
-        hooks.postShowRecordingView = [this] { ++showRecordingViewPosts; };
-        return std::make_unique<RecordingWindowController>(state, defaults, &content, hooks);
+        dependencies.postShowRecordingView = [this] { ++showRecordingViewPosts; };
+        return std::make_unique<RecordingWindowController>(state, defaults, &content, dependencies);
     }
 
     /// Shows the window with the agent's request displayed beside it.

@@ -1,7 +1,7 @@
 #include "app/SettingsWindowViews.h"
-#include "app/ApplicationState.h"
 #include "database/DatabaseManager.h"
 #include "database/RecordingRepository.h"
+#include "dictation/ApplicationState.h"
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadataWriter.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 // Records through a real PulseAudio daemon started by the test: a null sink,
 // pipe sources as microphones fed with synthesised speech.
-#include "RecorderCollaborators.h"
+#include "RecorderDependencies.h"
 
 #include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
@@ -63,7 +63,7 @@ double bestCorrelation(const std::vector<float>& recording, const std::vector<in
     return best;
 }
 
-class PulseDaemonTest : public ::testing::Test, protected RecorderCollaborators {
+class PulseDaemonTest : public ::testing::Test, protected RecorderDependencies {
 protected:
     void SetUp() override
     {

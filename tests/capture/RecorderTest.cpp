@@ -1,4 +1,4 @@
-#include "RecorderCollaborators.h"
+#include "RecorderDependencies.h"
 
 #include "audio/AudioError.h"
 #include "audio/Recorder.h"
@@ -73,7 +73,7 @@ private:
     mutable bool m_holding = false;
 };
 
-struct RecorderFixture : ::testing::Test, RecorderCollaborators {
+struct RecorderFixture : ::testing::Test, RecorderDependencies {
     RecorderFixture()
     {
         auto capture = std::make_unique<ScriptedAudioCapture>();

@@ -32,9 +32,9 @@ struct Sent {
     QString saved;
 };
 
-K4DictationCallbacks callbacks(Sent& sent, K4TranscriptionResult result)
+K4DictationDependencies dependencies(Sent& sent, K4TranscriptionResult result)
 {
-    K4DictationCallbacks c;
+    K4DictationDependencies c;
     c.send = [&sent, result](K4TranscriptionRequest request) -> QCoro::Task<K4TranscriptionResult> {
         sent.request = std::move(request);
         co_return result;
@@ -64,7 +64,7 @@ TEST(K4DictationTranscriptionTest, CarriedLanguageModelGoesToTheSessionNotTheRun
     request.carried = true;
     request.prompt = QStringLiteral("Rewrite politely");
     request.onDeviceVADApplied = true;
-    const auto transcript = test::waitForValue(transcribeWithK4Cloud(request, callbacks(sent, result), durations));
+    const auto transcript = test::waitForValue(transcribeWithK4Cloud(request, dependencies(sent, result), durations));
     EXPECT_EQ(transcript.text, QStringLiteral("raw words"));
     EXPECT_EQ(sent.saved, QStringLiteral("the answer"));
     EXPECT_EQ(durations.asrMs, 235);
@@ -83,7 +83,7 @@ TEST(K4DictationTranscriptionTest, WithoutCarriedModelTheAnswerIsTheTranscript)
     durations.asrMs = 99;
     K4DictationRequest request;
     request.samples.assign(16000, 0.f);
-    const auto transcript = test::waitForValue(transcribeWithK4Cloud(request, callbacks(sent, result), durations));
+    const auto transcript = test::waitForValue(transcribeWithK4Cloud(request, dependencies(sent, result), durations));
     EXPECT_EQ(transcript.text, QStringLiteral("spoken words"));
     EXPECT_EQ(sent.saves, 0);
     EXPECT_EQ(durations.asrMs, 99);

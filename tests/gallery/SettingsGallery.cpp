@@ -85,7 +85,7 @@ struct SettingsWorld {
         pages.add(SettingsViewTab::home,
                   [this](QWidget* parent) { return new HomeView(*history, bus, HomeView::Parts{}, parent); });
         controller = std::make_unique<SettingsWindowController>(
-            SettingsWindowController::Services{navigation, bus, *whatsNew, std::move(pages), &clock});
+            SettingsWindowController::Dependencies{navigation, bus, *whatsNew, std::move(pages), &clock});
     }
 
     void addDictation(int index)

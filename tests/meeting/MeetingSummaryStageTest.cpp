@@ -127,18 +127,18 @@ protected:
     int loads = 0;
     QStringList lookedUp;
     QStringList shown;
-    MeetingSummaryStage::Services services{[this](const QString& id) -> std::optional<Model> {
-                                               lookedUp << id;
-                                               if (id == localModel.id)
-                                                   return localModel;
-                                               return std::nullopt;
-                                           },
-                                           runner, leases,
-                                           [this](Model) -> QCoro::Task<> {
-                                               ++loads;
-                                               co_return;
-                                           },
-                                           cloud};
+    MeetingSummaryStage::Dependencies services{[this](const QString& id) -> std::optional<Model> {
+                                                   lookedUp << id;
+                                                   if (id == localModel.id)
+                                                       return localModel;
+                                                   return std::nullopt;
+                                               },
+                                               runner, leases,
+                                               [this](Model) -> QCoro::Task<> {
+                                                   ++loads;
+                                                   co_return;
+                                               },
+                                               cloud};
 };
 
 } // namespace
@@ -380,8 +380,9 @@ TEST_F(MeetingSummaryStageTest, LocalModelThatCannotLoadKeepsTheTranscript)
     VelmoLLM velmoLLM;
     VelmoLLMSummaryRunner realRunner(velmoLLM);
     LocalLanguageModelLoader loader(velmoLLM, support.path(), nullptr);
-    MeetingSummaryStage::Services real{services.languageModel, realRunner, leases,
-                                       [&loader](Model model) { return loader.load(std::move(model), true); }, cloud};
+    MeetingSummaryStage::Dependencies real{services.languageModel, realRunner, leases,
+                                           [&loader](Model model) { return loader.load(std::move(model), true); },
+                                           cloud};
     LogCapture log;
     const MeetingSummaryOutput output = waitForValue(MeetingSummaryStage::run(request(), real));
     EXPECT_FALSE(output.succeeded);

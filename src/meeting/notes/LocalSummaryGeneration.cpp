@@ -96,22 +96,23 @@ void VelmoLLMSummaryRunner::cancel()
 
 QCoro::Task<MeetingSummaryStage::LocalAnswer>
 MeetingSummaryStage::runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model model, bool topicsOnly,
-                                  CompletedLineStreamer& streamer, Services& services, std::stop_token cancel)
+                                  CompletedLineStreamer& streamer, Dependencies& dependencies, std::stop_token cancel)
 {
     const QString label = QString::fromLatin1(kLeaseLabel);
-    AsyncExclusiveLease& lease = services.leases.lease(LocalRunner::velmoLLM);
+    AsyncExclusiveLease& lease = dependencies.leases.lease(LocalRunner::velmoLLM);
     for (;;) {
         if (cancel.stop_requested())
             throw CancellationError();
         const qint64 requestedAt = nowMs();
-        auto acquiring = services.leases.acquire(LocalRunner::velmoLLM, ProcessingPriority::deferrable, label, cancel);
+        auto acquiring =
+            dependencies.leases.acquire(LocalRunner::velmoLLM, ProcessingPriority::deferrable, label, cancel);
         co_await std::move(acquiring);
         bool steppedAside = false;
         try {
             if (cancel.stop_requested())
                 throw CancellationError();
             const qint64 acquiredAt = nowMs();
-            auto loading = services.loadModel(model);
+            auto loading = dependencies.loadModel(model);
             co_await std::move(loading);
             if (lease.hasWaiterAbove(ProcessingPriority::deferrable))
                 throw SteppedAside();
@@ -120,11 +121,11 @@ MeetingSummaryStage::runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model mod
             QList<ChatMessage> messages;
             if (topicsOnly) {
                 auto fitting =
-                    MeetingSummaryContextFit::fitTopicsTranscript(inputs.transcript, budget, services.runner, true);
+                    MeetingSummaryContextFit::fitTopicsTranscript(inputs.transcript, budget, dependencies.runner, true);
                 const QString fitted = co_await std::move(fitting);
                 messages = MeetingSummaryPrompt::topicsMessages(fitted, true);
             } else {
-                auto fitting = MeetingSummaryContextFit::fitNotesTranscript(inputs, budget, services.runner, true);
+                auto fitting = MeetingSummaryContextFit::fitNotesTranscript(inputs, budget, dependencies.runner, true);
                 MeetingSummaryPrompt::Inputs fittedInputs = inputs;
                 fittedInputs.transcript = co_await std::move(fitting);
                 messages = MeetingSummaryPrompt::chatMessages(MeetingSummaryPrompt::build(fittedInputs), true);
@@ -136,7 +137,7 @@ MeetingSummaryStage::runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model mod
 
             auto watcher = std::make_shared<LocalSummaryWatcher>();
             auto soFar = std::make_shared<QString>();
-            SummaryLocalRunner* runner = &services.runner;
+            SummaryLocalRunner* runner = &dependencies.runner;
             CompletedLineStreamer* lines = &streamer;
             AsyncExclusiveLease* leaseOfRunner = &lease;
             auto onPiece = [watcher, soFar, runner, lines, leaseOfRunner](const QString&, const QString& piece) {
@@ -160,7 +161,7 @@ MeetingSummaryStage::runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model mod
                 // A cancelled summary stops the running generation at once.
                 std::stop_callback stopGeneration(cancel, [runner] { runner->cancel(); });
                 try {
-                    auto generation = services.runner.generate(messages, onPiece);
+                    auto generation = dependencies.runner.generate(messages, onPiece);
                     result = co_await std::move(generation);
                 } catch (const VelmoLLMException& error) {
                     if (error.error() != VelmoLLMError::cancelled)
@@ -194,16 +195,16 @@ MeetingSummaryStage::runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model mod
                                  .arg(promptAt - acquiredAt)
                                  .arg(endedAt - promptAt));
             const QString cleaned = cleanedAnswer(text, model);
-            services.leases.release(LocalRunner::velmoLLM, label);
+            dependencies.leases.release(LocalRunner::velmoLLM, label);
             co_return LocalAnswer{cleaned, topicsOnly ? QString() : messagesText(messages)};
         } catch (const SteppedAside&) {
             steppedAside = true;
         } catch (...) {
-            services.leases.release(LocalRunner::velmoLLM, label);
+            dependencies.leases.release(LocalRunner::velmoLLM, label);
             throw;
         }
         if (steppedAside) {
-            services.leases.release(LocalRunner::velmoLLM, label);
+            dependencies.leases.release(LocalRunner::velmoLLM, label);
             logMessage(QStringLiteral("[MeetingSummary] stepped aside for interactive local-model work, requeued"));
         }
     }

@@ -39,7 +39,7 @@ QString cleanedNotes(const QString& text, const QStringList& participants)
 
 } // namespace
 
-QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Services& services)
+QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Dependencies& dependencies)
 {
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     const QString instructions = MeetingSummaryPrompt::instructions(request.mode, request.meetingTemplate);
@@ -68,7 +68,7 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Serv
     }
 
     const std::optional<Model> model =
-        services.languageModel ? services.languageModel(request.mode.languageModelID) : std::nullopt;
+        dependencies.languageModel ? dependencies.languageModel(request.mode.languageModelID) : std::nullopt;
     if (!model) {
         logErrorMessage(QStringLiteral("Language model not found for ID: ") + request.mode.languageModelID +
                         QStringLiteral(" \u2014 meeting summary skipped"));
@@ -85,7 +85,7 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Serv
     if (isLocal && model->id == QLatin1String(kSmallLocalModelID)) {
         CompletedLineStreamer silent;
         try {
-            auto topicsPass = runLocalPass(inputs, *model, true, silent, services, request.cancel);
+            auto topicsPass = runLocalPass(inputs, *model, true, silent, dependencies, request.cancel);
             const LocalAnswer topics = co_await std::move(topicsPass);
             inputs.topics = MeetingSummaryCleanup::parsedTopics(topics.text);
         } catch (...) {
@@ -106,13 +106,13 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Serv
     QString usedPrompt = initialPrompt;
     try {
         if (isLocal) {
-            auto notesPass = runLocalPass(inputs, *model, false, streamer, services, request.cancel);
+            auto notesPass = runLocalPass(inputs, *model, false, streamer, dependencies, request.cancel);
             const LocalAnswer local = co_await std::move(notesPass);
             answer = local.text;
             usedPrompt = local.promptText;
         } else {
-            auto cloudCall = runCloudSummary(services.cloudState, initial.user, initial.system, *model, streamer,
-                                             request.cancel, services.cloudTimeout);
+            auto cloudCall = runCloudSummary(dependencies.cloudState, initial.user, initial.system, *model, streamer,
+                                             request.cancel, dependencies.cloudTimeout);
             answer = co_await std::move(cloudCall);
         }
     } catch (const std::exception& error) {

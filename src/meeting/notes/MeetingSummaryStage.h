@@ -69,7 +69,7 @@ struct MeetingSummaryOutput {
 /// calls it to write a saved meeting's notes with another template.
 class MeetingSummaryStage {
 public:
-    struct Services {
+    struct Dependencies {
         std::function<std::optional<Model>(const QString& id)> languageModel;
         SummaryLocalRunner& runner;
         RunnerLeaseManager& leases;
@@ -97,7 +97,7 @@ public:
     static constexpr const char* kLeaseLabel = "meeting-summary";
 
     /// Main thread only.
-    static QCoro::Task<MeetingSummaryOutput> run(Request request, Services& services);
+    static QCoro::Task<MeetingSummaryOutput> run(Request request, Dependencies& dependencies);
 
     /// What one local pass produced.
     struct LocalAnswer {
@@ -107,7 +107,7 @@ public:
     /// The local notes pass (the topics pass when `topicsOnly`), restarted
     /// whenever it steps aside for interactive work. Throws on failure.
     static QCoro::Task<LocalAnswer> runLocalPass(MeetingSummaryPrompt::Inputs inputs, Model model, bool topicsOnly,
-                                                 CompletedLineStreamer& streamer, Services& services,
+                                                 CompletedLineStreamer& streamer, Dependencies& dependencies,
                                                  std::stop_token cancel);
 };
 

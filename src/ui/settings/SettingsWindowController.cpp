@@ -9,10 +9,10 @@
 
 namespace velm {
 
-SettingsWindowController::SettingsWindowController(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+SettingsWindowController::SettingsWindowController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
 {
-    SettingsNavigation& navigation = m_services.navigation;
+    SettingsNavigation& navigation = m_dependencies.navigation;
     connect(&navigation, &SettingsNavigation::pendingTabChanged, this, &SettingsWindowController::applyPendingTab);
     connect(&navigation, &SettingsNavigation::sidebarCollapsedChanged, this,
             [this] { emit sidebarCollapsedChanged(sidebarCollapsed()); });
@@ -27,12 +27,12 @@ SettingsWindowController::~SettingsWindowController()
 
 bool SettingsWindowController::sidebarCollapsed() const
 {
-    return m_services.navigation.sidebarCollapsed();
+    return m_dependencies.navigation.sidebarCollapsed();
 }
 
 DelayScheduler& SettingsWindowController::scheduler() const
 {
-    return m_services.scheduler ? *m_services.scheduler : DelayScheduler::qtTimers();
+    return m_dependencies.scheduler ? *m_dependencies.scheduler : DelayScheduler::qtTimers();
 }
 
 SettingsView* SettingsWindowController::view(QWidget* window)
@@ -49,7 +49,7 @@ SettingsView* SettingsWindowController::existingView() const
 
 SettingsPage* SettingsWindowController::buildPage(QWidget* parent) const
 {
-    SettingsPage* page = m_services.pages.build(m_selectedTabID, parent);
+    SettingsPage* page = m_dependencies.pages.build(m_selectedTabID, parent);
     connect(page, &SettingsPage::tabRequested, this, &SettingsWindowController::selectTab);
     return page;
 }
@@ -59,10 +59,10 @@ void SettingsWindowController::selectTab(SettingsViewTab tab)
     const QString id = rawValue(tab);
     const bool reselection = id == m_selectedTabID;
     m_selectedTabID = id;
-    m_services.navigation.setCurrentTab(id);
+    m_dependencies.navigation.setCurrentTab(id);
     if (reselection) {
         // Observers run after the selection is in place.
-        m_services.bus.postOnMain(QString(notifications::settingsTabReselected), id);
+        m_dependencies.bus.postOnMain(QString(notifications::settingsTabReselected), id);
         return;
     }
     emit selectedTabChanged(id);
@@ -70,12 +70,12 @@ void SettingsWindowController::selectTab(SettingsViewTab tab)
 
 void SettingsWindowController::toggleSidebar()
 {
-    m_services.navigation.setSidebarCollapsed(!m_services.navigation.sidebarCollapsed());
+    m_dependencies.navigation.setSidebarCollapsed(!m_dependencies.navigation.sidebarCollapsed());
 }
 
 void SettingsWindowController::applyPendingTab()
 {
-    const QString pending = m_services.navigation.pendingTab();
+    const QString pending = m_dependencies.navigation.pendingTab();
     if (pending.isEmpty())
         return;
     const std::optional<SettingsViewTab> tab = settingsViewTabFromRawValue(pending);
@@ -88,7 +88,7 @@ void SettingsWindowController::applyPendingTab()
         if (changed)
             emit selectedTabChanged(pending);
     }
-    m_services.navigation.setPendingTab(QString());
+    m_dependencies.navigation.setPendingTab(QString());
 }
 
 } // namespace velm

@@ -26,7 +26,7 @@ class SettingsWindowController : public QObject {
     Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed NOTIFY sidebarCollapsedChanged)
 public:
     /// What the window is built from.
-    struct Services {
+    struct Dependencies {
         SettingsNavigation& navigation;
         NotificationCenter& bus;
         WhatsNewStore& whatsNew;
@@ -37,7 +37,7 @@ public:
         DelayScheduler* scheduler = nullptr;
     };
 
-    explicit SettingsWindowController(Services services, QObject* parent = nullptr);
+    explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     QString selectedTabID() const { return m_selectedTabID; }
@@ -50,7 +50,7 @@ public:
     /// A new page for the selected identifier.
     SettingsPage* buildPage(QWidget* parent) const;
 
-    WhatsNewStore& whatsNew() const { return m_services.whatsNew; }
+    WhatsNewStore& whatsNew() const { return m_dependencies.whatsNew; }
     DelayScheduler& scheduler() const;
 
 public slots:
@@ -66,7 +66,7 @@ signals:
 private:
     void applyPendingTab();
 
-    Services m_services;
+    Dependencies m_dependencies;
     QString m_selectedTabID = QStringLiteral("home");
     QPointer<SettingsView> m_view;
 };

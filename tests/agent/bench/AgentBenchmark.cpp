@@ -31,7 +31,7 @@ void inboxToDisplay(benchmark::State& state)
 {
     test::AgentSandbox sandbox;
     test::FakeReplyClock clock;
-    AgentSessionManager manager(sandbox.services(clock));
+    AgentSessionManager manager(sandbox.dependencies(clock));
     manager.start();
     int index = 0;
     for (auto _ : state) {
@@ -50,7 +50,7 @@ void sendToResponseFile(benchmark::State& state)
 {
     test::AgentSandbox sandbox;
     test::FakeReplyClock clock;
-    AgentSessionManager manager(sandbox.services(clock));
+    AgentSessionManager manager(sandbox.dependencies(clock));
     int index = 0;
     for (auto _ : state) {
         state.PauseTiming();

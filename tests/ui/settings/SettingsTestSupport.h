@@ -21,7 +21,7 @@ struct SettingsWindowFixture {
             defaults.setValue(it.key(), it.value());
         whatsNew = std::make_unique<WhatsNewStore>(defaults);
         controller = std::make_unique<SettingsWindowController>(
-            SettingsWindowController::Services{navigation, bus, *whatsNew, std::move(pages), &clock});
+            SettingsWindowController::Dependencies{navigation, bus, *whatsNew, std::move(pages), &clock});
     }
 
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};

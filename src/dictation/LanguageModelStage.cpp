@@ -1,7 +1,7 @@
-#include "app/LanguageModelStage.h"
+#include "dictation/LanguageModelStage.h"
 
-#include "app/ApplicationState.h"
-#include "app/DictationCompletion.h"
+#include "dictation/ApplicationState.h"
+#include "dictation/DictationCompletion.h"
 #include "processing/CancellationError.h"
 #include "processing/K4MiniProcessor.h"
 #include "processing/Prompt.h"

@@ -1,9 +1,9 @@
-#include "app/TextInsertion.h"
+#include "dictation/TextInsertion.h"
 
 #include "accessibility/VLUIElement.h"
-#include "app/ApplicationState.h"
-#include "app/CompletionEnvironment.h"
-#include "app/CompletionSettings.h"
+#include "dictation/ApplicationState.h"
+#include "dictation/CompletionEnvironment.h"
+#include "dictation/CompletionSettings.h"
 #include "dictation/ResultPaster.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"

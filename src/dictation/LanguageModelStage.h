@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CompletionEnvironment.h"
+#include "dictation/CompletionEnvironment.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/WindowPlacement.h"
+#include "ui/windows/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

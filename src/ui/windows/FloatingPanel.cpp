@@ -1,8 +1,8 @@
-#include "app/FloatingPanel.h"
+#include "ui/windows/FloatingPanel.h"
 
-#include "app/WindowPlacement.h"
 #include "platform/linux/X11WindowCompositing.h"
 #include "ui/kit/ShowOnAllWorkspaces.h"
+#include "ui/windows/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

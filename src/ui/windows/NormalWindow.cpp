@@ -1,6 +1,6 @@
-#include "app/NormalWindow.h"
+#include "ui/windows/NormalWindow.h"
 
-#include "app/WindowPlacement.h"
+#include "ui/windows/WindowPlacement.h"
 #include "util/UserDefaults.h"
 
 #include <QCloseEvent>

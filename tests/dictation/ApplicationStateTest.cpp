@@ -1,4 +1,4 @@
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"

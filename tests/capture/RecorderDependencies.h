@@ -8,9 +8,9 @@
 
 namespace velm::test {
 
-/// A recorder test's folder and fake collaborators. A base of the fixture, so
+/// A recorder test's folder and fake dependencies. A base of the fixture, so
 /// the folder outlives every file the fixture's own members write.
-struct RecorderCollaborators {
+struct RecorderDependencies {
     Recorder::Dependencies dependencies(SafeAudioManager* engine, SystemAudioHub* systemAudio, UserDefaults* defaults)
     {
         Recorder::Dependencies deps;

@@ -1,4 +1,4 @@
-#include "app/ModeScriptRunner.h"
+#include "dictation/ModeScriptRunner.h"
 
 #include <QCoroProcess>
 #include <QProcess>
