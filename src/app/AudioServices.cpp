@@ -19,8 +19,7 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
         core.folders.applicationSupportFolder());
     liftPlaybackSuppressionWhenMeetingStarts(*devices, *history.sessions);
     audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
-    systemAudio = std::make_unique<MonitorSystemAudioHub>(
-        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    systemAudio = makeScreenAudioHub();
     recorderSessions = std::make_unique<HistoryRecorderSessions>(*history.sessions);
     recorderModes = std::make_unique<ModeRecorderSource>(*modes.modes);
     recorderState = std::make_unique<StateRecorderAdapter>(*core.state);

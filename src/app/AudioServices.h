@@ -2,9 +2,9 @@
 
 #include "app/AudioDeviceManagerFactory.h"
 #include "app/RecorderAdapters.h"
+#include "app/ScreenAudioHubFactory.h"
 #include "app/WaveFormHolder.h"
 #include "audio/MediaRemote.h"
-#include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
 #include "audio/SafeAudioManager.h"
 #include "audio/SoundEffectManager.h"
@@ -42,7 +42,7 @@ struct AudioServices {
     std::unique_ptr<PulseOutputVolume> outputVolume = std::make_unique<PulseOutputVolume>();
     std::unique_ptr<AudioDeviceManager> devices;
     std::unique_ptr<SafeAudioManager> audio;
-    std::unique_ptr<MonitorSystemAudioHub> systemAudio;
+    std::unique_ptr<ScreenAudioHub> systemAudio;
     std::unique_ptr<HistoryRecorderSessions> recorderSessions;
     std::unique_ptr<ModeRecorderSource> recorderModes;
     std::unique_ptr<StateRecorderAdapter> recorderState;

@@ -76,18 +76,17 @@ PlaybackSuppressor::PlaybackSuppressor(Dependencies dependencies)
     : m_deps(std::move(dependencies)), m_record(m_deps.restoreRecordPath),
       m_fade(std::make_unique<SerialExecutor>(QStringLiteral("playback-fade")))
 {
-    std::weak_ptr<bool> alive = m_alive;
-    m_deps.output->setChangeListener([this, alive] {
-        if (alive.lock())
-            m_fade->post([this] { outputChanged(); });
-    });
+    // Subscribing may wait for the server: on the worker, never the caller's thread.
+    SerialExecutor* fade = m_fade.get();
+    fade->post(
+        [this, fade] { m_deps.output->setChangeListener([this, fade] { fade->post([this] { outputChanged(); }); }); });
 }
 
 PlaybackSuppressor::~PlaybackSuppressor()
 {
-    m_deps.output->setChangeListener({});
     // A dictation still under way when the program ends gets its output back now.
     m_fade->post([this] {
+        m_deps.output->setChangeListener({});
         m_fadeState = FadeState::atRest;
         ++m_generation;
         applyRecord();
