@@ -7,6 +7,7 @@
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,10 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace velm {
 namespace {
@@ -123,18 +128,39 @@ TEST_F(PlaybackSuppressionIntegrationTest, DuckAndMuteComeBackToTheExactSavedVol
     EXPECT_EQ(channels("speakers"), (std::vector<uint32_t>{52000, 40000}));
 }
 
-TEST_F(PlaybackSuppressionIntegrationTest, OutputLeftMutedByADeadRunIsRestoredAtTheNextStart)
+// Run only as the child of the next test: mutes the output, then waits to be killed.
+TEST(PlaybackSuppressionChild, DISABLED_MutesAndWaitsToBeKilled)
 {
-    make();
-    m_suppressor->lower(PlaybackSuppression::mute);
-    m_suppressor->waitUntilIdle();
+    PulseOutputVolume output;
+    PlaybackSuppressor::Dependencies deps;
+    deps.output = &output;
+    deps.restoreRecordPath = qEnvironmentVariable("VELM_TEST_RESTORE_RECORD");
+    PlaybackSuppressor suppressor(deps);
+    suppressor.lower(PlaybackSuppression::mute);
+    suppressor.waitUntilIdle();
+    std::printf("lowered\n");
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+TEST_F(PlaybackSuppressionIntegrationTest, OutputLeftMutedByAKilledProcessIsRestoredAtTheNextStart)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELM_TEST_RESTORE_RECORD", recordPath());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=PlaybackSuppressionChild.*"});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return child.readAllStandardOutput().contains("lowered") || child.state() == QProcess::NotRunning; },
+        20000));
+    child.kill();
+    child.waitForFinished(5000);
     ASSERT_TRUE(muted("speakers"));
-    // What the dying run left on disk; the object's own clean-up is not a crash.
-    const QByteArray leftBehind = m_dir.read("restore.json");
-    m_suppressor.reset();
-    ASSERT_TRUE(pactl({"set-sink-volume", "speakers", "0", "0"}));
-    ASSERT_TRUE(pactl({"set-sink-mute", "speakers", "1"}));
-    m_dir.write("restore.json", leftBehind);
+    ASSERT_EQ(channels("speakers"), (std::vector<uint32_t>{0, 0}));
+    ASSERT_TRUE(QFile::exists(recordPath()));
 
     make();
     m_suppressor->recoverPendingRestore();
