@@ -217,6 +217,12 @@ bool AudioDeviceManager::isBuiltIn(const VLAudioDevice& device) const
     return (found != m_snapshot.devices.end() && found->isBuiltIn) || isBuiltInMacBookMicrophone(device.name);
 }
 
+void AudioDeviceManager::setLidSource(std::function<bool()> lidClosed, ClosedLidPrompt closedLidPrompt)
+{
+    m_deps.lidClosed = std::move(lidClosed);
+    m_deps.closedLidPrompt = std::move(closedLidPrompt);
+}
+
 bool AudioDeviceManager::isLidClosed() const
 {
     return m_deps.lidClosed && m_deps.lidClosed();

@@ -88,6 +88,9 @@ public:
     void removePriorityDevice(const QString& uniqueID);
     /// The lid was opened or closed.
     void lidStateChanged(bool closed);
+    /// The lid's state and the closed-lid question, where they become known
+    /// after construction.
+    void setLidSource(std::function<bool()> lidClosed, ClosedLidPrompt closedLidPrompt);
 
     /// The device the recorder opens, from the last answer of the server.
     std::optional<VLAudioDevice> recordingInputDevice() const;

@@ -279,6 +279,23 @@ TEST_F(AudioDeviceManagerTest, OtherMediaArePausedForTheDictationAndOnlyThenResu
     EXPECT_TRUE(m_adapter.runs.isEmpty());
 }
 
+TEST_F(AudioDeviceManagerTest, LidSourceGivenAfterConstructionDecides)
+{
+    start({kBuiltIn, kHeadset}, 1);
+    bool asked = false;
+    std::function<void(bool)> answer;
+    m_manager->setLidSource([] { return true; },
+                            [&](const VLAudioDevice& device, std::function<void(bool)> reply) {
+                                EXPECT_EQ(device.uniqueID, "builtin");
+                                asked = true;
+                                answer = std::move(reply);
+                            });
+    m_manager->selectDevice(listedDevice("builtin"));
+    ASSERT_TRUE(asked);
+    answer(false); // "Choose Another"
+    EXPECT_EQ(m_manager->selectedDeviceID(), "");
+}
+
 TEST_F(AudioDeviceManagerTest, OutputLoweredForTheDictationAndLiftedOnceForAMeeting)
 {
     m_output.put(OutputDeviceState{"speakers", {32768, 32768}, false, false, 48000});
