@@ -1,10 +1,13 @@
 #include "app/AudioDeviceManagerFactory.h"
 
+#include "history/RecordingSessionRegistry.h"
+
 namespace velm {
 
 std::unique_ptr<AudioDeviceManager> makeAudioDeviceManager(AudioDeviceList& list, UserDefaults& defaults,
                                                            NotificationCenter& bus, MediaRemote* media,
-                                                           std::function<bool()> meetingActive)
+                                                           std::function<bool()> meetingActive,
+                                                           OutputVolume* outputVolume, const QString& supportFolder)
 {
     AudioDeviceManager::Dependencies deps;
     deps.devices = &list;
@@ -12,7 +15,17 @@ std::unique_ptr<AudioDeviceManager> makeAudioDeviceManager(AudioDeviceList& list
     deps.notifications = &bus;
     deps.media = media;
     deps.meetingActive = std::move(meetingActive);
+    deps.outputVolume = outputVolume;
+    deps.playbackRestoreRecordPath = supportFolder + QStringLiteral("/playback-volume-restore.json");
     return std::make_unique<AudioDeviceManager>(std::move(deps));
+}
+
+void liftPlaybackSuppressionWhenMeetingStarts(AudioDeviceManager& devices, RecordingSessionRegistry& sessions)
+{
+    QObject::connect(&sessions, &RecordingSessionRegistry::isMeetingActiveChanged, &devices, [&devices](bool active) {
+        if (active)
+            devices.liftPlaybackSuppressionForMeeting();
+    });
 }
 
 } // namespace velm

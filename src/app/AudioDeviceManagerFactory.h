@@ -7,10 +7,18 @@
 
 namespace velm {
 
+class RecordingSessionRegistry;
+
 /// The input-device manager over the sound server's device list, as the
 /// running application builds it; `meetingActive` tells when a meeting records.
+/// The output is lowered and muted through `outputVolume`, with the volume to
+/// restore kept in `supportFolder`; one left there by an earlier run is applied.
 std::unique_ptr<AudioDeviceManager> makeAudioDeviceManager(AudioDeviceList& list, UserDefaults& defaults,
                                                            NotificationCenter& bus, MediaRemote* media,
-                                                           std::function<bool()> meetingActive);
+                                                           std::function<bool()> meetingActive,
+                                                           OutputVolume* outputVolume, const QString& supportFolder);
+
+/// A meeting that starts while a dictation records lifts the dictation's playback suppression.
+void liftPlaybackSuppressionWhenMeetingStarts(AudioDeviceManager& devices, RecordingSessionRegistry& sessions);
 
 } // namespace velm

@@ -13,11 +13,13 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     mediaAdapter = std::make_unique<MprisMediaRemoteAdapter>();
     media = std::make_unique<MediaRemote>(mediaAdapter.get());
     deviceList = std::make_unique<PulseAudioDeviceList>();
-    devices = makeAudioDeviceManager(*deviceList, core.defaults, core.bus, media.get(),
-                                     [&sessions = *history.sessions] { return sessions.isMeetingActive(); });
+    devices = makeAudioDeviceManager(
+        *deviceList, core.defaults, core.bus, media.get(),
+        [&sessions = *history.sessions] { return sessions.isMeetingActive(); }, outputVolume.get(),
+        core.folders.applicationSupportFolder());
+    liftPlaybackSuppressionWhenMeetingStarts(*devices, *history.sessions);
     audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
-    systemAudio = std::make_unique<MonitorSystemAudioHub>(
-        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    systemAudio = makeScreenAudioHub();
     recorderSessions = std::make_unique<HistoryRecorderSessions>(*history.sessions);
     recorderModes = std::make_unique<ModeRecorderSource>(*modes.modes);
     recorderState = std::make_unique<StateRecorderAdapter>(*core.state);

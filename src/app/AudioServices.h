@@ -2,15 +2,16 @@
 
 #include "app/AudioDeviceManagerFactory.h"
 #include "app/RecorderAdapters.h"
+#include "app/ScreenAudioHubFactory.h"
 #include "app/WaveFormHolder.h"
 #include "audio/MediaRemote.h"
-#include "audio/MonitorSystemAudioHub.h"
 #include "audio/Recorder.h"
 #include "audio/SafeAudioManager.h"
 #include "audio/SoundEffectManager.h"
 #include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/MprisMediaRemoteAdapter.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulseOutputVolume.h"
 #include "shell/DictationSleepGuard.h"
 #include "shell/ScreenWakeManager.h"
 
@@ -38,9 +39,10 @@ struct AudioServices {
     std::unique_ptr<MediaRemote> media;
     std::unique_ptr<SoundEffectManager> sounds;
     std::unique_ptr<PulseAudioDeviceList> deviceList;
+    std::unique_ptr<PulseOutputVolume> outputVolume = std::make_unique<PulseOutputVolume>();
     std::unique_ptr<AudioDeviceManager> devices;
     std::unique_ptr<SafeAudioManager> audio;
-    std::unique_ptr<MonitorSystemAudioHub> systemAudio;
+    std::unique_ptr<ScreenAudioHub> systemAudio;
     std::unique_ptr<HistoryRecorderSessions> recorderSessions;
     std::unique_ptr<ModeRecorderSource> recorderModes;
     std::unique_ptr<StateRecorderAdapter> recorderState;

@@ -1,6 +1,7 @@
 #include "app/ViewServices.h"
 
 #include "app/AudioServices.h"
+#include "app/ClosedLidWarning.h"
 #include "app/CoreServices.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
@@ -57,6 +58,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
                                     [&state = *core.state] { return state.isOnboardingPresented; });
     agents->showNoticesIn(warnings->warningWindow());
+    askAboutClosedLidIn(*audio.devices, warnings->warningWindow());
 }
 
 ViewServices::~ViewServices() = default;

@@ -1,6 +1,7 @@
 #include "audio/AudioDeviceManager.h"
 
 #include "audio/MediaRemote.h"
+#include "audio/PlaybackSuppressor.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -31,6 +32,29 @@ struct MediaPause {
     bool paused = false;
     bool restored = false;
 };
+
+/// Pauses playing media; the returned call resumes it, once the pause is done.
+std::function<void()> pauseMedia(MediaRemote* media)
+{
+    auto state = std::make_shared<MediaPause>();
+    [](MediaRemote* media, std::shared_ptr<MediaPause> state) -> QCoro::Task<void> {
+        auto checking = media->isPlaying();
+        const bool playing = co_await std::move(checking);
+        if (!playing || state->restored)
+            co_return;
+        auto pausing = media->pause();
+        co_await std::move(pausing);
+        state->paused = true;
+        // The dictation ended while the pause ran: resume at once.
+        if (state->restored)
+            media->play();
+    }(media, state);
+    return [media, state] {
+        state->restored = true;
+        if (state->paused)
+            media->play();
+    };
+}
 
 } // namespace
 
@@ -105,6 +129,16 @@ AudioDeviceManager::AudioDeviceManager(Dependencies dependencies, QObject* paren
             },
             Qt::QueuedConnection);
     });
+    if (m_deps.outputVolume) {
+        PlaybackSuppressor::Dependencies fades;
+        fades.output = m_deps.outputVolume;
+        fades.restoreRecordPath = m_deps.playbackRestoreRecordPath;
+        fades.sleep = m_deps.fadeSleep;
+        fades.schedule = m_deps.fadeSchedule;
+        m_suppressor = std::make_unique<PlaybackSuppressor>(std::move(fades));
+        // An output a previous run left lowered or muted comes back first.
+        m_suppressor->recoverPendingRestore();
+    }
     refresh();
 }
 
@@ -181,6 +215,12 @@ bool AudioDeviceManager::isBuiltIn(const VLAudioDevice& device) const
     const auto found = std::find_if(m_snapshot.devices.begin(), m_snapshot.devices.end(),
                                     [&](const AudioDeviceInfo& info) { return info.id == device.id; });
     return (found != m_snapshot.devices.end() && found->isBuiltIn) || isBuiltInMacBookMicrophone(device.name);
+}
+
+void AudioDeviceManager::setLidSource(std::function<bool()> lidClosed, ClosedLidPrompt closedLidPrompt)
+{
+    m_deps.lidClosed = std::move(lidClosed);
+    m_deps.closedLidPrompt = std::move(closedLidPrompt);
 }
 
 bool AudioDeviceManager::isLidClosed() const
@@ -584,30 +624,51 @@ std::vector<VLAudioDevice> AudioDeviceManager::inputDevices() const
 
 std::shared_ptr<PlaybackSuppressionToken> AudioDeviceManager::beginPlaybackSuppression(PlaybackSuppression behavior)
 {
-    // Only pausing is offered so far; nothing is touched while a meeting records.
-    if (behavior != PlaybackSuppression::pause || !m_deps.media || (m_deps.meetingActive && m_deps.meetingActive()))
+    if (behavior == PlaybackSuppression::keepPlaying)
         return nullptr;
-    auto state = std::make_shared<MediaPause>();
-    MediaRemote* media = m_deps.media;
-    [](MediaRemote* media, std::shared_ptr<MediaPause> state) -> QCoro::Task<void> {
-        auto checking = media->isPlaying();
-        const bool playing = co_await std::move(checking);
-        if (!playing || state->restored)
-            co_return;
-        auto pausing = media->pause();
-        co_await std::move(pausing);
-        state->paused = true;
-        // The dictation ended while the pause ran: resume at once.
-        if (state->restored)
-            media->play();
-    }(media, state);
+    if (m_deps.meetingActive && m_deps.meetingActive()) {
+        logMessage(QStringLiteral("[PlaybackSuppression] skipped %1 while a meeting is recording")
+                       .arg(playbackSuppressionRaw(behavior)));
+        return nullptr;
+    }
     auto token = std::make_shared<PlaybackSuppressionToken>();
-    token->onRestore = [media, state] {
-        state->restored = true;
-        if (state->paused)
-            media->play();
-    };
+    if (behavior == PlaybackSuppression::pause) {
+        if (!m_deps.media)
+            return nullptr;
+        token->onRestore = pauseMedia(m_deps.media);
+    } else {
+        if (!m_suppressor)
+            return nullptr;
+        if (behavior == PlaybackSuppression::muffle)
+            // Filtering other programs' sound needs a processor this system does not have yet.
+            logErrorMessage("[SystemAudio] Zuruve unavailable (not available); lowering the device volume instead");
+        m_suppressor->lower(behavior);
+        PlaybackSuppressor* suppressor = m_suppressor.get();
+        QPointer<AudioDeviceManager> self(this);
+        token->onRestore = [self, suppressor, behavior] {
+            if (self)
+                suppressor->restore(behavior);
+        };
+    }
+    m_activeSuppression = token;
     return token;
+}
+
+void AudioDeviceManager::liftPlaybackSuppressionForMeeting()
+{
+    const auto token = m_activeSuppression.lock();
+    if (!token || token->isRestored)
+        return;
+    token->isRestored = true;
+    if (token->onRestore)
+        token->onRestore();
+    logMessage("[PlaybackSuppression] lifted for a meeting that started mid-dictation");
+}
+
+void AudioDeviceManager::waitForPlaybackFades()
+{
+    if (m_suppressor)
+        m_suppressor->waitUntilIdle();
 }
 
 QString AudioDeviceManager::selectedDeviceDisplayName() const

@@ -16,6 +16,8 @@ namespace velm {
 
 class MediaRemote;
 class NotificationCenter;
+class OutputVolume;
+class PlaybackSuppressor;
 class SerialExecutor;
 class UserDefaults;
 
@@ -50,10 +52,17 @@ public:
         AudioDeviceList* devices = nullptr;
         UserDefaults* defaults = nullptr;
         NotificationCenter* notifications = nullptr;
-        MediaRemote* media = nullptr;        ///< May be null: nothing is paused.
-        std::function<bool()> meetingActive; ///< May be empty.
-        std::function<bool()> lidClosed;     ///< May be empty: the lid is open.
-        ClosedLidPrompt closedLidPrompt;     ///< May be empty: the built-in choice is kept as asked.
+        MediaRemote* media = nullptr;         ///< May be null: nothing is paused.
+        std::function<bool()> meetingActive;  ///< May be empty.
+        std::function<bool()> lidClosed;      ///< May be empty: the lid is open.
+        ClosedLidPrompt closedLidPrompt;      ///< May be empty: the built-in choice is kept as asked.
+        OutputVolume* outputVolume = nullptr; ///< May be null: the output is never lowered or muted.
+        /// Where the volume to restore is kept while the output is lowered;
+        /// one left by an earlier run is applied at construction.
+        QString playbackRestoreRecordPath;
+        /// Tests replace the waits between fade steps and the later callbacks.
+        std::function<void(double seconds)> fadeSleep;
+        std::function<void(double seconds, std::function<void()> job)> fadeSchedule;
     };
 
     /// Always excluded, whatever the user chose.
@@ -79,6 +88,9 @@ public:
     void removePriorityDevice(const QString& uniqueID);
     /// The lid was opened or closed.
     void lidStateChanged(bool closed);
+    /// The lid's state and the closed-lid question, where they become known
+    /// after construction.
+    void setLidSource(std::function<bool()> lidClosed, ClosedLidPrompt closedLidPrompt);
 
     /// The device the recorder opens, from the last answer of the server.
     std::optional<VLAudioDevice> recordingInputDevice() const;
@@ -89,6 +101,11 @@ public:
     QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override;
     std::vector<VLAudioDevice> inputDevices() const override;
     std::shared_ptr<PlaybackSuppressionToken> beginPlaybackSuppression(PlaybackSuppression behavior) override;
+
+    /// A meeting started while a dictation runs: its suppression ends now.
+    void liftPlaybackSuppressionForMeeting();
+    /// Blocks until queued volume fades have run (tests).
+    void waitForPlaybackFades();
 
     // StatusMenuAudioDevices
     QString selectedDeviceDisplayName() const override;
@@ -132,6 +149,8 @@ private:
     bool m_promptShown = false;
     mutable std::mutex m_mutex; // guards m_inputs, which the recorder may read off the main thread
     std::vector<VLAudioDevice> m_inputs;
+    std::unique_ptr<PlaybackSuppressor> m_suppressor;
+    std::weak_ptr<PlaybackSuppressionToken> m_activeSuppression;
 };
 
 } // namespace velm

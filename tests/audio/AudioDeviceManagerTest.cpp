@@ -4,7 +4,9 @@
 #include "audio/MediaRemote.h"
 #include "platform/fake/ScriptedAudioDeviceList.h"
 #include "platform/fake/ScriptedMediaRemoteAdapter.h"
+#include "platform/fake/ScriptedOutputVolume.h"
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 #include "support/TaskOutcome.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -51,6 +53,9 @@ protected:
         deps.lidClosed = [this] { return m_lidClosed; };
         deps.media = &m_media;
         deps.meetingActive = [this] { return m_meeting; };
+        deps.outputVolume = &m_output;
+        deps.fadeSleep = [](double) {};
+        deps.fadeSchedule = [](double, std::function<void()>) {};
         deps.closedLidPrompt = [this](const VLAudioDevice&, std::function<void(bool)> answer) {
             m_prompt = std::move(answer);
         };
@@ -100,6 +105,7 @@ protected:
     ScriptedMediaRemoteAdapter m_adapter;
     MediaRemote m_media{&m_adapter};
     bool m_meeting = false;
+    ScriptedOutputVolume m_output;
     std::function<void(bool)> m_prompt;
     std::unique_ptr<AudioDeviceManager> m_manager;
 };
@@ -271,6 +277,60 @@ TEST_F(AudioDeviceManagerTest, OtherMediaArePausedForTheDictationAndOnlyThenResu
     EXPECT_EQ(m_manager->beginPlaybackSuppression(PlaybackSuppression::pause), nullptr);
     test::spinFor(10);
     EXPECT_TRUE(m_adapter.runs.isEmpty());
+}
+
+TEST_F(AudioDeviceManagerTest, LidSourceGivenAfterConstructionDecides)
+{
+    start({kBuiltIn, kHeadset}, 1);
+    bool asked = false;
+    std::function<void(bool)> answer;
+    m_manager->setLidSource([] { return true; },
+                            [&](const VLAudioDevice& device, std::function<void(bool)> reply) {
+                                EXPECT_EQ(device.uniqueID, "builtin");
+                                asked = true;
+                                answer = std::move(reply);
+                            });
+    m_manager->selectDevice(listedDevice("builtin"));
+    ASSERT_TRUE(asked);
+    answer(false); // "Choose Another"
+    EXPECT_EQ(m_manager->selectedDeviceID(), "");
+}
+
+TEST_F(AudioDeviceManagerTest, OutputLoweredForTheDictationAndLiftedOnceForAMeeting)
+{
+    m_output.put(OutputDeviceState{"speakers", {32768, 32768}, false, false, 48000});
+    start({kBuiltIn}, 1);
+    test::LogCapture log;
+    auto token = m_manager->beginPlaybackSuppression(PlaybackSuppression::duck);
+    ASSERT_TRUE(token);
+    m_manager->waitForPlaybackFades();
+    EXPECT_NEAR(m_output.state("speakers").volume(), 0.15, 1e-4);
+
+    m_manager->liftPlaybackSuppressionForMeeting();
+    m_manager->waitForPlaybackFades();
+    EXPECT_TRUE(token->isRestored);
+    EXPECT_NEAR(m_output.state("speakers").volume(), 0.5, 1e-4);
+    EXPECT_EQ(log->count("[PlaybackSuppression] lifted for a meeting that started mid-dictation"), 1);
+    m_output.clearHistory();
+    m_manager->liftPlaybackSuppressionForMeeting();
+    m_manager->waitForPlaybackFades();
+    EXPECT_TRUE(m_output.history().empty()) << "a token is restored at most once";
+
+    // Filtering other programs is not available: the output is lowered instead.
+    token = m_manager->beginPlaybackSuppression(PlaybackSuppression::muffle);
+    m_manager->waitForPlaybackFades();
+    EXPECT_NEAR(m_output.state("speakers").volume(), 0.15, 1e-4);
+    EXPECT_EQ(log->count("lowering the device volume instead"), 1);
+    token->onRestore();
+    m_manager->waitForPlaybackFades();
+    EXPECT_NEAR(m_output.state("speakers").volume(), 0.5, 1e-4);
+
+    m_meeting = true;
+    m_output.clearHistory();
+    EXPECT_EQ(m_manager->beginPlaybackSuppression(PlaybackSuppression::mute), nullptr);
+    m_manager->waitForPlaybackFades();
+    EXPECT_TRUE(m_output.history().empty());
+    EXPECT_EQ(log->count("[PlaybackSuppression] skipped mute while a meeting is recording"), 1);
 }
 
 TEST(AudioDeviceSymbolTest, FirstMatchingRuleWins)
