@@ -154,6 +154,14 @@ void RecordingWindowController::closeRecordingWindow()
     if (!m_window) {
         hideChatSurface();
         setShortcutActive(QStringLiteral("actionSubmit"), false);
+        // No window covered the request, but a dictation held it back: it
+        // is shown now that the dictation's window has gone.
+        if (m_hooks.agentSessions && m_hooks.agentSessions->pendingShowOnWindowClose()) {
+            const QString displayed = m_hooks.agentSessions->displayedSessionId();
+            m_hooks.agentSessions->setPendingShowOnWindowClose(false);
+            if (!displayed.isEmpty() && m_hooks.agentSessions->activeSessionIds().contains(displayed))
+                reshowAgentSessionLater(displayed);
+        }
         return;
     }
     const auto displayState = m_state.displayState();
