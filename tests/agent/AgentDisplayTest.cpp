@@ -115,7 +115,7 @@ TEST_F(DisplayFixture, ARequestRightAfterADictationShowsAMomentLaterUnlessAnswer
 {
     startManager();
     QSignalSpy shown(manager.get(), &AgentSessionManager::showRecordingView);
-    host.completedAt = QDateTime::currentDateTimeUtc().addMSecs(-1500);
+    host.completedAt = QDateTime::currentDateTimeUtc().addMSecs(-1000);
     manager->handleUpdate(update(sandbox, "r1"));
     EXPECT_EQ(shown.count(), 0);
     ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
