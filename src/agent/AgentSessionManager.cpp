@@ -1,9 +1,9 @@
 #include "agent/AgentSessionManager.h"
 
+#include "agent/AgentCompanionHost.h"
 #include "agent/AgentReplyPhrases.h"
 #include "agent/HookProcessWatcher.h"
 #include "agent/HookTerminal.h"
-#include "platform/ApplicationActivation.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -33,13 +33,19 @@ bool isPermissionStatus(const QString& status)
 
 } // namespace
 
+const QStringList AgentSessionManager::kNavigationShortcuts{
+    QStringLiteral("navigateUp"), QStringLiteral("navigateDown"), QStringLiteral("firstMode"),
+    QStringLiteral("secondMode"), QStringLiteral("thirdMode"),    QStringLiteral("fourthMode"),
+    QStringLiteral("fifthMode"),  QStringLiteral("sixthMode"),    QStringLiteral("seventhMode"),
+    QStringLiteral("eighthMode"), QStringLiteral("ninthMode"),    QStringLiteral("tenthMode")};
+
 AgentSessionManager::AgentSessionManager(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)),
       m_sessionsFile(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("sessions.json"))),
       m_inbox(std::make_unique<AgentInbox>(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("inbox")),
                                            m_dependencies.exchange)),
-      m_queue(std::make_unique<MessageQueue>(
-          QDir(m_dependencies.dataFolder).filePath(QStringLiteral("message-queue.json")), m_dependencies.clock))
+      m_queue(std::make_unique<MessageQueue>(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("message-queue.json")),
+                                             m_dependencies.clock))
 {
     m_queue->setDelivery(
         [this](const QString& requestId, const QString& content) { return deliverQueued(requestId, content); });
@@ -78,17 +84,6 @@ void AgentSessionManager::start()
 void AgentSessionManager::scheduleInboxProcessing()
 {
     m_inbox->scheduleProcessing();
-}
-
-// The frontmost source has one change handler, which the accessibility
-// manager owns: the application in front is read when a request is shown.
-void AgentSessionManager::noteFrontmostChange()
-{
-    if (!m_dependencies.frontmost)
-        return;
-    const auto front = m_dependencies.frontmost->frontmostApplication();
-    if (front && front->processIdentifier != qint32(QCoreApplication::applicationPid()))
-        m_lastExternal = front;
 }
 
 std::optional<AgentSession> AgentSessionManager::session(const QString& requestId) const
@@ -149,8 +144,7 @@ bool AgentSessionManager::releaseHook(const AgentInboxPayload& payload)
     if (!payload.responseFile || payload.responseFile->isEmpty())
         return false;
     if (!m_dependencies.exchange.containsDirectly(*payload.responseFile)) {
-        logErrorMessage("releaseHook: Response file outside", m_dependencies.exchange.path(), ":",
-                        *payload.responseFile);
+        logErrorMessage("releaseHook: Response file outside", m_dependencies.exchange.path(), ":", *payload.responseFile);
         return false;
     }
     QString error;
@@ -169,6 +163,7 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
         logMessage(QStringLiteral("Agent session's terminal is frontmost, skipping popup for %1 (%2)")
                        .arg(payload.requestId.value_or(QStringLiteral("unknown")), status));
         m_activationPending = false;
+        playUpdateSound(status);
         return;
     }
     AgentSession record;
@@ -197,8 +192,14 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
         logMessage("Displayed request", *m_displayedId, "no longer active, promoting", id);
         displaySession(id);
     }
+    playUpdateSound(status);
     if (m_displayedId != id) {
         logMessage("Request", id, "queued (not displayed), skipping UI update");
+        m_activationPending = false;
+        emit stateChanged();
+        return;
+    }
+    if (deferForDictation(id)) {
         m_activationPending = false;
         emit stateChanged();
         return;
@@ -207,6 +208,7 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
         logMessage(QStringLiteral("Request switch detected: %1 \u2192 %2, clearing UI state").arg(*previous, id));
         resetPromptState(false, false);
     }
+    m_layoutHint = AgentLayoutHint::forSession(record);
     m_agentName = record.agent;
     m_agentProject = record.project.value_or(QString());
     m_agentBranch = record.branch.value_or(QString());
@@ -214,106 +216,12 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
     m_summaryText = record.lastMessage.isEmpty() ? record.summary : record.lastMessage;
     applyStatus(record, true);
     m_activationPending = false;
+    m_deferredId.reset();
+    m_pendingShowOnWindowClose = false;
     noteFrontmostChange();
     emit stateChanged();
     emit showRecordingView();
-}
-
-void AgentSessionManager::applyStatus(const AgentSession& record, bool onUpdate)
-{
-    const QString& status = record.status;
-    if (status == QLatin1String("completed")) {
-        m_status = AgentStatus::completed;
-    } else if (isPermissionStatus(status)) {
-        m_status = AgentStatus::permissionNeeded;
-        parsePermission(record.lastMessage);
-    } else if (status == QLatin1String("question")) {
-        m_status = AgentStatus::completed;
-        parseElicitation(record.lastMessage);
-    } else if (status == QLatin1String("error")) {
-        m_status = AgentStatus::error;
-    } else if (status == QLatin1String("idle")) {
-        m_status = onUpdate ? AgentStatus::idle : AgentStatus::completed;
-    } else {
-        m_status = AgentStatus::completed;
-    }
-}
-
-void AgentSessionManager::parsePermission(const QString& text)
-{
-    m_prompt.permission.reset();
-    m_prompt.permissionBatch.reset();
-    m_prompt.permissionIndex = 0;
-    m_prompt.permissionReplies.clear();
-    logMessage(QStringLiteral("Permission: Raw message (%1 chars)").arg(text.size()));
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (document.isArray() && !document.array().isEmpty()) {
-        QList<PermissionData> batch;
-        for (const QJsonValue& value : document.array()) {
-            const auto entry = value.isObject() ? PermissionData::fromJson(value.toObject()) : std::nullopt;
-            if (!entry) {
-                batch.clear();
-                break;
-            }
-            batch.append(*entry);
-        }
-        if (!batch.isEmpty()) {
-            m_prompt.permissionBatch = batch;
-            m_prompt.permission = batch.first();
-            m_summaryText = batch.first().details;
-            logMessage("Permission: Parsed batch of", batch.size(), "permission(s)");
-            return;
-        }
-    }
-    if (document.isObject()) {
-        if (const auto single = PermissionData::fromJson(document.object())) {
-            m_prompt.permission = single;
-            m_summaryText = single->details;
-            logMessage("Permission: Parsed single - tool:", single->toolName);
-            return;
-        }
-    }
-    logMessage("Permission: Parse error, showing raw message");
-    m_summaryText = text;
-}
-
-void AgentSessionManager::parseElicitation(const QString& text)
-{
-    m_prompt.elicitation.reset();
-    m_prompt.selectedOptions.clear();
-    m_prompt.optionFocusIndex = -1;
-    m_prompt.elicitationQuestionIndex = 0;
-    m_prompt.elicitationAnswers.clear();
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    const auto data = document.isObject() ? ElicitationData::fromJson(document.object()) : std::nullopt;
-    if (!data) {
-        logMessage("Elicitation: Message is not elicitation JSON, showing as text");
-        return;
-    }
-    m_prompt.elicitation = data;
-    logMessage("Elicitation: Parsed", data->questions.size(), "question(s)");
-}
-
-void AgentSessionManager::resetPromptState(bool keepSummary, bool /*keepLayout*/)
-{
-    const QString summary = m_summaryText;
-    m_prompt = AgentPromptState{};
-    if (!keepSummary)
-        m_summaryText.clear();
-    else
-        m_summaryText = summary;
-}
-
-void AgentSessionManager::showSession(const AgentSession& record)
-{
-    m_agentName = record.agent;
-    m_agentProject = record.project.value_or(QString());
-    m_agentBranch = record.branch.value_or(QString());
-    m_agentTitle = record.title.value_or(QString());
-    m_summaryText = record.lastMessage.isEmpty() ? record.summary : record.lastMessage;
-    resetPromptState(true, true);
-    applyStatus(record, false);
-    emit stateChanged();
+    presentDisplayedRequest();
 }
 
 void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)
@@ -405,6 +313,7 @@ void AgentSessionManager::clearSessions(const QStringList& requestIds)
             refreshDisabledState(next);
             logMessage("[QUEUE] Showing next session:", next);
             m_prompt.pendingMessage.clear();
+            m_layoutHint = AgentLayoutHint::forSession(m_active.value(next));
             showSession(m_active.value(next));
             emit showNextQueuedSession(m_active.value(next));
         } else {
@@ -412,6 +321,9 @@ void AgentSessionManager::clearSessions(const QStringList& requestIds)
             m_displayedId.reset();
             m_bypassMode = false;
             m_sessionDisabled = false;
+            m_deferredId.reset();
+            if (m_dependencies.host)
+                m_dependencies.host->setAgentPendingSend(false);
             emit closeRecordingWindow();
         }
     }
@@ -431,12 +343,20 @@ void AgentSessionManager::displaySession(const QString& requestId)
     logMessage("AgentSessionManager: Now displaying session", requestId);
 }
 
+void AgentSessionManager::closeAgentUi()
+{
+    // A minimised recorder shows the request in its own panel beside the pill.
+    if (m_dependencies.host && m_dependencies.host->isRecorderMinimized())
+        m_dependencies.host->hideMinimizedRecorder();
+    else
+        emit dismissAgentWindows();
+    resetPromptState(false, false);
+    if (m_dependencies.host)
+        m_dependencies.host->setAgentPendingSend(false);
+}
+
 void AgentSessionManager::handleDismiss(const std::optional<QString>& sessionId)
 {
-    auto closeAgentUi = [this] {
-        emit dismissAgentWindows();
-        resetPromptState(false, false);
-    };
     if (!sessionId) {
         if (m_displayedId)
             clearSessions({*m_displayedId});
@@ -600,6 +520,8 @@ void AgentSessionManager::handleDictatedReply(const QString& text)
     } else {
         setPendingMessage(text);
     }
+    logMessage(
+        QStringLiteral("Agent reply draft filled from dictation (%1 chars)").arg(m_prompt.pendingMessage.size()));
     emit showRecordingView();
 }
 
@@ -648,6 +570,8 @@ void AgentSessionManager::sendPendingMessage()
     if (last) {
         resetPromptState(false, false);
         m_status = AgentStatus::idle;
+        if (m_dependencies.host)
+            m_dependencies.host->setAgentPendingSend(false);
     } else {
         m_prompt.pendingMessage.clear();
     }
@@ -675,6 +599,8 @@ void AgentSessionManager::cancelAgentSend()
         writeResponse(QString(), *key);
     resetPromptState(false, false);
     m_status = AgentStatus::idle;
+    if (m_dependencies.host)
+        m_dependencies.host->setAgentPendingSend(false);
     if (!key) {
         clearSessions(m_activeOrder);
         m_prompt.pendingMessage.clear();
@@ -694,6 +620,9 @@ int AgentSessionManager::resolvePendingRequestForClose()
     // The window closes without an answer: the hook asks in its terminal.
     if (!writeResponse(QString(), key))
         clearSessions({key});
+    resetPromptState(false, false);
+    if (m_dependencies.host)
+        m_dependencies.host->setAgentPendingSend(false);
     return 1;
 }
 
@@ -716,18 +645,6 @@ std::optional<QString> AgentSessionManager::deliverQueued(const QString& request
     logMessage("[QUEUE] Send SUCCESS for", requestId, ", calling clearSession");
     clearSessions({requestId});
     return std::nullopt;
-}
-
-// ---- Focus
-
-void AgentSessionManager::restoreFocus(bool force)
-{
-    if (!m_dependencies.focusRestorer || !m_lastExternal)
-        return;
-    if (!force && !m_active.isEmpty())
-        return;
-    logMessage("[AgentFocusRestore] Returning the focus to", m_lastExternal->localizedName);
-    m_dependencies.focusRestorer->activate(*m_lastExternal);
 }
 
 } // namespace velm

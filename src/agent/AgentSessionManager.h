@@ -2,11 +2,13 @@
 
 #include "agent/AgentExchangeFolder.h"
 #include "agent/AgentInbox.h"
+#include "agent/AgentLayoutHint.h"
 #include "agent/AgentPromptState.h"
 #include "agent/AgentRecords.h"
 #include "agent/AgentReplyPort.h"
 #include "agent/AgentSessionsFile.h"
 #include "agent/MessageQueue.h"
+#include "platform/AccessibleElement.h"
 #include "platform/FrontmostApplication.h"
 
 #include <QHash>
@@ -19,7 +21,9 @@
 
 namespace velm {
 
+class AgentCompanionHost;
 class ApplicationActivation;
+class FocusedElementReader;
 class HookProcessWatcher;
 
 /// The application's end of the agent permission road: takes the hook
@@ -38,7 +42,18 @@ public:
         FrontmostApplicationSource* frontmost = nullptr;
         /// Null: the focus stays where the reply screen leaves it.
         ApplicationActivation* focusRestorer = nullptr;
+        /// Null: the focus returns to the window, not to its text field.
+        FocusedElementReader* focusedElements = nullptr;
+        /// Null: no dictation ever defers a request, no sounds, no shortcuts.
+        AgentCompanionHost* host = nullptr;
+        /// A request that came right after a dictation is shown this much later.
+        int deferredShowDelayMs = 1000;
+        int updateSoundDelayMs = 250;
     };
+
+    /// Shortcuts that belong to the recording window's mode list and are off
+    /// while a request is shown.
+    static const QStringList kNavigationShortcuts;
 
     explicit AgentSessionManager(Dependencies dependencies, QObject* parent = nullptr);
     ~AgentSessionManager() override;
@@ -64,8 +79,16 @@ public:
     bool hasActiveSessions() const { return !m_active.isEmpty(); }
     void clearSessions(const QStringList& requestIds);
     void displaySession(const QString& requestId);
-    /// Fills the display state from a stored request and asks for the reply screen.
+    /// Fills the display state from a stored request for the reply screen;
+    /// the layout hint is the caller's.
     void showSession(const AgentSession& session);
+    std::optional<AgentLayoutHint> layoutHint() const { return m_layoutHint; }
+    void setLayoutHint(const std::optional<AgentLayoutHint>& hint) { m_layoutHint = hint; }
+    /// The dictation's state changed: a request held back by it may show now.
+    void dictationStateChanged();
+    /// A displayed request waits to be shown again once the recording window has closed.
+    bool pendingShowOnWindowClose() const { return m_pendingShowOnWindowClose; }
+    void setPendingShowOnWindowClose(bool pending) { m_pendingShowOnWindowClose = pending; }
 
     // Display state
     AgentStatus agentStatus() const { return m_status; }
@@ -138,6 +161,11 @@ private:
     std::optional<QString> deliverQueued(const QString& requestId, const QString& content);
     bool isLastRequest(const QString& key) const;
     void noteFrontmostChange();
+    bool deferForDictation(const QString& requestId);
+    void showDeferredSession(const QString& requestId);
+    void presentDisplayedRequest();
+    void closeAgentUi();
+    void playUpdateSound(const QString& status);
 
     Dependencies m_dependencies;
     AgentSessionsFile m_sessionsFile;
@@ -159,6 +187,11 @@ private:
     bool m_activationPending = false;
     bool m_started = false;
     std::optional<RunningApplication> m_lastExternal;
+    /// The text field the user was in when the request was shown.
+    AccessibleElementPtr m_lastExternalInput;
+    std::optional<AgentLayoutHint> m_layoutHint;
+    std::optional<QString> m_deferredId;
+    bool m_pendingShowOnWindowClose = false;
 };
 
 } // namespace velm

@@ -49,21 +49,31 @@ WarningConfig undeliveredReply(const QString& agent)
 } // namespace
 
 std::unique_ptr<AgentCompanionWiring> AgentCompanionWiring::build(FrontmostApplicationSource& frontmost,
-                                                                  NotificationCenter& bus)
+                                                                  NotificationCenter& bus,
+                                                                  ApplicationAgentHost::Dependencies host,
+                                                                  FocusedElementReader* focusedElements)
 {
-    std::unique_ptr<AgentCompanionWiring> wiring(
-        new AgentCompanionWiring(std::make_unique<SystemReplyQueueClock>(), frontmost, bus));
+    std::unique_ptr<AgentCompanionWiring> wiring(new AgentCompanionWiring(
+        std::make_unique<SystemReplyQueueClock>(), frontmost, bus, std::move(host), focusedElements));
     wiring->m_manager->start();
     return wiring;
 }
 
 AgentCompanionWiring::AgentCompanionWiring(std::unique_ptr<SystemReplyQueueClock> clock,
-                                           FrontmostApplicationSource& frontmost, NotificationCenter& bus)
-    : m_clock(std::move(clock)), m_activation(std::make_unique<X11ApplicationActivation>()), m_bus(bus)
+                                           FrontmostApplicationSource& frontmost, NotificationCenter& bus,
+                                           ApplicationAgentHost::Dependencies host,
+                                           FocusedElementReader* focusedElements)
+    : m_clock(std::move(clock)), m_activation(std::make_unique<X11ApplicationActivation>()),
+      m_host(std::make_unique<ApplicationAgentHost>(std::move(host))), m_bus(bus)
 {
-    m_manager = std::make_unique<AgentSessionManager>(AgentSessionManager::Dependencies{
-        agentDataFolder(), AgentExchangeFolder::prepareForSession(), *m_clock, &frontmost, m_activation.get()});
+    AgentSessionManager::Dependencies dependencies{agentDataFolder(), AgentExchangeFolder::prepareForSession(), *m_clock,
+                                           &frontmost, m_activation.get()};
+    dependencies.focusedElements = focusedElements;
+    dependencies.host = m_host.get();
+    m_manager = std::make_unique<AgentSessionManager>(std::move(dependencies));
     AgentSessionManager& manager = *m_manager;
+    connect(m_host.get(), &ApplicationAgentHost::dictationStateChanged, &manager,
+            &AgentSessionManager::dictationStateChanged);
     connect(&manager, &AgentSessionManager::showRecordingView, this,
             [this] { m_bus.post(notifications::showRecordingView); });
     connect(&manager, &AgentSessionManager::showNextQueuedSession, this, [this](const AgentSession& session) {
@@ -119,10 +129,22 @@ QString AgentCompanionWiring::displayedSessionId() const
     return m_manager->displayedSessionId();
 }
 
+bool AgentCompanionWiring::pendingShowOnWindowClose() const
+{
+    return m_manager->pendingShowOnWindowClose();
+}
+
+void AgentCompanionWiring::setPendingShowOnWindowClose(bool pending)
+{
+    m_manager->setPendingShowOnWindowClose(pending);
+}
+
 void AgentCompanionWiring::showSessionWithLayoutHint(const QString& sessionId)
 {
-    if (const auto session = m_manager->session(sessionId))
+    if (const auto session = m_manager->session(sessionId)) {
+        m_manager->setLayoutHint(AgentLayoutHint::forSession(*session));
         m_manager->showSession(*session);
+    }
 }
 
 bool AgentCompanionWiring::agentActivationPending() const

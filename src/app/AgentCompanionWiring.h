@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AgentWindowPorts.h"
+#include "app/ApplicationAgentHost.h"
 
 #include <QObject>
 
@@ -11,6 +12,7 @@ namespace velm {
 
 class AgentSessionManager;
 class ApplicationActivation;
+class FocusedElementReader;
 class FrontmostApplicationSource;
 class NotificationCenter;
 class SystemReplyQueueClock;
@@ -23,11 +25,15 @@ class WarningWindowController;
 class AgentCompanionWiring : public QObject, public AgentSessionWindows {
     Q_OBJECT
 public:
-    /// Builds the manager on the session's folders and starts it.
-    static std::unique_ptr<AgentCompanionWiring> build(FrontmostApplicationSource& frontmost, NotificationCenter& bus);
+    /// Builds the manager on the session's folders and starts it. `focusedElements`
+    /// lets the focus return to the text field the user was in.
+    static std::unique_ptr<AgentCompanionWiring> build(FrontmostApplicationSource& frontmost, NotificationCenter& bus,
+                                                       ApplicationAgentHost::Dependencies host,
+                                                       FocusedElementReader* focusedElements);
     ~AgentCompanionWiring() override;
 
     AgentSessionManager& manager() { return *m_manager; }
+    ApplicationAgentHost& host() { return *m_host; }
     /// Installed-plugin notices and undelivered replies are shown there from now on.
     void showNoticesIn(WarningWindowController& warnings);
 
@@ -41,21 +47,23 @@ public:
     int resolvePendingRequestForClose() override;
     QStringList activeSessionIds() const override;
     QString displayedSessionId() const override;
-    void setPendingShowOnWindowClose(bool pending) override { m_pendingShowOnClose = pending; }
+    bool pendingShowOnWindowClose() const override;
+    void setPendingShowOnWindowClose(bool pending) override;
     void showSessionWithLayoutHint(const QString& sessionId) override;
     bool agentActivationPending() const override;
 
 private:
     AgentCompanionWiring(std::unique_ptr<SystemReplyQueueClock> clock, FrontmostApplicationSource& frontmost,
-                         NotificationCenter& bus);
+                         NotificationCenter& bus, ApplicationAgentHost::Dependencies host,
+                         FocusedElementReader* focusedElements);
 
     std::unique_ptr<SystemReplyQueueClock> m_clock;
     std::unique_ptr<ApplicationActivation> m_activation;
+    std::unique_ptr<ApplicationAgentHost> m_host;
     std::unique_ptr<AgentSessionManager> m_manager;
     NotificationCenter& m_bus;
     WarningWindowController* m_warnings = nullptr;
     bool m_wasAgentModeAtStart = false;
-    bool m_pendingShowOnClose = false;
 };
 
 } // namespace velm

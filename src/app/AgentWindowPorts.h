@@ -41,6 +41,9 @@ public:
     virtual QStringList activeSessionIds() const = 0;
     /// Empty when no session is displayed.
     virtual QString displayedSessionId() const = 0;
+    /// A displayed request was held back by a dictation and is shown again
+    /// once the recording window has closed.
+    virtual bool pendingShowOnWindowClose() const = 0;
     virtual void setPendingShowOnWindowClose(bool pending) = 0;
     /// Sets the agent layout hint for the session and shows it.
     virtual void showSessionWithLayoutHint(const QString& sessionId) = 0;

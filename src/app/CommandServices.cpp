@@ -58,6 +58,8 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     // hot keys; a link's arrival keeps the windows from reopening the settings.
     QObject::connect(&presenter, &RecordingWindowPresenter::navigationShortcutsNeedUpdate, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
+    QObject::connect(&views.agents->host(), &ApplicationAgentHost::navigationShortcutsNeedUpdate, hotKeys.get(),
+                     &HotKeyHandlers::updateNavigationShortcuts);
     QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
 }
 

@@ -155,6 +155,14 @@ void RecordingWindowController::closeRecordingWindow()
     if (!m_window) {
         hideChatSurface();
         setShortcutActive(QStringLiteral("actionSubmit"), false);
+        // No window covered the request, but a dictation held it back: it
+        // is shown now that the dictation's window has gone.
+        if (m_dependencies.agentSessions && m_dependencies.agentSessions->pendingShowOnWindowClose()) {
+            const QString displayed = m_dependencies.agentSessions->displayedSessionId();
+            m_dependencies.agentSessions->setPendingShowOnWindowClose(false);
+            if (!displayed.isEmpty() && m_dependencies.agentSessions->activeSessionIds().contains(displayed))
+                reshowAgentSessionLater(displayed);
+        }
         return;
     }
     const auto displayState = m_state.displayState();

@@ -32,7 +32,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
-    agents = AgentCompanionWiring::build(input.frontmost, core.bus);
+    agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},
+                                         input.focusedElements.get());
     around.recording.agentSessions = agents.get();
     ApplicationWindows::Views views;
     views.settings = settings->factory();

@@ -91,6 +91,9 @@ public:
     {
         return AccessibilityError::attributeUnsupported;
     }
+    /// Gives the element the keyboard focus within its window; the focus
+    /// shows once the window is active.
+    virtual AccessibilityError grabFocus() { return AccessibilityError::attributeUnsupported; }
     /// The element at a screen point inside this (application) element.
     virtual AccessibilityRead<AccessibleElementPtr> elementAtPosition(QPointF /*point*/)
     {

@@ -86,7 +86,8 @@ TEST_F(ManagerFixture, InboxRequestsAreShownOneAtATimeAndAnsweredInOrder)
     ASSERT_EQ(next.count(), 1);
     EXPECT_EQ(next[0][0].value<AgentSession>().requestId, "r2");
     EXPECT_EQ(manager->pendingMessage(), QString());
-    ASSERT_EQ(focus.restored.size(), 1);
+    // The activation comes in a later turn, after the reply windows are hidden.
+    ASSERT_TRUE(waitUntil([&] { return focus.restored.size() == 1; }));
     EXPECT_EQ(focus.restored[0].processIdentifier, 4321);
 
     // A cancel releases the hook with the empty answer and shows the next one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/AgentCompanionHost.h"
 #include "agent/AgentSessionManager.h"
 #include "agent/MessageQueue.h"
 #include "platform/ApplicationActivation.h"
@@ -65,6 +66,30 @@ public:
         restored.append(application);
         return true;
     }
+};
+
+/// The application around the companion: a dictation that the test runs,
+/// and what the companion asked of the windows, shortcuts and sounds.
+class FakeCompanionHost final : public AgentCompanionHost {
+public:
+    bool dictationActive = false;
+    QDateTime completedAt;
+    bool minimized = false;
+    bool pendingSend = false;
+    int minimizedClosed = 0;
+    int navigationUpdates = 0;
+    QList<std::pair<QStringList, bool>> shortcutChanges;
+    QList<bool> sounds; ///< The error flag of each sound played.
+
+    bool isDictationActive() const override { return dictationActive; }
+    QString dictationStateName() const override { return dictationActive ? "recording" : "complete"; }
+    QDateTime lastCompletionTime() const override { return completedAt; }
+    bool isRecorderMinimized() const override { return minimized; }
+    void setAgentPendingSend(bool pending) override { pendingSend = pending; }
+    void setShortcutsActive(const QStringList& names, bool active) override { shortcutChanges.append({names, active}); }
+    void updateNavigationShortcuts() override { ++navigationUpdates; }
+    void playUpdateSound(bool isError) override { sounds.append(isError); }
+    void hideMinimizedRecorder() override { ++minimizedClosed; }
 };
 
 /// One user's folders: data home, runtime folder with the exchange folder.

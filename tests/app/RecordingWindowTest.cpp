@@ -223,7 +223,7 @@ TEST_F(AgentWindowTest, ADictationOverADisplayedRequestGivesTheRequestBackAfterI
     spinFor(20);
     windows->closeRecordingWindow();
     EXPECT_EQ(agents.closeQueries, 0); // no request was on screen in this window
-    EXPECT_FALSE(agents.pendingShowOnWindowClose);
+    EXPECT_FALSE(agents.pendingShow);
     spinFor(100);
     EXPECT_TRUE(agents.shown.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !agents.shown.isEmpty(); }, 1000));
@@ -247,6 +247,24 @@ TEST_F(AgentWindowTest, ClosingWithoutAWindowOnlyHidesTheSurfaceAndTheSubmitShor
     EXPECT_EQ(deactivated, QList<QStringList>{QStringList{"actionSubmit"}});
     EXPECT_EQ(windows->window(), nullptr);
     EXPECT_FALSE(defaults.contains(RecordingWindowController::kCoordinateXKey));
+}
+
+TEST_F(AgentWindowTest, ARequestHeldBackByADictationShowsWhenTheRecorderHadNoWindow)
+{
+    // The recorder pill took the dictation: no recording window to close.
+    auto windows = agentController();
+    agents.active = QStringList{"s1"};
+    agents.displayed = "s1";
+    agents.pendingShow = false;
+    windows->closeRecordingWindow();
+    spinFor(400);
+    EXPECT_TRUE(agents.shown.isEmpty()); // nothing was held back
+
+    agents.pendingShow = true;
+    windows->closeRecordingWindow();
+    EXPECT_FALSE(agents.pendingShow);
+    EXPECT_TRUE(waitUntil([&] { return !agents.shown.isEmpty(); }, 1000));
+    EXPECT_EQ(agents.shown, QStringList{"s1"});
 }
 
 TEST_F(RecordingWindowTest, AFailureStaysInTheOpenWindowForAWhileThenTheWindowCloses)

@@ -52,7 +52,7 @@ public:
     int closeQueries = 0;
     QStringList active;
     QString displayed;
-    bool pendingShowOnWindowClose = true;
+    bool pendingShow = true;
     bool activationPending = false;
     QStringList shown;
 
@@ -63,7 +63,8 @@ public:
     }
     QStringList activeSessionIds() const override { return active; }
     QString displayedSessionId() const override { return displayed; }
-    void setPendingShowOnWindowClose(bool pending) override { pendingShowOnWindowClose = pending; }
+    bool pendingShowOnWindowClose() const override { return pendingShow; }
+    void setPendingShowOnWindowClose(bool pending) override { pendingShow = pending; }
     void showSessionWithLayoutHint(const QString& id) override { shown << id; }
     bool agentActivationPending() const override { return activationPending; }
 };

@@ -758,6 +758,14 @@ AccessibilityError AtspiAccessibleElement::performAction(const QString& action)
     return AccessibilityError::attributeUnsupported;
 }
 
+AccessibilityError AtspiAccessibleElement::grabFocus()
+{
+    const QDBusMessage reply = invoke(kComponent, QStringLiteral("GrabFocus"));
+    if (!isReply(reply))
+        return errorOrMissing<bool>(reply).error;
+    return reply.arguments().value(0).toBool() ? AccessibilityError::none : AccessibilityError::failure;
+}
+
 AccessibilityRead<AccessibleElementPtr> AtspiAccessibleElement::elementAtPosition(QPointF point)
 {
     const auto ownRole = role();

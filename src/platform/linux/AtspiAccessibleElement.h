@@ -39,6 +39,7 @@ public:
     AccessibilityRead<AccessibilityValue> attributeValue(const QString& name) override;
     AccessibilityRead<QStringList> actionNames() override;
     AccessibilityError performAction(const QString& action) override;
+    AccessibilityError grabFocus() override;
     AccessibilityRead<AccessibleElementPtr> elementAtPosition(QPointF point) override;
     AccessibilityRead<AccessibleElementList> searchVisibleControls(int maxCount) override;
     void prefetchAttributes(const QStringList& names) override;

@@ -44,6 +44,7 @@ QString axRoleOf(uint32_t role, atspi::StateSet states)
     case roleSpinButton: return QStringLiteral("AXIncrementor");
     case roleToolBar: return QStringLiteral("AXToolbar");
     case roleApplication: return QStringLiteral("AXApplication");
+    case roleTerminal: return QStringLiteral("AXTerminal");
     default: return QStringLiteral("AXGroup");
     }
 }

@@ -34,6 +34,7 @@ enum Role : uint32_t {
     roleSpinButton = 52,
     roleStatusBar = 54,
     roleTable = 55,
+    roleTerminal = 60,
     roleText = 61,
     roleToggleButton = 62,
     roleToolBar = 63,
