@@ -103,7 +103,7 @@ void shootCapsule(const ConfigurationShootFunction& shoot, ShortcutManager& shor
     column->addWidget(new ShortcutCapsule(shortcuts, name, name.rawValue, &stage));
     stage.resize(260, 44);
     stage.show();
-    QTest::qWait(10);
+    QTest::qWait(400); // the key caps spring in
     shoot(QStringLiteral("shortcut-capsule"), state, stage);
 }
 
@@ -184,9 +184,9 @@ void shootPage(const ConfigurationShootFunction& shoot)
     ConfigurationStage stage;
     {
         auto page = stage.page();
-        page->resize(640, 1460);
+        page->resize(640, 1000);
         page->show();
-        QTest::qWait(20);
+        QTest::qWait(400);
         shoot(QStringLiteral("configuration-page"), QStringLiteral("rest"), *page);
 
         shoot(QStringLiteral("retention-picker"), QStringLiteral("normal"), *page->retentionPicker());
@@ -198,7 +198,7 @@ void shootPage(const ConfigurationShootFunction& shoot)
     }
     {
         auto managed = stage.page(RetentionPolicy{604800, QStringLiteral("Acme Health")});
-        managed->resize(640, 1460);
+        managed->resize(640, 1000);
         managed->show();
         QTest::qWait(20);
         shoot(QStringLiteral("retention-picker"), QStringLiteral("disabled-managed"), *managed->retentionPicker());

@@ -5,6 +5,7 @@
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/ShortcutCapsule.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -58,11 +59,10 @@ ShortcutsConfigurationView::ShortcutsConfigurationView(ShortcutManager& shortcut
         QFont helpFont = help->font();
         helpFont.setPixelSize(11);
         help->setFont(helpFont);
-        QPalette helpPalette = help->palette();
-        QColor helpInk = helpPalette.color(QPalette::WindowText);
-        helpInk.setAlphaF(0.9f);
-        helpPalette.setColor(QPalette::WindowText, helpInk);
-        help->setPalette(helpPalette);
+        // Faded, yet in the ink of whichever appearance is in force.
+        auto* fade = new QGraphicsOpacityEffect(help);
+        fade->setOpacity(0.9);
+        help->setGraphicsEffect(fade);
         words->addWidget(title);
         words->addWidget(help);
         line->addLayout(words);
