@@ -156,13 +156,16 @@ void shootCapsules(const ConfigurationShootFunction& shoot)
 void shootTiles(const ConfigurationShootFunction& shoot)
 {
     ConfigurationStage stage;
-    for (AppTheme theme : {AppTheme::system, AppTheme::light, AppTheme::dark}) {
+    // The state names stay clear of "light" and "dark", which name the pictures' own appearance.
+    const std::pair<AppTheme, const char*> themes[] = {
+        {AppTheme::system, "auto"}, {AppTheme::light, "day"}, {AppTheme::dark, "night"}};
+    for (const auto& [theme, state] : themes) {
         auto selector = stage.selector();
         selector->resize(560, 170);
         selector->show();
         selector->selectTheme(theme);
         QTest::qWait(10);
-        shoot(QStringLiteral("theme-tiles"), rawValue(theme), *selector);
+        shoot(QStringLiteral("theme-tiles"), QString::fromLatin1(state), *selector);
     }
     const std::pair<RecordingWindowType, const char*> forms[] = {{RecordingWindowType::classic, "classic"},
                                                                  {RecordingWindowType::mini, "mini-always-show"},
