@@ -157,3 +157,12 @@ TEST_F(ConfigurationPage, ChoicesSurviveTheSettingsFile)
     EXPECT_FALSE(page->automaticUpdatesToggle()->value());
     EXPECT_EQ(page->retentionPicker()->selection().toDouble(), 31536000);
 }
+
+TEST_F(ConfigurationPage, RetentionPickerShowsWhatTheCleanupApplies)
+{
+    store.defaults.setValue(QStringLiteral("recordingRetentionDuration"), QStringLiteral("100000"));
+    auto page = makePage(store.defaults);
+    EXPECT_EQ(page->retentionPicker()->selection().toDouble(), 100000);
+    EXPECT_TRUE(page->retentionPicker()->rows().options.contains(QVariant(100000.0)));
+    EXPECT_TRUE(page->retentionPicker()->isEnabled());
+}
