@@ -91,7 +91,7 @@ void ApplicationDelegate::buildDictation()
     // registers their handlers in the same turn of the event loop, so no
     // press is lost.
     m_input->grabShortcuts(core);
-    m_views = std::make_unique<ViewServices>(core, *m_modes, *m_input, *m_audio, *m_history);
+    m_views = std::make_unique<ViewServices>(core, *m_modes, *m_input, *m_audio, *m_history, *m_shell, *m_cloud);
     tellDesktopSessionLimits(m_input->desktopSession, m_input->sessionInput, m_views->desktopNotifications);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);

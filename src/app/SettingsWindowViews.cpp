@@ -9,7 +9,7 @@
 namespace velm {
 
 SettingsWindowViews::SettingsWindowViews(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
-                                         HistoryManager& history)
+                                         HistoryManager& history, SettingsPageBuilder pages)
     : m_whatsNew(defaults)
 {
     const QString collapsedKey = QString::fromLatin1(SettingsNavigation::kSidebarCollapsedKey);
@@ -35,7 +35,6 @@ SettingsWindowViews::SettingsWindowViews(ApplicationState& state, UserDefaults& 
                          defaults.setValue(collapsedKey, navigation.sidebarCollapsed());
                      });
 
-    SettingsPageBuilder pages;
     pages.add(SettingsViewTab::home,
               [&history, &bus](QWidget* parent) { return new HomeView(history, bus, HomeView::Parts{}, parent); });
     m_controller = std::make_unique<SettingsWindowController>(

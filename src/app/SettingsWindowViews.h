@@ -2,6 +2,7 @@
 
 #include "shell/WhatsNewStore.h"
 #include "ui/settings/SettingsNavigation.h"
+#include "ui/settings/SettingsPageBuilder.h"
 #include "ui/windows/NormalWindow.h"
 
 #include <memory>
@@ -20,8 +21,9 @@ class UserDefaults;
 /// collapse in the user defaults. Main thread only.
 class SettingsWindowViews {
 public:
+    /// `pages` holds the pages other areas add; Home is added here.
     SettingsWindowViews(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
-                        HistoryManager& history);
+                        HistoryManager& history, SettingsPageBuilder pages = {});
     ~SettingsWindowViews();
     SettingsWindowViews(const SettingsWindowViews&) = delete;
     SettingsWindowViews& operator=(const SettingsWindowViews&) = delete;

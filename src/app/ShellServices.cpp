@@ -11,10 +11,15 @@ ShellServices::ShellServices(CoreServices& core, ModeServices& modes, AudioServi
                              ApplicationLifecycle& lifecycle)
 {
     appearance = std::make_unique<AppearanceService>(core.defaults, core.bus, &colorScheme);
-    // Checks only when the user asks; never downloads or runs anything.
+    // Checks when the user asks and every three hours while that is on; never
+    // downloads or runs anything.
     updater = std::make_unique<UpdaterManager>(core.http, core.defaults, QStringLiteral(VELM_VERSION),
                                                core.deviceIdentifier.vendorIdentifier());
     updateCheck = std::make_unique<UpdateCheckPresenter>(*updater);
+    automaticUpdateChecks = std::make_unique<AutomaticUpdateChecks>(core.defaults, [this] {
+        if (updater->isFeedConfigured())
+            updateCheck->checkForUpdates(true);
+    });
     menuModes = std::make_unique<ModeManagerMenuModes>(*modes.modes);
     const std::optional<StatusMenuItem> checkForUpdates = updater->checkForUpdatesMenuItem();
     menuModel =

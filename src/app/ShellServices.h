@@ -3,6 +3,7 @@
 #include "app/MeetingToastSlots.h"
 #include "platform/linux/PortalColorScheme.h"
 #include "shell/AppearanceService.h"
+#include "shell/AutomaticUpdateChecks.h"
 #include "shell/QtStatusTrayView.h"
 #include "shell/StatusItemManager.h"
 #include "shell/StatusMenuModel.h"
@@ -34,6 +35,7 @@ struct ShellServices {
     std::unique_ptr<AppearanceService> appearance;
     std::unique_ptr<UpdaterManager> updater;
     std::unique_ptr<UpdateCheckPresenter> updateCheck;
+    std::unique_ptr<AutomaticUpdateChecks> automaticUpdateChecks;
     std::unique_ptr<ModeManagerMenuModes> menuModes;
     std::unique_ptr<StatusMenuModel> menuModel;
     std::unique_ptr<QtStatusTrayView> trayView;

@@ -2,15 +2,18 @@
 
 #include "app/AudioServices.h"
 #include "app/ClosedLidWarning.h"
+#include "app/CloudServices.h"
+#include "app/ConfigurationPageWiring.h"
 #include "app/CoreServices.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
+#include "app/ShellServices.h"
 
 namespace velm {
 
 ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
-                           HistoryServices& history)
+                           HistoryServices& history, ShellServices& shell, CloudServices& cloud)
 {
     ShortcutManager& shortcuts = *input.shortcuts;
     recordingPresenter = std::make_unique<RecordingWindowPresenter>(*core.state, *modes.modes, shortcuts, core.bus);
@@ -29,7 +32,13 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     };
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
-    settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history);
+    SettingsPageBuilder pages;
+    pages.add(SettingsViewTab::configuration,
+              configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
+                                        history.retention.get(), *cloud.vault, *shell.updateCheck,
+                                        *shell.automaticUpdateChecks}));
+    settings =
+        std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages));
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
     agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},

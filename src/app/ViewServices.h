@@ -15,10 +15,12 @@
 namespace velm {
 
 struct AudioServices;
+struct CloudServices;
 struct CoreServices;
 struct HistoryServices;
 struct InputServices;
 struct ModeServices;
+struct ShellServices;
 
 /// The application's windows and what presents them: one controller or
 /// presenter per window, each built here from the services it names. A new
@@ -32,7 +34,7 @@ struct ModeServices;
 /// Main thread only.
 struct ViewServices {
     ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
-                 HistoryServices& history);
+                 HistoryServices& history, ShellServices& shell, CloudServices& cloud);
     ~ViewServices();
     ViewServices(const ViewServices&) = delete;
     ViewServices& operator=(const ViewServices&) = delete;

@@ -13,12 +13,14 @@ UpdateCheckPresenter::UpdateCheckPresenter(UpdaterManager& updater, QObject* par
 {
 }
 
-QCoro::Task<void> UpdateCheckPresenter::checkForUpdates()
+QCoro::Task<void> UpdateCheckPresenter::checkForUpdates(bool onlyNewer)
 {
     QPointer<UpdateCheckPresenter> self(this);
     auto checking = m_updater.checkForUpdates();
     const UpdateCheckResult result = co_await std::move(checking);
     if (!self)
+        co_return;
+    if (onlyNewer && !(result.status == UpdateCheckResult::Status::updateAvailable && result.offer))
         co_return;
     // Shown without blocking the event loop; the box deletes itself.
     auto* box = new QMessageBox();

@@ -15,8 +15,9 @@ class UpdateCheckPresenter : public QObject {
 public:
     explicit UpdateCheckPresenter(UpdaterManager& updater, QObject* parent = nullptr);
 
-    /// Checks and shows the outcome without blocking the event loop.
-    QCoro::Task<void> checkForUpdates();
+    /// Checks and shows the outcome without blocking the event loop. With
+    /// `onlyNewer` (the automatic checks) only a newer version is shown.
+    QCoro::Task<void> checkForUpdates(bool onlyNewer = false);
 
 private:
     UpdaterManager& m_updater;

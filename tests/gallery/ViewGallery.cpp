@@ -6,6 +6,7 @@
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
+#include "ConfigurationGallery.h"
 #include "SettingsGallery.h"
 #include "RecordingGallery.h"
 
@@ -507,6 +508,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);
     shootSettings(shoot, scheme);
+    shootConfiguration(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -33,11 +34,28 @@ KeyView::KeyView(const QString& label, qreal height, qreal radius, qreal startSc
     setAccessibleName(label);
 }
 
+int KeyView::displayWidth(const QString& label)
+{
+    int cells = 0;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, label);
+    int start = 0;
+    while (characters.toNextBoundary() > 0) {
+        const int end = characters.position();
+        const char32_t first = QStringView(label).mid(start, end - start).toUcs4().value(0);
+        cells += first >= 0x2E80 ? 2 : 1;
+        start = end;
+    }
+    return cells;
+}
+
 QSize KeyView::sizeHint() const
 {
+    // One cell gives a square cap; each further cell a third of its height
+    // (18, 24, 30 ... at the usual height of 18). A wider font still fits.
+    const qreal cells = m_height + m_height / 3 * std::max(0, displayWidth(m_label) - 1);
     const qreal padding = std::round(m_height * 0.3);
-    const qreal text = QFontMetricsF(capFont(font(), m_height)).horizontalAdvance(m_label);
-    return QSize(int(std::ceil(std::max(m_height, text + 2 * padding))), int(std::ceil(m_height)));
+    const qreal text = QFontMetricsF(capFont(font(), m_height)).horizontalAdvance(m_label) + 2 * padding;
+    return QSize(int(std::ceil(std::max(cells, text))), int(std::ceil(m_height)));
 }
 
 void KeyView::showEvent(QShowEvent* event)

@@ -15,6 +15,10 @@ public:
     KeyView(const QString& label, qreal height, qreal radius, qreal startScale = 1, qreal startBlur = 0,
             QWidget* parent = nullptr);
 
+    /// A label's width in character cells: a character whose first code
+    /// point is U+2E80 or above (East-Asian wide text, most emoji) counts two.
+    static int displayWidth(const QString& label);
+
     QString label() const { return m_label; }
     qreal scale() const { return m_scale; }
     qreal blur() const { return m_blur; }
