@@ -167,7 +167,7 @@ void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
         ModeSwitchNavigation& navigation = view.modeSwitch().navigation();
         for (int i = 0; i < 3; ++i)
             navigation.navigateDown();
-        shoot(QStringLiteral("recording-window"), QStringLiteral("mode-switcher-highlight"), view);
+        shoot(QStringLiteral("recording-window"), QStringLiteral("mode-switcher-keyboard-row"), view);
         navigation.selectRow(6);
         shoot(QStringLiteral("recording-window"), QStringLiteral("mode-switcher-choice"), view);
         view.hide();

@@ -176,10 +176,13 @@ void RealtimeTranscriptView::sampleAudioLevel()
 {
     const std::vector<int>& levels = m_model.levels();
     if (levels.empty()) {
+        const double before = m_audioLevel;
         m_audioLevel *= 0.85;
         if (m_audioLevel < 0.01)
             m_audioLevel = 0;
-        refresh();
+        // At rest the page is left alone.
+        if (m_audioLevel != before)
+            refresh();
         return;
     }
     const auto from = levels.size() > 20 ? levels.end() - 20 : levels.begin();
@@ -189,11 +192,14 @@ void RealtimeTranscriptView::sampleAudioLevel()
 
 void RealtimeTranscriptView::applyAudioLevel(double level)
 {
+    const double before = m_audioLevel;
+    const bool hadAudio = m_everHadAudio;
     // Rises at once, falls by 15 % a tick.
     m_audioLevel = m_audioLevel < level ? level : std::max(level, m_audioLevel * 0.85);
     if (level > 0.05)
         m_everHadAudio = true;
-    refresh();
+    if (m_audioLevel != before || m_everHadAudio != hadAudio)
+        refresh();
 }
 
 void RealtimeTranscriptView::setContentHeight(qreal height)
