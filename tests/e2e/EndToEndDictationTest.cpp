@@ -133,17 +133,20 @@ TEST_F(EndToEndDictationTest, TheModeKeyShowsTheModeListDuringADictationAndEscap
     ASSERT_TRUE(recordingWindow.waitViewable(true, 10000)) << "the start key did not show the recording window";
     const int recordingHeight = recordingWindow.grabAndKeep(QStringLiteral("mode-list-before.png")).height();
 
-    // The list of modes makes the window taller: one row per mode.
+    // The list of modes takes the waveform's place: the window takes the
+    // list's height (one row per mode) and keeps it.
     ASSERT_TRUE(run.keys->press({QStringLiteral("Alt_L"), QStringLiteral("Shift_L"), QStringLiteral("k")}));
     QImage list;
     EXPECT_TRUE(waitUntil(
         [&] {
             list = recordingWindow.grabAndKeep(QStringLiteral("mode-list-shown.png"));
-            return list.height() > recordingHeight + 30;
+            return list.height() != recordingHeight;
         },
         10000))
-        << "the mode key showed no mode list (" << list.height() << " against " << recordingHeight << ")\n"
+        << "the mode key showed no mode list\n"
         << run.diagnosis();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(recordingWindow.grabAndKeep(QStringLiteral("mode-list-settled.png")).height(), list.height());
 
     // Escape closes the list; the recording goes on in its window.
     ASSERT_TRUE(run.keys->press({QStringLiteral("Escape")}));

@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velm {
 
 static_assert(RecordingView::kBarAreaHeight == BottomBarView::kHeight + 2 * RecordingView::kBarInset);
@@ -81,13 +83,21 @@ void RecordingView::applyDisplay()
 {
     m_display = m_model.viewState();
     const bool hint = m_display == RecordingViewState::ready || m_display == RecordingViewState::cancel;
-    const bool wave = m_display == RecordingViewState::wave;
-    const bool result = m_display == RecordingViewState::print;
-    m_hint->setVisible(hint);
-    m_modeSwitch->setVisible(m_display == RecordingViewState::modeSwitch);
-    m_waveHolder->setVisible(wave);
-    m_result->setVisible(result);
-    m_realtime->setVisible(m_display == RecordingViewState::realtime);
+    const std::pair<QWidget*, bool> parts[] = {
+        {m_hint, hint},
+        {m_modeSwitch, m_display == RecordingViewState::modeSwitch},
+        {m_waveHolder, m_display == RecordingViewState::wave},
+        {m_result, m_display == RecordingViewState::print},
+        {m_realtime, m_display == RecordingViewState::realtime},
+    };
+    // The leaving display goes before the coming one shows, so that the
+    // window never measures both at once.
+    for (const auto& [part, shown] : parts)
+        if (!shown)
+            part->setVisible(false);
+    for (const auto& [part, shown] : parts)
+        if (shown)
+            part->setVisible(true);
     updateHint();
     updateWaveformVisibility();
     updateBottomBar();

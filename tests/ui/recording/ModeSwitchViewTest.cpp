@@ -61,6 +61,9 @@ TEST_F(ModeSwitchViewTest, ShownOverEveryDisplayWithTheFirstRowHighlightedAndThe
     EXPECT_TRUE(navigation().isHighlighted("mode-1"));
     EXPECT_EQ(switcher().checkmarkRow(), 1);
     EXPECT_EQ(switcher().height(), int(2 * 6 + 3 * 36 + 2 * 4));
+    // Only the list and the bar: the window is as tall as they are.
+    QApplication::processEvents();
+    EXPECT_EQ(view.sizeHint().height(), switcher().height() + RecordingView::kBarAreaHeight);
 
     model.setShowModeSwitch(false);
     EXPECT_FALSE(switcher().isVisible());
@@ -137,4 +140,32 @@ TEST_F(ModeSwitchViewTest, AnEmptyListShowsNoRowsAndChoosesNothing)
     navigation().submit();
     scheduler.advance(1);
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+TEST_F(ModeSwitchViewTest, TheWindowNeverMeasuresTheLeavingAndTheComingDisplayTogether)
+{
+    // The window follows the content's measured height on every layout
+    // request and resize; a moment with both displays shown would leave it
+    // too tall.
+    struct HeightWatcher : QObject {
+        QWidget* watched = nullptr;
+        int tallest = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+                tallest = std::max({tallest, watched->sizeHint().height(), watched->minimumHeight()});
+            return false;
+        }
+    } watcher;
+    model.setModeRows(rows(1), QStringLiteral("mode-1"));
+    model.setRecordingState(RecordingState::recording);
+    QApplication::processEvents();
+    const int waveHeight = view.sizeHint().height();
+    watcher.watched = &view;
+    view.installEventFilter(&watcher);
+    showSwitcher();
+    model.setShowModeSwitch(false);
+    QApplication::processEvents();
+    EXPECT_LE(watcher.tallest, waveHeight);
+    view.removeEventFilter(&watcher);
 }
