@@ -5,6 +5,8 @@
 #include "dictation/DictationEngine.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
+#include "ui/recording/ModeSwitchNavigation.h"
+#include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingView.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -51,6 +53,64 @@ RecordingWindowContent::RecordingWindowContent(ApplicationState& state, Shortcut
     connect(&waveForm, &WaveFormHolder::waveFormChanged, this, [this] { m_model.setLevels(m_waveForm.waveForm()); });
     connect(&m_model, &RecordingViewModel::waveformVisibleChanged, this,
             [this] { m_waveForm.setVisible(m_model.waveformVisible()); });
+    m_model.setShowModeSwitch(state.isModeChangeShown());
+    observeWindowNotifications();
+}
+
+void RecordingWindowContent::observeWindowNotifications()
+{
+    const auto observe = [this](QLatin1StringView name, NotificationCenter::Handler handler) {
+        m_bus.addObserver(QString(name), this, std::move(handler));
+    };
+    observe(notifications::modeActiveUpdate, [this](const Notification&) { publishActiveMode(); });
+    observe(notifications::modeChangeShow, [this](const Notification& note) {
+        // A Bool shows or hides the switcher; anything else toggles it.
+        const bool shown = note.object.typeId() == QMetaType::Bool ? note.object.toBool() : !m_model.showModeSwitch();
+        m_model.setShowModeSwitch(shown);
+    });
+    // The navigation shortcuts reach the switcher only while it is on screen.
+    const auto switcher = [this]() -> ModeSwitchNavigation* {
+        if (!m_view || m_model.viewState() != RecordingViewState::modeSwitch)
+            return nullptr;
+        return &m_view->modeSwitch().navigation();
+    };
+    observe(notifications::navigateUp, [switcher](const Notification&) {
+        if (ModeSwitchNavigation* navigation = switcher())
+            navigation->navigateUp();
+    });
+    observe(notifications::navigateDown, [switcher](const Notification&) {
+        if (ModeSwitchNavigation* navigation = switcher())
+            navigation->navigateDown();
+    });
+    observe(notifications::modeSelect, [switcher](const Notification& note) {
+        // Only a whole number names a row; anything else is ignored.
+        const int type = note.object.typeId();
+        ModeSwitchNavigation* navigation = switcher();
+        if (navigation && (type == QMetaType::Int || type == QMetaType::LongLong))
+            navigation->selectRow(int(note.object.toLongLong()));
+    });
+    observe(notifications::actionSubmit, [this, switcher](const Notification&) {
+        if (ModeSwitchNavigation* navigation = switcher()) {
+            navigation->submit();
+            return;
+        }
+        // Under the cancel guard the submit key confirms the discard.
+        if (m_view && m_model.viewState() == RecordingViewState::cancel)
+            m_bus.postOnMain(QString(notifications::cancelRecording));
+    });
+}
+
+void RecordingWindowContent::chooseMode(const QString& key)
+{
+    if (m_state.isMinimized())
+        return;
+    m_modes.selectMode(key);
+    // A running recording keeps its window; otherwise the choice was all the
+    // window was up for.
+    const bool answeringAgent = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend;
+    if (!answeringAgent && m_model.recordingState() != RecordingState::recording)
+        m_bus.postOnMain(QString(notifications::closeRecordingWindow));
+    m_bus.postOnMain(QString(notifications::setModeChangeShown), false);
 }
 
 RecordingWindowContent::~RecordingWindowContent() = default;
@@ -68,6 +128,12 @@ void RecordingWindowContent::followEngine(DictationEngine& engine)
     });
     connect(&engine, &DictationEngine::resultTextChanged, this,
             [this](const QString& text) { m_model.setResultText(text); });
+    // The streamed text comes as two properties; the window takes them as one.
+    const auto publishRealtime = [this, &engine] {
+        m_model.setRealtimeText(engine.resultText(), engine.preresultText());
+    };
+    connect(&engine, &DictationEngine::resultTextChanged, this, publishRealtime);
+    connect(&engine, &DictationEngine::preresultTextChanged, this, publishRealtime);
     connect(&engine, &DictationEngine::activeTranscribeProgressChanged, this,
             [this](int progress) { m_model.setTranscribeProgress(progress); });
 }
@@ -83,6 +149,7 @@ QWidget* RecordingWindowContent::createContent(QWidget* parent)
     connect(view, &RecordingView::toggleRequested, this, [post] { post(notifications::toggleRecording); });
     connect(view, &RecordingView::cancelRequested, this, [post] { post(notifications::cancelRecording); });
     connect(view, &RecordingView::continueRequested, this, [post] { post(notifications::continueRecording); });
+    connect(view, &RecordingView::modeChosen, this, &RecordingWindowContent::chooseMode);
     return view;
 }
 
@@ -111,6 +178,10 @@ void RecordingWindowContent::publishCancelArmed()
 void RecordingWindowContent::publishActiveMode()
 {
     const Mode active = m_modes.activeMode();
+    std::vector<ModeSwitchRow> rows;
+    for (const Mode& mode : m_modes.modes())
+        rows.push_back({mode.key, Mode::displayName(mode.name, mode.type), mode.resolvedIconName()});
+    m_model.setModeRows(rows, active.key);
     m_model.setRealtimeOutput(active.realtimeOutput);
     m_model.setModeLook({Mode::displayName(active.name, active.type), active.resolvedIconName(),
                          int(m_modes.modes().size()), active.type == ModeType::velm});

@@ -40,6 +40,8 @@ private:
     void publishKeyLabels();
     void publishActiveMode();
     void publishCancelArmed();
+    void observeWindowNotifications();
+    void chooseMode(const QString& key);
 
     ApplicationState& m_state;
     ShortcutManager& m_shortcuts;

@@ -124,3 +124,40 @@ TEST_F(EndToEndDictationTest, TheRecordLinkTogglesDictation)
     EXPECT_TRUE(run.waitForCapture(false)) << "the second link did not stop the recording";
     expectDictationLanded();
 }
+
+TEST_F(EndToEndDictationTest, TheModeKeyShowsTheModeListDuringADictationAndEscapeTakesItAway)
+{
+    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("RecordingWindow"));
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(recordingWindow.waitViewable(true, 10000)) << "the start key did not show the recording window";
+    const int recordingHeight = recordingWindow.grabAndKeep(QStringLiteral("mode-list-before.png")).height();
+
+    // The list of modes takes the waveform's place: the window takes the
+    // list's height (one row per mode) and keeps it.
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Alt_L"), QStringLiteral("Shift_L"), QStringLiteral("k")}));
+    QImage list;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            list = recordingWindow.grabAndKeep(QStringLiteral("mode-list-shown.png"));
+            return list.height() != recordingHeight;
+        },
+        10000))
+        << "the mode key showed no mode list\n"
+        << run.diagnosis();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(recordingWindow.grabAndKeep(QStringLiteral("mode-list-settled.png")).height(), list.height());
+
+    // Escape closes the list; the recording goes on in its window.
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Escape")}));
+    QImage after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = recordingWindow.grabAndKeep(QStringLiteral("mode-list-closed.png"));
+            return after.height() == recordingHeight;
+        },
+        10000))
+        << "the mode list stayed (" << after.height() << ")";
+    EXPECT_TRUE(recordingWindow.isViewable());
+    EXPECT_TRUE(run.app->isRunning()) << run.diagnosis();
+}

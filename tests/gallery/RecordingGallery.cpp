@@ -3,6 +3,8 @@
 #include "RecordingGallery.h"
 
 #include "ui/recording/BottomBarView.h"
+#include "ui/recording/ModeSwitchNavigation.h"
+#include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "ui/recording/RecordingWindowKeyView.h"
@@ -24,6 +26,24 @@ std::vector<int> speechLevels()
     for (int i = 0; i < 100; ++i)
         levels.push_back(int(6 + 9 * std::abs(std::sin(i * 0.37)) + 4 * std::abs(std::sin(i * 1.3))));
     return levels;
+}
+
+/// Eleven modes: ten with a number key, one past them, one without a symbol.
+std::vector<ModeSwitchRow> galleryModes()
+{
+    return {
+        {"velmo", "Velmo", "sparkles"},
+        {"voice", "Voice to text", "mic.fill"},
+        {"message", "Message", "message.fill"},
+        {"email", "Mail", "envelope.fill"},
+        {"note", "Note", "doc.text.fill"},
+        {"standup", "Stand-up <notes> & actions", "person.2.fill"},
+        {"custom", "Custom", "square.dashed"},
+        {"poem", "Poem", "no.symbol.here"},
+        {"translate", "Traduire en français", "quote.bubble.fill"},
+        {"code", "Commit message", "text.page.fill"},
+        {"summary", "A rather long mode name that does not fit on the row at all", "lightbulb.fill"},
+    };
 }
 
 void layOut(RecordingView& view)
@@ -130,6 +150,31 @@ void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
     shootView(shoot, QStringLiteral("cancel-guard"), [](RecordingViewModel& model) {
         model.setRecordingState(RecordingState::recording);
         model.setDisplayRequest(RecordingDisplayRequest::cancelRecording);
+    });
+
+    shootView(shoot, QStringLiteral("mode-switcher"), [](RecordingViewModel& model) {
+        model.setModeRows(galleryModes(), QStringLiteral("voice"));
+        model.setShowModeSwitch(true);
+    });
+    // The keyboard on the fourth row; a choice of the sixth pending.
+    {
+        RecordingViewModel model;
+        RecordingView view(model);
+        model.setModeRows(galleryModes(), QStringLiteral("voice"));
+        model.setShowModeSwitch(true);
+        view.show();
+        layOut(view);
+        ModeSwitchNavigation& navigation = view.modeSwitch().navigation();
+        for (int i = 0; i < 3; ++i)
+            navigation.navigateDown();
+        shoot(QStringLiteral("recording-window"), QStringLiteral("mode-switcher-keyboard-row"), view);
+        navigation.selectRow(6);
+        shoot(QStringLiteral("recording-window"), QStringLiteral("mode-switcher-choice"), view);
+        view.hide();
+    }
+    shootView(shoot, QStringLiteral("mode-switcher-single"), [](RecordingViewModel& model) {
+        model.setModeRows({{"voice", "Voice to text", "mic.fill"}}, QStringLiteral("voice"));
+        model.setShowModeSwitch(true);
     });
 
     QWidget caps;

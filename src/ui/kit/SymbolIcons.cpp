@@ -32,6 +32,12 @@ const QHash<QString, QString>& table()
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("filled-rosette-discount-check")},
         {QStringLiteral("mic.fill"), QStringLiteral("filled-microphone")},
+        // The mode types' own symbols, for the mode switcher's rows.
+        {QStringLiteral("sparkles"), QStringLiteral("filled-sparkles")},
+        {QStringLiteral("message.fill"), QStringLiteral("filled-message")},
+        {QStringLiteral("envelope.fill"), QStringLiteral("filled-mail")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("outline-users")},
+        {QStringLiteral("square.dashed"), QStringLiteral("outline-square-dashed")},
         {QStringLiteral("accessibility"), QStringLiteral("filled-accessible")},
         {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("outline-volume")},
         {QStringLiteral("chevron.down"), QStringLiteral("outline-chevron-down")},

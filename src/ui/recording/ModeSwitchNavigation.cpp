@@ -15,6 +15,12 @@ ModeSwitchNavigation::ModeSwitchNavigation(DelayScheduler& scheduler, QObject* p
 void ModeSwitchNavigation::setModeKeys(const QStringList& keys)
 {
     m_keys = keys;
+    // Rows that went take their highlight with them; the keyboard's row
+    // stays within the list.
+    for (auto it = m_highlighted.begin(); it != m_highlighted.end();)
+        it = m_keys.contains(*it) ? std::next(it) : m_highlighted.erase(it);
+    if (m_hoverIndex >= m_keys.size() && !m_keys.isEmpty())
+        setHoverIndex(int(m_keys.size()) - 1);
 }
 
 void ModeSwitchNavigation::setHoverIndex(int index)
@@ -26,7 +32,20 @@ void ModeSwitchNavigation::setHoverIndex(int index)
         return;
     }
     m_hoverIndex = index;
+    m_highlighted = {m_keys[index]};
     emit hoverIndexChanged();
+    emit highlightChanged();
+}
+
+void ModeSwitchNavigation::setRowHovered(const QString& key, bool hovered)
+{
+    if (hovered == m_highlighted.contains(key))
+        return;
+    if (hovered)
+        m_highlighted.insert(key);
+    else
+        m_highlighted.remove(key);
+    emit highlightChanged();
 }
 
 void ModeSwitchNavigation::navigateUp()

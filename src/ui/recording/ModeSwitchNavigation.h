@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -27,6 +28,12 @@ public:
     void setModeKeys(const QStringList& keys);
 
     int hoverIndex() const { return m_hoverIndex; }
+    /// The rows drawn highlighted: the keyboard's row and any row under the
+    /// pointer. Moving the keyboard highlight clears the others.
+    bool isHighlighted(const QString& key) const { return m_highlighted.contains(key); }
+    /// The pointer entered (true) or left (false) a row; the keyboard's
+    /// position stays where it is.
+    void setRowHovered(const QString& key, bool hovered);
     /// The row whose hand-over is pending; it shows the checkmark meanwhile.
     std::optional<int> selectionIndex() const { return m_selectionIndex; }
 
@@ -46,6 +53,7 @@ public:
 
 signals:
     void hoverIndexChanged();
+    void highlightChanged();
     void selectionIndexChanged();
     /// The chosen mode, handed over after kHandOverSeconds.
     void modeChosen(const QString& key);
@@ -54,6 +62,7 @@ private:
     DelayScheduler& m_scheduler;
     QStringList m_keys;
     int m_hoverIndex = 0;
+    QSet<QString> m_highlighted;
     std::optional<int> m_selectionIndex;
 };
 

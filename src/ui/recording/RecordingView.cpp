@@ -1,8 +1,11 @@
 #include "ui/recording/RecordingView.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"
 #include "ui/recording/BottomBarView.h"
+#include "ui/recording/ModeSwitchView.h"
+#include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingHintRow.h"
 #include "ui/recording/RecordingResultText.h"
 #include "ui/recording/RecordingViewModel.h"
@@ -13,14 +16,22 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velm {
 
 static_assert(RecordingView::kBarAreaHeight == BottomBarView::kHeight + 2 * RecordingView::kBarInset);
 
 RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_hint(new RecordingHintRow(this)), m_waveHolder(new QWidget(this)),
+    : RecordingView(model, DelayScheduler::qtTimers(), parent)
+{
+}
+
+RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent)
+    : QWidget(parent), m_model(model), m_hint(new RecordingHintRow(this)),
+      m_modeSwitch(new ModeSwitchView(scheduler, this)), m_waveHolder(new QWidget(this)),
       m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
-      m_bar(new BottomBarView(this))
+      m_realtime(new RealtimeTranscriptView(model, scheduler, this)), m_bar(new BottomBarView(this))
 {
     setObjectName(QStringLiteral("RecordingView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -34,8 +45,12 @@ RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
     waveRow->addWidget(m_wave, 0, Qt::AlignCenter);
     m_waveHolder->setFixedHeight(int(WaveformBars::kViewHeight));
     stack->addWidget(m_hint);
+    stack->addWidget(m_modeSwitch);
+    m_modeSwitch->setFixedWidth(kWidth - 2);
     stack->addWidget(m_waveHolder);
     stack->addWidget(m_result);
+    stack->addWidget(m_realtime);
+    m_realtime->setFixedWidth(kWidth - 2);
     m_result->setFixedWidth(kWidth - 2);
     m_hint->setFixedWidth(kWidth - 2);
     m_waveHolder->setFixedWidth(kWidth - 2);
@@ -47,6 +62,10 @@ RecordingView::RecordingView(RecordingViewModel& model, QWidget* parent)
     connect(m_bar, &BottomBarView::stopClicked, this, &RecordingView::toggleRequested);
     connect(m_bar, &BottomBarView::cancelClicked, this, &RecordingView::cancelRequested);
     connect(m_bar, &BottomBarView::continueClicked, this, &RecordingView::continueRequested);
+    connect(m_modeSwitch, &ModeSwitchView::modeChosen, this, &RecordingView::modeChosen);
+    connect(&m_model, &RecordingViewModel::modeRowsChanged, this,
+            [this] { m_modeSwitch->setRows(m_model.modeRows(), m_model.activeModeKey()); });
+    m_modeSwitch->setRows(m_model.modeRows(), m_model.activeModeKey());
 
     connect(&m_model, &RecordingViewModel::viewStateInputsChanged, this, &RecordingView::applyDisplay);
     connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateHint);
@@ -64,13 +83,21 @@ void RecordingView::applyDisplay()
 {
     m_display = m_model.viewState();
     const bool hint = m_display == RecordingViewState::ready || m_display == RecordingViewState::cancel;
-    // The streamed text area is not drawn yet: a streaming dictation shows
-    // its live levels meanwhile.
-    const bool wave = m_display == RecordingViewState::wave || m_display == RecordingViewState::realtime;
-    const bool result = m_display == RecordingViewState::print;
-    m_hint->setVisible(hint);
-    m_waveHolder->setVisible(wave);
-    m_result->setVisible(result);
+    const std::pair<QWidget*, bool> parts[] = {
+        {m_hint, hint},
+        {m_modeSwitch, m_display == RecordingViewState::modeSwitch},
+        {m_waveHolder, m_display == RecordingViewState::wave},
+        {m_result, m_display == RecordingViewState::print},
+        {m_realtime, m_display == RecordingViewState::realtime},
+    };
+    // The leaving display goes before the coming one shows, so that the
+    // window never measures both at once.
+    for (const auto& [part, shown] : parts)
+        if (!shown)
+            part->setVisible(false);
+    for (const auto& [part, shown] : parts)
+        if (shown)
+            part->setVisible(true);
     updateHint();
     updateWaveformVisibility();
     updateBottomBar();

@@ -7,6 +7,9 @@
 namespace velm {
 
 class BottomBarView;
+class DelayScheduler;
+class ModeSwitchView;
+class RealtimeTranscriptView;
 class RecordingHintRow;
 class RecordingResultText;
 class RecordingViewModel;
@@ -27,12 +30,16 @@ public:
     static constexpr int kBarAreaHeight = 36 + 2 * kBarInset;
 
     explicit RecordingView(RecordingViewModel& model, QWidget* parent = nullptr);
+    /// `scheduler` times the mode switcher's hand-over.
+    RecordingView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent = nullptr);
 
     RecordingViewState display() const { return m_display; }
     WaveformView& waveform() const { return *m_wave; }
     RecordingHintRow& hintRow() const { return *m_hint; }
     RecordingResultText& resultText() const { return *m_result; }
     BottomBarView& bottomBar() const { return *m_bar; }
+    ModeSwitchView& modeSwitch() const { return *m_modeSwitch; }
+    RealtimeTranscriptView& realtime() const { return *m_realtime; }
 
 signals:
     /// The bottom bar's controls, for the host to act on.
@@ -40,6 +47,8 @@ signals:
     void toggleRequested();
     void cancelRequested();
     void continueRequested();
+    /// The mode switcher's choice, handed over after its short delay.
+    void modeChosen(const QString& key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,9 +64,11 @@ private:
     RecordingViewModel& m_model;
     RecordingViewState m_display = RecordingViewState::ready;
     RecordingHintRow* m_hint;
+    ModeSwitchView* m_modeSwitch;
     QWidget* m_waveHolder;
     WaveformView* m_wave;
     RecordingResultText* m_result;
+    RealtimeTranscriptView* m_realtime;
     BottomBarView* m_bar;
 };
 

@@ -35,6 +35,20 @@ void RecordingViewModel::setShowModeSwitch(bool shown)
     setInput(m_inputs.showModeSwitch, shown);
 }
 
+void RecordingViewModel::setRealtimePhase(RealtimePhase phase)
+{
+    setInput(m_inputs.realtimePhase, phase);
+}
+
+void RecordingViewModel::setRealtimeText(const QString& confirmed, const QString& hypothesis)
+{
+    if (m_realtimeConfirmed == confirmed && m_realtimeHypothesis == hypothesis)
+        return;
+    m_realtimeConfirmed = confirmed;
+    m_realtimeHypothesis = hypothesis;
+    emit realtimeTextChanged(confirmed, hypothesis);
+}
+
 void RecordingViewModel::setMinimized(bool minimized)
 {
     if (m_minimized == minimized)
@@ -104,6 +118,15 @@ void RecordingViewModel::setModeLook(const ModeLook& look)
         return;
     m_modeLook = look;
     emit bottomBarChanged();
+}
+
+void RecordingViewModel::setModeRows(const std::vector<ModeSwitchRow>& rows, const QString& activeKey)
+{
+    if (m_modeRows == rows && m_activeModeKey == activeKey)
+        return;
+    m_modeRows = rows;
+    m_activeModeKey = activeKey;
+    emit modeRowsChanged();
 }
 
 void RecordingViewModel::setWarningPending(bool pending)

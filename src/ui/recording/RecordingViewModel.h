@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/recording/BottomBarRules.h"
+#include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingViewState.h"
 
 #include <QObject>
@@ -34,6 +35,9 @@ public:
     bool dictationFromFile() const { return m_inputs.dictationFromFile; }
     void setDictationFromFile(bool fromFile);
     bool showModeSwitch() const { return m_inputs.showModeSwitch; }
+    /// Set by the realtime area as streaming ends and the result arrives.
+    RealtimePhase realtimePhase() const { return m_inputs.realtimePhase; }
+    void setRealtimePhase(RealtimePhase phase);
     void setShowModeSwitch(bool shown);
     /// The display the window shows now.
     RecordingViewState viewState() const { return chooseRecordingViewState(m_inputs); }
@@ -43,6 +47,11 @@ public:
 
     QString resultText() const { return m_resultText; }
     void setResultText(const QString& text);
+    /// The streamed transcript: the confirmed text and the hypothesis after it.
+    QString realtimeConfirmedText() const { return m_realtimeConfirmed; }
+    QString realtimeHypothesisText() const { return m_realtimeHypothesis; }
+    void setRealtimeText(const QString& confirmed, const QString& hypothesis);
+
     /// Percent of the recording transcribed so far while processing.
     int transcribeProgress() const { return m_transcribeProgress; }
     void setTranscribeProgress(int percent);
@@ -73,6 +82,11 @@ public:
     };
     ModeLook modeLook() const { return m_modeLook; }
     void setModeLook(const ModeLook& look);
+    /// The modes the switcher lists, in the user's order, and the active one.
+    const std::vector<ModeSwitchRow>& modeRows() const { return m_modeRows; }
+    QString activeModeKey() const { return m_activeModeKey; }
+    void setModeRows(const std::vector<ModeSwitchRow>& rows, const QString& activeKey);
+
     /// The silent-microphone warning is up.
     bool warningPending() const { return m_warningPending; }
     void setWarningPending(bool pending);
@@ -88,12 +102,15 @@ signals:
     void viewStateInputsChanged();
     void minimizedChanged();
     void resultTextChanged();
+    /// Both parts of the streamed transcript, as one change.
+    void realtimeTextChanged(const QString& confirmed, const QString& hypothesis);
     void transcribeProgressChanged();
     void levelsChanged();
     void keyLabelsChanged();
     void waveformVisibleChanged();
     /// The mode look, the warning, the cancel labels or arming changed.
     void bottomBarChanged();
+    void modeRowsChanged();
 
 private:
     template <typename T> void setInput(T& field, const T& value);
@@ -101,6 +118,8 @@ private:
     RecordingViewInputs m_inputs;
     bool m_minimized = false;
     QString m_resultText;
+    QString m_realtimeConfirmed;
+    QString m_realtimeHypothesis;
     int m_transcribeProgress = 0;
     std::vector<int> m_levels;
     QStringList m_startKeyLabels;
@@ -109,6 +128,8 @@ private:
     QStringList m_cancelKeyLabels;
     bool m_cancelArmed = false;
     ModeLook m_modeLook;
+    std::vector<ModeSwitchRow> m_modeRows;
+    QString m_activeModeKey;
     bool m_warningPending = false;
 };
 

@@ -112,3 +112,23 @@ TEST_F(ModeSwitchNavigationTest, AnEmptyListKeepsTheHighlightAndChoosesNothing)
     EXPECT_EQ(navigation.hoverIndex(), 0);
     EXPECT_TRUE(chosen.isEmpty());
 }
+
+TEST_F(ModeSwitchNavigationTest, HighlightsFollowTheKeyboardAndThePointerAndDropRowsThatWent)
+{
+    modes(3);
+    navigation.setRowHovered("mode-3", true);
+    EXPECT_TRUE(navigation.isHighlighted("mode-1"));
+    EXPECT_TRUE(navigation.isHighlighted("mode-3"));
+    navigation.navigateDown(); // the keyboard resets the highlights to its row
+    EXPECT_FALSE(navigation.isHighlighted("mode-1"));
+    EXPECT_FALSE(navigation.isHighlighted("mode-3"));
+    EXPECT_TRUE(navigation.isHighlighted("mode-2"));
+
+    navigation.navigateDown();
+    navigation.setModeKeys({"mode-1"}); // a deletion shortened the list under the highlight
+    EXPECT_EQ(navigation.hoverIndex(), 0);
+    EXPECT_FALSE(navigation.isHighlighted("mode-3"));
+    navigation.submit();
+    scheduler.advance(0.3);
+    EXPECT_EQ(chosen, QStringList{"mode-1"});
+}

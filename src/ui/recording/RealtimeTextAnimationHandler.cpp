@@ -1,0 +1,97 @@
+#include "ui/recording/RealtimeTextAnimationHandler.h"
+
+#include <algorithm>
+
+namespace velm {
+
+std::vector<WordUnit> splitIntoWordUnits(const QString& text)
+{
+    std::vector<WordUnit> units;
+    QString leading;
+    QString word;
+    QString trailing;
+    const auto flush = [&] {
+        if (word.isEmpty())
+            return;
+        units.push_back({leading + word, trailing});
+        leading.clear();
+        word.clear();
+        trailing.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (word.isEmpty())
+                leading += c;
+            else
+                trailing += c;
+            continue;
+        }
+        if (!trailing.isEmpty())
+            flush();
+        word += c;
+    }
+    flush();
+    return units;
+}
+
+QString joinWordUnits(const std::vector<WordUnit>& units, size_t from, size_t to)
+{
+    QString text;
+    for (size_t i = from; i < std::min(to, units.size()); ++i)
+        text += units[i].word + units[i].trailingWhitespace;
+    return text;
+}
+
+RealtimeAnimationResult RealtimeTextAnimationHandler::process(const QString& confirmedText,
+                                                              const QString& hypothesisText)
+{
+    QString text = confirmedText + hypothesisText;
+    if (m_formatter && !text.isEmpty())
+        text = m_formatter(text);
+    const std::vector<WordUnit> units = splitIntoWordUnits(text);
+    const int count = int(units.size());
+    if (count == 0) {
+        const bool changed = !m_stableText.isEmpty() || !m_animatingText.isEmpty();
+        m_stableText.clear();
+        m_animatingText.clear();
+        return {{}, {}, changed};
+    }
+    if (count > m_displayedWordCount) {
+        const QString stable = joinWordUnits(units, 0, size_t(m_displayedWordCount));
+        const QString animating = joinWordUnits(units, size_t(m_displayedWordCount));
+        const bool changed = stable != m_stableText || animating != m_animatingText;
+        m_stableText = stable;
+        m_animatingText = animating;
+        m_displayedWordCount = count;
+        return {stable, animating, changed};
+    }
+    if (count < m_displayedWordCount)
+        return {m_stableText, m_animatingText, false};
+    const bool changed = text != m_stableText;
+    m_stableText = text;
+    m_animatingText.clear();
+    return {text, {}, changed};
+}
+
+void RealtimeTextAnimationHandler::commitAnimatingText()
+{
+    if (m_animatingText.isEmpty())
+        return;
+    m_stableText += m_animatingText;
+    m_animatingText.clear();
+}
+
+void RealtimeTextAnimationHandler::reset(Formatter formatter)
+{
+    clear();
+    m_formatter = std::move(formatter);
+}
+
+void RealtimeTextAnimationHandler::clear()
+{
+    m_displayedWordCount = 0;
+    m_stableText.clear();
+    m_animatingText.clear();
+}
+
+} // namespace velm

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace velm {
+
+/// One word of a split text and the whitespace after it; the text's leading
+/// whitespace sits in front of the first word, so joining gives the text back.
+struct WordUnit {
+    QString word;
+    QString trailingWhitespace;
+    bool operator==(const WordUnit&) const = default;
+};
+
+std::vector<WordUnit> splitIntoWordUnits(const QString& text);
+QString joinWordUnits(const std::vector<WordUnit>& units, size_t from = 0, size_t to = size_t(-1));
+
+/// The outcome of one streamed update: the settled text, the newly arrived
+/// tail still to be revealed, and whether either changed.
+struct RealtimeAnimationResult {
+    QString stableText;
+    QString animatingText;
+    bool changed = false;
+};
+
+/// The word-by-word reveal state of streamed text: words already handed out
+/// stay settled, new words come out as the tail to reveal. A hypothesis that
+/// shrinks leaves the display alone until the word count grows again.
+/// Main thread only.
+class RealtimeTextAnimationHandler {
+public:
+    /// Cleans streamed text before it is split (filler words, spelling).
+    using Formatter = std::function<QString(const QString&)>;
+
+    RealtimeAnimationResult process(const QString& confirmedText, const QString& hypothesisText);
+    /// Moves the tail to the end of the settled text.
+    void commitAnimatingText();
+    /// Forgets everything shown and takes the formatter for the next dictation.
+    void reset(Formatter formatter = {});
+    /// Forgets what was shown, keeping the formatter.
+    void clear();
+
+    int displayedWordCount() const { return m_displayedWordCount; }
+    const QString& stableText() const { return m_stableText; }
+    const QString& animatingText() const { return m_animatingText; }
+
+private:
+    int m_displayedWordCount = 0;
+    QString m_stableText;
+    QString m_animatingText;
+    Formatter m_formatter;
+};
+
+} // namespace velm

@@ -1,0 +1,157 @@
+// The recording window's content on real mode, state and shortcut services:
+// the mode switcher follows the application's notifications and its choice
+// makes the mode active.
+#include "app/RecordingWindowContent.h"
+#include "app/ApplicationState.h"
+#include "app/WaveFormHolder.h"
+#include "catalog/ModelManager.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/ShortcutManager.h"
+#include "modes/ModeManager.h"
+#include "modes/SettingsManager.h"
+#include "platform/fake/InMemorySecureStore.h"
+#include "platform/fake/ScriptedGlobalHotKeys.h"
+#include "platform/fake/ScriptedGlobalKeyMonitor.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "support/TempDir.h"
+#include "ui/recording/ModeSwitchNavigation.h"
+#include "ui/recording/ModeSwitchView.h"
+#include "ui/recording/RecordingView.h"
+#include "util/AppFolders.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+struct RecordingWindowContentTest : ::testing::Test {
+    test::TempDir temp;
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    AppFolders folders{defaults,
+                       SystemFolders{temp.filePath(QStringLiteral("home")), temp.filePath(QStringLiteral("docs")),
+                                     temp.filePath(QStringLiteral("data"))}};
+    NotificationCenter bus;
+    InMemorySecureStore secureStore;
+    QNetworkAccessManager network;
+    ModelManager models{ModelManager::Dependencies{defaults, bus, secureStore, folders, network}};
+    SettingsManager settings{SettingsManager::Dependencies{bus, folders}};
+    ModeManager modes{ModeManager::Dependencies{defaults, bus, folders, models, settings}};
+    ApplicationState state{defaults, bus};
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    WaveFormHolder waveForm;
+    std::unique_ptr<RecordingWindowContent> content;
+    std::unique_ptr<QWidget> window;
+    RecordingView* view = nullptr;
+    QStringList posted;
+
+    void SetUp() override
+    {
+        for (const QString& name : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+            Mode mode;
+            mode.key = name;
+            mode.name = name;
+            mode.type = ModeType::voice;
+            ASSERT_TRUE(modes.addMode(mode));
+        }
+        modes.selectMode(QStringLiteral("first"));
+        content = std::make_unique<RecordingWindowContent>(state, shortcuts, modes, waveForm, bus);
+        window = std::make_unique<QWidget>();
+        view = static_cast<RecordingView*>(content->createContent(window.get()));
+        window->show();
+        for (QLatin1StringView name :
+             {notifications::closeRecordingWindow, notifications::setModeChangeShown, notifications::cancelRecording})
+            bus.addObserver(QString(name), nullptr,
+                            [this](const Notification& note) { posted << note.name + ":" + note.object.toString(); });
+    }
+
+    QStringList rowKeys() const
+    {
+        QStringList keys;
+        for (const ModeSwitchRow& row : content->model().modeRows())
+            keys << row.key;
+        return keys;
+    }
+    ModeSwitchNavigation& navigation() const { return view->modeSwitch().navigation(); }
+    void post(QLatin1StringView name, const QVariant& object = {}) { bus.post(QString(name), object); }
+    void waitForHandOver() { QTest::qWait(int(ModeSwitchNavigation::kHandOverSeconds * 1000) + 150); }
+};
+
+} // namespace
+
+TEST_F(RecordingWindowContentTest, TheSwitcherListsTheModesAndFollowsTheShowNotification)
+{
+    EXPECT_TRUE(rowKeys().contains(QStringLiteral("second")));
+    EXPECT_EQ(content->model().activeModeKey(), QStringLiteral("first"));
+
+    post(notifications::modeChangeShow, true);
+    EXPECT_EQ(view->display(), RecordingViewState::modeSwitch);
+    post(notifications::modeChangeShow); // no Bool: toggles
+    EXPECT_NE(view->display(), RecordingViewState::modeSwitch);
+    post(notifications::modeChangeShow);
+    EXPECT_EQ(view->display(), RecordingViewState::modeSwitch);
+    post(notifications::modeChangeShow, false);
+    EXPECT_NE(view->display(), RecordingViewState::modeSwitch);
+
+    // Hidden, the navigation keys do nothing to it.
+    post(notifications::navigateDown);
+    post(notifications::actionSubmit);
+    waitForHandOver();
+    EXPECT_TRUE(posted.isEmpty());
+}
+
+TEST_F(RecordingWindowContentTest, ArrowsAndReturnChooseAModeThatBecomesActive)
+{
+    post(notifications::modeChangeShow, true);
+    const int second = int(rowKeys().indexOf(QStringLiteral("second")));
+    ASSERT_GE(second, 0);
+    for (int i = 0; i < second; ++i)
+        post(notifications::navigateDown);
+    EXPECT_EQ(navigation().hoverIndex(), second);
+    post(notifications::actionSubmit);
+    EXPECT_EQ(view->modeSwitch().checkmarkRow(), second);
+    waitForHandOver();
+    EXPECT_EQ(modes.activeMode().key, QStringLiteral("second"));
+    QTest::qWait(50);
+    // Not recording: the window closes and the switcher goes.
+    EXPECT_EQ(posted, (QStringList{"closeRecordingWindow:", "setModeChangeShown:false"}));
+    EXPECT_EQ(content->model().activeModeKey(), QStringLiteral("second"));
+}
+
+TEST_F(RecordingWindowContentTest, ANumberChoosesItsRowWhileRecordingAndTheWindowStays)
+{
+    content->model().setRecordingState(RecordingState::recording);
+    post(notifications::modeChangeShow, true);
+    post(notifications::modeSelect, QStringLiteral("3")); // not a number: ignored
+    post(notifications::modeSelect, 99);                  // out of range: ignored
+    EXPECT_FALSE(navigation().selectionIndex());
+    const int third = int(rowKeys().indexOf(QStringLiteral("third")));
+    post(notifications::modeSelect, third + 1);
+    waitForHandOver();
+    QTest::qWait(50);
+    EXPECT_EQ(modes.activeMode().key, QStringLiteral("third"));
+    EXPECT_EQ(posted, QStringList{"setModeChangeShown:false"});
+}
+
+TEST_F(RecordingWindowContentTest, UnderTheCancelGuardTheSubmitKeyConfirmsTheDiscard)
+{
+    content->model().setRecordingState(RecordingState::recording);
+    state.setDisplayState(ApplicationState::DisplayState::cancelRecording);
+    EXPECT_EQ(view->display(), RecordingViewState::cancel);
+    post(notifications::actionSubmit);
+    QTest::qWait(50);
+    EXPECT_EQ(posted, QStringList{"cancelRecording:"});
+}
