@@ -16,13 +16,17 @@ endif()
 # One static library per source folder, named velm_<folder>, built from every
 # .cpp/.h in the folder (subfolders listed in SUBDIRS are included too).
 function(velm_add_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;PCH;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  # EXCLUDE: regular expressions of files that another target of the folder builds.
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   set(cpp_sources ${sources})
   list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
   if(NOT cpp_sources)

@@ -120,7 +120,10 @@ std::optional<DictationSessionInfo> ServiceCompletionEnvironment::currentDictati
     const std::shared_ptr<RecordingSession> session = m_dependencies.sessions.dictation();
     if (!session)
         return std::nullopt;
-    return DictationSessionInfo{session->usedBundledLanguageModelFlag(), session->metadata().llmResult};
+    // The stored answer matters only after a bundled request; reading it
+    // waits for the session's writer, which the text should not.
+    const bool bundled = session->usedBundledLanguageModelFlag();
+    return DictationSessionInfo{bundled, bundled ? session->metadata().llmResult : std::nullopt};
 }
 
 void ServiceCompletionEnvironment::saveLanguageModelResult(const QString& result, const QString& prompt,

@@ -363,18 +363,18 @@ QCoro::Task<void> Recorder::stopRecording()
         tap = m_micTapID;
     co_await releaseMicTap(tap);
 
-    auto finished = std::make_shared<OneShotEvent>();
+    // The stop resumes once the last samples are handed to the session: the
+    // dictation's text needs the samples, not the finished file. The session
+    // writes them, then finishes the stream, in that order on its own writer.
+    auto handedOver = std::make_shared<OneShotEvent>();
     auto shared = m_shared;
-    const auto resume = [shared, finished] { shared->post([finished](Recorder*) { finished->set(); }); };
-    m_flushQueue->post([this, generation, session, resume] {
-        flushChunk(generation, true, session, [session, resume] {
-            if (session)
-                session->finishOpusStream(resume);
-            else
-                resume();
-        });
+    m_flushQueue->post([this, generation, session, shared, handedOver] {
+        flushChunk(generation, true, session, {});
+        if (session)
+            session->finishOpusStream({});
+        shared->post([handedOver](Recorder*) { handedOver->set(); });
     });
-    co_await finished->wait();
+    co_await handedOver->wait();
 
     // Let main-thread callbacks already queued for the last buffers run.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

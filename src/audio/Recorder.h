@@ -84,8 +84,9 @@ public:
     StartHandle prewarmMicrophone(bool claim);
     /// Throws RecorderError or the engine's AudioError.
     QCoro::Task<void> startRecording();
-    /// Returns once every captured sample is in the session's file and its
-    /// Ogg Opus stream is finished.
+    /// Returns once every captured sample is handed to the session; the
+    /// session writes them and then finishes its Ogg Opus stream on its own
+    /// writer, after this returns.
     QCoro::Task<void> stopRecording();
     /// Nothing further is written.
     QCoro::Task<void> cancelRecording();

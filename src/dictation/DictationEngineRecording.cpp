@@ -219,8 +219,13 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
             co_return;
     }
 
+    // The samples come from memory: the session's files are finished on its
+    // writer meanwhile, and the text never waits for them.
     auto session = m_deps.sessions->dictation();
-    std::vector<float> samples = session ? session->loadSamples() : std::vector<float>{};
+    std::vector<float> samples = session ? session->takeCapturedSamples() : std::vector<float>{};
+    if (samples.empty() && session)
+        samples = session->loadSamples();
+    logDebug(QStringLiteral("Dictation samples ready: %1").arg(samples.size()));
     if (cancelled.stop_requested())
         co_return;
     if (samples.empty()) {

@@ -60,7 +60,8 @@ public:
     using SampleSink = std::function<void(const std::vector<float>&)>;
     virtual ~DictationRecorder() = default;
     virtual QCoro::Task<void> startRecording() = 0;
-    /// Returns once every captured sample is in the session's file.
+    /// Returns once every captured sample is handed to the session (which
+    /// writes its files afterwards, in order).
     virtual QCoro::Task<void> stopRecording() = 0;
     /// Ends capture; nothing further is written.
     virtual QCoro::Task<void> abortRecording() = 0;

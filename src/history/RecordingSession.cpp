@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <utility>
 
 namespace velm {
 
@@ -66,8 +67,23 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
 {
     if (m_source == Source::microphone)
         m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_capturing = m_kind == Kind::dictation && m_source == Source::microphone;
     m_metadata.kind = m_kind == Kind::meeting ? RecordingKind::meeting : RecordingKind::dictation;
     m_folderPath = makeRecordingFolder(options.baseDirectory);
+    if (m_capturing && m_folderPath) {
+        // The text is handed on before the audio is on disk: meta.json exists
+        // from the start, so a crash after the paste still leaves a folder
+        // the next launch takes into the history. No row and no announcement
+        // yet: the history shows the dictation once it has audio.
+        m_executor->post([this] {
+            try {
+                m_writer.write(*m_folderPath, m_metadata);
+            } catch (const std::exception& error) {
+                logErrorMessage(QStringLiteral("Failed to write the first recording metadata in %1: %2")
+                                    .arg(*m_folderPath, localizedDescriptionOf(error)));
+            }
+        });
+    }
 }
 
 RecordingSession::~RecordingSession()
@@ -130,7 +146,10 @@ void RecordingSession::writeWaveSamples(std::vector<float> samples, std::optiona
         return;
     }
     const QString target = QDir(*m_folderPath).filePath(kRecordingWavFileName);
+    captureSamples(samples, append == false);
     m_executor->post([this, samples = std::move(samples), append, target, completion = std::move(completion)] {
+        if (skipDiscarded(completion))
+            return;
         // Decided here, after the writes queued before: decided by the
         // caller, two quick chunks would both start a new file.
         const bool appending = append.value_or(QFileInfo::exists(target));
@@ -195,8 +214,11 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
         return;
     }
     const QString target = QDir(*m_folderPath).filePath(kRecordingOggFileName);
+    captureSamples(samples, rewrite);
     m_executor->post(
         [this, samples = std::move(samples), rewrite, target, completion = std::move(completion)]() mutable {
+            if (skipDiscarded(completion))
+                return;
             if (rewrite) {
                 // The new audio is complete on disk before it replaces the old.
                 if (m_encoder) {
@@ -325,6 +347,23 @@ std::vector<float> RecordingSession::loadSamples()
     });
 }
 
+void RecordingSession::captureSamples(const std::vector<float>& samples, bool replace)
+{
+    std::lock_guard lock(m_capturedMutex);
+    if (!m_capturing)
+        return;
+    if (replace)
+        m_captured.clear();
+    m_captured.insert(m_captured.end(), samples.begin(), samples.end());
+}
+
+std::vector<float> RecordingSession::takeCapturedSamples()
+{
+    std::lock_guard lock(m_capturedMutex);
+    m_capturing = false;
+    return std::exchange(m_captured, {});
+}
+
 double RecordingSession::audioDuration()
 {
     if (!m_folderPath)
@@ -391,10 +430,22 @@ qint64 RecordingSession::elapsedMilliseconds() const
     return m_startedAt ? QDateTime::currentMSecsSinceEpoch() - *m_startedAt : 0;
 }
 
+bool RecordingSession::skipDiscarded(const std::function<void()>& completion)
+{
+    // Audio still queued when the dictation was thrown away (the stop does
+    // not wait for the writer) has nowhere to go: no error, no new file.
+    if (!m_discarded.load())
+        return false;
+    if (completion)
+        completion();
+    return true;
+}
+
 void RecordingSession::discard()
 {
     if (!m_folderPath)
         return;
+    m_discarded.store(true);
     // Under the recording's writer lock: a save in flight either finishes
     // before the folder goes or finds it gone.
     if (!m_writer.removeRecording(*m_folderPath))

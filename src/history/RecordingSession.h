@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     void finishOpusStream(std::function<void()> completion = {});
     /// The audio written so far; empty on any failure.
     std::vector<float> loadSamples();
+    /// A dictation from the microphone keeps the samples handed to it in
+    /// memory, so that its transcription never waits for the files: moves
+    /// them out and keeps no more from then on. Empty for other sessions and
+    /// after the first call. Any thread; never waits for the writer.
+    std::vector<float> takeCapturedSamples();
     /// Seconds of audio written (for WAV, the file's length).
     double audioDuration();
     /// The length of the audio and the size of its file in bytes.
@@ -121,6 +127,8 @@ public:
 private:
     template <typename Function> auto onWriter(Function function);
     bool saveOnWriter();
+    /// On the writer: true (after calling `completion`) once the session was discarded.
+    bool skipDiscarded(const std::function<void()>& completion);
     void failStream(const Error& error);
     void resetStream();
 
@@ -144,6 +152,13 @@ private:
     std::function<void(const Error&)> m_onAudioWriteFailure;
     std::function<void(const QString&)> m_onSaveFailure;
     std::atomic<bool> m_usedBundledLanguageModel{false};
+    std::atomic<bool> m_discarded{false};
+    // Captured samples of a microphone dictation, in the order handed over.
+    void captureSamples(const std::vector<float>& samples, bool replace);
+    mutable std::mutex m_capturedMutex;
+    bool m_capturing = false;
+    std::vector<float> m_captured;
+
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<SerialExecutor> m_executor;
 };

@@ -167,6 +167,7 @@ TEST_F(PulseDaemonTest, RecordsTheSpokenDictationIntoTheFile)
     ASSERT_TRUE(waitUntil([&] { return !feeder.isPlaying(); }, 20000));
     spinFor(500);
     runToEnd(recorder->stopRecording());
+    session->settle();
     const double seconds = 1.0 + double(speech.size()) / 16000.0;
 
     const auto written = WavIO::readSamples(session->wavPath());
@@ -206,6 +207,7 @@ TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)
     ASSERT_TRUE(waitUntil([&] { return !second.isPlaying(); }, 20000));
     spinFor(400);
     runToEnd(recorder->stopRecording());
+    session->settle();
 
     const auto written = WavIO::readSamples(session->wavPath());
     ASSERT_TRUE(written);
@@ -238,6 +240,7 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
     ASSERT_TRUE(waitUntil([&] { return player.state() == QProcess::NotRunning; }, 20000));
     spinFor(500);
     runToEnd(recorder->stopRecording());
+    session->settle();
 
     const auto written = WavIO::readSamples(session->wavPath());
     ASSERT_TRUE(written);

@@ -12,6 +12,8 @@
 #include <QCoroTask>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace velm::test {
@@ -124,10 +126,57 @@ public:
 
     QString wavPath() const { return QDir(m_folder).filePath(QStringLiteral("output.wav")); }
     QString oggPath() const { return QDir(m_folder).filePath(QStringLiteral("output.ogg")); }
-    int writes() const { std::lock_guard lock(m_mutex); return m_writes; }
-    int finishes() const { std::lock_guard lock(m_mutex); return m_finishes; }
-    int writesAfterFinish() const { std::lock_guard lock(m_mutex); return m_writesAfterFinish; }
-    std::vector<size_t> chunkSizes() const { std::lock_guard lock(m_mutex); return m_sizes; }
+    // The counts wait for the writes queued so far: the recorder's stop
+    // returns once the samples are handed over, before they are written.
+    int writes() const
+    {
+        settle();
+        std::lock_guard lock(m_mutex);
+        return m_writes;
+    }
+    int finishes() const
+    {
+        settle();
+        std::lock_guard lock(m_mutex);
+        return m_finishes;
+    }
+    int writesAfterFinish() const
+    {
+        settle();
+        std::lock_guard lock(m_mutex);
+        return m_writesAfterFinish;
+    }
+    std::vector<size_t> chunkSizes() const
+    {
+        settle();
+        std::lock_guard lock(m_mutex);
+        return m_sizes;
+    }
+    /// Waits until every write queued so far has run.
+    void settle() const
+    {
+        std::promise<void> ran;
+        auto future = ran.get_future();
+        m_writer.post([&ran] { ran.set_value(); });
+        future.wait();
+    }
+    /// The writer waits at its next job until `releaseWriter`, as a slow
+    /// disk would hold it.
+    void holdWriter()
+    {
+        m_writer.post([this] {
+            std::unique_lock lock(m_holdMutex);
+            m_holdReleased.wait(lock, [this] { return !m_held; });
+        });
+    }
+    void releaseWriter()
+    {
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_held = false;
+        }
+        m_holdReleased.notify_all();
+    }
 
 private:
     QString m_folder;
@@ -139,7 +188,10 @@ private:
     int m_writesAfterFinish = 0;
     bool m_finished = false;
     std::vector<size_t> m_sizes;
-    SerialExecutor m_writer;
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdReleased;
+    bool m_held = true;
+    mutable SerialExecutor m_writer;
 };
 
 class FakeSessionRegistry final : public RecorderSessionRegistry {

@@ -107,9 +107,14 @@ struct RecorderFixture : ::testing::Test, RecorderDependencies {
     }
     void waitForCaptured(size_t count)
     {
-        ASSERT_TRUE(waitUntil([&] { return recorder->microphoneFloatData().size() >= std::min(count, Recorder::kFloatDataKept); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return recorder->microphoneFloatData().size() >= std::min(count, Recorder::kFloatDataKept); }));
     }
-    std::vector<float> writtenSamples() { return WavIO::readSamples(session->wavPath()).value_or(std::vector<float>{}); }
+    std::vector<float> writtenSamples()
+    {
+        session->settle();
+        return WavIO::readSamples(session->wavPath()).value_or(std::vector<float>{});
+    }
 
     GatedWaveForm gate; // outlives the engine's capture thread
     ScriptedAudioCapture* backend = nullptr;
@@ -179,6 +184,31 @@ TEST_F(RecorderFixture, OggSessionGetsEveryChunkAndAFinishedStream)
     runToEnd(recorder->stopRecording());
     EXPECT_EQ(session->writes(), 1);
     EXPECT_EQ(session->finishes(), 1);
+    EXPECT_GT(QFileInfo(session->oggPath()).size(), 100);
+}
+
+TEST_F(RecorderFixture, StopReturnsOnceTheSamplesAreHandedOverAndTheWriterFinishesAfter)
+{
+    session = std::make_shared<FileRecordingSession>(dir.path(), RecordingAudioFormat::ogg);
+    sessions.set(session);
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    play(8000);
+    // A slow disk holds the session's writer: the stop must not wait for it.
+    session->holdWriter();
+    bool stopped = false;
+    auto stopping = [](Recorder& recorder, bool& stopped) -> QCoro::Task<void> {
+        co_await recorder.stopRecording();
+        stopped = true;
+    }(*recorder, stopped);
+    EXPECT_TRUE(waitUntil([&] { return stopped; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(session->oggPath()));
+
+    session->releaseWriter();
+    runToEnd(std::move(stopping));
+    EXPECT_EQ(session->writes(), 1);
+    EXPECT_EQ(session->finishes(), 1);
+    EXPECT_EQ(session->writesAfterFinish(), 0);
     EXPECT_GT(QFileInfo(session->oggPath()).size(), 100);
 }
 
@@ -429,6 +459,7 @@ TEST_P(RestartWhileStoppingFixture, EachDictationKeepsItsOwnSamples)
 
     play(4800);
     runToEnd(recorder->stopRecording());
+    second->settle();
     expectRamp(WavIO::readSamples(second->wavPath()).value_or(std::vector<float>{}), 4800, 8000);
     EXPECT_EQ(session->writes(), 1);
     EXPECT_EQ(engine->tapCount(), 0);

@@ -5,6 +5,7 @@
 #include "history/RecordingSession.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
+#include "util/FileUtilities.h"
 #include "util/NotificationNames.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,13 @@ protected:
     DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
     NotificationCenter m_notifications;
     RecordingRepository m_repository{m_database, &m_notifications};
-    RecordingMetadataWriter m_writer;
+    /// Runs before each meta.json write, on the session's writer (a slow disk).
+    std::function<void()> m_beforeMetadataWrite;
+    RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
+        if (m_beforeMetadataWrite)
+            m_beforeMetadataWrite();
+        writeFileAtomically(path, data);
+    }};
     RecordingSessionRegistry m_registry{[this](RecordingSession::Kind kind) {
         RecordingSession::Options options;
         options.kind = kind;

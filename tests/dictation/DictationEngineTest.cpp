@@ -6,6 +6,10 @@
 #include "util/NotificationNames.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,46 @@ TEST_F(DictationEngineTest, StartThenStopRunsInOrderAndHandsTheSamplesToTheRun)
     EXPECT_EQ(m_completions, 1);
     EXPECT_EQ(engine().resultText(), "transcript");
     EXPECT_EQ(m_clock.sleeps, 0); // no realtime output: no wait
+}
+
+TEST_F(DictationEngineTest, TheTextNeverWaitsForTheRecordingsFiles)
+{
+    // The disk holds every meta.json write until the dictation's text is out
+    // (or ten seconds, so that a stop that waits for the files fails instead of hanging).
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    };
+    m_beforeMetadataWrite = [&] {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+        released = true;
+    };
+    startRecording();
+    m_recorder.deliver(std::vector<float>(16000, 0.1f));
+    bool ranWhileHeld = false;
+    m_run.onRun = [&] {
+        std::lock_guard lock(mutex);
+        ranWhileHeld = !released;
+    };
+    finish(engine().stopRecording(std::nullopt));
+    settle();
+    EXPECT_TRUE(ranWhileHeld);
+    EXPECT_EQ(m_run.sampleCount, 16000u);
+    EXPECT_EQ(m_completions, 1);
+
+    release();
+    auto session = m_registry.dictation();
+    ASSERT_TRUE(session);
+    session->waitForWrites();
+    EXPECT_EQ(session->loadSamples().size(), 16000u) << "the recording is complete on disk after the text";
+    EXPECT_TRUE(QFileInfo::exists(QDir(sessionFolder()).filePath("meta.json")));
 }
 
 TEST_F(DictationEngineTest, StopWithoutSamplesCompletesEmpty)

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace velm {
 namespace {
@@ -191,6 +194,98 @@ TEST_F(RecordingSessionTest, FailedMetadataWriteIsReportedNotAnnounced)
     test::spinFor(50);
     EXPECT_EQ(failures.size(), 2);
     EXPECT_EQ(m_saved, 0);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(RecordingSessionTest, MicrophoneDictationHandsItsSamplesOverWithoutWaitingForTheWriter)
+{
+    // A slow disk: every meta.json write waits until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    RecordingMetadataWriter slow([&](const QString& path, const QByteArray& data) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released; });
+        writeFileAtomically(path, data);
+    });
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::ogg, &slow);
+    const std::vector<float> first = tone(8000);
+    std::vector<float> second = tone(12000);
+    second.erase(second.begin(), second.begin() + 4000);
+    session->writeOpusSamples(first, false); // the stream's first write saves meta.json: the writer waits
+    session->writeOpusSamples(second, false);
+    session->finishOpusStream();
+
+    std::vector<float> expected = first;
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(session->takeCapturedSamples(), expected);
+    EXPECT_TRUE(session->takeCapturedSamples().empty()) << "handed over once";
+    session->writeOpusSamples(tone(4000), true); // after the hand-over nothing more is kept
+    EXPECT_TRUE(session->takeCapturedSamples().empty());
+
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    session->waitForWrites();
+    EXPECT_NEAR(double(session->loadSamples().size()), 4000.0, 400.0);
+    EXPECT_TRUE(QFileInfo::exists(QDir(*session->folderPath()).filePath("meta.json")));
+
+    // Meetings and imported files are long: they keep nothing in memory.
+    auto meeting = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    meeting->writeMeetingChunk(tone(1600));
+    EXPECT_TRUE(meeting->takeCapturedSamples().empty());
+    RecordingSession::Options options;
+    options.source = RecordingSession::Source::file;
+    options.baseDirectory = m_recordings;
+    RecordingSession imported(options, m_writer, &m_repository, &m_center);
+    imported.writeWaveSamples(tone(1600));
+    EXPECT_TRUE(imported.takeCapturedSamples().empty());
+    // A rewrite before the hand-over replaces what was kept.
+    auto rewritten = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    rewritten->writeWaveSamples(tone(1600));
+    rewritten->writeWaveSamples(tone(800), false);
+    EXPECT_EQ(rewritten->takeCapturedSamples(), tone(800));
+}
+
+TEST_F(RecordingSessionTest, MicrophoneDictationHasARecordOnDiskBeforeItsAudio)
+{
+    // A crash after the text was pasted, before the audio was written, leaves
+    // a folder with meta.json that the next launch takes into the history;
+    // the history itself hears of the dictation only once it has audio.
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::ogg);
+    session->waitForWrites();
+    const auto stored = RecordingMetadataWriter::read(*session->folderPath());
+    EXPECT_EQ(stored.kind, RecordingKind::dictation);
+    EXPECT_EQ(stored.modeName, "Voice");
+    test::spinFor(20);
+    EXPECT_EQ(m_saved, 0);
+    EXPECT_EQ(rows(), 0);
+
+    session->writeOpusSamples(tone(1600), false);
+    session->waitForWrites();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return m_saved == 1; }));
+}
+
+TEST_F(RecordingSessionTest, AudioStillQueuedWhenTheDictationIsThrownAwayIsDroppedQuietly)
+{
+    // The stop hands the audio over and goes on; a cancel right after it
+    // discards the session while its writer is still busy.
+    test::LogCapture log;
+    std::promise<void> busy;
+    std::shared_future<void> release = busy.get_future().share();
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::ogg);
+    const QString folder = *session->folderPath();
+    session->updateMetadata([release](RecordingMetadata&) { release.wait(); });
+    session->writeOpusSamples(tone(16000), false);
+    session->finishOpusStream();
+    session->discard();
+    busy.set_value();
+    session->waitForWrites();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(log->count("Failed to start opus stream"), 0);
     EXPECT_EQ(rows(), 0);
 }
 

@@ -8,14 +8,60 @@
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <vector>
 
 using namespace velm::test;
 
 namespace {
+
+/// Proportional set size in kilobytes (shared pages divided among their users).
+long proportionalKilobytes(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+/// Where the resident memory lies: the largest mappings by resident size,
+/// summed per file (anonymous memory as one entry), and how many shared
+/// libraries are loaded.
+void printMemoryBreakdown(qint64 pid)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    std::map<QString, long> residentByName;
+    std::set<QString> libraries;
+    QString current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !line.endsWith(':') && !fields[0].endsWith(':')) {
+            current = fields.size() >= 6 ? QString::fromUtf8(fields[5]) : QStringLiteral("[anonymous]");
+            if (current.contains(QLatin1String(".so")))
+                libraries.insert(current);
+        } else if (line.startsWith("Rss:")) {
+            residentByName[current] += line.mid(4).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    std::vector<std::pair<long, QString>> sorted;
+    for (const auto& [name, kilobytes] : residentByName)
+        sorted.emplace_back(kilobytes, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("  shared libraries loaded: %zu; largest resident parts:\n", libraries.size());
+    for (size_t index = 0; index < std::min<size_t>(sorted.size(), 15); ++index)
+        std::printf("    %7.1f MB %s\n", double(sorted[index].first) / 1024.0, qPrintable(sorted[index].second));
+}
 
 double percentile(std::vector<double> values, double fraction)
 {
@@ -41,7 +87,15 @@ int main(int argc, char** argv)
     }
     const std::optional<qint64> launchFinishedNs =
         run.app->lineArrival(QStringLiteral("Launch finished"), run.app->startedAtNs());
+    const long launchedRss = run.app->residentKilobytes();
+    // Idle: after what the launch puts off for a few seconds has run too.
+    spinFor(5000);
     const long idleRss = run.app->residentKilobytes();
+    const long idlePss = proportionalKilobytes(run.app->processId());
+    std::printf("resident memory: at \"Launch finished\" RSS %.1f MB; idle 5 s later RSS %.1f MB, PSS %.1f MB\n",
+                double(launchedRss) / 1024.0, double(idleRss) / 1024.0, double(idlePss) / 1024.0);
+    printMemoryBreakdown(run.app->processId());
+    std::fflush(stdout);
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
     const QString clipboard = QString::fromLatin1(DictationRun::kClipboard);
     std::vector<double> latencies;
@@ -50,6 +104,7 @@ int main(int argc, char** argv)
     const std::vector<std::pair<const char*, QString>> steps{
         {"shortcut handled", QStringLiteral("Shortcut toggleRecording key down triggered")},
         {"capture stopped", QStringLiteral("Audio session health metrics")},
+        {"samples ready", QStringLiteral("Dictation samples ready")},
         {"silence trimmed", QStringLiteral("Live silence detection")},
         {"answer received", QStringLiteral("[HTTP] POST")},
         {"completion begun", QStringLiteral("handleCompletion:")},
@@ -110,7 +165,8 @@ int main(int argc, char** argv)
     if (launchFinishedNs)
         std::printf("launch: process start to \"Launch finished\" %.1f ms (as the log line arrived)\n",
                     double(*launchFinishedNs - run.app->startedAtNs()) / 1e6);
-    std::printf("resident memory: idle after the launch %.1f MB\n", double(idleRss) / 1024.0);
+    std::printf("resident memory: idle after the launch %.1f MB (PSS %.1f MB)\n", double(idleRss) / 1024.0,
+                double(idlePss) / 1024.0);
     std::printf("resident memory: after the first dictation %.1f MB, after %d dictations %.1f MB (%+.1f MB)\n",
                 double(firstRss) / 1024.0, dictations, double(lastRss) / 1024.0, double(lastRss - firstRss) / 1024.0);
     return 0;
