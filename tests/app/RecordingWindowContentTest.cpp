@@ -2,7 +2,7 @@
 // the mode switcher follows the application's notifications and its choice
 // makes the mode active.
 #include "app/RecordingWindowContent.h"
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "app/WaveFormHolder.h"
 #include "catalog/ModelManager.h"
 #include "input/KeyboardLayoutManager.h"
