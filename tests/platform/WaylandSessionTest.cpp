@@ -98,13 +98,10 @@ TEST_F(WaylandSessionTest, ApplicationClipboardReadsWhatAnotherProgramCopied)
     EXPECT_EQ(QString::fromUtf8(read), kSample);
 }
 
-// Disabled because it fails on wlroots as things stand: the compositor takes a
-// clipboard only with the serial of an input event it gave the program
-// ("Rejecting set_selection request, serial 0 was never given to client"),
-// and Qt's write reports nothing when refused. A background dictation program
-// never holds that focus, so its clipboard route needs the data-control
-// protocol (as wl-copy uses) before this can pass.
-TEST_F(WaylandSessionTest, DISABLED_AnotherProgramPastesWhatApplicationClipboardWrote)
+// wlroots takes a toolkit clipboard only with the serial of an input event it
+// gave the program, which a background dictation never has: the session's
+// route is data control.
+TEST_F(WaylandSessionTest, AnotherProgramPastesWhatApplicationClipboardWrote)
 {
     auto writer = startInSession(kProbe, {QStringLiteral("write"), kSample});
     ASSERT_TRUE(writer->waitForReadyRead(20000)) << writer->readAllStandardError().toStdString();
