@@ -8,6 +8,7 @@
 #include "support/SkipOrFail.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -242,16 +243,27 @@ TEST_F(WaylandSessionTest, VirtualKeyboardTypesAndPastesIntoTheFocusedWaylandFie
     WaylandVirtualKeyboardOutput keys(socketPath());
     ASSERT_TRUE(keys.isAvailable());
 
-    // Keys by the data model's codes (H 0x04, I 0x22), Shift held for the first.
-    ASSERT_TRUE(keys.postKeystroke(0x04, 512));
+    // Keys by the data model's codes (H 0x04, I 0x22), Shift held for the
+    // first. The compositor hands the new keyboard to the focused window in
+    // its own time: keys before that are dropped, so H is sent until one lands.
+    const bool landed = test::waitUntil(
+        [&] {
+            EXPECT_TRUE(keys.postKeystroke(0x04, 512));
+            return test::waitUntil([&] { return !field.text().isEmpty(); }, 500);
+        },
+        15000);
+    ASSERT_TRUE(landed) << "no key reached the field";
+    test::spinFor(300);
+    const QString typed = field.text();
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^H+$")).match(typed).hasMatch()) << typed.toStdString();
     ASSERT_TRUE(keys.postKeystroke(0x22, 0));
-    ASSERT_TRUE(field.waitForText(QStringLiteral("Hi"))) << field.text().toStdString();
+    ASSERT_TRUE(field.waitForText(typed + QStringLiteral("i"))) << field.text().toStdString();
 
     // The dictation's paste: our clipboard, then Ctrl+V (V 0x09).
     WaylandDataControlPasteboard pasteboard(socketPath());
     ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(QStringLiteral(", ") + kSample)}, true));
     ASSERT_TRUE(keys.postKeystroke(0x09, 4096));
-    EXPECT_TRUE(field.waitForText(QStringLiteral("Hi, ") + kSample)) << field.text().toStdString();
+    EXPECT_TRUE(field.waitForText(typed + QStringLiteral("i, ") + kSample)) << field.text().toStdString();
 }
 
 } // namespace
