@@ -5,7 +5,10 @@
 #include "platform/linux/EwmhFrontmostApplication.h"
 #include "platform/linux/PortalGlobalHotKeys.h"
 #include "platform/linux/PortalKeyOutput.h"
+#include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/UnavailableKeyOutput.h"
+#include "platform/linux/WaylandDataControlPasteboard.h"
+#include "platform/linux/WaylandVirtualKeyboardOutput.h"
 #include "platform/linux/X11ActiveWindow.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/XTestKeyOutput.h"
@@ -39,6 +42,8 @@ DesktopSession detectDesktopSession()
     DesktopSession session = desktopSessionFromEnvironment(QProcessEnvironment::systemEnvironment());
     if (session.kind == DisplaySessionKind::wayland || session.kind == DisplaySessionKind::xwaylandOnly)
         session.portals = probePortalInterfaces(QDBusConnection::sessionBus());
+    if (session.kind == DisplaySessionKind::wayland)
+        session.waylandGlobals = WaylandClientConnection::probe();
     return session;
 }
 
@@ -55,8 +60,23 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         backends.activeWindow = backends.accessibleFrontmost.get();
         backends.frontmost = backends.accessibleFrontmost.get();
     }
+    switch (session.clipboardRoute()) {
+    case ClipboardRoute::toolkit: backends.pasteboard = std::make_unique<QtClipboardPasteboard>(); break;
+    // Without data control this one refuses every write, which the user
+    // was told at launch, rather than a toolkit write the compositor drops.
+    case ClipboardRoute::dataControl:
+    case ClipboardRoute::none: backends.pasteboard = std::make_unique<WaylandDataControlPasteboard>(); break;
+    }
     switch (session.keyOutputRoute()) {
     case KeyOutputRoute::xtest: backends.keyOutput = std::make_unique<XTestKeyOutput>(); break;
+    case KeyOutputRoute::virtualKeyboard: {
+        auto keyboard = std::make_unique<WaylandVirtualKeyboardOutput>();
+        if (keyboard->isAvailable())
+            backends.keyOutput = std::move(keyboard);
+        else
+            backends.keyOutput = std::make_unique<UnavailableKeyOutput>();
+        break;
+    }
     case KeyOutputRoute::remoteDesktopPortal: {
         auto portal =
             std::make_unique<PortalKeyOutput>(QDBusConnection::sessionBus(), defaults.stringValue(kRestoreTokenKey));

@@ -4,6 +4,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyOutput.h"
+#include "platform/Pasteboard.h"
 #include "platform/linux/DesktopSession.h"
 
 #include <memory>
@@ -18,8 +19,8 @@ class PortalKeyOutput;
 class UserDefaults;
 class X11ActiveWindow;
 
-/// The key output, hot keys and active-application sources chosen for the
-/// desktop session.
+/// The clipboard, key output, hot keys and active-application sources chosen
+/// for the desktop session.
 struct SessionInputBackends {
     SessionInputBackends();
     ~SessionInputBackends();
@@ -33,6 +34,8 @@ struct SessionInputBackends {
     ActiveWindow* activeWindow = nullptr;
     FrontmostApplicationSource* frontmost = nullptr;
 
+    /// The clipboard other programs paste from.
+    std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyOutput> keyOutput;
     std::unique_ptr<GlobalHotKeys> hotKeys;
     bool hotKeysAvailable = false;
@@ -47,7 +50,7 @@ struct SessionInputBackends {
 void chooseQtPlatform();
 
 /// The session the application runs in: the environment, and on Wayland the
-/// portal interfaces the desktop offers. Once, at launch.
+/// portal interfaces and wlroots protocols the desktop offers. Once, at launch.
 DesktopSession detectDesktopSession();
 
 /// Builds the backends for `session`. The RemoteDesktop portal's restore

@@ -36,7 +36,8 @@ PasteSettings pasteSettings(const UserDefaults& defaults, ModeManager& modes)
 InputServices::InputServices(CoreServices& core, ModeServices& modes)
     : desktopSession(detectDesktopSession()), sessionInput(makeSessionInputBackends(desktopSession, core.defaults)),
       globalHotKeys(*sessionInput.hotKeys), keyOutput(*sessionInput.keyOutput),
-      activeWindow(*sessionInput.activeWindow), frontmost(*sessionInput.frontmost)
+      activeWindow(*sessionInput.activeWindow), frontmost(*sessionInput.frontmost),
+      pasteboard(*sessionInput.pasteboard)
 {
     keyboard = std::make_unique<KeyboardLayoutManager>(keyboardLayout);
     keyboardCache = std::make_unique<KeyboardLayoutCache>(*keyboard);

@@ -62,7 +62,7 @@ struct InputServices {
     std::unique_ptr<AxManager> accessibility;
 
     // Clipboard and paste.
-    QtClipboardPasteboard pasteboard;
+    Pasteboard& pasteboard;
     std::unique_ptr<ClipboardOwnWrites> ownWrites;
     std::unique_ptr<ClipboardManager> clipboard;
     std::unique_ptr<CommandKeystrokes> keystrokes;

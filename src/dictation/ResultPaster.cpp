@@ -67,7 +67,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     // Writing while the previous paste's target still reads the clipboard
     // would paste this text twice and lose the earlier one.
     co_await waitForPasteToSettle();
-    m_clipboard.setString(job.text, job.transient);
+    const bool onClipboard = m_clipboard.setString(job.text, job.transient);
 
     std::function<void()> delivered = std::exchange(job.delivered, {});
     if (job.simulateKeypresses) {
@@ -78,6 +78,10 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         const bool wroteClipboard = co_await typing;
         if (!job.restore && wroteClipboard && m_clipboard.isOwnChange())
             m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
+    } else if (job.autoPaste && !onClipboard) {
+        // The paste keys would paste whatever the clipboard held before.
+        logErrorMessage(QStringLiteral("The clipboard did not take the text, so no paste keys were sent"));
+        job.restore = false;
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
         const bool keysSent = m_keys.postPasteKeystroke();

@@ -101,10 +101,12 @@ std::optional<std::vector<PasteboardItem>> ClipboardManager::backupItems(bool au
     return items;
 }
 
-void ClipboardManager::setString(const QString& text, bool transient)
+bool ClipboardManager::setString(const QString& text, bool transient)
 {
-    if (!m_ownWrites.writeText(text, transient))
-        logErrorMessage(QStringLiteral("Failed to write objects to the pasteboard"));
+    if (m_ownWrites.writeText(text, transient))
+        return true;
+    logErrorMessage(QStringLiteral("Failed to write objects to the pasteboard"));
+    return false;
 }
 
 bool ClipboardManager::isOwnChange() const

@@ -44,7 +44,7 @@ public:
     /// The paste's backup: an automatic read.
     std::optional<std::vector<PasteboardItem>> backupItems() override { return backupItems(true); }
     /// Replaces the clipboard with `text`; recorded as ours only when written.
-    void setString(const QString& text, bool transient) override;
+    bool setString(const QString& text, bool transient) override;
     bool isOwnChange() const override;
     /// The clipboard's text ("" when it holds none).
     std::optional<QString> readString(bool automatic);

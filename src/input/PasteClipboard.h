@@ -15,7 +15,8 @@ public:
     virtual ~PasteClipboard() = default;
     /// The user's clipboard, read as an automatic read; none when unreadable or empty.
     virtual std::optional<std::vector<PasteboardItem>> backupItems() = 0;
-    virtual void setString(const QString& text, bool transient) = 0;
+    /// False when the clipboard did not take the text.
+    virtual bool setString(const QString& text, bool transient) = 0;
     /// The clipboard still holds the application's last write.
     virtual bool isOwnChange() const = 0;
     virtual void restoreItems(const std::vector<PasteboardItem>& items) = 0;

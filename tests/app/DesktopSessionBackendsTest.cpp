@@ -29,7 +29,7 @@ TEST(DesktopSessionLimits, UserIsToldWhatTheDesktopDoesNotAllow)
 {
     RecordingDesktopNotifications notifications;
     tellDesktopSessionLimits({DisplaySessionKind::x11, {}, true}, {}, notifications);
-    tellDesktopSessionLimits({DisplaySessionKind::wayland, {true, true}, false}, {}, notifications);
+    tellDesktopSessionLimits({DisplaySessionKind::wayland, {true, true}, false, {true, false}}, {}, notifications);
     EXPECT_TRUE(notifications.shown.isEmpty()) << "nothing to say where everything works";
 
     tellDesktopSessionLimits({DisplaySessionKind::wayland, {}, false}, {}, notifications);
@@ -37,13 +37,20 @@ TEST(DesktopSessionLimits, UserIsToldWhatTheDesktopDoesNotAllow)
     const QString body = notifications.shown[0].notice.body;
     EXPECT_TRUE(body.contains(QStringLiteral("xdg-open velmorandine://record"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("clipboard"))) << body.toStdString();
+
+    // Portals for keys and shortcuts, but no clipboard a background program may write.
+    tellDesktopSessionLimits({DisplaySessionKind::wayland, {true, true}, false}, {}, notifications);
+    ASSERT_EQ(notifications.shown.size(), 2);
+    EXPECT_TRUE(notifications.shown[1].notice.body.contains(QStringLiteral("cannot paste")))
+        << notifications.shown[1].notice.body.toStdString();
 }
 
 TEST(DesktopSessionLimits, RefusedPortalSessionsAreTold)
 {
     RecordingDesktopNotifications notifications;
     SessionInputBackends backends = refusingPortals();
-    tellDesktopSessionLimits({DisplaySessionKind::wayland, {true, true}, false}, backends, notifications);
+    tellDesktopSessionLimits({DisplaySessionKind::wayland, {true, true}, false, {true, false}}, backends,
+                             notifications);
     EXPECT_TRUE(notifications.shown.isEmpty());
 
     backends.portalKeyOutput->start();

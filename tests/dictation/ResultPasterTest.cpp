@@ -30,12 +30,15 @@ public:
             return std::nullopt;
         return items;
     }
-    void setString(const QString& text, bool isTransient) override
+    bool setString(const QString& text, bool isTransient) override
     {
+        if (refusesWrites)
+            return false;
         items = {textItem(text)};
         transient = isTransient;
         own = true;
         writes.push_back(text);
+        return true;
     }
     bool isOwnChange() const override { return own; }
     void restoreItems(const std::vector<PasteboardItem>& restored) override
@@ -57,6 +60,8 @@ public:
     int backups = 0;
     int restores = 0;
     std::vector<QString> writes;
+    /// A desktop where no route can write the clipboard for us.
+    bool refusesWrites = false;
 };
 
 class FakeKeys final : public PasteKeys {
@@ -204,6 +209,20 @@ TEST_F(ResultPasterTest, TextStaysOnTheClipboardWhenNoPasteKeysCanBeSent)
     EXPECT_TRUE(delivered);
     EXPECT_EQ(m_clipboard.restores, 0) << "the user still has to paste it";
     EXPECT_EQ(m_clipboard.text(), QStringLiteral("dictated"));
+    EXPECT_FALSE(m_paster.hasPendingRestore());
+}
+
+TEST_F(ResultPasterTest, RefusedClipboardWriteSendsNoPasteKeysThatWouldPasteTheOldContents)
+{
+    m_clipboard.userCopies(QStringLiteral("mine"));
+    m_clipboard.refusesWrites = true;
+    bool delivered = false;
+    m_paster.pasteResult(QStringLiteral("dictated"), [&delivered] { delivered = true; });
+    settle(300);
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(m_keys.pasted.empty()) << "Ctrl+V would have pasted \"" << m_keys.pasted.front().toStdString() << '"';
+    EXPECT_EQ(m_clipboard.restores, 0);
+    EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
     EXPECT_FALSE(m_paster.hasPendingRestore());
 }
 

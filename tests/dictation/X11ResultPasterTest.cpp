@@ -1,9 +1,9 @@
 // Under the Xvfb that the test main starts: a dictation's text reaches a real
 // text field through the clipboard and the paste chord, or typed as keys, and
 // another program's clipboard comes back afterwards.
-#include "input/ClipboardManager.h"
 #include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
+#include "input/ClipboardManager.h"
 #include "input/CommandKeystrokes.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/PasteConfirmation.h"
@@ -33,7 +33,7 @@ class ManagerPasteClipboard final : public PasteClipboard {
 public:
     explicit ManagerPasteClipboard(ClipboardManager& manager) : m_manager(manager) {}
     std::optional<std::vector<PasteboardItem>> backupItems() override { return m_manager.backupItems(true); }
-    void setString(const QString& text, bool transient) override { m_manager.setString(text, transient); }
+    bool setString(const QString& text, bool transient) override { return m_manager.setString(text, transient); }
     bool isOwnChange() const override { return m_manager.isOwnChange(); }
     void restoreItems(const std::vector<PasteboardItem>& items) override
     {

@@ -37,7 +37,7 @@ public:
             return std::nullopt;
         return items;
     }
-    void setString(const QString& text, bool transient) override { m_ownWrites.writeText(text, transient); }
+    bool setString(const QString& text, bool transient) override { return m_ownWrites.writeText(text, transient); }
     bool isOwnChange() const override { return m_ownWrites.isOwnChange(); }
     void restoreItems(const std::vector<PasteboardItem>& items) override { m_ownWrites.restoreItems(items); }
 

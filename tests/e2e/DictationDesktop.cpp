@@ -1,6 +1,7 @@
 #include "DictationDesktop.h"
 
 #include "ProcessGroup.h"
+#include "support/HeadlessWaylandCompositor.h"
 #include "support/PipeSourceFeeder.h"
 #include "support/XEmbedTrayOwner.h"
 
@@ -104,8 +105,9 @@ QString DictationDesktop::microphonePipe() const
     return m_root.filePath(QStringLiteral("microphone.fifo"));
 }
 
-QString DictationDesktop::start()
+QString DictationDesktop::start(Session session)
 {
+    m_session = session;
     if (!m_root.isValid())
         return QStringLiteral("no temporary folder");
     for (const QString& folder : {home(), configHome(), dataHome(), m_root.filePath(QStringLiteral("home/.cache")),
@@ -132,9 +134,13 @@ QString DictationDesktop::start()
     m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
 
-    for (auto step :
-         {&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager, &DictationDesktop::startTray,
-          &DictationDesktop::startBuses, &DictationDesktop::startSoundServer}) {
+    using Step = QString (DictationDesktop::*)();
+    const std::vector<Step> x11Steps{&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
+                                     &DictationDesktop::startTray, &DictationDesktop::startBuses,
+                                     &DictationDesktop::startSoundServer};
+    const std::vector<Step> waylandSteps{&DictationDesktop::startCompositor, &DictationDesktop::startBuses,
+                                         &DictationDesktop::startSoundServer};
+    for (Step step : session == Session::wayland ? waylandSteps : x11Steps) {
         const QString error = (this->*step)();
         if (!error.isEmpty()) {
             stop();
@@ -152,6 +158,26 @@ QString DictationDesktop::startTray()
     return m_tray->ownsTray() ? QString() : QStringLiteral("the tray selection could not be taken");
 }
 
+QString DictationDesktop::startCompositor()
+{
+    m_compositor = std::make_unique<HeadlessWaylandCompositor>();
+    if (!m_compositor->isRunning())
+        return QStringLiteral("no headless Wayland compositor: ") + m_compositor->failureReason();
+    // The compositor keeps its socket in a runtime folder of its own user's;
+    // the programs keep ours and name the socket by its whole path.
+    m_environment.remove(QStringLiteral("DISPLAY"));
+    m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
+                         m_compositor->runtimeDir() + QLatin1Char('/') + m_compositor->socketName());
+    m_environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    return {};
+}
+
+bool DictationDesktop::compositorCommand(const QString& command) const
+{
+    return m_compositor && m_compositor->command(command);
+}
+
 QList<qint64> DictationDesktop::stop()
 {
     m_microphone.reset();
@@ -163,6 +189,7 @@ QList<qint64> DictationDesktop::stop()
             groups.append(group);
     }
     m_processes.clear();
+    m_compositor.reset();
     return groups;
 }
 

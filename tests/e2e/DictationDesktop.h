@@ -11,6 +11,7 @@
 
 namespace velm::test {
 
+class HeadlessWaylandCompositor;
 class PipeSourceFeeder;
 class XEmbedTrayOwner;
 
@@ -23,6 +24,9 @@ class XEmbedTrayOwner;
 class DictationDesktop {
 public:
     static constexpr int kMicrophoneRate = 16000;
+    /// X11: Xvfb, openbox and a tray. Wayland: headless sway without
+    /// XWayland and without a tray, the programs on Qt's Wayland plugin.
+    enum class Session { x11, wayland };
 
     DictationDesktop();
     ~DictationDesktop();
@@ -30,7 +34,8 @@ public:
     DictationDesktop& operator=(const DictationDesktop&) = delete;
 
     /// Empty on success, else what failed.
-    QString start();
+    QString start(Session session = Session::x11);
+    Session session() const { return m_session; }
     /// Ends every process started; returns the groups they ran in.
     QList<qint64> stop();
 
@@ -43,6 +48,10 @@ public:
     QString dataHome() const;
     QString runtimeFolder() const;
     QString microphonePipe() const;
+
+    /// Runs a command of the Wayland session's compositor, as the user's
+    /// configuration or a click would; false on X11.
+    bool compositorCommand(const QString& command) const;
 
     /// The feeder of the microphone pipe, opened on first use.
     PipeSourceFeeder& microphone();
@@ -67,6 +76,7 @@ private:
     QString startBuses();
     QString startSoundServer();
     QString startTray();
+    QString startCompositor();
 
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;
@@ -74,6 +84,8 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<PipeSourceFeeder> m_microphone;
     std::unique_ptr<XEmbedTrayOwner> m_tray;
+    std::unique_ptr<HeadlessWaylandCompositor> m_compositor;
+    Session m_session = Session::x11;
 };
 
 } // namespace velm::test

@@ -24,9 +24,10 @@ DictationRun::~DictationRun()
     desktop.stop();
 }
 
-QString DictationRun::start()
+QString DictationRun::start(DictationDesktop::Session session)
 {
-    QString error = desktop.start();
+    const bool wayland = session == DictationDesktop::Session::wayland;
+    QString error = desktop.start(session);
     if (!error.isEmpty())
         return error;
     endpoint = std::make_unique<SpeechEndpoint>(SpeechEndpoint::Expectation{QString::fromLatin1(kSentence), 1.5, 0.02});
@@ -47,11 +48,36 @@ QString DictationRun::start()
     field = std::make_unique<TextFieldApp>();
     if (!field->start(desktop))
         return QStringLiteral("the text-field program did not get the focus");
-    if (!field->setClipboard(QString::fromLatin1(kClipboard)))
-        return QStringLiteral("the text-field program could not set the clipboard");
+    // A Wayland compositor takes a clipboard from a toolkit only with an
+    // input event's serial, which nothing has given the field yet.
+    const bool copied =
+        wayland ? desktop.run(QStringLiteral("wl-copy"), {QStringLiteral("--"), QString::fromLatin1(kClipboard)}) == 0
+                : field->setClipboard(QString::fromLatin1(kClipboard));
+    if (!copied)
+        return QStringLiteral("the user's clipboard could not be set");
     app = std::make_unique<VelmorandineProcess>(desktop);
     if (!app->start())
         return QStringLiteral("velmorandine did not start:\n") + app->log();
+    if (wayland) {
+        // Without a tray the application opens its main window, which the
+        // compositor focuses; the user clicks back into their field.
+        if (!waitUntil([&] { return app->log().contains(QStringLiteral("Launch finished")); }, 20000))
+            return QStringLiteral("the application never finished its launch\n") + app->log();
+        // The main window may map a moment after the launch ends.
+        const bool focused = waitUntil(
+            [&] {
+                return desktop.compositorCommand(QStringLiteral("[title=\"Dictation target\"] focus")) &&
+                       field->focus();
+            },
+            15000);
+        if (!focused)
+            return QStringLiteral("the compositor did not give the text field the focus");
+        // A Wayland window cannot decline the focus; the recording window
+        // keeps off it only by the compositor's rule, as on X11 by its hint.
+        if (!desktop.compositorCommand(QStringLiteral("no_focus [pid=%1]").arg(app->processId())))
+            return QStringLiteral("the compositor did not take the rule that keeps the focus in the field");
+        return {};
+    }
     if (!field->focus())
         return QStringLiteral("the text field lost the focus to the application");
     keys = std::make_unique<KeyPresser>(desktop.display());
@@ -92,6 +118,16 @@ bool DictationRun::linkHandlerRegistered() const
 bool DictationRun::openRecordLink()
 {
     return app->openWithDesktop(QStringLiteral("velmorandine://record")) == 0;
+}
+
+std::optional<QString> DictationRun::readClipboard()
+{
+    if (desktop.session() == DictationDesktop::Session::x11)
+        return field->readClipboard();
+    QByteArray output;
+    if (desktop.run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}, &output) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(output);
 }
 
 bool DictationRun::speak()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,8 +32,9 @@ public:
     DictationRun();
     ~DictationRun();
 
-    /// Empty on success, else what failed.
-    QString start();
+    /// Empty on success, else what failed. In a Wayland session no keys are
+    /// pressed for us (there is no XTest): dictations start by the record link.
+    QString start(DictationDesktop::Session session = DictationDesktop::Session::x11);
 
     /// Writes the user's mode before the first start; the loopback speech
     /// mode unless a test sets another.
@@ -55,6 +58,10 @@ public:
     bool openRecordLink();
     /// Whether the desktop knows a handler for velmorandine:// links.
     bool linkHandlerRegistered() const;
+    /// The clipboard as another program reads it: the text field on X11,
+    /// wl-paste on Wayland (a Qt program there sees the clipboard only while
+    /// it holds the keyboard focus).
+    std::optional<QString> readClipboard();
     /// Plays the sentence into the microphone and waits until it is played.
     bool speak();
     /// What went wrong, for a failure message: the application's log and the endpoint's last problem.

@@ -46,77 +46,108 @@ TEST(DesktopSession, KindFromTheEnvironment)
     }
 }
 
-TEST(DesktopSession, RoutesForEachSessionAndPortal)
+TEST(DesktopSession, RoutesForEachSessionPortalAndCompositorProtocol)
 {
     struct Case {
         DisplaySessionKind kind;
         PortalInterfaces portals;
+        WaylandGlobals wlroots; ///< data control, virtual keyboard
         KeyOutputRoute keys;
         ShortcutRoute shortcuts;
-        FrontmostRoute frontmost;
+        ClipboardRoute clipboard;
         const char* qtPlatform;
         bool toldLimits;
     };
     using K = DisplaySessionKind;
+    using Keys = KeyOutputRoute;
+    using Shortcuts = ShortcutRoute;
+    using Clipboard = ClipboardRoute;
     const Case cases[] = {
-        {K::x11, {}, KeyOutputRoute::xtest, ShortcutRoute::x11Grab, FrontmostRoute::x11WindowList, "xcb", false},
-        {K::x11,
-         {true, true},
-         KeyOutputRoute::xtest,
-         ShortcutRoute::x11Grab,
-         FrontmostRoute::x11WindowList,
-         "xcb",
-         false},
+        {K::x11, {}, {}, Keys::xtest, Shortcuts::x11Grab, Clipboard::toolkit, "xcb", false},
+        {K::x11, {true, true}, {true, true}, Keys::xtest, Shortcuts::x11Grab, Clipboard::toolkit, "xcb", false},
+        // GNOME and KDE: the portals; KDE also offers data control.
         {K::wayland,
          {true, true},
-         KeyOutputRoute::remoteDesktopPortal,
-         ShortcutRoute::globalShortcutsPortal,
-         FrontmostRoute::accessibility,
+         {true, false},
+         Keys::remoteDesktopPortal,
+         Shortcuts::globalShortcutsPortal,
+         Clipboard::dataControl,
          "wayland",
          false},
         {K::wayland,
          {true, false},
-         KeyOutputRoute::remoteDesktopPortal,
-         ShortcutRoute::desktopBinding,
-         FrontmostRoute::accessibility,
+         {true, false},
+         Keys::remoteDesktopPortal,
+         Shortcuts::desktopBinding,
+         Clipboard::dataControl,
          "wayland",
          true},
         {K::wayland,
          {false, true},
-         KeyOutputRoute::none,
-         ShortcutRoute::globalShortcutsPortal,
-         FrontmostRoute::accessibility,
+         {true, false},
+         Keys::none,
+         Shortcuts::globalShortcutsPortal,
+         Clipboard::dataControl,
+         "wayland",
+         true},
+        // The portal still comes first where a wlroots desktop has one.
+        {K::wayland,
+         {true, true},
+         {true, true},
+         Keys::remoteDesktopPortal,
+         Shortcuts::globalShortcutsPortal,
+         Clipboard::dataControl,
+         "wayland",
+         false},
+        // sway without XWayland: its virtual keyboard and data control.
+        {K::wayland,
+         {},
+         {true, true},
+         Keys::virtualKeyboard,
+         Shortcuts::desktopBinding,
+         Clipboard::dataControl,
          "wayland",
          true},
         {K::wayland,
          {},
-         KeyOutputRoute::none,
-         ShortcutRoute::desktopBinding,
-         FrontmostRoute::accessibility,
+         {false, true},
+         Keys::virtualKeyboard,
+         Shortcuts::desktopBinding,
+         Clipboard::none,
          "wayland",
          true},
+        // A compositor with neither: nothing can write for a background program.
+        {K::wayland,
+         {true, true},
+         {},
+         Keys::remoteDesktopPortal,
+         Shortcuts::globalShortcutsPortal,
+         Clipboard::none,
+         "wayland",
+         true},
+        {K::wayland, {}, {}, Keys::none, Shortcuts::desktopBinding, Clipboard::none, "wayland", true},
         {K::xwaylandOnly,
          {true, true},
-         KeyOutputRoute::remoteDesktopPortal,
-         ShortcutRoute::globalShortcutsPortal,
-         FrontmostRoute::accessibility,
+         {},
+         Keys::remoteDesktopPortal,
+         Shortcuts::globalShortcutsPortal,
+         Clipboard::toolkit,
          "xcb",
          false},
-        {K::xwaylandOnly,
-         {},
-         KeyOutputRoute::none,
-         ShortcutRoute::desktopBinding,
-         FrontmostRoute::accessibility,
-         "xcb",
-         true},
+        // Without a Wayland socket the virtual keyboard is out of reach.
+        {K::xwaylandOnly, {}, {true, true}, Keys::none, Shortcuts::desktopBinding, Clipboard::toolkit, "xcb", true},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(testing::Message() << int(item.kind) << " remote desktop " << item.portals.remoteDesktop
-                                        << " shortcuts " << item.portals.globalShortcuts);
-        const DesktopSession session{item.kind, item.portals, item.kind != DisplaySessionKind::wayland};
+                                        << " shortcuts " << item.portals.globalShortcuts << " data control "
+                                        << item.wlroots.dataControl << " virtual keyboard "
+                                        << item.wlroots.virtualKeyboard);
+        const DesktopSession session{item.kind, item.portals, item.kind != DisplaySessionKind::wayland, item.wlroots};
         EXPECT_EQ(session.keyOutputRoute(), item.keys);
         EXPECT_EQ(session.shortcutRoute(), item.shortcuts);
-        EXPECT_EQ(session.frontmostRoute(), item.frontmost);
+        EXPECT_EQ(session.clipboardRoute(), item.clipboard);
+        EXPECT_EQ(session.frontmostRoute(),
+                  item.kind == K::x11 ? FrontmostRoute::x11WindowList : FrontmostRoute::accessibility);
         EXPECT_EQ(session.qtPlatform(), QString::fromLatin1(item.qtPlatform));
         EXPECT_EQ(!session.limitations().isEmpty(), item.toldLimits);
     }

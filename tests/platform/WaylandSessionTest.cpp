@@ -1,9 +1,14 @@
-// The application's clipboard inside a private Wayland session (headless
-// sway), checked against wl-clipboard as the other program.
+// The application's clipboard and key output inside a private Wayland session
+// (headless sway), checked against wl-clipboard and a Qt text field as the
+// other programs.
+#include "platform/linux/WaylandDataControlPasteboard.h"
+#include "platform/linux/WaylandVirtualKeyboardOutput.h"
+#include "support/EventLoop.h"
 #include "support/HeadlessWaylandCompositor.h"
 #include "support/SkipOrFail.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -66,6 +71,23 @@ protected:
         ASSERT_EQ(exitCode, 0) << m_lastErrors.toStdString();
     }
 
+    QString socketPath() const { return m_compositor->runtimeDir() + QLatin1Char('/') + m_compositor->socketName(); }
+
+    /// Runs a program in the session while this process's event loop keeps
+    /// serving the clipboard it may ask us for; its standard output.
+    QByteArray runServing(const QString& program, const QStringList& arguments)
+    {
+        auto process = startInSession(program, arguments);
+        process->closeWriteChannel();
+        const bool ended = test::waitUntil([&] { return process->state() == QProcess::NotRunning; }, 20000);
+        if (!ended) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        EXPECT_TRUE(ended && process->exitCode() == 0) << process->readAllStandardError().toStdString();
+        return process->readAllStandardOutput();
+    }
+
     QString pasteWithWlPaste()
     {
         int exitCode = -1;
@@ -98,19 +120,150 @@ TEST_F(WaylandSessionTest, ApplicationClipboardReadsWhatAnotherProgramCopied)
     EXPECT_EQ(QString::fromUtf8(read), kSample);
 }
 
-// Disabled because it fails on wlroots as things stand: the compositor takes a
-// clipboard only with the serial of an input event it gave the program
-// ("Rejecting set_selection request, serial 0 was never given to client"),
-// and Qt's write reports nothing when refused. A background dictation program
-// never holds that focus, so its clipboard route needs the data-control
-// protocol (as wl-copy uses) before this can pass.
-TEST_F(WaylandSessionTest, DISABLED_AnotherProgramPastesWhatApplicationClipboardWrote)
+// wlroots takes a toolkit clipboard only with the serial of an input event it
+// gave the program, which a background dictation never has: the session's
+// route is data control.
+TEST_F(WaylandSessionTest, AnotherProgramPastesWhatApplicationClipboardWrote)
 {
     auto writer = startInSession(kProbe, {QStringLiteral("write"), kSample});
     ASSERT_TRUE(writer->waitForReadyRead(20000)) << writer->readAllStandardError().toStdString();
     ASSERT_EQ(writer->readLine().trimmed(), QByteArray("written"));
     EXPECT_EQ(pasteWithWlPaste(), kSample);
     m_background.push_back(std::move(writer));
+}
+
+TEST_F(WaylandSessionTest, DataControlClipboardKeepsEveryFormatAndCountsOnlyOtherProgramsChanges)
+{
+    WaylandDataControlPasteboard pasteboard(socketPath());
+    ASSERT_TRUE(pasteboard.isAvailable());
+
+    // Another program copies: seen as a change, read in full.
+    const qint64 before = pasteboard.changeCount();
+    copyWithWlCopy(kSample);
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() > before; }));
+    EXPECT_TRUE(pasteboard.hasText());
+    EXPECT_EQ(pasteboard.text(), kSample);
+    const std::vector<PasteboardItem> backup = pasteboard.backupItems();
+    ASSERT_EQ(backup.size(), 1u);
+    EXPECT_FALSE(backup.front().isEmpty());
+
+    // Our write of several formats, marked transient: one change, and the
+    // compositor's echo of it is not counted as another program's.
+    PasteboardItem rich;
+    rich.formats = {{QStringLiteral("text/plain"), QByteArrayLiteral("bold words")},
+                    {QStringLiteral("text/html"), QByteArrayLiteral("<b>bold</b> words")}};
+    const qint64 beforeWrite = pasteboard.changeCount();
+    ASSERT_TRUE(pasteboard.writeItems({rich}, true));
+    EXPECT_EQ(pasteboard.changeCount(), beforeWrite + 1);
+    test::spinFor(200);
+    EXPECT_EQ(pasteboard.changeCount(), beforeWrite + 1);
+
+    EXPECT_EQ(runServing(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}), "bold words");
+    EXPECT_EQ(runServing(QStringLiteral("wl-paste"),
+                         {QStringLiteral("--no-newline"), QStringLiteral("--type"), QStringLiteral("text/html")}),
+              "<b>bold</b> words");
+    const QByteArray types = runServing(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    EXPECT_TRUE(types.contains(kTransientPasteboardType.toUtf8())) << types.toStdString();
+
+    // The user's clipboard put back: another program reads it again.
+    ASSERT_TRUE(pasteboard.writeItems(backup, false));
+    EXPECT_EQ(QString::fromUtf8(runServing(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")})), kSample);
+
+    pasteboard.clear();
+    test::spinFor(200);
+    EXPECT_FALSE(pasteboard.hasText());
+}
+
+TEST_F(WaylandSessionTest, ClipboardWriteWithoutCompositorFailsInsteadOfPretending)
+{
+    WaylandDataControlPasteboard pasteboard(m_compositor->runtimeDir() + QStringLiteral("/no-such-wayland"));
+    EXPECT_FALSE(pasteboard.isAvailable());
+    EXPECT_FALSE(pasteboard.writeItems({textPasteboardItem(kSample)}, false));
+    EXPECT_FALSE(pasteboard.hasText());
+    EXPECT_EQ(pasteboard.changeCount(), 0);
+
+    WaylandVirtualKeyboardOutput keys(m_compositor->runtimeDir() + QStringLiteral("/no-such-wayland"));
+    EXPECT_FALSE(keys.isAvailable());
+    EXPECT_FALSE(keys.postKeystroke(0x09, 4096));
+}
+
+/// The Qt text field of the end-to-end tests, under Wayland: its reports of
+/// the field's text, read as they come.
+class WaylandTextField {
+public:
+    explicit WaylandTextField(const QProcessEnvironment& environment)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(VELM_WAYLAND_TEXT_FIELD_APP), {});
+    }
+    ~WaylandTextField()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    bool waitReady()
+    {
+        return test::waitUntil([this] { return m_ready; }, 20000);
+    }
+    bool waitForText(const QString& expected)
+    {
+        return test::waitUntil([&] { return m_text == expected; }, 10000);
+    }
+    QString text() const { return m_text; }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+
+private:
+    void read()
+    {
+        m_pending += m_process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 1);
+            if (line == "ready")
+                m_ready = true;
+            else if (line.startsWith("text "))
+                m_text = QString::fromUtf8(QByteArray::fromBase64(line.split(' ').value(2)));
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_pending;
+    QString m_text;
+    bool m_ready = false;
+};
+
+TEST_F(WaylandSessionTest, VirtualKeyboardTypesAndPastesIntoTheFocusedWaylandField)
+{
+    WaylandTextField field(m_compositor->environment());
+    ASSERT_TRUE(field.waitReady()) << field.errors().toStdString();
+    WaylandVirtualKeyboardOutput keys(socketPath());
+    ASSERT_TRUE(keys.isAvailable());
+
+    // Keys by the data model's codes (H 0x04, I 0x22), Shift held for the
+    // first. The compositor hands the new keyboard to the focused window in
+    // its own time: keys before that are dropped, so H is sent until one lands.
+    const bool landed = test::waitUntil(
+        [&] {
+            EXPECT_TRUE(keys.postKeystroke(0x04, 512));
+            return test::waitUntil([&] { return !field.text().isEmpty(); }, 500);
+        },
+        15000);
+    ASSERT_TRUE(landed) << "no key reached the field";
+    test::spinFor(300);
+    const QString typed = field.text();
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^H+$")).match(typed).hasMatch()) << typed.toStdString();
+    ASSERT_TRUE(keys.postKeystroke(0x22, 0));
+    ASSERT_TRUE(field.waitForText(typed + QStringLiteral("i"))) << field.text().toStdString();
+
+    // The dictation's paste: our clipboard, then Ctrl+V (V 0x09).
+    WaylandDataControlPasteboard pasteboard(socketPath());
+    ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(QStringLiteral(", ") + kSample)}, true));
+    ASSERT_TRUE(keys.postKeystroke(0x09, 4096));
+    EXPECT_TRUE(field.waitForText(typed + QStringLiteral("i, ") + kSample)) << field.text().toStdString();
 }
 
 } // namespace

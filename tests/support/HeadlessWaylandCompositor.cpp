@@ -90,6 +90,21 @@ QProcessEnvironment HeadlessWaylandCompositor::environment() const
     return environment;
 }
 
+bool HeadlessWaylandCompositor::command(const QString& command) const
+{
+    const QStringList sockets = QDir(m_runtimeDir.path()).entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+    if (!m_running || sockets.isEmpty())
+        return false;
+    QProcess swaymsg;
+    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_runtimeDir.filePath(sockets.first()), command});
+    if (!swaymsg.waitForFinished(5000)) {
+        swaymsg.kill();
+        swaymsg.waitForFinished(1000);
+        return false;
+    }
+    return swaymsg.exitStatus() == QProcess::NormalExit && swaymsg.exitCode() == 0;
+}
+
 bool HeadlessWaylandCompositor::prepareRuntimeDir()
 {
     if (!m_runtimeDir.isValid()) {

@@ -32,6 +32,10 @@ public:
     /// other Wayland variables removed, XDG_SESSION_TYPE=wayland.
     QProcessEnvironment environment() const;
 
+    /// Runs a sway command (as a user would from a key binding), for
+    /// instance "[title=\"x\"] focus"; whether sway carried it out.
+    bool command(const QString& command) const;
+
 private:
     bool prepareRuntimeDir();
     bool waitForSocket();

@@ -41,11 +41,22 @@ KeyOutputRoute DesktopSession::keyOutputRoute() const
     case DisplaySessionKind::wayland:
     case DisplaySessionKind::xwaylandOnly:
         // XTest reaches only XWayland windows there; the portal asks the user
-        // once and reaches every window.
-        return portals.remoteDesktop ? KeyOutputRoute::remoteDesktopPortal : KeyOutputRoute::none;
+        // once and reaches every window; a wlroots compositor takes a
+        // virtual keyboard without asking.
+        if (portals.remoteDesktop)
+            return KeyOutputRoute::remoteDesktopPortal;
+        return kind == DisplaySessionKind::wayland && waylandGlobals.virtualKeyboard ? KeyOutputRoute::virtualKeyboard
+                                                                                     : KeyOutputRoute::none;
     case DisplaySessionKind::none: return KeyOutputRoute::none;
     }
     return KeyOutputRoute::none;
+}
+
+ClipboardRoute DesktopSession::clipboardRoute() const
+{
+    if (qtPlatform() != QLatin1String("wayland"))
+        return ClipboardRoute::toolkit;
+    return waylandGlobals.dataControl ? ClipboardRoute::dataControl : ClipboardRoute::none;
 }
 
 ShortcutRoute DesktopSession::shortcutRoute() const
@@ -85,6 +96,9 @@ QString DesktopSession::limitations() const
     if (keyOutputRoute() == KeyOutputRoute::none && kind != DisplaySessionKind::none)
         parts << QStringLiteral("This desktop does not let applications type into other windows: your text is "
                                 "left on the clipboard for you to paste.");
+    if (clipboardRoute() == ClipboardRoute::none)
+        parts << QStringLiteral("This desktop does not let applications in the background use the clipboard: "
+                                "Velmorandine cannot paste your dictated text; copy it from the history window.");
     return parts.join(QLatin1Char(' '));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/WaylandClientConnection.h"
+
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <QString>
@@ -26,7 +28,17 @@ struct PortalInterfaces {
 };
 
 /// How keys reach the focused application.
-enum class KeyOutputRoute { xtest, remoteDesktopPortal, none };
+enum class KeyOutputRoute { xtest, remoteDesktopPortal, virtualKeyboard, none };
+/// How the application writes the clipboard other programs paste from.
+enum class ClipboardRoute {
+    /// Qt's clipboard on X11 (XWayland's is bridged by the compositor).
+    toolkit,
+    /// The wlroots data-control protocol, which needs no keyboard focus.
+    dataControl,
+    /// Qt on Wayland without data control: the compositor takes a clipboard
+    /// only from the focused program, so a background write cannot work.
+    none,
+};
 /// How the global shortcuts reach us.
 enum class ShortcutRoute { x11Grab, globalShortcutsPortal, desktopBinding };
 /// Where the frontmost application is read from.
@@ -38,8 +50,11 @@ struct DesktopSession {
     PortalInterfaces portals;
     /// An X server (XWayland in a Wayland session) is reachable at DISPLAY.
     bool x11DisplayAvailable = false;
+    /// The wlroots protocols the compositor offers (Wayland sessions only).
+    WaylandGlobals waylandGlobals;
 
     KeyOutputRoute keyOutputRoute() const;
+    ClipboardRoute clipboardRoute() const;
     ShortcutRoute shortcutRoute() const;
     FrontmostRoute frontmostRoute() const;
     /// The Qt platform plugin for the application's own windows and

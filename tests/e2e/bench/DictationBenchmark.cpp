@@ -3,7 +3,11 @@
 // dictation to the text in the field, less the time the loopback endpoint
 // spent answering; the median of the first 20 dictations. Memory: resident
 // size after the first dictation and after the last (100 by default).
-// Run by hand: velm_e2e_bench [dictations]
+// Run by hand: velm_e2e_bench [dictations] [--link] [--wayland]
+//   --link     start and stop by the velmorandine://record link (xdg-open)
+//              instead of the shortcut: the Wayland figure's X11 reference
+//   --wayland  headless sway without XWayland (implies --link: no key
+//              presses can be made there for us)
 #include "DictationRun.h"
 #include "support/EventLoop.h"
 
@@ -76,11 +80,14 @@ double percentile(std::vector<double> values, double fraction)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool wayland = arguments.contains(QStringLiteral("--wayland"));
+    const bool byLink = wayland || arguments.contains(QStringLiteral("--link"));
     const int dictations = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 100;
     const int timed = std::min(dictations, 20);
 
     DictationRun run;
-    const QString error = run.start();
+    const QString error = run.start(wayland ? DictationDesktop::Session::wayland : DictationDesktop::Session::x11);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
@@ -99,6 +106,9 @@ int main(int argc, char** argv)
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
     const QString clipboard = QString::fromLatin1(DictationRun::kClipboard);
     std::vector<double> latencies;
+    // From the end of capture on: what a slow trigger (the link's second
+    // process) does not blur, so the sessions compare whatever started them.
+    std::vector<double> afterCapture;
     // Where the time goes: when the application logged each step, from the
     // stop key on (the application runs with its debug log on).
     const std::vector<std::pair<const char*, QString>> steps{
@@ -112,15 +122,22 @@ int main(int argc, char** argv)
     std::vector<std::vector<double>> stepTimes(steps.size());
     long firstRss = -1;
     for (int index = 0; index < dictations; ++index) {
-        if (!run.field->clear() || !run.keys->press(DictationRun::kToggleKeys) || !run.waitForCapture(true) ||
-            !run.speak()) {
+        const bool started = byLink ? run.openRecordLink() : run.keys->press(DictationRun::kToggleKeys);
+        if (!run.field->clear() || !started || !run.waitForCapture(true) || !run.speak()) {
             std::fprintf(stderr, "dictation %d did not start or record\n%s\n", index + 1, run.diagnosis().c_str());
             return 1;
         }
-        // The shortcut acts on key down: time from the last key's down event.
-        run.keys->hold(DictationRun::kToggleKeys);
-        const qint64 pressedNs = run.keys->lastEventNs();
-        run.keys->release();
+        qint64 pressedNs = 0;
+        if (byLink) {
+            // From the moment xdg-open is started: its own start-up is in the figure.
+            pressedNs = monotonicNs();
+            run.openRecordLink();
+        } else {
+            // The shortcut acts on key down: time from the last key's down event.
+            run.keys->hold(DictationRun::kToggleKeys);
+            pressedNs = run.keys->lastEventNs();
+            run.keys->release();
+        }
         if (!waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000)) {
             std::fprintf(stderr, "dictation %d: the text never arrived\n%s\n", index + 1, run.diagnosis().c_str());
             return 1;
@@ -132,10 +149,13 @@ int main(int argc, char** argv)
                 if (const auto at = run.app->lineArrival(steps[step].second, pressedNs))
                     stepTimes[step].push_back(double(*at - pressedNs) / 1e6);
             }
+            if (const auto stopped = run.app->lineArrival(steps[1].second, pressedNs))
+                afterCapture.push_back(double(run.field->changedAtNs() - *stopped) / 1e6 -
+                                       run.endpoint->lastServerMs());
         }
         // The next dictation starts once the clipboard is given back.
         std::optional<QString> current;
-        if (!waitUntil([&] { return (current = run.field->readClipboard()) == clipboard; }, 15000) ||
+        if (!waitUntil([&] { return (current = run.readClipboard()) == clipboard; }, 15000) ||
             !run.waitForCapture(false)) {
             std::fprintf(stderr, "dictation %d: the clipboard was not given back\n", index + 1);
             return 1;
@@ -147,10 +167,13 @@ int main(int argc, char** argv)
     }
     const long lastRss = run.app->residentKilobytes();
 
-    std::printf("dictation latency (stop key to text in the field, less the endpoint's own time), %d dictations:\n",
-                timed);
+    std::printf("dictation latency (%s to text in the field, less the endpoint's own time), %s session, %d "
+                "dictations:\n",
+                byLink ? "stop link" : "stop key", wayland ? "Wayland" : "X11", timed);
     std::printf("  median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.9), percentile(latencies, 0.0), percentile(latencies, 1.0));
+    std::printf("  from the end of capture: median %.1f ms, p90 %.1f ms\n", percentile(afterCapture, 0.5),
+                percentile(afterCapture, 0.9));
     std::printf("  steps after the stop key (median, as the log lines arrived):");
     for (size_t step = 0; step < steps.size(); ++step) {
         if (stepTimes[step].empty())

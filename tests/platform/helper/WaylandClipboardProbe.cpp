@@ -1,14 +1,18 @@
-// Drives the application's clipboard (QtClipboardPasteboard) inside whatever
-// session the environment names, for tests that run it under a compositor:
+// Drives the application's clipboard, on the route the session calls for,
+// inside whatever session the environment names, for tests that run it under
+// a compositor:
 //   probe write TEXT   puts TEXT on the clipboard, prints "written" and keeps
 //                      offering it until its standard input closes
 //   probe read         prints the clipboard's text once it has any
 // Exits 2 when the clipboard stays empty or the write is refused.
+#include "platform/linux/DesktopSession.h"
 #include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/WaylandDataControlPasteboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QRasterWindow>
 #include <QSocketNotifier>
 #include <QThread>
@@ -27,7 +31,7 @@ void waitEvents(int milliseconds)
     }
 }
 
-int readClipboard(velm::QtClipboardPasteboard& pasteboard)
+int readClipboard(velm::Pasteboard& pasteboard)
 {
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
@@ -41,7 +45,7 @@ int readClipboard(velm::QtClipboardPasteboard& pasteboard)
     return 2;
 }
 
-int writeClipboard(velm::QtClipboardPasteboard& pasteboard, const QString& text)
+int writeClipboard(velm::Pasteboard& pasteboard, const QString& text)
 {
     velm::PasteboardItem item;
     item.formats.append({QStringLiteral("text/plain;charset=utf-8"), text.toUtf8()});
@@ -79,10 +83,17 @@ int main(int argc, char** argv)
     window.show();
     waitEvents(300);
 
-    velm::QtClipboardPasteboard pasteboard;
+    velm::DesktopSession session = velm::desktopSessionFromEnvironment(QProcessEnvironment::systemEnvironment());
+    if (session.kind == velm::DisplaySessionKind::wayland)
+        session.waylandGlobals = velm::WaylandClientConnection::probe();
+    std::unique_ptr<velm::Pasteboard> pasteboard;
+    if (session.clipboardRoute() == velm::ClipboardRoute::toolkit)
+        pasteboard = std::make_unique<velm::QtClipboardPasteboard>();
+    else
+        pasteboard = std::make_unique<velm::WaylandDataControlPasteboard>();
     if (arguments.at(1) == QLatin1String("read"))
-        return readClipboard(pasteboard);
+        return readClipboard(*pasteboard);
     if (arguments.at(1) == QLatin1String("write") && arguments.size() == 3)
-        return writeClipboard(pasteboard, arguments.at(2));
+        return writeClipboard(*pasteboard, arguments.at(2));
     return 64;
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QStringList>
+
+#include <memory>
+
+struct wl_proxy;
+
+namespace velm {
+
+class WaylandClientConnection;
+
+/// The clipboard of a wlroots compositor through its data-control protocol,
+/// which lets a program set and read the clipboard without holding the
+/// keyboard focus, as a dictation running in the background must. Our own
+/// connection to the compositor; what we write is served from memory for as
+/// long as it stays the clipboard. Main thread only.
+class WaylandDataControlPasteboard final : public Pasteboard {
+    Q_OBJECT
+public:
+    struct Limits {
+        qsizetype maxTotalBytes = 64 * 1024 * 1024; ///< Formats beyond this are left out of a backup.
+        int maxFormats = 64;
+        int readTimeoutMs = 1000; ///< For each format another program serves.
+    };
+
+    /// `socketName` empty means WAYLAND_DISPLAY.
+    explicit WaylandDataControlPasteboard(const QString& socketName = {}, QObject* parent = nullptr);
+    WaylandDataControlPasteboard(const QString& socketName, Limits limits, QObject* parent);
+    ~WaylandDataControlPasteboard() override;
+
+    /// Connected to a compositor that offers data control: writes can work.
+    bool isAvailable() const;
+
+    qint64 changeCount() const override { return m_changeCount; }
+    std::vector<PasteboardItem> backupItems() override;
+    /// False when the compositor did not take the clipboard.
+    bool writeItems(const std::vector<PasteboardItem>& items, bool transient) override;
+    QString text() override;
+    bool hasText() override;
+    void clear() override;
+
+private:
+    struct Offer;
+    static void onDataOffer(void* data, wl_proxy* device, wl_proxy* offer);
+    static void onSelection(void* data, wl_proxy* device, wl_proxy* offer);
+    static void onFinished(void* data, wl_proxy* device);
+    static void onPrimarySelection(void* data, wl_proxy* device, wl_proxy* offer);
+    static void onOfferMimeType(void* data, wl_proxy* offer, const char* mimeType);
+    static void onSend(void* data, wl_proxy* source, const char* mimeType, int32_t fd);
+    static void onCancelled(void* data, wl_proxy* source);
+
+    void bump();
+    void destroyOwnSource();
+    void destroyOffer(wl_proxy* offer);
+    QStringList currentFormats() const;
+    std::optional<QByteArray> readFormat(const QString& format);
+    std::optional<QByteArray> ownData(const QString& format) const;
+
+    std::unique_ptr<WaylandClientConnection> m_connection;
+    Limits m_limits;
+    wl_proxy* m_device = nullptr;
+    /// Offers announced but not yet made the selection, with their formats.
+    std::vector<std::unique_ptr<Offer>> m_offers;
+    /// The clipboard's offer (ours too, as the compositor echoes it back).
+    wl_proxy* m_selection = nullptr;
+    /// Our source while it is the clipboard, and what it serves.
+    wl_proxy* m_ownSource = nullptr;
+    QList<QPair<QString, QByteArray>> m_ownFormats;
+    int m_ownClearsPending = 0;
+    qint64 m_changeCount = 0;
+};
+
+} // namespace velm
