@@ -21,6 +21,7 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     windowHooks.prefetchPasteContext = [&insertion = *dictation.insertion] { insertion.prefetchPasteContext(); };
     windowHooks.presentRecordingView = [&windows] { windows.presentRecordingView(); };
     windowHooks.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
+    windowHooks.showRecorderPill = [&pill = *views.recorderPill] { pill.show(); };
     environment = std::make_unique<ServiceRecordingEnvironment>(
         ServiceRecordingEnvironment::Dependencies{*audio.recorder, *modes.modes, *modes.models, *input.shortcuts,
                                                   *input.clipboard, *core.state, input.accessibility.get()},

@@ -7,6 +7,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "SettingsGallery.h"
+#include "PillGallery.h"
 #include "RecordingGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -508,6 +509,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPractice(shoot, scheme);
     shootSettings(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
+    shootRecorderPill(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -92,13 +92,16 @@ void DynamicRecorder::setUpPanel()
 
 void DynamicRecorder::updateMask()
 {
-    if (!m_panel || !m_view)
+    if (!m_panel || !m_view || m_composited)
         return;
-    // The capsule at its largest size along its motion, and the hint band.
-    QRectF body = m_view->capsuleRect().united(m_view->targetCapsuleRect()).adjusted(-8, -8, 8, 10);
-    if (m_model->hintState().isShown())
-        body = body.united(QRectF(0, 0, m_view->width(), m_view->height()));
-    m_panel->setVisibleRegion(QRegion(body.toAlignedRect()), m_composited);
+    // Without a compositor every pixel outside the mask would show black:
+    // the window is cut to what is drawn, and unmapped while nothing is.
+    const QRegion visible = m_view->visibleRegion();
+    m_panel->setVisibleRegion(visible, false);
+    if (visible.isEmpty() && m_panel->isVisible())
+        m_panel->hide();
+    else if (!visible.isEmpty() && m_wantsShown && !m_panel->isVisible())
+        m_panel->show();
 }
 
 void DynamicRecorder::show()
@@ -108,7 +111,9 @@ void DynamicRecorder::show()
     setUpPanel();
     if (!m_panel)
         return;
-    m_panel->show();
+    m_wantsShown = true;
+    if (m_composited || !m_view->visibleRegion().isEmpty())
+        m_panel->show();
     m_panel->raise();
 }
 
@@ -116,6 +121,7 @@ void DynamicRecorder::hide()
 {
     if (m_meeting.state() != MeetingPillSource::State::idle && !m_meeting.isWindowVisible())
         return; // the pill stands in for the hidden meeting window
+    m_wantsShown = false;
     if (m_panel)
         m_panel->hide();
 }

@@ -94,6 +94,8 @@ private:
     std::unique_ptr<PillViewModel> m_model;
     std::unique_ptr<DynamicRecorderPanel> m_panel;
     PillView* m_view = nullptr; ///< Owned by the panel.
+    /// The pill is to be on screen (it may be unmapped while it draws nothing).
+    bool m_wantsShown = false;
     std::map<int, std::vector<std::unique_ptr<SnapIndicatorWindow>>> m_indicators;
 };
 

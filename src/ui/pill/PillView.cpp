@@ -304,27 +304,57 @@ void PillView::paintMeetingChrome(QPainter& painter, const QRectF& capsule) cons
     }
 }
 
+PillView::HintLayout PillView::hintLayout(const QRectF& capsule) const
+{
+    const PillHint& hint = m_model.hintState();
+    HintLayout layout;
+    layout.textFont = font();
+    layout.textFont.setPixelSize(12);
+    layout.keyFont = font();
+    layout.keyFont.setPixelSize(11);
+    layout.keyFont.setWeight(QFont::Medium);
+    const QFontMetricsF textMetrics(layout.textFont);
+    const QFontMetricsF keyMetrics(layout.keyFont);
+    const bool hasKey = !hint.keybind().isEmpty();
+    layout.textWidth = std::min<qreal>(textMetrics.horizontalAdvance(hint.text()), 200);
+    layout.keyWidth = hasKey ? keyMetrics.horizontalAdvance(hint.keybind()) + 12 : 0;
+    const qreal width = 12 + layout.textWidth + (hasKey ? 8 + layout.keyWidth + 8 : 12);
+    const qreal height = 8 + textMetrics.height() + 8 + 8;
+    // Below the pill at a top point, above it elsewhere.
+    const auto point = m_model.state().activeSnapPoint();
+    const bool below = point && point->yEdge == SnapEdgeYPosition::top;
+    const qreal offset = m_model.pillSize().height() / 2 + height / 2 + 8;
+    const QPointF centre(capsule.center().x(), capsule.center().y() + (below ? offset : -offset));
+    layout.box = QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height);
+    return layout;
+}
+
+QRegion PillView::visibleRegion() const
+{
+    QRegion region;
+    const QRectF capsule = capsuleRect().united(targetCapsuleRect());
+    if (m_model.drawsCapsule() && !capsule.isEmpty()) {
+        QPainterPath shape;
+        shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        region = QRegion(shape.toFillPolygon().toPolygon());
+    }
+    if (m_model.hintState().isShown())
+        region += hintLayout(capsuleRect()).box.toAlignedRect();
+    return region;
+}
+
 void PillView::paintHint(QPainter& painter, const QRectF& capsule) const
 {
     const PillHint& hint = m_model.hintState();
-    QFont textFont = font();
-    textFont.setPixelSize(12);
-    QFont keyFont = font();
-    keyFont.setPixelSize(11);
-    keyFont.setWeight(QFont::Medium);
-    const QFontMetricsF textMetrics(textFont);
-    const QFontMetricsF keyMetrics(keyFont);
+    const HintLayout layout = hintLayout(capsule);
+    const QRectF box = layout.box;
+    const QFontMetricsF textMetrics(layout.textFont);
+    const QFontMetricsF keyMetrics(layout.keyFont);
     const bool hasKey = !hint.keybind().isEmpty();
-    const qreal textWidth = std::min<qreal>(textMetrics.horizontalAdvance(hint.text()), 200);
-    const qreal keyWidth = hasKey ? keyMetrics.horizontalAdvance(hint.keybind()) + 12 : 0;
-    const qreal width = 12 + textWidth + (hasKey ? 8 + keyWidth + 8 : 12);
-    const qreal height = 8 + textMetrics.height() + 8 + 8;
-    const auto point = m_model.state().activeSnapPoint();
-    const bool below = point && point->yEdge == SnapEdgeYPosition::top;
-    const qreal pillHeight = m_model.pillSize().height();
-    const qreal offset = pillHeight / 2 + height / 2 + 8;
-    const QPointF centre(capsule.center().x(), capsule.center().y() + (below ? offset : -offset));
-    QRectF box(centre.x() - width / 2, centre.y() - height / 2, width, height);
+    const qreal textWidth = layout.textWidth;
+    const qreal keyWidth = layout.keyWidth;
+    const QFont& textFont = layout.textFont;
+    const QFont& keyFont = layout.keyFont;
     painter.save();
     painter.setOpacity(hint.isShownAnimated() ? 1 : 0);
     painter.setPen(QPen(QColor(255, 255, 255, 26), 1));

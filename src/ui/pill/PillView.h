@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -29,6 +31,9 @@ public:
     QRectF capsuleRect() const;
     /// The capsule's target rectangle (after its motion settles).
     QRectF targetCapsuleRect() const;
+    /// What the window shows: the capsule's shape and the hint's box; empty
+    /// when nothing is drawn.
+    QRegion visibleRegion() const;
     /// Ends running motion: the capsule stands at its target size.
     void settleMotion();
     /// The context menu, built afresh: "Expand window", "Open Settings...",
@@ -56,6 +61,14 @@ private:
     void paintWarning(QPainter& painter, const QRectF& capsule) const;
     void paintMeetingChrome(QPainter& painter, const QRectF& capsule) const;
     void paintHint(QPainter& painter, const QRectF& capsule) const;
+    struct HintLayout {
+        QRectF box;
+        QFont textFont;
+        QFont keyFont;
+        qreal textWidth = 0;
+        qreal keyWidth = 0;
+    };
+    HintLayout hintLayout(const QRectF& capsule) const;
 
     PillViewModel& m_model;
     NotificationCenter& m_bus;
