@@ -70,8 +70,9 @@ PillWaveform::PillWaveform(RecorderPillState& state, QWidget* parent) : QWidget(
 
 void PillWaveform::configure(int barCount, int maxHeight, QSize size)
 {
-    if (barCount != m_barCount || maxHeight != m_maxHeight) {
-        m_barCount = std::max(0, barCount);
+    barCount = std::max(0, barCount);
+    if (barCount != m_barCount || maxHeight != m_maxHeight || m_to.size() != std::size_t(barCount)) {
+        m_barCount = barCount;
         m_maxHeight = maxHeight;
         m_from.assign(std::size_t(m_barCount), 1);
         m_to = m_from;
