@@ -65,9 +65,10 @@ struct PillRig {
     }
     PillView& view() { return *recorder.view(); }
     PillViewModel& model() { return *recorder.viewModel(); }
-    void settle()
+    /// Runs the pending steps (all of them by default: the longest is 3 s).
+    void settle(double seconds = 3.5)
     {
-        time.advance(3.5);
+        time.advance(seconds);
         QCoreApplication::processEvents();
         view().settleMotion();
         if (model().isVisibleWaveform) {
@@ -90,10 +91,11 @@ const char* placeName(qint64 id)
 
 void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
 {
-    const auto shootState = [&](qint64 point, const QString& state, const std::function<void(PillRig&)>& prepare) {
+    const auto shootState = [&](qint64 point, const QString& state, const std::function<void(PillRig&)>& prepare,
+                                double settleSeconds = 3.5) {
         PillRig rig(point);
         prepare(rig);
-        rig.settle();
+        rig.settle(settleSeconds);
         shoot(QStringLiteral("recorder-pill"), QStringLiteral("%1-%2").arg(placeName(point), state), rig.view());
     };
     for (qint64 point : {qint64(10), qint64(20), qint64(30)}) {
@@ -150,10 +152,10 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
             rig.model().setButtonHovered(PillViewModel::Button::record, true);
             rig.time.advance(0.5);
         });
-        shootState(point, QStringLiteral("hint-mode-selected"), [](PillRig& rig) {
-            rig.bus.post(QString(notifications::modeActiveUpdate));
-            rig.time.advance(1);
-        });
+        // This hint clears itself after 3 s: shot before that.
+        shootState(
+            point, QStringLiteral("hint-mode-selected"),
+            [](PillRig& rig) { rig.bus.post(QString(notifications::modeActiveUpdate)); }, 1);
         shootState(point, QStringLiteral("hint-discard"), [](PillRig& rig) {
             rig.state.setRecordingState(RecordingState::recording);
             rig.state.setCancelPromptShown(true);
@@ -168,11 +170,13 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
     bus.post(QStringLiteral("DynamicRecorderNearestSnapUpdated"), QVariant::fromValue(top));
     shoot(QStringLiteral("snap-indicator"), QStringLiteral("nearest"), nearest);
 
-    PillRig rig(10);
-    std::unique_ptr<QMenu> menu(rig.view().buildContextMenu(nullptr));
-    menu->adjustSize();
-    shoot(QStringLiteral("recorder-pill-menu"), QStringLiteral("rest"), *menu);
-    (void)scheme;
+    // The menu is the desktop's own, drawn by its style in its colours.
+    if (scheme == ColorScheme::light) {
+        PillRig rig(10);
+        std::unique_ptr<QMenu> menu(rig.view().buildContextMenu(nullptr));
+        menu->adjustSize();
+        shoot(QStringLiteral("recorder-pill-menu"), QStringLiteral("rest"), *menu);
+    }
 }
 
 } // namespace velm::gallery
