@@ -170,13 +170,12 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
     bus.post(QStringLiteral("DynamicRecorderNearestSnapUpdated"), QVariant::fromValue(top));
     shoot(QStringLiteral("snap-indicator"), QStringLiteral("nearest"), nearest);
 
-    // The menu is the desktop's own, drawn by its style in its colours.
-    if (scheme == ColorScheme::light) {
-        PillRig rig(10);
-        std::unique_ptr<QMenu> menu(rig.view().buildContextMenu(nullptr));
-        menu->adjustSize();
-        shoot(QStringLiteral("recorder-pill-menu"), QStringLiteral("rest"), *menu);
-    }
+    // The menu is the desktop's own, drawn by its style.
+    PillRig rig(10);
+    std::unique_ptr<QMenu> menu(rig.view().buildContextMenu(nullptr));
+    menu->adjustSize();
+    shoot(QStringLiteral("recorder-pill-menu"), QStringLiteral("rest"), *menu);
+    (void)scheme;
 }
 
 } // namespace velm::gallery

@@ -6,10 +6,8 @@
 #include "ui/pill/SnapIndicatorWindow.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
-#include "util/NotificationNames.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QScreen>
 
 namespace velm {
@@ -36,10 +34,6 @@ DynamicRecorder::DynamicRecorder(Dependencies dependencies, QObject* parent)
     m_model = std::make_unique<PillViewModel>(PillViewModel::Dependencies{m_state, m_meeting, m_bus, m_scheduler});
     m_model->setApplicationActive(m_applicationActive);
 
-    m_bus.addObserver(QString(notifications::modeChangeShow), this, [](const Notification&) {
-        // The aux panel that lists the modes is not part of the pill yet:
-        // the recording window's mode switcher serves meanwhile.
-    });
     m_bus.addObserver(QString::fromLatin1(DynamicRecorderPanel::kDidStartDragging), this, [this](const Notification&) {
         QMetaObject::invokeMethod(this, &DynamicRecorder::showIndicators, Qt::QueuedConnection);
     });
