@@ -104,6 +104,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_views->warnings->startLaunchCheck();
     m_history->startMaintenance();
     registerObservers();
+    m_views->recorderPill->showAtLaunch();
     // Built ahead, hidden, so that it opens at once when asked for.
     ApplicationWindows* windows = m_views->windows.get();
     QTimer::singleShot(2000, windows, [windows] { windows->buildSettingsWindowIfNeeded(); });

@@ -26,6 +26,7 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     recordingDependencies.presentRecordingView = [&windows] { windows.presentRecordingView(); };
     recordingDependencies.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
     recordingDependencies.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
+    recordingDependencies.showRecorderPill = [&pill = *views.recorderPill] { pill.show(); };
     environment = std::make_unique<ServiceRecordingEnvironment>(std::move(recordingDependencies));
     readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
     control = std::make_unique<RecordingControl>(engineControl.get(), *core.state, *environment, *readiness, core.bus);

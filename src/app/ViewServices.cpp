@@ -41,6 +41,10 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages));
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
+    recorderPill = std::make_unique<RecorderPillWiring>(RecorderPillWiring::Dependencies{
+        *core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes});
+    around.recording.showRecorderPill = [&pill = *recorderPill] { pill.show(); };
+    around.recording.hideRecorderPill = [&pill = *recorderPill] { pill.hide(); };
     agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},
                                          input.focusedElements.get());
     around.recording.agentSessions = agents.get();

@@ -4,6 +4,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
 #include "app/RecordingWindowContent.h"
+#include "app/RecorderPillWiring.h"
 #include "app/RecordingWindowPresenter.h"
 #include "app/SettingsWindowViews.h"
 #include "app/TranscribeFilePicker.h"
@@ -44,6 +45,8 @@ struct ViewServices {
     std::unique_ptr<SettingsWindowViews> settings;
     /// What the recording window shows, fed from the dictation's state.
     std::unique_ptr<RecordingWindowContent> recordingContent;
+    /// The recorder pill, shown instead of the recording window in its form.
+    std::unique_ptr<RecorderPillWiring> recorderPill;
     /// Outlives the windows, which reach it through their agent port.
     std::unique_ptr<AgentCompanionWiring> agents;
     std::unique_ptr<ApplicationWindows> windows;

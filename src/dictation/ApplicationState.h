@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/RecorderPorts.h"
+#include "ui/pill/SnapPoint.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -72,6 +73,8 @@ public:
     std::optional<RecordingType> recordingActiveType;
     std::optional<QString> recordingActiveModeKey;
     bool isRecordingWindowVisible = false;
+    /// The snap point the recorder pill stands on; none before it was placed.
+    std::optional<SnapPoint> activeSnapPoint;
 
 signals:
     void agentContentWidthChanged();

@@ -8,6 +8,7 @@
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
 #include "SettingsGallery.h"
+#include "PillGallery.h"
 #include "RecordingGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -510,6 +511,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
+    shootRecorderPill(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

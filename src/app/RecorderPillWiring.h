@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/pill/MeetingPillSource.h"
+#include "ui/pill/RecorderPillState.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace velm {
+
+class ApplicationState;
+class DynamicRecorder;
+class ModeManager;
+class NotificationCenter;
+class ShortcutManager;
+class UserDefaults;
+class WaveFormHolder;
+
+/// Brings the recorder pill into the running application: mirrors the
+/// application state, the live levels and the hint labels into the pill,
+/// stores the point the user snaps it to, and shows or hides it as the
+/// recorder form and onboarding change. Main thread only.
+class RecorderPillWiring : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        ApplicationState& state;
+        UserDefaults& defaults;
+        NotificationCenter& bus;
+        WaveFormHolder& waveForm;
+        ShortcutManager& shortcuts;
+        ModeManager& modes;
+    };
+
+    explicit RecorderPillWiring(Dependencies dependencies, QObject* parent = nullptr);
+    ~RecorderPillWiring() override;
+
+    /// The show sequence of the pill (nothing while onboarding is presented).
+    void show();
+    void hide();
+    /// At the end of launch: the pill appears when its form is chosen.
+    void showAtLaunch();
+
+    DynamicRecorder& recorder() { return *m_recorder; }
+
+private:
+    void mirrorState();
+    void mirrorHintLabels();
+
+    Dependencies m_deps;
+    RecorderPillState m_pillState;
+    NoMeetingPillSource m_meeting;
+    std::unique_ptr<DynamicRecorder> m_recorder;
+};
+
+} // namespace velm

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/motion/SpringMotionPanel.h"
+#include "ui/pill/SnapPoint.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace velm {
+
+class NotificationCenter;
+
+/// The recorder pill's window: a 240 x 160 transparent panel that stays on
+/// top without taking the focus. Tells a click from a 0.25 s hold that
+/// drags the pill, follows the pointer during the drag, catches a release
+/// lost outside the window, and snaps the pill to the nearest point. Reports
+/// presses, drags and the nearest point on the bus. Main thread only.
+class DynamicRecorderPanel : public SpringMotionPanel {
+    Q_OBJECT
+public:
+    static constexpr int kHoldMs = 250;
+    static constexpr int kReleaseWatchMs = 50;
+    static constexpr auto kPressBegan = "DynamicRecorderPanelPressBegan";
+    static constexpr auto kPressEnded = "DynamicRecorderPanelPressEnded";
+    static constexpr auto kDidStartDragging = "DynamicRecorderPanelDidStartDragging";
+    static constexpr auto kDidEndDragging = "DynamicRecorderPanelDidEndDragging";
+    static constexpr auto kNearestSnapUpdated = "DynamicRecorderNearestSnapUpdated";
+
+    /// The available areas of the screens, in screen order.
+    using ScreenAreas = std::function<QList<QRectF>()>;
+
+    DynamicRecorderPanel(NotificationCenter& bus, ScreenAreas screens, QWidget* parent = nullptr);
+    ~DynamicRecorderPanel() override;
+
+    /// Puts `content` into the window, filling it.
+    void setContent(QWidget* content);
+    /// The point the pill would snap to now.
+    std::optional<SnapPoint> nearestSnapPoint() const;
+    /// Glides to the snap point whose window corner is (x, y), on a later
+    /// turn; nothing when a new press has begun by then.
+    void moveToSnapPoint(qreal x, qreal y);
+    /// Cuts the window to `region` when there is no compositor (else clears it).
+    void setVisibleRegion(const QRegion& region, bool composited);
+
+    bool isDraggingPanel() const { return m_dragging; }
+    bool isUserInteracting() const { return m_interacting; }
+    /// Reads whether the left button is down (the release watch); tests
+    /// replace it to lose a release.
+    void setButtonProbe(std::function<bool()> probe) { m_leftButtonDown = std::move(probe); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void pressed(QPoint global);
+    void released();
+    void beginDrag();
+    void endDrag();
+    bool belongsHere(QObject* object) const;
+
+    NotificationCenter& m_bus;
+    ScreenAreas m_screens;
+    QPointer<QWidget> m_content;
+    bool m_dragging = false;
+    bool m_interacting = false;
+    bool m_finishedDragWithoutMouseUp = false;
+    QPoint m_pressGlobal;
+    QPoint m_pressWindowPos;
+    QTimer m_holdTimer;
+    QTimer m_releaseWatch;
+    std::function<bool()> m_leftButtonDown;
+};
+
+} // namespace velm

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "audio/RecordingState.h"
+
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <vector>
+
+namespace velm {
+
+class RecorderPillState;
+
+/// The pill's rules for its level bars. Pure functions.
+namespace PillWaveformBars {
+
+inline constexpr int kTickMs = 150;
+/// The next idle sine (advances `phase` by an eighth of a turn); lower while
+/// the engine initialises. No bars: an empty list.
+std::vector<int> idleSine(int barCount, double& phase, bool initializing);
+/// Bar `index`'s height for `value`, one of `count` samples.
+qreal barHeight(int index, int value, int count, int maxHeight);
+/// The live levels as `barCount` samples: reduced, then doubled.
+std::vector<int> samplesFromLevels(const std::vector<int>& levels, int barCount, int maxHeight);
+
+} // namespace PillWaveformBars
+
+/// The white level bars of a dictation: samples every 0.15 s (the live levels
+/// while recording, the idle sine while the engine works, frozen when idle)
+/// and moves each bar to its new height over one tick. Main thread only.
+class PillWaveform : public QWidget {
+    Q_OBJECT
+public:
+    explicit PillWaveform(RecorderPillState& state, QWidget* parent = nullptr);
+
+    void configure(int barCount, int maxHeight, QSize size);
+    int barCount() const { return m_barCount; }
+    /// Takes one sample now and settles the bars on it (the gallery and tests).
+    void sampleAndSettle();
+    /// The bar heights now on screen.
+    std::vector<qreal> shownHeights() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void sample();
+
+    RecorderPillState& m_state;
+    int m_barCount = 6;
+    int m_maxHeight = 18;
+    double m_phase = 0;
+    std::vector<int> m_samples;
+    std::vector<qreal> m_from;
+    std::vector<qreal> m_to;
+    qreal m_progress = 1;
+    bool m_drawn = false;
+    QTimer m_tick;
+    QVariantAnimation m_motion;
+};
+
+} // namespace velm

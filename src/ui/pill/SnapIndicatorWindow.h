@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/pill/SnapPoint.h"
+
+#include <QWidget>
+
+namespace velm {
+
+class NotificationCenter;
+
+/// A window that marks one snap point while the pill is dragged: the pill's
+/// 144 x 40 outline where the pill would rest, drawn blue while that point is
+/// the nearest. Main thread only.
+class SnapIndicatorWindow : public QWidget {
+    Q_OBJECT
+public:
+    SnapIndicatorWindow(const SnapPoint& point, NotificationCenter& bus, bool composited, QWidget* parent = nullptr);
+
+    SnapPoint snapPoint() const { return m_point; }
+    /// Moves the mark to `point` (after a screen change); the highlight then
+    /// compares against the new place.
+    void setSnapPoint(const SnapPoint& point);
+    bool isNearest() const { return m_nearest; }
+    /// The mark's rectangle in the window.
+    QRectF markRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void nearestUpdated(const QVariant& object);
+
+    SnapPoint m_point;
+    bool m_nearest = false;
+    bool m_composited;
+};
+
+} // namespace velm

@@ -1,0 +1,181 @@
+// The recorder pill in the gallery: each state settled, with a fake meeting.
+#include "PillGallery.h"
+
+#include "ui/kit/ManualScheduler.h"
+#include "ui/pill/DynamicRecorder.h"
+#include "ui/pill/PillButton.h"
+#include "ui/pill/PillView.h"
+#include "ui/pill/PillViewModel.h"
+#include "ui/pill/PillWaveform.h"
+#include "ui/pill/RecorderPillState.h"
+#include "ui/pill/SnapIndicatorWindow.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+
+#include <cmath>
+
+namespace velm::gallery {
+
+namespace {
+
+class GalleryMeeting final : public MeetingPillSource {
+public:
+    State meetingState = State::idle;
+    State state() const override { return meetingState; }
+    std::optional<QDateTime> recordingStartedAt() const override
+    {
+        return QDateTime::currentDateTimeUtc().addSecs(-(4 * 60 + 32));
+    }
+    bool discardOnFinish() const override { return false; }
+    bool isWindowVisible() const override { return false; }
+    bool isWindowFocused() const override { return false; }
+    bool isModalPresented() const override { return false; }
+    Levels levels() const override { return {{40, 32, 20, 12}, {22, 30, 14, 6}}; }
+    void expandMeetingWindowFromPill() override {}
+    void clearApplicationToRestore() override {}
+};
+
+std::vector<int> voiceLevels()
+{
+    std::vector<int> levels;
+    for (int i = 0; i < 100; ++i)
+        levels.push_back(int(8 + 14 * std::abs(std::sin(i * 0.41)) + 6 * std::abs(std::sin(i * 1.7))));
+    return levels;
+}
+
+/// One pill, arranged by `prepare` and settled.
+struct PillRig {
+    RecorderPillState state;
+    GalleryMeeting meeting;
+    NotificationCenter bus;
+    test::ManualScheduler time;
+    QList<QRectF> screens{QRectF(0, 0, 1440, 875)};
+    DynamicRecorder recorder{{state, meeting, bus, time, [this] { return screens; }, true, nullptr}};
+
+    explicit PillRig(qint64 pointId)
+    {
+        state.setSnapPointID(pointId);
+        state.setLevels(voiceLevels());
+        state.setHintLabels({QStringLiteral("Ctrl+Shift+K"), QStringLiteral("Ctrl+Alt+Space"), QStringLiteral("Email"),
+                             QStringLiteral("envelope")});
+        recorder.setUpPanel();
+    }
+    PillView& view() { return *recorder.view(); }
+    PillViewModel& model() { return *recorder.viewModel(); }
+    /// Runs the pending steps (all of them by default: the longest is 3 s).
+    void settle(double seconds = 3.5)
+    {
+        time.advance(seconds);
+        QCoreApplication::processEvents();
+        view().settleMotion();
+        if (model().isVisibleWaveform) {
+            for (int i = 0; i < 3; ++i)
+                view().waveform().sampleAndSettle();
+        }
+    }
+};
+
+const char* placeName(qint64 id)
+{
+    switch (id) {
+    case 10: return "top";
+    case 20: return "bottom";
+    default: return "side";
+    }
+}
+
+} // namespace
+
+void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
+{
+    const auto shootState = [&](qint64 point, const QString& state, const std::function<void(PillRig&)>& prepare,
+                                double settleSeconds = 3.5) {
+        PillRig rig(point);
+        prepare(rig);
+        rig.settle(settleSeconds);
+        shoot(QStringLiteral("recorder-pill"), QStringLiteral("%1-%2").arg(placeName(point), state), rig.view());
+    };
+    for (qint64 point : {qint64(10), qint64(20), qint64(30)}) {
+        shootState(point, QStringLiteral("idle"), [](PillRig&) {});
+        shootState(point, QStringLiteral("hover"), [](PillRig& rig) { rig.model().setHovering(true); });
+        shootState(point, QStringLiteral("recording"),
+                   [](PillRig& rig) { rig.state.setRecordingState(RecordingState::recording); });
+    }
+    // Each button's hover plate.
+    const std::pair<const char*, PillButton& (PillView::*)()> buttons[] = {
+        {"mode", &PillView::modeButton}, {"record", &PillView::recordButton}, {"expand", &PillView::expandButton}};
+    for (const auto& [name, button] : buttons) {
+        PillRig rig(20);
+        rig.model().setHovering(true);
+        rig.settle();
+        (rig.view().*button)().setHoveredForPicture(true);
+        shoot(QStringLiteral("recorder-pill"), QStringLiteral("plate-%1").arg(QLatin1String(name)), rig.view());
+    }
+    shootState(20, QStringLiteral("initializing"),
+               [](PillRig& rig) { rig.state.setRecordingState(RecordingState::initializing); });
+    shootState(20, QStringLiteral("recording-wide"), [](PillRig& rig) {
+        rig.state.setRecordingState(RecordingState::recording);
+        rig.model().setHovering(true);
+    });
+    shootState(20, QStringLiteral("processing"),
+               [](PillRig& rig) { rig.state.setRecordingState(RecordingState::processing); });
+    shootState(20, QStringLiteral("meeting"), [](PillRig& rig) {
+        rig.meeting.meetingState = MeetingPillSource::State::recording;
+        emit rig.meeting.stateChanged();
+    });
+    shootState(20, QStringLiteral("silent-microphone"), [](PillRig& rig) {
+        rig.state.setIsMinimized(true);
+        rig.state.setRecordingState(RecordingState::recording);
+        rig.state.setPendingSilentMicWarning(SilentMicWarning{});
+    });
+
+    // Each hint kind, below the pill at the top and above it at the bottom.
+    for (qint64 point : {qint64(10), qint64(20)}) {
+        const std::pair<const char*, PillViewModel::Button> hovered[] = {{"mode", PillViewModel::Button::mode},
+                                                                         {"start", PillViewModel::Button::record},
+                                                                         {"expand", PillViewModel::Button::expand}};
+        for (const auto& [name, button] : hovered) {
+            shootState(point, QStringLiteral("hint-%1").arg(QLatin1String(name)), [button](PillRig& rig) {
+                rig.model().setHovering(true);
+                rig.time.advance(0.5);
+                rig.model().setButtonHovered(button, true);
+                rig.time.advance(0.5);
+            });
+        }
+        shootState(point, QStringLiteral("hint-stop"), [](PillRig& rig) {
+            rig.state.setRecordingState(RecordingState::recording);
+            rig.model().setHovering(true);
+            rig.time.advance(0.5);
+            rig.model().setButtonHovered(PillViewModel::Button::record, true);
+            rig.time.advance(0.5);
+        });
+        // This hint clears itself after 3 s: shot before that.
+        shootState(
+            point, QStringLiteral("hint-mode-selected"),
+            [](PillRig& rig) { rig.bus.post(QString(notifications::modeActiveUpdate)); }, 1);
+        shootState(point, QStringLiteral("hint-discard"), [](PillRig& rig) {
+            rig.state.setRecordingState(RecordingState::recording);
+            rig.state.setCancelPromptShown(true);
+        });
+    }
+
+    NotificationCenter bus;
+    const SnapPoint top = SnapPoints::forScreen(QRectF(0, 0, 1440, 875)).first();
+    SnapIndicatorWindow normal(top, bus, true);
+    shoot(QStringLiteral("snap-indicator"), QStringLiteral("normal"), normal);
+    SnapIndicatorWindow nearest(top, bus, true);
+    bus.post(QStringLiteral("DynamicRecorderNearestSnapUpdated"), QVariant::fromValue(top));
+    shoot(QStringLiteral("snap-indicator"), QStringLiteral("nearest"), nearest);
+
+    // The menu is the desktop's own, drawn by its style.
+    PillRig rig(10);
+    std::unique_ptr<QMenu> menu(rig.view().buildContextMenu(nullptr));
+    menu->adjustSize();
+    shoot(QStringLiteral("recorder-pill-menu"), QStringLiteral("rest"), *menu);
+    (void)scheme;
+}
+
+} // namespace velm::gallery

@@ -1,0 +1,68 @@
+#include "ui/pill/PillWaveform.h"
+#include "ui/pill/RecorderPillState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace velm;
+
+TEST(PillWaveform, BarHeightsFollowTheLevelCurve)
+{
+    struct Case {
+        int index;
+        int value;
+        int count;
+        int maxHeight;
+        qreal height;
+    };
+    const Case cases[] = {
+        // Quiet values draw the two-point minimum.
+        {2, 2, 6, 18, 2},
+        {2, -4, 6, 18, 2},
+        // With more than nine samples the first bar's envelope is 0.
+        {0, 40, 15, 28, 0},
+        {0, 2, 15, 28, 2},
+        // Loud values stay within the maximum.
+        {7, 100000, 15, 28, std::sin(M_PI * 7 / 15) * std::tanh(100000.0 / 28) * 0.8 * 28},
+        // A quiet value whose curve stays under two points draws twice the envelope.
+        {0, 3, 6, 2, 2 * (0.6 + 0.4 * std::sin(M_PI * 0.5 / 6))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.value);
+        EXPECT_NEAR(PillWaveformBars::barHeight(c.index, c.value, c.count, c.maxHeight), c.height, 1e-9);
+    }
+}
+
+TEST(PillWaveform, IdleSineAdvancesAnEighthTurnAndIsEmptyWithoutBars)
+{
+    double phase = 0;
+    EXPECT_TRUE(PillWaveformBars::idleSine(0, phase, false).empty());
+    phase = 0;
+    const std::vector<int> first = PillWaveformBars::idleSine(6, phase, false);
+    EXPECT_DOUBLE_EQ(phase, M_PI / 4);
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first[0], int(std::sin(M_PI / 4) * 10 + 5));
+    const std::vector<int> low = PillWaveformBars::idleSine(6, phase, true);
+    EXPECT_EQ(low[0], int(std::sin(M_PI / 2) * 5 + 5));
+}
+
+TEST(PillWaveform, SamplesFromTheFirstTickAndFreezesWhenIdle)
+{
+    RecorderPillState state;
+    PillWaveform waveform(state);
+    state.setRecordingState(RecordingState::recording);
+    state.setLevels(std::vector<int>(100, 30));
+    waveform.sampleAndSettle();
+    const std::vector<qreal> heights = waveform.shownHeights();
+    ASSERT_EQ(heights.size(), 6u);
+    EXPECT_GT(heights[2], 2);
+    state.setRecordingState(RecordingState::complete);
+    state.setLevels(std::vector<int>(100, 0));
+    waveform.sampleAndSettle();
+    EXPECT_EQ(waveform.shownHeights(), heights);
+    waveform.configure(15, 28, {80, 30});
+    state.setRecordingState(RecordingState::processing);
+    waveform.sampleAndSettle();
+    EXPECT_EQ(waveform.shownHeights().size(), 15u);
+}
