@@ -9,9 +9,9 @@
 
 namespace velm {
 
-void askAboutClosedLidIn(AudioDeviceManager& devices, WarningWindowController& warnings)
+void askAboutClosedLidIn(AudioDeviceManager& devices, WarningWindowController& warnings, QDBusConnection systemBus)
 {
-    auto* lid = new LogindLidSwitch(QDBusConnection::systemBus(), &devices);
+    auto* lid = new LogindLidSwitch(std::move(systemBus), &devices);
     QPointer<WarningWindowController> window(&warnings);
     devices.setLidSource([lid] { return lid->isLidClosed().value_or(false); },
                          [window](const VLAudioDevice&, std::function<void(bool useAnyway)> answer) {
