@@ -432,8 +432,12 @@ QCoro::Task<void> Recorder::releaseMicTap(std::optional<QUuid> tap)
     if (tap) {
         SafeAudioManager* engine = m_deps.engine;
         const QUuid id = *tap;
-        auto removal = m_startQueue->run([engine, id] { engine->removeMicTap(id); });
+        auto removal = m_startQueue->run([engine, id] { engine->detachMicTap(id); });
         co_await removal;
+        // Stopping the stream takes server round trips the caller need not
+        // wait for. It runs on the start queue, so a later start waits for it
+        // and never joins a stream that is being stopped.
+        m_startQueue->post([engine] { engine->stopWhenUnused(); });
     }
     if (m_micTapID == tap) {
         m_micTapID.reset();

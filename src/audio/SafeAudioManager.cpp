@@ -118,6 +118,26 @@ QUuid SafeAudioManager::registerMicTap(uint32_t preferredDevice, Tap handler)
 void SafeAudioManager::removeMicTap(const QUuid& id)
 {
     std::lock_guard lock(m_subscriptionLock);
+    detachMicTapLocked(id);
+    if (m_micTaps.count() == 0)
+        stopRecording();
+}
+
+void SafeAudioManager::detachMicTap(const QUuid& id)
+{
+    std::lock_guard lock(m_subscriptionLock);
+    detachMicTapLocked(id);
+}
+
+void SafeAudioManager::stopWhenUnused()
+{
+    std::lock_guard lock(m_subscriptionLock);
+    if (m_micTaps.count() == 0)
+        stopRecording();
+}
+
+void SafeAudioManager::detachMicTapLocked(const QUuid& id)
+{
     // What the device delivered before this call still reaches the tap, and
     // no call of it runs any more once this returns: a stop loses nothing
     // and its owner may finish its file right after.
@@ -129,8 +149,6 @@ void SafeAudioManager::removeMicTap(const QUuid& id)
     }
     m_micTaps.remove(id);
     { std::lock_guard barrier(m_broadcastMutex); }
-    if (m_micTaps.count() == 0)
-        stopRecording();
 }
 
 bool SafeAudioManager::startRecording(uint32_t deviceID)

@@ -66,6 +66,12 @@ public:
     /// Removes the tap; stops capture when it was the last. Unknown ids are
     /// ignored. Same threads as registerMicTap; never from inside a tap.
     void removeMicTap(const QUuid& id);
+    /// removeMicTap without the stop: what the device delivered reaches the
+    /// tap, and the stream keeps running (its output goes nowhere) until
+    /// stopWhenUnused(), which the caller runs later off its latency path.
+    void detachMicTap(const QUuid& id);
+    /// Stops capture when no tap is registered. Same threads as registerMicTap.
+    void stopWhenUnused();
     /// Moves capture to `deviceID` on the restart thread. Any thread; non-blocking.
     void scheduleRestart(uint32_t deviceID);
 
@@ -85,6 +91,8 @@ public:
 private:
     bool startRecording(uint32_t deviceID);
     void stopRecording();
+    /// Lets what the device delivered reach the tap, then removes it. Holds m_subscriptionLock.
+    void detachMicTapLocked(const QUuid& id);
     void stopEngine();
     void prepareAudioUnit(uint32_t deviceID);
     void buildAudioUnit(uint32_t deviceID);

@@ -85,8 +85,10 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
         const bool keysSent = m_keys.postPasteKeystroke();
-        if (keysSent)
+        if (keysSent) {
             m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
+            logDebug(QStringLiteral("Paste keys sent"));
+        }
         if (!keysSent) {
             // Restoring would take away the only copy the user can paste.
             logErrorMessage(QStringLiteral("No paste keys could be sent, leaving the text on the clipboard"));

@@ -212,6 +212,46 @@ TEST_F(RecorderFixture, StopReturnsOnceTheSamplesAreHandedOverAndTheWriterFinish
     EXPECT_GT(QFileInfo(session->oggPath()).size(), 100);
 }
 
+TEST_F(RecorderFixture, StopHandsTheTailOverBeforeTheStreamStopsAndTheNextStartWaitsForIt)
+{
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    play(16000);
+    // A slow server holds the stream's stop: the stop must not wait for it,
+    // and must not lose what was played just before it.
+    backend->holdStops(true);
+    const std::unique_ptr<ScriptedAudioCapture, void (*)(ScriptedAudioCapture*)> releaseOnFailure(
+        backend, [](ScriptedAudioCapture* held) { held->holdStops(false); });
+    runToEnd(recorder->stopRecording());
+    expectRamp(writtenSamples(), 16000);
+    EXPECT_EQ(engine->tapCount(), 0);
+    EXPECT_FALSE(sessions.micActive);
+    ASSERT_TRUE(waitUntil([&] { return backend->isStopWaiting(); }));
+
+    // The next recording does not join the stream while it is being stopped.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("second")));
+    auto second = std::make_shared<FileRecordingSession>(QDir(dir.path()).filePath(QStringLiteral("second")),
+                                                         RecordingAudioFormat::wav);
+    sessions.set(second);
+    auto start = recorder->startRecording();
+    spinFor(100);
+    EXPECT_FALSE(start.isReady());
+    EXPECT_EQ(engine->tapCount(), 0);
+    EXPECT_EQ(backend->startCount(), 1);
+
+    backend->holdStops(false);
+    runToEnd(std::move(start));
+    EXPECT_EQ(backend->stopCount(), 1);
+    EXPECT_EQ(backend->startCount(), 2);
+    EXPECT_TRUE(backend->isRunning());
+    EXPECT_EQ(engine->state(), SafeAudioManager::State::recording);
+    play(4800);
+    runToEnd(recorder->stopRecording());
+    second->settle();
+    expectRamp(WavIO::readSamples(second->wavPath()).value_or(std::vector<float>{}), 4800, 16000);
+    EXPECT_EQ(session->writes(), 1);
+}
+
 TEST_F(RecorderFixture, StopWithoutCaptureOrSessionStillCompletes)
 {
     makeRecorder();
@@ -240,7 +280,8 @@ TEST_F(RecorderFixture, StopWhileTheStartIsStillRunningWaitsAndReleasesTheTap)
     runToEnd(std::move(stop));
     ASSERT_TRUE(waitUntil([&] { return start.isReady(); }));
     EXPECT_EQ(engine->tapCount(), 0);
-    EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);
+    // The stream stops after the stop returned, on the start queue.
+    EXPECT_TRUE(waitUntil([&] { return engine->state() == SafeAudioManager::State::idle; }));
     EXPECT_FALSE(recorder->micTapID());
 }
 

@@ -79,6 +79,12 @@ void ScriptedAudioCapture::deliverOnStart(uint32_t frames, float value)
 
 void ScriptedAudioCapture::stop()
 {
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopWaiting = true;
+        m_holdChanged.wait(lock, [this] { return !m_holdStops; });
+        m_stopWaiting = false;
+    }
     std::lock_guard deliver(m_deliverMutex);
     std::lock_guard lock(m_mutex);
     if (m_running)
@@ -157,6 +163,15 @@ void ScriptedAudioCapture::holdBuilds(bool hold)
     m_holdChanged.notify_all();
 }
 
+void ScriptedAudioCapture::holdStops(bool hold)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdStops = hold;
+    }
+    m_holdChanged.notify_all();
+}
+
 bool ScriptedAudioCapture::deliver(const std::vector<float>& interleaved)
 {
     std::lock_guard deliver(m_deliverMutex);
@@ -215,6 +230,12 @@ bool ScriptedAudioCapture::isBuildWaiting() const
 {
     std::lock_guard lock(m_mutex);
     return m_buildWaiting;
+}
+
+bool ScriptedAudioCapture::isStopWaiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopWaiting;
 }
 
 } // namespace velm

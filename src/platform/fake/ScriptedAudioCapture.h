@@ -36,6 +36,8 @@ public:
     void failStarts(bool fail);
     /// While held, build() waits until released.
     void holdBuilds(bool hold);
+    /// While held, stop() waits until released, as a slow server does.
+    void holdStops(bool hold);
     /// The next start() delivers `frames` frames of `value` before it
     /// returns, as a device that calls back at once does.
     void deliverOnStart(uint32_t frames, float value);
@@ -52,6 +54,7 @@ public:
     bool isRunning() const;
     uint32_t builtDevice() const;
     bool isBuildWaiting() const;
+    bool isStopWaiting() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -64,6 +67,8 @@ private:
     std::optional<AudioCaptureStatus> m_nextBuildFailure;
     bool m_failStarts = false;
     bool m_hold = false;
+    bool m_holdStops = false;
+    bool m_stopWaiting = false;
     uint32_t m_startFrames = 0;
     float m_startValue = 0;
     bool m_buildWaiting = false;

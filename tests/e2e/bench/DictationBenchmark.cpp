@@ -118,6 +118,7 @@ int main(int argc, char** argv)
         {"silence trimmed", QStringLiteral("Live silence detection")},
         {"answer received", QStringLiteral("[HTTP] POST")},
         {"completion begun", QStringLiteral("handleCompletion:")},
+        {"paste keys sent", QStringLiteral("Paste keys sent")},
     };
     std::vector<std::vector<double>> stepTimes(steps.size());
     long firstRss = -1;
