@@ -4,6 +4,7 @@
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/pickers/VelmoPicker.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/RecordingWindowSelectorView.h"
@@ -44,6 +45,9 @@ QWidget* settingsRow(const QString& title, const QString& help, QWidget* control
     line->addWidget(control);
     if (control->accessibleName().isEmpty())
         control->setAccessibleName(title);
+    // A screen reader lands on the switch itself, not on its frame.
+    if (auto* toggle = qobject_cast<ConfigurationToggle*>(control))
+        toggle->toggleSwitch()->setAccessibleName(control->accessibleName());
     return row;
 }
 

@@ -1,6 +1,9 @@
 #include "ui/settings/ConfigurationView.h"
 
 #include "shell/AppearanceService.h"
+#include "ui/kit/HoverTooltipCard.h"
+#include "ui/kit/HoverTooltipController.h"
+#include "ui/kit/TooltipPanel.h"
 #include "ui/pickers/VelmoPicker.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/RecordingWindowSelectorView.h"
@@ -33,7 +36,7 @@ protected:
     {
         ConfigurationView::Dependencies dependencies{defaults, store.bus, appearance, *rig.manager, globeKey};
         dependencies.retention = store.retention.get();
-        dependencies.retentionPolicy = [] { return std::nullopt; };
+        dependencies.retentionPolicy = [this] { return policy; };
         dependencies.isMinimized = [] { return false; };
         dependencies.alwaysShowMiniRecorder = [] { return true; };
         dependencies.setAlwaysShowMiniRecorder = [](bool) {};
@@ -54,6 +57,7 @@ protected:
     test::ShortcutRig rig{store.defaults};
     test::ScriptedGlobeKeyActions globeKey;
     AppearanceService appearance{store.defaults, store.bus, nullptr};
+    std::optional<RetentionPolicy> policy;
     bool autostartWritable = true;
     bool autostartEntry = false;
     int updateChecks = 0;
@@ -165,4 +169,32 @@ TEST_F(ConfigurationPage, RetentionPickerShowsWhatTheCleanupApplies)
     EXPECT_EQ(page->retentionPicker()->selection().toDouble(), 100000);
     EXPECT_TRUE(page->retentionPicker()->rows().options.contains(QVariant(100000.0)));
     EXPECT_TRUE(page->retentionPicker()->isEnabled());
+}
+
+TEST_F(ConfigurationPage, ManagedRetentionExplainsItselfOnHoverOverTheDisabledPicker)
+{
+    policy = RetentionPolicy{604800, QStringLiteral("Example Org")};
+    auto page = makePage(store.defaults);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    VelmoPicker* picker = page->retentionPicker();
+    ASSERT_FALSE(picker->isEnabled());
+    EXPECT_EQ(picker->selection().toDouble(), 604800);
+
+    // The pointer moves as the window system moves it, within the window.
+    QWindow* window = page->windowHandle();
+    const auto pointAt = [&](QWidget* widget) { return widget->mapTo(page.get(), widget->rect().center()); };
+    HoverTooltipController& tooltips = HoverTooltipController::shared();
+    QTest::mouseMove(window, pointAt(page->recordingWindowSelector()));
+    QTest::mouseMove(window, pointAt(picker));
+    const auto card = [&]() -> HoverTooltipCard* {
+        return tooltips.panel() ? qobject_cast<HoverTooltipCard*>(tooltips.panel()->content()) : nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return card() && tooltips.panel()->isVisible(); }, 5000))
+        << "hovering the disabled picker showed no tooltip";
+    EXPECT_EQ(card()->titleLabel()->text(), QStringLiteral("Managed by Example Org"));
+    EXPECT_TRUE(card()->subtitleLabel()->text().contains(QStringLiteral("retention policy")));
+
+    QTest::mouseMove(window, pointAt(page->recordingWindowSelector()));
+    EXPECT_TRUE(test::waitUntil([&] { return !tooltips.panel() || !tooltips.panel()->isVisible(); }, 5000))
+        << "the tooltip stayed after the pointer left";
 }

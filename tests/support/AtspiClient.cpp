@@ -1,0 +1,189 @@
+#include "support/AtspiClient.h"
+
+#include <QAtomicInt>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+
+namespace velm::test {
+
+namespace {
+
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kAction = QStringLiteral("org.a11y.atspi.Action");
+
+QString uniqueConnectionName(const char* kind)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("velm-test-atspi-%1-%2").arg(QLatin1String(kind)).arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+AtspiClient::AtspiClient(const QString& sessionBusAddress, int timeoutMs)
+    : m_sessionName(uniqueConnectionName("session")), m_busName(uniqueConnectionName("bus")), m_timeoutMs(timeoutMs)
+{
+    QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, m_sessionName);
+    if (!session.isConnected())
+        return;
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusMessage reply = session.call(request, QDBus::Block, m_timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return;
+    const QDBusConnection bus = QDBusConnection::connectToBus(reply.arguments().first().toString(), m_busName);
+    m_connected = bus.isConnected();
+}
+
+AtspiClient::~AtspiClient()
+{
+    QDBusConnection::disconnectFromBus(m_busName);
+    QDBusConnection::disconnectFromBus(m_sessionName);
+}
+
+QDBusMessage AtspiClient::call(const AtspiNode& node, const QString& interface, const QString& method,
+                               const QVariantList& arguments) const
+{
+    QDBusMessage request = QDBusMessage::createMethodCall(node.busName, node.path, interface, method);
+    request.setArguments(arguments);
+    return QDBusConnection(m_busName).call(request, QDBus::Block, m_timeoutMs);
+}
+
+QVariant AtspiClient::property(const AtspiNode& node, const QString& interface, const QString& name) const
+{
+    const QDBusMessage reply =
+        call(node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+std::optional<AtspiNode> AtspiClient::application(qint64 processId) const
+{
+    if (!m_connected)
+        return std::nullopt;
+    const AtspiNode registry{QStringLiteral("org.a11y.atspi.Registry"),
+                             QStringLiteral("/org/a11y/atspi/accessible/root")};
+    const QDBusConnection bus(m_busName);
+    for (const AtspiNode& application : children(registry)) {
+        const QDBusReply<uint> owner = bus.interface()->servicePid(application.busName);
+        if (owner.isValid() && qint64(owner.value()) == processId)
+            return application;
+    }
+    return std::nullopt;
+}
+
+QString AtspiClient::name(const AtspiNode& node) const
+{
+    return property(node, kAccessible, QStringLiteral("Name")).toString();
+}
+
+unsigned AtspiClient::role(const AtspiNode& node) const
+{
+    const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetRole"));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().first().toUInt()
+               : 0;
+}
+
+QList<AtspiNode> AtspiClient::children(const AtspiNode& node) const
+{
+    const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetChildren"));
+    QList<AtspiNode> found;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return found;
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        AtspiNode child;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> child.busName >> path;
+        list.endStructure();
+        child.path = path.path();
+        if (!child.busName.isEmpty() && child.path != QLatin1String("/org/a11y/atspi/null"))
+            found << child;
+    }
+    list.endArray();
+    return found;
+}
+
+bool AtspiClient::hasState(const AtspiNode& node, State state) const
+{
+    const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetState"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QList<uint> words;
+    reply.arguments().first().value<QDBusArgument>() >> words;
+    const auto bit = unsigned(state);
+    return words.size() > int(bit / 32) && (words[bit / 32] & (1u << (bit % 32)));
+}
+
+QStringList AtspiClient::actionNames(const AtspiNode& node) const
+{
+    QStringList names;
+    const int count = property(node, kAction, QStringLiteral("NActions")).toInt();
+    for (int index = 0; index < count; ++index) {
+        const QDBusMessage reply = call(node, kAction, QStringLiteral("GetName"), {index});
+        names << (reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString());
+    }
+    return names;
+}
+
+bool AtspiClient::doAction(const AtspiNode& node, const QString& action) const
+{
+    const int index = int(actionNames(node).indexOf(action));
+    if (index < 0)
+        return false;
+    const QDBusMessage reply = call(node, kAction, QStringLiteral("DoAction"), {index});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
+QRect AtspiClient::screenExtents(const AtspiNode& node) const
+{
+    const QDBusMessage reply =
+        call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {QVariant::fromValue(0u)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
+std::optional<AtspiNode> AtspiClient::find(const AtspiNode& from, const std::function<bool(const AtspiNode&)>& matches,
+                                           int maxNodes) const
+{
+    QList<AtspiNode> pending = children(from);
+    int visited = 0;
+    while (!pending.isEmpty() && visited < maxNodes) {
+        const AtspiNode node = pending.takeFirst();
+        ++visited;
+        if (matches(node))
+            return node;
+        // Depth first: the node's children go ahead of its siblings.
+        const QList<AtspiNode> below = children(node);
+        for (qsizetype index = below.size() - 1; index >= 0; --index)
+            pending.prepend(below[index]);
+    }
+    return std::nullopt;
+}
+
+std::optional<AtspiNode> AtspiClient::findControl(const AtspiNode& from, const QString& wanted, int maxNodes) const
+{
+    return find(
+        from,
+        [&](const AtspiNode& node) {
+            return name(node) == wanted && hasState(node, State::showing) && !actionNames(node).isEmpty();
+        },
+        maxNodes);
+}
+
+} // namespace velm::test

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace velm::test {
+
+/// One object on the accessibility bus.
+struct AtspiNode {
+    QString busName;
+    QString path;
+    bool operator==(const AtspiNode&) const = default;
+};
+
+/// A small AT-SPI client for driving an application as a screen reader
+/// would: it finds elements by accessible name, reads their states and
+/// places, and runs their actions. It talks D-Bus directly, so it tests the
+/// application's accessibility tree without sharing code with it.
+class AtspiClient {
+public:
+    /// AT-SPI state numbers this client is asked about.
+    enum class State : unsigned { checked = 4, enabled = 8, focused = 12, sensitive = 24, showing = 25, visible = 30 };
+
+    /// Connects to the accessibility bus that the session bus at
+    /// `sessionBusAddress` hands out (org.a11y.Bus).
+    explicit AtspiClient(const QString& sessionBusAddress, int timeoutMs = 3000);
+    ~AtspiClient();
+    AtspiClient(const AtspiClient&) = delete;
+    AtspiClient& operator=(const AtspiClient&) = delete;
+
+    bool isConnected() const { return m_connected; }
+
+    /// The root of the application run by process `processId`, once it has
+    /// registered on the bus.
+    std::optional<AtspiNode> application(qint64 processId) const;
+
+    QString name(const AtspiNode& node) const;
+    unsigned role(const AtspiNode& node) const;
+    QList<AtspiNode> children(const AtspiNode& node) const;
+    bool hasState(const AtspiNode& node, State state) const;
+    QStringList actionNames(const AtspiNode& node) const;
+    /// Runs the named action ("Press", "Toggle" ...); false when the element
+    /// has no such action or the call failed.
+    bool doAction(const AtspiNode& node, const QString& action) const;
+    /// The element's rectangle in screen coordinates; empty when unknown.
+    QRect screenExtents(const AtspiNode& node) const;
+
+    /// The first element under `from` (depth first, at most `maxNodes`
+    /// visited) that is showing, carries an action and is named `name`.
+    /// A label with the same text never matches: it has no action.
+    std::optional<AtspiNode> findControl(const AtspiNode& from, const QString& name, int maxNodes = 4000) const;
+    /// The first element under `from` for which `matches` holds.
+    std::optional<AtspiNode> find(const AtspiNode& from, const std::function<bool(const AtspiNode&)>& matches,
+                                  int maxNodes = 4000) const;
+
+private:
+    QDBusMessage call(const AtspiNode& node, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) const;
+    QVariant property(const AtspiNode& node, const QString& interface, const QString& name) const;
+
+    QString m_sessionName;
+    QString m_busName;
+    bool m_connected = false;
+    int m_timeoutMs;
+};
+
+} // namespace velm::test
