@@ -41,6 +41,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages));
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
+    if (audio.devices)
+        recordingContent->useAudioDevices(*audio.devices);
     agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},
                                          input.focusedElements.get());
     around.recording.agentSessions = agents.get();
