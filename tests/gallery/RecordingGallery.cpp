@@ -122,6 +122,8 @@ void shootBottomBar(const RecordingShootFunction& shoot, const QString& state, c
     bar.setMode(QStringLiteral("Email"), QStringLiteral("mic.fill"));
     bar.setTranscribeProgress(progress);
     bar.setCancelArmed(cancelArmed);
+    if (in.warningPending)
+        bar.setAudioDevice(QStringLiteral("USB Headset <Pro>"), QStringLiteral("mic.fill"), false);
     bar.setInputs(in);
     bar.resize(RecordingView::kWidth - 12, BottomBarView::kHeight);
     shoot(QStringLiteral("recording-bottom-bar"), state, bar);
