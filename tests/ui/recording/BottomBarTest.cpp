@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
-#include <QPalette>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 
