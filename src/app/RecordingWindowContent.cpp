@@ -5,6 +5,9 @@
 #include "dictation/DictationEngine.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
+#include "ui/recording/BottomBarView.h"
+#include "ui/recording/InputDeviceMenuModel.h"
+#include "ui/recording/InputDevicePickerPresenter.h"
 #include "ui/recording/ModeSwitchNavigation.h"
 #include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingView.h"
@@ -150,7 +153,42 @@ QWidget* RecordingWindowContent::createContent(QWidget* parent)
     connect(view, &RecordingView::cancelRequested, this, [post] { post(notifications::cancelRecording); });
     connect(view, &RecordingView::continueRequested, this, [post] { post(notifications::continueRecording); });
     connect(view, &RecordingView::modeChosen, this, &RecordingWindowContent::chooseMode);
+    connect(&view->bottomBar(), &BottomBarView::audioDeviceClicked, this, &RecordingWindowContent::toggleDeviceMenu);
+    publishAudioDevice();
     return view;
+}
+
+void RecordingWindowContent::useAudioDevices(StatusMenuAudioDevices& devices)
+{
+    m_deviceMenu = std::make_unique<InputDeviceMenuModel>(devices);
+    m_devicePicker = std::make_unique<InputDevicePickerPresenter>(*m_deviceMenu);
+    connect(m_devicePicker.get(), &InputDevicePickerPresenter::isShownChanged, this,
+            &RecordingWindowContent::publishAudioDevice);
+    connect(&m_state, &ApplicationState::pendingSilentMicWarningChanged, this, [this] {
+        m_devicePicker->silentMicWarningChanged(m_state.pendingSilentMicWarning().has_value());
+        publishAudioDevice();
+    });
+    m_bus.addObserver(QString(notifications::closeRecordingWindow), m_devicePicker.get(),
+                      [picker = m_devicePicker.get()](const Notification&) { picker->dismiss(); });
+    publishAudioDevice();
+}
+
+void RecordingWindowContent::publishAudioDevice()
+{
+    if (!m_view || !m_deviceMenu)
+        return;
+    const InputDeviceButtonLabel label = m_deviceMenu->buttonLabel();
+    m_view->bottomBar().setAudioDevice(label.text, label.symbol, m_devicePicker->isShown());
+}
+
+void RecordingWindowContent::toggleDeviceMenu(QRectF buttonRect)
+{
+    if (!m_view || !m_devicePicker)
+        return;
+    // The presenter takes the button in the window's coordinates.
+    BottomBarView& bar = m_view->bottomBar();
+    const QRectF inWindow(QPointF(bar.mapTo(bar.window(), QPoint(0, 0))) + buttonRect.topLeft(), buttonRect.size());
+    m_devicePicker->toggle(std::nullopt, inWindow, true, QStringLiteral("RecordingWindow"));
 }
 
 RecordingView* RecordingWindowContent::view() const

@@ -5,14 +5,19 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace velm {
 
 class ApplicationState;
 class DictationEngine;
+class InputDeviceMenuModel;
+class InputDevicePickerPresenter;
 class ModeManager;
 class NotificationCenter;
 class RecordingView;
 class ShortcutManager;
+class StatusMenuAudioDevices;
 class WaveFormHolder;
 
 /// The recording window's content and what feeds it: publishes the engine's
@@ -29,6 +34,10 @@ public:
 
     /// The engine comes after the windows: its state and text from now on.
     void followEngine(DictationEngine& engine);
+    /// The microphones the no-audio warning's device button offers; a choice
+    /// in its menu switches the recording device.
+    void useAudioDevices(StatusMenuAudioDevices& devices);
+    InputDevicePickerPresenter* devicePicker() const { return m_devicePicker.get(); }
 
     QWidget* createContent(QWidget* parent) override;
 
@@ -42,6 +51,8 @@ private:
     void publishCancelArmed();
     void observeWindowNotifications();
     void chooseMode(const QString& key);
+    void publishAudioDevice();
+    void toggleDeviceMenu(QRectF buttonRect);
 
     ApplicationState& m_state;
     ShortcutManager& m_shortcuts;
@@ -50,6 +61,8 @@ private:
     NotificationCenter& m_bus;
     RecordingViewModel m_model;
     QPointer<RecordingView> m_view;
+    std::unique_ptr<InputDeviceMenuModel> m_deviceMenu;
+    std::unique_ptr<InputDevicePickerPresenter> m_devicePicker;
 };
 
 } // namespace velm

@@ -41,6 +41,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages));
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
+    if (audio.devices)
+        recordingContent->useAudioDevices(*audio.devices);
     recorderPill = std::make_unique<RecorderPillWiring>(RecorderPillWiring::Dependencies{
         *core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes});
     around.recording.showRecorderPill = [&pill = *recorderPill] { pill.show(); };

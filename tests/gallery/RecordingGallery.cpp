@@ -2,7 +2,9 @@
 // the waveform settled on its latest shape.
 #include "RecordingGallery.h"
 
+#include "shell/StatusMenuSources.h"
 #include "ui/recording/BottomBarView.h"
+#include "ui/recording/InputDeviceMenuView.h"
 #include "ui/recording/ModeSwitchNavigation.h"
 #include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingView.h"
@@ -68,6 +70,50 @@ void shootView(const RecordingShootFunction& shoot, const QString& state,
 
 } // namespace
 
+/// Three microphones, the headset chosen.
+class GalleryDevices final : public StatusMenuAudioDevices {
+public:
+    std::vector<VLAudioDevice> devices{
+        {1, QStringLiteral("Built-in Audio Analog Stereo"), QStringLiteral("pci-0000_00_1f.3")},
+        {2, QStringLiteral("USB Headset <Pro> & Co"), QStringLiteral("usb-headset")},
+        {3, QStringLiteral("A studio microphone with a name far too long for the menu"), QStringLiteral("usb-studio")},
+    };
+    QString selected = QStringLiteral("usb-headset");
+
+    QString selectedDeviceDisplayName() const override { return {}; }
+    std::vector<VLAudioDevice> audioInputDevices() const override { return devices; }
+    QString selectedDeviceID() const override { return selected; }
+    std::optional<VLAudioDevice> defaultAudioInputDevice() const override { return devices.front(); }
+    QString systemDefaultChoiceLabel() const override { return {}; }
+    QString audioDeviceSymbolName(const VLAudioDevice& device) const override
+    {
+        return device.id == 1 ? QStringLiteral("laptopcomputer") : QStringLiteral("mic.fill");
+    }
+    void selectDevice(const std::optional<VLAudioDevice>& device) override
+    {
+        selected = device ? device->uniqueID : QString();
+    }
+};
+
+void shootInputDeviceMenus(const RecordingShootFunction& shoot)
+{
+    GalleryDevices devices;
+    InputDeviceMenuModel model(devices);
+    InputDeviceMenuView menu(model, {});
+    menu.setHoveredOption(QStringLiteral("pci-0000_00_1f.3"));
+    shoot(QStringLiteral("recording-device-menu"), QStringLiteral("selected-and-hovered"), menu);
+    menu.setHoveredOption(std::nullopt);
+    menu.setDragHighlighted(QStringLiteral("usb-studio"));
+    shoot(QStringLiteral("recording-device-menu"), QStringLiteral("drag-highlight"), menu);
+
+    GalleryDevices none;
+    none.devices.clear();
+    none.selected.clear();
+    InputDeviceMenuModel emptyModel(none);
+    InputDeviceMenuView empty(emptyModel, {});
+    shoot(QStringLiteral("recording-device-menu"), QStringLiteral("no-devices"), empty);
+}
+
 void shootBottomBar(const RecordingShootFunction& shoot, const QString& state, const BottomBarInputs& in,
                     bool cancelArmed = false, int progress = 40)
 {
@@ -76,6 +122,8 @@ void shootBottomBar(const RecordingShootFunction& shoot, const QString& state, c
     bar.setMode(QStringLiteral("Email"), QStringLiteral("mic.fill"));
     bar.setTranscribeProgress(progress);
     bar.setCancelArmed(cancelArmed);
+    if (in.warningPending)
+        bar.setAudioDevice(QStringLiteral("USB Headset <Pro>"), QStringLiteral("mic.fill"), false);
     bar.setInputs(in);
     bar.resize(RecordingView::kWidth - 12, BottomBarView::kHeight);
     shoot(QStringLiteral("recording-bottom-bar"), state, bar);
@@ -122,6 +170,7 @@ void shootBottomBars(const RecordingShootFunction& shoot)
 void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
 {
     shootBottomBars(shoot);
+    shootInputDeviceMenus(shoot);
     shootView(shoot, QStringLiteral("ready"), [](RecordingViewModel&) {});
     shootView(shoot, QStringLiteral("wave-recording"), [](RecordingViewModel& model) {
         model.setRecordingState(RecordingState::recording);

@@ -40,6 +40,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("square.dashed"), QStringLiteral("outline-square-dashed")},
         {QStringLiteral("accessibility"), QStringLiteral("filled-accessible")},
         {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("outline-volume")},
+        // The input-device menu's system-default row and its button without a device.
+        {QStringLiteral("speaker.wave.2"), QStringLiteral("outline-volume")},
+        {QStringLiteral("headphones"), QStringLiteral("outline-microphone")},
         {QStringLiteral("chevron.down"), QStringLiteral("outline-chevron-down")},
         {QStringLiteral("record.circle"), QStringLiteral("outline-circle-dot")},
         {QStringLiteral("doc.text"), QStringLiteral("outline-file-text")},

@@ -102,6 +102,14 @@ void BottomBarView::setCancelArmed(bool armed)
     rebuild();
 }
 
+void BottomBarView::setAudioDevice(const QString& name, const QString& symbolName, bool menuShown)
+{
+    m_deviceName = name;
+    m_deviceSymbol = symbolName;
+    m_deviceMenuShown = menuShown;
+    rebuild();
+}
+
 QStringList BottomBarView::shownToggleLabels() const
 {
     return m_shownToggle;
@@ -109,10 +117,12 @@ QStringList BottomBarView::shownToggleLabels() const
 
 QRectF BottomBarView::controlRect(Control control) const
 {
+    // A control may be painted as several items (the device's name and symbol).
+    QRectF united;
     for (const Item& item : m_items)
         if (item.control == control)
-            return item.rect;
-    return {};
+            united = united.isNull() ? item.rect : united.united(item.rect);
+    return united;
 }
 
 QStringList BottomBarView::shownTexts() const
@@ -190,10 +200,28 @@ void BottomBarView::buildTrailing(const BottomBarDecision& decision)
     const QString cancelText = bottomBarCancelText(decision.cancelTitle);
 
     switch (decision.trailing) {
-    case BottomBarTrailing::audioDevice:
-        // The device menu's button comes with the menu itself; until then
-        // the warning on the left stands alone rather than beside a dead control.
+    case BottomBarTrailing::audioDevice: {
+        if (m_deviceName.isEmpty())
+            break;
+        // Name, then symbol; 6 between them, insets 6 left and right.
+        const qreal symbolSize = 13;
+        const qreal room = std::max<qreal>(0, right - width() / 2.0);
+        const qreal nameWidth = std::min(textWidth(m_deviceName, 13), std::max<qreal>(0, room - symbolSize - 18));
+        Item name;
+        name.control = Control::audioDevice;
+        name.text = m_deviceName;
+        name.textOpacity = m_hovered == Control::audioDevice || m_deviceMenuShown ? 0.85 : 0.45;
+        name.rect = QRectF(right - 6 - symbolSize - 6 - nameWidth, 0, nameWidth, kHeight);
+        Item symbol;
+        symbol.control = Control::audioDevice;
+        symbol.symbol = m_deviceSymbol;
+        symbol.symbolOpacity = name.textOpacity;
+        symbol.rect = QRectF(right - 6 - symbolSize, (kHeight - symbolSize) / 2, symbolSize, symbolSize);
+        symbol.smallSymbol = true;
+        m_items.push_back(name);
+        m_items.push_back(symbol);
         break;
+    }
     case BottomBarTrailing::modeSwitchHints: {
         // ↑ ↓ · Select ⏎ · Back: the dots are 4-point empty elements.
         const qreal emptyElement = 4;
@@ -255,6 +283,10 @@ void BottomBarView::buildLeading(const BottomBarDecision& decision, qreal right)
     case BottomBarLeading::appIcon: {
         Item item;
         item.icon = QGuiApplication::windowIcon();
+        // Nothing installs an application icon on Linux unless a desktop
+        // entry does; the active mode's symbol then keeps the place filled.
+        if (item.icon.isNull())
+            item.symbol = m_modeSymbol.isEmpty() ? QStringLiteral("mic.fill") : m_modeSymbol;
         item.symbolOpacity = 0.5;
         item.rect = QRectF(x + 4, (kHeight - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
         m_items.push_back(item);
@@ -296,7 +328,7 @@ void BottomBarView::paintItem(QPainter& painter, const Item& item, bool dark) co
     qreal x = item.rect.left();
     if (!item.symbol.isEmpty() || !item.icon.isNull()) {
         const bool warning = item.symbol == QStringLiteral("exclamationmark.triangle.fill");
-        const qreal size = warning ? 14 : kGlyphSize;
+        const qreal size = warning ? 14 : item.smallSymbol ? item.rect.height() : kGlyphSize;
         const QRectF square(x, (kHeight - size) / 2, size, size);
         if (!item.icon.isNull()) {
             painter.save();
@@ -307,7 +339,7 @@ void BottomBarView::paintItem(QPainter& painter, const Item& item, bool dark) co
             QColor tint = warning ? QColor(255, 149, 0) : ink;
             if (!warning)
                 tint.setAlphaF(float(item.symbolOpacity));
-            const QRectF glyph = warning ? square : square.adjusted(5, 5, -5, -5);
+            const QRectF glyph = warning || item.smallSymbol ? square : square.adjusted(5, 5, -5, -5);
             SymbolIcons::paint(painter, glyph, item.symbol, tint);
         }
         x += size + (warning ? 8 : 0);
@@ -426,6 +458,7 @@ void BottomBarView::mouseReleaseEvent(QMouseEvent* event)
         if (decision.canSendReply)
             emit sendClicked();
         break;
+    case Control::audioDevice: emit audioDeviceClicked(controlRect(Control::audioDevice)); break;
     case Control::none: break;
     }
 }

@@ -22,7 +22,7 @@ public:
     static constexpr int kHeight = 36;
 
     /// A control of the bar, as painted and hit.
-    enum class Control { none, mode, stop, cancel, dismiss, send };
+    enum class Control { none, mode, stop, cancel, dismiss, send, audioDevice };
 
     explicit BottomBarView(QWidget* parent = nullptr);
 
@@ -35,6 +35,9 @@ public:
     void setTranscribeProgress(int percent);
     /// The first tap of a double tap on the cancel shortcut has been seen.
     void setCancelArmed(bool armed);
+    /// The device button's name and symbol, shown beside the no-audio warning;
+    /// brighter while the device menu is open.
+    void setAudioDevice(const QString& name, const QString& symbolName, bool menuShown);
 
     /// The toggle caps the Stop button shows at the present width.
     QStringList shownToggleLabels() const;
@@ -52,6 +55,8 @@ signals:
     void continueClicked();
     void dismissClicked();
     void sendClicked();
+    /// The device button, with its place in this bar.
+    void audioDeviceClicked(QRectF buttonRect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +79,7 @@ private:
         qreal symbolOpacity = 0.5;
         QIcon icon; ///< an icon drawn in a 24-point square
         bool monospaced = false;
+        bool smallSymbol = false; ///< the symbol fills `rect` instead of a 24-point square
     };
 
     void rebuild();
@@ -92,6 +98,9 @@ private:
     QIcon m_activeAppIcon;
     int m_progress = 0;
     bool m_cancelArmed = false;
+    QString m_deviceName;
+    QString m_deviceSymbol;
+    bool m_deviceMenuShown = false;
     Control m_hovered = Control::none;
     Control m_pressed = Control::none;
     std::vector<Item> m_items;

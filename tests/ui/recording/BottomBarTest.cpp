@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -260,4 +263,52 @@ TEST_F(BottomBarViewTest, ArmedCancelShowsTheDismissCapsTwice)
     const qreal single = bar.controlRect(BottomBarView::Control::dismiss).width();
     bar.setCancelArmed(true);
     EXPECT_NEAR(bar.controlRect(BottomBarView::Control::dismiss).width(), single + 4 + 30, 0.01);
+}
+
+TEST_F(BottomBarViewTest, OneModeStillShowsAGlyphWithoutAnApplicationIcon)
+{
+    // The running application has no window icon: the leading glyph must not vanish.
+    const QIcon saved = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
+    for (const bool dark : {false, true}) {
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        bar.setPalette(palette);
+        auto single = inputs(S::recording);
+        single.modeCount = 1;
+        bar.setInputs(single);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        bar.render(&image);
+        // Against the bar's own background between the glyph and the controls.
+        const QRgb background = image.pixel(60, image.height() / 2);
+        int inked = 0;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 6; x < 40; ++x)
+                inked += image.pixel(x, y) != background;
+        EXPECT_GT(inked, 10) << "dark " << dark;
+    }
+    QApplication::setWindowIcon(saved);
+}
+
+TEST_F(BottomBarViewTest, DeviceButtonBesideTheWarningReportsItsPlace)
+{
+    auto warning = inputs(S::recording);
+    warning.warningPending = true;
+    bar.setInputs(warning);
+    EXPECT_TRUE(bar.controlRect(BottomBarView::Control::audioDevice).isEmpty()) << "no device known: no button";
+
+    bar.setAudioDevice(QStringLiteral("USB <b>Headset</b>"), QStringLiteral("mic.fill"), false);
+    const QRectF button = bar.controlRect(BottomBarView::Control::audioDevice);
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_LE(button.right(), bar.width());
+    EXPECT_TRUE(bar.shownTexts().contains(QStringLiteral("USB <b>Headset</b>")));
+    QSignalSpy clicks(&bar, &BottomBarView::audioDeviceClicked);
+    click(BottomBarView::Control::audioDevice);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.first().first().toRectF(), button);
+
+    bar.setInputs(inputs(S::recording));
+    EXPECT_TRUE(bar.controlRect(BottomBarView::Control::audioDevice).isEmpty()) << "gone with the warning";
 }
