@@ -48,6 +48,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                      [&shown] { shown.presentRecordingView(); });
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested, &shown,
                      [&shown] { shown.closeRecordingWindow(); });
+    QObject::connect(&presenter, &RecordingWindowPresenter::recorderPillRequested, recorderPill.get(),
+                     [&pill = *recorderPill] { pill.show(); });
 
     DictationFailureNotifier::Hooks failureHooks;
     failureHooks.openSettings = [&shown] { shown.showSettingsWindow(); };
