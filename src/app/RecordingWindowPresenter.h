@@ -41,14 +41,15 @@ public slots:
 signals:
     void recordingViewRequested();
     void recordingWindowCloseRequested();
+    /// The minimised form was chosen or restored: the recorder pill shows.
+    void recorderPillRequested();
     /// The mode switcher closed over a coding agent's pending send: the
     /// navigation shortcuts follow that send again.
     void navigationShortcutsNeedUpdate();
 
 private:
     void applyModeChangeShown(bool shown);
-    /// The minimised form has no view of its own in this build yet.
-    void showRecorderPill() {}
+    void showRecorderPill() { emit recorderPillRequested(); }
 
     ApplicationState& m_state;
     ModeManager& m_modes;

@@ -60,6 +60,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                      [&shown] { shown.presentRecordingView(); });
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested, &shown,
                      [&shown] { shown.closeRecordingWindow(); });
+    QObject::connect(&presenter, &RecordingWindowPresenter::recorderPillRequested, recorderPill.get(),
+                     [&pill = *recorderPill] { pill.show(); });
 
     DictationFailureNotifier::Dependencies failureDependencies;
     failureDependencies.openSettings = [&shown] { shown.showSettingsWindow(); };

@@ -23,6 +23,40 @@ namespace {
 
 constexpr qreal kCapsuleMargin = 4;
 
+/// The menu draws its items in the text colour on the base colour. A palette
+/// that darkens only the window pair (as a partial dark theme does) leaves
+/// light text on a white menu; such a menu takes the window pair instead.
+class ReadableMenu : public QMenu {
+public:
+    explicit ReadableMenu(QWidget* parent) : QMenu(parent) { pairTextWithItsSurface(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QMenu::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            pairTextWithItsSurface();
+    }
+
+private:
+    void pairTextWithItsSurface()
+    {
+        constexpr qreal kMinimumLightnessGap = 0.4;
+        QPalette colours = palette();
+        const qreal gap =
+            std::abs(colours.color(QPalette::Text).lightnessF() - colours.color(QPalette::Base).lightnessF());
+        const bool alreadyPaired = colours.color(QPalette::Base) == colours.color(QPalette::Window) &&
+                                   colours.color(QPalette::Text) == colours.color(QPalette::WindowText);
+        if (gap >= kMinimumLightnessGap || alreadyPaired)
+            return;
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            colours.setColor(group, QPalette::Base, colours.color(group, QPalette::Window));
+            colours.setColor(group, QPalette::Text, colours.color(group, QPalette::WindowText));
+        }
+        setPalette(colours);
+    }
+};
+
 QEasingCurve pillEaseOut()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -422,7 +456,7 @@ void PillView::mouseReleaseEvent(QMouseEvent* event)
 
 QMenu* PillView::buildContextMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new ReadableMenu(parent);
     menu->setAccessibleName(tr("Recorder menu"));
     NotificationCenter* bus = &m_bus;
     menu->addAction(tr("Expand window"), menu, [bus] { bus->postOnMain(QString(notifications::toggleIsMinimized)); });
