@@ -5,6 +5,7 @@
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
+#include "app/SessionEventPosting.h"
 
 namespace velm {
 
@@ -56,6 +57,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     failureNotifier = std::make_unique<DictationFailureNotifier>(desktopNotifications, std::move(failureHooks));
 
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
+                                    makeSessionEventPosting(input.desktopSession, input.sessionInput),
                                     [&state = *core.state] { return state.isOnboardingPresented; });
     agents->showNoticesIn(warnings->warningWindow());
 }
