@@ -225,6 +225,7 @@ TEST_F(ResultPasterTest, RefusedClipboardWriteSendsNoPasteKeysThatWouldPasteTheO
     for (const bool autoPaste : {true, false}) {
         SCOPED_TRACE(autoPaste ? "auto-paste" : "left on the clipboard");
         refusals = 0;
+        m_clipboard.restores = 0;
         m_keys.pasted.clear();
         m_clipboard.userCopies(QStringLiteral("mine"));
         m_settings.autoPaste = autoPaste;
