@@ -12,6 +12,7 @@
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
 #include "app/ModeServices.h"
+#include "app/PasteFailureNotice.h"
 #include "app/ShellServices.h"
 #include "app/ShutdownParticipant.h"
 #include "app/UncaughtExceptions.h"
@@ -93,6 +94,7 @@ void ApplicationDelegate::buildDictation()
     m_input->grabShortcuts(core);
     m_views = std::make_unique<ViewServices>(core, *m_modes, *m_input, *m_audio, *m_history, *m_shell, *m_cloud);
     tellDesktopSessionLimits(m_input->desktopSession, m_input->sessionInput, m_views->desktopNotifications);
+    tellRefusedClipboardWrites(*m_input->paster, m_views->desktopNotifications);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);
     m_commands =

@@ -14,7 +14,6 @@
 #include "input/TextTyper.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
-#include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/X11GlobalKeyMonitor.h"
 #include "platform/linux/X11UserActivity.h"
 #include "platform/linux/XkbKeyboardLayout.h"

@@ -8,6 +8,7 @@
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
+#include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
 
 namespace velm {
@@ -74,6 +75,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     failureNotifier = std::make_unique<DictationFailureNotifier>(desktopNotifications, std::move(failureDependencies));
 
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
+                                    makeSessionEventPosting(input.desktopSession, input.sessionInput),
                                     [&state = *core.state] { return state.isOnboardingPresented; });
     agents->showNoticesIn(warnings->warningWindow());
     askAboutClosedLidIn(*audio.devices, warnings->warningWindow());

@@ -7,7 +7,6 @@
 #include "platform/AccessibilityStatus.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "platform/linux/X11WindowCompositing.h"
-#include "platform/linux/XTestEventPosting.h"
 #include "ui/accessibility/AccessibilityPermissionController.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningWindowController.h"
@@ -42,10 +41,11 @@ WarningWiring::WarningWiring(Dependencies dependencies, QObject* parent)
 WarningWiring::~WarningWiring() = default;
 
 std::unique_ptr<WarningWiring> WarningWiring::build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
+                                                    std::unique_ptr<EventPostingAccess> eventPosting,
                                                     std::function<bool()> isOnboardingPresented)
 {
     return std::make_unique<WarningWiring>(
-        Dependencies{accessibilityStatus, std::make_unique<XTestEventPosting>(),
+        Dependencies{accessibilityStatus, std::move(eventPosting),
                      std::make_unique<SoundEffectAlertSound>(engine, SoundEffectManager::defaultSoundsFolder(),
                                                              [] { return std::make_unique<PulseAudioPlayback>(); }),
                      std::make_unique<X11WindowCompositing>(), std::move(isOnboardingPresented)});

@@ -38,8 +38,10 @@ public:
     ~WarningWiring() override;
 
     /// The real parts: the generated alert through the sound-effect player,
-    /// X11 key posting and compositing. `engine` must outlive the result.
+    /// `eventPosting` for the session's key route, and compositing. `engine`
+    /// must outlive the result.
     static std::unique_ptr<WarningWiring> build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
+                                                std::unique_ptr<EventPostingAccess> eventPosting,
                                                 std::function<bool()> isOnboardingPresented);
 
     WarningWindowController& warningWindow() { return *m_window; }

@@ -78,10 +78,11 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         const bool wroteClipboard = co_await typing;
         if (!job.restore && wroteClipboard && m_clipboard.isOwnChange())
             m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
-    } else if (job.autoPaste && !onClipboard) {
+    } else if (!onClipboard) {
         // The paste keys would paste whatever the clipboard held before.
         logErrorMessage(QStringLiteral("The clipboard did not take the text, so no paste keys were sent"));
         job.restore = false;
+        Q_EMIT clipboardRefusedText();
     } else if (job.autoPaste) {
         const auto snapshot = m_keys.captureFocusedEditableField();
         const bool keysSent = m_keys.postPasteKeystroke();

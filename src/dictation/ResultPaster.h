@@ -78,6 +78,11 @@ public:
     /// No paste is queued or running (a restore may still wait).
     bool isIdle() const { return !m_draining; }
 
+Q_SIGNALS:
+    /// The clipboard did not take a text that was to be pasted or left on
+    /// it, so the text reached neither the target nor the clipboard.
+    void clipboardRefusedText();
+
 private:
     struct Job {
         QString text;

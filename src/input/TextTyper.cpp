@@ -44,9 +44,16 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
             co_return;
         if (!saved && restore == ClipboardRestore::byTyper)
             saved = pasteboard.backupItems();
-        pastedCharacters += int(pending.size());
-        m_ownWrites.writeText(pending, true);
+        const qsizetype count = pending.size();
+        const bool written = m_ownWrites.writeText(pending, true);
         pending.clear();
+        if (!written) {
+            // The paste chord would paste whatever the clipboard held before.
+            logErrorMessage(
+                QStringLiteral("The clipboard did not take %1 characters, so they were not typed").arg(count));
+            co_return;
+        }
+        pastedCharacters += int(count);
         m_keystrokes.postPaste();
         co_await QCoro::sleepFor(m_timing.pasteSettle);
     };

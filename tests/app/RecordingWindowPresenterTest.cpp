@@ -1,6 +1,6 @@
 #include "app/RecordingWindowPresenter.h"
 
-#include "app/ApplicationState.h"
+#include "dictation/ApplicationState.h"
 #include "catalog/ModelManager.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"

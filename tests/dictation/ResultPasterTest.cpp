@@ -212,18 +212,33 @@ TEST_F(ResultPasterTest, TextStaysOnTheClipboardWhenNoPasteKeysCanBeSent)
     EXPECT_FALSE(m_paster.hasPendingRestore());
 }
 
-TEST_F(ResultPasterTest, RefusedClipboardWriteSendsNoPasteKeysThatWouldPasteTheOldContents)
+TEST_F(ResultPasterTest, RefusedClipboardWriteSendsNoPasteKeysThatWouldPasteTheOldContentsAndIsReported)
 {
+    int refusals = 0;
+    QObject::connect(&m_paster, &ResultPaster::clipboardRefusedText, [&refusals] { ++refusals; });
     m_clipboard.userCopies(QStringLiteral("mine"));
+    m_paster.pasteResult(QStringLiteral("taken"));
+    settle(100);
+    EXPECT_EQ(refusals, 0) << "a write the clipboard took is no failure";
+
     m_clipboard.refusesWrites = true;
-    bool delivered = false;
-    m_paster.pasteResult(QStringLiteral("dictated"), [&delivered] { delivered = true; });
-    settle(300);
-    EXPECT_TRUE(delivered);
-    EXPECT_TRUE(m_keys.pasted.empty()) << "Ctrl+V would have pasted \"" << m_keys.pasted.front().toStdString() << '"';
-    EXPECT_EQ(m_clipboard.restores, 0);
-    EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
-    EXPECT_FALSE(m_paster.hasPendingRestore());
+    for (const bool autoPaste : {true, false}) {
+        SCOPED_TRACE(autoPaste ? "auto-paste" : "left on the clipboard");
+        refusals = 0;
+        m_clipboard.restores = 0;
+        m_keys.pasted.clear();
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_settings.autoPaste = autoPaste;
+        bool delivered = false;
+        m_paster.pasteResult(QStringLiteral("dictated"), [&delivered] { delivered = true; });
+        settle(300);
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(refusals, 1) << "the text reached neither the field nor the clipboard";
+        EXPECT_TRUE(m_keys.pasted.empty()) << "Ctrl+V would have pasted the old contents";
+        EXPECT_EQ(m_clipboard.restores, 0);
+        EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
+        EXPECT_FALSE(m_paster.hasPendingRestore());
+    }
 }
 
 TEST_F(ResultPasterTest, SecondPasteWithoutRestoreCancelsThePendingOne)

@@ -74,7 +74,8 @@ QString DictationRun::start(DictationDesktop::Session session)
             return QStringLiteral("the compositor did not give the text field the focus");
         // A Wayland window cannot decline the focus; the recording window
         // keeps off it only by the compositor's rule, as on X11 by its hint.
-        if (!desktop.compositorCommand(QStringLiteral("no_focus [pid=%1]").arg(app->processId())))
+        // The rule the README gives sway users, by the windows' app_id.
+        if (!desktop.compositorCommand(QStringLiteral("no_focus [app_id=\"com.velmorandine.velmorandine\"]")))
             return QStringLiteral("the compositor did not take the rule that keeps the focus in the field");
         return {};
     }

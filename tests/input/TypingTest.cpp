@@ -89,3 +89,20 @@ TEST_F(Typing, AUserCopyDuringTypingIsKept)
     type(QStringLiteral("é"));
     EXPECT_EQ(pasteboard.text(), QStringLiteral("copied meanwhile"));
 }
+
+TEST_F(Typing, CharactersTheClipboardRefusedAreNotPastedAsTheUsersOldClipboard)
+{
+    pasteboard.failWrites = true;
+    bool wroteClipboard = true;
+    bool done = false;
+    [](TextTyper& typer, bool& wrote, bool& finished) -> QCoro::Task<> {
+        auto typing = typer.typeText(QStringLiteral("Hi é!"));
+        wrote = co_await typing;
+        finished = true;
+    }(typer, wroteClipboard, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_TRUE(pasted.isEmpty()) << "Ctrl+V pasted \"" << pasted.value(0).toStdString() << '"';
+    const std::vector<Stroke> expected{{true, 43, 512}, {true, 31, 0}, {true, 65, 0}, {true, 10, 512}};
+    EXPECT_EQ(output.strokes, expected);
+    EXPECT_FALSE(wroteClipboard);
+}

@@ -1,0 +1,57 @@
+#include "app/PasteFailureNotice.h"
+#include "dictation/ResultPaster.h"
+#include "input/PasteConfirmation.h"
+#include "platform/fake/RecordingDesktopNotifications.h"
+#include "support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+/// A clipboard whose owner withdrew it mid-session: the first write is
+/// taken, the later ones refused.
+class WithdrawnClipboard final : public PasteClipboard {
+public:
+    std::optional<std::vector<PasteboardItem>> backupItems() override { return std::nullopt; }
+    bool setString(const QString&, bool) override { return writes++ == 0; }
+    bool isOwnChange() const override { return writes > 0; }
+    void restoreItems(const std::vector<PasteboardItem>&) override {}
+    int writes = 0;
+};
+
+class CountingKeys final : public PasteKeys {
+public:
+    bool postPasteKeystroke() override
+    {
+        ++pastes;
+        return true;
+    }
+    QCoro::Task<bool> typeText(QString) override { co_return false; }
+    std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override { return std::nullopt; }
+    QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot) override { co_return false; }
+    int pastes = 0;
+};
+
+} // namespace
+
+TEST(PasteFailureNotice, AClipboardThatStopsTakingTextIsToldToTheUserEachTime)
+{
+    WithdrawnClipboard clipboard;
+    CountingKeys keys;
+    ResultPaster paster(clipboard, keys, [] { return PasteSettings{}; });
+    RecordingDesktopNotifications notifications;
+    tellRefusedClipboardWrites(paster, notifications);
+
+    paster.pasteResult(QStringLiteral("first"));
+    ASSERT_TRUE(test::waitUntil([&] { return paster.isIdle(); }, 3000));
+    EXPECT_EQ(keys.pastes, 1);
+    EXPECT_TRUE(notifications.shown.isEmpty());
+
+    paster.pasteResult(QStringLiteral("second"));
+    paster.pasteResult(QStringLiteral("third"));
+    ASSERT_TRUE(test::waitUntil([&] { return paster.isIdle() && notifications.shown.size() == 2; }, 3000));
+    EXPECT_EQ(keys.pastes, 1) << "no paste keys for a text the clipboard never took";
+    EXPECT_TRUE(notifications.shown[0].notice.body.contains(QStringLiteral("history window")));
+}
