@@ -105,7 +105,8 @@ TEST_F(GalleryTest, DarkAndLightDiffer)
     for (int i = 0; i < light->size(); ++i) {
         const Shot& l = (*light)[i];
         const Shot& d = (*dark)[i];
-        ASSERT_EQ(l.fileName().replace("light", "x"), d.fileName().replace("dark", "x"));
+        // The same component and state, compared by name: a state may itself say "highlight".
+        ASSERT_EQ(l.component + '/' + l.state, d.component + '/' + d.state);
         EXPECT_NE(l.image, d.image) << l.fileName().toStdString();
     }
 }
