@@ -4,6 +4,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/recording/RecordingWindowKeyView.h"
+#include "ui/recording/UnevenRoundedRect.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -32,20 +33,7 @@ const QString kReturn = QStringLiteral("⏎");
 
 QPainterPath barBackground(const QRectF& r)
 {
-    const qreal top = 8;
-    const qreal bottom = std::min<qreal>(20, r.height() / 2);
-    QPainterPath path;
-    path.moveTo(r.left() + top, r.top());
-    path.lineTo(r.right() - top, r.top());
-    path.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
-    path.lineTo(r.right(), r.bottom() - bottom);
-    path.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
-    path.lineTo(r.left() + bottom, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
-    path.lineTo(r.left(), r.top() + top);
-    path.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
-    path.closeSubpath();
-    return path;
+    return unevenRoundedRect(r, 8, 20);
 }
 
 QString noAudioText()
