@@ -14,7 +14,7 @@
 namespace velm {
 namespace {
 
-constexpr int kTimeoutMs = 1500;
+constexpr int kAlertVolumeTimeoutMs = 1500;
 
 [[noreturn]] void fail(const QString& what, const PulseConnection& connection)
 {
@@ -56,7 +56,7 @@ void connectOrFail(std::unique_ptr<PulseConnection>& connection)
 {
     if (!connection)
         connection = std::make_unique<PulseConnection>(QStringLiteral("Velmorandine alert volume"));
-    if (!connection->ensureConnected(kTimeoutMs))
+    if (!connection->ensureConnected(kAlertVolumeTimeoutMs))
         fail(QStringLiteral("The sound server is not reachable"), *connection);
 }
 
@@ -66,7 +66,7 @@ EventRoleEntry readEntry(PulseConnection& connection)
     EventRoleEntry entry;
     entry.connection = &connection;
     pa_operation* operation = pa_ext_stream_restore_read(connection.context(), onEntry, &entry);
-    if (!operation || !connection.waitOperation(operation, kTimeoutMs))
+    if (!operation || !connection.waitOperation(operation, kAlertVolumeTimeoutMs))
         fail(QStringLiteral("The alert volume cannot be read"), connection);
     return entry;
 }
@@ -94,7 +94,7 @@ void writeEntry(PulseConnection& connection, const EventRoleEntry& entry, int pe
     std::pair<PulseConnection*, bool> state{&connection, false};
     pa_operation* operation =
         pa_ext_stream_restore_write(connection.context(), PA_UPDATE_REPLACE, &info, 1, 1, onWritten, &state);
-    if (!operation || !connection.waitOperation(operation, kTimeoutMs) || !state.second)
+    if (!operation || !connection.waitOperation(operation, kAlertVolumeTimeoutMs) || !state.second)
         fail(QStringLiteral("The alert volume cannot be set"), connection);
 }
 

@@ -5,7 +5,7 @@
 namespace velm {
 namespace {
 
-constexpr int kTimeoutMs = 3000;
+constexpr int kClientQueryTimeoutMs = 3000;
 
 struct StreamQuery {
     PulseConnection* connection = nullptr;
@@ -65,7 +65,7 @@ bool finish(PulseConnection& connection, pa_operation* operation, StreamQuery& q
 {
     if (!operation)
         return false;
-    const bool finished = connection.waitLocked([&query] { return query.done; }, kTimeoutMs);
+    const bool finished = connection.waitLocked([&query] { return query.done; }, kClientQueryTimeoutMs);
     if (!finished)
         pa_operation_cancel(operation);
     pa_operation_unref(operation);
@@ -83,7 +83,7 @@ PulseAudioClients::~PulseAudioClients() = default;
 
 std::optional<std::vector<AudioClientStream>> PulseAudioClients::streams()
 {
-    if (!m_connection->ensureConnected(kTimeoutMs))
+    if (!m_connection->ensureConnected(kClientQueryTimeoutMs))
         return std::nullopt;
     PulseConnection::Lock lock(*m_connection);
     StreamQuery playback{m_connection.get()};
