@@ -15,8 +15,9 @@ class SerialExecutor;
 /// program's stream recorded on its own, mixed, and converted to mono float
 /// at 16 kHz. A failed start reports nothing (the hub falls back to the
 /// output's monitor); once running, the source reports its death when the
-/// default output changes, goes away or changes rate, and does not rebuild
-/// itself. One start per object. Construct on the main thread.
+/// default output changes or goes away, and does not rebuild itself. A new
+/// rate of the output changes nothing: the server converts to the rate the
+/// recordings opened with. One start per object. Construct on the main thread.
 class SystemAudioTapSource final : public SystemAudioSource {
 public:
     using StreamFilter = std::function<bool(const AudioClientStream&)>;

@@ -22,8 +22,8 @@ public:
         std::function<void(uint32_t stream, const float* samples, size_t count)> onSamples;
         /// A recorded stream left the output or ended. Backend thread.
         std::function<void(uint32_t stream)> onStreamEnded;
-        /// The tap stopped on its own: "default output changed", "output
-        /// device went away", "output sample rate changed". Once; backend thread.
+        /// The tap stopped on its own: "default output changed" or "output
+        /// device went away". Once; backend thread.
         std::function<void(QString reason)> onDeath;
     };
 

@@ -288,10 +288,11 @@ void PulsePlaybackStreamTap::onEvent(pa_subscription_event_type_t event, uint32_
         else
             operation = pa_context_get_sink_input_info(context, index, &onSinkInputInfo, this);
     } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && index == m_sinkIndex) {
+        // A new rate of the output is no reason to stop: the server converts
+        // to the rate our recordings opened with. (The output switches rates
+        // when a program starts on it; stopping then would lose its start.)
         if (type == PA_SUBSCRIPTION_EVENT_REMOVE)
             dieLocked(QStringLiteral("output device went away"));
-        else
-            operation = pa_context_get_sink_info_by_index(context, index, &onSinkInfo, this);
     } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
         operation = pa_context_get_server_info(context, &onServerInfo, this);
     }
@@ -303,13 +304,6 @@ void PulsePlaybackStreamTap::onSinkInputInfo(pa_context*, const pa_sink_input_in
 {
     if (eol == 0 && info)
         static_cast<PulsePlaybackStreamTap*>(self)->considerLocked(*info);
-}
-
-void PulsePlaybackStreamTap::onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self)
-{
-    auto* tap = static_cast<PulsePlaybackStreamTap*>(self);
-    if (eol == 0 && info && info->index == tap->m_sinkIndex && info->sample_spec.rate != tap->m_sinkRate)
-        tap->dieLocked(QStringLiteral("output sample rate changed"));
 }
 
 void PulsePlaybackStreamTap::onServerInfo(pa_context*, const pa_server_info* info, void* self)

@@ -39,7 +39,6 @@ private:
     void dieLocked(const QString& reason);
     void onEvent(pa_subscription_event_type_t event, uint32_t index);
     static void onSinkInputInfo(pa_context*, const pa_sink_input_info* info, int eol, void* self);
-    static void onSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* self);
     static void onServerInfo(pa_context*, const pa_server_info* info, void* self);
     static void onStreamState(pa_stream* stream, void* recording);
     static void onRead(pa_stream* stream, size_t bytes, void* recording);
