@@ -35,7 +35,9 @@ protected:
             SKIP_OR_FAIL_UNDER_CI("pulseaudio, pactl, paplay or sox is not installed");
         m_daemon = std::make_unique<test::PrivatePulseDaemon>(
             QStringList{"module-null-sink sink_name=speakers rate=48000 channels=2",
-                        "module-null-sink sink_name=headphones rate=48000 channels=2"});
+                        "module-null-sink sink_name=headphones rate=48000 channels=2",
+                        // The server's own rate, switched when a program starts on it while idle.
+                        "module-null-sink sink_name=plain rate=44100 channels=2"});
         if (!m_daemon->isReady())
             SKIP_OR_FAIL_UNDER_CI("pulseaudio did not come up: " << m_daemon->output());
         ASSERT_FALSE(pactl({"set-default-sink", "speakers"}).isNull());
@@ -107,9 +109,9 @@ protected:
         return test::toneShare(last, frequency, 16000);
     }
 
-    void play(QProcess& player, const char* file)
+    void play(QProcess& player, const char* file, const QString& output = QStringLiteral("speakers"))
     {
-        player.start(QStringLiteral("paplay"), {"--device=speakers", m_daemon->filePath(QString::fromLatin1(file))});
+        player.start(QStringLiteral("paplay"), {"--device=" + output, m_daemon->filePath(QString::fromLatin1(file))});
         ASSERT_TRUE(player.waitForStarted(5000));
     }
 
@@ -158,6 +160,22 @@ TEST_F(SystemAudioTapIntegrationTest, ProgramLeavingDoesNotStopTheCaptureOfTheNe
 
     play(m_secondPlayer, "b1500.wav");
     EXPECT_TRUE(test::waitUntil([&] { return hears(1500); }, 15000));
+    EXPECT_EQ(m_states, std::vector<bool>{true});
+    EXPECT_TRUE(m_pendingRestarts.empty());
+}
+
+TEST_F(SystemAudioTapIntegrationTest, OutputSwitchingItsRateForANewProgramKeepsTheCapture)
+{
+    ASSERT_FALSE(pactl({"set-default-sink", "plain"}).isNull());
+    subscribe();
+    ASSERT_EQ(m_states, std::vector<bool>{true});
+    play(m_player, "a1000.wav", QStringLiteral("plain")); // 48 kHz on an idle 44.1 kHz output
+    EXPECT_TRUE(test::waitUntil([&] { return hears(1000); }, 15000)) << "heard " << m_heard.size() << " samples";
+    const QStringList outputs = pactl({"list", "short", "sinks"}).split(QLatin1Char('\n'));
+    const auto plain = std::find_if(outputs.begin(), outputs.end(),
+                                    [](const QString& line) { return line.contains(QLatin1String("\tplain\t")); });
+    ASSERT_NE(plain, outputs.end());
+    EXPECT_TRUE(plain->contains(QLatin1String("48000Hz"))) << "the output switched its rate: " << plain->toStdString();
     EXPECT_EQ(m_states, std::vector<bool>{true});
     EXPECT_TRUE(m_pendingRestarts.empty());
 }
