@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velm {
 namespace {
 
@@ -68,6 +70,27 @@ TEST_F(NullSinkIntegrationTest, LeftoverSinkFromAKilledRunIsRemovedAtTheNextStar
     EXPECT_TRUE(remaining.contains(lookalike));
     EXPECT_TRUE(remaining.contains(QStringLiteral("speakers")));
     EXPECT_EQ(SystemAudioHardware::recoverLeftoverSinks(nextStart), 0) << "nothing left to recover";
+}
+
+TEST_F(NullSinkIntegrationTest, DescriptionWithQuotesStaysOneValueOfTheSink)
+{
+    // What looks like another argument stays inside the one property value;
+    // quotes and backslashes, which the server's parser cannot take, are left out.
+    const QString description = QStringLiteral("Mic's \"echo\" \\ sink_name=other rate=8000");
+    PulseSoundServerSinks sinks;
+    const auto made = SystemAudioHardware::makeNullSink(sinks, description);
+    ASSERT_TRUE(std::holds_alternative<SystemAudioHardware::NullSink>(made));
+    const QString name = std::get<SystemAudioHardware::NullSink>(made).name;
+    const auto listed = sinks.sinks();
+    ASSERT_TRUE(listed);
+    const auto found =
+        std::find_if(listed->begin(), listed->end(), [&](const ServerSink& sink) { return sink.name == name; });
+    ASSERT_NE(found, listed->end());
+    EXPECT_EQ(found->properties.at(QStringLiteral("device.description")),
+              QStringLiteral("Mics echo  sink_name=other rate=8000"));
+    EXPECT_EQ(found->properties.at(QStringLiteral("com.brasquelin.velmorandine.owner")),
+              QStringLiteral("velmorandine"));
+    EXPECT_FALSE(sinkNames().contains(QStringLiteral("other")));
 }
 
 TEST_F(NullSinkIntegrationTest, TearDownMovesTheProgramBackAndRemovesTheSink)

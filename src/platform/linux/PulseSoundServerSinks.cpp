@@ -66,11 +66,15 @@ bool awaitQuery(PulseConnection& connection, pa_operation* operation, const Sink
     return finished;
 }
 
-QString escaped(QString value, QChar quote)
+/// The server's argument parser has no escapes that work the same in every
+/// version, so quotes and backslashes are left out of a property value: it
+/// stays one value, whatever else it holds.
+QString quotedProperty(QString value)
 {
-    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    value.replace(quote, QString(QLatin1Char('\\')) + quote);
-    return quote + value + quote;
+    value.remove(QLatin1Char('\\'));
+    value.remove(QLatin1Char('"'));
+    value.remove(QLatin1Char('\''));
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
 } // namespace
@@ -84,7 +88,10 @@ PulseSoundServerSinks::~PulseSoundServerSinks() = default;
 
 QString PulseSoundServerSinks::quotedArgument(const QString& value)
 {
-    return escaped(value, QLatin1Char('\''));
+    QString inner = value;
+    inner.remove(QLatin1Char('\\'));
+    inner.remove(QLatin1Char('\''));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
 std::optional<std::vector<ServerSink>> PulseSoundServerSinks::sinks()
@@ -107,10 +114,10 @@ PulseSoundServerSinks::loadNullSink(const QString& name, const std::map<QString,
     if (!m_connection->ensureConnected(kSinksTimeoutMs))
         return SoundServerError{call, m_connection->lastError()};
     // Each property's value is quoted for the property list, the whole list
-    // again for the module's arguments.
+    // again (in the other quotes) for the module's arguments.
     QStringList pairs;
     for (const auto& [key, value] : properties)
-        pairs << key + QLatin1Char('=') + escaped(value, QLatin1Char('"'));
+        pairs << key + QLatin1Char('=') + quotedProperty(value);
     const QByteArray arguments = (QStringLiteral("sink_name=") + quotedArgument(name) +
                                   QStringLiteral(" sink_properties=") + quotedArgument(pairs.join(QLatin1Char(' '))))
                                      .toUtf8();

@@ -20,8 +20,8 @@ public:
     std::optional<SoundServerError> unloadModule(uint32_t module) override;
     std::optional<SoundServerError> moveStream(uint32_t stream, const QString& sinkName) override;
 
-    /// A module argument value quoted for the server's parser: the value
-    /// stays one value whatever it holds.
+    /// A module argument value in single quotes for the server's parser,
+    /// single quotes and backslashes left out: it stays one value.
     static QString quotedArgument(const QString& value);
 
 private:
