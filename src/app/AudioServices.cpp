@@ -20,6 +20,7 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     liftPlaybackSuppressionWhenMeetingStarts(*devices, *history.sessions);
     audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
     systemAudio = makeScreenAudioHub();
+    recoverLeftoverOutputSinks();
     recorderSessions = std::make_unique<HistoryRecorderSessions>(*history.sessions);
     recorderModes = std::make_unique<ModeRecorderSource>(*modes.modes);
     recorderState = std::make_unique<StateRecorderAdapter>(*core.state);

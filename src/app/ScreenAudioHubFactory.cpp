@@ -1,19 +1,41 @@
 #include "app/ScreenAudioHubFactory.h"
 
 #include "audio/OutputMonitorSource.h"
+#include "audio/SystemAudioHardware.h"
+#include "audio/SystemAudioTapSource.h"
 #include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
+#include "platform/linux/PulseSoundServerSinks.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 namespace velm {
 
 std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
 {
     ScreenAudioHub::Dependencies deps;
-    deps.tapSupported = false;
-    deps.makeSource = [](SystemAudioSourceKind) -> std::unique_ptr<SystemAudioSource> {
+    deps.tapSupported = true;
+    deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
+        if (kind == SystemAudioSourceKind::tap) {
+            const int64_t ownProcessID = QCoreApplication::applicationPid();
+            return std::make_unique<SystemAudioTapSource>(
+                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
+                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
+                });
+        }
         return std::make_unique<OutputMonitorSource>(
             std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
     };
     return std::make_unique<ScreenAudioHub>(std::move(deps));
+}
+
+void recoverLeftoverOutputSinks()
+{
+    QThreadPool::globalInstance()->start([] {
+        PulseSoundServerSinks sinks;
+        SystemAudioHardware::recoverLeftoverSinks(sinks);
+    });
 }
 
 } // namespace velm

@@ -1,5 +1,11 @@
 #include "audio/SystemAudioHardware.h"
 
+#include "platform/OutputVolume.h"
+#include "platform/SoundServerSinks.h"
+#include "util/Logger.h"
+
+#include <QUuid>
+
 #include <algorithm>
 
 namespace velm {
@@ -11,9 +17,15 @@ SystemAudioHardware::SystemAudioHardware(AudioClients& clients, int64_t ownProce
 
 bool SystemAudioHardware::isOwn(const AudioClientStream& stream) const
 {
-    if (stream.processID && *stream.processID == m_ownProcessID)
+    return isOwnStream(stream, m_ownProcessID, m_ownBinaryPrefix);
+}
+
+bool SystemAudioHardware::isOwnStream(const AudioClientStream& stream, int64_t ownProcessID,
+                                      const QString& ownBinaryPrefix)
+{
+    if (stream.processID && *stream.processID == ownProcessID)
         return true;
-    return !m_ownBinaryPrefix.isEmpty() && stream.processBinary.startsWith(m_ownBinaryPrefix);
+    return !ownBinaryPrefix.isEmpty() && stream.processBinary.startsWith(ownBinaryPrefix);
 }
 
 bool SystemAudioHardware::otherProcessIsPlaying()
@@ -45,6 +57,68 @@ bool SystemAudioHardware::otherInstanceIsRunning()
 {
     const std::vector<int64_t> pids = ownInstancePIDs();
     return std::any_of(pids.begin(), pids.end(), [this](int64_t pid) { return pid != m_ownProcessID; });
+}
+
+std::variant<SystemAudioHardware::NullSink, SystemAudioHardware::Error>
+SystemAudioHardware::makeNullSink(SoundServerSinks& sinks, const QString& description)
+{
+    const QString name =
+        QString::fromLatin1(kNullSinkPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const std::map<QString, QString> properties{
+        {QStringLiteral("device.description"), description},
+        {QString::fromLatin1(kOwnerProperty), QString::fromLatin1(kOwnerValue)},
+    };
+    auto loaded = sinks.loadNullSink(name, properties);
+    if (const auto* error = std::get_if<Error>(&loaded))
+        return *error;
+    return NullSink{name, std::get<uint32_t>(loaded)};
+}
+
+std::optional<SystemAudioHardware::Error>
+SystemAudioHardware::tearDownNullSink(SoundServerSinks& sinks, const NullSink& sink,
+                                      const std::function<void()>& stopOwnStreams,
+                                      const std::vector<MovedStream>& moved)
+{
+    if (stopOwnStreams)
+        stopOwnStreams();
+    for (const MovedStream& stream : moved) {
+        if (const auto error = sinks.moveStream(stream.stream, stream.originalSink))
+            logMessage("[SystemAudioHardware] Stream not moved back:", error->text());
+    }
+    const auto error = sinks.unloadModule(sink.module);
+    if (error)
+        logErrorMessage("[SystemAudioHardware] Null sink not removed:", error->text());
+    return error;
+}
+
+int SystemAudioHardware::recoverLeftoverSinks(SoundServerSinks& sinks)
+{
+    const auto listed = sinks.sinks();
+    if (!listed)
+        return 0;
+    int removed = 0;
+    for (const ServerSink& sink : *listed) {
+        if (!sink.name.startsWith(QLatin1String(kNullSinkPrefix)) || !sink.ownerModule)
+            continue;
+        const auto marker = sink.properties.find(QString::fromLatin1(kOwnerProperty));
+        if (marker == sink.properties.end() || marker->second != QLatin1String(kOwnerValue))
+            continue;
+        if (const auto error = sinks.unloadModule(*sink.ownerModule)) {
+            logErrorMessage("[SystemAudioHardware] Leftover null sink not removed:", error->text());
+            continue;
+        }
+        logMessage("[SystemAudioHardware] Removed a leftover null sink:", sink.name);
+        ++removed;
+    }
+    return removed;
+}
+
+std::optional<float> SystemAudioHardware::virtualMainVolume(OutputVolume& outputs, const QString& outputName)
+{
+    const auto output = outputs.output(outputName);
+    if (!output || output->channelVolumes.empty())
+        return std::nullopt;
+    return output->volume();
 }
 
 } // namespace velm

@@ -2,12 +2,16 @@
 // pipe sources as microphones fed with synthesised speech.
 #include "RecorderDependencies.h"
 
-#include "audio/MonitorSystemAudioHub.h"
+#include "audio/OutputMonitorSource.h"
 #include "audio/Recorder.h"
 #include "audio/SafeAudioManager.h"
+#include "audio/ScreenAudioHub.h"
+#include "audio/SystemAudioHardware.h"
+#include "audio/SystemAudioTapSource.h"
 #include "audio/WavIO.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 #include "support/SkipOrFail.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QProcess>
 #include <QStandardPaths>
@@ -220,8 +225,23 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
 {
     const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
     ASSERT_NE(mic, 0u);
-    systemAudio = std::make_unique<MonitorSystemAudioHub>(
-        std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    // As the application builds it: the other programs' streams first, the
+    // output's monitor where those cannot be recorded.
+    ScreenAudioHub::Dependencies hubDeps;
+    hubDeps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
+        if (kind == SystemAudioSourceKind::tap) {
+            const int64_t ownProcessID = QCoreApplication::applicationPid();
+            return std::make_unique<SystemAudioTapSource>(
+                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
+                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
+                });
+        }
+        return std::make_unique<OutputMonitorSource>(
+            std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+    };
+    auto hub = std::make_unique<ScreenAudioHub>(hubDeps);
+    ScreenAudioHub* hubView = hub.get();
+    systemAudio = std::move(hub);
     modes.systemAudio = true;
     makeRecorder(mic);
     PipeSourceFeeder feeder(dir.filePath(QStringLiteral("mic.fifo"))); // the microphone stays silent
@@ -229,6 +249,7 @@ TEST_F(PulseDaemonTest, MixesWhatTheOutputPlaysIntoTheDictation)
     const QString raw = dir.filePath(QStringLiteral("speech.raw"));
 
     runToEnd(recorder->startRecording());
+    EXPECT_EQ(hubView->sourceKind(), SystemAudioSourceKind::tap);
     spinFor(700);
     QProcess player;
     player.start(QStringLiteral("pacat"),

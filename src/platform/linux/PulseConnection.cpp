@@ -131,9 +131,19 @@ bool PulseConnection::connectLocked(int timeoutMs)
     return true;
 }
 
-void PulseConnection::onContextState(pa_context*, void* self)
+void PulseConnection::onContextState(pa_context* context, void* self)
 {
-    static_cast<PulseConnection*>(self)->signal();
+    auto* connection = static_cast<PulseConnection*>(self);
+    connection->signal();
+    const auto state = pa_context_get_state(context);
+    if (connection->m_lostHandler && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
+        connection->m_lostHandler();
+}
+
+void PulseConnection::setLostHandler(std::function<void()> handler)
+{
+    Lock lock(*this);
+    m_lostHandler = std::move(handler);
 }
 
 bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutMs)

@@ -73,6 +73,9 @@ public:
 
     /// Subscribes to server events; the handler runs on the loop's thread.
     void subscribe(pa_subscription_mask_t mask, EventHandler handler);
+    /// Called on the loop's thread when the connection fails or ends
+    /// (the server went away). Set before connecting.
+    void setLostHandler(std::function<void()> handler);
 
     static PulseSourceInfo describe(const pa_source_info& info);
     static constexpr int kDefaultTimeoutMs = 3000;
@@ -89,6 +92,7 @@ private:
     int m_lastError = 0;
     pa_subscription_mask_t m_mask = PA_SUBSCRIPTION_MASK_NULL;
     EventHandler m_handler;
+    std::function<void()> m_lostHandler;
 };
 
 } // namespace velm
