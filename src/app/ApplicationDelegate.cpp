@@ -17,6 +17,7 @@
 #include "app/ShutdownParticipant.h"
 #include "app/UncaughtExceptions.h"
 #include "app/ViewServices.h"
+#include "dictation/DictationEngine.h"
 
 #include <QPointer>
 

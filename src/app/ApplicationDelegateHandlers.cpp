@@ -8,6 +8,9 @@
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
 #include "catalog/VocabularyModelDownload.h"
+#include "dictation/DictationCompletion.h"
+#include "dictation/DictationEngine.h"
+#include "dictation/RecorderDictationAdapter.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationNames.h"
@@ -31,6 +34,8 @@ void ApplicationDelegate::registerObservers()
         observe(name, [&shell](const Notification&) { shell.refreshMenus(); });
     // Toggle, stop, cancel, continue and initialise are observed by recording control itself.
     observe(notifications::modeActiveUpdate, [this](const Notification&) { activeModeDidChange(); });
+    observe(notifications::modeActiveUpdate,
+            [&follower = *m_commands->modeFollower](const Notification&) { follower.activeModeChanged(); });
     observe(notifications::startTranscribeFromFile,
             [&files = *m_commands->fileTranscription](const Notification& note) { files.start(note.object); });
     observe(notifications::setModeChangeShown, [&presenter](const Notification& note) {
@@ -66,23 +71,6 @@ void ApplicationDelegate::activeModeDidChange()
     });
     const Mode mode = m_modes->modes->activeMode();
     downloadVocabularyModelIfNeeded(*m_modes->models, mode.voiceModelID, mode.language);
-    DictationEngine& engine = *m_dictation->engine;
-    if (engine.currentState() != RecordingState::recording)
-        return;
-    // A mode change while recording: the new mode's models and streams take over.
-    [](QPointer<ModelReadiness> readiness, QPointer<DictationEngine> engine) -> QCoro::Task<void> {
-        auto loading = readiness->ensureVoiceModelLoaded();
-        co_await std::move(loading);
-        if (!readiness || !engine)
-            co_return;
-        auto restarting = engine->restartRealtimeStreaming();
-        co_await std::move(restarting);
-        if (!readiness || !engine)
-            co_return;
-        engine->setState(RecordingState::recording);
-        auto preparing = readiness->ensureLanguageModelReady();
-        co_await std::move(preparing);
-    }(m_commands->readiness.get(), &engine);
 }
 
 QCoro::Task<void> ApplicationDelegate::finishDictationForQuit()

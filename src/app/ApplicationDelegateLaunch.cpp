@@ -20,6 +20,7 @@
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "app/ViewServices.h"
+#include "dictation/DictationCompletion.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"

@@ -33,10 +33,15 @@ CloudServices::CloudServices(CoreServices& core)
 
 CloudServices::~CloudServices() = default;
 
+bool productAccountStored(const Vault& vault)
+{
+    const std::optional<QString> key = vault.cachedString(VaultItemKind::accountKey);
+    return key && !key->trimmed().isEmpty();
+}
+
 bool CloudServices::productAccountStored() const
 {
-    const std::optional<QString> key = vault->cachedString(VaultItemKind::accountKey);
-    return key && !key->trimmed().isEmpty();
+    return velm::productAccountStored(*vault);
 }
 
 void CloudServices::startCalendar(CoreServices& core)

@@ -19,6 +19,10 @@ struct CoreServices;
 /// Product API headers in the HTTP layer's form.
 HttpHeaders toHttpHeaders(const APIManager::Headers& headers);
 
+/// Whether the vault holds an account key of the product's service (as its
+/// cache says; none until it has been read).
+bool productAccountStored(const Vault& vault);
+
 /// The product's own service: its API, the account key and organisation
 /// policy (the vault), the account, the regional speech service, file sync
 /// and the calendar of the meeting features. Main thread only.

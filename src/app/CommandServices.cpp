@@ -7,6 +7,7 @@
 #include "app/ModeServices.h"
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
+#include "dictation/TextInsertion.h"
 #include "util/CrashReporter.h"
 
 namespace velm {
@@ -29,6 +30,7 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     recordingDependencies.showRecorderPill = [&pill = *views.recorderPill] { pill.show(); };
     environment = std::make_unique<ServiceRecordingEnvironment>(std::move(recordingDependencies));
     readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
+    modeFollower = std::make_unique<ActiveModeFollower>(ActiveModeFollower::Dependencies{*engineControl, *readiness});
     control = std::make_unique<RecordingControl>(engineControl.get(), *core.state, *environment, *readiness, core.bus);
     fileTranscription = std::make_unique<FileTranscription>(*dictation.engine, *readiness, presenter, windows,
                                                             *input.shortcuts, views.filePicker);

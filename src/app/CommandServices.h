@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ActiveModeFollower.h"
 #include "app/DeepLinkHandler.h"
 #include "app/EngineRecordingAdapter.h"
 #include "app/ExceptionRecovery.h"
@@ -38,6 +39,8 @@ struct CommandServices {
     std::unique_ptr<EngineRecordingAdapter> engineControl;
     std::unique_ptr<ServiceRecordingEnvironment> environment;
     std::unique_ptr<ModelReadiness> readiness;
+    /// A dictation under way follows a change of the active mode.
+    std::unique_ptr<ActiveModeFollower> modeFollower;
     std::unique_ptr<RecordingControl> control;
     std::unique_ptr<FileTranscription> fileTranscription;
     std::unique_ptr<ShortcutManagerRegistry> shortcutRegistry;

@@ -17,6 +17,12 @@
 
 namespace velm {
 
+/// The folder every recording's own folder lives in.
+inline QString recordingsFolder(const AppFolders& folders)
+{
+    return folders.appSubfolder(QStringLiteral("recordings"));
+}
+
 /// What every other group is built on: the user's defaults (registered and
 /// made the standard ones), the bus, the folders, the secure store, the
 /// network clients, the device identifier and the application's state.
@@ -29,7 +35,7 @@ struct CoreServices {
     CoreServices& operator=(const CoreServices&) = delete;
 
     /// The folder every recording's own folder lives in.
-    QString recordingsFolder() const { return folders.appSubfolder(QStringLiteral("recordings")); }
+    QString recordingsFolder() const { return velm::recordingsFolder(folders); }
 
     UserDefaults defaults{std::make_unique<SettingsFileDefaultsBackend>()};
     NotificationCenter& bus = NotificationCenter::defaultCenter();

@@ -1,13 +1,36 @@
 #include "app/DictationServices.h"
 
+#include "app/AccessibilityScreenContext.h"
+#include "app/AccountUserInfo.h"
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CoreServices.h"
+#include "app/DictationAdapters.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
 #include "app/ModeServices.h"
+#include "app/ServiceCompletionEnvironment.h"
 #include "app/ViewServices.h"
+#include "dictation/CloudDictationStreams.h"
+#include "dictation/DetectorVoiceActivityFactory.h"
+#include "dictation/DictationCompletion.h"
+#include "dictation/DictationEngine.h"
+#include "dictation/LanguageModelStage.h"
+#include "dictation/LocalWhisperRoute.h"
+#include "dictation/ModeScriptRunner.h"
+#include "dictation/RecorderDictationAdapter.h"
+#include "dictation/TextInsertion.h"
+#include "dictation/TranscriptionRun.h"
+#include "dictation/VoiceModelChoice.h"
+#include "dictation/WhisperVoiceModelBackend.h"
+#include "platform/linux/AccountsServiceUserCard.h"
+#include "processing/LocalLanguageModelLoader.h"
+#include "processing/PromptRenderer.h"
+#include "transcription/DeepgramWebSocketManager.h"
+#include "transcription/ElevenLabsWebSocketManager.h"
+#include "transcription/OpenAICompatibleClient.h"
+#include "transcription/VoiceModelStage.h"
 #include "util/NotificationNames.h"
 
 #include <QDir>
@@ -17,13 +40,20 @@ namespace velm {
 DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, ModeServices& modes,
                                      HistoryServices& history, InputServices& input, AudioServices& audio,
                                      LanguageModelServices& languageModels, ViewServices& views)
+    : voiceActivity(std::make_unique<DetectorVoiceActivityFactory>()),
+      deepgramSocket(std::make_unique<DeepgramWebSocketManager>()),
+      deepgramSystemSocket(std::make_unique<DeepgramWebSocketManager>()),
+      scribeSocket(std::make_unique<ElevenLabsWebSocketManager>()),
+      localEngines(std::make_unique<UnavailableLocalEngines>()), userCard(std::make_unique<AccountsServiceUserCard>()),
+      runState(std::make_unique<RecordingRunState>()), clock(std::make_unique<SystemDictationClock>()),
+      scripts(std::make_unique<ModeScriptRunner>())
 {
     ModeManager& modeManager = *modes.modes;
     recorder = std::make_unique<RecorderDictationAdapter>(*audio.recorder);
     modeSource = std::make_unique<ModeDictationSource>(modeManager, *modes.models, *modes.settings);
     voiceModels = std::make_unique<WhisperVoiceModelBackend>(core.folders.applicationSupportFolder(), &core.bus);
-    voiceActivity.useSileroModel(QDir(core.folders.applicationSupportFolder())
-                                     .filePath(QString::fromLatin1(DetectorVoiceActivityFactory::kSileroModelFileName)));
+    voiceActivity->useSileroModel(QDir(core.folders.applicationSupportFolder())
+                                      .filePath(QString::fromLatin1(DetectorVoiceActivityFactory::kSileroModelFileName)));
     openAI = std::make_unique<OpenAICompatibleClient>(core.http);
 
     // The cloud routes that go through the product's account.
@@ -43,7 +73,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
 
     VoiceModelStage::Engines stageEngines;
     stageEngines.cloud = cloudEngines.get();
-    stageEngines.conformer = &localEngines;
+    stageEngines.conformer = localEngines.get();
     // The route reaches the engine, built below, only when a run asks for it.
     localWhisper = std::make_unique<LocalWhisperRoute>([this] { return engine.get(); });
     stageEngines.whisper = localWhisper.get();
@@ -51,7 +81,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     stage = std::make_unique<VoiceModelStage>(stageEngines);
 
     screenContext = std::make_unique<AccessibilityScreenContext>(*input.accessibility);
-    userInfo = std::make_unique<AccountUserInfo>(userCard);
+    userInfo = std::make_unique<AccountUserInfo>(*userCard);
     PromptRenderer::Dependencies promptSources;
     promptSources.screen = screenContext.get();
     promptSources.user = userInfo.get();
@@ -63,19 +93,19 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     DictationFailureNotifier& failures = *views.failureNotifier;
     runServices = std::make_unique<DictationRunServices>(DictationRunServices::Dependencies{
         modeManager, *modes.models, *modes.settings, core.defaults, core.bus, *history.sessions, *stage, *recorder,
-        runState, [&failures](const DictationFailure& failure) { failures.tell(failure); }, account.k4, prompts.get(),
+        *runState, [&failures](const DictationFailure& failure) { failures.tell(failure); }, account.k4, prompts.get(),
         localWhisper.get()});
-    choice = std::make_unique<VoiceModelChoice>(*runServices, languageModels.leases, clock);
-    run = std::make_unique<TranscriptionRun>(*runServices, *choice, runState);
+    choice = std::make_unique<VoiceModelChoice>(*runServices, languageModels.leases, *clock);
+    run = std::make_unique<TranscriptionRun>(*runServices, *choice, *runState);
     runServices->attachRun(run.get());
 
     // The realtime sockets open with the account's keys. They and the engine
     // need each other: the streams reach the engine through this group once
     // it is built below.
     CloudDictationStreams::Dependencies streamDeps;
-    streamDeps.deepgram = &deepgramSocket;
-    streamDeps.deepgramSystem = &deepgramSystemSocket;
-    streamDeps.elevenLabs = &scribeSocket;
+    streamDeps.deepgram = deepgramSocket.get();
+    streamDeps.deepgramSystem = deepgramSystemSocket.get();
+    streamDeps.elevenLabs = scribeSocket.get();
     streamDeps.fetchKey = account.fetchKey;
     streamDeps.language = [&modeManager] { return modeManager.activeMode().language; };
     streamDeps.useSystemAudio = [&modeManager] { return modeManager.activeMode().useSystemAudio; };
@@ -88,7 +118,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
 
     DictationEngine::Dependencies deps;
     deps.streams = cloudStreams.get();
-    deps.productAccountStored = [&cloud] { return cloud.productAccountStored(); };
+    deps.productAccountStored = [&vault = *cloud.vault] { return productAccountStored(vault); };
     deps.warmUpCloudModel = [&k4]() -> QCoro::Task<void> {
         auto warming = k4.warmUp();
         co_await std::move(warming);
@@ -104,10 +134,10 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     deps.sessions = history.sessions.get();
     deps.modes = modeSource.get();
     deps.models = voiceModels.get();
-    deps.voiceActivity = &voiceActivity;
+    deps.voiceActivity = voiceActivity.get();
     deps.run = run.get();
     deps.leases = &languageModels.leases;
-    deps.clock = &clock;
+    deps.clock = clock.get();
     deps.defaults = &core.defaults;
     deps.notifications = &core.bus;
     deps.playStartSound = [&sounds = *audio.sounds] { sounds.playStart(); };
@@ -147,7 +177,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     insertion = std::make_unique<TextInsertion>(TextInsertion::Dependencies{
         roles, roles, roles, roles, roles, *input.paster, *core.state, core.defaults, core.bus});
     completion = std::make_unique<DictationCompletion>(DictationCompletion::Dependencies{
-        roles, roles, roles, roles, roles, roles, roles, *insertion, *core.state, core.defaults, core.bus, scripts});
+        roles, roles, roles, roles, roles, roles, roles, *insertion, *core.state, core.defaults, core.bus, *scripts});
     languageModelStage = std::make_unique<LanguageModelStage>(LanguageModelStage::Dependencies{
         roles, roles, roles, roles, *completion, languageModels.leases, *core.state, core.bus});
 

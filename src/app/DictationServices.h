@@ -1,32 +1,37 @@
 #pragma once
 
-#include "app/AccessibilityScreenContext.h"
-#include "app/AccountUserInfo.h"
-#include "app/DictationAdapters.h"
-#include "app/ServiceCompletionEnvironment.h"
-#include "dictation/CloudDictationStreams.h"
-#include "dictation/DetectorVoiceActivityFactory.h"
-#include "dictation/DictationCompletion.h"
-#include "dictation/DictationEngine.h"
-#include "dictation/LanguageModelStage.h"
-#include "dictation/LocalWhisperRoute.h"
-#include "dictation/ModeScriptRunner.h"
-#include "dictation/RecorderDictationAdapter.h"
-#include "dictation/TextInsertion.h"
-#include "dictation/TranscriptionRun.h"
-#include "dictation/VoiceModelChoice.h"
-#include "dictation/WhisperVoiceModelBackend.h"
-#include "platform/linux/AccountsServiceUserCard.h"
-#include "processing/LocalLanguageModelLoader.h"
-#include "processing/PromptRenderer.h"
-#include "transcription/DeepgramWebSocketManager.h"
-#include "transcription/ElevenLabsWebSocketManager.h"
-#include "transcription/OpenAICompatibleClient.h"
-#include "transcription/VoiceModelStage.h"
-
 #include <memory>
 
 namespace velm {
+
+class AccessibilityScreenContext;
+class AccountUserInfo;
+class AccountsServiceUserCard;
+class CloudDictationStreams;
+class CloudVoiceEngines;
+class DeepgramWebSocketManager;
+class DetectorVoiceActivityFactory;
+class DictationCompletion;
+class DictationEngine;
+class DictationRunServices;
+class ElevenLabsWebSocketManager;
+class LanguageModelStage;
+class LocalLanguageModelLoader;
+class LocalWhisperRoute;
+class ModeDictationSource;
+class ModeScriptRunner;
+class OpenAICompatibleClient;
+class PromptRenderer;
+class RecorderDictationAdapter;
+class ServiceCompletionEnvironment;
+class SystemDictationClock;
+class TextInsertion;
+class TranscriptionRun;
+class UnavailableLocalEngines;
+class VoiceModelChoice;
+class VoiceModelStage;
+class WhisperVoiceModelBackend;
+struct RecordingRunState;
 
 struct AudioServices;
 struct CloudServices;
@@ -53,15 +58,15 @@ struct DictationServices {
     std::unique_ptr<RecorderDictationAdapter> recorder;
     std::unique_ptr<ModeDictationSource> modeSource;
     std::unique_ptr<WhisperVoiceModelBackend> voiceModels;
-    DetectorVoiceActivityFactory voiceActivity;
+    std::unique_ptr<DetectorVoiceActivityFactory> voiceActivity;
     std::unique_ptr<OpenAICompatibleClient> openAI;
-    DeepgramWebSocketManager deepgramSocket;
-    DeepgramWebSocketManager deepgramSystemSocket;
-    ElevenLabsWebSocketManager scribeSocket;
+    std::unique_ptr<DeepgramWebSocketManager> deepgramSocket;
+    std::unique_ptr<DeepgramWebSocketManager> deepgramSystemSocket;
+    std::unique_ptr<ElevenLabsWebSocketManager> scribeSocket;
     std::unique_ptr<CloudDictationStreams> cloudStreams;
     std::unique_ptr<CloudVoiceEngines> cloudEngines;
     /// The local engines this build has no runtime for.
-    UnavailableLocalEngines localEngines;
+    std::unique_ptr<UnavailableLocalEngines> localEngines;
     /// whisper.cpp through the engine's loaded model.
     std::unique_ptr<LocalWhisperRoute> localWhisper;
     std::unique_ptr<VoiceModelStage> stage;
@@ -69,22 +74,22 @@ struct DictationServices {
     // The prompt context: the screen, the user, and the clipboard and
     // selection recording control captured at the start.
     std::unique_ptr<AccessibilityScreenContext> screenContext;
-    AccountsServiceUserCard userCard;
+    std::unique_ptr<AccountsServiceUserCard> userCard;
     std::unique_ptr<AccountUserInfo> userInfo;
     std::unique_ptr<PromptRenderer> prompts;
 
     // The engine and its run.
     std::unique_ptr<DictationRunServices> runServices;
-    RecordingRunState runState;
+    std::unique_ptr<RecordingRunState> runState;
     std::unique_ptr<VoiceModelChoice> choice;
     std::unique_ptr<TranscriptionRun> run;
-    SystemDictationClock clock;
+    std::unique_ptr<SystemDictationClock> clock;
     std::unique_ptr<DictationEngine> engine;
 
     // The end of a dictation: language-model stage, completion, insertion.
     std::unique_ptr<LocalLanguageModelLoader> localModelLoader;
     std::unique_ptr<ServiceCompletionEnvironment> completionEnvironment;
-    ModeScriptRunner scripts;
+    std::unique_ptr<ModeScriptRunner> scripts;
     std::unique_ptr<TextInsertion> insertion;
     std::unique_ptr<DictationCompletion> completion;
     std::unique_ptr<LanguageModelStage> languageModelStage;

@@ -62,6 +62,12 @@ QCoro::Task<void> EngineRecordingAdapter::cancelRecording()
     co_await std::move(cancelling);
 }
 
+QCoro::Task<void> EngineRecordingAdapter::restartRealtimeStreaming()
+{
+    auto restarting = m_engine.restartRealtimeStreaming();
+    co_await std::move(restarting);
+}
+
 std::optional<QString> EngineRecordingAdapter::loadedModel() const
 {
     return m_engine.loadedModel();

@@ -21,6 +21,7 @@ public:
     QCoro::Task<void> startRecording() override;
     QCoro::Task<void> stopRecording(const QString& text) override;
     QCoro::Task<void> cancelRecording() override;
+    QCoro::Task<void> restartRealtimeStreaming() override;
     std::optional<QString> loadedModel() const override;
     QCoro::Task<void> loadModel() override;
 

@@ -8,17 +8,18 @@
 
 namespace velm {
 
-HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes) : m_core(core), m_modes(modes)
+HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes)
+    : m_folders(core.folders), m_bus(core.bus), m_modeManager(*modes.modes), m_models(*modes.models)
 {
     database = std::make_unique<DatabaseManager>(DatabaseManager::defaultFilePath(core.folders));
     repository = std::make_unique<RecordingRepository>(*database, &core.bus);
     sessions = std::make_unique<RecordingSessionRegistry>(
         [this](RecordingSession::Kind kind) { return makeSession(kind, RecordingSession::Source::microphone); });
-    const auto recordingsFolder = [&core] { return core.recordingsFolder(); };
-    history = std::make_unique<HistoryManager>(*repository, core.bus, metadataWriter, recordingsFolder());
-    folderSync = std::make_unique<RecordingFolderSync>(*repository, folderReader, recordingsFolder);
-    retention =
-        std::make_unique<RecordingRetention>(*repository, folderReader, recordingsFolder, &core.defaults, nullptr);
+    const auto currentRecordingsFolder = [&folders = core.folders] { return recordingsFolder(folders); };
+    history = std::make_unique<HistoryManager>(*repository, core.bus, metadataWriter, currentRecordingsFolder());
+    folderSync = std::make_unique<RecordingFolderSync>(*repository, folderReader, currentRecordingsFolder);
+    retention = std::make_unique<RecordingRetention>(*repository, folderReader, currentRecordingsFolder, &core.defaults,
+                                                     nullptr);
     maintenance = std::make_unique<RecordingMaintenance>(*folderSync, *retention, &core.defaults);
 }
 
@@ -27,16 +28,16 @@ HistoryServices::~HistoryServices() = default;
 std::shared_ptr<RecordingSession> HistoryServices::makeSession(RecordingSession::Kind kind,
                                                                RecordingSession::Source source)
 {
-    const Mode mode = m_modes.modes->activeMode();
+    const Mode mode = m_modeManager.activeMode();
     RecordingSession::Options options;
     options.kind = kind;
     options.source = source;
-    options.baseDirectory = m_core.recordingsFolder();
-    options.initialMetadata = makeMetadata(mode, *m_modes.models);
+    options.baseDirectory = recordingsFolder(m_folders);
+    options.initialMetadata = makeMetadata(mode, m_models);
     // The recording's start, in the stored format of meta.json (UTC).
     options.initialMetadata.datetime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     options.llmEnabled = mode.usesLanguageModel();
-    return std::make_shared<RecordingSession>(std::move(options), metadataWriter, repository.get(), &m_core.bus);
+    return std::make_shared<RecordingSession>(std::move(options), metadataWriter, repository.get(), &m_bus);
 }
 
 void HistoryServices::startMaintenance()

@@ -15,6 +15,10 @@
 
 namespace velm {
 
+class AppFolders;
+class ModeManager;
+class ModelManager;
+class NotificationCenter;
 struct CoreServices;
 struct ModeServices;
 
@@ -42,8 +46,10 @@ struct HistoryServices {
     std::unique_ptr<RecordingMaintenance> maintenance;
 
 private:
-    CoreServices& m_core;
-    ModeServices& m_modes;
+    const AppFolders& m_folders;
+    NotificationCenter& m_bus;
+    ModeManager& m_modeManager;
+    ModelManager& m_models;
 };
 
 } // namespace velm

@@ -25,7 +25,7 @@ ModeServices::ModeServices(CoreServices& core, CloudServices& cloud)
 
     ModeManager::Dependencies modeDeps{core.defaults, core.bus, core.folders, *models, *settings};
     modeDeps.organizationPolicy = cloud.vault.get();
-    modeDeps.productAccountStored = [&cloud] { return cloud.productAccountStored(); };
+    modeDeps.productAccountStored = [&vault = *cloud.vault] { return productAccountStored(vault); };
     modeDeps.fileSync = cloud.filesync.get();
     modes = std::make_unique<ModeManager>(modeDeps);
 }

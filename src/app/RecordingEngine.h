@@ -34,6 +34,9 @@ public:
     virtual QCoro::Task<void> stopRecording(const QString& text) = 0;
     /// Stops capture without transcribing and discards the dictation.
     virtual QCoro::Task<void> cancelRecording() = 0;
+    /// Replaces the realtime streams with the active mode's while recording;
+    /// does nothing otherwise.
+    virtual QCoro::Task<void> restartRealtimeStreaming() = 0;
 
     /// Id of the voice model in memory, if any.
     virtual std::optional<QString> loadedModel() const = 0;

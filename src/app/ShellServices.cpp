@@ -16,10 +16,11 @@ ShellServices::ShellServices(CoreServices& core, ModeServices& modes, AudioServi
     updater = std::make_unique<UpdaterManager>(core.http, core.defaults, QStringLiteral(VELM_VERSION),
                                                core.deviceIdentifier.vendorIdentifier());
     updateCheck = std::make_unique<UpdateCheckPresenter>(*updater);
-    automaticUpdateChecks = std::make_unique<AutomaticUpdateChecks>(core.defaults, [this] {
-        if (updater->isFeedConfigured())
-            updateCheck->checkForUpdates(true);
-    });
+    automaticUpdateChecks =
+        std::make_unique<AutomaticUpdateChecks>(core.defaults, [&updater = *updater, &updateCheck = *updateCheck] {
+            if (updater.isFeedConfigured())
+                updateCheck.checkForUpdates(true);
+        });
     menuModes = std::make_unique<ModeManagerMenuModes>(*modes.modes);
     const std::optional<StatusMenuItem> checkForUpdates = updater->checkForUpdatesMenuItem();
     menuModel =

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/RecordingEngine.h"
 #include "app/ModelReadiness.h"
+#include "app/RecordingEngine.h"
 #include "app/RecordingEnvironment.h"
 
 #include <QCoroSignal>
@@ -41,6 +41,7 @@ public:
     std::optional<QString> loaded;
     Gate startGate;
     Gate loadGate;
+    Gate restartGate;
     QStringList calls;
     int loads = 0;
 
@@ -77,6 +78,11 @@ public:
         calls << QStringLiteral("cancel");
         state = RecordingState::ready;
         co_return;
+    }
+    QCoro::Task<void> restartRealtimeStreaming() override
+    {
+        calls << QStringLiteral("restartStreams ") + loaded.value_or(QString());
+        co_await restartGate.pass();
     }
     std::optional<QString> loadedModel() const override { return loaded; }
     QCoro::Task<void> loadModel() override

@@ -1,0 +1,187 @@
+// The real composition root in this process: every group built and launched
+// on temporary home and XDG folders, a private message bus and, where the
+// test needs one, a PulseAudio daemon of its own. Driven through the bus
+// notifications the tray, the shortcuts and the windows post.
+#include "support/DBusMockBus.h"
+#include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
+#include "support/TempDir.h"
+
+#include "app/ApplicationDelegate.h"
+#include "app/ApplicationEntry.h"
+#include "app/ApplicationLifecycle.h"
+#include "app/SingleInstance.h"
+#include "audio/RecordingState.h"
+#include "util/CriticalAlert.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velm {
+namespace {
+
+using test::TempDir;
+using test::waitUntil;
+
+class ApplicationRootTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.isRunning()) << "dbus-daemon did not start";
+        for (const char* folder : {"home", "config", "data", "state", "cache", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(m_dir.filePath(folder)));
+        QFile::setPermissions(m_dir.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toLocal8Bit());
+        qputenv("HOME", m_dir.filePath("home").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_dir.filePath("data").toLocal8Bit());
+        qputenv("XDG_STATE_HOME", m_dir.filePath("state").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", m_dir.filePath("cache").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath("runtime").toLocal8Bit());
+        qputenv("PULSE_RUNTIME_PATH", m_dir.filePath("runtime").toLocal8Bit());
+        // No sound server unless the test starts one.
+        qputenv("PULSE_SERVER", ("unix:" + soundServerSocket()).toLocal8Bit());
+        QApplication::setApplicationName(QStringLiteral("velmorandine"));
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        // Product requests stay on this machine; the onboarding is behind the user.
+        defaults.setValue("apiBaseURL", "http://127.0.0.1:9/");
+        defaults.setValue("completedOnboarding", true);
+        defaults.setValue("hasLaunchedBefore", true);
+        defaults.sync();
+
+        setCriticalAlertPresenter([this](const QString& message, const QString& informativeText) {
+            m_alerts.append({message, informativeText});
+        });
+        NotificationCenter& bus = NotificationCenter::defaultCenter();
+        bus.addObserver(QString(notifications::whisperStateChange), m_observer.get(),
+                        [this](const Notification& note) { m_engineStates.append(note.object.toInt()); });
+        bus.addObserver(QString(notifications::modeChangeShow), m_observer.get(),
+                        [this](const Notification& note) { m_switcherShown.append(note.object.toBool()); });
+    }
+
+    void TearDown() override
+    {
+        m_delegate.reset();
+        m_observer.reset();
+        setCriticalAlertPresenter({});
+        if (m_soundServer.state() != QProcess::NotRunning) {
+            m_soundServer.terminate();
+            m_soundServer.waitForFinished(5000);
+        }
+    }
+
+    QString soundServerSocket() const { return m_dir.filePath("runtime/pulse-native"); }
+
+    /// A PulseAudio daemon with a null sink, whose monitor is the microphone.
+    bool startSoundServer()
+    {
+        m_soundServer.setProcessChannelMode(QProcess::MergedChannels);
+        m_soundServer.start(
+            QStringLiteral("pulseaudio"),
+            {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disable-shm=yes",
+             "--load=module-null-sink sink_name=speakers",
+             QString("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(soundServerSocket())});
+        if (!m_soundServer.waitForStarted(5000))
+            return false;
+        return waitUntil(
+                   [&] { return QFile::exists(soundServerSocket()) || m_soundServer.state() == QProcess::NotRunning; },
+                   10000) &&
+               m_soundServer.state() == QProcess::Running;
+    }
+
+    /// Builds the root and runs its launch to the end.
+    bool launch()
+    {
+        m_context = std::make_unique<LaunchContext>(LaunchContext{
+            *qobject_cast<QApplication*>(QCoreApplication::instance()), m_lifecycle, m_singleInstance, {}});
+        m_delegate = std::make_unique<ApplicationDelegate>(*m_context);
+        m_delegate->launch();
+        return waitUntil([&] { return m_delegate->isLaunched(); }, 20000);
+    }
+
+    static void post(QLatin1StringView name, const QVariant& object = {})
+    {
+        NotificationCenter::defaultCenter().post(QString(name), object);
+    }
+
+    bool engineReached(RecordingState state, int timeoutMs = 10000)
+    {
+        return waitUntil([&] { return m_engineStates.contains(int(state)); }, timeoutMs);
+    }
+
+    struct Alert {
+        QString message;
+        QString informativeText;
+    };
+
+    test::DBusMockBus m_bus;
+    TempDir m_dir;
+    QProcess m_soundServer;
+    ApplicationLifecycle m_lifecycle;
+    SingleInstance m_singleInstance{m_dir.filePath("runtime/single-instance")};
+    std::unique_ptr<LaunchContext> m_context;
+    std::unique_ptr<ApplicationDelegate> m_delegate;
+    std::unique_ptr<QObject> m_observer = std::make_unique<QObject>();
+    QList<Alert> m_alerts;
+    QList<int> m_engineStates;
+    QList<bool> m_switcherShown;
+};
+
+} // namespace
+
+TEST_F(ApplicationRootTest, ARecordingThatCannotStartIsToldInAnAlert)
+{
+    // No sound server answers: the recorder cannot open the microphone.
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(engineReached(RecordingState::ready));
+    m_engineStates.clear();
+    post(notifications::toggleRecording);
+    ASSERT_TRUE(waitUntil([&] { return !m_alerts.isEmpty(); }, 15000)) << "no alert reached the user";
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_EQ(m_alerts.first().message, "Could not start recording");
+    // The reason, in words the user can act on.
+    EXPECT_TRUE(m_alerts.first().informativeText.contains("audio input"))
+        << m_alerts.first().informativeText.toStdString();
+    // The engine is ready for the next try, not stuck in the start.
+    EXPECT_TRUE(
+        waitUntil([&] { return !m_engineStates.isEmpty() && m_engineStates.last() == int(RecordingState::ready); }));
+    EXPECT_FALSE(m_engineStates.contains(int(RecordingState::recording)));
+}
+
+TEST_F(ApplicationRootTest, CancelWhileTheModeSwitcherIsOpenClosesItAndCancelsTheRecording)
+{
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("pulseaudio is not installed");
+    ASSERT_TRUE(startSoundServer()) << m_soundServer.readAll().toStdString();
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(engineReached(RecordingState::ready));
+    post(notifications::toggleRecording);
+    ASSERT_TRUE(engineReached(RecordingState::recording, 15000));
+    ASSERT_TRUE(m_alerts.isEmpty()) << m_alerts.first().message.toStdString();
+
+    post(notifications::setModeChangeShown, true);
+    ASSERT_TRUE(waitUntil([&] { return m_switcherShown.contains(true); }));
+
+    m_engineStates.clear();
+    m_switcherShown.clear();
+    post(notifications::cancelRecording);
+    EXPECT_TRUE(waitUntil([&] { return m_switcherShown.contains(false); })) << "the switcher stayed open";
+    EXPECT_TRUE(engineReached(RecordingState::ready)) << "the recording was not cancelled";
+    EXPECT_FALSE(m_engineStates.contains(int(RecordingState::processing))) << "the recording was transcribed";
+    EXPECT_TRUE(m_alerts.isEmpty());
+}
+
+} // namespace velm
