@@ -102,10 +102,12 @@ QStringList HtmlViewModule::searchPaths()
 {
     if (!state().searchPaths.isEmpty())
         return state().searchPaths;
-    QStringList paths{QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName()};
-    // Test programs run from their own folders of the build tree.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList paths{programFolder + QLatin1Char('/') + fileName()};
+    // Test programs run from their own folders of the build tree; a program
+    // elsewhere (installed) never loads code from where it was built.
     const QString built = QStringLiteral(VELM_HTML_MODULE_BUILD_PATH);
-    if (!paths.contains(built))
+    if (programFolder.startsWith(QStringLiteral(VELM_BUILD_ROOT "/")) && !paths.contains(built))
         paths << built;
     return paths;
 }

@@ -11,7 +11,8 @@ namespace velm {
 /// Loads the HTML module (the HTML view over Qt WebEngine, a Qt plugin built
 /// with the program) the first time an HTML view is asked for, so that an
 /// idle application carries neither the web engine nor OpenGL. The module
-/// is looked for beside the executable, then in the build tree. A module
+/// is looked for beside the executable, then, for a program inside the
+/// build tree (the tests), where the build put it. A module
 /// that does not load is logged, and looked for again at the next view.
 /// Main thread only.
 class HtmlViewModule {
