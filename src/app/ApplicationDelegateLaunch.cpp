@@ -38,8 +38,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     CloudServices& cloud = *m_cloud;
     ModeServices& modes = *m_modes;
 
-    // Fonts and the input context load now, not at the first field's focus.
-    PlainInputField::warmUpTextSystem();
+    // Fonts and the input context load at the first turn of the event loop
+    // (while the model registry below loads), not at the first field's focus.
+    QTimer::singleShot(0, [] { PlainInputField::warmUpTextSystem(); });
     // velmorandine:// links reach this instance through the desktop entry.
     UrlSchemeRegistration().install();
     installPanelDesktopWatchers(core.bus, this);
@@ -88,7 +89,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
 
     m_audio->devices->refresh();
     m_shell->refreshMenus();
-    cloud.startCalendar(core);
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
     runOnboardingDecision();
@@ -124,6 +124,12 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_launched = true;
     logMessage("Launch finished");
     emit launched();
+    // The calendar server answers its first call slowly (some 300 ms when it
+    // has to be started); no dictation needs it, so it is asked after the launch.
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_cloud->startCalendar(*self->m_core);
+    });
 }
 
 void ApplicationDelegate::startCrashReporterIfEnabled()

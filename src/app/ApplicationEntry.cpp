@@ -44,9 +44,9 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
         }
     }
 
-    // Qt WebEngine (the HTML views, started when the first one is needed)
-    // shares its OpenGL context with the widgets: set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: it makes an OpenGL context (and
+    // loads the driver) at every launch. The HTML module's loader sets up the
+    // shared context the web engine needs before its first view.
     // Exceptions that escape an event handler are reported and survived.
     RecoveringApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmorandine"));

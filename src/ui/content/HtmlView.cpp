@@ -98,6 +98,11 @@ void HtmlView::ensurePage()
     m_page->setHtml(buildHtmlPage(page, QString()), QUrl(QStringLiteral("qrc:/velm/content/")));
 }
 
+QMetaObject::Connection HtmlView::onContentHeightChanged(QObject* context, std::function<void(double)> handler)
+{
+    return connect(this, &HtmlView::contentHeightChanged, context, std::move(handler));
+}
+
 QWebEnginePage* HtmlView::page() const
 {
     return m_page;

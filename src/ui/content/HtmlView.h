@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "ui/content/HtmlViewInterface.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -15,29 +16,6 @@ namespace velm {
 
 class HtmlViewPage;
 
-/// What the HTML view shows; every change is applied by a short script in
-/// the page, which is loaded once.
-struct HtmlViewState {
-    QString body;           ///< the HTML fragment (normally from HTMLConverter)
-    double audioLevel = 0;  ///< 0…1, drives the waveform cursor (clamped)
-    bool shimmer = false;   ///< the text pulses (a result being finalised)
-    bool finalized = false; ///< cursors hidden, scrolled to the top
-    double topPadding = 0;  ///< an empty spacer before the content, whole pixels
-    bool autoScrollToBottom = false;
-
-    bool operator==(const HtmlViewState&) const = default;
-};
-
-/// The page's fixed options, chosen when the view is made.
-struct HtmlViewOptions {
-    double bodyPaddingHorizontal = 0; ///< used only with `topScrollFade`
-    double bodyPaddingVertical = 0;   ///< used only with `topScrollFade`
-    bool trimOuterBlockMargins = false;
-    bool topScrollFade = false;
-    /// Off only to show code unhighlighted (the page works the same).
-    bool highlighter = true;
-};
-
 /// Shows an HTML fragment in a transparent web page that reports its
 /// content height, so the surrounding view can size itself to the text. The
 /// first view starts the web engine (one shared, off-the-record profile);
@@ -45,7 +23,7 @@ struct HtmlViewOptions {
 /// mailto links open in the desktop's application, others are logged. Code
 /// blocks get copy buttons; Ctrl+C and Ctrl+A reach every visible view even
 /// when its window is not active. Main thread only.
-class HtmlView : public QWidget {
+class HtmlView : public QWidget, public HtmlViewInterface {
     Q_OBJECT
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
 public:
@@ -56,11 +34,13 @@ public:
     /// differs from the last body the page placed; the shimmer, finalised and
     /// cursor state follow every call. A trailing run 0.5 s after the last of
     /// a burst of calls applies the state once more.
-    void setState(const HtmlViewState& state);
+    void setState(const HtmlViewState& state) override;
     const HtmlViewState& state() const { return m_state; }
 
+    QWidget* widget() override { return this; }
     /// The content height the page last reported, in points.
-    qreal contentHeight() const { return m_height; }
+    qreal contentHeight() const override { return m_height; }
+    QMetaObject::Connection onContentHeightChanged(QObject* context, std::function<void(double)> handler) override;
     /// True once the page has loaded and takes scripts.
     bool isLoaded() const { return m_loaded; }
     /// The last body the page confirmed it placed.

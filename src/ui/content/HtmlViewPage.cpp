@@ -1,6 +1,6 @@
 #include "ui/content/HtmlViewPage.h"
 
-#include "util/Logger.h"
+#include "ui/content/HtmlViewLog.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -46,8 +46,8 @@ bool HtmlViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     if (opensExternally(url))
         QDesktopServices::openUrl(url);
     else
-        logMessage("HTML view: link not opened, scheme",
-                   url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme());
+        writeHtmlViewLog(false, QStringLiteral("HTML view: link not opened, scheme ") +
+                                    (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme()));
     return false;
 }
 
@@ -61,7 +61,7 @@ void HtmlViewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 {
     if (level != ErrorMessageLevel)
         return;
-    logErrorMessage(QStringLiteral("JavaScript execution error: %1 (%2:%3)").arg(message, source).arg(line));
+    writeHtmlViewLog(true, QStringLiteral("JavaScript execution error: %1 (%2:%3)").arg(message, source).arg(line));
 }
 
 void HtmlViewBridge::postMessage(const QJsonValue& name, const QJsonValue& body)

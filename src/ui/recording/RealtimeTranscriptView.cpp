@@ -1,11 +1,12 @@
 #include "ui/recording/RealtimeTranscriptView.h"
 
-#include "ui/content/HtmlView.h"
+#include "ui/content/HtmlViewModule.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/recording/RealtimeTranscriptHtml.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "util/Logger.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -210,7 +211,9 @@ void RealtimeTranscriptView::setContentHeight(qreal height)
         m_highWater = std::max(m_highWater, height);
     const int area = int(std::ceil(areaHeight()));
     if (m_html)
-        m_html->setFixedHeight(area);
+        m_html->widget()->setFixedHeight(area);
+    if (m_plainText)
+        m_plainText->setFixedHeight(area);
     setFixedHeight(area + 1);
     update();
 }
@@ -238,8 +241,23 @@ QString RealtimeTranscriptView::body() const
                                          m_model.recordingState() == RecordingState::processing});
 }
 
+QString RealtimeTranscriptView::plainText() const
+{
+    if (m_model.realtimePhase() == RealtimePhase::completed)
+        return m_model.resultText();
+    return m_animatingText.isEmpty() ? m_stableText : m_stableText + m_animatingText;
+}
+
 void RealtimeTranscriptView::refresh()
 {
+    if (m_plainText) {
+        const QString text = plainText();
+        if (m_plainText->text() != text) {
+            m_plainText->setText(text);
+            setContentHeight(m_plainText->heightForWidth(std::max(1, width())));
+        }
+        return;
+    }
     if (!m_html)
         return;
     HtmlViewState state;
@@ -254,17 +272,37 @@ void RealtimeTranscriptView::refresh()
 
 void RealtimeTranscriptView::ensureHtmlView()
 {
-    if (m_html)
+    if (m_html || m_plainText)
         return;
     HtmlViewOptions options;
     options.bodyPaddingHorizontal = 8;
     options.bodyPaddingVertical = 8;
     // Scrolled to the newest words, the text fades out under the top edge.
     options.topScrollFade = true;
-    m_html = new HtmlView(options, this);
-    m_html->setFixedHeight(int(areaHeight()));
-    layout()->addWidget(m_html);
-    connect(m_html, &HtmlView::contentHeightChanged, this, &RealtimeTranscriptView::setContentHeight);
+    m_html = HtmlViewModule::createView(options, this);
+    if (!m_html) {
+        showPlainText(HtmlViewModule::loadError());
+        return;
+    }
+    m_html->widget()->setFixedHeight(int(areaHeight()));
+    layout()->addWidget(m_html->widget());
+    m_html->onContentHeightChanged(this, [this](double height) { setContentHeight(height); });
+    refresh();
+}
+
+void RealtimeTranscriptView::showPlainText(const QString& reason)
+{
+    // Without the web engine the words still appear, as plain text; the
+    // reason is in the log and on the area's tool tip.
+    m_plainText = new QLabel(this);
+    m_plainText->setObjectName(QStringLiteral("RealtimeTranscriptPlainText"));
+    m_plainText->setTextFormat(Qt::PlainText);
+    m_plainText->setWordWrap(true);
+    m_plainText->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_plainText->setContentsMargins(8, 8, 8, 8);
+    m_plainText->setToolTip(reason);
+    m_plainText->setFixedHeight(int(areaHeight()));
+    layout()->addWidget(m_plainText);
     refresh();
 }
 

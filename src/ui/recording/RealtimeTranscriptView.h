@@ -5,19 +5,21 @@
 
 #include <QWidget>
 
+class QLabel;
 class QTimer;
 
 namespace velm {
 
 class DelayScheduler;
-class HtmlView;
+class HtmlViewInterface;
 class RecordingViewModel;
 
 /// The recording window's realtime area: the streamed transcript revealed
 /// word by word in an HTML view, with a cursor that waits for sound and then
 /// follows the voice. The HTML view is made the first time the area is on
 /// screen and kept (hidden with the area) for later dictations, so only the
-/// first streaming dictation pays for the web engine. Updates are debounced;
+/// first streaming dictation pays for the web engine; without the HTML
+/// module the transcript is shown as plain text. Updates are debounced;
 /// additions over 80 words appear at once. The input level is sampled on
 /// the main thread, where the level list lives. Main thread only.
 class RealtimeTranscriptView : public QWidget {
@@ -53,8 +55,14 @@ public:
     bool topFades() const;
     /// The HTML the view shows now.
     QString body() const;
-    /// Null until the area was first on screen.
-    HtmlView* htmlView() const { return m_html; }
+    /// Null until the area was first on screen, and when the HTML module
+    /// could not be loaded.
+    HtmlViewInterface* htmlView() const { return m_html; }
+    /// The plain-text stand-in shown when the HTML module could not be
+    /// loaded; null otherwise.
+    QLabel* plainTextView() const { return m_plainText; }
+    /// The transcript as plain text.
+    QString plainText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +77,7 @@ private:
     void applyAudioLevel(double level);
     void refresh();
     void ensureHtmlView();
+    void showPlainText(const QString& reason);
 
     RecordingViewModel& m_model;
     DelayScheduler& m_scheduler;
@@ -82,7 +91,8 @@ private:
     qreal m_contentHeight = 0;
     qreal m_highWater = 0;
     RecordingState m_engineState;
-    HtmlView* m_html = nullptr;
+    HtmlViewInterface* m_html = nullptr;
+    QLabel* m_plainText = nullptr;
     QTimer* m_levelTimer;
 };
 

@@ -1,10 +1,13 @@
-// The realtime area's rules without its web page: the area is never shown
-// here, so no HTML view (and no web engine) is made.
+// The realtime area's rules without its web page: the area is shown here
+// only with the HTML module missing, so no web engine is started.
 #include "ui/recording/RealtimeTranscriptView.h"
+#include "ui/content/HtmlViewModule.h"
 #include "ui/recording/RealtimeTranscriptHtml.h"
 #include "ui/recording/RecordingViewModel.h"
 
 #include "../kit/ManualScheduler.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -179,4 +182,29 @@ TEST_F(RealtimeTranscriptViewTest, AFileTranscriptionResetsTheAreaAtProcessing)
     model.setRecordingState(RecordingState::processing);
     EXPECT_EQ(model.realtimePhase(), RealtimePhase::inactive);
     EXPECT_EQ(area.stableText(), "");
+}
+
+TEST_F(RealtimeTranscriptViewTest, WithoutTheHtmlModuleTheTranscriptIsShownAsPlainText)
+{
+    const QString missing = QStringLiteral("/nonexistent/velm-test/") + HtmlViewModule::fileName();
+    HtmlViewModule::setSearchPaths({missing});
+    area.resize(360, 100);
+    area.show();
+    HtmlViewModule::setSearchPaths({});
+
+    EXPECT_EQ(area.htmlView(), nullptr);
+    ASSERT_NE(area.plainTextView(), nullptr);
+    EXPECT_TRUE(HtmlViewModule::loadError().contains(missing)) << HtmlViewModule::loadError().toStdString();
+    EXPECT_EQ(area.plainTextView()->toolTip(), HtmlViewModule::loadError());
+
+    stream("Hello ", "there");
+    EXPECT_EQ(area.plainTextView()->text(), "Hello there");
+    // Long text grows the area as the page would.
+    stream(words(120), "");
+    EXPECT_GT(area.areaHeight(), RealtimeTranscriptView::kMinHeight);
+
+    model.setResultText("Hello there.");
+    model.setRecordingState(RecordingState::processing);
+    model.setRecordingState(RecordingState::complete);
+    EXPECT_EQ(area.plainTextView()->text(), "Hello there.");
 }

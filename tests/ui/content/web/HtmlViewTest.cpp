@@ -1,6 +1,8 @@
 // The HTML view in a real web engine, under Xvfb.
 #include "ui/content/HtmlView.h"
 #include "ui/content/HTMLConverter.h"
+#include "ui/content/HtmlViewLog.h"
+#include "ui/content/HtmlViewModule.h"
 
 #include "support/LogCapture.h"
 
@@ -47,6 +49,9 @@ QVariant evaluate(HtmlView& view, const QString& script)
 
 class HtmlViewTest : public ::testing::Test {
 protected:
+    // The view logs through the writer the loader gives the module.
+    HtmlViewTest() { setHtmlViewLogWriter(&HtmlViewModule::writeToLogger); }
+
     std::unique_ptr<HtmlView> makeView(HtmlViewOptions options = {}, QSize size = {420, 240})
     {
         auto view = std::make_unique<HtmlView>(options);

@@ -1,0 +1,18 @@
+#include "ui/content/HtmlViewPlugin.h"
+
+#include "ui/content/HtmlView.h"
+#include "ui/content/HtmlViewLog.h"
+
+namespace velm {
+
+void HtmlViewPlugin::setLogWriter(LogWriter writer)
+{
+    setHtmlViewLogWriter(writer);
+}
+
+HtmlViewInterface* HtmlViewPlugin::createView(const HtmlViewOptions& options, QWidget* parent)
+{
+    return new HtmlView(options, parent);
+}
+
+} // namespace velm
