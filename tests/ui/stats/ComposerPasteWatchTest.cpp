@@ -1,6 +1,9 @@
 #include "ui/stats/ComposerPasteWatch.h"
+#include "ui/stats/SocialPostSharer.h"
 
 #include <gtest/gtest.h>
+
+#include <QPointer>
 
 #include <deque>
 
@@ -236,4 +239,61 @@ TEST(ComposerWatchSteps, TableOfTransitions)
     EXPECT_EQ(steps.afterPaste(), Next::CheckAgain);
     EXPECT_EQ(steps.afterCheck(false), Next::End);
     EXPECT_EQ(steps.pasteCount(), 2);
+}
+
+namespace {
+
+class RecordingOpener final : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(WatchFixture, ASecondShareEndsTheFirstWatch)
+{
+    RecordingOpener opener;
+    keys.timer = &timer;
+    finder.script = [](int) { return composerFocused(); };
+    SocialPostSharer sharer({finder, pasteboard, keys, timer, opener, {}});
+    ASSERT_TRUE(sharer.share(png, true));
+    QPointer<ComposerPasteWatch> first = sharer.currentWatch();
+    EXPECT_EQ(pasteboard.content, png);
+    ASSERT_TRUE(sharer.share(png, false));
+    EXPECT_TRUE(!first || !first->isRunning());
+    EXPECT_EQ(opener.opened.size(), 2);
+    runToEnd();
+    // Only the second watch pastes, once.
+    EXPECT_EQ(keys.sentAt.size(), 1u);
+}
+
+TEST_F(WatchFixture, ShareWithoutImageOpensThePageButNeverPastes)
+{
+    RecordingOpener opener;
+    keys.timer = &timer;
+    finder.script = [](int) { return composerFocused(); };
+    pasteboard.content = QByteArrayLiteral("private text");
+    SocialPostSharer sharer({finder, pasteboard, keys, timer, opener, {}});
+    ASSERT_TRUE(sharer.share({}, true));
+    runToEnd();
+    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(keys.sentAt.empty());
+    EXPECT_EQ(pasteboard.content, QByteArrayLiteral("private text"));
+}
+
+TEST_F(WatchFixture, AnAddressThatCannotBeFormedDoesNothing)
+{
+    RecordingOpener opener;
+    stats::SocialPostEndpoints broken;
+    broken.intentHost = QStringLiteral("bad host name");
+    SocialPostSharer sharer({finder, pasteboard, keys, timer, opener, broken});
+    pasteboard.content = QByteArrayLiteral("kept");
+    EXPECT_FALSE(sharer.share(png, true));
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(pasteboard.content, QByteArrayLiteral("kept"));
 }
