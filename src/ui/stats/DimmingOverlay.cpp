@@ -29,7 +29,10 @@ DimmingOverlay::DimmingOverlay(QWidget* host) : QWidget(host), m_animation(new Q
 
 void DimmingOverlay::present(QWidget* sheet, QSize sheetSize)
 {
-    delete m_sheet;
+    if (QWidget* previous = m_sheet) {
+        previous->hide();
+        previous->deleteLater();
+    }
     ++m_closeGeneration;
     m_sheet = sheet;
     m_sheetSize = sheetSize;
@@ -57,7 +60,12 @@ void DimmingOverlay::close(int milliseconds)
         if (generation != m_closeGeneration)
             return;
         m_animation->stop();
-        delete m_sheet;
+        // The close may come from a button inside the sheet: delete it later.
+        if (QWidget* sheet = m_sheet) {
+            m_sheet = nullptr;
+            sheet->hide();
+            sheet->deleteLater();
+        }
         m_fade = nullptr;
         hide();
         emit closed();
