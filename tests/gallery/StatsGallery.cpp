@@ -62,6 +62,20 @@ public:
     bool isActive() const override { return active; }
 };
 
+/// The card keeps its black look in both appearances: it is shown here on the
+/// window's background, as it is seen over the settings window.
+class OnWindow final : public QWidget {
+public:
+    explicit OnWindow(QWidget* content)
+    {
+        setAutoFillBackground(true);
+        auto* frame = new QVBoxLayout(this);
+        frame->setContentsMargins(24, 24, 24, 24);
+        content->setParent(this);
+        frame->addWidget(content);
+    }
+};
+
 } // namespace
 
 void shootUsageStatistics(const StatsShootFunction& shoot, ColorScheme)
@@ -89,27 +103,34 @@ void shootUsageStatistics(const StatsShootFunction& shoot, ColorScheme)
         shoot("stats-panel", "week", page);
     }
     {
-        StatsShareSheet sheet(GalleryQueries::allTime(), true, {});
-        shoot("stats-share-sheet", "rest", sheet);
+        auto* sheet = new StatsShareSheet(GalleryQueries::allTime(), true, {});
+        sheet->setFixedSize(StatsShareSheet::kSheetSize);
+        OnWindow rest(sheet);
+        shoot("stats-share-sheet", "rest", rest);
         QTemporaryDir folder;
         StatsShareSheet::Actions actions;
         actions.chooseSaveTarget = [&folder](QWidget*, const QString& name) { return folder.filePath(name); };
-        StatsShareSheet saved(GalleryQueries::allTime(), true, actions);
-        saved.saveImage();
-        shoot("stats-share-sheet", "saved", saved);
+        auto* saved = new StatsShareSheet(GalleryQueries::allTime(), true, actions);
+        saved->setFixedSize(StatsShareSheet::kSheetSize);
+        saved->saveImage();
+        OnWindow savedOnWindow(saved);
+        shoot("stats-share-sheet", "saved", savedOnWindow);
         StatsShareSheet::Actions failing;
         failing.chooseSaveTarget = [&folder](QWidget*, const QString& name) {
             return folder.filePath(QStringLiteral("removed/") + name);
         };
-        StatsShareSheet refused(GalleryQueries::allTime(), true, failing);
-        refused.saveImage();
-        shoot("stats-share-sheet", "savefailed", refused);
+        auto* refused = new StatsShareSheet(GalleryQueries::allTime(), true, failing);
+        refused->setFixedSize(StatsShareSheet::kSheetSize);
+        refused->saveImage();
+        OnWindow refusedOnWindow(refused);
+        shoot("stats-share-sheet", "savefailed", refusedOnWindow);
     }
     {
-        QLabel image;
-        image.setPixmap(QPixmap::fromImage(StatsShareCardContent::renderImage(GalleryQueries::allTime())));
-        image.adjustSize();
-        shoot("stats-card-image", "rest", image);
+        auto* image = new QLabel;
+        image->setPixmap(QPixmap::fromImage(StatsShareCardContent::renderImage(GalleryQueries::allTime())));
+        OnWindow imageOnWindow(image);
+        imageOnWindow.adjustSize();
+        shoot("stats-card-image", "rest", imageOnWindow);
     }
     {
         StillTicker ticker;
