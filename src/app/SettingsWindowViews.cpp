@@ -9,7 +9,7 @@
 namespace velm {
 
 SettingsWindowViews::SettingsWindowViews(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
-                                         HistoryManager& history, SettingsPageBuilder pages)
+                                         HistoryManager& history, SettingsPageBuilder pages, HomeView::Parts home)
     : m_whatsNew(defaults)
 {
     const QString collapsedKey = QString::fromLatin1(SettingsNavigation::kSidebarCollapsedKey);
@@ -35,8 +35,9 @@ SettingsWindowViews::SettingsWindowViews(ApplicationState& state, UserDefaults& 
                          defaults.setValue(collapsedKey, navigation.sidebarCollapsed());
                      });
 
-    pages.add(SettingsViewTab::home,
-              [&history, &bus](QWidget* parent) { return new HomeView(history, bus, HomeView::Parts{}, parent); });
+    pages.add(SettingsViewTab::home, [&history, &bus, home = std::move(home)](QWidget* parent) {
+        return new HomeView(history, bus, home, parent);
+    });
     m_controller = std::make_unique<SettingsWindowController>(
         SettingsWindowController::Dependencies{navigation, bus, m_whatsNew, std::move(pages)});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/WhatsNewStore.h"
+#include "ui/settings/HomeView.h"
 #include "ui/settings/SettingsNavigation.h"
 #include "ui/settings/SettingsPageBuilder.h"
 #include "ui/windows/NormalWindow.h"
@@ -23,7 +24,7 @@ class SettingsWindowViews {
 public:
     /// `pages` holds the pages other areas add; Home is added here.
     SettingsWindowViews(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
-                        HistoryManager& history, SettingsPageBuilder pages = {});
+                        HistoryManager& history, SettingsPageBuilder pages = {}, HomeView::Parts home = {});
     ~SettingsWindowViews();
     SettingsWindowViews(const SettingsWindowViews&) = delete;
     SettingsWindowViews& operator=(const SettingsWindowViews&) = delete;

@@ -38,8 +38,11 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
-    settings =
-        std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages));
+    statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
+        core.defaults, core.bus, *history.database, input.pasteboard, input.focusedElements.get(),
+        [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});
+    settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history,
+                                                     std::move(pages), HomeView::Parts{{}, statistics->panelFactory()});
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
     if (audio.devices)
@@ -52,7 +55,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                          input.focusedElements.get());
     around.recording.agentSessions = agents.get();
     ApplicationWindows::Views views;
-    views.settings = settings->factory();
+    views.settings = statistics->withOverlays(settings->factory());
     views.recording = recordingContent.get();
     windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
                                                    std::move(around));

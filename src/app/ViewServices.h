@@ -7,6 +7,7 @@
 #include "app/RecorderPillWiring.h"
 #include "app/RecordingWindowPresenter.h"
 #include "app/SettingsWindowViews.h"
+#include "app/UsageStatisticsWiring.h"
 #include "app/TranscribeFilePicker.h"
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
@@ -41,6 +42,8 @@ struct ViewServices {
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    /// The home page's statistics and the settings window's share and typing-test overlays.
+    std::unique_ptr<UsageStatisticsWiring> statistics;
     /// The settings window's controller and views (outlives the windows).
     std::unique_ptr<SettingsWindowViews> settings;
     /// What the recording window shows, fed from the dictation's state.

@@ -9,6 +9,7 @@
 #include "ConfigurationGallery.h"
 #include "SettingsGallery.h"
 #include "PillGallery.h"
+#include "StatsGallery.h"
 #include "RecordingGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -512,6 +513,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootConfiguration(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootRecorderPill(shoot, scheme);
+    shootUsageStatistics(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

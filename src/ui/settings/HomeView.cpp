@@ -19,6 +19,9 @@ HomeView::HomeView(HistoryManager& history, NotificationCenter& bus, Parts parts
     // then the section starts where the other pages' content does.
     m_scroll = new SettingsScrollView({16, 16, 20, 550}, true, this);
     stack->addWidget(m_scroll);
+    if (parts.statistics)
+        if (QWidget* statistics = parts.statistics(m_scroll->columnWidget()))
+            m_scroll->column()->addWidget(statistics);
     m_recent = new RecentRecordingsView(history, bus, m_scroll->columnWidget());
     m_scroll->column()->addWidget(m_recent);
     connect(m_recent, &RecentRecordingsView::historyRequested, this,

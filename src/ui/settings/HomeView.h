@@ -21,6 +21,8 @@ public:
     struct Parts {
         /// The microphone button of the top bar; an empty slot until then.
         std::function<QWidget*(QWidget* parent)> microphoneButton;
+        /// The usage statistics panel above the recent dictations.
+        std::function<QWidget*(QWidget* parent)> statistics;
     };
 
     HomeView(HistoryManager& history, NotificationCenter& bus, Parts parts, QWidget* parent = nullptr);

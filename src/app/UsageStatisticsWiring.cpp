@@ -1,0 +1,83 @@
+#include "app/UsageStatisticsWiring.h"
+
+#include "database/RecordingStatistics.h"
+#include "ui/stats/SocialPostSharer.h"
+#include "ui/stats/StatsShareOverlay.h"
+#include "ui/stats/TypingSpeedTestOverlay.h"
+#include "ui/stats/WeeklyStatsModel.h"
+#include "ui/stats/WeeklyStatsView.h"
+
+#include <QPointer>
+
+namespace velm {
+
+namespace {
+
+/// The recording database's two statistics reads (blocking; run off the main thread).
+class DatabaseStatsQueries final : public StatsQueries {
+public:
+    explicit DatabaseStatsQueries(DatabaseManager& database) : m_statistics(database) {}
+    RecordingStats weeklyStats(const QDateTime& from, const QDateTime& to, double typingWordsPerMinute) override
+    {
+        return m_statistics.weeklyStats(from, to, typingWordsPerMinute);
+    }
+    RecordingStats allTimeStats(double typingWordsPerMinute) override
+    {
+        return m_statistics.allTimeStats(typingWordsPerMinute);
+    }
+
+private:
+    RecordingStatistics m_statistics;
+};
+
+/// Where no accessibility reader exists: nothing is ever on screen.
+class NoDocuments final : public BrowserDocumentFinder {
+public:
+    void findDocuments(QObject*, std::function<void(QVector<BrowserDocument>)> done) override { done({}); }
+};
+
+} // namespace
+
+UsageStatisticsWiring::UsageStatisticsWiring(Dependencies dependencies)
+    : m_deps(std::move(dependencies)), m_queries(std::make_unique<DatabaseStatsQueries>(m_deps.database)),
+      m_image(m_deps.pasteboard), m_keys(m_deps.sendPaste)
+{
+    if (m_deps.focusedElements)
+        m_finder = std::make_unique<FocusedDocumentFinder>(*m_deps.focusedElements);
+    else
+        m_finder = std::make_unique<NoDocuments>();
+    m_sharer = std::make_unique<SocialPostSharer>(
+        SocialPostSharer::Dependencies{*m_finder, m_image, m_keys, m_timer, m_opener, {}});
+}
+
+UsageStatisticsWiring::~UsageStatisticsWiring() = default;
+
+std::function<QWidget*(QWidget* parent)> UsageStatisticsWiring::panelFactory()
+{
+    return [this](QWidget* parent) -> QWidget* {
+        auto* model = new WeeklyStatsModel({*m_queries, m_deps.defaults, m_deps.bus, m_shareState, m_typingTestState});
+        auto* view = new WeeklyStatsView(*model, parent);
+        model->setParent(view);
+        return view;
+    };
+}
+
+WindowViewFactory UsageStatisticsWiring::withOverlays(WindowViewFactory settingsFactory)
+{
+    return
+        [this, settingsFactory = std::move(settingsFactory)](QWidget* window, std::function<void()> close) -> QWidget* {
+            QWidget* root = settingsFactory(window, std::move(close));
+            if (root && !root->property("velmStatisticsOverlays").toBool()) {
+                root->setProperty("velmStatisticsOverlays", true);
+                StatsShareSheet::Actions actions;
+                actions.share = [sharer = m_sharer.get()](const QByteArray& png, bool isAllTime) {
+                    sharer->share(png, isAllTime);
+                };
+                new StatsShareOverlay(m_shareState, root, actions);
+                new TypingSpeedTestOverlay(m_typingTestState, m_deps.defaults, root);
+            }
+            return root;
+        };
+}
+
+} // namespace velm

@@ -1,0 +1,71 @@
+#include "ui/stats/WeeklyStatsView.h"
+#include "ui/pickers/VelmoPicker.h"
+#include "ui/stats/StatsShareState.h"
+#include "ui/stats/WeeklyStatsModel.h"
+
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+class SetQueries final : public StatsQueries {
+public:
+    RecordingStats weekly, allTime;
+    RecordingStats weeklyStats(const QDateTime&, const QDateTime&, double) override { return weekly; }
+    RecordingStats allTimeStats(double) override { return allTime; }
+};
+
+} // namespace
+
+TEST(WeeklyStatsViewTest, PlaceholdersThenFiguresThatFollowTheRange)
+{
+    SetQueries queries;
+    queries.allTime.averageWordsPerMinute = 152.9;
+    queries.allTime.totalWordsTranscribed = 12345;
+    queries.allTime.totalAppsUsed = 7;
+    queries.allTime.timeSaved = 120;
+    queries.weekly.averageWordsPerMinute = 99.99;
+    queries.weekly.timeSaved = 30;
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    NotificationCenter bus;
+    StatsShareState share;
+    TypingSpeedTestState typing;
+    WeeklyStatsModel model({queries, defaults, bus, share, typing, [] { return QDateTime::currentDateTime(); },
+                            QLocale(QLocale::English, QLocale::UnitedStates)});
+    WeeklyStatsView view(model);
+    view.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    const QList<QPair<QString, QString>> placeholders{{QStringLiteral("0 WPM"), QStringLiteral("Average speed")},
+                                                      {QStringLiteral("0"), QStringLiteral("Total words")},
+                                                      {QStringLiteral("0"), QStringLiteral("Apps used")}};
+    EXPECT_EQ(view.cardTexts(), placeholders);
+    EXPECT_EQ(view.rangePicker()->selection(), QVariant(true));
+    EXPECT_TRUE(view.shareButton()->isHidden());
+
+    QSignalSpy loaded(&model, &WeeklyStatsModel::loadFinished);
+    view.show(); // coming on screen loads
+    ASSERT_TRUE(loaded.wait(5000));
+    const QList<QPair<QString, QString>> allTime{{QStringLiteral("152 WPM"), QStringLiteral("Average speed")},
+                                                 {QStringLiteral("12,345"), QStringLiteral("Words")},
+                                                 {QStringLiteral("7"), QStringLiteral("Apps used")},
+                                                 {QStringLiteral("2 minutes"), QStringLiteral("Saved all time")}};
+    EXPECT_EQ(view.cardTexts(), allTime);
+    EXPECT_FALSE(view.shareButton()->isHidden());
+
+    view.rangePicker()->setSelection(false);
+    EXPECT_FALSE(model.isAllTime());
+    ASSERT_EQ(view.cardTexts().size(), 4);
+    EXPECT_EQ(view.cardTexts()[0].first, QStringLiteral("99 WPM"));
+    EXPECT_EQ(view.cardTexts()[3].second, QStringLiteral("Saved this week"));
+    EXPECT_TRUE(view.shareButton()->isHidden());
+
+    view.gearButton()->click();
+    EXPECT_TRUE(typing.isPresented());
+}
