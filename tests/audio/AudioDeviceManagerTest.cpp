@@ -244,9 +244,11 @@ TEST_F(AudioDeviceManagerTest, EveryChangeADeviceMenuShowsIsAnnounced)
     for (const Step& step : steps) {
         changed.clear();
         step.act();
-        EXPECT_GE(changed.count(), step.announcements) << step.what;
-        if (step.announcements == 0)
+        if (step.announcements == 0) {
             EXPECT_EQ(changed.count(), 0) << step.what;
+        } else {
+            EXPECT_GE(changed.count(), step.announcements) << step.what;
+        }
     }
 }
 
