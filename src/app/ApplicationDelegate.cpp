@@ -113,7 +113,7 @@ void ApplicationDelegate::buildDictation()
     m_input->clipboard->clipboardUpdateCallback = [&engine, &modes = *m_modes->modes, &state = *core.state,
                                                    &clipboard = *m_input->clipboard] {
         if (engine.currentState() == RecordingState::recording && modes.activeMode().contextFromClipboard)
-            state.activeClipboardContent = clipboard.recentString(3);
+            state.setActiveClipboardContent(clipboard.recentString(3));
     };
 }
 

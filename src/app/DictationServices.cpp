@@ -86,7 +86,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     promptSources.screen = screenContext.get();
     promptSources.user = userInfo.get();
     promptSources.capturedTexts = [&state = *core.state] {
-        return CapturedTexts{state.activeClipboardContent, state.activeSelectionContent};
+        return CapturedTexts{state.activeClipboardContent(), state.activeSelectionContent()};
     };
     prompts = std::make_unique<PromptRenderer>(std::move(promptSources));
 

@@ -253,8 +253,8 @@ QCoro::Task<void> RecordingControl::startDictation()
     QPointer<ApplicationState> state(&m_state);
     postToMain([state] {
         if (state) {
-            state->activeSelectionContent.clear();
-            state->activeClipboardContent.clear();
+            state->setActiveSelectionContent({});
+            state->setActiveClipboardContent({});
         }
     });
     runEngineStart();
@@ -266,7 +266,7 @@ QCoro::Task<void> RecordingControl::startDictation()
         QPointer<RecordingControl> self(this);
         postToMain([self] {
             if (self)
-                self->m_state.activeClipboardContent = self->m_environment.recentClipboardText(3.0);
+                self->m_state.setActiveClipboardContent(self->m_environment.recentClipboardText(3.0));
         });
     }
     if (mode.contextFromSelection) {
@@ -277,7 +277,7 @@ QCoro::Task<void> RecordingControl::startDictation()
                 logDebug(QStringLiteral("Found selected text (%1 characters)").arg(selection->size()));
                 postToMain([state, text = *selection] {
                     if (state)
-                        state->activeSelectionContent = text;
+                        state->setActiveSelectionContent(text);
                 });
             }
         } catch (const std::exception& error) {

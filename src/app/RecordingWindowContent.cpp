@@ -1,6 +1,8 @@
 #include "app/RecordingWindowContent.h"
 
+#include "app/RecordingWindowAppIcon.h"
 #include "app/WaveFormHolder.h"
+#include "audio/AudioDeviceManager.h"
 #include "dictation/ApplicationState.h"
 #include "dictation/DictationEngine.h"
 #include "input/ShortcutManager.h"
@@ -57,6 +59,10 @@ RecordingWindowContent::RecordingWindowContent(ApplicationState& state, Shortcut
     connect(&m_model, &RecordingViewModel::waveformVisibleChanged, this,
             [this] { m_waveForm.setVisible(m_model.waveformVisible()); });
     m_model.setShowModeSwitch(state.isModeChangeShown());
+    connect(&state, &ApplicationState::activeClipboardContentChanged, this,
+            &RecordingWindowContent::publishCapturedContext);
+    connect(&state, &ApplicationState::activeSelectionContentChanged, this,
+            &RecordingWindowContent::publishCapturedContext);
     observeWindowNotifications();
 }
 
@@ -153,19 +159,24 @@ QWidget* RecordingWindowContent::createContent(QWidget* parent)
     connect(view, &RecordingView::cancelRequested, this, [post] { post(notifications::cancelRecording); });
     connect(view, &RecordingView::continueRequested, this, [post] { post(notifications::continueRecording); });
     connect(view, &RecordingView::modeChosen, this, &RecordingWindowContent::chooseMode);
+    connect(view, &RecordingView::minimizeRequested, this, [post] { post(notifications::toggleIsMinimized); });
     connect(&view->bottomBar(), &BottomBarView::audioDeviceClicked, this, &RecordingWindowContent::toggleDeviceMenu);
     publishAudioDevice();
     return view;
 }
 
-void RecordingWindowContent::useAudioDevices(StatusMenuAudioDevices& devices)
+void RecordingWindowContent::useAudioDevices(AudioDeviceManager& devices)
 {
-    m_deviceMenu = std::make_unique<InputDeviceMenuModel>(devices);
+    m_deviceMenu = std::make_unique<InputDeviceMenuModel>(devices, &devices);
     m_devicePicker = std::make_unique<InputDevicePickerPresenter>(*m_deviceMenu);
     connect(m_devicePicker.get(), &InputDevicePickerPresenter::isShownChanged, this,
             &RecordingWindowContent::publishAudioDevice);
     connect(&m_state, &ApplicationState::pendingSilentMicWarningChanged, this, [this] {
         m_devicePicker->silentMicWarningChanged(m_state.pendingSilentMicWarning().has_value());
+        publishAudioDevice();
+    });
+    connect(&devices, &AudioDeviceManager::deviceChoicesChanged, this, [this] {
+        m_devicePicker->refreshMenu();
         publishAudioDevice();
     });
     m_bus.addObserver(QString(notifications::closeRecordingWindow), m_devicePicker.get(),
@@ -223,6 +234,33 @@ void RecordingWindowContent::publishActiveMode()
     m_model.setRealtimeOutput(active.realtimeOutput);
     m_model.setModeLook({Mode::displayName(active.name, active.type), active.resolvedIconName(),
                          int(m_modes.modes().size()), active.type == ModeType::velm});
+    publishCapturedContext();
+    publishActiveAppIcon();
+}
+
+void RecordingWindowContent::useFrontmostApplication(FrontmostApplicationSource& frontmost)
+{
+    m_frontmost = &frontmost;
+    publishActiveAppIcon();
+}
+
+void RecordingWindowContent::publishActiveAppIcon()
+{
+    // Only a mode that types into the focused application shows its picture;
+    // the others spare the window system the question.
+    if (!m_frontmost || !m_model.modeLook().typesIntoFrontmostApp) {
+        m_model.setActiveAppIcon({});
+        return;
+    }
+    m_model.setActiveAppIcon(RecordingWindowAppIcon::ofFrontmostApplication(*m_frontmost));
+}
+
+void RecordingWindowContent::publishCapturedContext()
+{
+    const Mode active = m_modes.activeMode();
+    m_model.setCapturedContext({active.usesLanguageModel(), active.contextFromClipboard, active.contextFromSelection,
+                                !m_state.activeClipboardContent().isEmpty(),
+                                !m_state.activeSelectionContent().isEmpty()});
 }
 
 } // namespace velm

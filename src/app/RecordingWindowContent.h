@@ -10,14 +10,15 @@
 namespace velm {
 
 class ApplicationState;
+class AudioDeviceManager;
 class DictationEngine;
+class FrontmostApplicationSource;
 class InputDeviceMenuModel;
 class InputDevicePickerPresenter;
 class ModeManager;
 class NotificationCenter;
 class RecordingView;
 class ShortcutManager;
-class StatusMenuAudioDevices;
 class WaveFormHolder;
 
 /// The recording window's content and what feeds it: publishes the engine's
@@ -35,8 +36,12 @@ public:
     /// The engine comes after the windows: its state and text from now on.
     void followEngine(DictationEngine& engine);
     /// The microphones the no-audio warning's device button offers; a choice
-    /// in its menu switches the recording device.
-    void useAudioDevices(StatusMenuAudioDevices& devices);
+    /// in its menu switches the recording device, and the menu excludes,
+    /// takes back and stars devices.
+    void useAudioDevices(AudioDeviceManager& devices);
+    /// The picture of the application the text goes to, for modes that type
+    /// into it; read when the mode changes and as a dictation starts.
+    void useFrontmostApplication(FrontmostApplicationSource& frontmost);
     InputDevicePickerPresenter* devicePicker() const { return m_devicePicker.get(); }
 
     QWidget* createContent(QWidget* parent) override;
@@ -49,6 +54,8 @@ private:
     void publishKeyLabels();
     void publishActiveMode();
     void publishCancelArmed();
+    void publishCapturedContext();
+    void publishActiveAppIcon();
     void observeWindowNotifications();
     void chooseMode(const QString& key);
     void publishAudioDevice();
@@ -61,6 +68,7 @@ private:
     NotificationCenter& m_bus;
     RecordingViewModel m_model;
     QPointer<RecordingView> m_view;
+    FrontmostApplicationSource* m_frontmost = nullptr;
     std::unique_ptr<InputDeviceMenuModel> m_deviceMenu;
     std::unique_ptr<InputDevicePickerPresenter> m_devicePicker;
 };

@@ -47,6 +47,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                                                 core.bus);
     if (audio.devices)
         recordingContent->useAudioDevices(*audio.devices);
+    recordingContent->useFrontmostApplication(input.frontmost);
     recorderPill = std::make_unique<RecorderPillWiring>(RecorderPillWiring::Dependencies{
         *core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes});
     around.recording.showRecorderPill = [&pill = *recorderPill] { pill.show(); };

@@ -249,6 +249,7 @@ void AudioDeviceManager::refreshInputDevices()
     m_stamp = QString::number(QDateTime::currentSecsSinceEpoch());
     resetSelectionIfMissing();
     m_deps.notifications->post(QString(notifications::availableInputAudioDevicesUpdated));
+    emit deviceChoicesChanged();
 }
 
 void AudioDeviceManager::resetSelectionIfMissing()
@@ -411,6 +412,7 @@ void AudioDeviceManager::updateDefault()
 void AudioDeviceManager::postSelection()
 {
     m_deps.notifications->post(QString(notifications::inputAudioDeviceUpdated), selectedDeviceID());
+    emit deviceChoicesChanged();
 }
 
 std::vector<ExcludedDevice> AudioDeviceManager::userExcludedDevices() const
@@ -511,6 +513,8 @@ void AudioDeviceManager::excludeDevice(const QString& uniqueID, const QString& n
     refreshInputDevices();
     validateSelectedDevice();
     updateDefault();
+    // The excluded list changed even when the device is not connected.
+    emit deviceChoicesChanged();
 }
 
 void AudioDeviceManager::includeDevice(const QString& uniqueID)
@@ -522,6 +526,7 @@ void AudioDeviceManager::includeDevice(const QString& uniqueID)
     logMessage("User un-excluded audio device:", uniqueID);
     refreshInputDevices();
     updateDefault();
+    emit deviceChoicesChanged();
 }
 
 void AudioDeviceManager::addPriorityDevice(const QString& uniqueID)
@@ -531,6 +536,7 @@ void AudioDeviceManager::addPriorityDevice(const QString& uniqueID)
     auto priorities = m_preferences.priorityDevices();
     priorities[uniqueID] = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     m_preferences.setPriorityDevices(priorities);
+    emit deviceChoicesChanged();
 }
 
 void AudioDeviceManager::removePriorityDevice(const QString& uniqueID)
@@ -539,6 +545,7 @@ void AudioDeviceManager::removePriorityDevice(const QString& uniqueID)
     if (uniqueID.isEmpty() || priorities.erase(uniqueID) == 0)
         return;
     m_preferences.setPriorityDevices(priorities);
+    emit deviceChoicesChanged();
 }
 
 void AudioDeviceManager::lidStateChanged(bool closed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioDevicePreferences.h"
+#include "audio/InputDeviceExclusions.h"
 #include "audio/RecorderPorts.h"
 #include "platform/AudioDeviceList.h"
 #include "shell/StatusMenuSources.h"
@@ -21,13 +22,6 @@ class PlaybackSuppressor;
 class SerialExecutor;
 class UserDefaults;
 
-/// A device the user excluded, with its name at the time.
-struct ExcludedDevice {
-    QString uid;
-    QString name;
-    bool operator==(const ExcludedDevice&) const = default;
-};
-
 /// True for the names the computer's own microphone goes by on laptops.
 bool isBuiltInMacBookMicrophone(const QString& name);
 /// The symbol the views draw for an input device.
@@ -41,7 +35,10 @@ QString audioDeviceSymbolName(const QString& name, const QString& uniqueID);
 ///
 /// The sound server is asked on a worker of its own (its queries may block);
 /// the answers are applied on the main thread, where all state lives.
-class AudioDeviceManager final : public QObject, public RecorderAudioDevices, public StatusMenuAudioDevices {
+class AudioDeviceManager final : public QObject,
+                                 public RecorderAudioDevices,
+                                 public StatusMenuAudioDevices,
+                                 public InputDeviceExclusions {
     Q_OBJECT
 public:
     /// Asks the user about the closed-lid choice; calls back with true for
@@ -76,16 +73,16 @@ public:
     QCoro::Task<void> refresh();
 
     QString audioInputDevicesUpdatedStamp() const { return m_stamp; }
-    std::vector<ExcludedDevice> userExcludedDevices() const;
-    std::set<QString> priorityDeviceUIDs() const;
+    std::vector<ExcludedDevice> userExcludedDevices() const override;
+    std::set<QString> priorityDeviceUIDs() const override;
 
     void selectDevice(const QString& uniqueID);
     void storeSelection(const std::optional<VLAudioDevice>& device);
     void autoSelectDevice(const std::optional<VLAudioDevice>& device);
-    void excludeDevice(const QString& uniqueID, const QString& name);
-    void includeDevice(const QString& uniqueID);
-    void addPriorityDevice(const QString& uniqueID);
-    void removePriorityDevice(const QString& uniqueID);
+    void excludeDevice(const QString& uniqueID, const QString& name) override;
+    void includeDevice(const QString& uniqueID) override;
+    void addPriorityDevice(const QString& uniqueID) override;
+    void removePriorityDevice(const QString& uniqueID) override;
     /// The lid was opened or closed.
     void lidStateChanged(bool closed);
     /// The lid's state and the closed-lid question, where they become known
@@ -115,6 +112,11 @@ public:
     QString systemDefaultChoiceLabel() const override { return defaultDeviceDisplayName(); }
     QString audioDeviceSymbolName(const VLAudioDevice& device) const override;
     void selectDevice(const std::optional<VLAudioDevice>& device) override;
+
+signals:
+    /// The offered devices, the choice, the exclusions or the priority
+    /// devices changed: device menus read them again.
+    void deviceChoicesChanged();
 
 private:
     /// One answer of the server: every capture device but outputs' monitors.

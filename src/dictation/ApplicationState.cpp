@@ -112,4 +112,14 @@ void ApplicationState::setPendingSilentMicWarning(std::optional<SilentMicWarning
     assign(this, m_pendingSilentMicWarning, warning, &ApplicationState::pendingSilentMicWarningChanged);
 }
 
+void ApplicationState::setActiveClipboardContent(const QString& text)
+{
+    assign(this, m_activeClipboardContent, text, &ApplicationState::activeClipboardContentChanged);
+}
+
+void ApplicationState::setActiveSelectionContent(const QString& text)
+{
+    assign(this, m_activeSelectionContent, text, &ApplicationState::activeSelectionContentChanged);
+}
+
 } // namespace velm

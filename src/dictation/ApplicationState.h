@@ -63,13 +63,17 @@ public:
     void setIsModeChangeShown(bool shown);
     std::optional<SilentMicWarning> pendingSilentMicWarning() const { return m_pendingSilentMicWarning; }
     void setPendingSilentMicWarning(std::optional<SilentMicWarning> warning);
+    /// Texts captured from the clipboard and the selection as context for the
+    /// current dictation; empty when nothing was captured.
+    QString activeClipboardContent() const { return m_activeClipboardContent; }
+    void setActiveClipboardContent(const QString& text);
+    QString activeSelectionContent() const { return m_activeSelectionContent; }
+    void setActiveSelectionContent(const QString& text);
 
     // Not published: plain state read when needed.
     bool isOnboardingPresented = false;
-    QDateTime lastCompletionTime;   ///< Invalid: the distant past.
-    QString activeClipboardContent; ///< Empty when nothing was captured.
-    QString activeSelectionContent; ///< Empty when nothing was captured.
-    qint64 recordingStartedAt = 0;  ///< Milliseconds of Unix time.
+    QDateTime lastCompletionTime;  ///< Invalid: the distant past.
+    qint64 recordingStartedAt = 0; ///< Milliseconds of Unix time.
     std::optional<RecordingType> recordingActiveType;
     std::optional<QString> recordingActiveModeKey;
     bool isRecordingWindowVisible = false;
@@ -91,6 +95,8 @@ signals:
     void resultTextChanged();
     void isModeChangeShownChanged();
     void pendingSilentMicWarningChanged();
+    void activeClipboardContentChanged();
+    void activeSelectionContentChanged();
 
 private:
     UserDefaults& m_defaults;
@@ -108,6 +114,8 @@ private:
     QString m_resultText;
     bool m_isModeChangeShown = false;
     std::optional<SilentMicWarning> m_pendingSilentMicWarning;
+    QString m_activeClipboardContent;
+    QString m_activeSelectionContent;
 };
 
 } // namespace velm

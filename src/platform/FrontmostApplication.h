@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velm {
 
@@ -28,6 +29,14 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+/// A window's own icon as the window manager publishes it: rows of
+/// non-premultiplied ARGB pixels, `width` × `height` of them.
+struct WindowIconPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<quint32> argb;
+};
+
 /// Tells which application is in front and when that changes.
 class FrontmostApplicationSource {
 public:
@@ -37,6 +46,12 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
     /// Called on the main thread after the active window changed.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
+    /// The icon a window publishes for itself, the one nearest `side` pixels
+    /// square; none when it publishes none or the backend cannot read it.
+    virtual std::optional<WindowIconPixels> windowIcon(quint64 /*windowIdentifier*/, int /*side*/)
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace velm

@@ -250,8 +250,8 @@ TEST_F(RecordingControlTest, ContextCaptureAndRealtimePreload)
         EXPECT_TRUE(log.linesContaining("selected words").isEmpty());
         EXPECT_EQ(log.linesContaining("Found selected text (14 characters)").size(), 1);
     }
-    EXPECT_EQ(state.activeClipboardContent, "copied just now");
-    EXPECT_EQ(state.activeSelectionContent, "selected words");
+    EXPECT_EQ(state.activeClipboardContent(), "copied just now");
+    EXPECT_EQ(state.activeSelectionContent(), "selected words");
     EXPECT_TRUE(environment.calls.contains("preload vl-deepgram-nova-3"));
 
     environment.active.realtimeOutput = false;

@@ -2,19 +2,22 @@
 // the mode switcher follows the application's notifications and its choice
 // makes the mode active.
 #include "app/RecordingWindowContent.h"
-#include "dictation/ApplicationState.h"
 #include "app/WaveFormHolder.h"
 #include "catalog/ModelManager.h"
+#include "dictation/ApplicationState.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
+#include "platform/fake/ScriptedFrontmostApplication.h"
 #include "platform/fake/ScriptedGlobalHotKeys.h"
 #include "platform/fake/ScriptedGlobalKeyMonitor.h"
 #include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/linux/UnavailableFnComboTap.h"
 #include "support/TempDir.h"
+#include "ui/recording/BottomBarView.h"
+#include "ui/recording/ControlsOverlayView.h"
 #include "ui/recording/ModeSwitchNavigation.h"
 #include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingView.h"
@@ -154,4 +157,59 @@ TEST_F(RecordingWindowContentTest, UnderTheCancelGuardTheSubmitKeyConfirmsTheDis
     post(notifications::actionSubmit);
     QTest::qWait(50);
     EXPECT_EQ(posted, QStringList{"cancelRecording:"});
+}
+
+TEST_F(RecordingWindowContentTest, CapturedContextReachesTheChipAndMinimizeAsksForThePill)
+{
+    Mode selectionMode;
+    selectionMode.key = QStringLiteral("rewrite");
+    selectionMode.name = QStringLiteral("Rewrite");
+    selectionMode.type = ModeType::custom;
+    selectionMode.languageModelID = QStringLiteral("some-model");
+    selectionMode.contextFromSelection = true;
+    ASSERT_TRUE(modes.addMode(selectionMode));
+    modes.selectMode(selectionMode.key);
+    post(notifications::modeActiveUpdate);
+    content->model().setRecordingState(RecordingState::recording);
+    EXPECT_FALSE(view->controlsOverlay().chipShown());
+
+    state.setActiveSelectionContent(QStringLiteral("the words the user selected"));
+    EXPECT_TRUE(view->controlsOverlay().chipShown());
+    state.setActiveSelectionContent({});
+    EXPECT_FALSE(view->controlsOverlay().chipShown());
+
+    bus.addObserver(QString(notifications::toggleIsMinimized), nullptr,
+                    [this](const Notification& note) { posted << note.name; });
+    emit view->minimizeRequested();
+    QTest::qWait(20);
+    EXPECT_TRUE(posted.contains(QStringLiteral("toggleIsMinimized")));
+}
+
+TEST_F(RecordingWindowContentTest, AModeTypingIntoTheFocusedApplicationShowsThatApplicationsPicture)
+{
+    ScriptedFrontmostApplication frontmost;
+    RunningApplication editor;
+    editor.windowIdentifier = 7;
+    frontmost.setFrontmost(editor);
+    frontmost.setWindowIcon(WindowIconPixels{2, 2, {0xff0000ffu, 0xff0000ffu, 0xff0000ffu, 0xff0000ffu}});
+    content->useFrontmostApplication(frontmost);
+    // A voice mode keeps its own symbol.
+    EXPECT_TRUE(content->model().activeAppIcon().isNull());
+    EXPECT_EQ(view->bottomBar().decision().modeGlyph, BottomBarModeGlyph::modeSymbol);
+
+    Mode velmMode;
+    velmMode.key = QStringLiteral("velm");
+    velmMode.name = QStringLiteral("Velmo");
+    velmMode.type = ModeType::velm;
+    ASSERT_TRUE(modes.addMode(velmMode));
+    modes.selectMode(velmMode.key);
+    post(notifications::modeActiveUpdate);
+    EXPECT_FALSE(content->model().activeAppIcon().isNull());
+    EXPECT_EQ(view->bottomBar().decision().modeGlyph, BottomBarModeGlyph::frontmostAppIcon);
+
+    // An application in front without any picture: the mode's symbol.
+    frontmost.setWindowIcon(std::nullopt);
+    post(notifications::modeActiveUpdate);
+    EXPECT_TRUE(content->model().activeAppIcon().isNull());
+    EXPECT_EQ(view->bottomBar().decision().modeGlyph, BottomBarModeGlyph::modeSymbol);
 }

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include <functional>
+
 namespace velm {
 namespace {
 
@@ -217,6 +221,35 @@ TEST_F(AudioDeviceManagerTest, ExcludedDeviceLeavesTheListWithItsCountAndPriorit
     m_manager->includeDevice("headset");
     EXPECT_EQ(listed(), (QStringList{"builtin", "headset"}));
     EXPECT_EQ(recording(), "headset");
+}
+
+TEST_F(AudioDeviceManagerTest, EveryChangeADeviceMenuShowsIsAnnounced)
+{
+    start({kBuiltIn, kHeadset}, 1);
+    QSignalSpy changed(m_manager.get(), &AudioDeviceManager::deviceChoicesChanged);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int announcements;
+    } const steps[] = {
+        {"star", [this] { m_manager->addPriorityDevice("headset"); }, 1},
+        {"unstar", [this] { m_manager->removePriorityDevice("headset"); }, 1},
+        {"unstar again: nothing changes", [this] { m_manager->removePriorityDevice("headset"); }, 0},
+        {"choose", [this] { m_manager->storeSelection(listedDevice("headset")); }, 1},
+        // Excluding a device that is not connected changes only the excluded list.
+        {"exclude an absent device", [this] { m_manager->excludeDevice("gone", "Gone"); }, 1},
+        {"include it again", [this] { m_manager->includeDevice("gone"); }, 1},
+        {"include a device never excluded", [this] { m_manager->includeDevice("builtin"); }, 0},
+    };
+    for (const Step& step : steps) {
+        changed.clear();
+        step.act();
+        if (step.announcements == 0) {
+            EXPECT_EQ(changed.count(), 0) << step.what;
+        } else {
+            EXPECT_GE(changed.count(), step.announcements) << step.what;
+        }
+    }
 }
 
 TEST_F(AudioDeviceManagerTest, ClosedLidKeepsTheBuiltInMicrophoneOutUnlessTheUserInsists)

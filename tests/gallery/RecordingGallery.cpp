@@ -2,8 +2,11 @@
 // the waveform settled on its latest shape.
 #include "RecordingGallery.h"
 
+#include "audio/InputDeviceExclusions.h"
 #include "shell/StatusMenuSources.h"
+#include "ui/kit/DelayScheduler.h"
 #include "ui/recording/BottomBarView.h"
+#include "ui/recording/ControlsOverlayView.h"
 #include "ui/recording/InputDeviceMenuView.h"
 #include "ui/recording/ModeSwitchNavigation.h"
 #include "ui/recording/ModeSwitchView.h"
@@ -13,9 +16,13 @@
 #include "ui/recording/WaveformView.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLayout>
+#include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
+#include <set>
 
 namespace velm::gallery {
 
@@ -68,6 +75,43 @@ void shootView(const RecordingShootFunction& shoot, const QString& state,
     shoot(QStringLiteral("recording-window"), state, view);
 }
 
+/// Runs every delay at once, so that a hover shows what it leads to.
+class ImmediateScheduler final : public DelayScheduler {
+public:
+    std::shared_ptr<Handle> schedule(double, std::function<void()> work) override
+    {
+        work();
+        return std::make_shared<NoHandle>();
+    }
+
+private:
+    struct NoHandle final : Handle {
+        void cancel() override {}
+    };
+};
+
+/// The controls over the top of the window: under the pointer while a mode
+/// with captured context records, and with the chip named under the pointer.
+void shootControlsOverlay(const RecordingShootFunction& shoot)
+{
+    ImmediateScheduler scheduler;
+    RecordingViewModel model;
+    model.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("⏎")});
+    RecordingView view(model, scheduler);
+    model.setRecordingState(RecordingState::recording);
+    model.setLevels(speechLevels());
+    model.setCapturedContext({true, true, true, true, false});
+    layOut(view);
+    view.setPointerInside(true);
+    view.waveform().refresh();
+    view.waveform().settle();
+    shoot(QStringLiteral("recording-window"), QStringLiteral("overlay-chip-and-minimize"), view);
+    view.controlsOverlay().chip().setHovered(true);
+    view.controlsOverlay().minimizeControl().setHovered(true);
+    view.controlsOverlay().settle();
+    shoot(QStringLiteral("recording-window"), QStringLiteral("overlay-chip-named"), view);
+}
+
 } // namespace
 
 /// Three microphones, the headset chosen.
@@ -95,8 +139,36 @@ public:
     }
 };
 
+/// A webcam microphone excluded, the headset starred.
+class GalleryExclusions final : public InputDeviceExclusions {
+public:
+    std::vector<ExcludedDevice> userExcludedDevices() const override
+    {
+        return {{QStringLiteral("usb-webcam"), QStringLiteral("HD Webcam Microphone")}};
+    }
+    std::set<QString> priorityDeviceUIDs() const override { return {QStringLiteral("usb-headset")}; }
+    void excludeDevice(const QString&, const QString&) override {}
+    void includeDevice(const QString&) override {}
+    void addPriorityDevice(const QString&) override {}
+    void removePriorityDevice(const QString&) override {}
+};
+
+void shootInputDeviceMenuControls(const RecordingShootFunction& shoot)
+{
+    GalleryDevices devices;
+    GalleryExclusions exclusions;
+    InputDeviceMenuModel model(devices, &exclusions);
+    InputDeviceMenuView menu(model, {});
+    menu.setHoveredOption(QStringLiteral("pci-0000_00_1f.3"));
+    shoot(QStringLiteral("recording-device-menu"), QStringLiteral("hovered-with-minus-and-star"), menu);
+    menu.setHoveredOption(std::nullopt);
+    menu.setHoveredExcluded(QStringLiteral("usb-webcam"));
+    shoot(QStringLiteral("recording-device-menu"), QStringLiteral("excluded-hovered-with-plus"), menu);
+}
+
 void shootInputDeviceMenus(const RecordingShootFunction& shoot)
 {
+    shootInputDeviceMenuControls(shoot);
     GalleryDevices devices;
     InputDeviceMenuModel model(devices);
     InputDeviceMenuView menu(model, {});
@@ -127,6 +199,38 @@ void shootBottomBar(const RecordingShootFunction& shoot, const QString& state, c
     bar.setInputs(in);
     bar.resize(RecordingView::kWidth - 12, BottomBarView::kHeight);
     shoot(QStringLiteral("recording-bottom-bar"), state, bar);
+}
+
+/// A velm mode typing into an editor whose window publishes its own picture.
+void shootAppIconBar(const RecordingShootFunction& shoot)
+{
+    QImage picture(48, 48, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x2E, 0x7D, 0x32));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(2, 2, 44, 44), 10, 10);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(28);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, 0, 48, 48), Qt::AlignCenter, QStringLiteral("E"));
+    }
+    BottomBarView bar;
+    bar.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("Esc")});
+    bar.setMode(QStringLiteral("Velmo"), QStringLiteral("sparkles"));
+    bar.setActiveAppIcon(QIcon(QPixmap::fromImage(picture)));
+    BottomBarInputs in;
+    in.engineState = RecordingState::recording;
+    in.modeCount = 4;
+    in.velmModeType = true;
+    in.hasActiveAppIcon = true;
+    bar.setInputs(in);
+    bar.resize(RecordingView::kWidth - 12, BottomBarView::kHeight);
+    shoot(QStringLiteral("recording-bottom-bar"), QStringLiteral("frontmost-app-icon"), bar);
 }
 
 BottomBarInputs barInputs(RecordingState state, std::optional<RecordingDisplayRequest> request = {})
@@ -171,6 +275,8 @@ void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
 {
     shootBottomBars(shoot);
     shootInputDeviceMenus(shoot);
+    shootControlsOverlay(shoot);
+    shootAppIconBar(shoot);
     shootView(shoot, QStringLiteral("ready"), [](RecordingViewModel&) {});
     shootView(shoot, QStringLiteral("wave-recording"), [](RecordingViewModel& model) {
         model.setRecordingState(RecordingState::recording);

@@ -17,9 +17,14 @@ public:
     std::optional<RunningApplication> frontmostApplication() override { return m_application; }
     void setChangeHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
 
+    /// The icon every window publishes; none by default.
+    void setWindowIcon(std::optional<WindowIconPixels> icon) { m_icon = std::move(icon); }
+    std::optional<WindowIconPixels> windowIcon(quint64, int) override { return m_icon; }
+
 private:
     std::optional<RunningApplication> m_application;
     std::function<void()> m_handler;
+    std::optional<WindowIconPixels> m_icon;
 };
 
 } // namespace velm

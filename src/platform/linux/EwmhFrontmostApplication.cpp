@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velm {
 
@@ -55,10 +56,10 @@ quint32 EwmhFrontmostApplication::atom(const char* name)
     return value;
 }
 
-QByteArray EwmhFrontmostApplication::windowProperty(quint32 window, quint32 property, quint32 type)
+QByteArray EwmhFrontmostApplication::windowProperty(quint32 window, quint32 property, quint32 type, quint32 maxWords)
 {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 4096), nullptr);
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, maxWords), nullptr);
     if (!reply)
         return {};
     QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
@@ -100,6 +101,52 @@ std::optional<RunningApplication> EwmhFrontmostApplication::frontmostApplication
     application.bundleIdentifier =
         ApplicationIdentity::bundleIdentifier(application.desktopFileId, application.windowClass).value_or(QString());
     return application;
+}
+
+std::optional<WindowIconPixels> EwmhFrontmostApplication::windowIcon(quint64 windowIdentifier, int side)
+{
+    if (!m_connection || windowIdentifier == 0 || windowIdentifier > 0xffffffffu)
+        return std::nullopt;
+    // Up to 4 MB: room for a 1024-pixel icon beside its smaller sizes.
+    constexpr quint32 kMaxWords = 1u << 20;
+    return pickWindowIcon(windowProperty(quint32(windowIdentifier), atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, kMaxWords),
+                          side);
+}
+
+std::optional<WindowIconPixels> EwmhFrontmostApplication::pickWindowIcon(const QByteArray& property, int side)
+{
+    const qsizetype words = property.size() / 4;
+    const auto word = [&property](qsizetype index) {
+        quint32 value = 0;
+        std::memcpy(&value, property.constData() + index * 4, 4);
+        return value;
+    };
+    std::optional<WindowIconPixels> best;
+    const auto better = [side](int width, const WindowIconPixels& than) {
+        const bool fits = width >= side;
+        const bool thanFits = than.width >= side;
+        if (fits != thanFits)
+            return fits;
+        return fits ? width < than.width : width > than.width;
+    };
+    qsizetype at = 0;
+    while (at + 2 <= words) {
+        const quint32 width = word(at);
+        const quint32 height = word(at + 1);
+        if (width == 0 || height == 0 || width > 4096 || height > 4096)
+            break;
+        const qsizetype count = qsizetype(width) * qsizetype(height);
+        if (count > words - at - 2)
+            break;
+        if (!best || better(int(width), *best)) {
+            WindowIconPixels icon{int(width), int(height), {}};
+            icon.argb.resize(size_t(count));
+            std::memcpy(icon.argb.data(), property.constData() + (at + 2) * 4, size_t(count) * 4);
+            best = std::move(icon);
+        }
+        at += 2 + count;
+    }
+    return best;
 }
 
 QString EwmhFrontmostApplication::desktopFileFor(const QString& windowClass, const QString& instance)

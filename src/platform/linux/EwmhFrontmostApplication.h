@@ -26,10 +26,19 @@ public:
 
     std::optional<RunningApplication> frontmostApplication() override;
     void setChangeHandler(std::function<void()> handler) override;
+    /// From the window's _NET_WM_ICON.
+    std::optional<WindowIconPixels> windowIcon(quint64 windowIdentifier, int side) override;
+
+    /// The icon nearest `side` in a _NET_WM_ICON value (width, height, then
+    /// the pixels, repeated): the smallest at least `side` wide, else the
+    /// largest. Another program wrote the value: a size that overruns it ends
+    /// the list.
+    static std::optional<WindowIconPixels> pickWindowIcon(const QByteArray& property, int side);
 
 private:
     quint32 atom(const char* name);
-    QByteArray windowProperty(quint32 window, quint32 property, quint32 type);
+    /// At most `maxWords` 32-bit units of the property.
+    QByteArray windowProperty(quint32 window, quint32 property, quint32 type, quint32 maxWords = 4096);
     void readEvents();
     /// The desktop entry file for a window class, empty when none matches.
     QString desktopFileFor(const QString& windowClass, const QString& instance);

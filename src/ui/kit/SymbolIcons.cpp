@@ -85,6 +85,12 @@ const QHash<QString, QString>& table()
         {QStringLiteral("book.fill"), QStringLiteral("outline-book-2")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("filled-info-circle")},
         {QStringLiteral("fossil.shell.fill"), QStringLiteral("outline-history")},
+        // The recording window's minimise control and clipboard chip.
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("outline-arrows-diagonal-minimize-2")},
+        {QStringLiteral("text.viewfinder"), QStringLiteral("outline-text-scan-2")},
+        // The input-device menu's exclude and include controls.
+        {QStringLiteral("minus.circle"), QStringLiteral("outline-circle-minus")},
+        {QStringLiteral("plus.circle"), QStringLiteral("outline-circle-plus")},
     };
     return names;
 }

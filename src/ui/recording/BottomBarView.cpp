@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
 #include "ui/recording/RecordingWindowKeyView.h"
 #include "ui/recording/UnevenRoundedRect.h"
 
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <utility>
@@ -43,8 +45,28 @@ QString noAudioText()
 
 } // namespace
 
-BottomBarView::BottomBarView(QWidget* parent) : QWidget(parent)
+BottomBarView::BottomBarView(QWidget* parent)
+    : QWidget(parent), m_warningFadeAnimation(new QVariantAnimation(this)),
+      m_armedCapsAnimation(new QVariantAnimation(this))
 {
+    m_warningFadeAnimation->setDuration(250);
+    m_warningFadeAnimation->setEasingCurve(TimingCurves::revealEaseOut());
+    m_warningFadeAnimation->setStartValue(0.0);
+    m_warningFadeAnimation->setEndValue(1.0);
+    connect(m_warningFadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_warningFade = value.toReal();
+        update();
+    });
+    connect(m_warningFadeAnimation, &QVariantAnimation::finished, this, [this] { m_warningFadeFrom = {}; });
+    connect(m_armedCapsAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_armedCaps = value.toReal();
+        update();
+    });
+    // The leaving run keeps its place until it has faded out.
+    connect(m_armedCapsAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_cancelArmed)
+            rebuild();
+    });
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedHeight(kHeight);
@@ -54,7 +76,34 @@ BottomBarView::BottomBarView(QWidget* parent) : QWidget(parent)
 
 void BottomBarView::setInputs(const BottomBarInputs& inputs)
 {
+    if (inputs.warningPending != m_inputs.warningPending && isVisible() && !size().isEmpty()) {
+        // The warning and the device button take over the bar, or give it
+        // back, as a cross-fade of the two arrangements.
+        const qreal scale = devicePixelRatioF();
+        QPixmap before((QSizeF(size()) * scale).toSize());
+        before.setDevicePixelRatio(scale);
+        before.fill(Qt::transparent);
+        {
+            QPainter painter(&before);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintItems(painter, colorSchemeOf(palette()) == ColorScheme::dark);
+        }
+        m_warningFadeFrom = before;
+        m_warningFade = 0;
+        m_warningFadeAnimation->stop();
+        m_warningFadeAnimation->start();
+    }
     m_inputs = inputs;
+    rebuild();
+}
+
+void BottomBarView::settle()
+{
+    m_warningFadeAnimation->stop();
+    m_warningFadeFrom = {};
+    m_warningFade = 1;
+    m_armedCapsAnimation->stop();
+    m_armedCaps = m_cancelArmed ? 1 : 0;
     rebuild();
 }
 
@@ -86,7 +135,19 @@ void BottomBarView::setTranscribeProgress(int percent)
 
 void BottomBarView::setCancelArmed(bool armed)
 {
+    if (armed == m_cancelArmed)
+        return;
     m_cancelArmed = armed;
+    // The second run comes in over 0.15 s and leaves in 0.06 s.
+    m_armedCapsAnimation->stop();
+    m_armedCapsAnimation->setStartValue(m_armedCaps);
+    m_armedCapsAnimation->setEndValue(armed ? 1.0 : 0.0);
+    m_armedCapsAnimation->setDuration(armed ? 150 : 60);
+    m_armedCapsAnimation->setEasingCurve(armed ? QEasingCurve::OutQuad : QEasingCurve::InQuad);
+    if (isVisible())
+        m_armedCapsAnimation->start();
+    else
+        m_armedCaps = armed ? 1 : 0;
     rebuild();
 }
 
@@ -238,10 +299,13 @@ void BottomBarView::buildTrailing(const BottomBarDecision& decision)
                    decision.canSendReply ? 1 : 0.4);
         }
         QStringList caps = m_cancelLabels;
-        if (m_cancelArmed)
+        const bool armedRun = m_cancelArmed || m_armedCaps > 0;
+        if (armedRun)
             caps += m_cancelLabels;
         button(Control::dismiss, QCoreApplication::translate("recording.bottom.controls", "Dismiss"), caps,
                textOpacity(Control::dismiss));
+        if (armedRun)
+            m_items.back().armedCapsFrom = m_cancelLabels.size();
         if (decision.stopShown)
             stop();
         break;
@@ -347,18 +411,38 @@ void BottomBarView::paintItem(QPainter& painter, const Item& item, bool dark) co
         painter.drawText(QRectF(x, 0, std::max<qreal>(room, 0) + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
         x += room + kLabelSpacing;
     }
-    if (!item.caps.isEmpty()) {
-        painter.save();
-        painter.setOpacity(painter.opacity() * item.capsOpacity);
-        if (item.text.isEmpty())
-            x = item.rect.left();
-        for (const QString& label : item.caps) {
-            RecordingWindowKeyView::paintCap(painter, {x, (kHeight - RecordingWindowKeyView::kHeight) / 2}, label,
-                                             dark);
-            x += RecordingWindowKeyView::capWidth(label) + 4;
-        }
-        painter.restore();
+    if (!item.caps.isEmpty())
+        paintCaps(painter, item, item.text.isEmpty() ? item.rect.left() : x, dark);
+}
+
+void BottomBarView::paintCaps(QPainter& painter, const Item& item, qreal x, bool dark) const
+{
+    const qreal top = (kHeight - RecordingWindowKeyView::kHeight) / 2;
+    painter.save();
+    painter.setOpacity(painter.opacity() * item.capsOpacity);
+    const qsizetype armedFrom = item.armedCapsFrom < 0 ? item.caps.size() : item.armedCapsFrom;
+    for (qsizetype i = 0; i < armedFrom; ++i) {
+        RecordingWindowKeyView::paintCap(painter, {x, top}, item.caps[i], dark);
+        x += RecordingWindowKeyView::capWidth(item.caps[i]) + 4;
     }
+    if (armedFrom < item.caps.size() && m_armedCaps > 0) {
+        // The armed run grows from 0.8 about its centre while it fades in;
+        // it leaves by fading only.
+        qreal runWidth = -4;
+        for (qsizetype i = armedFrom; i < item.caps.size(); ++i)
+            runWidth += RecordingWindowKeyView::capWidth(item.caps[i]) + 4;
+        const QPointF centre(x + runWidth / 2, kHeight / 2);
+        const qreal scale = m_cancelArmed ? 0.8 + 0.2 * m_armedCaps : 1;
+        painter.setOpacity(painter.opacity() * m_armedCaps);
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        for (qsizetype i = armedFrom; i < item.caps.size(); ++i) {
+            RecordingWindowKeyView::paintCap(painter, {x, top}, item.caps[i], dark);
+            x += RecordingWindowKeyView::capWidth(item.caps[i]) + 4;
+        }
+    }
+    painter.restore();
 }
 
 void BottomBarView::paintEvent(QPaintEvent*)
@@ -367,6 +451,26 @@ void BottomBarView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     painter.fillPath(barBackground(rect()), dark ? blackAt(0.2) : whiteAt(0.5));
+    if (m_warningFade >= 1 || m_warningFadeFrom.isNull()) {
+        paintItems(painter, dark);
+        return;
+    }
+    painter.setOpacity(1 - m_warningFade);
+    painter.drawPixmap(0, 0, m_warningFadeFrom);
+    QPixmap coming(m_warningFadeFrom.size());
+    coming.setDevicePixelRatio(m_warningFadeFrom.devicePixelRatio());
+    coming.fill(Qt::transparent);
+    {
+        QPainter itemsPainter(&coming);
+        itemsPainter.setRenderHint(QPainter::Antialiasing);
+        paintItems(itemsPainter, dark);
+    }
+    painter.setOpacity(m_warningFade);
+    painter.drawPixmap(0, 0, coming);
+}
+
+void BottomBarView::paintItems(QPainter& painter, bool dark) const
+{
     const BottomBarDecision decision = decideBottomBar(m_inputs);
     const bool modeDisabled = !decision.modeButtonEnabled;
     for (const Item& item : m_items) {

@@ -4,10 +4,13 @@
 #include "ui/recording/BottomBarRules.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
 #include <vector>
+
+class QVariantAnimation;
 
 namespace velm {
 
@@ -46,6 +49,15 @@ public:
     /// The texts painted at present, in painting order, for checks.
     QStringList shownTexts() const;
 
+    /// How far the cross-fade between the bar without and with the no-audio
+    /// warning has come: 1 when none runs.
+    qreal warningFadeProgress() const { return m_warningFade; }
+    /// How far the second run of cancel caps of an armed double tap is in:
+    /// 0 gone, 1 fully shown.
+    qreal armedCapsProgress() const { return m_armedCaps; }
+    /// Ends the running animations at their final state.
+    void settle();
+
     QSize sizeHint() const override { return {400, kHeight}; }
 
 signals:
@@ -80,6 +92,8 @@ private:
         QIcon icon; ///< an icon drawn in a 24-point square
         bool monospaced = false;
         bool smallSymbol = false; ///< the symbol fills `rect` instead of a 24-point square
+        /// Caps from this index on are the armed double tap's second run.
+        qsizetype armedCapsFrom = -1;
     };
 
     void rebuild();
@@ -89,6 +103,8 @@ private:
     qreal textOpacity(Control control) const;
     Control controlAt(const QPointF& point) const;
     void paintItem(QPainter& painter, const Item& item, bool dark) const;
+    void paintItems(QPainter& painter, bool dark) const;
+    void paintCaps(QPainter& painter, const Item& item, qreal x, bool dark) const;
 
     BottomBarInputs m_inputs;
     QStringList m_toggleLabels;
@@ -106,6 +122,12 @@ private:
     std::vector<Item> m_items;
     QStringList m_shownToggle;
     WindowDragger m_dragger;
+    /// The items as they were drawn before the warning came or went.
+    QPixmap m_warningFadeFrom;
+    qreal m_warningFade = 1;
+    QVariantAnimation* m_warningFadeAnimation;
+    qreal m_armedCaps = 0;
+    QVariantAnimation* m_armedCapsAnimation;
 };
 
 } // namespace velm

@@ -2,6 +2,7 @@
 
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelEnvironment.h"
+#include "ui/panel/PanelGeometry.h"
 #include "ui/recording/InputDeviceMenuView.h"
 
 #include <QApplication>
@@ -107,6 +108,8 @@ void InputDevicePickerPresenter::present(std::optional<QRectF> anchorRect, std::
         if (self)
             self->dismiss();
     });
+    m_menu = menu;
+    connect(menu, &InputDeviceMenuView::sizeChanged, this, &InputDevicePickerPresenter::fitPanel);
     PanelEnvironment& environment = m_environment ? *m_environment : PanelEnvironment::shared();
     auto* panel = new Panel(windowIdentifier, false, menu, environment);
     panel->setObjectName(QString::fromLatin1(kPanelIdentifier));
@@ -145,6 +148,20 @@ void InputDevicePickerPresenter::place()
                                                 m_panel->visibleContentInset(), area);
     m_panel->move(placement.panelTopLeft.toPoint());
     m_panel->setExcludeFrame(placement.excludeFrame);
+}
+
+void InputDevicePickerPresenter::refreshMenu()
+{
+    if (m_menu)
+        m_menu->refresh();
+}
+
+void InputDevicePickerPresenter::fitPanel()
+{
+    if (!m_panel || !m_menu)
+        return;
+    m_panel->resize(PanelGeometry::panelSize(QSizeF(m_menu->sizeHint())).toSize());
+    place();
 }
 
 bool InputDevicePickerPresenter::eventFilter(QObject* watched, QEvent* event)

@@ -56,6 +56,9 @@ public:
     void toggle(std::optional<QRectF> anchorRect, std::optional<QRectF> excludedRect, bool alignTrailing,
                 const QString& windowIdentifier);
     void dismiss();
+    /// The devices, the choice, the exclusions or the stars changed: an open
+    /// menu reads them again.
+    void refreshMenu();
     /// The silent-microphone warning came or went; its end closes the menu.
     void silentMicWarningChanged(bool pending);
 
@@ -68,10 +71,13 @@ protected:
 private:
     void setShown(bool shown);
     void place();
+    /// The menu grew or shrank with its rows: the panel follows.
+    void fitPanel();
 
     InputDeviceMenuModel& m_model;
     PanelEnvironment* m_environment;
     QPointer<Panel> m_panel;
+    QPointer<InputDeviceMenuView> m_menu;
     QPointer<QWidget> m_owner;
     std::optional<QRectF> m_anchor;
     std::optional<QRectF> m_excluded;

@@ -4,6 +4,8 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"
 #include "ui/recording/BottomBarView.h"
+#include "ui/recording/ControlsOverlayRules.h"
+#include "ui/recording/ControlsOverlayView.h"
 #include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingHintRow.h"
@@ -31,7 +33,8 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
     : QWidget(parent), m_model(model), m_hint(new RecordingHintRow(this)),
       m_modeSwitch(new ModeSwitchView(scheduler, this)), m_waveHolder(new QWidget(this)),
       m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
-      m_realtime(new RealtimeTranscriptView(model, scheduler, this)), m_bar(new BottomBarView(this))
+      m_realtime(new RealtimeTranscriptView(model, scheduler, this)), m_bar(new BottomBarView(this)),
+      m_overlay(new ControlsOverlayView(scheduler, this))
 {
     setObjectName(QStringLiteral("RecordingView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -75,6 +78,9 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
     connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateBottomBar);
     connect(&m_model, &RecordingViewModel::bottomBarChanged, this, &RecordingView::updateBottomBar);
     connect(&m_model, &RecordingViewModel::transcribeProgressChanged, this, &RecordingView::updateBottomBar);
+    connect(m_overlay, &ControlsOverlayView::minimizeClicked, this, &RecordingView::minimizeRequested);
+    connect(&m_model, &RecordingViewModel::capturedContextChanged, this, &RecordingView::updateControlsOverlay);
+    connect(&m_model, &RecordingViewModel::resultTextChanged, this, &RecordingView::updateControlsOverlay);
     m_result->setText(m_model.resultText());
     applyDisplay();
 }
@@ -101,7 +107,50 @@ void RecordingView::applyDisplay()
     updateHint();
     updateWaveformVisibility();
     updateBottomBar();
+    updateControlsOverlay();
     update();
+}
+
+void RecordingView::updateControlsOverlay()
+{
+    const bool attached = ControlsOverlayRules::attachedIn(m_display);
+    const RecordingViewModel::CapturedContext context = m_model.capturedContext();
+    const ClipboardChipInputs chip{ControlsOverlayRules::clipboardEnabledIn(m_display),
+                                   context.usesLanguageModel,
+                                   m_model.realtimeOutput(),
+                                   context.fromClipboard,
+                                   context.fromSelection,
+                                   context.clipboardTextCaptured,
+                                   context.selectionTextCaptured};
+    m_overlay->setChipShown(attached && ControlsOverlayRules::clipboardChipShown(chip));
+    m_overlay->setMinimizeShown(
+        attached &&
+        ControlsOverlayRules::minimizeShown(m_pointerInside, m_model.resultText().isEmpty(), m_model.recordingState()));
+    m_overlay->raise();
+}
+
+void RecordingView::setPointerInside(bool inside)
+{
+    m_pointerInside = inside;
+    updateControlsOverlay();
+}
+
+void RecordingView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setPointerInside(true);
+}
+
+void RecordingView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    setPointerInside(false);
+}
+
+void RecordingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(0, 0, width(), ControlsOverlayView::kHeight);
 }
 
 void RecordingView::updateBottomBar()
@@ -109,6 +158,7 @@ void RecordingView::updateBottomBar()
     const RecordingViewModel::ModeLook look = m_model.modeLook();
     m_bar->setKeyLabels(m_model.startKeyLabels(), m_model.cancelKeyLabels());
     m_bar->setMode(look.name, look.symbolName);
+    m_bar->setActiveAppIcon(m_model.activeAppIcon());
     m_bar->setTranscribeProgress(m_model.transcribeProgress());
     m_bar->setCancelArmed(m_model.cancelArmed());
     m_bar->setInputs(m_model.bottomBarInputs());

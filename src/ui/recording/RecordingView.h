@@ -7,6 +7,7 @@
 namespace velm {
 
 class BottomBarView;
+class ControlsOverlayView;
 class DelayScheduler;
 class ModeSwitchView;
 class RealtimeTranscriptView;
@@ -40,6 +41,9 @@ public:
     BottomBarView& bottomBar() const { return *m_bar; }
     ModeSwitchView& modeSwitch() const { return *m_modeSwitch; }
     RealtimeTranscriptView& realtime() const { return *m_realtime; }
+    ControlsOverlayView& controlsOverlay() const { return *m_overlay; }
+    /// The pointer is over the window's content (the overlay's hover).
+    void setPointerInside(bool inside);
 
 signals:
     /// The bottom bar's controls, for the host to act on.
@@ -47,6 +51,8 @@ signals:
     void toggleRequested();
     void cancelRequested();
     void continueRequested();
+    /// The minimise control.
+    void minimizeRequested();
     /// The mode switcher's choice, handed over after its short delay.
     void modeChosen(const QString& key);
 
@@ -54,12 +60,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void applyDisplay();
     void updateHint();
     void updateWaveformVisibility();
     void updateBottomBar();
+    void updateControlsOverlay();
 
     RecordingViewModel& m_model;
     RecordingViewState m_display = RecordingViewState::ready;
@@ -70,6 +80,8 @@ private:
     RecordingResultText* m_result;
     RealtimeTranscriptView* m_realtime;
     BottomBarView* m_bar;
+    ControlsOverlayView* m_overlay;
+    bool m_pointerInside = false;
 };
 
 } // namespace velm

@@ -137,6 +137,22 @@ void RecordingViewModel::setWarningPending(bool pending)
     emit bottomBarChanged();
 }
 
+void RecordingViewModel::setActiveAppIcon(const QIcon& icon)
+{
+    if (icon.isNull() && m_activeAppIcon.isNull())
+        return;
+    m_activeAppIcon = icon;
+    emit bottomBarChanged();
+}
+
+void RecordingViewModel::setCapturedContext(const CapturedContext& context)
+{
+    if (m_capturedContext == context)
+        return;
+    m_capturedContext = context;
+    emit capturedContextChanged();
+}
+
 BottomBarInputs RecordingViewModel::bottomBarInputs() const
 {
     BottomBarInputs in;
@@ -147,6 +163,7 @@ BottomBarInputs RecordingViewModel::bottomBarInputs() const
     in.showModeSwitch = m_inputs.showModeSwitch;
     in.modeCount = m_modeLook.modeCount;
     in.velmModeType = m_modeLook.typesIntoFrontmostApp;
+    in.hasActiveAppIcon = !m_activeAppIcon.isNull();
     return in;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/recording/ModeSwitchView.h"
 #include "ui/recording/RecordingViewState.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -82,10 +83,26 @@ public:
     };
     ModeLook modeLook() const { return m_modeLook; }
     void setModeLook(const ModeLook& look);
+    /// The picture of the application the text goes to; null when it has none.
+    QIcon activeAppIcon() const { return m_activeAppIcon; }
+    void setActiveAppIcon(const QIcon& icon);
     /// The modes the switcher lists, in the user's order, and the active one.
     const std::vector<ModeSwitchRow>& modeRows() const { return m_modeRows; }
     QString activeModeKey() const { return m_activeModeKey; }
     void setModeRows(const std::vector<ModeSwitchRow>& rows, const QString& activeKey);
+
+    /// The active mode's use of captured context and whether any was captured,
+    /// for the clipboard chip.
+    struct CapturedContext {
+        bool usesLanguageModel = false;
+        bool fromClipboard = false;
+        bool fromSelection = false;
+        bool clipboardTextCaptured = false;
+        bool selectionTextCaptured = false;
+        bool operator==(const CapturedContext&) const = default;
+    };
+    CapturedContext capturedContext() const { return m_capturedContext; }
+    void setCapturedContext(const CapturedContext& context);
 
     /// The silent-microphone warning is up.
     bool warningPending() const { return m_warningPending; }
@@ -111,6 +128,7 @@ signals:
     /// The mode look, the warning, the cancel labels or arming changed.
     void bottomBarChanged();
     void modeRowsChanged();
+    void capturedContextChanged();
 
 private:
     template <typename T> void setInput(T& field, const T& value);
@@ -131,6 +149,8 @@ private:
     std::vector<ModeSwitchRow> m_modeRows;
     QString m_activeModeKey;
     bool m_warningPending = false;
+    QIcon m_activeAppIcon;
+    CapturedContext m_capturedContext;
 };
 
 } // namespace velm

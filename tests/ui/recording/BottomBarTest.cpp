@@ -265,6 +265,49 @@ TEST_F(BottomBarViewTest, ArmedCancelShowsTheDismissCapsTwice)
     EXPECT_NEAR(bar.controlRect(BottomBarView::Control::dismiss).width(), single + 4 + 30, 0.01);
 }
 
+TEST_F(BottomBarViewTest, TheArmedRunComesInAndKeepsItsPlaceUntilFadedOut)
+{
+    bar.setInputs(inputs(S::complete, Request::agentPendingSend));
+    const qreal single = bar.controlRect(BottomBarView::Control::dismiss).width();
+    bar.setCancelArmed(true);
+    EXPECT_LT(bar.armedCapsProgress(), 1) << "it fades in";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.armedCapsProgress() == 1; }, 5000));
+
+    bar.setCancelArmed(false);
+    EXPECT_GT(bar.controlRect(BottomBarView::Control::dismiss).width(), single) << "still fading out in place";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.armedCapsProgress() == 0; }, 5000));
+    EXPECT_NEAR(bar.controlRect(BottomBarView::Control::dismiss).width(), single, 0.01);
+
+    // Arming twice in a row starts nothing new; settling ends a running fade.
+    bar.setCancelArmed(true);
+    bar.setCancelArmed(true);
+    bar.settle();
+    EXPECT_EQ(bar.armedCapsProgress(), 1);
+}
+
+TEST_F(BottomBarViewTest, TheWarningCrossFadesTheBarBothWays)
+{
+    bar.setInputs(inputs(S::recording));
+    EXPECT_EQ(bar.warningFadeProgress(), 1);
+    auto warning = inputs(S::recording);
+    warning.warningPending = true;
+    bar.setInputs(warning);
+    EXPECT_LT(bar.warningFadeProgress(), 1);
+    // The new arrangement answers clicks at once; only its look fades in.
+    EXPECT_TRUE(bar.shownTexts().contains(QStringLiteral("No Audio Detected")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.warningFadeProgress() == 1; }, 5000));
+
+    auto stillWarning = warning;
+    stillWarning.engineState = S::processing;
+    bar.setInputs(stillWarning);
+    EXPECT_EQ(bar.warningFadeProgress(), 1) << "only the warning's coming and going fades";
+    bar.setInputs(inputs(S::recording));
+    EXPECT_LT(bar.warningFadeProgress(), 1);
+    bar.settle();
+    EXPECT_EQ(bar.warningFadeProgress(), 1);
+    EXPECT_FALSE(bar.grab().isNull());
+}
+
 TEST_F(BottomBarViewTest, OneModeStillShowsAGlyphWithoutAnApplicationIcon)
 {
     // The running application has no window icon: the leading glyph must not vanish.

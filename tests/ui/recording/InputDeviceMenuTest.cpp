@@ -1,6 +1,8 @@
 // The input-device menu over a device source of our own: its rows, what a
 // choice switches, the device button's label, and the presenter's placement.
+#include "audio/InputDeviceExclusions.h"
 #include "shell/StatusMenuSources.h"
+#include "ui/kit/FavoriteStarButton.h"
 #include "ui/panel/Panel.h"
 #include "ui/recording/InputDeviceMenuModel.h"
 #include "ui/recording/InputDeviceMenuView.h"
@@ -8,6 +10,9 @@
 
 #include <QMouseEvent>
 #include <QTest>
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,54 @@ public:
         selections.push_back(device);
         selected = device ? device->uniqueID : QString();
     }
+};
+
+/// Exclusions and stars kept as the manager keeps them: an excluded device
+/// leaves the offered list and loses its star; taken back, it returns.
+class RecordedExclusions final : public InputDeviceExclusions {
+public:
+    explicit RecordedExclusions(RecordedDevices& devices) : m_devices(devices) {}
+    std::vector<ExcludedDevice> excluded;
+    std::set<QString> priority;
+    QStringList calls;
+
+    std::vector<ExcludedDevice> userExcludedDevices() const override { return excluded; }
+    std::set<QString> priorityDeviceUIDs() const override { return priority; }
+    void excludeDevice(const QString& uid, const QString& name) override
+    {
+        calls << "exclude " + uid + " " + name;
+        auto& list = m_devices.devices;
+        const auto found = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.uniqueID == uid; });
+        if (found != list.end()) {
+            m_removed.push_back(*found);
+            list.erase(found);
+        }
+        excluded.push_back({uid, name});
+        priority.erase(uid);
+    }
+    void includeDevice(const QString& uid) override
+    {
+        calls << "include " + uid;
+        std::erase_if(excluded, [&](const ExcludedDevice& d) { return d.uid == uid; });
+        const auto back =
+            std::find_if(m_removed.begin(), m_removed.end(), [&](const auto& d) { return d.uniqueID == uid; });
+        if (back != m_removed.end())
+            m_devices.devices.push_back(*back);
+    }
+    void addPriorityDevice(const QString& uid) override
+    {
+        calls << "star " + uid;
+        priority.insert(uid);
+    }
+    void removePriorityDevice(const QString& uid) override
+    {
+        calls << "unstar " + uid;
+        priority.erase(uid);
+    }
+
+private:
+    RecordedDevices& m_devices;
+    std::vector<VLAudioDevice> m_removed;
 };
 
 const VLAudioDevice kHeadset{3, QStringLiteral("Headset <b>&amp;</b>"), QStringLiteral("usb-headset")};
@@ -201,6 +254,119 @@ TEST(InputDevicePickerPresenter, OpensOverItsWindowAndClosesOnEachTrigger)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rowRect(1).center().toPoint());
     EXPECT_FALSE(presenter.isShown());
     EXPECT_EQ(devices.selected, kBuiltIn.uniqueID);
+}
+
+TEST(InputDeviceMenuModel, RowControlsFollowHoverStarsAndTheLastDevice)
+{
+    RecordedDevices devices;
+    devices.devices = {kBuiltIn, kHeadset};
+    RecordedExclusions exclusions(devices);
+    exclusions.priority = {kHeadset.uniqueID};
+    InputDeviceMenuModel model(devices, &exclusions);
+    const auto rows = model.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[1].priority);
+    EXPECT_TRUE(rows[2].priority);
+
+    struct Case {
+        const char* what;
+        InputDeviceMenuRow row;
+        bool hovered;
+        size_t deviceCount;
+        InputDeviceRowControls controls;
+    } const cases[] = {
+        {"system default, hovered", rows[0], true, 2, {false, false}},
+        {"device at rest", rows[1], false, 2, {false, false}},
+        {"device hovered", rows[1], true, 2, {true, true}},
+        {"starred device at rest keeps its star", rows[2], false, 2, {false, true}},
+        {"the only device cannot be excluded", rows[1], true, 1, {false, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.controlsFor(c.row, c.hovered, c.deviceCount), c.controls) << c.what;
+    EXPECT_TRUE(model.includeShown(true));
+    EXPECT_FALSE(model.includeShown(false));
+
+    // Without the manager's exclusions the menu offers selection only.
+    InputDeviceMenuModel selectionOnly(devices);
+    EXPECT_EQ(selectionOnly.controlsFor(rows[2], true, 2), (InputDeviceRowControls{}));
+    EXPECT_FALSE(selectionOnly.includeShown(true));
+    EXPECT_TRUE(selectionOnly.excludedRows().empty());
+
+    // The system-default row never reaches the exclusion or star operations.
+    model.exclude(rows[0]);
+    model.togglePriority(rows[0]);
+    EXPECT_TRUE(exclusions.calls.isEmpty());
+    model.togglePriority(rows[2]);
+    model.togglePriority(rows[1]);
+    EXPECT_EQ(exclusions.calls, (QStringList{"unstar usb-headset", "star pci-internal"}));
+}
+
+TEST(InputDeviceMenuView, ExcludingAndIncludingKeepTheMenuOpenAndMoveTheDevice)
+{
+    RecordedDevices devices;
+    devices.devices = {kBuiltIn, kHeadset};
+    RecordedExclusions exclusions(devices);
+    InputDeviceMenuModel model(devices, &exclusions);
+    int closes = 0;
+    InputDeviceMenuView view(model, [&] { ++closes; });
+    const int restHeight = view.sizeHint().height();
+    EXPECT_TRUE(view.excludeControlRect(2).isEmpty()) << "no minus without the pointer";
+
+    view.setHoveredOption(kHeadset.uniqueID);
+    const QRectF minus = view.excludeControlRect(2);
+    ASSERT_FALSE(minus.isEmpty());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, minus.center().toPoint());
+    EXPECT_EQ(exclusions.calls, QStringList{"exclude usb-headset " + kHeadset.name});
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(devices.selections.empty());
+    ASSERT_EQ(view.rows().size(), 2u);
+    ASSERT_EQ(view.excludedRows().size(), 1u);
+    EXPECT_EQ(view.excludedRows()[0].name, kHeadset.name);
+    EXPECT_GT(view.sizeHint().height(), restHeight) << "divider and excluded section";
+
+    // The last listed device shows no minus.
+    view.setHoveredOption(kBuiltIn.uniqueID);
+    EXPECT_TRUE(view.excludeControlRect(1).isEmpty());
+
+    // The excluded row does nothing but through its plus.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.excludedRowRect(0).center().toPoint());
+    EXPECT_EQ(exclusions.calls.size(), 1);
+    view.setHoveredExcluded(kHeadset.uniqueID);
+    const QRectF plus = view.includeControlRect(0);
+    ASSERT_FALSE(plus.isEmpty());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, plus.center().toPoint());
+    EXPECT_EQ(exclusions.calls.last(), "include usb-headset");
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(view.rows().size(), 3u);
+    EXPECT_TRUE(view.excludedRows().empty());
+    EXPECT_EQ(view.sizeHint().height(), restHeight) << "the divider goes with the last excluded device";
+}
+
+TEST(InputDeviceMenuView, TheStarShowsOnHoverOrWhenStarredAndTogglesThePriority)
+{
+    RecordedDevices devices;
+    devices.devices = {kBuiltIn, kHeadset};
+    RecordedExclusions exclusions(devices);
+    exclusions.priority = {kBuiltIn.uniqueID};
+    InputDeviceMenuModel model(devices, &exclusions);
+    InputDeviceMenuView view(model, {});
+    view.show();
+    EXPECT_EQ(view.star(QString()), nullptr) << "the system-default row has none";
+    FavoriteStarButton* starred = view.star(kBuiltIn.uniqueID);
+    FavoriteStarButton* plain = view.star(kHeadset.uniqueID);
+    ASSERT_TRUE(starred && plain);
+    EXPECT_TRUE(starred->isVisible());
+    EXPECT_TRUE(starred->isFavorite());
+    EXPECT_FALSE(plain->isVisible());
+
+    view.setHoveredOption(kHeadset.uniqueID);
+    EXPECT_TRUE(plain->isVisible());
+    EXPECT_FALSE(plain->isFavorite());
+    QTest::mouseClick(plain, Qt::LeftButton);
+    EXPECT_EQ(exclusions.calls, QStringList{"star usb-headset"});
+    EXPECT_TRUE(view.star(kHeadset.uniqueID)->isFavorite());
+    view.setHoveredOption(std::nullopt);
+    EXPECT_TRUE(view.star(kHeadset.uniqueID)->isVisible()) << "a starred device keeps its star";
 }
 
 } // namespace
