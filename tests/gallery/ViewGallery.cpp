@@ -7,6 +7,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
+#include "VocabularyGallery.h"
 #include "SettingsGallery.h"
 #include "PillGallery.h"
 #include "RecordingGallery.h"
@@ -510,6 +511,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPractice(shoot, scheme);
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
+    shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);

@@ -53,8 +53,9 @@ ImportNotice ImportNotice::folderNotSupported()
 ImportNotice ImportNotice::wrongFileType(const QString& extension)
 {
     const QString message =
-        extension.isEmpty() ? noticeText("Only .csv files can be imported. Velmorandine can't read this file.")
-                            : noticeText("Only .csv files can be imported. Velmorandine can't read .%1 files.").arg(extension);
+        extension.isEmpty()
+            ? noticeText("Only .csv files can be imported. Velmorandine can't read this file.")
+            : noticeText("Only .csv files can be imported. Velmorandine can't read .%1 files.").arg(extension);
     return {noticeText("Wrong file type"), message, ImportNoticeStyle::warning};
 }
 

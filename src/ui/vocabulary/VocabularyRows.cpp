@@ -5,17 +5,13 @@
 
 namespace velm::VocabularyRows {
 
-namespace {
-
-bool contains(const SettingsTextItem& row, const QString& query)
+bool matches(const SettingsTextItem& row, const QString& query)
 {
     if (const auto* word = std::get_if<QString>(&row.value))
         return word->contains(query, Qt::CaseInsensitive);
     const auto& rule = std::get<Replacement>(row.value);
     return rule.original.contains(query, Qt::CaseInsensitive) || rule.with.contains(query, Qt::CaseInsensitive);
 }
-
-} // namespace
 
 QList<SettingsTextItem> ordered(const QList<SettingsTextItem>& storeOrder, const QStringList& sessionOrder)
 {
@@ -48,7 +44,7 @@ QList<SettingsTextItem> filtered(const QList<SettingsTextItem>& rows, const QStr
         return rows;
     QList<SettingsTextItem> kept;
     for (const SettingsTextItem& row : rows) {
-        if (contains(row, query))
+        if (matches(row, query))
             kept.append(row);
     }
     return kept.isEmpty() ? rows : kept;

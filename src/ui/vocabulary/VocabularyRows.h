@@ -21,6 +21,10 @@ namespace VocabularyRows {
 /// store order.
 QList<SettingsTextItem> ordered(const QList<SettingsTextItem>& storeOrder, const QStringList& sessionOrder);
 
+/// Whether a word, or either side of a replacement, contains `query`
+/// (case-insensitive).
+bool matches(const SettingsTextItem& row, const QString& query);
+
 /// The rows containing `query` (case-insensitive): a word by itself, a
 /// replacement by either side. An empty query, or one that matches
 /// nothing, keeps every row.

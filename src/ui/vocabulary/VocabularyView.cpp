@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QShortcut>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -467,38 +468,96 @@ void VocabularyView::settingsChanged()
 
 void VocabularyView::rebuildList()
 {
-    // The rows are made afresh for each change of the lists; typing only
-    // shows and hides them (refilter).
-    for (VocabularyRow* row : m_rows)
-        row->deleteLater();
-    m_rows.clear();
+    // Rows whose item is unchanged are kept; new ones are made a slice per
+    // main-loop turn, so a large import never holds up the window.
+    ++m_listGeneration;
     if (m_editingWord && !m_deps.settings.activeSettings().vocabulary.contains(*m_editingWord))
         m_editingWord.reset();
-    for (const SettingsTextItem& item : VocabularyRows::ordered(m_storeRows, m_sessionOrder)) {
-        auto* row = new VocabularyRow(item, m_listWidget);
-        const QString id = item.id();
-        connect(row, &VocabularyRow::clicked, this, [this, item] { selectItem(item); });
-        connect(row, &VocabularyRow::hoverEntered, this, [this, id] { setHoveredRow(id, true); });
-        connect(row, &VocabularyRow::hoverLeft, this, [this, id] { setHoveredRow(id, false); });
-        connect(row, &VocabularyRow::deleteRequested, this, [this, item] {
-            if (const auto* word = std::get_if<QString>(&item.value))
-                m_deps.settings.removeVocabularyTerm(*word);
-            else
-                m_deps.settings.removeReplacement(std::get<Replacement>(item.value).id);
-        });
-        if (const auto* word = std::get_if<QString>(&item.value)) {
-            const QString text = *word;
-            connect(row, &VocabularyRow::editCommitted, this,
-                    [this, text](const QString& edited) { commitWordEdit(text, edited); });
-            connect(row, &VocabularyRow::editCancelled, this, &VocabularyView::cancelWordEdit);
-            if (m_editingWord == text)
-                row->setEditing(true, text);
+    m_orderedItems = VocabularyRows::ordered(m_storeRows, m_sessionOrder);
+    QHash<QString, VocabularyRow*> current;
+    for (VocabularyRow* row : std::as_const(m_rows)) {
+        if (current.contains(row->id()))
+            row->deleteLater();
+        else
+            current.insert(row->id(), row);
+    }
+    for (VocabularyRow* row : std::as_const(m_reusableRows))
+        current.insert(row->id(), row);
+    m_reusableRows.clear();
+    for (const SettingsTextItem& item : std::as_const(m_orderedItems)) {
+        const auto found = current.find(item.id());
+        if (found != current.end() && (*found)->item() == item) {
+            m_reusableRows.insert(item.id(), *found);
+            current.erase(found);
         }
-        row->setHovered(m_hoveredID == id);
+    }
+    for (VocabularyRow* row : std::as_const(current))
+        row->deleteLater();
+    while (QLayoutItem* item = m_list->takeAt(0))
+        delete item;
+    for (VocabularyRow* row : std::as_const(m_reusableRows))
+        row->hide();
+    m_rows.clear();
+    m_builtRows = 0;
+    buildRowSlice(m_listGeneration);
+}
+
+void VocabularyView::buildRowSlice(quint64 generation)
+{
+    if (generation != m_listGeneration)
+        return;
+    int made = 0;
+    while (m_builtRows < m_orderedItems.size() && made < kRowsPerTurn) {
+        const SettingsTextItem& item = m_orderedItems.at(m_builtRows++);
+        VocabularyRow* row = m_reusableRows.take(item.id());
+        if (!row) {
+            row = makeRow(item);
+            ++made;
+        }
         m_list->addWidget(row);
         m_rows.append(row);
+        if (m_builtRows < m_orderedItems.size()) {
+            // Until the last slice only the new row is filtered; the whole
+            // list once at the end, where "nothing matches" can be told.
+            const QString query = newWord();
+            row->setQuery(query);
+            row->setVisible(query.isEmpty() || VocabularyRows::matches(item, query));
+        }
     }
-    refilter();
+    if (m_builtRows == m_orderedItems.size())
+        refilter();
+    if (m_builtRows < m_orderedItems.size()) {
+        QPointer<VocabularyView> self(this);
+        QTimer::singleShot(0, this, [self, generation] {
+            if (self)
+                self->buildRowSlice(generation);
+        });
+    }
+}
+
+VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item)
+{
+    auto* row = new VocabularyRow(item, m_listWidget);
+    const QString id = item.id();
+    connect(row, &VocabularyRow::clicked, this, [this, item] { selectItem(item); });
+    connect(row, &VocabularyRow::hoverEntered, this, [this, id] { setHoveredRow(id, true); });
+    connect(row, &VocabularyRow::hoverLeft, this, [this, id] { setHoveredRow(id, false); });
+    connect(row, &VocabularyRow::deleteRequested, this, [this, item] {
+        if (const auto* word = std::get_if<QString>(&item.value))
+            m_deps.settings.removeVocabularyTerm(*word);
+        else
+            m_deps.settings.removeReplacement(std::get<Replacement>(item.value).id);
+    });
+    if (const auto* word = std::get_if<QString>(&item.value)) {
+        const QString text = *word;
+        connect(row, &VocabularyRow::editCommitted, this,
+                [this, text](const QString& edited) { commitWordEdit(text, edited); });
+        connect(row, &VocabularyRow::editCancelled, this, &VocabularyView::cancelWordEdit);
+        if (m_editingWord == text)
+            row->setEditing(true, text);
+    }
+    row->setHovered(m_hoveredID == id);
+    return row;
 }
 
 void VocabularyView::refilter()

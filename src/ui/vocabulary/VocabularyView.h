@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsPage.h"
 #include "ui/vocabulary/ReplacementEditView.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -98,6 +99,8 @@ public:
     static constexpr double kRevealFocusDelay = 0.12;
     static constexpr double kSheetDropDelay = 0.05;
     static constexpr double kOpenPanelDelay = 0.12;
+    /// Rows made per main-loop turn while the list fills.
+    static constexpr int kRowsPerTurn = 200;
 
 signals:
     /// A notice went to the warning overlay.
@@ -114,6 +117,8 @@ private:
     void buildShortcuts();
     void settingsChanged();
     void rebuildList();
+    void buildRowSlice(quint64 generation);
+    VocabularyRow* makeRow(const SettingsTextItem& item);
     void refilter();
     void dismissSatisfiedToasts();
     void setReplacementFieldShown(bool shown);
@@ -156,6 +161,10 @@ private:
     QWidget* m_listWidget = nullptr;
     QVBoxLayout* m_list = nullptr;
     QList<VocabularyRow*> m_rows;
+    QList<SettingsTextItem> m_orderedItems;
+    QHash<QString, VocabularyRow*> m_reusableRows;
+    qsizetype m_builtRows = 0;
+    quint64 m_listGeneration = 0;
     QShortcut* m_escape = nullptr;
     QList<QShortcut*> m_submitShortcuts;
     OnboardingToastOverlay* m_toasts = nullptr;
