@@ -131,15 +131,13 @@ protected:
     }
 };
 
-QLabel* hintLabel(const QString& text, bool monospaced, const QColor& color, QWidget* parent)
+QLabel* hintLabel(const QString& text, bool monospaced, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont font = monospaced ? QFont(QStringLiteral("monospace")) : label->font();
     font.setPointSizeF(10);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setObjectName(monospaced ? QStringLiteral("mainText") : QStringLiteral("secondaryText"));
     return label;
 }
 
@@ -149,7 +147,6 @@ ImportCSVSheetContent::ImportCSVSheetContent(QWidget* parent) : QWidget(parent)
 {
     setFixedWidth(kWidth);
     setAcceptDrops(true);
-    const bool dark = sheetIsDark(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
@@ -171,16 +168,45 @@ ImportCSVSheetContent::ImportCSVSheetContent(QWidget* parent) : QWidget(parent)
     connect(example, &QAbstractButton::clicked, this, &ImportCSVSheetContent::downloadExampleRequested);
     exampleRow->addWidget(example);
     exampleRow->addStretch(1);
+    body->addLayout(exampleRow);
+    // The header hint on its own line: beside the link it does not fit the
+    // sheet's width in every font.
     auto* hint = new QHBoxLayout;
     hint->setSpacing(4);
-    hint->addWidget(hintLabel(QStringLiteral("word"), true, mainText(dark), this));
-    hint->addWidget(hintLabel(tr("and"), false, secondaryText(dark), this));
-    hint->addWidget(hintLabel(QStringLiteral("replacement"), true, mainText(dark), this));
-    hint->addWidget(hintLabel(tr("headers required"), false, secondaryText(dark), this));
-    exampleRow->addLayout(hint);
-    body->addLayout(exampleRow);
+    hint->addWidget(hintLabel(QStringLiteral("word"), true, this));
+    hint->addWidget(hintLabel(tr("and"), false, this));
+    hint->addWidget(hintLabel(QStringLiteral("replacement"), true, this));
+    hint->addWidget(hintLabel(tr("headers required"), false, this));
+    hint->addStretch(1);
+    body->addLayout(hint);
     column->addLayout(body);
     column->addStretch(1);
+}
+
+void ImportCSVSheetContent::applyScheme()
+{
+    const bool dark = sheetIsDark(this);
+    for (const auto& [name, color] : {std::pair{QStringLiteral("mainText"), mainText(dark)},
+                                      std::pair{QStringLiteral("secondaryText"), secondaryText(dark)}}) {
+        for (QLabel* label : findChildren<QLabel*>(name)) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, color);
+            label->setPalette(palette);
+        }
+    }
+}
+
+void ImportCSVSheetContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyScheme();
+}
+
+void ImportCSVSheetContent::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyScheme();
 }
 
 bool ImportCSVSheetContent::isDropZoneHovered() const

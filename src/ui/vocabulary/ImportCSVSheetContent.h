@@ -30,11 +30,14 @@ signals:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void setDropTargeted(bool targeted);
+    void applyScheme();
 
     bool m_dropTargeted = false;
     QWidget* m_dropZone;

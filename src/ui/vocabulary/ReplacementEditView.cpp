@@ -30,9 +30,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     font.setPointSizeF(11);
     label->setFont(font);
     label->setFixedWidth(80);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, forScheme(colorSchemeOf(parent->palette()), blackAt(0.55), whiteAt(0.5)));
-    label->setPalette(palette);
+    label->setObjectName(QStringLiteral("secondaryText"));
     return label;
 }
 
@@ -63,7 +61,6 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
       m_copy(std::move(workingCopy)), m_isEditing(isEditing), m_focusField(focusField)
 {
     setFixedWidth(kWidth);
-    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
@@ -83,9 +80,7 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     auto* separator = new QWidget(this);
     separator->setFixedHeight(1);
     separator->setAutoFillBackground(true);
-    QPalette separatorPalette = separator->palette();
-    separatorPalette.setColor(QPalette::Window, dark ? whiteAt(0.1) : blackAt(0.1));
-    separator->setPalette(separatorPalette);
+    separator->setObjectName(QStringLiteral("separator"));
     column->addWidget(separator);
 
     auto* body = new QWidget(this);
@@ -100,8 +95,6 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     frameRow->setContentsMargins(10, 6, 10, 6);
     m_original = new PlainInputField(frame);
     m_original->setPlaceholderText(tr("Original word or phrase"));
-    m_original->setTextColor(dark ? whiteAt(0.85) : blackAt(0.85));
-    m_original->setPlaceholderColor(dark ? whiteAt(0.2) : blackAt(0.35));
     QFont fieldFont = m_original->font();
     fieldFont.setPointSizeF(13);
     m_original->setFont(fieldFont);
@@ -137,6 +130,7 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     VelmoPrimaryButtonStyle::apply(m_save);
     auto* cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setFlat(true);
+    cancelButton->setObjectName(QStringLiteral("secondaryText"));
     cancelButton->setFixedHeight(28);
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(12, 0, 12, 0);
@@ -184,6 +178,33 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     updateSaveEnabled();
 }
 
+void ReplacementEditView::applyScheme()
+{
+    // Built before it joins its sheet, the editor takes the appearance's
+    // colours once it has the palette it is shown with.
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    m_original->setTextColor(dark ? whiteAt(0.85) : blackAt(0.85));
+    m_original->setPlaceholderColor(dark ? whiteAt(0.2) : blackAt(0.35));
+    if (auto* separator = findChild<QWidget*>(QStringLiteral("separator"))) {
+        QPalette palette = separator->palette();
+        palette.setColor(QPalette::Window, dark ? whiteAt(0.1) : blackAt(0.1));
+        separator->setPalette(palette);
+    }
+    for (QWidget* secondary : findChildren<QWidget*>(QStringLiteral("secondaryText"))) {
+        QPalette palette = secondary->palette();
+        palette.setColor(QPalette::WindowText, dark ? whiteAt(0.5) : blackAt(0.55));
+        palette.setColor(QPalette::ButtonText, dark ? whiteAt(0.5) : blackAt(0.55));
+        secondary->setPalette(palette);
+    }
+}
+
+void ReplacementEditView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyScheme();
+}
+
 bool ReplacementEditView::canSave() const
 {
     return !m_copy.original.isEmpty() && !m_copy.with.isEmpty();
@@ -225,6 +246,7 @@ bool ReplacementEditView::focusesOriginalFirst(bool isEditing, ReplacementEditFi
 void ReplacementEditView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    applyScheme();
     if (m_focusedOnce)
         return;
     m_focusedOnce = true;

@@ -55,9 +55,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateSaveEnabled();
+    void applyScheme();
     void moveFocusLater(bool toOriginal);
 
     SettingsManager& m_settings;

@@ -32,7 +32,7 @@ QList<TextPiece> highlighted(const QString& text, const QString& query)
     QList<TextPiece> pieces;
     if (at > 0)
         pieces.append(TextPiece{text.left(at)});
-    pieces.append(TextPiece{text.mid(at, length), std::nullopt, kMatchBlue, 4.0, QMarginsF(1, 1, 1, 1)});
+    pieces.append(TextPiece{text.mid(at, length), std::nullopt, kMatchBlue, std::nullopt, std::nullopt});
     if (at + length < text.size())
         pieces.append(TextPiece{text.mid(at + length)});
     return pieces;
