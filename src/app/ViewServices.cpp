@@ -10,6 +10,7 @@
 #include "app/ModeServices.h"
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
+#include "app/VocabularyPageWiring.h"
 
 namespace velm {
 
@@ -38,6 +39,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
+    pages.add(SettingsViewTab::vocabulary, vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine()}));
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
         core.defaults, core.bus, *history.database, input.pasteboard, input.focusedElements.get(),
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});

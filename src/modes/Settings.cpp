@@ -3,6 +3,7 @@
 #include "modes/JsonFields.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -132,18 +133,34 @@ bool replaceVocabularyTerm(const QString& oldTerm, const QString& newTerm, QStri
 
 ImportResult mergeVocabularyImport(const QStringList& words, const QList<Replacement>& replacements, Settings settings)
 {
+    // The same rules as appendVocabularyTerm and addReplacement, with the
+    // duplicate checks in hash sets: a file of many thousand rows would
+    // otherwise scan the growing lists once per row.
     ImportResult result;
+    QSet<QString> known(settings.vocabulary.cbegin(), settings.vocabulary.cend());
     for (const QString& word : words) {
-        if (appendVocabularyTerm(word, settings.vocabulary))
-            ++result.added;
-        else
+        const QString trimmed = word.trimmed();
+        if (trimmed.isEmpty() || known.contains(trimmed)) {
             ++result.skipped;
+            continue;
+        }
+        known.insert(trimmed);
+        settings.vocabulary.append(trimmed);
+        ++result.added;
     }
+    QSet<std::pair<QString, QString>> pairs;
+    for (const Replacement& rule : std::as_const(settings.replacements))
+        pairs.insert({rule.original, rule.with});
     for (const Replacement& replacement : replacements) {
-        if (settings.addReplacement(replacement))
-            ++result.added;
-        else
+        const QString original = replacement.original.trimmed();
+        const QString with = trimSpacesAndTabs(replacement.with);
+        if (original.isEmpty() || with.isEmpty() || pairs.contains({original, with})) {
             ++result.skipped;
+            continue;
+        }
+        pairs.insert({original, with});
+        settings.replacements.append(Replacement{replacement.id, original, with});
+        ++result.added;
     }
     result.settings = std::move(settings);
     return result;

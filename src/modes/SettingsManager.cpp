@@ -133,7 +133,10 @@ void SettingsManager::upsertReplacement(const Replacement& replacement)
     for (Replacement& rule : settings.replacements) {
         if (rule.id != replacement.id)
             continue;
-        if (replacement.original.isEmpty() || replacement.with.isEmpty())
+        // A side of only blanks would store a rule that matches every
+        // transcript; refuse it as a new rule is refused. Spaces around
+        // real text are kept as typed.
+        if (replacement.original.trimmed().isEmpty() || replacement.with.trimmed().isEmpty())
             return;
         rule = replacement;
         saveSettings(settings);

@@ -7,6 +7,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
+#include "VocabularyGallery.h"
 #include "SettingsGallery.h"
 #include "PillGallery.h"
 #include "StatsGallery.h"
@@ -511,6 +512,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPractice(shoot, scheme);
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
+    shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     shootUsageStatistics(shoot, scheme);

@@ -128,6 +128,13 @@ TEST_F(SettingsStore, FavouritesReplacementsAndImports)
     const int beforeEmpty = files.writes;
     settings().upsertReplacement(Replacement{id, "velmo randine", ""});
     EXPECT_EQ(files.writes, beforeEmpty);
+    // An edit to blanks would store a rule matching every transcript.
+    settings().upsertReplacement(Replacement{id, "   ", "Velmorandine"});
+    settings().upsertReplacement(Replacement{id, "velmo randine", " \t\n"});
+    EXPECT_EQ(files.writes, beforeEmpty);
+    EXPECT_EQ(settings().activeSettings().replacements.first().original, "velmo randine");
+    settings().upsertReplacement(Replacement{id, " velmo ", " Velmo "});
+    EXPECT_EQ(settings().activeSettings().replacements.first(), (Replacement{id, " velmo ", " Velmo "}));
     settings().upsertReplacement(Replacement::make("  teh ", " the\n"));
     EXPECT_EQ(settings().activeSettings().replacements.last().original, "teh");
     EXPECT_EQ(settings().activeSettings().replacements.last().with, "the\n");

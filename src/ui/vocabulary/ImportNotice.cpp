@@ -1,0 +1,93 @@
+#include "ui/vocabulary/ImportNotice.h"
+
+#include <QCoreApplication>
+
+namespace velm {
+
+namespace {
+
+QString noticeText(const char* text)
+{
+    return QCoreApplication::translate("ImportNotice", text);
+}
+
+const QColor kSuccessGreen(0x34, 0xC7, 0x59);
+const QColor kWarningOrange(0xFF, 0x95, 0x00);
+
+} // namespace
+
+ImportNotice ImportNotice::forError(VocabularyCSVImportError error)
+{
+    return {noticeText("Import failed"), VocabularyCSV::message(error), ImportNoticeStyle::warning};
+}
+
+ImportNotice ImportNotice::forCounts(int imported, int skipped, int malformed)
+{
+    if (imported == 0 && skipped == 0 && malformed == 0)
+        return {noticeText("Nothing to import"), noticeText("The CSV had no valid rows."), ImportNoticeStyle::info};
+    QStringList lines{noticeText("Imported %1 items").arg(imported)};
+    if (skipped > 0)
+        lines.append(noticeText("Skipped %1 duplicates").arg(skipped));
+    if (malformed > 0)
+        lines.append(noticeText("%1 malformed rows").arg(malformed));
+    ImportNotice notice{noticeText("Import complete"), lines.join(u'\n'), ImportNoticeStyle::success};
+    if (imported == 0) {
+        notice.title = noticeText("Nothing imported");
+        notice.style = malformed > 0 ? ImportNoticeStyle::warning : ImportNoticeStyle::info;
+    }
+    return notice;
+}
+
+ImportNotice ImportNotice::fileNotFound()
+{
+    return {noticeText("File not found"), noticeText("Couldn't read the file you dropped. Please try again."),
+            ImportNoticeStyle::warning};
+}
+
+ImportNotice ImportNotice::folderNotSupported()
+{
+    return {noticeText("Folders aren't supported"), noticeText("Drop a single .csv file to import vocabulary."),
+            ImportNoticeStyle::warning};
+}
+
+ImportNotice ImportNotice::wrongFileType(const QString& extension)
+{
+    const QString message =
+        extension.isEmpty()
+            ? noticeText("Only .csv files can be imported. Velmorandine can't read this file.")
+            : noticeText("Only .csv files can be imported. Velmorandine can't read .%1 files.").arg(extension);
+    return {noticeText("Wrong file type"), message, ImportNoticeStyle::warning};
+}
+
+ImportNotice ImportNotice::exampleNotSaved(const QString& reason)
+{
+    return {noticeText("Could not save example"), reason, ImportNoticeStyle::warning};
+}
+
+WarningConfig ImportNotice::warningConfig() const
+{
+    WarningConfig config;
+    config.title = title;
+    config.message = message;
+    switch (style) {
+    case ImportNoticeStyle::success:
+        config.iconSpec =
+            IconSpec::sfSymbol(QStringLiteral("checkmark.circle.fill"), WarningColor::fixed(kSuccessGreen));
+        break;
+    case ImportNoticeStyle::warning:
+        config.iconSpec =
+            IconSpec::sfSymbol(QStringLiteral("exclamationmark.triangle.fill"), WarningColor::fixed(kWarningOrange));
+        break;
+    case ImportNoticeStyle::info:
+        config.iconSpec = IconSpec::sfSymbol(QStringLiteral("doc.text"), WarningColor::label(0.5));
+        break;
+    }
+    config.primaryButtonText = noticeText("OK");
+    config.primaryButtonRole = PrimaryButtonRole::normal;
+    config.buttonLayout = ButtonLayout::vertical;
+    config.contentAlignment = ContentAlignment::leading;
+    config.width = 280;
+    return config;
+}
+
+} // namespace velm

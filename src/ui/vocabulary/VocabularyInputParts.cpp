@@ -1,0 +1,111 @@
+#include "ui/vocabulary/VocabularyInputParts.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KeyView.h"
+#include "ui/kit/KitColors.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace velm {
+
+namespace {
+
+bool partIsDark(const QWidget* widget)
+{
+    return colorSchemeOf(widget->palette()) == ColorScheme::dark;
+}
+
+} // namespace
+
+HintChip::HintChip(const QString& label, const QStringList& keys, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(label);
+    setAccessibleName(label);
+    setFocusPolicy(Qt::NoFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(6);
+    auto* text = new QLabel(label, this);
+    QFont font = text->font();
+    font.setPointSizeF(11);
+    text->setFont(font);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, partIsDark(this) ? whiteAt(0.35) : blackAt(0.5));
+    text->setPalette(palette);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(text);
+    auto* caps = new QHBoxLayout;
+    caps->setSpacing(2);
+    for (const QString& key : keys) {
+        auto* cap = new KeyView(key, 18, 4, 1, 0, this);
+        cap->setAttribute(Qt::WA_TransparentForMouseEvents);
+        caps->addWidget(cap);
+    }
+    row->addLayout(caps);
+    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+}
+
+void HintChip::paintEvent(QPaintEvent*)
+{
+    if (!m_hovered || !isEnabled())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(partIsDark(this) ? whiteAt(0.08) : blackAt(0.06));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+void HintChip::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void HintChip::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+void HintChip::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(isEnabled() ? 1.0 : 0.5);
+}
+
+FieldGround::FieldGround(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {}
+
+void FieldGround::setFocused(bool focused)
+{
+    if (m_focused == focused)
+        return;
+    m_focused = focused;
+    update();
+}
+
+void FieldGround::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = partIsDark(this);
+    const QColor stroke = m_focused ? (dark ? whiteAt(0.25) : blackAt(0.25)) : (dark ? whiteAt(0.1) : blackAt(0.15));
+    painter.setPen(QPen(stroke, 0.5));
+    painter.setBrush(dark ? blackAt(0.12) : whiteAt(0.7));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), m_radius, m_radius);
+}
+
+void FieldGround::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    emit clicked();
+}
+
+} // namespace velm

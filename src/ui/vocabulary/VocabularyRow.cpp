@@ -1,0 +1,235 @@
+#include "ui/vocabulary/VocabularyRow.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/text/HighlightedText.h"
+#include "ui/vocabulary/VocabularyRows.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace velm {
+
+namespace {
+
+const QColor kMatchBlue = QColor::fromRgbF(0, 0.48f, 1, 0.2f);
+
+bool rowIsDark(const QWidget* widget)
+{
+    return colorSchemeOf(widget->palette()) == ColorScheme::dark;
+}
+
+QList<TextPiece> highlighted(const QString& text, const QString& query)
+{
+    const auto found = VocabularyRows::match(text, query);
+    if (!found)
+        return {TextPiece{text}};
+    const auto [at, length] = *found;
+    QList<TextPiece> pieces;
+    if (at > 0)
+        pieces.append(TextPiece{text.left(at)});
+    pieces.append(TextPiece{text.mid(at, length), std::nullopt, kMatchBlue, std::nullopt, std::nullopt});
+    if (at + length < text.size())
+        pieces.append(TextPiece{text.mid(at + length)});
+    return pieces;
+}
+
+class DeleteButton final : public QAbstractButton {
+public:
+    explicit DeleteButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFixedSize(28, 28);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(tr("Delete"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = rowIsDark(this);
+        if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dark ? whiteAt(0.08) : blackAt(0.08));
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        SymbolIcons::paint(painter, QRectF(8, 8, 12, 12), QStringLiteral("xmark"), dark ? whiteAt(0.6) : blackAt(0.55));
+    }
+};
+
+/// The small arrow tile between the two sides of a replacement.
+class ReplacementArrow final : public QWidget {
+public:
+    explicit ReplacementArrow(QWidget* parent) : QWidget(parent) { setFixedSize(19, 19); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = rowIsDark(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dark ? whiteAt(0.16) : blackAt(0.12));
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        SymbolIcons::paint(painter, QRectF(4, 4, 11, 11), QStringLiteral("arrow.right"),
+                           dark ? whiteAt(0.85) : blackAt(0.7));
+    }
+};
+
+HighlightedText* rowLabel(QWidget* parent)
+{
+    auto* label = new HighlightedText(parent);
+    label->setFontSize(13);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setMaximumHeight(28);
+    return label;
+}
+
+} // namespace
+
+VocabularyRow::VocabularyRow(SettingsTextItem item, QWidget* parent)
+    : QWidget(parent), m_item(std::move(item)), m_delete(new DeleteButton(this))
+{
+    setFixedHeight(kHeight);
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 4, 4, 4);
+    row->setSpacing(8);
+    m_first = rowLabel(this);
+    row->addWidget(m_first, m_item.isVocabulary() ? 1 : 0);
+    if (!m_item.isVocabulary()) {
+        m_first->setFixedWidth(140);
+        row->addWidget(new ReplacementArrow(this));
+        m_second = rowLabel(this);
+        row->addWidget(m_second, 1);
+    }
+    row->addWidget(m_delete);
+    m_delete->hide();
+    connect(m_delete, &QAbstractButton::clicked, this, &VocabularyRow::deleteRequested);
+    refreshLabels();
+}
+
+QList<HighlightedText*> VocabularyRow::labels() const
+{
+    QList<HighlightedText*> result{m_first};
+    if (m_second)
+        result.append(m_second);
+    return result;
+}
+
+void VocabularyRow::setQuery(const QString& query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    refreshLabels();
+}
+
+void VocabularyRow::refreshLabels()
+{
+    if (const auto* word = std::get_if<QString>(&m_item.value)) {
+        m_first->setPieces(highlighted(*word, m_query));
+        return;
+    }
+    const auto& rule = std::get<Replacement>(m_item.value);
+    // The first side is cut at the tail to its 140 points.
+    const QString original =
+        QFontMetrics(m_first->font())
+            .elidedText(rule.original, Qt::ElideRight, 140 - 2 * int(HighlightedText::kLinePadding));
+    m_first->setPieces(highlighted(original, m_query));
+    m_second->setPieces(highlighted(VocabularyRows::singleLine(rule.with), m_query));
+}
+
+void VocabularyRow::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    m_delete->setVisible(hovered && !isEditing());
+    update();
+}
+
+void VocabularyRow::setEditing(bool editing, const QString& text)
+{
+    if (editing == isEditing())
+        return;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (editing) {
+        m_editor = new QLineEdit(text, this);
+        m_editor->setFrame(false);
+        QFont font = m_editor->font();
+        font.setPointSizeF(13);
+        m_editor->setFont(font);
+        const bool dark = rowIsDark(this);
+        m_editor->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 5px; "
+                                               "padding: 2px 8px; color: %3; }")
+                                    .arg((dark ? blackAt(0.12) : whiteAt(0.7)).name(QColor::HexArgb),
+                                         (dark ? whiteAt(0.25) : blackAt(0.25)).name(QColor::HexArgb),
+                                         (dark ? whiteAt(0.95) : blackAt(0.9)).name(QColor::HexArgb)));
+        m_first->hide();
+        row->insertWidget(0, m_editor, 1);
+        row->setContentsMargins(8, 4, 8, 4);
+        m_delete->hide();
+        m_editor->installEventFilter(this);
+        connect(m_editor, &QLineEdit::returnPressed, this, [this] { emit editCommitted(m_editor->text()); });
+    } else {
+        m_editor->removeEventFilter(this);
+        m_editor->deleteLater();
+        m_editor = nullptr;
+        m_first->show();
+        row->setContentsMargins(16, 4, 4, 4);
+        m_delete->setVisible(m_hovered);
+    }
+}
+
+bool VocabularyRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            emit editCancelled();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut)
+            emit editCommitted(m_editor->text());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VocabularyRow::paintEvent(QPaintEvent*)
+{
+    if (!m_hovered)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(rowIsDark(this) ? whiteAt(0.04) : blackAt(0.04));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+void VocabularyRow::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    if (!isEditing())
+        emit clicked();
+}
+
+void VocabularyRow::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    emit hoverEntered();
+}
+
+void VocabularyRow::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    emit hoverLeft();
+}
+
+} // namespace velm

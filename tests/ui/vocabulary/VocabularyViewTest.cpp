@@ -1,0 +1,339 @@
+#include "VocabularyFixture.h"
+
+#include "modes/Mode.h"
+#include "ui/kit/SideSheet.h"
+#include "ui/text/HighlightedText.h"
+#include "ui/text/PlainInputField.h"
+#include "ui/text/ResizingTextView.h"
+#include "ui/vocabulary/ImportCSVSheetContent.h"
+#include "ui/vocabulary/VocabularyRow.h"
+#include "util/NotificationNames.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace velm::test {
+namespace {
+
+using VocabularyPage = VocabularyFixture;
+
+QStringList visibleIDs(const VocabularyView& view)
+{
+    QStringList ids;
+    for (VocabularyRow* row : view.rows()) {
+        if (!row->isHidden())
+            ids.append(row->id());
+    }
+    return ids;
+}
+
+int highlightCount(const VocabularyView& view)
+{
+    int marks = 0;
+    for (VocabularyRow* row : view.rows()) {
+        if (row->isHidden())
+            continue;
+        for (HighlightedText* label : row->labels()) {
+            for (const TextPiece& piece : label->pieces())
+                marks += piece.backgroundColor.has_value() ? 1 : 0;
+        }
+    }
+    return marks;
+}
+
+void type(VocabularyView& view, const QString& text)
+{
+    view.addField()->setFocus();
+    view.addField()->selectAll();
+    if (text.isEmpty())
+        view.addField()->del();
+    else
+        QTest::keyClicks(view.addField(), text);
+}
+
+TEST_F(VocabularyPage, FilterAndHighlight)
+{
+    setLists({"Acme", "Zed"}, {Replacement{"R1", "acme inc", "ACME Inc."}});
+    show();
+    type(page(), "ac");
+    EXPECT_EQ(visibleIDs(page()), (QStringList{"vocab-Acme", "R1"}));
+    EXPECT_EQ(highlightCount(page()), 3);
+    type(page(), "q");
+    EXPECT_EQ(visibleIDs(page()), (QStringList{"vocab-Acme", "R1", "vocab-Zed"}));
+    EXPECT_EQ(highlightCount(page()), 0);
+}
+
+TEST_F(VocabularyPage, ReturnAddsTrimmedWordsAndRefusesSilently)
+{
+    setLists({"Acme"}, {});
+    show();
+    struct Case {
+        const char* typed;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"   ", {"Acme"}},
+        {"  Acme ", {"Acme"}},
+        {"acme", {"Acme", "acme"}},
+        {" Zed\t", {"Acme", "acme", "Zed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(page(), c.typed);
+        QTest::keyClick(page().addField(), Qt::Key_Return);
+        EXPECT_EQ(page().newWord(), "");
+        EXPECT_EQ(settings.activeSettings().vocabulary, c.expected);
+    }
+    EXPECT_EQ(stored().value("vocabulary").toArray().size(), 3);
+    // New words stand on top for the visit, alphabetical among themselves.
+    EXPECT_EQ(page().sessionOrder().mid(0, 2), (QStringList{"vocab-Zed", "vocab-acme"}));
+    EXPECT_EQ(visibleIDs(page()).first(), "vocab-Zed");
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(VocabularyPage, CtrlReturnOpensTheFieldThenStoresTheReplacement)
+{
+    setLists({"Acme"}, {});
+    show();
+    QTest::keyClick(page().addField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(page().isReplacementFieldShown()); // empty add field: nothing
+
+    type(page(), "btw");
+    QTest::keyClick(page().addField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(page().isReplacementFieldShown());
+    spinFor(0);
+    EXPECT_FALSE(page().replacementField()->editor()->hasFocus());
+    time.advance(0.11);
+    EXPECT_FALSE(page().replacementField()->editor()->hasFocus());
+    time.advance(0.01);
+    EXPECT_TRUE(page().replacementField()->editor()->hasFocus());
+
+    // Blank replacement text: nothing happens, nothing is emptied.
+    QTest::keyClicks(page().replacementField()->editor(), "  ");
+    QTest::keyClick(page().replacementField()->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(page().isReplacementFieldShown());
+    EXPECT_EQ(page().newWord(), "btw");
+
+    page().replacementField()->editor()->clear();
+    QTest::keyClicks(page().replacementField()->editor(), "by the way");
+    QTest::keyClick(page().replacementField()->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(page().isReplacementFieldShown());
+    EXPECT_EQ(page().newWord(), "");
+    EXPECT_EQ(page().replacementText(), "");
+    ASSERT_EQ(settings.activeSettings().replacements.size(), 1);
+    const Replacement stored = settings.activeSettings().replacements.first();
+    EXPECT_EQ(stored.original, "btw");
+    EXPECT_EQ(stored.with, "by the way");
+    EXPECT_EQ(visibleIDs(page()).first(), stored.id);
+    EXPECT_TRUE(waitUntil([&] { return page().addField()->hasFocus(); }));
+}
+
+TEST_F(VocabularyPage, EscapeAndReturnWithTheReplacementFieldOpen)
+{
+    show();
+    type(page(), "btw");
+    page().submitReplacement();
+    time.advance(VocabularyView::kRevealFocusDelay);
+    QTest::keyClicks(page().replacementField()->editor(), "by the way");
+    QTest::keyClick(page().replacementField()->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(page().isReplacementFieldShown());
+    EXPECT_EQ(page().replacementText(), "");
+    EXPECT_EQ(page().newWord(), "btw");
+
+    page().submitReplacement();
+    QTest::keyClicks(page().replacementField()->editor(), "by the way");
+    page().submitWord(); // Return in the add field: a word, the other text dropped
+    EXPECT_EQ(settings.activeSettings().vocabulary, QStringList{"btw"});
+    EXPECT_TRUE(settings.activeSettings().replacements.isEmpty());
+    EXPECT_FALSE(page().isReplacementFieldShown());
+    EXPECT_EQ(page().replacementText(), "");
+}
+
+TEST_F(VocabularyPage, RenameKeepsTheRowsPlace)
+{
+    setLists({"Acme", "Beta", "Zed"}, {});
+    show();
+    const QStringList before = page().sessionOrder();
+    page().selectItem(SettingsTextItem{QString("Beta")});
+    time.advance(VocabularyView::kRevealFocusDelay);
+    VocabularyRow* row = page().rows().at(1);
+    ASSERT_TRUE(row->isEditing());
+    row->editor()->setText("  Yak ");
+    QTest::keyClick(row->editor(), Qt::Key_Return);
+    EXPECT_EQ(settings.activeSettings().vocabulary, (QStringList{"Acme", "Yak", "Zed"}));
+    EXPECT_EQ(page().sessionOrder(), (QStringList{"vocab-Acme", "vocab-Yak", "vocab-Zed"}));
+    EXPECT_EQ(page().rows().at(1)->id(), "vocab-Yak");
+    EXPECT_NE(before, page().sessionOrder());
+
+    // To an existing word, to blanks, or cancelled: the edit ends, nothing changes.
+    for (const QString& text : {QString("Zed"), QString("  ")}) {
+        page().selectItem(SettingsTextItem{QString("Yak")});
+        page().rows().at(1)->editor()->setText(text);
+        QTest::keyClick(page().rows().at(1)->editor(), Qt::Key_Return);
+        EXPECT_FALSE(page().editingWord());
+        EXPECT_EQ(settings.activeSettings().vocabulary, (QStringList{"Acme", "Yak", "Zed"}));
+    }
+    // Moving the edit to another word drops the first one's text.
+    page().selectItem(SettingsTextItem{QString("Yak")});
+    page().rows().at(1)->editor()->setText("Lost");
+    page().selectItem(SettingsTextItem{QString("Zed")});
+    EXPECT_EQ(page().editingWord(), "Zed");
+    EXPECT_EQ(settings.activeSettings().vocabulary, (QStringList{"Acme", "Yak", "Zed"}));
+}
+
+TEST_F(VocabularyPage, ToastsDismissedOnceAWordAndAReplacementExist)
+{
+    show();
+    EXPECT_TRUE(toastStore.dismissed().isEmpty());
+    type(page(), "Acme");
+    page().submitWord();
+    EXPECT_EQ(toastStore.dismissed(), QSet<QString>{"vocabulary.firstItem"});
+    settings.upsertReplacement(Replacement::make("btw", "by the way"));
+    EXPECT_EQ(toastStore.dismissed(), (QSet<QString>{"vocabulary.firstItem", "vocabulary.firstReplacement"}));
+    settings.removeVocabularyTerm("Acme"); // dismissal only ever adds
+    EXPECT_EQ(toastStore.dismissed().size(), 2);
+}
+
+TEST_F(VocabularyPage, TabReselectClosesBothSheetsAndKeepsTheText)
+{
+    setLists({}, {Replacement{"R1", "btw", "by the way"}});
+    show();
+    type(page(), "typed");
+    page().toggleImportSheet();
+    EXPECT_TRUE(page().isImportSheetShown());
+    notifications.post(QString(notifications::settingsTabReselected), QString("vocabulary"));
+    EXPECT_FALSE(page().isImportSheetShown());
+
+    page().selectItem(SettingsTextItem{settings.activeSettings().replacements.first()});
+    EXPECT_TRUE(page().isReplacementSheetShown());
+    EXPECT_EQ(page().activeReplacement().id, "R1");
+    notifications.post(QString(notifications::settingsTabReselected), QString("vocabulary"));
+    EXPECT_FALSE(page().isReplacementSheetShown());
+    EXPECT_EQ(page().newWord(), "typed");
+}
+
+TEST_F(VocabularyPage, ReplacementRowShowsLineBreaksAsSymbols)
+{
+    setLists({}, {Replacement{"R1", "sig", "Best,\nMe"}});
+    show();
+    ASSERT_EQ(page().rows().size(), 1);
+    EXPECT_EQ(page().rows().first()->labels().at(1)->text(), QString::fromUtf8("Best,\u21B5 Me"));
+    type(page(), "Best,");
+    EXPECT_EQ(highlightCount(page()), 1);
+}
+
+TEST_F(VocabularyPage, ImportsThroughTheOpenPanel)
+{
+    show();
+    const QString file = temp.write("list.csv", "word,replacement\nOpenAI,\nvelmo randine,Velmorandine");
+    page().toggleImportSheet();
+    panels.nextChoice = std::nullopt; // cancelled: the sheet stays
+    page().presentImportOpenPanel();
+    time.advance(1);
+    EXPECT_TRUE(page().isImportSheetShown());
+
+    panels.nextChoice = file;
+    page().presentImportOpenPanel();
+    time.advance(0.11);
+    EXPECT_TRUE(page().isImportSheetShown());
+    time.advance(0.01);
+    EXPECT_FALSE(page().isImportSheetShown());
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }));
+    EXPECT_EQ(notices.last(), (ImportNotice{"Import complete", "Imported 2 items", ImportNoticeStyle::success}));
+    ASSERT_TRUE(warnings.config().has_value() || waitUntil([&] { return warnings.config().has_value(); }));
+    EXPECT_EQ(warnings.config()->title, "Import complete");
+    EXPECT_EQ(stored().value("vocabulary").toArray().size(), 1);
+
+    // The same file again: nothing new, both counted as duplicates.
+    page().handleDroppedCSVFile(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == 2; }));
+    EXPECT_EQ(notices.last(),
+              (ImportNotice{"Nothing imported", "Imported 0 items\nSkipped 2 duplicates", ImportNoticeStyle::info}));
+}
+
+TEST_F(VocabularyPage, DropsOnTheSheetAndOnTheButton)
+{
+    show();
+    const QString upper = temp.write("LIST.CSV", "word\nAcme\n");
+    const QString text = temp.write("notes.txt", "word\nAcme\n");
+    const QString fifo = temp.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    page().toggleImportSheet();
+    time.advance(1);
+    ImportCSVSheetContent* sheet = page().importSheetContent();
+    ASSERT_NE(sheet, nullptr);
+    const auto dropOnSheet = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &enter);
+        EXPECT_TRUE(sheet->isDropTargeted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &drop);
+        EXPECT_FALSE(sheet->isDropTargeted());
+        time.advance(VocabularyView::kSheetDropDelay);
+    };
+    // Only the first URL counts.
+    dropOnSheet({QUrl::fromLocalFile(temp.path()), QUrl::fromLocalFile(upper)});
+    EXPECT_FALSE(page().isImportSheetShown());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.last(), ImportNotice::folderNotSupported());
+
+    const QList<std::pair<QUrl, ImportNotice>> rejected{
+        {QUrl::fromLocalFile(text), ImportNotice::wrongFileType("txt")},
+        {QUrl::fromLocalFile(fifo), ImportNotice::fileNotFound()},
+        {QUrl("https://example.com/list.csv"), ImportNotice::fileNotFound()},
+    };
+    for (const auto& [url, notice] : rejected) {
+        page().toggleImportSheet();
+        time.advance(1);
+        sheet = page().importSheetContent();
+        dropOnSheet({url});
+        EXPECT_EQ(notices.last(), notice);
+    }
+    EXPECT_TRUE(settings.activeSettings().vocabulary.isEmpty());
+
+    // The button: a non-CSV drop does nothing; CSV in capitals imports.
+    const int before = notices.size();
+    EXPECT_TRUE(page().handleImportButtonDrop({QUrl::fromLocalFile(text)}));
+    EXPECT_FALSE(page().handleImportButtonDrop({}));
+    spinFor(50);
+    EXPECT_EQ(notices.size(), before);
+    EXPECT_TRUE(page().handleImportButtonDrop({QUrl::fromLocalFile(upper)}));
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == before + 1; }));
+    EXPECT_EQ(notices.last().title, "Import complete");
+    EXPECT_EQ(settings.activeSettings().vocabulary, QStringList{"Acme"});
+    // A FIFO named .csv on the button is never opened: unreadable.
+    EXPECT_TRUE(page().handleImportButtonDrop({QUrl::fromLocalFile(fifo)}));
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == before + 2; }));
+    EXPECT_EQ(notices.last(), ImportNotice::forError(VocabularyCSVImportError::unreadable));
+}
+
+TEST_F(VocabularyPage, ExampleSavedAtomicallyAndRevealed)
+{
+    show();
+    panels.nextChoice = temp.filePath("example.csv");
+    page().presentExampleSavePanel();
+    EXPECT_EQ(panels.proposedNames, QStringList{"velmorandine-vocabulary-example.csv"});
+    EXPECT_EQ(panels.revealed, QStringList{temp.filePath("example.csv")});
+    QFile saved(temp.filePath("example.csv"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "word,replacement\nOpenAI,\nvelmo randine,Velmorandine");
+    EXPECT_TRUE(notices.isEmpty());
+
+    panels.nextChoice = temp.filePath("no-such-folder/example.csv");
+    page().presentExampleSavePanel();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.last().title, "Could not save example");
+    EXPECT_EQ(notices.last().style, ImportNoticeStyle::warning);
+}
+
+} // namespace
+} // namespace velm::test
