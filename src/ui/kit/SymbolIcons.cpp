@@ -82,6 +82,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("book.fill"), QStringLiteral("outline-book-2")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("filled-info-circle")},
         {QStringLiteral("fossil.shell.fill"), QStringLiteral("outline-history")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("outline-copy")},
+        {QStringLiteral("trash"), QStringLiteral("outline-trash")},
+        {QStringLiteral("checklist"), QStringLiteral("outline-list-check")},
     };
     return names;
 }
