@@ -5,6 +5,7 @@
 #include "app/CloudServices.h"
 #include "app/ConfigurationPageWiring.h"
 #include "app/CoreServices.h"
+#include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
@@ -38,6 +39,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
+    pages.add(SettingsViewTab::history, historyPageFactory({*core.state, core.bus, *history.history, *input.clipboard}));
     settings =
         std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages));
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,

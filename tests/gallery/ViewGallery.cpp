@@ -7,6 +7,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
+#include "HistoryGallery.h"
 #include "SettingsGallery.h"
 #include "PillGallery.h"
 #include "RecordingGallery.h"
@@ -512,6 +513,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootConfiguration(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootRecorderPill(shoot, scheme);
+    shootHistory(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -172,12 +172,15 @@ void HistoryListView::updateHeader()
     m_copy->circle()->setSystemImage(m_controller.didCopy() ? QStringLiteral("checkmark")
                                                             : QStringLiteral("doc.on.doc"));
     m_copy->setEnabled(count > 0 && !m_controller.isCopying());
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_copy->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_copy);
+    // Faded only while there is nothing to copy; an idle effect would draw
+    // the button through a pixmap for nothing.
+    if (count == 0 && !m_copy->graphicsEffect()) {
+        auto* effect = new QGraphicsOpacityEffect(m_copy);
+        effect->setOpacity(0.45);
         m_copy->setGraphicsEffect(effect);
+    } else if (count > 0 && m_copy->graphicsEffect()) {
+        m_copy->setGraphicsEffect(nullptr);
     }
-    effect->setOpacity(count == 0 ? 0.45 : 1.0);
 }
 
 void HistoryListView::updateFullScreen()

@@ -51,9 +51,12 @@ RecordingDetailContent::RecordingDetailContent(Dependencies dependencies, Record
 {
     m_layout->setContentsMargins(0, isFullScreen ? 10 : 0, isFullScreen ? 10 : 0, 0);
     m_effect->setOpacity(1.0);
+    m_effect->setEnabled(false); // only while fading: an idle effect would repaint through a pixmap
     setGraphicsEffect(m_effect);
-    connect(m_fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_effect->setOpacity(value.toDouble()); });
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_effect->setOpacity(value.toDouble());
+        m_effect->setEnabled(value.toDouble() < 1.0);
+    });
     rebuild();
 }
 
@@ -88,6 +91,7 @@ void RecordingDetailContent::setDisplayMode(DisplayMode mode)
         m_opacity = 1.0;
         m_fade->stop();
         m_effect->setOpacity(1.0);
+        m_effect->setEnabled(false);
         return;
     }
     const quint64 change = ++m_changeID;
@@ -99,6 +103,7 @@ void RecordingDetailContent::setDisplayMode(DisplayMode mode)
             m_opacity = 1.0;
             m_fade->stop();
             m_effect->setOpacity(1.0);
+            m_effect->setEnabled(false);
             m_rendered = mode;
             rebuild();
             return;
