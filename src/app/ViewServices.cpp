@@ -5,6 +5,7 @@
 #include "app/CloudServices.h"
 #include "app/ConfigurationPageWiring.h"
 #include "app/CoreServices.h"
+#include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
@@ -39,6 +40,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
+    pages.add(SettingsViewTab::history, historyPageFactory({*core.state, core.bus, *history.history, *input.clipboard}));
     pages.add(SettingsViewTab::vocabulary, vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine()}));
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
         core.defaults, core.bus, *history.database, input.pasteboard, input.focusedElements.get(),

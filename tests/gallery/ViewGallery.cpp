@@ -8,6 +8,7 @@
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
 #include "VocabularyGallery.h"
+#include "HistoryGallery.h"
 #include "SettingsGallery.h"
 #include "PillGallery.h"
 #include "StatsGallery.h"
@@ -516,6 +517,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecordingWindow(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
+    shootHistory(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -24,6 +24,13 @@ public:
     GlassCircleButton(const QString& systemImage, QWidget* parent = nullptr);
 
     void setIconTint(std::optional<QColor> tint);
+    /// Another symbol (a button that shows its done state, say).
+    void setSystemImage(const QString& systemImage)
+    {
+        m_systemImage = systemImage;
+        update();
+    }
+    const QString& systemImage() const { return m_systemImage; }
     void setIconSize(qreal points);
     void setIconOffsetY(qreal points);
     void setActive(bool active);

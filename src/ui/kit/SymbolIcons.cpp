@@ -94,6 +94,9 @@ const QHash<QString, QString>& table()
         // The input-device menu's exclude and include controls.
         {QStringLiteral("minus.circle"), QStringLiteral("outline-circle-minus")},
         {QStringLiteral("plus.circle"), QStringLiteral("outline-circle-plus")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("outline-copy")},
+        {QStringLiteral("trash"), QStringLiteral("outline-trash")},
+        {QStringLiteral("checklist"), QStringLiteral("outline-list-check")},
     };
     return names;
 }

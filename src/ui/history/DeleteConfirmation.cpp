@@ -1,0 +1,51 @@
+#include "ui/history/DeleteConfirmation.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace velm {
+
+namespace {
+
+QMessageBox* ask(QWidget* parent, const QString& title, const QString& message, std::function<void()> onDelete)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(QCoreApplication::translate("DeleteConfirmation", "Cancel"));
+    QPushButton* remove =
+        box->addButton(QCoreApplication::translate("DeleteConfirmation", "Delete"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [remove, onDelete = std::move(onDelete)](auto* button) {
+        if (button == remove && onDelete)
+            onDelete();
+    });
+    box->open();
+    return box;
+}
+
+} // namespace
+
+QMessageBox* confirmRecordingDeletion(QWidget* parent, std::function<void()> onDelete)
+{
+    return ask(parent, QCoreApplication::translate("DeleteConfirmation", "Delete Recording"),
+               QCoreApplication::translate("DeleteConfirmation",
+                                           "Are you sure you want to delete this recording? This action cannot be "
+                                           "undone."),
+               std::move(onDelete));
+}
+
+QMessageBox* confirmRecordingsDeletion(QWidget* parent, long long count, std::function<void()> onDelete)
+{
+    return ask(parent, QCoreApplication::translate("DeleteConfirmation", "Delete Recordings"),
+               QCoreApplication::translate("DeleteConfirmation", "Are you sure you want to delete ") +
+                   QString::number(count) +
+                   QCoreApplication::translate("DeleteConfirmation", " recordings? This action cannot be undone."),
+               std::move(onDelete));
+}
+
+} // namespace velm

@@ -1,0 +1,260 @@
+#include "ui/history/HistoryListColumn.h"
+
+#include "history/HistoryManager.h"
+#include "ui/dialogs/SectionLabel.h"
+#include "ui/history/HistoryListViewItem.h"
+#include "ui/history/ScrollableContent.h"
+#include "ui/kit/ColorScheme.h"
+#include "util/Formatting.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace velm {
+
+namespace {
+constexpr int kHeaderHeight = 36;
+constexpr int kFooterHeight = 56;
+constexpr int kEmptyHeight = 250;
+constexpr int kTopPadding = 16;
+constexpr int kBottomPadding = 20;
+} // namespace
+
+HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list) {}
+
+int HistoryListColumn::rowWidth() const
+{
+    return qMin(width(), ScrollableContent::kContentWidth);
+}
+
+int HistoryListColumn::rowHeight(const Recording& recording) const
+{
+    if (auto* row = m_rows.value(recording.id))
+        return row->heightForWidth(rowWidth());
+    const QString key = recording.id.toString() + QString::number(rowWidth());
+    auto found = m_heightCache.constFind(key);
+    if (found != m_heightCache.constEnd())
+        return *found;
+    const int height = HistoryListViewItem::collapsedHeightFor(recording, rowWidth());
+    m_heightCache.insert(key, height);
+    return height;
+}
+
+void HistoryListColumn::reload()
+{
+    m_entries.clear();
+    const auto& groups = m_list.m_deps.history.groupedRecordings();
+    QSet<QUuid> listed;
+    for (const auto& group : groups) {
+        Entry header;
+        header.kind = Entry::Kind::Header;
+        header.label = relativeDayLabel(QDateTime(group.date, QTime(12, 0)));
+        m_entries << header;
+        for (const auto& recording : group.recordings) {
+            Entry row;
+            row.recording = recording;
+            m_entries << row;
+            listed.insert(recording.id);
+        }
+    }
+    // Rows no longer listed go (a search dropped them, a delete removed them).
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const Recording gone = it.value()->recording();
+        it.value()->deleteLater();
+        it = m_rows.erase(it);
+        m_list.rowDisappeared(gone);
+    }
+    layOutEntries();
+    updateVisibleRows();
+    applySelection();
+}
+
+void HistoryListColumn::layOutEntries()
+{
+    int y = kTopPadding;
+    for (Entry& entry : m_entries) {
+        entry.top = y;
+        entry.height = entry.kind == Entry::Kind::Header ? kHeaderHeight : rowHeight(entry.recording);
+        y += entry.height;
+    }
+    const bool empty = m_list.m_deps.history.recordings().isEmpty();
+    y += empty ? (m_loading ? 0 : kEmptyHeight) : kFooterHeight;
+    m_contentHeight = y + kBottomPadding;
+    if (height() != m_contentHeight)
+        resize(width(), m_contentHeight);
+    const int left = (width() - rowWidth()) / 2;
+    for (const Entry& entry : m_entries)
+        if (auto* row = entry.kind == Entry::Kind::Row ? m_rows.value(entry.recording.id) : nullptr)
+            row->setGeometry(left, entry.top, rowWidth(), entry.height);
+    update();
+}
+
+void HistoryListColumn::updateVisibleRows()
+{
+    const int top = m_list.verticalScrollBar()->value() - ScrollableContent::kBuildMargin;
+    const int bottom =
+        m_list.verticalScrollBar()->value() + m_list.viewport()->height() + ScrollableContent::kBuildMargin;
+    QList<Recording> appeared;
+    QSet<QUuid> inRange;
+    for (const Entry& entry : m_entries) {
+        if (entry.kind != Entry::Kind::Row || entry.top + entry.height < top || entry.top > bottom)
+            continue;
+        inRange.insert(entry.recording.id);
+        if (!m_rows.contains(entry.recording.id)) {
+            m_rows.insert(entry.recording.id, makeRow(entry.recording));
+            appeared << entry.recording;
+        }
+    }
+    QList<Recording> left;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (inRange.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        left << it.value()->recording();
+        it.value()->deleteLater();
+        it = m_rows.erase(it);
+    }
+    if (!appeared.isEmpty()) {
+        applySelection();
+        layOutEntries();
+    }
+    for (const Recording& recording : left)
+        m_list.rowDisappeared(recording);
+    for (const Recording& recording : appeared)
+        m_list.rowAppeared(recording);
+}
+
+HistoryListViewItem* HistoryListColumn::makeRow(const Recording& recording)
+{
+    auto* row = new HistoryListViewItem(m_list.m_deps, recording, this);
+    row->setSearchText(m_searchText);
+    row->resize(rowWidth(), row->heightForWidth(rowWidth()));
+    const QUuid id = recording.id;
+    connect(row, &HistoryListViewItem::tapContent, this, [this, row] { m_list.handleTapContent(row->recording()); });
+    connect(row, &HistoryListViewItem::tapCollapsed, this,
+            [this, row] { m_list.handleTapCollapsed(row->recording()); });
+    connect(row, &HistoryListViewItem::enterMultiSelect, this,
+            [this, row] { m_list.enterMultiSelect(row->recording()); });
+    connect(row, &HistoryListViewItem::heightChanged, this, [this, id] {
+        Q_UNUSED(id);
+        relayoutSoon();
+    });
+    row->show();
+    return row;
+}
+
+void HistoryListColumn::relayoutSoon()
+{
+    // Many rows may change in one pass (a selection moves): lay out once.
+    if (m_relayoutPending)
+        return;
+    m_relayoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPending = false;
+        layOutEntries();
+        updateVisibleRows();
+    });
+}
+
+void HistoryListColumn::applySelection()
+{
+    const HistoryManager& history = m_list.m_deps.history;
+    const bool fullScreen = history.fullScreenRecording().has_value();
+    const bool multi =
+        history.isSelectAllMode() || (!history.selectedRecording() && !history.selectedRecordingIDSet().isEmpty());
+    const auto& selected = history.selectedRecording();
+    const bool anySelected = !fullScreen && selected.has_value();
+    for (auto* row : std::as_const(m_rows)) {
+        const Recording& recording = row->recording();
+        const bool isSelected = !fullScreen && selected && selected->id == recording.id;
+        bool isMulti = false;
+        if (!fullScreen) {
+            if (history.isSelectAllMode())
+                isMulti = !history.excludedRecordingFolderNames().contains(
+                    recording.folderPath.section(QLatin1Char('/'), -1));
+            else
+                isMulti = multi && history.selectedRecordingIDSet().contains(recording.id);
+        }
+        row->setShowCheckbox(multi);
+        row->setMultiSelected(isMulti);
+        row->setAnySelected(anySelected);
+        row->setSelected(isSelected, isSelected ? selected : std::nullopt, row->isVisible());
+    }
+}
+
+void HistoryListColumn::setSearchText(const QString& text)
+{
+    m_searchText = text;
+    for (auto* row : std::as_const(m_rows))
+        row->setSearchText(text);
+}
+
+void HistoryListColumn::setLoading(bool loading)
+{
+    m_loading = loading;
+    layOutEntries();
+}
+
+int HistoryListColumn::rowTop(const QUuid& id) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.kind == Entry::Kind::Row && entry.recording.id == id)
+            return entry.top;
+    return -1;
+}
+
+QSize HistoryListColumn::sizeHint() const
+{
+    return {ScrollableContent::kContentWidth, m_contentHeight};
+}
+
+void HistoryListColumn::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const int left = (width() - rowWidth()) / 2;
+    QFont headerFont = font();
+    headerFont.setPointSizeF(12);
+    headerFont.setWeight(QFont::DemiBold);
+    for (const Entry& entry : m_entries) {
+        if (entry.kind != Entry::Kind::Header || !event->rect().intersects(QRect(0, entry.top, width(), entry.height)))
+            continue;
+        painter.setFont(headerFont);
+        painter.setPen(SectionLabel::textColor(dark));
+        painter.drawText(QRect(left + 4, entry.top + 8, rowWidth() - 8, entry.height - 8),
+                         Qt::AlignLeft | Qt::AlignVCenter, entry.label);
+    }
+    const int end = m_entries.isEmpty() ? kTopPadding : m_entries.last().top + m_entries.last().height;
+    const auto& recordings = m_list.m_deps.history.recordings();
+    QColor secondary = dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+    if (!recordings.isEmpty()) {
+        QFont footer = font();
+        footer.setPointSizeF(12);
+        footer.setWeight(QFont::Medium);
+        painter.setFont(footer);
+        painter.setPen(secondary);
+        painter.drawText(QRect(0, end, width(), kFooterHeight), Qt::AlignCenter,
+                         QString::number(recordings.size()) +
+                             QCoreApplication::translate("ScrollableContent", " Recordings"));
+    } else if (!m_loading) {
+        painter.setPen(dark ? Qt::white : Qt::black);
+        painter.drawText(QRect(0, end, width(), kEmptyHeight), Qt::AlignCenter,
+                         QCoreApplication::translate("ScrollableContent", "No recordings found."));
+    }
+}
+
+void HistoryListColumn::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit m_list.emptySpaceClicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace velm

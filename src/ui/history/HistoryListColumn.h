@@ -1,0 +1,65 @@
+#pragma once
+
+#include "history/Recording.h"
+
+#include <QHash>
+#include <QList>
+#include <QUuid>
+#include <QWidget>
+
+namespace velm {
+
+class HistoryListViewItem;
+class ScrollableContent;
+
+/// The column inside the history list's scroll area: day headers, rows and
+/// the count footer laid out by height for the width, with row widgets only
+/// for the range in view. Main thread only.
+class HistoryListColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryListColumn(ScrollableContent& list);
+
+    /// The store's groups changed: entries again, the rows kept by id.
+    void reload();
+    /// Selection states of the built rows.
+    void applySelection();
+    void setSearchText(const QString& text);
+    void setLoading(bool loading);
+    /// Builds and drops row widgets for the visible range.
+    void updateVisibleRows();
+    /// The top of a recording's row; -1 when it is not listed.
+    int rowTop(const QUuid& id) const;
+
+    const QHash<QUuid, HistoryListViewItem*>& rows() const { return m_rows; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Entry {
+        enum class Kind { Header, Row } kind = Kind::Row;
+        QString label;
+        Recording recording;
+        int top = 0;
+        int height = 0;
+    };
+    void layOutEntries();
+    int rowWidth() const;
+    int rowHeight(const Recording& recording) const;
+    HistoryListViewItem* makeRow(const Recording& recording);
+    void relayoutSoon();
+
+    ScrollableContent& m_list;
+    QList<Entry> m_entries;
+    QHash<QUuid, HistoryListViewItem*> m_rows;
+    mutable QHash<QString, int> m_heightCache; ///< collapsed heights by id and width
+    QString m_searchText;
+    bool m_loading = true;
+    int m_contentHeight = 0;
+    bool m_relayoutPending = false;
+};
+
+} // namespace velm

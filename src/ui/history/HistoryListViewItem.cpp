@@ -1,0 +1,372 @@
+#include "ui/history/HistoryListViewItem.h"
+
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadata.h"
+#include "input/PasteClipboard.h"
+#include "ui/history/DeleteConfirmation.h"
+#include "ui/history/HistoryPreviewText.h"
+#include "ui/history/RecordingDetailContent.h"
+#include "ui/history/SearchHighlightedLabel.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/SymbolIcons.h"
+#include "util/Logger.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsEffect>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+constexpr qreal kCornerRadius = 18;
+
+/// Paints a snapshot of the bubble at 98 % of its size and half opacity:
+/// the look of a row while another one is open.
+class DimmedSnapshot final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap snapshot = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        const QRectF target(offset, snapshot.deviceIndependentSize());
+        painter->save();
+        painter->setOpacity(0.5);
+        painter->translate(target.center());
+        painter->scale(0.98, 0.98);
+        painter->translate(-target.center());
+        painter->drawPixmap(offset, snapshot);
+        painter->restore();
+    }
+};
+
+/// The rounded bubble behind the row's text.
+class Bubble final : public QWidget {
+public:
+    explicit Bubble(QWidget* parent) : QWidget(parent) {}
+    bool highlighted = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+        QColor fill = dark ? QColor(255, 255, 255, highlighted ? 34 : 20) : QColor(255, 255, 255);
+        QColor border = dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, highlighted ? 26 : 14);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+        painter.fillPath(path, fill);
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(path);
+    }
+};
+
+QColor rowTextColor(const QPalette& palette)
+{
+    if (colorSchemeOf(palette) == ColorScheme::dark)
+        return Qt::white;
+    QColor color(Qt::black);
+    color.setAlphaF(0.85f);
+    return color;
+}
+
+} // namespace
+
+HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent)
+    : QWidget(parent), m_deps(dependencies), m_recording(std::move(recording)), m_bubble(new Bubble(this)),
+      m_preview(new SearchHighlightedLabel(m_bubble)), m_reveal(new QVariantAnimation(this))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_preview->setMaximumLines(2);
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_displayMode = initialDisplayMode(m_recording);
+    m_reveal->setDuration(kRevealMs);
+    m_reveal->setEasingCurve(QEasingCurve::OutBack);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_clipHeight = value.toInt();
+        layOutChildren();
+        updateGeometry();
+        emit heightChanged();
+    });
+    connect(m_reveal, &QVariantAnimation::finished, this, [this] {
+        if (!m_selected && m_detail) {
+            m_detail->deleteLater();
+            m_detail = nullptr;
+            m_preview->show();
+        }
+    });
+    updatePreview();
+    m_clipHeight = targetClipHeight(qMax(width(), 400));
+}
+
+const Recording& HistoryListViewItem::shownRecording() const
+{
+    return m_selected && m_selectedRecording ? *m_selectedRecording : m_recording;
+}
+
+QString HistoryListViewItem::previewText() const
+{
+    const QString text = shownText(shownRecording());
+    return text.isEmpty() ? noVoiceText() : text;
+}
+
+int HistoryListViewItem::columnWidth(int width) const
+{
+    const int checkbox = m_showCheckbox ? kCheckboxSize + kCheckboxSpacing : 0;
+    return qMax(width - checkbox - kTrailingPadding - 2 * kBubblePadding, 40);
+}
+
+int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int width)
+{
+    const QString text = shownText(recording);
+    SearchHighlightedLabel label;
+    label.setMaximumLines(2);
+    const int column = qMax(width - kTrailingPadding - 2 * kBubblePadding, 40);
+    label.setText(
+        HistoryPreviewText::cut(text.isEmpty() ? noVoiceText() : text, column, HistoryPreviewText::previewFont()),
+        QString());
+    label.setPlaceholderStyle(text.isEmpty());
+    return 2 * kVerticalPadding + 2 * kBubblePadding + label.heightForWidth(column);
+}
+
+int HistoryListViewItem::targetClipHeight(int width) const
+{
+    const int column = columnWidth(width);
+    const int content = m_selected && m_detail ? m_detail->heightForWidth(column) : m_preview->heightForWidth(column);
+    return 2 * kBubblePadding + qMax(content, 0);
+}
+
+int HistoryListViewItem::heightForWidth(int) const
+{
+    return 2 * kVerticalPadding + m_clipHeight;
+}
+
+QSize HistoryListViewItem::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 486;
+    return {width, heightForWidth(width)};
+}
+
+QRect HistoryListViewItem::bubbleRect() const
+{
+    const int checkbox = m_showCheckbox ? kCheckboxSize + kCheckboxSpacing : 0;
+    return QRect(checkbox, kVerticalPadding, qMax(width() - checkbox - kTrailingPadding, 0), m_clipHeight);
+}
+
+void HistoryListViewItem::layOutChildren()
+{
+    m_bubble->setGeometry(bubbleRect());
+    const int column = columnWidth(width());
+    m_preview->setGeometry(kBubblePadding, kBubblePadding, column, m_preview->heightForWidth(column));
+    if (m_detail)
+        m_detail->setGeometry(kBubblePadding, kBubblePadding, column, m_detail->heightForWidth(column));
+    update();
+}
+
+void HistoryListViewItem::updatePreview()
+{
+    const QString shown = shownText(shownRecording());
+    m_preview->setText(HistoryPreviewText::cut(previewText(), columnWidth(width() > 0 ? width() : 486),
+                                               HistoryPreviewText::previewFont()),
+                       m_searchText);
+    m_preview->setPlaceholderStyle(shown.isEmpty());
+    m_preview->setTextColor(rowTextColor(palette()));
+}
+
+void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated)
+{
+    m_selectedRecording = std::move(selectedRecording);
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    static_cast<Bubble*>(m_bubble)->highlighted = selected;
+    if (selected) {
+        m_displayMode = initialDisplayMode(shownRecording());
+        if (m_detail)
+            m_detail->deleteLater();
+        const QString shown = shownText(shownRecording());
+        m_detail = new RecordingDetailContent({m_deps.playback, m_deps.history, m_deps.delays}, shownRecording(),
+                                              shown.isEmpty() ? noVoiceText() : shown, false, m_displayMode,
+                                              m_searchText, m_deps.history.selectedRecordingSegments(), true, m_bubble);
+        connect(m_detail, &RecordingDetailContent::contentTapped, this, &HistoryListViewItem::tapContent);
+        m_detail->show();
+        m_preview->hide();
+    }
+    updateDim();
+    animateClipTo(targetClipHeight(width() > 0 ? width() : 486), animated);
+}
+
+void HistoryListViewItem::animateClipTo(int height, bool animated)
+{
+    m_reveal->stop();
+    if (!animated || !isVisible()) {
+        m_clipHeight = height;
+        if (!m_selected && m_detail) {
+            m_detail->deleteLater();
+            m_detail = nullptr;
+            m_preview->show();
+        }
+        layOutChildren();
+        updateGeometry();
+        emit heightChanged();
+        return;
+    }
+    // The content keeps its full size; only the clip moves.
+    layOutChildren();
+    m_reveal->setStartValue(m_clipHeight);
+    m_reveal->setEndValue(height);
+    m_reveal->setEasingCurve(m_selected ? QEasingCurve::OutBack : QEasingCurve::OutCubic);
+    m_reveal->start();
+}
+
+void HistoryListViewItem::setMultiSelected(bool multiSelected)
+{
+    if (multiSelected == m_multiSelected)
+        return;
+    m_multiSelected = multiSelected;
+    update();
+}
+
+void HistoryListViewItem::setAnySelected(bool anySelected)
+{
+    if (anySelected == m_anySelected)
+        return;
+    m_anySelected = anySelected;
+    updateDim();
+}
+
+void HistoryListViewItem::setShowCheckbox(bool show)
+{
+    if (show == m_showCheckbox)
+        return;
+    m_showCheckbox = show;
+    updateDim();
+    updatePreview();
+    animateClipTo(targetClipHeight(width()), false);
+}
+
+void HistoryListViewItem::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    updatePreview();
+}
+
+bool HistoryListViewItem::isDimmed() const
+{
+    return !m_selected && m_anySelected && !m_showCheckbox;
+}
+
+void HistoryListViewItem::updateDim()
+{
+    if (isDimmed() && !m_bubble->graphicsEffect())
+        m_bubble->setGraphicsEffect(new DimmedSnapshot(m_bubble));
+    else if (!isDimmed() && m_bubble->graphicsEffect())
+        m_bubble->setGraphicsEffect(nullptr);
+}
+
+void HistoryListViewItem::copyFromMenu()
+{
+    const QString text = copyText(shownRecording(), m_displayMode, m_deps.history.selectedRecordingSegments());
+    // A recording without text copies nothing: the placeholder is not a transcript.
+    if (text.trimmed().isEmpty())
+        return;
+    if (!m_deps.clipboard.setString(text, false))
+        logErrorMessage("The clipboard refused the recording's text");
+}
+
+void HistoryListViewItem::deleteFromMenu()
+{
+    HistoryManager* history = &m_deps.history;
+    const QString folder = m_recording.folderPath;
+    confirmRecordingDeletion(
+        window(), [history, folder] { QCoro::connect(history->deleteRecording(folder), history, [](bool) {}); });
+}
+
+void HistoryListViewItem::paintEvent(QPaintEvent*)
+{
+    if (!m_showCheckbox)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0.75, 12 + kVerticalPadding + 0.75, kCheckboxSize - 1.5, kCheckboxSize - 1.5);
+    const QColor blue(0, 122, 255);
+    if (m_multiSelected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(blue);
+        painter.drawEllipse(box.adjusted(-0.75, -0.75, 0.75, 0.75));
+        const QImage check = SymbolIcons::image(QStringLiteral("checkmark"), 10, Qt::white, devicePixelRatioF());
+        if (!check.isNull())
+            painter.drawImage(QRectF(box.center() - QPointF(5, 5), QSizeF(10, 10)), check);
+    } else {
+        QColor grey(Qt::gray);
+        grey.setAlphaF(0.4f);
+        painter.setPen(QPen(grey, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(box);
+    }
+}
+
+void HistoryListViewItem::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updatePreview();
+    if (m_reveal->state() != QAbstractAnimation::Running) {
+        const int target = targetClipHeight(width());
+        if (target != m_clipHeight) {
+            m_clipHeight = target;
+            updateGeometry();
+            emit heightChanged();
+        }
+    }
+    layOutChildren();
+}
+
+void HistoryListViewItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const QPoint at = event->position().toPoint();
+    const bool onCheckbox = m_showCheckbox && at.x() < kCheckboxSize + kCheckboxSpacing;
+    if (onCheckbox || m_multiSelected || m_showCheckbox || !m_selected)
+        emit tapCollapsed();
+    else if (bubbleRect().contains(at))
+        emit tapContent();
+}
+
+void HistoryListViewItem::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QCoreApplication::translate("HistoryListViewItem", "Copy"), this,
+                   &HistoryListViewItem::copyFromMenu);
+    menu.addAction(QCoreApplication::translate("HistoryListViewItem", "Delete"), this,
+                   &HistoryListViewItem::deleteFromMenu);
+    menu.addSeparator();
+    menu.addAction(QCoreApplication::translate("HistoryListViewItem", "Select Multiple"), this,
+                   &HistoryListViewItem::enterMultiSelect);
+    menu.exec(event->globalPos());
+}
+
+void HistoryListViewItem::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updatePreview();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velm

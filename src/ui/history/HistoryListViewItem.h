@@ -1,0 +1,115 @@
+#pragma once
+
+#include "history/Recording.h"
+#include "ui/history/RecordingDisplayMode.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace velm {
+
+class DelayScheduler;
+class HistoryManager;
+class PasteClipboard;
+class RecordingDetailContent;
+class RecordingPlaybackManager;
+class SearchHighlightedLabel;
+
+/// One recording of the history list: a rounded bubble with a two-line
+/// preview that opens in place to the whole text when the list selects it.
+/// Opening animates a clip height over content laid out at its full size;
+/// the row's height for a width follows the clip. It reports clicks to its
+/// list and offers copy, delete and multiple selection in its menu. Main
+/// thread only.
+class HistoryListViewItem : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        HistoryManager& history;
+        RecordingPlaybackManager& playback;
+        PasteClipboard& clipboard;
+        DelayScheduler& delays;
+    };
+    static constexpr int kBubblePadding = 16;
+    static constexpr int kVerticalPadding = 4;
+    static constexpr int kTrailingPadding = 8;
+    static constexpr int kCheckboxSize = 17;
+    static constexpr int kCheckboxSpacing = 12;
+    static constexpr int kRevealMs = 300;
+
+    HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent = nullptr);
+
+    const Recording& recording() const { return m_recording; }
+    /// The row opened (with the store's fully loaded copy of the recording) or closed.
+    void setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated);
+    bool isSelected() const { return m_selected; }
+    void setMultiSelected(bool multiSelected);
+    bool isMultiSelected() const { return m_multiSelected; }
+    void setAnySelected(bool anySelected);
+    void setShowCheckbox(bool show);
+    bool showsCheckbox() const { return m_showCheckbox; }
+    void setSearchText(const QString& text);
+    /// Faded and shrunk: another row is open.
+    bool isDimmed() const;
+
+    /// The collapsed row's height at a width, computed without a widget.
+    static int collapsedHeightFor(const Recording& recording, int width);
+    /// The text the collapsed row shows.
+    QString previewText() const;
+    SearchHighlightedLabel* preview() const { return m_preview; }
+    RecordingDetailContent* detail() const { return m_detail; }
+    /// The clip's height now (while opening, between the two sizes).
+    int clipHeight() const { return m_clipHeight; }
+
+    /// The menu's actions.
+    void copyFromMenu();
+    void deleteFromMenu();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+signals:
+    void tapContent();
+    void tapCollapsed();
+    void enterMultiSelect();
+    /// The row's height changed (opening, closing, a new width).
+    void heightChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    const Recording& shownRecording() const;
+    int columnWidth(int width) const;
+    int targetClipHeight(int width) const;
+    void layOutChildren();
+    void updatePreview();
+    void updateDim();
+    void animateClipTo(int height, bool animated);
+    QRect bubbleRect() const;
+
+    Dependencies m_deps;
+    Recording m_recording;
+    std::optional<Recording> m_selectedRecording;
+    bool m_selected = false;
+    bool m_multiSelected = false;
+    bool m_anySelected = false;
+    bool m_showCheckbox = false;
+    QString m_searchText;
+    DisplayMode m_displayMode = DisplayMode::Voice;
+    int m_clipHeight = 0;
+    QWidget* m_bubble;
+    SearchHighlightedLabel* m_preview;
+    RecordingDetailContent* m_detail = nullptr;
+    QVariantAnimation* m_reveal;
+};
+
+} // namespace velm

@@ -1,0 +1,164 @@
+#include "ui/history/ScrollableContent.h"
+
+#include "history/HistoryManager.h"
+#include "history/RecordingPlaybackManager.h"
+#include "ui/history/HistoryListColumn.h"
+#include "ui/history/HistoryListRules.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <qcoro/qcorotask.h>
+
+namespace velm {
+
+ScrollableContent::ScrollableContent(Dependencies dependencies, QWidget* parent)
+    : QScrollArea(parent), m_deps(dependencies), m_column(new HistoryListColumn(*this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setWidget(m_column);
+    viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_column, &HistoryListColumn::updateVisibleRows);
+    connect(&m_deps.history, &HistoryManager::recordingsChanged, m_column, &HistoryListColumn::reload);
+    connect(&m_deps.history, &HistoryManager::selectionChanged, m_column, &HistoryListColumn::applySelection);
+    m_column->reload();
+}
+
+const QHash<QUuid, HistoryListViewItem*>& ScrollableContent::builtRows() const
+{
+    return m_column->rows();
+}
+
+void ScrollableContent::setSearchText(const QString& text)
+{
+    m_column->setSearchText(text);
+}
+
+void ScrollableContent::setLoading(bool loading)
+{
+    m_column->setLoading(loading);
+}
+
+void ScrollableContent::scrollToRecording(const QUuid& id)
+{
+    const int top = m_column->rowTop(id);
+    if (top >= 0)
+        verticalScrollBar()->setValue(top);
+    m_column->updateVisibleRows();
+}
+
+void ScrollableContent::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    m_column->resize(viewport()->width(), m_column->height());
+    m_column->reload();
+}
+
+bool ScrollableContent::shiftHeld() const
+{
+    return m_shiftHeld ? m_shiftHeld() : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+void ScrollableContent::rowAppeared(const Recording& recording)
+{
+    const auto& recordings = m_deps.history.recordings();
+    qsizetype position = -1;
+    for (qsizetype i = recordings.size() - 1; i >= 0 && i >= recordings.size() - HistoryListRules::kPagingMargin - 1;
+         --i)
+        if (recordings[i].id == recording.id) {
+            position = i;
+            break;
+        }
+    // The store does not flag its page loads itself; this list does, before
+    // the load starts, so rows appearing together ask once.
+    if (!HistoryListRules::shouldRequestNextPage(position, recordings.size(), m_deps.history.hasMore(),
+                                                 m_pageRequested || m_deps.history.isLoadingMore()))
+        return;
+    m_pageRequested = true;
+    ++m_pageRequests;
+    QCoro::connect(m_deps.history.loadNextPage(), this, [this] { m_pageRequested = false; });
+}
+
+void ScrollableContent::rowDisappeared(const Recording& recording)
+{
+    const auto& selected = m_deps.history.selectedRecording();
+    if (!selected || selected->id != recording.id || m_deps.history.fullScreenRecording())
+        return;
+    m_deps.history.clearSelection();
+    m_deps.playback.pause();
+}
+
+void ScrollableContent::handleTapContent(const Recording& recording)
+{
+    const auto& selected = m_deps.history.selectedRecording();
+    if (!selected || selected->id != recording.id)
+        return;
+    m_deps.history.clearSelection();
+    m_deps.playback.pause();
+}
+
+void ScrollableContent::handleTapCollapsed(const Recording& recording)
+{
+    HistoryManager& history = m_deps.history;
+    const bool shift = shiftHeld();
+    if (history.isSelectAllMode()) {
+        history.toggleSelectAllExclusion(recording);
+        return;
+    }
+    if (!history.selectedRecording() && !history.selectedRecordingIDSet().isEmpty()) {
+        if (shift)
+            QCoro::connect(history.handleRowClick(recording, true), this, [] {});
+        else
+            history.toggleSelection(recording);
+        return;
+    }
+    if (shift) {
+        if (!history.selectedRecording()) {
+            history.toggleSelection(recording);
+            return;
+        }
+        // From one open row: the range to the clicked one, none left open.
+        auto extend = [](HistoryManager* store, Recording clicked) -> QCoro::Task<void> {
+            auto extending = store->handleRowClick(clicked, true);
+            co_await extending;
+            if (store->selectedRecordingIDSet().contains(clicked.id)) {
+                store->toggleSelection(clicked);
+                store->toggleSelection(clicked);
+            }
+        };
+        QCoro::connect(extend(&history, recording), this, [] {});
+        return;
+    }
+    if (history.selectedRecording() && history.selectedRecording()->id == recording.id)
+        return;
+    openPlainClick(recording);
+}
+
+void ScrollableContent::openPlainClick(Recording recording)
+{
+    auto open = [](QPointer<ScrollableContent> self, Recording clicked) -> QCoro::Task<void> {
+        HistoryManager& history = self->m_deps.history;
+        auto loading = history.loadFullMetadata(clicked);
+        const Recording loaded = co_await loading;
+        if (!self)
+            co_return;
+        history.selectRecording(loaded);
+        if (HistoryListRules::shouldOpenFullScreen(loaded, history.selectedRecordingSegments().size()))
+            history.setFullScreenRecording(loaded);
+        self->m_deps.playback.pause();
+    };
+    QCoro::connect(open(QPointer<ScrollableContent>(this), std::move(recording)), this, [] {});
+}
+
+void ScrollableContent::enterMultiSelect(const Recording& recording)
+{
+    HistoryManager& history = m_deps.history;
+    history.clearSelection();
+    history.toggleSelection(recording);
+}
+
+} // namespace velm

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "history/Recording.h"
+#include "ui/history/HistoryListViewItem.h"
+
+#include <QHash>
+#include <QScrollArea>
+#include <QUuid>
+
+#include <functional>
+
+namespace velm {
+
+class HistoryListColumn;
+
+/// The scrolling day list of the History page. Only the rows in view (plus
+/// a margin) exist as widgets; the others are measured by their height for
+/// the width. A row entering that range may ask for the next page; the open
+/// row leaving it closes and pauses playback. Clicks follow the list's
+/// selection rules on the history store. Main thread only.
+class ScrollableContent : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kContentWidth = 550;
+    static constexpr int kBuildMargin = 600; ///< pixels above and below the view
+
+    using Dependencies = HistoryListViewItem::Dependencies;
+
+    explicit ScrollableContent(Dependencies dependencies, QWidget* parent = nullptr);
+
+    void setSearchText(const QString& text);
+    void setLoading(bool loading);
+    /// Whether Shift counts as held at a click (the page's tracking; tests set it).
+    void setShiftHeldProvider(std::function<bool()> provider) { m_shiftHeld = std::move(provider); }
+
+    /// The row widgets that exist now, by recording id.
+    const QHash<QUuid, HistoryListViewItem*>& builtRows() const;
+    HistoryListViewItem* rowFor(const QUuid& id) const { return builtRows().value(id); }
+    /// Scrolls so that the row of `id` is in view (built).
+    void scrollToRecording(const QUuid& id);
+    /// Page requests made so far.
+    int pageRequests() const { return m_pageRequests; }
+
+    // The list's rules, as the rows report clicks.
+    void rowAppeared(const Recording& recording);
+    void rowDisappeared(const Recording& recording);
+    void handleTapContent(const Recording& recording);
+    void handleTapCollapsed(const Recording& recording);
+    void enterMultiSelect(const Recording& recording);
+
+signals:
+    /// A click on the list's empty space.
+    void emptySpaceClicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class HistoryListColumn;
+    void openPlainClick(Recording recording);
+    bool shiftHeld() const;
+
+    Dependencies m_deps;
+    HistoryListColumn* m_column;
+    std::function<bool()> m_shiftHeld;
+    bool m_pageRequested = false;
+    int m_pageRequests = 0;
+};
+
+} // namespace velm

@@ -1,0 +1,221 @@
+#include "ui/history/HistoryListView.h"
+#include "ui/history/ScrollableContent.h"
+
+#include "HistoryTestFixture.h"
+#include "input/PasteClipboard.h"
+#include "ui/history/HistoryListViewItem.h"
+#include "ui/history/HistoryPreviewText.h"
+#include "ui/history/SearchHighlightedLabel.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/kit/ManualScheduler.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace velm {
+namespace {
+
+class KeepingClipboard final : public PasteClipboard {
+public:
+    std::optional<std::vector<PasteboardItem>> backupItems() override { return std::nullopt; }
+    bool setString(const QString& text, bool) override
+    {
+        content = text;
+        return true;
+    }
+    bool isOwnChange() const override { return true; }
+    void restoreItems(const std::vector<PasteboardItem>&) override {}
+    QString content = QStringLiteral("the user's own clipboard");
+};
+
+class HistoryListTest : public test::HistoryFixture {
+protected:
+    ScrollableContent::Dependencies listDependencies() { return {m_history, m_playback, m_clipboard, m_clock}; }
+    std::unique_ptr<ScrollableContent> makeList(int height = 600)
+    {
+        auto list = std::make_unique<ScrollableContent>(listDependencies());
+        list->resize(600, height);
+        list->setShiftHeldProvider([this] { return m_shift; });
+        list->show();
+        test::spinFor(20);
+        return list;
+    }
+    void click(ScrollableContent& list, const Recording& recording)
+    {
+        list.handleTapCollapsed(recording);
+        test::spinFor(30);
+    }
+
+    KeepingClipboard m_clipboard;
+    test::ManualScheduler m_clock;
+    bool m_shift = false;
+};
+
+TEST_F(HistoryListTest, BuildsOnlyTheRowsInViewAndPagesInNearTheEnd)
+{
+    for (int i = 0; i < 130; ++i)
+        add(i, QStringLiteral("dictation number %1").arg(i));
+    test::finish(m_history.search(QString(), true));
+    ASSERT_EQ(m_history.recordings().size(), HistoryManager::kInitialPageLimit);
+    auto list = makeList();
+    EXPECT_GT(list->builtRows().size(), 0);
+    EXPECT_LT(list->builtRows().size(), 40);
+    EXPECT_EQ(list->pageRequests(), 0);
+
+    list->scrollToRecording(m_history.recordings()[40].id);
+    test::spinFor(30);
+    EXPECT_EQ(list->pageRequests(), 0);
+    EXPECT_FALSE(list->builtRows().contains(m_history.recordings()[0].id));
+
+    list->scrollToRecording(m_history.recordings()[95].id);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.recordings().size() == 130; }));
+    EXPECT_EQ(list->pageRequests(), 1);
+    EXPECT_LT(list->builtRows().size(), 40);
+}
+
+TEST_F(HistoryListTest, ClickRules)
+{
+    QString longText;
+    while (longText.size() < 961)
+        longText += QStringLiteral("word ");
+    const auto rows = loadRows(8);
+    add(100, longText.left(961));
+    test::finish(m_history.search(QString(), true));
+    const auto all = m_history.allGroupedRecordings();
+    auto list = makeList(1200);
+
+    // Plain click opens the row and pauses playback.
+    const Recording second = all[2];
+    click(*list, second);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
+    EXPECT_EQ(m_history.selectedRecording()->id, second.id);
+    ASSERT_NE(list->rowFor(second.id), nullptr);
+    EXPECT_TRUE(list->rowFor(second.id)->isSelected());
+    EXPECT_TRUE(list->rowFor(all[4].id)->isDimmed());
+    // Again on its collapsed area: nothing; on its content: it closes.
+    click(*list, second);
+    EXPECT_TRUE(m_history.selectedRecording().has_value());
+    list->handleTapContent(second);
+    EXPECT_FALSE(m_history.selectedRecording().has_value());
+
+    // Shift from one open row: the range, none left open.
+    click(*list, all[1]);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
+    m_shift = true;
+    click(*list, all[4]);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecordingIDs().size() == 4; }));
+    EXPECT_FALSE(m_history.selectedRecording().has_value());
+    EXPECT_TRUE(list->rowFor(all[3].id)->isMultiSelected());
+    EXPECT_TRUE(list->rowFor(all[3].id)->showsCheckbox());
+    // Shift on a ticked row removes only it; a plain click toggles.
+    click(*list, all[3]);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecordingIDs().size() == 3; }));
+    m_shift = false;
+    click(*list, all[6]);
+    EXPECT_EQ(m_history.selectedRecordingIDs().size(), 4);
+
+    // Select-all: a click, with or without Shift, toggles the exclusion.
+    test::finish(m_history.enterSelectAllMode(QString()));
+    m_shift = true;
+    click(*list, all[5]);
+    EXPECT_TRUE(m_history.excludedRecordingFolderNames().contains(QFileInfo(all[5].folderPath).fileName()));
+    m_shift = false;
+    m_history.clearSelection();
+
+    // Shift with nothing selected starts multiple selection with that row.
+    m_shift = true;
+    click(*list, all[7]);
+    EXPECT_EQ(m_history.selectedRecordingIDs(), (QList<QUuid>{all[7].id}));
+    m_shift = false;
+    m_history.clearSelection();
+
+    // A 961-character recording opens in the reading view.
+    const Recording longest = m_history.allGroupedRecordings().first();
+    ASSERT_EQ(shownText(longest).size(), 961);
+    click(*list, longest);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.fullScreenRecording().has_value(); }));
+    EXPECT_EQ(m_history.fullScreenRecording()->id, longest.id);
+    test::spinFor(20);
+    for (auto* row : list->builtRows())
+        EXPECT_FALSE(row->isSelected() || row->isMultiSelected() || row->isDimmed());
+}
+
+TEST_F(HistoryListTest, AnOpenRowScrolledFarAwayClosesAndPauses)
+{
+    const auto rows = loadRows(80);
+    const Recording mine = rows[0];
+    auto list = makeList(400);
+    click(*list, mine);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
+    test::finish(m_playback.prepare(mine));
+    list->scrollToRecording(rows[79].id);
+    test::spinFor(50);
+    EXPECT_FALSE(list->builtRows().contains(mine.id));
+    EXPECT_FALSE(m_history.selectedRecording().has_value());
+    EXPECT_FALSE(m_playback.playbackActive());
+}
+
+TEST_F(HistoryListTest, RowPreviewAndMenuCopy)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("sentence%1 ").arg(i);
+    add(0, text.trimmed());
+    add(1, QString());
+    test::finish(m_history.search(QString(), true));
+    const auto all = m_history.allGroupedRecordings();
+    HistoryListViewItem::Dependencies deps{m_history, m_playback, m_clipboard, m_clock};
+    QFont pinned(QStringLiteral("DejaVu Sans"));
+    pinned.setPixelSize(13);
+    QApplication::setFont(pinned);
+
+    HistoryListViewItem longRow(deps, all[1]);
+    longRow.resize(486, 100);
+    const QString preview = longRow.preview()->text();
+    ASSERT_TRUE(preview.endsWith(QStringLiteral("..."))) << preview.toStdString();
+    EXPECT_TRUE(text.startsWith(preview.chopped(3) + QLatin1Char(' ')));
+    EXPECT_LT(longRow.heightForWidth(486), 100);
+
+    // No text: the placeholder in italics, and Copy leaves the clipboard alone.
+    HistoryListViewItem silent(deps, all[0]);
+    EXPECT_TRUE(silent.preview()->isPlaceholderStyle());
+    EXPECT_EQ(silent.preview()->text(), noVoiceText());
+    silent.copyFromMenu();
+    EXPECT_EQ(m_clipboard.content, QStringLiteral("the user's own clipboard"));
+    longRow.copyFromMenu();
+    EXPECT_EQ(m_clipboard.content, text.trimmed());
+}
+
+TEST_F(HistoryListTest, PageSelectionBar)
+{
+    const auto rows = loadRows(5);
+    HistoryListView page(
+        {{m_history, m_playback, m_clipboard, m_center, m_clock, {}}, {m_history, m_playback, m_clipboard, m_clock}});
+    page.resize(700, 600);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !page.controller().isSearching(); }));
+    EXPECT_FALSE(page.showsSelectionBar());
+    m_history.toggleSelection(rows[0]);
+    m_history.toggleSelection(rows[3]);
+    EXPECT_TRUE(page.showsSelectionBar());
+    EXPECT_EQ(page.selectionCountLabel()->text(), QStringLiteral("2 selected"));
+    EXPECT_TRUE(page.copyButton()->isEnabled());
+
+    test::finish(m_history.enterSelectAllMode(QString()));
+    for (const auto& row : rows)
+        m_history.toggleSelectAllExclusion(row);
+    EXPECT_EQ(page.selectionCountLabel()->text(), QStringLiteral("0 selected"));
+    EXPECT_FALSE(page.copyButton()->isEnabled());
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(page.copyButton()->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.45);
+    EXPECT_FALSE(page.selectAllButton()->isVisible());
+
+    page.hide();
+    EXPECT_FALSE(page.controller().isEventFilterInstalled());
+}
+
+} // namespace
+} // namespace velm
