@@ -64,17 +64,6 @@ QEasingCurve pillEaseOut()
     return curve;
 }
 
-QString meetingDuration(qint64 seconds)
-{
-    seconds = std::max<qint64>(0, seconds);
-    const qint64 hours = seconds / 3600;
-    const qint64 minutes = (seconds % 3600) / 60;
-    const qint64 rest = seconds % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QChar('0'));
-}
-
 } // namespace
 
 PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* parent)
@@ -327,14 +316,12 @@ void PillView::paintMeetingChrome(QPainter& painter, const QRectF& capsule) cons
         }
     }
     if (m_model.isShownMeetingTimer) {
-        const auto started = meeting.recordingStartedAt();
-        const qint64 seconds = started ? started->secsTo(QDateTime::currentDateTimeUtc()) : 0;
         QFont timer = font();
         timer.setPixelSize(13);
         timer.setWeight(QFont::Medium);
         painter.setFont(timer);
         painter.setPen(QColor(255, 255, 255, 230));
-        painter.drawText(chrome.adjusted(38, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, meetingDuration(seconds));
+        painter.drawText(chrome.adjusted(38, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.meetingTimerText());
     }
 }
 
