@@ -5,6 +5,7 @@
 #include "ui/pill/PillViewModel.h"
 #include "ui/pill/PillWaveform.h"
 #include "ui/pill/RecorderPillState.h"
+#include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -134,6 +135,11 @@ void PillView::settleMotion()
 
 void PillView::refresh()
 {
+    const RecordingState recording = m_model.state().recordingState();
+    const bool dictating = recording == RecordingState::initializing || recording == RecordingState::recording;
+    if (dictating && !m_dictating)
+        m_dictationFrameClock.start();
+    m_dictating = dictating;
     const QSizeF target = m_model.pillSize();
     if (target != m_toSize) {
         m_fromSize = m_shownSize;
@@ -207,7 +213,11 @@ void PillView::paintEvent(QPaintEvent*)
         painter.save();
         if (!m_model.meetingPillEntered)
             painter.setOpacity(0);
-        paintCapsule(painter, capsule);
+        const QByteArray look = QByteArray::number(capsule.width(), 'f', 3) + 'x' +
+                                QByteArray::number(capsule.height(), 'f', 3) + (m_model.isLit() ? "-lit" : "") +
+                                (m_model.showsMeetingPill() ? "-meeting" : "");
+        m_capsuleCache.draw(painter, capsule.adjusted(-7, -7, 7, 11), look,
+                            [&](QPainter& layer) { paintCapsule(layer, capsule); });
         if (m_model.showsSilentMicWarning())
             paintWarning(painter, capsule);
         else if (m_model.isVisibleMeetingChrome && m_model.showsMeetingPill())
@@ -216,6 +226,11 @@ void PillView::paintEvent(QPaintEvent*)
     }
     if (m_model.hintState().isShown())
         paintHint(painter, capsule);
+    if (m_dictationFrameClock.isValid()) {
+        logDebug(QStringLiteral("[Pill] dictation frame painted %1 ms after the recording state changed")
+                     .arg(double(m_dictationFrameClock.nsecsElapsed()) / 1e6, 0, 'f', 2));
+        m_dictationFrameClock.invalidate();
+    }
 }
 
 void PillView::paintCapsule(QPainter& painter, const QRectF& capsule) const
