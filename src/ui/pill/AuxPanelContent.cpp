@@ -23,6 +23,9 @@ namespace {
 /// Room around the card for its shadow (8 points, 4 down) and outer border.
 constexpr qreal kShadowMargin = 12;
 constexpr qreal kCardInset = 1;
+/// The result text's thin scroll bar, kept free so a text that fits never
+/// wraps differently once the bar shows.
+constexpr int kScrollBarWidth = 6;
 
 QPalette darkCardPalette(QPalette palette)
 {
@@ -59,13 +62,25 @@ AuxPanelContent::AuxPanelContent(RecorderPillState& state, NotificationCenter& b
     font.setPixelSize(20);
     m_resultLabel->setFont(font);
     m_resultLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_resultLabel->setAutoFillBackground(false);
+    m_resultLabel->setPalette(palette());
     m_resultArea->setObjectName(QStringLiteral("AuxResultText"));
     m_resultArea->setFrameShape(QFrame::NoFrame);
     m_resultArea->setWidgetResizable(true);
     m_resultArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_resultArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette clear = palette();
+    for (auto role : {QPalette::Window, QPalette::Base})
+        clear.setColor(role, Qt::transparent);
+    m_resultArea->setPalette(clear);
     m_resultArea->viewport()->setAutoFillBackground(false);
-    m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_resultArea->verticalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: %1px; margin: 8px 0; }"
+            "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 80); border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(kScrollBarWidth));
     m_resultArea->setWidget(m_resultLabel);
 
     connect(m_modeList, &ModeSwitchView::modeChosen, this, &AuxPanelContent::chooseMode);
@@ -156,7 +171,7 @@ void AuxPanelContent::showEvent(QShowEvent* event)
 
 void AuxPanelContent::measureResultText()
 {
-    const int textWidth = int(kCardWidth - 2 * kCardInset);
+    const int textWidth = int(kCardWidth - 2 * kCardInset) - kScrollBarWidth;
     const qreal height = m_resultLabel->heightForWidth(textWidth);
     m_resultHeight = std::max<qreal>(height, 2 * kResultPadding);
     relayout();
@@ -177,7 +192,9 @@ QRectF AuxPanelContent::cardRect() const
     if (m_state.auxContent() == Content::modeSwitch)
         contentHeight = m_modeList->sizeHint().height();
     else if (m_state.auxContent() == Content::resultText)
-        contentHeight = std::min(m_resultHeight + kResultPadding, kResultMaxHeight);
+        // Within the window too, whose height stops at the same 400 points.
+        contentHeight = std::min({m_resultHeight + kResultPadding, kResultMaxHeight,
+                                  std::max<qreal>(height() - 2 * kShadowMargin - 2 * kCardInset, 2 * kCornerRadius)});
     const qreal cardHeight = contentHeight + 2 * kCardInset;
     const qreal left = (width() - kCardWidth) / 2;
     // The card faces the pill: at the bottom above it, at the top below it.

@@ -192,7 +192,7 @@ TEST_F(AuxPanelFixture, PressOutsideAsksForTheDismissalAndInsideDoesNot)
     desktop.pressHandler();
     EXPECT_TRUE(posted.names().isEmpty());
 
-    desktop.pointer = QPoint(5, 5);
+    desktop.pointer = panel->geometry().bottomRight() + QPoint(400, 400);
     desktop.pressHandler();
     EXPECT_EQ(posted.names(),
               (QStringList{QString(notifications::closeRecordingWindow), QString(notifications::showAuxPanel)}));
@@ -292,8 +292,11 @@ TEST_F(AuxPanelFixture, ResultTextIsPlainAndScrollsWithin400Points)
 
     state.setResultText(QString(QStringLiteral("a long dictation that goes on ")).repeated(60));
     QCoreApplication::processEvents();
-    EXPECT_EQ(area.height(), 400);
-    EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
     time.advance(0.1);
     EXPECT_EQ(panel->height(), 400);
+    // The card stays whole inside the 400-point window; the text scrolls.
+    EXPECT_GT(area.height(), 300);
+    EXPECT_LE(area.height(), 400);
+    EXPECT_TRUE(panel->rect().contains(panel->content().cardRect().toAlignedRect()));
+    EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
 }
