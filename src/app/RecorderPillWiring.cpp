@@ -1,7 +1,8 @@
 #include "app/RecorderPillWiring.h"
 
-#include "dictation/ApplicationState.h"
+#include "app/AuxPanelDesktopLink.h"
 #include "app/WaveFormHolder.h"
+#include "dictation/ApplicationState.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
 #include "platform/linux/X11WindowCompositing.h"
@@ -9,6 +10,8 @@
 #include "ui/motion/ReducedMotion.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/PillViewModel.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -19,13 +22,16 @@ namespace velm {
 RecorderPillWiring::RecorderPillWiring(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(dependencies)
 {
+    if (m_deps.keyMonitor && m_deps.frontmost)
+        m_desktop = std::make_unique<AuxPanelDesktopLink>(*m_deps.keyMonitor, *m_deps.frontmost);
     m_recorder = std::make_unique<DynamicRecorder>(DynamicRecorder::Dependencies{m_pillState,
                                                                                  m_meeting,
                                                                                  m_deps.bus,
                                                                                  DelayScheduler::qtTimers(),
                                                                                  {},
                                                                                  X11WindowCompositing().isComposited(),
-                                                                                 nullptr});
+                                                                                 nullptr,
+                                                                                 m_desktop.get()});
     m_recorder->viewModel()->setReducedMotion(ReducedMotion::shared().isOn());
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this,
             [this](bool on) { m_recorder->viewModel()->setReducedMotion(on); });
@@ -51,6 +57,13 @@ RecorderPillWiring::RecorderPillWiring(Dependencies dependencies, QObject* paren
     });
     connect(&m_deps.shortcuts, &ShortcutManager::shortcutsChanged, this, &RecorderPillWiring::mirrorHintLabels);
     connect(&m_deps.modes, &ModeManager::modesChanged, this, &RecorderPillWiring::mirrorHintLabels);
+    mirrorModes();
+    connect(&m_deps.modes, &ModeManager::modesChanged, this, &RecorderPillWiring::mirrorModes);
+    m_deps.bus.addObserver(QString(notifications::modeActiveUpdate), this,
+                           [this](const Notification&) { mirrorModes(); });
+    connect(&state, &ApplicationState::resultTextChanged, this, &RecorderPillWiring::mirrorState);
+    connect(&m_pillState, &RecorderPillState::modeSelectionRequested, this,
+            [this](const QString& key) { m_deps.modes.selectMode(key); });
 
     connect(&m_pillState, &RecorderPillState::snapPointChosen, this, [this](qint64 id) {
         m_deps.state.setSnapPointID(int(id));
@@ -90,6 +103,12 @@ void RecorderPillWiring::mirrorState()
     m_pillState.setIsModeChangeShown(state.isModeChangeShown());
     m_pillState.setPendingSilentMicWarning(state.pendingSilentMicWarning());
     m_pillState.setCancelPromptShown(state.displayState() == ApplicationState::DisplayState::cancelRecording);
+    using DisplayState = ApplicationState::DisplayState;
+    using AuxContent = RecorderPillState::AuxContent;
+    m_pillState.setAuxContent(state.displayState() == DisplayState::modeSwitch   ? AuxContent::modeSwitch
+                              : state.displayState() == DisplayState::resultText ? AuxContent::resultText
+                                                                                 : AuxContent::none);
+    m_pillState.setResultText(state.resultText());
     // Only a stored false turns the recorder view off.
     const QString viewKey = QString::fromLatin1(ModeManager::kRecordingViewEnabledKey);
     m_pillState.setRecordingViewEnabled(!m_deps.defaults.contains(viewKey) || m_deps.defaults.boolValue(viewKey));
@@ -104,6 +123,14 @@ void RecorderPillWiring::mirrorHintLabels()
     labels.activeModeName = Mode::displayName(active.name, active.type);
     labels.activeModeIcon = active.resolvedIconName();
     m_pillState.setHintLabels(labels);
+}
+
+void RecorderPillWiring::mirrorModes()
+{
+    std::vector<ModeSwitchRow> rows;
+    for (const Mode& mode : m_deps.modes.modes())
+        rows.push_back({mode.key, Mode::displayName(mode.name, mode.type), mode.resolvedIconName()});
+    m_pillState.setModes(rows, m_deps.modes.activeModeKey());
 }
 
 void RecorderPillWiring::show()

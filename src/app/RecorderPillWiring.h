@@ -10,6 +10,9 @@
 namespace velm {
 
 class ApplicationState;
+class AuxPanelDesktopLink;
+class FrontmostApplicationSource;
+class GlobalKeyMonitor;
 class DynamicRecorder;
 class ModeManager;
 class NotificationCenter;
@@ -31,6 +34,10 @@ public:
         WaveFormHolder& waveForm;
         ShortcutManager& shortcuts;
         ModeManager& modes;
+        /// Outside clicks and the focus hand-back of the aux panel; without
+        /// them the panel neither closes on clicks elsewhere nor moves the focus.
+        GlobalKeyMonitor* keyMonitor = nullptr;
+        FrontmostApplicationSource* frontmost = nullptr;
     };
 
     explicit RecorderPillWiring(Dependencies dependencies, QObject* parent = nullptr);
@@ -47,10 +54,12 @@ public:
 private:
     void mirrorState();
     void mirrorHintLabels();
+    void mirrorModes();
 
     Dependencies m_deps;
     RecorderPillState m_pillState;
     NoMeetingPillSource m_meeting;
+    std::unique_ptr<AuxPanelDesktopLink> m_desktop;
     std::unique_ptr<DynamicRecorder> m_recorder;
 };
 

@@ -53,7 +53,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         recordingContent->useAudioDevices(*audio.devices);
     recordingContent->useFrontmostApplication(input.frontmost);
     recorderPill = std::make_unique<RecorderPillWiring>(RecorderPillWiring::Dependencies{
-        *core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes});
+        *core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes, &input.keyMonitor,
+        &input.frontmost});
     around.recording.showRecorderPill = [&pill = *recorderPill] { pill.show(); };
     around.recording.hideRecorderPill = [&pill = *recorderPill] { pill.hide(); };
     agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},

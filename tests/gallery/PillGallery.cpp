@@ -2,6 +2,8 @@
 #include "PillGallery.h"
 
 #include "ui/kit/ManualScheduler.h"
+#include "ui/pill/AuxPanel.h"
+#include "ui/pill/AuxPanelContent.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/PillButton.h"
 #include "ui/pill/PillView.h"
@@ -9,6 +11,8 @@
 #include "ui/pill/PillWaveform.h"
 #include "ui/pill/RecorderPillState.h"
 #include "ui/pill/SnapIndicatorWindow.h"
+#include "ui/recording/ModeSwitchNavigation.h"
+#include "ui/recording/ModeSwitchView.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -78,6 +82,27 @@ struct PillRig {
     }
 };
 
+std::vector<ModeSwitchRow> galleryModes(int count)
+{
+    const std::pair<const char*, const char*> named[] = {{"Voice", "mic.fill"},
+                                                         {"Email", "envelope.fill"},
+                                                         {"Message", "message.fill"},
+                                                         {"Note", "doc.text"},
+                                                         {"Meeting notes", "person.2.fill"},
+                                                         {"Translate to German", "quote.bubble.fill"},
+                                                         {"Code review", "atom"},
+                                                         {"Summary", "text.page.fill"},
+                                                         {"Formal letter with a very long name", "doc.text.fill"},
+                                                         {"Ideas", "lightbulb.fill"},
+                                                         {"Journal", "book.fill"},
+                                                         {"Support reply", "sparkles"}};
+    std::vector<ModeSwitchRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QStringLiteral("mode-%1").arg(i), QString::fromUtf8(named[i % 12].first),
+                        QString::fromUtf8(named[i % 12].second)});
+    return rows;
+}
+
 const char* placeName(qint64 id)
 {
     switch (id) {
@@ -85,6 +110,49 @@ const char* placeName(qint64 id)
     case 20: return "bottom";
     default: return "side";
     }
+}
+
+/// The aux panel beside the pill: the mode list (hovered row, twelve modes
+/// with their numbers, the checkmark moved to a row being chosen) and the
+/// result text, short and scrolling, above a bottom pill and below a top one.
+void shootAuxPanel(const PillShootFunction& shoot)
+{
+    const auto shootAux = [&](qint64 point, const QString& state, const std::function<void(PillRig&)>& prepare,
+                              const std::function<void(ModeSwitchNavigation&)>& finish = {}) {
+        PillRig rig(point);
+        rig.state.setIsMinimized(true);
+        prepare(rig);
+        AuxPanel& aux = *rig.recorder.auxPanel();
+        rig.settle(1);
+        // The result text's height is fitted after its debounce.
+        rig.time.advance(0.2);
+        QCoreApplication::processEvents();
+        if (finish)
+            finish(aux.content().modeList().navigation());
+        shoot(QStringLiteral("recorder-pill-aux"), QStringLiteral("%1-%2").arg(placeName(point), state), aux);
+    };
+    const auto modeList = [](int count) {
+        return [count](PillRig& rig) {
+            rig.state.setModes(galleryModes(count), QStringLiteral("mode-0"));
+            rig.state.setAuxContent(RecorderPillState::AuxContent::modeSwitch);
+        };
+    };
+    for (qint64 point : {qint64(10), qint64(20)}) {
+        shootAux(point, QStringLiteral("modes-hovered"), modeList(5),
+                 [](ModeSwitchNavigation& navigation) { navigation.setHoverIndex(2); });
+        shootAux(point, QStringLiteral("result-short"), [](PillRig& rig) {
+            rig.state.setAuxContent(RecorderPillState::AuxContent::resultText);
+            rig.state.setResultText(QStringLiteral("Thanks, I'll send the draft by Friday."));
+        });
+    }
+    shootAux(20, QStringLiteral("modes-twelve"), modeList(12));
+    shootAux(20, QStringLiteral("modes-choosing"), modeList(5),
+             [](ModeSwitchNavigation& navigation) { navigation.selectRow(4); });
+    shootAux(20, QStringLiteral("result-scrolling"), [](PillRig& rig) {
+        rig.state.setAuxContent(RecorderPillState::AuxContent::resultText);
+        rig.state.setResultText(QStringLiteral("Here is the summary of today's call. ").repeated(12) +
+                                QStringLiteral("Ende der Notiz – 終わり – نهاية"));
+    });
 }
 
 } // namespace
@@ -169,6 +237,8 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
     SnapIndicatorWindow nearest(top, bus, true);
     bus.post(QStringLiteral("DynamicRecorderNearestSnapUpdated"), QVariant::fromValue(top));
     shoot(QStringLiteral("snap-indicator"), QStringLiteral("nearest"), nearest);
+
+    shootAuxPanel(shoot);
 
     // The menu is the desktop's own, drawn by its style.
     PillRig rig(10);

@@ -1,11 +1,13 @@
 #include "ui/pill/DynamicRecorder.h"
 
+#include "ui/pill/AuxPanel.h"
 #include "ui/pill/PillView.h"
 #include "ui/pill/PillViewModel.h"
 #include "ui/pill/RecorderPillState.h"
 #include "ui/pill/SnapIndicatorWindow.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,7 +17,7 @@ namespace velm {
 DynamicRecorder::DynamicRecorder(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(dependencies.state), m_meeting(dependencies.meeting), m_bus(dependencies.bus),
       m_scheduler(dependencies.scheduler), m_screens(std::move(dependencies.screens)),
-      m_composited(dependencies.composited), m_inputDevices(dependencies.inputDevices)
+      m_composited(dependencies.composited), m_inputDevices(dependencies.inputDevices), m_desktop(dependencies.desktop)
 {
     if (!m_screens) {
         m_screens = [] {
@@ -43,6 +45,9 @@ DynamicRecorder::DynamicRecorder(Dependencies dependencies, QObject* parent)
                               applySnapPoint(notification.object.value<SnapPoint>());
                           QMetaObject::invokeMethod(this, &DynamicRecorder::hideIndicators, Qt::QueuedConnection);
                       });
+    for (QLatin1StringView name : {notifications::showAuxPanel, notifications::modeChangeShow})
+        m_bus.addObserver(QString(name), this,
+                          [this](const Notification& notification) { auxPanelRequested(notification.object); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { setApplicationActive(state == Qt::ApplicationActive); });
     connect(&m_state, &RecorderPillState::pendingSilentMicWarningChanged, this,
@@ -82,6 +87,19 @@ void DynamicRecorder::setUpPanel()
     m_model->appear();
     m_view->settleMotion();
     updateMask();
+    m_auxPanel = std::make_unique<AuxPanel>(
+        AuxPanel::Dependencies{m_state, m_bus, m_scheduler, *m_panel, m_desktop, m_composited}, chosen.auxPin);
+}
+
+void DynamicRecorder::auxPanelRequested(const QVariant& shown)
+{
+    // Only a yes or no says what to do with the panel.
+    if (shown.typeId() != QMetaType::Bool || !m_auxPanel || !m_state.isMinimized())
+        return;
+    if (!shown.toBool())
+        m_auxPanel->dismiss();
+    else if (!m_state.isOnboardingPresented())
+        m_auxPanel->present();
 }
 
 void DynamicRecorder::updateMask()
@@ -116,6 +134,8 @@ void DynamicRecorder::hide()
     if (m_meeting.state() != MeetingPillSource::State::idle && !m_meeting.isWindowVisible())
         return; // the pill stands in for the hidden meeting window
     m_wantsShown = false;
+    if (m_auxPanel)
+        m_auxPanel->dismiss();
     if (m_panel)
         m_panel->hide();
 }
@@ -125,6 +145,8 @@ void DynamicRecorder::applySnapPoint(const SnapPoint& point)
     m_state.chooseSnapPoint(point);
     if (m_panel)
         m_panel->moveToSnapPoint(point.x, point.y);
+    if (m_auxPanel)
+        m_auxPanel->setPin(point.auxPin);
 }
 
 void DynamicRecorder::screensChanged()

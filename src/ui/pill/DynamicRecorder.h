@@ -13,6 +13,8 @@
 
 namespace velm {
 
+class AuxPanel;
+class AuxPanelDesktop;
 class DelayScheduler;
 class NotificationCenter;
 class PillView;
@@ -39,6 +41,8 @@ public:
         /// windows are cut to their visible body.
         bool composited = true;
         InputDeviceMenuPresenter* inputDevices = nullptr;
+        /// Outside clicks and the focus hand-back of the aux panel.
+        AuxPanelDesktop* desktop = nullptr;
     };
 
     explicit DynamicRecorder(Dependencies dependencies, QObject* parent = nullptr);
@@ -69,6 +73,8 @@ public:
 
     DynamicRecorderPanel* panel() const { return m_panel.get(); }
     PillView* view() const { return m_view; }
+    /// The mode list and result text beside the pill (built with the pill).
+    AuxPanel* auxPanel() const { return m_auxPanel.get(); }
     PillViewModel* viewModel() const { return m_model.get(); }
     /// The indicator windows of screen `index` (empty until a drag saw it).
     std::vector<SnapIndicatorWindow*> indicators(int index) const;
@@ -80,6 +86,7 @@ private:
     void showIndicators();
     void hideIndicators();
     void updateMask();
+    void auxPanelRequested(const QVariant& shown);
 
     RecorderPillState& m_state;
     MeetingPillSource& m_meeting;
@@ -88,12 +95,14 @@ private:
     DynamicRecorderPanel::ScreenAreas m_screens;
     bool m_composited;
     InputDeviceMenuPresenter* m_inputDevices;
+    AuxPanelDesktop* m_desktop;
     bool m_applicationActive = true;
     MeetingPillSource::State m_meetingState = MeetingPillSource::State::idle;
     qint64 m_entrancePulse = 0;
     std::unique_ptr<PillViewModel> m_model;
     std::unique_ptr<DynamicRecorderPanel> m_panel;
     PillView* m_view = nullptr; ///< Owned by the panel.
+    std::unique_ptr<AuxPanel> m_auxPanel;
     /// The pill is to be on screen (it may be unmapped while it draws nothing).
     bool m_wantsShown = false;
     std::map<int, std::vector<std::unique_ptr<SnapIndicatorWindow>>> m_indicators;

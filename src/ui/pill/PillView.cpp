@@ -5,6 +5,7 @@
 #include "ui/pill/PillViewModel.h"
 #include "ui/pill/PillWaveform.h"
 #include "ui/pill/RecorderPillState.h"
+#include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -62,17 +63,6 @@ QEasingCurve pillEaseOut()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment({0.215, 0.61}, {0.355, 1}, {1, 1});
     return curve;
-}
-
-QString meetingDuration(qint64 seconds)
-{
-    seconds = std::max<qint64>(0, seconds);
-    const qint64 hours = seconds / 3600;
-    const qint64 minutes = (seconds % 3600) / 60;
-    const qint64 rest = seconds % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QChar('0'));
 }
 
 } // namespace
@@ -145,6 +135,11 @@ void PillView::settleMotion()
 
 void PillView::refresh()
 {
+    const RecordingState recording = m_model.state().recordingState();
+    const bool dictating = recording == RecordingState::initializing || recording == RecordingState::recording;
+    if (dictating && !m_dictating)
+        m_dictationFrameClock.start();
+    m_dictating = dictating;
     const QSizeF target = m_model.pillSize();
     if (target != m_toSize) {
         m_fromSize = m_shownSize;
@@ -218,7 +213,11 @@ void PillView::paintEvent(QPaintEvent*)
         painter.save();
         if (!m_model.meetingPillEntered)
             painter.setOpacity(0);
-        paintCapsule(painter, capsule);
+        const QByteArray look = QByteArray::number(capsule.width(), 'f', 3) + 'x' +
+                                QByteArray::number(capsule.height(), 'f', 3) + (m_model.isLit() ? "-lit" : "") +
+                                (m_model.showsMeetingPill() ? "-meeting" : "");
+        m_capsuleCache.draw(painter, capsule.adjusted(-7, -7, 7, 11), look,
+                            [&](QPainter& layer) { paintCapsule(layer, capsule); });
         if (m_model.showsSilentMicWarning())
             paintWarning(painter, capsule);
         else if (m_model.isVisibleMeetingChrome && m_model.showsMeetingPill())
@@ -227,6 +226,11 @@ void PillView::paintEvent(QPaintEvent*)
     }
     if (m_model.hintState().isShown())
         paintHint(painter, capsule);
+    if (m_dictationFrameClock.isValid()) {
+        logDebug(QStringLiteral("[Pill] dictation frame painted %1 ms after the recording state changed")
+                     .arg(double(m_dictationFrameClock.nsecsElapsed()) / 1e6, 0, 'f', 2));
+        m_dictationFrameClock.invalidate();
+    }
 }
 
 void PillView::paintCapsule(QPainter& painter, const QRectF& capsule) const
@@ -327,14 +331,12 @@ void PillView::paintMeetingChrome(QPainter& painter, const QRectF& capsule) cons
         }
     }
     if (m_model.isShownMeetingTimer) {
-        const auto started = meeting.recordingStartedAt();
-        const qint64 seconds = started ? started->secsTo(QDateTime::currentDateTimeUtc()) : 0;
         QFont timer = font();
         timer.setPixelSize(13);
         timer.setWeight(QFont::Medium);
         painter.setFont(timer);
         painter.setPen(QColor(255, 255, 255, 230));
-        painter.drawText(chrome.adjusted(38, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, meetingDuration(seconds));
+        painter.drawText(chrome.adjusted(38, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_model.meetingTimerText());
     }
 }
 

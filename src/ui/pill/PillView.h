@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/pill/PillPaintCache.h"
+
+#include <QElapsedTimer>
 #include <QFont>
 #include <QRegion>
 #include <QVariantAnimation>
@@ -82,6 +85,12 @@ private:
     QSizeF m_toSize;
     QVariantAnimation m_sizeMotion;
     bool m_hovering = false;
+    /// Runs from the start of a dictation to its first painted frame (the
+    /// figure the latency benchmark reads from the debug log).
+    QElapsedTimer m_dictationFrameClock;
+    bool m_dictating = false;
+    /// The capsule's shadow, fill and borders, redrawn only when they change.
+    PillPaintCache m_capsuleCache;
 };
 
 } // namespace velm

@@ -26,7 +26,8 @@ PillHint::Labels hintLabelsOf(const RecorderPillState& state)
 PillViewModel::PillViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(dependencies.state), m_meeting(dependencies.meeting), m_bus(dependencies.bus),
       m_scheduler(dependencies.scheduler),
-      m_hint(std::make_unique<PillHint>(m_scheduler, [this] { return isAuxPanelShown || isPressing; }))
+      m_hint(std::make_unique<PillHint>(m_scheduler, [this] { return isAuxPanelShown || isPressing; })),
+      m_now([] { return QDateTime::currentDateTimeUtc(); }), m_meetingTimerText(formatMeetingDuration(0))
 {
     connect(m_hint.get(), &PillHint::changed, this, &PillViewModel::changed);
     connect(&m_state, &RecorderPillState::recordingStateChanged, this, [this] {
@@ -44,6 +45,10 @@ PillViewModel::PillViewModel(Dependencies dependencies, QObject* parent)
     for (auto signal : {&MeetingPillSource::stateChanged, &MeetingPillSource::windowChanged,
                         &MeetingPillSource::recordingStartedAtChanged})
         connect(&m_meeting, signal, this, &PillViewModel::settle);
+    connect(&m_meeting, &MeetingPillSource::recordingStartedAtChanged, this, [this] {
+        if (isVisibleMeetingChrome)
+            refreshMeetingTimer();
+    });
 
     const auto observe = [this](QLatin1StringView name, std::function<void(const Notification&)> handler) {
         m_bus.addObserver(QString(name), this, std::move(handler));
@@ -461,7 +466,54 @@ void PillViewModel::settle()
             break;
     }
     m_settling = false;
+    // The timer runs its clock only while the meeting chrome is up: an idle
+    // pill repaints nothing.
+    if (isVisibleMeetingChrome && !m_meetingClock)
+        refreshMeetingTimer();
+    else if (!isVisibleMeetingChrome && m_meetingClock) {
+        m_meetingClock->cancel();
+        m_meetingClock.reset();
+    }
     emit changed();
+}
+
+QString PillViewModel::formatMeetingDuration(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = (seconds % 3600) / 60;
+    const qint64 rest = seconds % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QChar('0'));
+}
+
+qreal PillViewModel::meetingTimerExtraWidthFor(const QString& text)
+{
+    if (text.size() < 5)
+        return 0;
+    return text.size() == 5 ? 8 : 21;
+}
+
+void PillViewModel::refreshMeetingTimer()
+{
+    if (m_meetingClock) {
+        m_meetingClock->cancel();
+        m_meetingClock.reset();
+    }
+    const auto started = m_meeting.recordingStartedAt();
+    m_meetingTimerText = formatMeetingDuration(started ? started->secsTo(m_now()) : 0);
+    meetingTimerExtraWidth = meetingTimerExtraWidthFor(m_meetingTimerText);
+    if (isVisibleMeetingChrome) {
+        QPointer<PillViewModel> self(this);
+        m_meetingClock = m_scheduler.schedule(1.0, [self] {
+            if (!self)
+                return;
+            self->m_meetingClock.reset();
+            self->refreshMeetingTimer();
+            emit self->changed();
+        });
+    }
 }
 
 } // namespace velm

@@ -5,6 +5,7 @@
 #include "ui/pill/MeetingPillSource.h"
 #include "ui/pill/PillHint.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSizeF>
 
@@ -64,7 +65,14 @@ public:
     qreal barOpacity = 1;
     qreal barBlur = 0;
     qreal barScale = 1;
+    /// 0, 8 or 21: the room the meeting timer's text needs beyond "9:59".
     qreal meetingTimerExtraWidth = 0;
+    /// The meeting timer's text, refreshed once a second while it is up.
+    QString meetingTimerText() const { return m_meetingTimerText; }
+    static QString formatMeetingDuration(qint64 seconds);
+    static qreal meetingTimerExtraWidthFor(const QString& text);
+    /// The clock the meeting timer reads (the system's by default).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     // Inputs the controller publishes.
     bool isApplicationActive() const { return m_applicationActive; }
@@ -126,6 +134,9 @@ private:
     /// Runs the reactions whose derived inputs changed, then announces.
     void settle();
     void after(double seconds, std::function<void()> work);
+    /// Sets the timer's text and width; ticks again in a second while the
+    /// meeting chrome is up.
+    void refreshMeetingTimer();
 
     RecorderPillState& m_state;
     MeetingPillSource& m_meeting;
@@ -145,6 +156,9 @@ private:
     std::vector<std::shared_ptr<DelayScheduler::Handle>> m_hoverTimers;
     std::array<std::shared_ptr<DelayScheduler::Handle>, 3> m_buttonTimers;
     std::array<bool, 3> m_buttonHovered{};
+    std::function<QDateTime()> m_now;
+    QString m_meetingTimerText;
+    std::shared_ptr<DelayScheduler::Handle> m_meetingClock;
 };
 
 } // namespace velm

@@ -83,4 +83,23 @@ void RecorderPillState::setHintLabels(const HintLabels& labels)
     assignPillInput(this, m_hintLabels, labels, &RecorderPillState::hintLabelsChanged);
 }
 
+void RecorderPillState::setAuxContent(AuxContent content)
+{
+    assignPillInput(this, m_auxContent, content, &RecorderPillState::auxContentChanged);
+}
+
+void RecorderPillState::setResultText(const QString& text)
+{
+    assignPillInput(this, m_resultText, text, &RecorderPillState::resultTextChanged);
+}
+
+void RecorderPillState::setModes(const std::vector<ModeSwitchRow>& rows, const QString& activeKey)
+{
+    if (rows == m_modeRows && activeKey == m_activeModeKey)
+        return;
+    m_modeRows = rows;
+    m_activeModeKey = activeKey;
+    emit modesChanged();
+}
+
 } // namespace velm

@@ -3,6 +3,7 @@
 #include "audio/RecorderPorts.h"
 #include "audio/RecordingState.h"
 #include "ui/pill/SnapPoint.h"
+#include "ui/recording/ModeSwitchView.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,7 @@ namespace velm {
 /// microphone warning, the live levels and the hint labels), mirrored into
 /// it by the composition root, and the few values the pill writes back (the
 /// chosen snap point, whether its waveform is on screen, the cleared result
-/// text). Main thread only.
+/// text, the mode chosen in the aux panel). Main thread only.
 class RecorderPillState : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,20 @@ public:
     /// Written by the pill when a dictation starts.
     void clearResultText() { emit resultTextCleared(); }
 
+    /// What the aux panel beside the pill shows.
+    enum class AuxContent { none, modeSwitch, resultText };
+    AuxContent auxContent() const { return m_auxContent; }
+    void setAuxContent(AuxContent content);
+    /// The last dictation's text, for the aux panel.
+    QString resultText() const { return m_resultText; }
+    void setResultText(const QString& text);
+    /// The modes in their stored order and the active one's key.
+    const std::vector<ModeSwitchRow>& modeRows() const { return m_modeRows; }
+    QString activeModeKey() const { return m_activeModeKey; }
+    void setModes(const std::vector<ModeSwitchRow>& rows, const QString& activeKey);
+    /// Written by the aux panel: the user chose the mode `key`.
+    void selectMode(const QString& key) { emit modeSelectionRequested(key); }
+
     /// Key-cap texts of the "changeMode" and "toggleRecording" shortcuts and
     /// the active mode's name and icon, for the hints.
     struct HintLabels {
@@ -87,6 +102,10 @@ signals:
     void waveformVisibleChanged();
     void resultTextCleared();
     void hintLabelsChanged();
+    void auxContentChanged();
+    void resultTextChanged();
+    void modesChanged();
+    void modeSelectionRequested(const QString& key);
 
 private:
     RecordingState m_recordingState = RecordingState::ready;
@@ -102,6 +121,10 @@ private:
     std::vector<int> m_levels;
     bool m_waveformVisible = false;
     HintLabels m_hintLabels;
+    AuxContent m_auxContent = AuxContent::none;
+    QString m_resultText;
+    std::vector<ModeSwitchRow> m_modeRows;
+    QString m_activeModeKey;
 };
 
 } // namespace velm

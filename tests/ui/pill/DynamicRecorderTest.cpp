@@ -1,10 +1,12 @@
 #include "ui/pill/DynamicRecorder.h"
 #include "PillFakes.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/pill/AuxPanel.h"
 #include "ui/pill/PillView.h"
 #include "ui/pill/PillViewModel.h"
 #include "ui/pill/RecorderPillState.h"
 #include "ui/pill/SnapIndicatorWindow.h"
+#include "util/NotificationNames.h"
 
 #include <QTest>
 
@@ -229,4 +231,46 @@ TEST_F(RecorderFixture, AnchorIsVisibleOnlyWithAShownBodyOfSize)
     EXPECT_FALSE(recorder->isPillAnchorVisible());
     recorder->hide();
     EXPECT_FALSE(recorder->isPillAnchorVisible());
+}
+
+TEST_F(RecorderFixture, AuxPanelAnswersItsRequestsOnlyInThePillForm)
+{
+    state.setIsMinimized(true);
+    recorder->setUpPanel();
+    AuxPanel* aux = recorder->auxPanel();
+    ASSERT_TRUE(aux);
+    const auto request = [this](QLatin1StringView name, const QVariant& object) {
+        bus.post(QString(name), object);
+        QCoreApplication::processEvents();
+        time.advance(AuxPanel::kDismissSeconds);
+    };
+
+    request(notifications::showAuxPanel, QStringLiteral("true"));
+    EXPECT_FALSE(aux->isVisible());
+    request(notifications::showAuxPanel, true);
+    EXPECT_TRUE(aux->isVisible());
+    request(notifications::modeChangeShow, false);
+    EXPECT_FALSE(aux->isVisible());
+
+    state.setOnboardingPresented(true);
+    request(notifications::modeChangeShow, true);
+    EXPECT_FALSE(aux->isVisible());
+    state.setOnboardingPresented(false);
+    state.setIsMinimized(false);
+    request(notifications::modeChangeShow, true);
+    EXPECT_FALSE(aux->isVisible());
+
+    state.setIsMinimized(true);
+    request(notifications::modeChangeShow, true);
+    ASSERT_TRUE(aux->isVisible());
+    recorder->hide();
+    time.advance(AuxPanel::kDismissSeconds);
+    EXPECT_FALSE(aux->isVisible());
+
+    // A snap to the other side of the screen moves the panel to the pill's other side.
+    const QList<SnapPoint> points = SnapPoints::forScreen(screens.first());
+    for (const SnapPoint& point : points) {
+        recorder->applySnapPoint(point);
+        EXPECT_EQ(aux->pin(), point.auxPin) << point.id;
+    }
 }

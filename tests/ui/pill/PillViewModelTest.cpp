@@ -327,3 +327,49 @@ TEST_F(PillModelFixture, MeetingPillRevealsItsPartsAndTheWarningFollowsTheForm)
     state.setPendingSilentMicWarning(std::nullopt);
     EXPECT_FALSE(model.drawsCapsule());
 }
+
+TEST_F(PillModelFixture, MeetingTimerTicksEverySecondAndWidensAtTenMinutesAndAtAnHour)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    qint64 elapsedAtStart = 0;
+    model.setClock([&] { return start.addSecs(elapsedAtStart + qint64(time.now())); });
+    // Idle and not hovered, once the appearance has settled: no clock runs,
+    // nothing repaints.
+    time.advance(5);
+    int repaints = 0;
+    QObject::connect(&model, &PillViewModel::changed, [&] { ++repaints; });
+    time.advance(10);
+    EXPECT_EQ(repaints, 0);
+
+    meeting.startedAt = start;
+    elapsedAtStart = 595 - qint64(time.now());
+    meeting.setState(MeetingPillSource::State::recording);
+    EXPECT_EQ(model.meetingTimerText(), QStringLiteral("9:55"));
+    EXPECT_EQ(model.meetingTimerExtraWidth, 0);
+    time.advance(4.5);
+    EXPECT_EQ(model.meetingTimerText(), QStringLiteral("9:59"));
+    time.advance(1);
+    EXPECT_EQ(model.meetingTimerText(), QStringLiteral("10:00"));
+    EXPECT_EQ(model.meetingTimerExtraWidth, 8);
+    EXPECT_EQ(model.pillSize(), QSizeF(98, 36));
+
+    elapsedAtStart += 3599 - 600;
+    time.advance(1);
+    EXPECT_EQ(model.meetingTimerText(), QStringLiteral("1:00:00"));
+    EXPECT_EQ(model.pillSize(), QSizeF(111, 36));
+
+    // Without a known start the timer shows zero; a later start is taken at once.
+    meeting.startedAt.reset();
+    emit meeting.recordingStartedAtChanged();
+    EXPECT_EQ(model.meetingTimerText(), QStringLiteral("0:00"));
+    meeting.startedAt = start;
+    emit meeting.recordingStartedAtChanged();
+    EXPECT_EQ(model.meetingTimerText().size(), 7);
+
+    // Once the meeting pill is gone the clock stops with it.
+    meeting.setState(MeetingPillSource::State::idle);
+    time.advance(1);
+    repaints = 0;
+    time.advance(10);
+    EXPECT_EQ(repaints, 0);
+}

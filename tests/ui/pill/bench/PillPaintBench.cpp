@@ -1,7 +1,10 @@
 // Paint cost of the recorder pill while its level bars animate: the
 // recording pill, hovered (15 bars, wide), painted at a scale of 2 after each
 // 0.15 s level tick and through each bar animation. Prints the median and
-// the 99th percentile per frame. Run by hand; not part of CTest.
+// the 99th percentile per frame, in wall time and in the thread's CPU time
+// (which a loaded machine does not inflate), then the process's CPU share
+// while a dictation's pill runs on real timers for ten seconds, and the
+// repaints of an idle pill. Run by hand; not part of CTest.
 #include "ui/kit/ManualScheduler.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/PillView.h"
@@ -12,13 +15,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 
 using namespace velm;
 
@@ -36,6 +43,93 @@ public:
     void expandMeetingWindowFromPill() override {}
     void clearApplicationToRestore() override {}
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+std::vector<int> levelsAt(int tick)
+{
+    std::vector<int> levels;
+    for (int i = 0; i < 100; ++i)
+        levels.push_back(int(10 + 20 * std::abs(std::sin((tick + i) * 0.3))));
+    return levels;
+}
+
+/// Runs the event loop for `ms` as the application does (QTest::qWait
+/// would wake every 10 ms and add its own CPU time).
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Counts the paints of a widget and its children.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+/// Shows a dictation's pill on real timers for `seconds`, feeding levels
+/// every 0.15 s; returns the process's CPU time as a share of one core.
+double dictationCpuShare(int seconds)
+{
+    RecorderPillState state;
+    IdleMeeting meeting;
+    NotificationCenter bus;
+    DynamicRecorder recorder({state, meeting, bus, DelayScheduler::qtTimers(),
+                              [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, true, nullptr});
+    state.setSnapPointID(20);
+    recorder.show();
+    state.setRecordingState(RecordingState::recording);
+    runEventLoop(1000);
+    int tick = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] { state.setLevels(levelsAt(++tick)); });
+    feed.start(150);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuMs();
+    runEventLoop(seconds * 1000);
+    return (processCpuMs() - cpuBefore) / double(wall.elapsed()) * 100;
+}
+
+/// Paints of an idle pill that is not hovered, over `seconds` on real timers.
+int idleRepaints(int seconds)
+{
+    RecorderPillState state;
+    IdleMeeting meeting;
+    NotificationCenter bus;
+    DynamicRecorder recorder({state, meeting, bus, DelayScheduler::qtTimers(),
+                              [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, true, nullptr});
+    state.setSnapPointID(20);
+    recorder.show();
+    runEventLoop(4000); // the entrance settles
+    PaintCounter counter;
+    recorder.view()->installEventFilter(&counter);
+    for (QWidget* child : recorder.view()->findChildren<QWidget*>())
+        child->installEventFilter(&counter);
+    runEventLoop(seconds * 1000);
+    return counter.paints;
+}
 
 } // namespace
 
@@ -61,20 +155,51 @@ int main(int argc, char** argv)
     QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     std::vector<double> frames;
+    std::vector<double> cpuFrames;
+    // Where the time goes: the view's own painting and each child's.
+    std::vector<std::pair<QString, std::vector<double>>> parts;
+    parts.push_back({QStringLiteral("the pill body"), {}});
+    for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            parts.push_back({QString::fromLatin1(child->metaObject()->className()), {}});
     for (int tick = 0; tick < 200; ++tick) {
-        std::vector<int> levels;
-        for (int i = 0; i < 100; ++i)
-            levels.push_back(int(10 + 20 * std::abs(std::sin((tick + i) * 0.3))));
-        state.setLevels(levels);
+        state.setLevels(levelsAt(tick));
         QTest::qWait(PillWaveformBars::kTickMs / 3);
         image.fill(Qt::transparent);
         QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
         timer.start();
         view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         frames.push_back(timer.nsecsElapsed() / 1e6);
+        cpuFrames.push_back(threadCpuMs() - cpuStart);
+
+        image.fill(Qt::transparent);
+        timer.restart();
+        view.render(&image, QPoint(), QRegion(), {});
+        parts[0].second.push_back(timer.nsecsElapsed() / 1e6);
+        std::size_t index = 1;
+        for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible() || index >= parts.size())
+                continue;
+            timer.restart();
+            child->render(&image, child->pos(), QRegion(), QWidget::DrawChildren);
+            parts[index++].second.push_back(timer.nsecsElapsed() / 1e6);
+        }
     }
     std::sort(frames.begin(), frames.end());
     std::printf("pill paint at scale 2 over %zu frames: median %.3f ms, 99th percentile %.3f ms\n", frames.size(),
                 frames[frames.size() / 2], frames[frames.size() * 99 / 100]);
+    std::sort(cpuFrames.begin(), cpuFrames.end());
+    std::printf("  in CPU time: median %.3f ms, 99th percentile %.3f ms\n", cpuFrames[cpuFrames.size() / 2],
+                cpuFrames[cpuFrames.size() * 99 / 100]);
+    for (auto& [name, times] : parts) {
+        if (times.empty())
+            continue;
+        std::sort(times.begin(), times.end());
+        std::printf("  %s alone: median %.3f ms\n", qPrintable(name), times[times.size() / 2]);
+    }
+    std::printf("CPU during a dictation's pill (10 s, levels every 0.15 s): %.2f %% of one core\n",
+                dictationCpuShare(10));
+    std::printf("repaints of an idle pill that is not hovered, over 5 s: %d\n", idleRepaints(5));
     return 0;
 }
