@@ -132,7 +132,9 @@ TEST_F(CloudStreamTest, DialectsAndEndings)
             EXPECT_TRUE(outcome->errors.isEmpty());
             EXPECT_EQ(outcome->completions, QStringList{c.completion});
         }
-        EXPECT_EQ(client.inFlightCount(), 0);
+        // An error in the body ends the call before the server ends the
+        // response; the request leaves once the response is over.
+        EXPECT_TRUE(waitUntil([&] { return client.inFlightCount() == 0; }, 5000));
     }
 }
 

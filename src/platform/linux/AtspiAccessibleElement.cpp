@@ -19,7 +19,6 @@ const QString kCollection = QStringLiteral("org.a11y.atspi.Collection");
 constexpr uint32_t kCoordinatesOnScreen = 0;
 constexpr int kCollectionMatchAll = 1;
 constexpr int kCollectionMatchAny = 2;
-constexpr int kCollectionMatchEmpty = 4;
 constexpr uint32_t kCollectionSortCanonical = 1;
 
 template <typename T> AccessibilityRead<T> failed(AccessibilityError error)
@@ -53,7 +52,9 @@ QVariant matchRule(const QList<uint32_t>& states, int stateMatch, const QList<ui
     rule << stateWords << stateMatch;
     rule.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
     rule.endMap();
-    rule << kCollectionMatchAll << roleWords << (roles.isEmpty() ? kCollectionMatchEmpty : roleMatch) << QStringList()
+    // No roles means any role. "Empty" would say the same to some toolkits, but
+    // others read it as "an object without a role" and match nothing.
+    rule << kCollectionMatchAll << roleWords << (roles.isEmpty() ? kCollectionMatchAll : roleMatch) << QStringList()
          << kCollectionMatchAll << false;
     rule.endStructure();
     return QVariant::fromValue(rule);
