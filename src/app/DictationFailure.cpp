@@ -1,5 +1,6 @@
 #include "app/DictationFailure.h"
 
+#include "dictation/DictationEngine.h"
 #include "dictation/TranscriptionRunPorts.h"
 #include "transcription/TranscriptionError.h"
 #include "util/http/HttpError.h"
@@ -25,6 +26,18 @@ bool isUnreachable(std::exception_ptr error)
     return false;
 }
 
+bool isMissingVoiceModel(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const DictationModelError& failure) {
+        return failure.kind() == DictationModelError::Kind::couldNotLocateModel;
+    } catch (...) {
+    }
+    return false;
+}
+
 QString text(const char* english)
 {
     return QCoreApplication::translate("DictationFailure", english);
@@ -39,6 +52,10 @@ DictationFailure DictationFailure::fromError(std::exception_ptr error, bool spee
         failure.kind = Kind::noSpeechEngine;
         return failure;
     }
+    if (isMissingVoiceModel(error)) {
+        failure.kind = Kind::voiceModelMissing;
+        return failure;
+    }
     failure.kind = isUnreachable(error) ? Kind::engineUnreachable : Kind::engineFailed;
     failure.detail = describeFailure(error);
     return failure;
@@ -50,6 +67,8 @@ QString DictationFailure::reason() const
     case Kind::noSpeechEngine:
         return text("No speech engine chosen. Choose one in the settings: a cloud provider with your own key, or "
                     "a speech server of your own.");
+    case Kind::voiceModelMissing:
+        return text("The mode's voice model is not downloaded. Download it in the settings or choose another one.");
     case Kind::engineUnreachable: return text("Could not reach the speech engine: %1").arg(detail);
     case Kind::engineFailed: return text("The speech engine failed: %1").arg(detail);
     }

@@ -10,11 +10,12 @@ namespace velm {
 struct DictationFailure {
     enum class Kind {
         noSpeechEngine,    ///< The active mode names no voice model this build can run.
+        voiceModelMissing, ///< The mode's local voice model is not downloaded.
         engineUnreachable, ///< The engine did not answer (network, time-out).
         engineFailed,      ///< The engine answered with an error.
     };
     Kind kind = Kind::engineFailed;
-    /// The engine's own message; empty for `noSpeechEngine`.
+    /// The engine's own message; empty for `noSpeechEngine` and `voiceModelMissing`.
     QString detail;
 
     /// Sorts a failure of the voice model; `speechEngineChosen` says whether

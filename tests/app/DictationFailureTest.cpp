@@ -2,6 +2,7 @@
 // desktop notifications.
 #include "app/DictationFailure.h"
 #include "app/DictationFailureNotifier.h"
+#include "dictation/DictationEngine.h"
 #include "platform/fake/RecordingDesktopNotifications.h"
 #include "transcription/TranscriptionError.h"
 #include "util/http/HttpError.h"
@@ -40,6 +41,9 @@ TEST(DictationFailure, EachFailureIsToldWithItsReasonAndWhereToMendIt)
          Kind::engineUnreachable, "Could not reach the speech engine: Connection refused", true},
         {"time-out", std::make_exception_ptr(TranscriptionError::timeout()), true, Kind::engineUnreachable,
          "Could not reach the speech engine", true},
+        {"local model not downloaded",
+         std::make_exception_ptr(DictationModelError(DictationModelError::Kind::couldNotLocateModel)), true,
+         Kind::voiceModelMissing, "voice model is not downloaded", true},
         {"server said no", std::make_exception_ptr(TranscriptionError::response(401)), true, Kind::engineFailed,
          "The speech engine failed", false},
     };

@@ -14,6 +14,7 @@
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PipeSourceFeeder.h"
+#include "transcription/whisper/WhisperEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +170,10 @@ TEST_F(FirstRunTest, WithoutAnEngineTheUserIsToldWhyAndNothingIsInserted)
     const NotificationServer::Notice notice = notifications.notices().first();
     EXPECT_EQ(notice.application, QStringLiteral("Velmorandine"));
     EXPECT_EQ(notice.title, QStringLiteral("Dictation failed"));
-    EXPECT_TRUE(notice.body.contains(QStringLiteral("No speech engine chosen"))) << notice.body.toStdString();
+    // A build with whisper.cpp starts on a local model the user has yet to download.
+    const QString reason = velm::isWhisperLibraryBuilt() ? QStringLiteral("voice model is not downloaded")
+                                                         : QStringLiteral("No speech engine chosen");
+    EXPECT_TRUE(notice.body.contains(reason)) << notice.body.toStdString();
     EXPECT_TRUE(notice.actions.contains(QStringLiteral("Open Settings"))) << notice.actions.join(",").toStdString();
 
     spinFor(1500); // anything pasted late would show now
