@@ -217,14 +217,19 @@ Figures measureHubLatency(SystemAudioSourceKind wanted)
         return figures;
     }
     const QByteArray block = toneBlock(2400); // 50 ms
-    for (int round = 0; round < kRounds; ++round) {
+    // Round -1 is not counted: the player connects and its stream appears
+    // on the output (and in the tap) only with its first block.
+    for (int round = -1; round < kRounds; ++round) {
         test::spinFor(300); // the previous block played out; the output is quiet again
         heardAt.store(0);
         armed.store(true);
         const Clock::time_point written = Clock::now();
         player.write(block);
-        if (!test::waitUntil([&] { return heardAt.load() != 0; }, 2000)) {
-            armed.store(false);
+        const bool heard = test::waitUntil([&] { return heardAt.load() != 0; }, round < 0 ? 5000 : 2000);
+        armed.store(false);
+        if (round < 0)
+            continue;
+        if (!heard) {
             ++figures.missed;
             continue;
         }
