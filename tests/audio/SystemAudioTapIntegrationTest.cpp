@@ -1,9 +1,10 @@
 // The tap of other programs' sound on a real PulseAudio daemon started by the
 // test: another program's tone reaches the consumer as 16 kHz mono, our own
 // playback does not, programs join and leave without stopping the capture,
-// a changed or vanished default output ends the source with its reason, and
-// when the server refuses the tap the output's monitor carries everything,
-// our own sound included.
+// a changed or vanished default output ends the source with its reason (and
+// the output loaded again is heard after the restart), and when the server
+// refuses the tap the output's monitor carries everything, our own sound
+// included.
 #include "PrivatePulseDaemon.h"
 #include "ToneShare.h"
 #include "audio/OutputMonitorSource.h"
@@ -257,6 +258,39 @@ TEST_F(SystemAudioTapIntegrationTest, OutputChangeEndsTheSourceWithItsReason)
         std::lock_guard lock(m_mutex);
         m_heard.clear();
     }
+}
+
+TEST_F(SystemAudioTapIntegrationTest, OutputUnloadedAndLoadedAgainIsHeardAfterTheRestart)
+{
+    const auto loadSpare = [] {
+        return pactl({"load-module", "module-null-sink", "sink_name=spare", "rate=48000", "channels=2"});
+    };
+    const QString module = loadSpare();
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_FALSE(pactl({"set-default-sink", "spare"}).isNull());
+    subscribe();
+    ASSERT_EQ(m_states, std::vector<bool>{true});
+    play(m_player, "a1000.wav", QStringLiteral("spare"));
+    ASSERT_TRUE(test::waitUntil([&] { return hears(1000); }, 15000));
+
+    ASSERT_FALSE(pactl({"unload-module", module}).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return m_states.size() == 2; }, 10000));
+    ASSERT_EQ(m_pendingRestarts.size(), 1u);
+    EXPECT_FALSE(m_hub->sourceKind()) << "a dead source is let go until the restart";
+
+    // The server moves the first program elsewhere; it ends here, so only the next one plays.
+    m_player.kill();
+    m_player.waitForFinished(3000);
+    ASSERT_FALSE(loadSpare().isEmpty());
+    ASSERT_FALSE(pactl({"set-default-sink", "spare"}).isNull());
+    play(m_secondPlayer, "b1500.wav", QStringLiteral("spare"));
+    const auto restart = std::exchange(m_pendingRestarts, {});
+    restart.front()();
+    EXPECT_TRUE(test::waitUntil([&] { return m_states.size() == 3; }, 10000));
+    EXPECT_EQ(m_states, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(m_hub->sourceKind(), SystemAudioSourceKind::tap);
+    EXPECT_TRUE(test::waitUntil([&] { return hears(1500); }, 15000))
+        << "heard " << m_heard.size() << " samples, 1500 Hz share " << lastSecondShare(1500);
 }
 
 } // namespace
