@@ -134,6 +134,30 @@ TEST_F(AudioDeviceManagerIntegrationTest, ChosenDeviceFollowedUntilUnpluggedThen
     EXPECT_EQ(recording(), "builtin_mic");
 }
 
+TEST_F(AudioDeviceManagerIntegrationTest, ExcludedDeviceStaysOutWhenPluggedInAgain)
+{
+    QString module = plugHeadset();
+    ASSERT_TRUE(test::waitUntil([&] { return listed() == QStringList({"builtin_mic", "headset_mic"}); }));
+    m_manager->selectDevice(listedDevice("headset_mic"));
+
+    m_manager->excludeDevice("headset_mic", "Headset");
+    EXPECT_EQ(listed(), QStringList{"builtin_mic"});
+    EXPECT_EQ(recording(), "builtin_mic") << "an excluded device is never recorded from";
+
+    ASSERT_TRUE(pactl({"unload-module", module}));
+    module = plugHeadset();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QString sources;
+        return pactl({"list", "short", "sources"}, &sources) && sources.contains(QLatin1String("headset_mic"));
+    }));
+    test::spinFor(300); // the server's announcement of the new source is handled
+    EXPECT_EQ(listed(), QStringList{"builtin_mic"});
+    EXPECT_EQ(m_manager->userExcludedDevices(), (std::vector<ExcludedDevice>{{"headset_mic", "Headset"}}));
+
+    m_manager->includeDevice("headset_mic");
+    EXPECT_TRUE(test::waitUntil([&] { return listed() == QStringList({"builtin_mic", "headset_mic"}); }));
+}
+
 TEST_F(AudioDeviceManagerIntegrationTest, PriorityDeviceChosenWhenItAppears)
 {
     QString module = plugHeadset();

@@ -1,12 +1,17 @@
 // The tap of other programs' sound on a real PulseAudio daemon started by the
 // test: another program's tone reaches the consumer as 16 kHz mono, our own
 // playback does not, programs join and leave without stopping the capture,
-// and a changed or vanished default output ends the source with its reason.
+// a changed or vanished default output ends the source with its reason (and
+// the output loaded again is heard after the restart), and when the server
+// refuses the tap the output's monitor carries everything, our own sound
+// included.
 #include "PrivatePulseDaemon.h"
 #include "ToneShare.h"
+#include "audio/OutputMonitorSource.h"
 #include "audio/ScreenAudioHub.h"
 #include "audio/SystemAudioHardware.h"
 #include "audio/SystemAudioTapSource.h"
+#include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/SkipOrFail.h"
@@ -25,6 +30,24 @@ namespace {
 QString pactl(const QStringList& arguments)
 {
     return test::PrivatePulseDaemon::pactl(arguments);
+}
+
+/// A sound server that does not record single playback streams, as one
+/// without monitor streams of sink-inputs answers.
+class RefusingPlaybackStreamTap final : public PlaybackStreamTap {
+public:
+    Opened open(Handlers) override { return {0, QStringLiteral("Not supported")}; }
+    void close() override {}
+};
+
+/// Our own sound on the output, a steady tone of `frequency` for 30 s.
+bool playOwnTone(PulseAudioPlayback& playback, double frequency)
+{
+    std::vector<float> tone(48000 * 2 * 30);
+    for (size_t frame = 0; frame < tone.size() / 2; ++frame)
+        tone[2 * frame] = tone[2 * frame + 1] =
+            float(0.5 * std::sin(2.0 * std::numbers::pi * frequency * double(frame) / 48000.0));
+    return playback.load(std::move(tone), {48000, 2}) && playback.play();
 }
 
 class SystemAudioTapIntegrationTest : public ::testing::Test {
@@ -63,17 +86,22 @@ protected:
         m_daemon.reset();
     }
 
-    /// A hub whose every source is the tap; restarts are kept, not run.
-    void subscribe()
+    /// A hub whose sources are the tap over `makeTap` and, should the tap
+    /// not start, the output's monitor; restarts are kept, not run.
+    void subscribe(std::function<std::unique_ptr<PlaybackStreamTap>()> makeTap = [] {
+        return std::make_unique<PulsePlaybackStreamTap>();
+    })
     {
         ScreenAudioHub::Dependencies deps;
-        deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
-            EXPECT_EQ(kind, SystemAudioSourceKind::tap);
+        deps.makeSource = [this, makeTap](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
+            m_kindsMade.push_back(kind);
+            if (kind == SystemAudioSourceKind::outputMonitor)
+                return std::make_unique<OutputMonitorSource>(
+                    std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
             const int64_t ownProcessID = QCoreApplication::applicationPid();
-            return std::make_unique<SystemAudioTapSource>(
-                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
-                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
-                });
+            return std::make_unique<SystemAudioTapSource>(makeTap(), [ownProcessID](const AudioClientStream& stream) {
+                return SystemAudioHardware::isOwnStream(stream, ownProcessID);
+            });
         };
         deps.schedule = [this](double, std::function<void()> job) { m_pendingRestarts.push_back(std::move(job)); };
         m_hub = std::make_unique<ScreenAudioHub>(deps);
@@ -125,27 +153,44 @@ protected:
     std::vector<bool> m_states;
     std::vector<QString> m_reasons;
     std::vector<std::function<void()>> m_pendingRestarts;
+    std::vector<SystemAudioSourceKind> m_kindsMade;
 };
 
 TEST_F(SystemAudioTapIntegrationTest, AnotherProgramJoiningMidCaptureIsHeardAndOurOwnPlaybackIsNot)
 {
     // Our own sound plays on the same output all along.
     PulseAudioPlayback ownPlayback;
-    std::vector<float> ownTone(48000 * 2 * 30);
-    for (size_t frame = 0; frame < ownTone.size() / 2; ++frame)
-        ownTone[2 * frame] = ownTone[2 * frame + 1] =
-            float(0.5 * std::sin(2.0 * std::numbers::pi * 600.0 * double(frame) / 48000.0));
-    ASSERT_TRUE(ownPlayback.load(std::move(ownTone), {48000, 2}));
-    ASSERT_TRUE(ownPlayback.play());
+    ASSERT_TRUE(playOwnTone(ownPlayback, 600));
 
     subscribe();
     ASSERT_EQ(m_states, std::vector<bool>{true});
     EXPECT_EQ(m_hub->sourceKind(), SystemAudioSourceKind::tap);
+    EXPECT_EQ(m_kindsMade, std::vector<SystemAudioSourceKind>{SystemAudioSourceKind::tap});
 
     play(m_player, "a1000.wav");
     EXPECT_TRUE(test::waitUntil([&] { return hears(1000); }, 15000)) << "heard " << m_heard.size() << " samples";
     EXPECT_LT(lastSecondShare(600), 0.02) << "our own playback is left out";
     EXPECT_EQ(m_states, std::vector<bool>{true});
+}
+
+TEST_F(SystemAudioTapIntegrationTest, ServerRefusingTheTapLeavesTheMonitorWithOurOwnSoundAndTheOthers)
+{
+    PulseAudioPlayback ownPlayback;
+    ASSERT_TRUE(playOwnTone(ownPlayback, 600));
+
+    subscribe([] { return std::make_unique<RefusingPlaybackStreamTap>(); });
+    ASSERT_EQ(m_states, std::vector<bool>{true});
+    EXPECT_EQ(m_hub->sourceKind(), SystemAudioSourceKind::outputMonitor);
+    EXPECT_EQ(m_kindsMade,
+              (std::vector<SystemAudioSourceKind>{SystemAudioSourceKind::tap, SystemAudioSourceKind::outputMonitor}));
+    EXPECT_TRUE(test::waitUntil([&] { return hears(600); }, 15000))
+        << "our own sound is part of the monitor; heard " << m_heard.size() << " samples";
+
+    play(m_player, "a1000.wav");
+    EXPECT_TRUE(test::waitUntil([&] { return lastSecondShare(1000) > 0.3 && lastSecondShare(600) > 0.3; }, 15000))
+        << "both sounds at once: 1000 Hz " << lastSecondShare(1000) << ", 600 Hz " << lastSecondShare(600);
+    EXPECT_EQ(m_states, std::vector<bool>{true});
+    EXPECT_TRUE(m_pendingRestarts.empty());
 }
 
 TEST_F(SystemAudioTapIntegrationTest, ProgramLeavingDoesNotStopTheCaptureOfTheNextOne)
@@ -213,6 +258,39 @@ TEST_F(SystemAudioTapIntegrationTest, OutputChangeEndsTheSourceWithItsReason)
         std::lock_guard lock(m_mutex);
         m_heard.clear();
     }
+}
+
+TEST_F(SystemAudioTapIntegrationTest, OutputUnloadedAndLoadedAgainIsHeardAfterTheRestart)
+{
+    const auto loadSpare = [] {
+        return pactl({"load-module", "module-null-sink", "sink_name=spare", "rate=48000", "channels=2"});
+    };
+    const QString module = loadSpare();
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_FALSE(pactl({"set-default-sink", "spare"}).isNull());
+    subscribe();
+    ASSERT_EQ(m_states, std::vector<bool>{true});
+    play(m_player, "a1000.wav", QStringLiteral("spare"));
+    ASSERT_TRUE(test::waitUntil([&] { return hears(1000); }, 15000));
+
+    ASSERT_FALSE(pactl({"unload-module", module}).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return m_states.size() == 2; }, 10000));
+    ASSERT_EQ(m_pendingRestarts.size(), 1u);
+    EXPECT_FALSE(m_hub->sourceKind()) << "a dead source is let go until the restart";
+
+    // The server moves the first program elsewhere; it ends here, so only the next one plays.
+    m_player.kill();
+    m_player.waitForFinished(3000);
+    ASSERT_FALSE(loadSpare().isEmpty());
+    ASSERT_FALSE(pactl({"set-default-sink", "spare"}).isNull());
+    play(m_secondPlayer, "b1500.wav", QStringLiteral("spare"));
+    const auto restart = std::exchange(m_pendingRestarts, {});
+    restart.front()();
+    EXPECT_TRUE(test::waitUntil([&] { return m_states.size() == 3; }, 10000));
+    EXPECT_EQ(m_states, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(m_hub->sourceKind(), SystemAudioSourceKind::tap);
+    EXPECT_TRUE(test::waitUntil([&] { return hears(1500); }, 15000))
+        << "heard " << m_heard.size() << " samples, 1500 Hz share " << lastSecondShare(1500);
 }
 
 } // namespace

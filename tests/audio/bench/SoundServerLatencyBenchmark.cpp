@@ -3,14 +3,18 @@
 //    published list holds it (goal: under 300 ms);
 //  - a buffer another program writes into the default output until a
 //    system-audio consumer of the hub hears it (goal: median under 120 ms,
-//    99th percentile under 250 ms).
+//    99th percentile under 250 ms), through the tap of other programs'
+//    streams and through the output's monitor.
 // The null sink has no hardware buffer: a real output adds its own latency
 // to the second figure. Run by hand; prints figures, asserts nothing.
 #include "audio/AudioDeviceManager.h"
 #include "audio/OutputMonitorSource.h"
 #include "audio/ScreenAudioHub.h"
+#include "audio/SystemAudioHardware.h"
+#include "audio/SystemAudioTapSource.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
 #include "util/NotificationCenter.h"
@@ -162,12 +166,19 @@ QByteArray toneBlock(int frames)
     return bytes;
 }
 
-Figures measureHubLatency()
+Figures measureHubLatency(SystemAudioSourceKind wanted)
 {
     Figures figures;
     ScreenAudioHub::Dependencies deps;
-    deps.tapSupported = false;
-    deps.makeSource = [](SystemAudioSourceKind) -> std::unique_ptr<SystemAudioSource> {
+    deps.tapSupported = wanted == SystemAudioSourceKind::tap;
+    deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
+        if (kind == SystemAudioSourceKind::tap) {
+            const int64_t ownProcessID = QCoreApplication::applicationPid();
+            return std::make_unique<SystemAudioTapSource>(
+                std::make_unique<PulsePlaybackStreamTap>(), [ownProcessID](const AudioClientStream& stream) {
+                    return SystemAudioHardware::isOwnStream(stream, ownProcessID);
+                });
+        }
         return std::make_unique<OutputMonitorSource>(
             std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
     };
@@ -192,6 +203,10 @@ Figures measureHubLatency()
         std::printf("the system-audio source did not start\n");
         return figures;
     }
+    if (hub.sourceKind() != wanted) {
+        std::printf("the hub runs another kind of source than the one measured\n");
+        return figures;
+    }
 
     // Another program playing: pacat reads raw floats from its standard input.
     QProcess player;
@@ -202,14 +217,19 @@ Figures measureHubLatency()
         return figures;
     }
     const QByteArray block = toneBlock(2400); // 50 ms
-    for (int round = 0; round < kRounds; ++round) {
+    // Round -1 is not counted: the player connects and its stream appears
+    // on the output (and in the tap) only with its first block.
+    for (int round = -1; round < kRounds; ++round) {
         test::spinFor(300); // the previous block played out; the output is quiet again
         heardAt.store(0);
         armed.store(true);
         const Clock::time_point written = Clock::now();
         player.write(block);
-        if (!test::waitUntil([&] { return heardAt.load() != 0; }, 2000)) {
-            armed.store(false);
+        const bool heard = test::waitUntil([&] { return heardAt.load() != 0; }, round < 0 ? 5000 : 2000);
+        armed.store(false);
+        if (round < 0)
+            continue;
+        if (!heard) {
             ++figures.missed;
             continue;
         }
@@ -239,7 +259,8 @@ int main(int argc, char** argv)
         return 1;
     }
     measureDeviceAppearance(folder.path()).print("microphone plugged in until listed", 300, 300);
-    measureHubLatency().print("buffer played until heard (output monitor)", 120, 250);
-    std::printf("the tap kind (other programs only) is not available in this build\n");
+    measureHubLatency(SystemAudioSourceKind::tap).print("buffer played until heard (tap)", 120, 250);
+    measureHubLatency(SystemAudioSourceKind::outputMonitor)
+        .print("buffer played until heard (output monitor)", 120, 250);
     return 0;
 }
