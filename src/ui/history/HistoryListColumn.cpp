@@ -75,6 +75,12 @@ void HistoryListColumn::reload()
     applySelection();
 }
 
+QString HistoryListColumn::countText() const
+{
+    return QString::number(m_list.m_deps.history.recordings().size()) +
+           QCoreApplication::translate("ScrollableContent", " Recordings");
+}
+
 void HistoryListColumn::layOutEntries()
 {
     int y = kTopPadding;
@@ -86,6 +92,10 @@ void HistoryListColumn::layOutEntries()
     const bool empty = m_list.m_deps.history.recordings().isEmpty();
     y += empty ? (m_loading ? 0 : kEmptyHeight) : kFooterHeight;
     m_contentHeight = y + kBottomPadding;
+    // The count footer and the empty text are painted: read them out by name.
+    setAccessibleName(
+        empty ? (m_loading ? QString() : QCoreApplication::translate("ScrollableContent", "No recordings found."))
+              : countText());
     if (height() != m_contentHeight)
         resize(width(), m_contentHeight);
     const int left = (width() - rowWidth()) / 2;
@@ -240,9 +250,7 @@ void HistoryListColumn::paintEvent(QPaintEvent* event)
         footer.setWeight(QFont::Medium);
         painter.setFont(footer);
         painter.setPen(secondary);
-        painter.drawText(QRect(0, end, width(), kFooterHeight), Qt::AlignCenter,
-                         QString::number(recordings.size()) +
-                             QCoreApplication::translate("ScrollableContent", " Recordings"));
+        painter.drawText(QRect(0, end, width(), kFooterHeight), Qt::AlignCenter, countText());
     } else if (!m_loading) {
         painter.setPen(dark ? Qt::white : Qt::black);
         painter.drawText(QRect(0, end, width(), kEmptyHeight), Qt::AlignCenter,

@@ -46,6 +46,7 @@ private:
         int top = 0;
         int height = 0;
     };
+    QString countText() const;
     void layOutEntries();
     int rowWidth() const;
     int rowHeight(const Recording& recording) const;

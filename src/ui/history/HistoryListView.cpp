@@ -4,6 +4,7 @@
 #include "history/RecordingPlaybackManager.h"
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/history/HistoryListRules.h"
+#include "ui/history/HistoryScrollBar.h"
 #include "ui/history/RecordingDetailContent.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
@@ -114,6 +115,7 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
     m_fullScreenScroll->setFrameShape(QFrame::NoFrame);
     m_fullScreenScroll->setWidgetResizable(true);
     m_fullScreenScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_fullScreenScroll->setVerticalScrollBar(new HistoryScrollBar(m_fullScreenScroll));
     fullScreenLayout->addWidget(m_fullScreenScroll, 1);
     m_fullScreen->setAutoFillBackground(true);
     m_fullScreen->hide();

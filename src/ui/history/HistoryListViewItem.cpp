@@ -185,6 +185,8 @@ void HistoryListViewItem::updatePreview()
                        m_searchText);
     m_preview->setPlaceholderStyle(shown.isEmpty());
     m_preview->setTextColor(rowTextColor(palette()));
+    // The preview is painted: a screen reader reads the row by this name.
+    setAccessibleName(previewText().left(kAccessibleNameLength));
 }
 
 void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated)

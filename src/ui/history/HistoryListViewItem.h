@@ -39,6 +39,7 @@ public:
     static constexpr int kCheckboxSize = 17;
     static constexpr int kCheckboxSpacing = 12;
     static constexpr int kRevealMs = 300;
+    static constexpr int kAccessibleNameLength = 200;
 
     HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "history/RecordingPlaybackManager.h"
 #include "ui/history/HistoryListColumn.h"
 #include "ui/history/HistoryListRules.h"
+#include "ui/history/HistoryScrollBar.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,6 +19,7 @@ ScrollableContent::ScrollableContent(Dependencies dependencies, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new HistoryScrollBar(this));
     setWidgetResizable(false);
     setWidget(m_column);
     viewport()->setAutoFillBackground(false);

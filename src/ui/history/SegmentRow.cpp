@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -36,12 +38,16 @@ SegmentRow::SegmentRow(const Recording& recording, HistorySegment segment, const
 
     m_time = new QLabel(SegmentTimeline::timeLabel(m_segment.start), this);
     m_time->setTextFormat(Qt::PlainText);
-    m_time->setFixedWidth(kTimeWidth);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont timeFont = m_time->font();
     timeFont.setPointSizeF(11);
     timeFont.setWeight(QFont::Medium);
     m_time->setFont(timeFont);
+    // Wide enough for "00:00" in the font shown (rows stay aligned) and for
+    // a longer label of its own, so that no digit is cut.
+    const QFontMetrics timeMetrics(timeFont);
+    m_time->setFixedWidth(std::max({kTimeWidth, timeMetrics.horizontalAdvance(QStringLiteral("00:00")) + 2,
+                                    timeMetrics.horizontalAdvance(m_time->text()) + 2}));
     m_time->setContentsMargins(0, m_segment.speaker ? 1 : 6, 0, 0);
     m_time->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_time, 0, Qt::AlignTop);
@@ -89,7 +95,9 @@ void SegmentRow::applyPieces()
     for (qsizetype i = 0; i < count; ++i) {
         const QString& stored = m_segment.segments[std::size_t(i)].text;
         TextPiece piece;
-        piece.text = i == 0 ? trimmedStart(stored) : stored;
+        // Stored texts often start with a space of their own; the separator
+        // below is the one blank between pieces.
+        piece.text = trimmedStart(stored);
         const bool playing = m_playingPiece == i;
         piece.textColor = playing ? colors.playingText : colors.otherText;
         if (playing)

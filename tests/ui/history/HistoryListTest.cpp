@@ -217,5 +217,17 @@ TEST_F(HistoryListTest, PageSelectionBar)
     EXPECT_FALSE(page.controller().isEventFilterInstalled());
 }
 
+// The preview and the count footer are painted; a screen reader reads them by name.
+TEST_F(HistoryListTest, RowsAndTheCountAreNamedForScreenReaders)
+{
+    const QList<Recording> rows = loadRows(3, QStringLiteral("named entry"));
+    auto list = makeList();
+    EXPECT_EQ(list->widget()->accessibleName(), QStringLiteral("3 Recordings"));
+    HistoryListViewItem* row = list->rowFor(rows[0].id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->accessibleName(), row->previewText());
+    EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("named entry")));
+}
+
 } // namespace
 } // namespace velm

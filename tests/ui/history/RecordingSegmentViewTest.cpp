@@ -68,8 +68,9 @@ TEST_F(RecordingSegmentViewTest, TimeAndSpeakerLabels)
     recording.metadata = std::make_shared<RecordingMetadata>();
     recording.metadata->speakers = {{QStringLiteral("<i>Grace</i>"), 1}};
     RecordingSegmentView view(
-        recording, {block(0, 10, 0), block(75.9f, 80, 1), block(3725, 3730, std::nullopt), block(std::nanf(""), 1, 0)},
-        false, m_playback, m_history);
+        recording,
+        {block(0, 10, 0, 2), block(75.9f, 80, 1), block(3725, 3730, std::nullopt), block(std::nanf(""), 1, 0)}, false,
+        m_playback, m_history);
     const auto& rows = view.rows();
     ASSERT_EQ(rows.size(), 4);
     QStringList times;
@@ -81,8 +82,15 @@ TEST_F(RecordingSegmentViewTest, TimeAndSpeakerLabels)
     EXPECT_EQ(rows[1]->speakerLabel()->text(), QStringLiteral("<i>Grace</i>"));
     EXPECT_EQ(rows[1]->speakerLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(rows[2]->speakerLabel(), nullptr);
-    // The first piece loses its leading blanks; a later one keeps them.
-    EXPECT_EQ(rows[0]->text()->pieces().first().text, QStringLiteral("piece 0"));
+    // Pieces lose their leading blanks: one separator between them, never two blanks.
+    const auto pieces = rows[0]->text()->pieces();
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[0].text, QStringLiteral("piece 0"));
+    EXPECT_EQ(pieces[1].text, QStringLiteral(" "));
+    EXPECT_EQ(pieces[2].text, QStringLiteral("piece 1"));
+    // The time column fits its label in the font shown.
+    EXPECT_GE(rows[2]->timeLabel()->contentsRect().width(),
+              rows[2]->timeLabel()->fontMetrics().horizontalAdvance(QStringLiteral("62:05")));
 }
 
 TEST_F(RecordingSegmentViewTest, ATapPlaysThisRecordingFromTheBlocksStart)
