@@ -128,7 +128,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     // has to be started); no dictation needs it, so it is asked after the launch.
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->m_cloud->startCalendar(*self->m_core);
+            self->m_cloud->startCalendar(*self->m_core, self);
     });
 }
 

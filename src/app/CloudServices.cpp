@@ -3,6 +3,9 @@
 #include "app/CoreServices.h"
 #include "platform/linux/CalendarStoreChoice.h"
 
+#include <QCoroTask>
+#include <QPointer>
+
 namespace velm {
 
 HttpHeaders toHttpHeaders(const APIManager::Headers& headers)
@@ -44,12 +47,23 @@ bool CloudServices::productAccountStored() const
     return velm::productAccountStored(*vault);
 }
 
-void CloudServices::startCalendar(CoreServices& core)
+void CloudServices::startCalendar(CoreServices& core, QObject* owner)
 {
     QStringList ownAddresses;
     if (const QString email = account->userEmail(); !email.isEmpty())
         ownAddresses << email;
-    calendarStore = makeCalendarStore(core.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
+    [](CloudServices& cloud, CoreServices& core, QPointer<QObject> owner, QString folder,
+       QStringList addresses) -> QCoro::Task<void> {
+        auto choosing = makeCalendarStoreAsync(std::move(folder), std::move(addresses));
+        std::unique_ptr<CalendarStore> store = co_await std::move(choosing);
+        if (owner)
+            cloud.startCalendarService(core, std::move(store));
+    }(*this, core, owner, core.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
+}
+
+void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<CalendarStore> store)
+{
+    calendarStore = std::move(store);
     CalendarService::Dependencies calendarDependencies{*calendarStore, core.defaults};
     calendarDependencies.organizationAllows = [&vault = *vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())

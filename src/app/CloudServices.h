@@ -37,7 +37,10 @@ struct CloudServices {
     bool productAccountStored() const;
     /// Starts the calendar: the desktop's calendar server when it answers,
     /// else .ics files the user keeps in the data folder. Once, at launch.
-    void startCalendar(CoreServices& core);
+    /// The server is asked without blocking; the calendar starts when it
+    /// answers, unless `owner` (which owns these services) is gone by then.
+    void startCalendar(CoreServices& core, QObject* owner);
+    void startCalendarService(CoreServices& core, std::unique_ptr<CalendarStore> store);
 
     std::unique_ptr<APIManager> api;
     std::unique_ptr<Vault> vault;

@@ -202,8 +202,11 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
     QPointer<DictationEngine> self(this);
     DictationClock* clock = m_deps.clock;
     std::stop_token cancelled = m_dictationStop.get_token();
+    // The capture stops first: the "processing" state's view updates then
+    // run while the last samples are handed over, not before the stop.
+    QCoro::Task<void> captureStop = m_deps.recorder->stopRecording();
     setState(RecordingState::processing);
-    co_await m_deps.recorder->stopRecording();
+    co_await std::move(captureStop);
     if (!self)
         co_return;
     m_isStoppingRealtimeRecording = true;

@@ -25,7 +25,8 @@ QCoro::Task<void> RecorderDictationAdapter::startRecording()
 
 QCoro::Task<void> RecorderDictationAdapter::stopRecording()
 {
-    co_await m_recorder.stopRecording();
+    QCoro::Task<void> stopping = m_recorder.stopRecording();
+    co_await std::move(stopping);
 }
 
 QCoro::Task<void> RecorderDictationAdapter::abortRecording()

@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +371,29 @@ TEST_F(DictationEngineTest, StopHandsTheWholeDictationToTheRun)
     finish(engine().stopRecording(std::nullopt));
     EXPECT_TRUE(ran);
     EXPECT_EQ(m_run.sampleCount, 160000u);
+}
+
+// The capture's stop begins before the "processing" state's view updates
+// are queued, and the samples its last flush hands over still reach the run.
+TEST_F(DictationEngineTest, TheCaptureStopsBeforeTheProcessingStateAndKeepsTheTail)
+{
+    startRecording();
+    settle();
+    m_recorder.deliver(std::vector<float>(16000, 0.1f));
+    std::optional<std::vector<RecordingState>> postedWhenTheStopsFirstTurnRan;
+    m_recorder.onStop = [&] {
+        QMetaObject::invokeMethod(
+            &engine(), [&] { postedWhenTheStopsFirstTurnRan = m_posted; }, Qt::QueuedConnection);
+        m_recorder.deliver(std::vector<float>(800, 0.2f));
+    };
+    finish(engine().stopRecording(std::nullopt));
+    settle();
+    ASSERT_TRUE(postedWhenTheStopsFirstTurnRan);
+    EXPECT_EQ(std::count(postedWhenTheStopsFirstTurnRan->begin(), postedWhenTheStopsFirstTurnRan->end(),
+                         RecordingState::processing),
+              0);
+    EXPECT_EQ(std::count(m_posted.begin(), m_posted.end(), RecordingState::processing), 1);
+    EXPECT_EQ(m_run.sampleCount, 16800u) << "the tail handed over during the stop is transcribed";
 }
 
 } // namespace

@@ -61,6 +61,8 @@ public:
     QCoro::Task<void> stopRecording() override
     {
         log.push_back("recorder.stop");
+        if (onStop)
+            onStop();
         if (auto session = m_sessions.dictation(); session && !recorded.empty())
             session->writeWaveSamples(recorded);
         co_return;
@@ -111,6 +113,8 @@ public:
         co_return std::nullopt;
     }
     /// Audio arriving from the microphone.
+    /// Runs at the start of the stop, before it first waits.
+    std::function<void()> onStop;
     void deliver(const std::vector<float>& samples)
     {
         recorded.insert(recorded.end(), samples.begin(), samples.end());

@@ -177,6 +177,28 @@ TEST(EdsCalendarStore, AnEventAddedElsewhereSignalsAChange)
     EXPECT_EQ(events[0].title, QStringLiteral("Review"));
 }
 
+TEST(EdsCalendarStore, OpensWithoutBlockingTheEventLoop)
+{
+    CalendarServerSession session(kCalendar);
+    ASSERT_TRUE(session.started());
+    std::unique_ptr<CalendarStore> store;
+    bool answered = false;
+    [](std::unique_ptr<CalendarStore>& into, bool& done) -> QCoro::Task<void> {
+        auto choosing = makeCalendarStoreAsync(QString(), {});
+        into = co_await std::move(choosing);
+        done = true;
+    }(store, answered);
+    EXPECT_FALSE(answered) << "the server's answer comes through the event loop, not during the call";
+
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }, 30000));
+    ASSERT_TRUE(dynamic_cast<EdsCalendarStore*>(store.get())) << "the server is preferred when it answers";
+    EXPECT_EQ(store->events(utc(4), utc(9)).size(), 5u);
+    QSignalSpy changed(store.get(), &CalendarStore::changed);
+    addReviewElsewhere();
+    EXPECT_TRUE(test::waitUntil([&] { return changed.count() > 0; }, 10000))
+        << "the calendar list opened asynchronously still watches the main thread's loop";
+}
+
 /// Runs `work` on a worker while the main thread keeps its event loop going.
 template <typename Work> auto onWorker(SerialExecutor& worker, Work work)
 {
@@ -237,6 +259,14 @@ TEST(CalendarStoreChoice, FallsBackToTheIcsFolderThenToARefusingStore)
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
 
     EXPECT_FALSE(EdsCalendarStore::open({}));
+    std::unique_ptr<CalendarStore> fallback;
+    [](std::unique_ptr<CalendarStore>& into, QString folder) -> QCoro::Task<void> {
+        auto choosing = makeCalendarStoreAsync(std::move(folder), {});
+        into = co_await std::move(choosing);
+    }(fallback, folder.path());
+    ASSERT_TRUE(test::waitUntil([&] { return fallback != nullptr; }));
+    EXPECT_TRUE(dynamic_cast<IcsCalendarStore*>(fallback.get()))
+        << "without the server, also when asked asynchronously";
     auto ics = makeCalendarStore(folder.path(), {});
     EXPECT_TRUE(dynamic_cast<IcsCalendarStore*>(ics.get()));
     auto none = makeCalendarStore(folder.filePath(QStringLiteral("missing")), {});

@@ -2,6 +2,7 @@
 
 #include "platform/CalendarStore.h"
 
+#include <QCoroTask>
 #include <QStringList>
 
 #include <memory>
@@ -13,5 +14,8 @@ namespace velm {
 /// access (the calendar features then behave as after a refusal).
 std::unique_ptr<CalendarStore> makeCalendarStore(const QString& icsFolder, const QStringList& ownAddresses,
                                                  QObject* parent = nullptr);
+/// As makeCalendarStore(), without blocking on the calendar server.
+QCoro::Task<std::unique_ptr<CalendarStore>> makeCalendarStoreAsync(QString icsFolder, QStringList ownAddresses,
+                                                                   QObject* parent = nullptr);
 
 } // namespace velm

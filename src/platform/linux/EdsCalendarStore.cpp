@@ -5,6 +5,7 @@
 #include "platform/linux/EdsCalendarStore.h"
 
 #include "util/Logger.h"
+#include "util/OneShotEvent.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -254,7 +255,45 @@ struct StopCancellable {
     std::stop_callback<std::function<void()>> onStop;
 };
 
+/// The answer of an asynchronous request for the calendar list.
+struct RegistryRequest {
+    OneShotEvent answered;
+    ESourceRegistry* registry = nullptr;
+    GError* error = nullptr;
+};
+
+void onRegistryAnswered(GObject*, GAsyncResult* result, gpointer data)
+{
+    // The request stays alive until its waiter has resumed.
+    std::unique_ptr<std::shared_ptr<RegistryRequest>> held(static_cast<std::shared_ptr<RegistryRequest>*>(data));
+    std::shared_ptr<RegistryRequest> request = *held;
+    request->registry = e_source_registry_new_finish(result, &request->error);
+    request->answered.set();
+}
+
 } // namespace
+
+QCoro::Task<std::unique_ptr<EdsCalendarStore>> EdsCalendarStore::openAsync(QStringList ownAddresses, QObject* parent)
+{
+    if (!calendarServerReachable()) {
+        logMessage("Calendar server not available on the session bus");
+        co_return std::unique_ptr<EdsCalendarStore>();
+    }
+    auto request = std::make_shared<RegistryRequest>();
+    e_source_registry_new(nullptr, onRegistryAnswered, new std::shared_ptr<RegistryRequest>(request));
+    auto answered = request->answered.wait();
+    co_await answered;
+    if (!request->registry) {
+        logMessage("Calendar server not available:", errorText(request->error));
+        co_return std::unique_ptr<EdsCalendarStore>();
+    }
+    auto d = std::make_shared<Private>();
+    d->registry = GObjectRef<ESourceRegistry>(request->registry);
+    for (const QString& address : ownAddresses)
+        d->ownAddresses.append(addressOf(address.toUtf8().constData()));
+    std::unique_ptr<EdsCalendarStore> store(new EdsCalendarStore(std::move(d), parent));
+    co_return store;
+}
 
 std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(QStringList ownAddresses, QObject* parent)
 {

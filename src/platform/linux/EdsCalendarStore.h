@@ -21,6 +21,11 @@ public:
     /// Connects to the server's calendar list; none when the server cannot be
     /// reached (not installed, or no session bus).
     static std::unique_ptr<EdsCalendarStore> open(QStringList ownAddresses, QObject* parent = nullptr);
+    /// As open(), but the calendar list is asked for without blocking: the
+    /// server may first have to be started, which takes some 300 ms. The
+    /// store arrives on the main thread's event loop.
+    static QCoro::Task<std::unique_ptr<EdsCalendarStore>> openAsync(QStringList ownAddresses,
+                                                                    QObject* parent = nullptr);
     ~EdsCalendarStore() override;
 
     AuthorizationStatus authorizationStatus() const override { return AuthorizationStatus::fullAccess; }
