@@ -1,47 +1,15 @@
 #include "vocabulary/CorrectionLearner.h"
 
-#include "modes/SettingsManager.h"
+#include "SettingsOnDisk.h"
 #include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "util/AppFolders.h"
-#include "util/NotificationCenter.h"
-#include "util/UserDefaults.h"
 #include "vocabulary/CorrectionLanguageTable.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 namespace velm {
 namespace {
 
-/// A settings manager on a temporary user data folder.
-class SettingsOnDisk : public testing::Test {
-protected:
-    SettingsOnDisk()
-        : defaults(std::make_unique<InMemoryDefaultsBackend>()),
-          folders(defaults, SystemFolders{temp.filePath("home"), temp.filePath("docs"), temp.filePath("data")}),
-          settings(SettingsManager::Dependencies{notifications, folders})
-    {
-    }
-
-    void startWith(const QStringList& vocabulary, const QList<Replacement>& replacements)
-    {
-        ASSERT_TRUE(settings.saveSettings(vocabulary, replacements, {}, {}));
-    }
-
-    QByteArray fileText() const
-    {
-        QFile file(settings.settingsFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    test::TempDir temp;
-    UserDefaults defaults;
-    NotificationCenter notifications;
-    AppFolders folders;
-    SettingsManager settings;
-};
+using SettingsLearning = test::SettingsOnDisk;
 
 struct LearningCase {
     const char* name;
@@ -58,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const LearningCase& row)
     return out << row.name;
 }
 
-class LearningDecisions : public SettingsOnDisk, public testing::WithParamInterface<LearningCase> {};
+class LearningDecisions : public test::SettingsOnDisk, public testing::WithParamInterface<LearningCase> {};
 
 TEST_P(LearningDecisions, FollowTheTable)
 {
@@ -111,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "already in vocabulary and replacements"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsOnDisk, LearnedLineGoesToTheDefaultLevel)
+TEST_F(SettingsLearning, LearnedLineGoesToTheDefaultLevel)
 {
     startWith({}, {});
     test::LogCapture logs;
@@ -119,7 +87,7 @@ TEST_F(SettingsOnDisk, LearnedLineGoesToTheDefaultLevel)
     EXPECT_EQ(logs->levelOf(QStringLiteral("learned 'the'")), LogLevel::info);
 }
 
-TEST_F(SettingsOnDisk, BlankWordIsRefusedBySettings)
+TEST_F(SettingsLearning, BlankWordIsRefusedBySettings)
 {
     startWith({"alpha"}, {});
     const LearnOutcome outcome = learnCorrection({"x", "  ", false}, settings);
