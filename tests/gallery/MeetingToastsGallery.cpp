@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 
@@ -98,8 +99,12 @@ void shootToast(const ShootFunction& shoot, const QString& state, MeetingToastMo
 
 void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
 {
-    if (QApplication::windowIcon().isNull())
+    // The sample picture stands in for the application's icon only here;
+    // later galleries paint the icon they are given, not this one.
+    const QIcon previousIcon = QApplication::windowIcon();
+    if (previousIcon.isNull())
         QApplication::setWindowIcon(sampleIcon());
+    const auto restoreIcon = qScopeGuard([&previousIcon] { QApplication::setWindowIcon(previousIcon); });
     StillScheduler still;
     Templates templates;
     MeetingToastEnvironment environment;

@@ -66,6 +66,8 @@ void shootView(const RecordingShootFunction& shoot, const QString& state,
 {
     RecordingViewModel model;
     model.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("⏎")});
+    // A user with a few modes: the bar names the active one with its symbol.
+    model.setModeLook({QStringLiteral("Voice to text"), QStringLiteral("mic.fill"), 3, false});
     RecordingView view(model);
     prepare(model);
     layOut(view);
@@ -97,6 +99,7 @@ void shootControlsOverlay(const RecordingShootFunction& shoot)
     ImmediateScheduler scheduler;
     RecordingViewModel model;
     model.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}, {QStringLiteral("⏎")});
+    model.setModeLook({QStringLiteral("Voice to text"), QStringLiteral("mic.fill"), 3, false});
     RecordingView view(model, scheduler);
     model.setRecordingState(RecordingState::recording);
     model.setLevels(speechLevels());
