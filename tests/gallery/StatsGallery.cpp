@@ -73,6 +73,8 @@ public:
         frame->setContentsMargins(24, 24, 24, 24);
         content->setParent(this);
         frame->addWidget(content);
+        // Sized to the sheet, not Qt's default 640x480 that cut its foot off.
+        resize(sizeHint());
     }
 };
 
