@@ -20,6 +20,7 @@
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "app/ViewServices.h"
+#include "app/VocabularyPageWiring.h"
 #include "dictation/DictationCompletion.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
@@ -92,9 +93,10 @@ QCoro::Task<void> ApplicationDelegate::launch()
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
     runOnboardingDecision();
-    (new FeatureIntroductions({core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()},
-                              core.state.get()))
-        ->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
+    auto* introductions = new FeatureIntroductions(
+        {core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()}, core.state.get());
+    *m_views->vocabularyToasts = {&introductions->toastStore(), &introductions->toastManager()};
+    introductions->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
     syncLaunchAtLogin();
     DictationCompletion::migrateClipboardBehaviourPreference(core.defaults);
 
