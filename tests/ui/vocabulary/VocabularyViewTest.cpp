@@ -256,6 +256,25 @@ TEST_F(VocabularyPage, LongListsBuildOnlyTheRowsInView)
     EXPECT_EQ(page().rows().first()->id(), "vocab-word0000");
 }
 
+TEST_F(VocabularyPage, MatchGroundCoversTheWholeMatch)
+{
+    setLists({"Kubernetes"}, {});
+    show();
+    type(page(), "bern");
+    spinFor(50);
+    ASSERT_EQ(page().rows().size(), 1);
+    HighlightedText* label = page().rows().first()->labels().first();
+    const QList<QRectF> grounds = label->backgroundRects();
+    ASSERT_EQ(grounds.size(), 1);
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    const QFontMetricsF metrics(font);
+    EXPECT_GE(grounds.first().height(), metrics.ascent());
+    EXPECT_GT(grounds.first().width(), grounds.first().height());
+    EXPECT_GE(grounds.first().top(), 0);
+    EXPECT_LE(grounds.first().bottom(), label->height());
+}
+
 TEST_F(VocabularyPage, ReplacementRowShowsLineBreaksAsSymbols)
 {
     setLists({}, {Replacement{"R1", "sig", "Best,\nMe"}});
