@@ -20,7 +20,6 @@
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "app/ViewServices.h"
-#include "app/VocabularyPageWiring.h"
 #include "dictation/DictationCompletion.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
@@ -93,10 +92,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
     runOnboardingDecision();
-    auto* introductions = new FeatureIntroductions(
-        {core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()}, core.state.get());
-    *m_views->vocabularyToasts = {&introductions->toastStore(), &introductions->toastManager()};
-    introductions->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
+    (new FeatureIntroductions({core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()},
+                              core.state.get()))
+        ->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
     syncLaunchAtLogin();
     DictationCompletion::migrateClipboardBehaviourPreference(core.defaults);
 

@@ -23,7 +23,6 @@ struct HistoryServices;
 struct InputServices;
 struct ModeServices;
 struct ShellServices;
-struct VocabularyPageToasts;
 
 /// The application's windows and what presents them: one controller or
 /// presenter per window, each built here from the services it names. A new
@@ -62,8 +61,6 @@ struct ViewServices {
     /// The one warning window, and the accessibility warning presented on it
     /// (its alert plays through the sound effects, which outlive this group).
     std::unique_ptr<WarningWiring> warnings;
-    /// The Vocabulary page's onboarding toasts, set once they are built.
-    std::shared_ptr<VocabularyPageToasts> vocabularyToasts;
 };
 
 } // namespace velm

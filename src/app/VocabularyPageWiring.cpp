@@ -34,8 +34,7 @@ SettingsPageBuilder::Factory vocabularyPageFactory(VocabularyPageServices servic
     }
     auto warnings = std::make_shared<WarningState>(alert.get());
     return [services, alert, warnings](QWidget* parent) -> SettingsPage* {
-        const VocabularyPageToasts toasts = services.toasts ? *services.toasts : VocabularyPageToasts{};
-        return new VocabularyView({services.settings, services.bus, *warnings, toasts.store, toasts.manager}, parent);
+        return new VocabularyView({services.settings, services.bus, *warnings}, parent);
     };
 }
 
