@@ -17,6 +17,11 @@ namespace velm {
 namespace {
 
 const QColor kMatchBlue = QColor::fromRgbF(0, 0.48f, 1, 0.2f);
+// The text view trims a background by 14 points of the line's height; the
+// padding gives that back and one point more, so the blue ground spans the
+// whole line of the match instead of a sliver through its middle.
+const QMarginsF kMatchPadding(2, 8, 2, 8);
+constexpr qreal kMatchCornerRadius = 4;
 
 bool rowIsDark(const QWidget* widget)
 {
@@ -32,7 +37,7 @@ QList<TextPiece> highlighted(const QString& text, const QString& query)
     QList<TextPiece> pieces;
     if (at > 0)
         pieces.append(TextPiece{text.left(at)});
-    pieces.append(TextPiece{text.mid(at, length), std::nullopt, kMatchBlue, std::nullopt, std::nullopt});
+    pieces.append(TextPiece{text.mid(at, length), std::nullopt, kMatchBlue, kMatchCornerRadius, kMatchPadding});
     if (at + length < text.size())
         pieces.append(TextPiece{text.mid(at + length)});
     return pieces;

@@ -20,6 +20,7 @@
 #include "ui/vocabulary/VocabularyImporter.h"
 #include "ui/vocabulary/VocabularyInputParts.h"
 #include "ui/vocabulary/VocabularyRow.h"
+#include "ui/vocabulary/VocabularyRowList.h"
 #include "ui/vocabulary/VocabularyRows.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -30,9 +31,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSet>
 #include <QShortcut>
-#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -76,11 +75,9 @@ VocabularyView::VocabularyView(Dependencies dependencies, QWidget* parent)
     QWidget* column = m_scroll->columnWidget();
     m_scroll->column()->setSpacing(8);
     m_scroll->column()->addWidget(buildInputSection(column));
-    m_listWidget = new QWidget(column);
-    m_list = new QVBoxLayout(m_listWidget);
-    m_list->setContentsMargins(0, 6, 0, 6);
-    m_list->setSpacing(0);
-    m_scroll->column()->addWidget(m_listWidget);
+    m_list = new VocabularyRowList(
+        *m_scroll, [this](const SettingsTextItem& item, QWidget* parent) { return makeRow(item, parent); }, column);
+    m_scroll->column()->addWidget(m_list);
     m_scroll->column()->addStretch(1);
     m_scroll->column()->addSpacing(80);
 
@@ -178,9 +175,6 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_addField->setObjectName(QStringLiteral("vocabularyAddField"));
     m_addField->setPlaceholderText(tr("New word or replacement"));
     m_addField->setAccessibleName(tr("New word or replacement"));
-    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-    m_addField->setTextColor(dark ? whiteAt(0.85) : blackAt(0.85));
-    m_addField->setPlaceholderColor(dark ? whiteAt(0.2) : blackAt(0.35));
     QFont font = m_addField->font();
     font.setPointSizeF(13);
     m_addField->setFont(font);
@@ -227,18 +221,13 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_replacementField->setContentPadding(QMargins(16, 10, 16, 10));
     m_replacementField->setShowsFocusRing(false);
     m_replacementField->setFocusesNextByTab(true);
-    m_replacementField->setBackgroundColor(dark ? blackAt(0.12) : whiteAt(0.7));
     const auto tabToAdd = [this] {
         focusAddFieldLater();
         return true;
     };
     m_replacementField->setOnTab(tabToAdd);
     m_replacementField->setOnBacktab(tabToAdd);
-    connect(m_replacementField, &ResizingTextView::focusedChanged, this, [this, dark](bool focused) {
-        m_replacementField->setStrokeColor(focused ? (dark ? whiteAt(0.25) : blackAt(0.25))
-                                                   : (dark ? whiteAt(0.1) : blackAt(0.15)));
-    });
-    m_replacementField->setStrokeColor(dark ? whiteAt(0.1) : blackAt(0.15));
+    connect(m_replacementField, &ResizingTextView::focusedChanged, this, &VocabularyView::applyFieldColors);
     box->addWidget(m_replacementField, 0, 0);
     auto* caption =
         new HintChip(tr("Add replacement"), {QStringLiteral("\u2318"), QStringLiteral("\u23CE")}, m_replacementBox);
@@ -248,8 +237,29 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     caption->setContentsMargins(0, 0, 4, 4);
     m_replacementBox->hide();
     column->addWidget(m_replacementBox);
+    applyFieldColors();
     updateHints();
     return section;
+}
+
+void VocabularyView::applyFieldColors()
+{
+    // Taken from the palette each time it changes: a page built before it
+    // joins a dark window would otherwise keep light-mode text.
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    m_addField->setTextColor(dark ? whiteAt(0.85) : blackAt(0.85));
+    m_addField->setPlaceholderColor(dark ? whiteAt(0.2) : blackAt(0.35));
+    m_replacementField->setBackgroundColor(dark ? blackAt(0.12) : whiteAt(0.7));
+    const bool focused = m_replacementField->isFocused();
+    m_replacementField->setStrokeColor(focused ? (dark ? whiteAt(0.25) : blackAt(0.25))
+                                               : (dark ? whiteAt(0.1) : blackAt(0.15)));
+}
+
+void VocabularyView::changeEvent(QEvent* event)
+{
+    SettingsPage::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_addField)
+        applyFieldColors();
 }
 
 void VocabularyView::buildShortcuts()
@@ -409,7 +419,7 @@ void VocabularyView::beginEditingWord(const QString& word)
     m_addField->setFocused(false);
     const std::optional<QString> previous = m_editingWord;
     m_editingWord = word;
-    for (VocabularyRow* row : m_rows) {
+    for (VocabularyRow* row : rows()) {
         if (row->item().isVocabulary())
             row->setEditing(std::get<QString>(row->item().value) == word, word);
     }
@@ -417,7 +427,7 @@ void VocabularyView::beginEditingWord(const QString& word)
     m_scheduler.schedule(kRevealFocusDelay, [self, word] {
         if (!self || self->m_editingWord != word)
             return;
-        for (VocabularyRow* row : self->m_rows) {
+        for (VocabularyRow* row : self->rows()) {
             if (row->isEditing())
                 row->editor()->setFocus(Qt::OtherFocusReason);
         }
@@ -439,7 +449,7 @@ void VocabularyView::commitWordEdit(const QString& word, const QString& text)
             m_sessionOrder[at] = QStringLiteral("vocab-") + trimmed;
         m_deps.settings.saveSettings(settings);
     }
-    for (VocabularyRow* row : m_rows)
+    for (VocabularyRow* row : rows())
         row->setEditing(false);
     focusAddFieldLater();
 }
@@ -447,7 +457,7 @@ void VocabularyView::commitWordEdit(const QString& word, const QString& text)
 void VocabularyView::cancelWordEdit()
 {
     m_editingWord.reset();
-    for (VocabularyRow* row : m_rows)
+    for (VocabularyRow* row : rows())
         row->setEditing(false);
     focusAddFieldLater();
 }
@@ -468,76 +478,25 @@ void VocabularyView::settingsChanged()
 
 void VocabularyView::rebuildList()
 {
-    // Rows whose item is unchanged are kept; new ones are made a slice per
-    // main-loop turn, so a large import never holds up the window.
-    ++m_listGeneration;
     if (m_editingWord && !m_deps.settings.activeSettings().vocabulary.contains(*m_editingWord))
         m_editingWord.reset();
     m_orderedItems = VocabularyRows::ordered(m_storeRows, m_sessionOrder);
-    QHash<QString, VocabularyRow*> current;
-    for (VocabularyRow* row : std::as_const(m_rows)) {
-        if (current.contains(row->id()))
-            row->deleteLater();
-        else
-            current.insert(row->id(), row);
-    }
-    for (VocabularyRow* row : std::as_const(m_reusableRows))
-        current.insert(row->id(), row);
-    m_reusableRows.clear();
-    for (const SettingsTextItem& item : std::as_const(m_orderedItems)) {
-        const auto found = current.find(item.id());
-        if (found != current.end() && (*found)->item() == item) {
-            m_reusableRows.insert(item.id(), *found);
-            current.erase(found);
-        }
-    }
-    for (VocabularyRow* row : std::as_const(current))
-        row->deleteLater();
-    while (QLayoutItem* item = m_list->takeAt(0))
-        delete item;
-    for (VocabularyRow* row : std::as_const(m_reusableRows))
-        row->hide();
-    m_rows.clear();
-    m_builtRows = 0;
-    buildRowSlice(m_listGeneration);
+    refilter();
 }
 
-void VocabularyView::buildRowSlice(quint64 generation)
+QList<VocabularyRow*> VocabularyView::rows() const
 {
-    if (generation != m_listGeneration)
-        return;
-    int made = 0;
-    while (m_builtRows < m_orderedItems.size() && made < kRowsPerTurn) {
-        const SettingsTextItem& item = m_orderedItems.at(m_builtRows++);
-        VocabularyRow* row = m_reusableRows.take(item.id());
-        if (!row) {
-            row = makeRow(item);
-            ++made;
-        }
-        m_list->addWidget(row);
-        m_rows.append(row);
-        if (m_builtRows < m_orderedItems.size()) {
-            // Until the last slice only the new row is filtered; the whole
-            // list once at the end, where "nothing matches" can be told.
-            const QString query = newWord();
-            row->setQuery(query);
-            row->setVisible(query.isEmpty() || VocabularyRows::matches(item, query));
-        }
-    }
-    if (m_builtRows == m_orderedItems.size())
-        refilter();
-    if (m_builtRows < m_orderedItems.size()) {
-        QPointer<VocabularyView> self(this);
-        QTimer::singleShot(0, this, [self, generation] {
-            if (self)
-                self->buildRowSlice(generation);
-        });
-    }
+    return m_list->rows();
 }
 
-VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item)
+qsizetype VocabularyView::listedCount() const
 {
-    auto* row = new VocabularyRow(item, m_listWidget);
+    return m_list->items().size();
+}
+
+VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item, QWidget* parent)
+{
+    auto* row = new VocabularyRow(item, parent);
     const QString id = item.id();
     connect(row, &VocabularyRow::clicked, this, [this, item] { selectItem(item); });
     connect(row, &VocabularyRow::hoverEntered, this, [this, id] { setHoveredRow(id, true); });
@@ -563,20 +522,7 @@ VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item)
 void VocabularyView::refilter()
 {
     const QString query = newWord();
-    QList<SettingsTextItem> shown;
-    shown.reserve(m_rows.size());
-    for (VocabularyRow* row : m_rows)
-        shown.append(row->item());
-    shown = VocabularyRows::filtered(shown, query);
-    QSet<QString> visible;
-    for (const SettingsTextItem& item : shown)
-        visible.insert(item.id());
-    m_listWidget->setUpdatesEnabled(false);
-    for (VocabularyRow* row : m_rows) {
-        row->setQuery(query);
-        row->setVisible(visible.contains(row->id()));
-    }
-    m_listWidget->setUpdatesEnabled(true);
+    m_list->setItems(VocabularyRows::filtered(m_orderedItems, query), query);
 }
 
 void VocabularyView::setHoveredRow(const QString& id, bool entered)
@@ -585,7 +531,7 @@ void VocabularyView::setHoveredRow(const QString& id, bool entered)
         m_hoveredID = id;
     else if (m_hoveredID == id)
         m_hoveredID.reset();
-    for (VocabularyRow* row : m_rows)
+    for (VocabularyRow* row : rows())
         row->setHovered(m_hoveredID == row->id());
 }
 

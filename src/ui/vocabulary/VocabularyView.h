@@ -4,7 +4,6 @@
 #include "ui/settings/SettingsPage.h"
 #include "ui/vocabulary/ReplacementEditView.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -31,6 +30,7 @@ class TopBar;
 class VocabularyFilePanels;
 class VocabularyImporter;
 class VocabularyRow;
+class VocabularyRowList;
 class WarningState;
 struct ImportNotice;
 
@@ -80,12 +80,16 @@ public:
     QString replacementText() const;
     bool isReplacementFieldShown() const { return m_showReplacementField; }
     QStringList sessionOrder() const { return m_sessionOrder; }
-    QList<VocabularyRow*> rows() const { return m_rows; }
+    /// The rows built now: those in and near the visible part of the list.
+    QList<VocabularyRow*> rows() const;
+    /// How many rows the list holds after the filter.
+    qsizetype listedCount() const;
     std::optional<QString> editingWord() const { return m_editingWord; }
     bool isImportSheetShown() const;
     bool isReplacementSheetShown() const;
     const Replacement& activeReplacement() const { return m_activeReplacement; }
     PlainInputField* addField() const { return m_addField; }
+    SettingsScrollView* scrollView() const { return m_scroll; }
     ResizingTextView* replacementField() const { return m_replacementField; }
     GlassIconButton* importButton() const { return m_importButton; }
     SideSheet* importSheet() const { return m_importSheet; }
@@ -99,8 +103,6 @@ public:
     static constexpr double kRevealFocusDelay = 0.12;
     static constexpr double kSheetDropDelay = 0.05;
     static constexpr double kOpenPanelDelay = 0.12;
-    /// Rows made per main-loop turn while the list fills.
-    static constexpr int kRowsPerTurn = 200;
 
 signals:
     /// A notice went to the warning overlay.
@@ -110,6 +112,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -117,8 +120,7 @@ private:
     void buildShortcuts();
     void settingsChanged();
     void rebuildList();
-    void buildRowSlice(quint64 generation);
-    VocabularyRow* makeRow(const SettingsTextItem& item);
+    VocabularyRow* makeRow(const SettingsTextItem& item, QWidget* parent);
     void refilter();
     void dismissSatisfiedToasts();
     void setReplacementFieldShown(bool shown);
@@ -127,6 +129,7 @@ private:
     void commitWordEdit(const QString& word, const QString& text);
     void cancelWordEdit();
     void updateHints();
+    void applyFieldColors();
     void updateShortcuts();
     void showNotice(const ImportNotice& notice);
     void importFile(const QString& path);
@@ -158,13 +161,8 @@ private:
     QWidget* m_replaceHint = nullptr;
     QWidget* m_replacementBox = nullptr;
     ResizingTextView* m_replacementField = nullptr;
-    QWidget* m_listWidget = nullptr;
-    QVBoxLayout* m_list = nullptr;
-    QList<VocabularyRow*> m_rows;
+    VocabularyRowList* m_list = nullptr;
     QList<SettingsTextItem> m_orderedItems;
-    QHash<QString, VocabularyRow*> m_reusableRows;
-    qsizetype m_builtRows = 0;
-    quint64 m_listGeneration = 0;
     QShortcut* m_escape = nullptr;
     QList<QShortcut*> m_submitShortcuts;
     OnboardingToastOverlay* m_toasts = nullptr;

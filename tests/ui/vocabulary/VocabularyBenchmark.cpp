@@ -127,9 +127,9 @@ int main(int argc, char** argv)
         if (page) {
             QElapsedTimer fill;
             fill.start();
-            while (page->rows().size() < 50000 && fill.elapsed() < 30000)
+            while (page->listedCount() < 50000 && fill.elapsed() < 30000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::printf("rows in the list after the import: %lld\n", qlonglong(page->rows().size()));
+            std::printf("rows in the list after the import: %lld\n", qlonglong(page->listedCount()));
         }
         const double elapsed = clock.nsecsElapsed() / 1e6;
         worstGap = std::max(worstGap, elapsed - lastTick);

@@ -2,6 +2,7 @@
 
 #include "modes/Mode.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/settings/SettingsScrollView.h"
 #include "ui/text/HighlightedText.h"
 #include "ui/text/PlainInputField.h"
 #include "ui/text/ResizingTextView.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -216,6 +218,61 @@ TEST_F(VocabularyPage, TabReselectClosesBothSheetsAndKeepsTheText)
     notifications.post(QString(notifications::settingsTabReselected), QString("vocabulary"));
     EXPECT_FALSE(page().isReplacementSheetShown());
     EXPECT_EQ(page().newWord(), "typed");
+}
+
+TEST_F(VocabularyPage, LongListsBuildOnlyTheRowsInView)
+{
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words.append(QStringLiteral("word%1").arg(i, 4, 10, QLatin1Char('0')));
+    setLists(words, {});
+    show();
+    EXPECT_EQ(page().listedCount(), 3000);
+    EXPECT_LT(page().rows().size(), 60);
+    EXPECT_EQ(page().rows().first()->id(), "vocab-word0000");
+
+    // A word being edited keeps its row while the list scrolls away from it.
+    page().selectItem(SettingsTextItem{QString("word0001")});
+    QScrollBar* bar = page().scrollView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    spinFor(50);
+    ASSERT_GT(page().rows().size(), 1);
+    EXPECT_EQ(page().rows().last()->id(), "vocab-word2999");
+    EXPECT_EQ(page().rows().first()->id(), "vocab-word0001");
+    EXPECT_TRUE(page().rows().first()->isEditing());
+    EXPECT_LT(page().rows().size(), 60);
+
+    // The filter narrows the list, and rows come back for the new view.
+    type(page(), "word29");
+    spinFor(50);
+    EXPECT_EQ(page().listedCount(), 100);
+    ASSERT_FALSE(page().rows().isEmpty());
+    EXPECT_EQ(page().rows().last()->id(), "vocab-word2999");
+    EXPECT_TRUE(page().rows().first()->id().startsWith("vocab-word29"));
+    type(page(), "");
+    bar->setValue(0);
+    spinFor(50);
+    ASSERT_FALSE(page().rows().isEmpty());
+    EXPECT_EQ(page().rows().first()->id(), "vocab-word0000");
+}
+
+TEST_F(VocabularyPage, MatchGroundCoversTheWholeMatch)
+{
+    setLists({"Kubernetes"}, {});
+    show();
+    type(page(), "bern");
+    spinFor(50);
+    ASSERT_EQ(page().rows().size(), 1);
+    HighlightedText* label = page().rows().first()->labels().first();
+    const QList<QRectF> grounds = label->backgroundRects();
+    ASSERT_EQ(grounds.size(), 1);
+    QFont font = label->font();
+    font.setPointSizeF(13);
+    const QFontMetricsF metrics(font);
+    EXPECT_GE(grounds.first().height(), metrics.ascent());
+    EXPECT_GT(grounds.first().width(), grounds.first().height());
+    EXPECT_GE(grounds.first().top(), 0);
+    EXPECT_LE(grounds.first().bottom(), label->height());
 }
 
 TEST_F(VocabularyPage, ReplacementRowShowsLineBreaksAsSymbols)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "modes/Settings.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace velm {
+
+class VocabularyRow;
+
+/// The vocabulary list as one tall widget that holds row widgets only for
+/// the rows in and near the scroll area's visible band, so ten thousand
+/// rows cost what a screenful does. A row being edited stays built while
+/// it is in the list. Main thread only.
+class VocabularyRowList : public QWidget {
+    Q_OBJECT
+public:
+    using RowFactory = std::function<VocabularyRow*(const SettingsTextItem&, QWidget* parent)>;
+
+    VocabularyRowList(QScrollArea& scroll, RowFactory makeRow, QWidget* parent = nullptr);
+
+    /// The rows to list, in order, with the query their labels highlight.
+    /// Built rows whose item is unchanged are kept.
+    void setItems(QList<SettingsTextItem> items, const QString& query);
+    const QList<SettingsTextItem>& items() const { return m_items; }
+    /// The built rows, in list order.
+    QList<VocabularyRow*> rows() const;
+    /// Builds the rows that came into the band and drops those that left it.
+    void updateVisibleRows();
+
+    static constexpr int kVerticalPadding = 6;
+    /// Rows built beyond each edge of the visible band.
+    static constexpr int kOverscanRows = 4;
+    /// The band assumed while the scroll area has no size yet.
+    static constexpr int kUnshownBandHeight = 900;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QRect rowRect(qsizetype index) const;
+    void dropRow(VocabularyRow* row);
+
+    QScrollArea& m_scroll;
+    RowFactory m_makeRow;
+    QList<SettingsTextItem> m_items;
+    QString m_query;
+    QHash<QString, qsizetype> m_indexOfID;
+    QHash<QString, VocabularyRow*> m_built;
+};
+
+} // namespace velm
