@@ -329,8 +329,10 @@ QList<Model> ModelLibraryQuery::filteredModels() const
     kept.reserve(size_t(m_catalog.visibleLanguageModels.size() + m_catalog.visibleVoiceModels.size()));
     for (const QList<Model>* list : {&m_catalog.visibleLanguageModels, &m_catalog.visibleVoiceModels}) {
         for (const Model& model : *list) {
+            // The catalogue keeps a ready deprecated model visible; the page
+            // lists it once, among the older models.
             std::optional<int> rank;
-            if (passes(model, &rank))
+            if (!model.deprecated && passes(model, &rank))
                 kept.push_back({&model, rank});
         }
     }
