@@ -7,6 +7,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
+#include "ModelsGallery.h"
 #include "VocabularyGallery.h"
 #include "HistoryGallery.h"
 #include "SettingsGallery.h"
@@ -518,6 +519,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
+    shootModels(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -96,6 +96,13 @@ const QHash<QString, QString>& table()
         {QStringLiteral("plus.circle"), QStringLiteral("outline-circle-plus")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("outline-copy")},
         {QStringLiteral("trash"), QStringLiteral("outline-trash")},
+        {QStringLiteral("trash.fill"), QStringLiteral("filled-trash")},
+        {QStringLiteral("arrow.down"), QStringLiteral("outline-arrow-down")},
+        {QStringLiteral("cloud"), QStringLiteral("outline-cloud")},
+        {QStringLiteral("key.horizontal.fill"), QStringLiteral("filled-key")},
+        {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("outline-filter-2")},
+        {QStringLiteral("text.word.spacing"), QStringLiteral("outline-text-size")},
+        {QStringLiteral("waveform"), QStringLiteral("outline-wave-sine")},
         {QStringLiteral("checklist"), QStringLiteral("outline-list-check")},
     };
     return names;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/models/ModelRowIconState.h"
+
+#include <QAbstractButton>
+#include <QImage>
+
+class QVariantAnimation;
+
+namespace velm {
+
+/// The action icon at the end of a library row: circled arrow, progress ring
+/// with a cross, trash, or a passive cloud glyph. A change of state swaps the
+/// icons with a short blur-and-scale, painted from snapshots of both (none
+/// under reduced motion). Clicks are reported by `clicked()` except on the
+/// cloud glyph, which is no button.
+class ModelRowIcon : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 20;
+    static constexpr int kSwapMilliseconds = 200;
+
+    explicit ModelRowIcon(QWidget* parent = nullptr);
+
+    ModelRowIconState state() const { return m_state; }
+    QString stateKey() const { return velm::stateKey(m_state); }
+    double progress() const { return m_progress; }
+    /// Sets the state and, for a running download, the ring's progress.
+    void setState(ModelRowIconState state, double progress = 0);
+    bool isSwapping() const;
+
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
+    bool hitButton(const QPoint& position) const override;
+
+private:
+    QImage snapshot(ModelRowIconState state, double progress) const;
+    void paintIcon(QPainter& painter, ModelRowIconState state, double progress) const;
+    void paintSwapLayer(QPainter& painter, const QImage& image, qreal hiddenAmount) const;
+
+    ModelRowIconState m_state = ModelRowIconState::download;
+    double m_progress = 0;
+    QImage m_outgoing;
+    QImage m_incoming;
+    qreal m_swap = 1; ///< 0 at the start of a swap, 1 when the new icon stands alone.
+    QVariantAnimation* m_animation;
+};
+
+} // namespace velm
