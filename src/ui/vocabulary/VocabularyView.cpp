@@ -194,7 +194,7 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_addHint = addHint;
     connect(addHint, &QAbstractButton::clicked, this, &VocabularyView::submitWord);
     row->addWidget(addHint);
-    auto* replaceHint = new HintChip(tr("Replace with..."), {QStringLiteral("\u2318"), QStringLiteral("\u23CE")}, bar);
+    auto* replaceHint = new HintChip(tr("Replace with..."), {tr("Ctrl"), QStringLiteral("\u23CE")}, bar);
     m_replaceHint = replaceHint;
     connect(replaceHint, &QAbstractButton::clicked, this, &VocabularyView::submitReplacement);
     row->addWidget(replaceHint);
@@ -230,7 +230,7 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     connect(m_replacementField, &ResizingTextView::focusedChanged, this, &VocabularyView::applyFieldColors);
     box->addWidget(m_replacementField, 0, 0);
     auto* caption =
-        new HintChip(tr("Add replacement"), {QStringLiteral("\u2318"), QStringLiteral("\u23CE")}, m_replacementBox);
+        new HintChip(tr("Add replacement"), {tr("Ctrl"), QStringLiteral("\u23CE")}, m_replacementBox);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->addWidget(caption, 0, 0, Qt::AlignBottom | Qt::AlignRight);
     box->setContentsMargins(0, 0, 0, 0);
