@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManualScheduler.h"
+#include "../kit/ManualScheduler.h"
 
 #include "modes/OnboardingToastManager.h"
 #include "modes/OnboardingToastStore.h"
