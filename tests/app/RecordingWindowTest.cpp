@@ -178,7 +178,11 @@ TEST_F(AgentWindowTest, TheChatSurfaceSitsBesideTheWindowOnlyInTheAgentReplyStat
     windows->window()->resize(700, 128);
     state.setDisplayState(std::nullopt);
     windows->showRecordingWindow();
-    waitUntil([&] { return !surface->panel.isVisible() && windows->window()->windowOpacity() == 1; }, 2000);
+    // The platform applies geometry changes in its own turn, so the width settles after the hide.
+    waitUntil([&] {
+        return !surface->panel.isVisible() && windows->window()->windowOpacity() == 1
+            && windows->window()->width() == 429;
+    }, 2000);
     EXPECT_FALSE(surface->panel.isVisible());
     EXPECT_EQ(surface->tracked, nullptr);
     EXPECT_EQ(windows->window()->windowOpacity(), 1);
