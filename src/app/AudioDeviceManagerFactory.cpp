@@ -1,5 +1,6 @@
 #include "app/AudioDeviceManagerFactory.h"
 
+#include "app/MuffleServices.h"
 #include "history/RecordingSessionRegistry.h"
 
 namespace velm {
@@ -7,7 +8,8 @@ namespace velm {
 std::unique_ptr<AudioDeviceManager> makeAudioDeviceManager(AudioDeviceList& list, UserDefaults& defaults,
                                                            NotificationCenter& bus, MediaRemote* media,
                                                            std::function<bool()> meetingActive,
-                                                           OutputVolume* outputVolume, const QString& supportFolder)
+                                                           OutputVolume* outputVolume, const QString& supportFolder,
+                                                           MuffleServices* muffle)
 {
     AudioDeviceManager::Dependencies deps;
     deps.devices = &list;
@@ -17,6 +19,10 @@ std::unique_ptr<AudioDeviceManager> makeAudioDeviceManager(AudioDeviceList& list
     deps.meetingActive = std::move(meetingActive);
     deps.outputVolume = outputVolume;
     deps.playbackRestoreRecordPath = supportFolder + QStringLiteral("/playback-volume-restore.json");
+    if (muffle) {
+        deps.muffle = [muffle] { return &muffle->processor(); };
+        deps.demoteMuffle = [muffle] { muffle->demoteMuffleToLower(); };
+    }
     return std::make_unique<AudioDeviceManager>(std::move(deps));
 }
 

@@ -13,14 +13,17 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     mediaAdapter = std::make_unique<MprisMediaRemoteAdapter>();
     media = std::make_unique<MediaRemote>(mediaAdapter.get());
     deviceList = std::make_unique<PulseAudioDeviceList>();
+    muffle = std::make_unique<MuffleServices>(core.defaults, core.bus, *modes.modes,
+                                              core.folders.applicationSupportFolder());
     devices = makeAudioDeviceManager(
         *deviceList, core.defaults, core.bus, media.get(),
         [&sessions = *history.sessions] { return sessions.isMeetingActive(); }, outputVolume.get(),
-        core.folders.applicationSupportFolder());
+        core.folders.applicationSupportFolder(), muffle.get());
+    muffle->startSelectionWatcher();
     liftPlaybackSuppressionWhenMeetingStarts(*devices, *history.sessions);
     audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());
     systemAudio = makeScreenAudioHub();
-    recoverLeftoverOutputSinks();
+    recoverLeftoverOutputSinks(muffle->crashRecordPath());
     recorderSessions = std::make_unique<HistoryRecorderSessions>(*history.sessions);
     recorderModes = std::make_unique<ModeRecorderSource>(*modes.modes);
     recorderState = std::make_unique<StateRecorderAdapter>(*core.state);

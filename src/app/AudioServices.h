@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AudioDeviceManagerFactory.h"
+#include "app/MuffleServices.h"
 #include "app/RecorderAdapters.h"
 #include "app/ScreenAudioHubFactory.h"
 #include "app/WaveFormHolder.h"
@@ -40,6 +41,7 @@ struct AudioServices {
     std::unique_ptr<SoundEffectManager> sounds;
     std::unique_ptr<PulseAudioDeviceList> deviceList;
     std::unique_ptr<PulseOutputVolume> outputVolume = std::make_unique<PulseOutputVolume>();
+    std::unique_ptr<MuffleServices> muffle;
     std::unique_ptr<AudioDeviceManager> devices;
     std::unique_ptr<SafeAudioManager> audio;
     std::unique_ptr<ScreenAudioHub> systemAudio;

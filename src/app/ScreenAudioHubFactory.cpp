@@ -1,13 +1,16 @@
 #include "app/ScreenAudioHubFactory.h"
 
 #include "audio/OutputMonitorSource.h"
+#include "audio/SoundServerMuffleTap.h"
 #include "audio/SystemAudioHardware.h"
 #include "audio/SystemAudioTapSource.h"
 #include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulseAudioClients.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "platform/linux/PulseSoundServerSinks.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThreadPool>
 
 namespace velm {
@@ -30,10 +33,15 @@ std::unique_ptr<ScreenAudioHub> makeScreenAudioHub()
     return std::make_unique<ScreenAudioHub>(std::move(deps));
 }
 
-void recoverLeftoverOutputSinks()
+void recoverLeftoverOutputSinks(const QString& muffleRecordPath)
 {
-    QThreadPool::globalInstance()->start([] {
+    QThreadPool::globalInstance()->start([muffleRecordPath] {
         PulseSoundServerSinks sinks;
+        // Streams a crashed run left muffled go back to their outputs before its sink is removed.
+        if (QFile::exists(muffleRecordPath)) {
+            PulseAudioClients clients;
+            SoundServerMuffleTap::recoverAfterCrash(muffleRecordPath, sinks, clients);
+        }
         SystemAudioHardware::recoverLeftoverSinks(sinks);
     });
 }

@@ -12,7 +12,8 @@ namespace velm {
 std::unique_ptr<ScreenAudioHub> makeScreenAudioHub();
 
 /// At launch: removes the null sinks a run that was killed left on the sound
-/// server, on a pool thread, so the launch never waits for the server.
-void recoverLeftoverOutputSinks();
+/// server (first putting back the streams it had muffled), on a pool thread,
+/// so the launch never waits for the server.
+void recoverLeftoverOutputSinks(const QString& muffleRecordPath);
 
 } // namespace velm

@@ -2,6 +2,7 @@
 
 #include "audio/MediaRemote.h"
 #include "audio/PlaybackSuppressor.h"
+#include "audio/SystemAudioProcessor.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -643,11 +644,13 @@ std::shared_ptr<PlaybackSuppressionToken> AudioDeviceManager::beginPlaybackSuppr
         if (!m_deps.media)
             return nullptr;
         token->onRestore = pauseMedia(m_deps.media);
+    } else if (SystemAudioProcessor* muffle =
+                   behavior == PlaybackSuppression::muffle && m_deps.muffle ? m_deps.muffle() : nullptr) {
+        token->onRestore = engageMuffle(*muffle, token);
     } else {
         if (!m_suppressor)
             return nullptr;
         if (behavior == PlaybackSuppression::muffle)
-            // Filtering other programs' sound needs a processor this system does not have yet.
             logErrorMessage("[SystemAudio] Zuruve unavailable (not available); lowering the device volume instead");
         m_suppressor->lower(behavior);
         PlaybackSuppressor* suppressor = m_suppressor.get();
@@ -659,6 +662,41 @@ std::shared_ptr<PlaybackSuppressionToken> AudioDeviceManager::beginPlaybackSuppr
     }
     m_activeSuppression = token;
     return token;
+}
+
+std::function<void()> AudioDeviceManager::engageMuffle(SystemAudioProcessor& muffle,
+                                                       const std::shared_ptr<PlaybackSuppressionToken>& token)
+{
+    // A processor that cannot run hands the recording to the volume path.
+    auto fellBack = std::make_shared<bool>(false);
+    QPointer<AudioDeviceManager> self(this);
+    std::weak_ptr<PlaybackSuppressionToken> weakToken = token;
+    muffle.engage(SystemAudioProcessor::kEngageCutoffHz, SystemAudioProcessor::kEngageGain,
+                  SystemAudioProcessor::kEngageRampSeconds, [self, weakToken, fellBack](const ProcessorError& error) {
+                      QMetaObject::invokeMethod(
+                          QCoreApplication::instance(),
+                          [self, weakToken, fellBack, error] {
+                              const auto held = weakToken.lock();
+                              if (!self || !held || held->isRestored)
+                                  return;
+                              logErrorMessage(QStringLiteral("[SystemAudio] Zuruve unavailable (%1); lowering the "
+                                                             "device volume instead")
+                                                  .arg(error.description()));
+                              if (error.kind == ProcessorError::Kind::permissionDenied && self->m_deps.demoteMuffle)
+                                  self->m_deps.demoteMuffle();
+                              if (self->m_suppressor) {
+                                  self->m_suppressor->lower(PlaybackSuppression::muffle);
+                                  *fellBack = true;
+                              }
+                          },
+                          Qt::QueuedConnection);
+                  });
+    PlaybackSuppressor* suppressor = m_suppressor.get();
+    return [self, &muffle, suppressor, fellBack] {
+        muffle.release(SystemAudioProcessor::kReleaseRampSeconds);
+        if (*fellBack && self && suppressor)
+            suppressor->restore(PlaybackSuppression::muffle);
+    };
 }
 
 void AudioDeviceManager::liftPlaybackSuppressionForMeeting()

@@ -20,6 +20,7 @@ class NotificationCenter;
 class OutputVolume;
 class PlaybackSuppressor;
 class SerialExecutor;
+class SystemAudioProcessor;
 class UserDefaults;
 
 /// True for the names the computer's own microphone goes by on laptops.
@@ -57,6 +58,10 @@ public:
         /// Where the volume to restore is kept while the output is lowered;
         /// one left by an earlier run is applied at construction.
         QString playbackRestoreRecordPath;
+        /// The muffle processor, made on first use; empty or null: muffle lowers the volume.
+        std::function<SystemAudioProcessor*()> muffle;
+        /// A denied capture permission turns the stored muffle choice into "duck". Main thread.
+        std::function<void()> demoteMuffle;
         /// Tests replace the waits between fade steps and the later callbacks.
         std::function<void(double seconds)> fadeSleep;
         std::function<void(double seconds, std::function<void()> job)> fadeSchedule;
@@ -119,6 +124,9 @@ signals:
     void deviceChoicesChanged();
 
 private:
+    /// Engages the muffle for a recording; what undoes it.
+    std::function<void()> engageMuffle(SystemAudioProcessor& muffle,
+                                       const std::shared_ptr<PlaybackSuppressionToken>& token);
     /// One answer of the server: every capture device but outputs' monitors.
     struct Snapshot {
         std::vector<AudioDeviceInfo> devices;

@@ -38,8 +38,13 @@ std::optional<uint32_t> sinkIndex(const std::vector<ServerSink>& sinks, const QS
 
 } // namespace
 
-SoundServerMuffleTap::SoundServerMuffleTap(Dependencies dependencies) : m_dependencies(std::move(dependencies))
+SoundServerMuffleTap::SoundServerMuffleTap(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {}
+
+void SoundServerMuffleTap::listenToTheServer()
 {
+    if (m_listeningToTheServer)
+        return;
+    m_listeningToTheServer = true;
     std::weak_ptr<int> alive = m_lifetime;
     MuffleControlQueue* queue = m_dependencies.queue;
     // Server events arrive on the server's thread; the work they cause runs on the control queue.
@@ -60,8 +65,10 @@ SoundServerMuffleTap::SoundServerMuffleTap(Dependencies dependencies) : m_depend
 SoundServerMuffleTap::~SoundServerMuffleTap()
 {
     m_lifetime.reset();
-    m_dependencies.clients->setChangeListener({});
-    m_dependencies.outputs->setChangeListener({});
+    if (m_listeningToTheServer) {
+        m_dependencies.clients->setChangeListener({});
+        m_dependencies.outputs->setChangeListener({});
+    }
     teardown();
 }
 
@@ -101,6 +108,9 @@ std::variant<BuiltTap, ProcessorError> SoundServerMuffleTap::build(const MuffleO
                                                                    const TapMixerStatus& status, MuffleSignalPath& path)
 {
     teardown();
+    listenToTheServer(); // connecting blocks: only once a tap is wanted
+    const auto fallback = m_dependencies.outputs->defaultOutput();
+    m_lastDefaultOutput = fallback ? fallback->name : QString();
     auto made = SystemAudioHardware::makeNullSink(*m_dependencies.sinks, QString::fromLatin1(kSinkDescription));
     if (const auto* error = std::get_if<SoundServerError>(&made))
         return ProcessorError::soundServer(error->call, error->status);

@@ -65,6 +65,7 @@ public:
     void setOutputVolume(const QString& output, float volume) override;
 
 private:
+    void listenToTheServer();
     void moveOtherStreams();
     void checkOutputs();
     void writeRecord() const;
@@ -73,6 +74,7 @@ private:
     Dependencies m_dependencies;
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     OutputEvents m_events;
+    bool m_listeningToTheServer = false;
     bool m_built = false;
     SystemAudioHardware::NullSink m_sink;
     QString m_outputName;

@@ -1,7 +1,9 @@
 // The input-device choice over a scripted device list: what is listed, the
 // stored choice followed, the fallbacks, priorities, exclusions and the lid.
 #include "audio/AudioDeviceManager.h"
+#include "MuffleFakes.h"
 #include "audio/MediaRemote.h"
+#include "audio/SystemAudioProcessor.h"
 #include "platform/fake/ScriptedAudioDeviceList.h"
 #include "platform/fake/ScriptedMediaRemoteAdapter.h"
 #include "platform/fake/ScriptedOutputVolume.h"
@@ -364,6 +366,60 @@ TEST_F(AudioDeviceManagerTest, OutputLoweredForTheDictationAndLiftedOnceForAMeet
     m_manager->waitForPlaybackFades();
     EXPECT_TRUE(m_output.history().empty());
     EXPECT_EQ(log->count("[PlaybackSuppression] skipped mute while a meeting is recording"), 1);
+}
+
+TEST_F(AudioDeviceManagerTest, MuffleRunsTheProcessorAndFallsBackToLoweringWhenItCannot)
+{
+    struct Case {
+        std::function<void(test::ScriptedMuffleBackend&, PermissionStatus&)> arrange;
+        bool lowered;
+        bool demoted;
+    };
+    const Case cases[] = {
+        {[](test::ScriptedMuffleBackend&, PermissionStatus&) {}, false, false},
+        {[](test::ScriptedMuffleBackend& server, PermissionStatus&) { server.otherInstance = true; }, true, false},
+        {[](test::ScriptedMuffleBackend&, PermissionStatus& permission) { permission = PermissionStatus::denied; },
+         true, true},
+    };
+    m_output.put(OutputDeviceState{"speakers", {32768, 32768}, false, false, 48000});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowered * 2 + c.demoted);
+        test::SteppedQueue queue;
+        test::ScriptedMuffleBackend server;
+        PermissionStatus permission = PermissionStatus::granted;
+        c.arrange(server, permission);
+        SystemAudioProcessor processor(
+            {&server, &queue, &test::fakeUptime, [&permission] { return permission; }, nullptr, nullptr});
+        int demotions = 0;
+        m_list.setDevices({kBuiltIn}, 1);
+        AudioDeviceManager::Dependencies deps;
+        deps.devices = &m_list;
+        deps.defaults = &m_defaults;
+        deps.notifications = &m_bus;
+        deps.outputVolume = &m_output;
+        deps.fadeSleep = [](double) {};
+        deps.fadeSchedule = [](double, std::function<void()>) {};
+        deps.muffle = [&processor] { return &processor; };
+        deps.demoteMuffle = [&demotions] { ++demotions; };
+        m_manager.reset();
+        m_manager = std::make_unique<AudioDeviceManager>(deps);
+
+        auto token = m_manager->beginPlaybackSuppression(PlaybackSuppression::muffle);
+        ASSERT_TRUE(token);
+        queue.advance(0);
+        test::spinFor(20); // the failure comes back on the main thread
+        m_manager->waitForPlaybackFades();
+        EXPECT_NEAR(m_output.state("speakers").volume(), c.lowered ? 0.15 : 0.5, 1e-4);
+        EXPECT_EQ(demotions, c.demoted ? 1 : 0);
+        EXPECT_EQ(processor.state() == SystemAudioProcessor::State::running, !c.lowered);
+
+        token->onRestore();
+        queue.advance(0);
+        m_manager->waitForPlaybackFades();
+        EXPECT_NEAR(m_output.state("speakers").volume(), 0.5, 1e-4);
+        EXPECT_EQ(processor.signalPath().targetGain(), 1) << "released";
+        m_manager.reset();
+    }
 }
 
 TEST(AudioDeviceSymbolTest, FirstMatchingRuleWins)

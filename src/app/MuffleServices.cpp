@@ -1,0 +1,135 @@
+#include "app/MuffleServices.h"
+
+#include "audio/MuffleSelection.h"
+#include "audio/SoundServerMuffleTap.h"
+#include "audio/SystemAudioHardware.h"
+#include "audio/SystemAudioPermission.h"
+#include "audio/SystemAudioProcessor.h"
+#include "audio/ThreadControlQueue.h"
+#include "platform/linux/LogindSleepWatcher.h"
+#include "platform/linux/PulseAudioClients.h"
+#include "platform/linux/PulseAudioPermissionProvider.h"
+#include "platform/linux/PulseConnection.h"
+#include "platform/linux/PulseMonitorReplay.h"
+#include "platform/linux/PulseOutputVolume.h"
+#include "platform/linux/PulseSoundServerSinks.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+namespace velm {
+
+namespace {
+
+/// The screen saver runs while the display sleeps. Blocking: off the main thread only.
+bool displayIsAsleep()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetActive"));
+    const QDBusReply<bool> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 1000);
+    return reply.isValid() && reply.value();
+}
+
+} // namespace
+
+/// The processor and what it runs on: made when muffle is first wanted, since
+/// each sound-server connection starts a thread.
+struct MuffleServices::Stack {
+    explicit Stack(const QString& recordPath, SystemAudioPermission& permission);
+    ~Stack();
+
+    PulseOutputVolume outputs;
+    PulseSoundServerSinks sinks;
+    PulseAudioClients clients;
+    SystemAudioHardware hardware{clients, QCoreApplication::applicationPid()};
+    PulseMonitorReplay replay;
+    LogindSleepWatcher sleepWatcher;
+    ThreadControlQueue queue{QStringLiteral("Zuruve control")};
+    std::unique_ptr<SoundServerMuffleTap> tap;
+    std::unique_ptr<SystemAudioProcessor> processor;
+};
+
+MuffleServices::Stack::Stack(const QString& recordPath, SystemAudioPermission& permission)
+{
+    tap = std::make_unique<SoundServerMuffleTap>(SoundServerMuffleTap::Dependencies{
+        &outputs, &sinks, &clients, &hardware, &replay, &queue,
+        // Playing media shows as another program's stream already; no second question needed.
+        [] { return false; }, recordPath});
+    processor = std::make_unique<SystemAudioProcessor>(SystemAudioProcessor::Dependencies{
+        tap.get(), &queue, nullptr, [&permission] { return permission.preflightStatus(); }, &displayIsAsleep, nullptr});
+    SystemAudioProcessor* muffle = processor.get();
+    tap->setOutputEvents({[muffle] { muffle->defaultOutputChanged(); }, [muffle] { muffle->outputSampleRateChanged(); },
+                          [muffle] { muffle->outputWentAway(); }});
+    QObject::connect(&sleepWatcher, &SleepWatcher::aboutToSleep, &sleepWatcher, [muffle] { muffle->willSleep(); });
+    QObject::connect(&sleepWatcher, &SleepWatcher::resumed, &sleepWatcher, [muffle] { muffle->didWake(); });
+}
+
+MuffleServices::Stack::~Stack()
+{
+    // Work still queued for the processor runs before it goes, and its teardown before the tap's.
+    queue.waitUntilIdle();
+    processor.reset();
+    queue.waitUntilIdle();
+    tap.reset();
+}
+
+struct MuffleServices::Parts {
+    QString recordPath;
+    PulseConnection permissionConnection{QStringLiteral("Velmorandine permission")};
+    PulseAudioPermissionProvider permissionProvider{permissionConnection};
+    SystemAudioPermission permission{permissionProvider};
+    std::unique_ptr<MuffleSelection> selection;
+    std::unique_ptr<Stack> stack;
+
+    SystemAudioProcessor& processor()
+    {
+        if (!stack)
+            stack = std::make_unique<Stack>(recordPath, permission);
+        return *stack->processor;
+    }
+};
+
+MuffleServices::MuffleServices(UserDefaults& defaults, NotificationCenter& bus, ModeManager& modes,
+                               const QString& supportFolder)
+    : m_parts(std::make_unique<Parts>())
+{
+    Parts& parts = *m_parts;
+    parts.recordPath = supportFolder + QStringLiteral("/muffled-streams.json");
+    parts.selection = std::make_unique<MuffleSelection>(MuffleSelection::Dependencies{
+        &modes, &defaults, &bus, &parts.permission, nullptr, [&parts] { parts.processor().select(); },
+        [&parts] {
+            if (parts.stack)
+                parts.stack->processor->deselect();
+        }});
+}
+
+MuffleServices::~MuffleServices()
+{
+    m_parts->selection.reset();
+    m_parts->stack.reset();
+}
+
+SystemAudioProcessor& MuffleServices::processor()
+{
+    return m_parts->processor();
+}
+
+void MuffleServices::demoteMuffleToLower()
+{
+    m_parts->selection->demoteMuffleToLower();
+}
+
+void MuffleServices::startSelectionWatcher()
+{
+    m_parts->selection->startWatching();
+}
+
+QString MuffleServices::crashRecordPath() const
+{
+    return m_parts->recordPath;
+}
+
+} // namespace velm

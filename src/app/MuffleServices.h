@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace velm {
+
+class ModeManager;
+class NotificationCenter;
+class SystemAudioProcessor;
+class UserDefaults;
+
+/// The "muffle" playback behaviour as the running application builds it: the
+/// processor on the sound server with its own control thread, the selection
+/// that prepares it while muffle is chosen, and the machine's sleep.
+class MuffleServices {
+public:
+    MuffleServices(UserDefaults& defaults, NotificationCenter& bus, ModeManager& modes, const QString& supportFolder);
+    ~MuffleServices();
+    MuffleServices(const MuffleServices&) = delete;
+    MuffleServices& operator=(const MuffleServices&) = delete;
+
+    SystemAudioProcessor& processor();
+    /// A denied capture permission: the stored choice becomes "duck". Main thread.
+    void demoteMuffleToLower();
+    /// Follows the choice from now on. Main thread, once, at launch.
+    void startSelectionWatcher();
+    /// Where a crashed run's moved streams are recorded.
+    QString crashRecordPath() const;
+
+private:
+    struct Stack;
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace velm
