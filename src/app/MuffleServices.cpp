@@ -5,6 +5,8 @@
 #include "audio/SystemAudioHardware.h"
 #include "audio/SystemAudioPermission.h"
 #include "audio/SystemAudioProcessor.h"
+#include "audio/TapMixerDetection.h"
+#include "audio/TapMixerMonitor.h"
 #include "audio/ThreadControlQueue.h"
 #include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/PulseAudioClients.h"
@@ -18,6 +20,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 
 namespace velm {
 
@@ -38,7 +41,7 @@ bool displayIsAsleep()
 /// The processor and what it runs on: made when muffle is first wanted, since
 /// each sound-server connection starts a thread.
 struct MuffleServices::Stack {
-    explicit Stack(const QString& recordPath, SystemAudioPermission& permission);
+    Stack(const QString& recordPath, SystemAudioPermission& permission, TapMixerMonitor& routerWatch);
     ~Stack();
 
     PulseOutputVolume outputs;
@@ -52,14 +55,15 @@ struct MuffleServices::Stack {
     std::unique_ptr<SystemAudioProcessor> processor;
 };
 
-MuffleServices::Stack::Stack(const QString& recordPath, SystemAudioPermission& permission)
+MuffleServices::Stack::Stack(const QString& recordPath, SystemAudioPermission& permission, TapMixerMonitor& routerWatch)
 {
     tap = std::make_unique<SoundServerMuffleTap>(SoundServerMuffleTap::Dependencies{
         &outputs, &sinks, &clients, &hardware, &replay, &queue,
         // Playing media shows as another program's stream already; no second question needed.
         [] { return false; }, recordPath});
     processor = std::make_unique<SystemAudioProcessor>(SystemAudioProcessor::Dependencies{
-        tap.get(), &queue, nullptr, [&permission] { return permission.preflightStatus(); }, &displayIsAsleep, nullptr});
+        tap.get(), &queue, nullptr, [&permission] { return permission.preflightStatus(); }, &displayIsAsleep,
+        [watch = &routerWatch] { QMetaObject::invokeMethod(watch, [watch] { watch->listenNow(); }); }});
     SystemAudioProcessor* muffle = processor.get();
     tap->setOutputEvents({[muffle] { muffle->defaultOutputChanged(); }, [muffle] { muffle->outputSampleRateChanged(); },
                           [muffle] { muffle->outputWentAway(); }});
@@ -78,6 +82,10 @@ MuffleServices::Stack::~Stack()
 
 struct MuffleServices::Parts {
     QString recordPath;
+    ProcRunningPrograms programs;
+    TapMixerDetection routers{programs, QDir::homePath()};
+    EventLoopControlQueue mainTiming;
+    std::unique_ptr<TapMixerMonitor> routerWatch;
     PulseConnection permissionConnection{QStringLiteral("Velmorandine permission")};
     PulseAudioPermissionProvider permissionProvider{permissionConnection};
     SystemAudioPermission permission{permissionProvider};
@@ -87,7 +95,7 @@ struct MuffleServices::Parts {
     SystemAudioProcessor& processor()
     {
         if (!stack)
-            stack = std::make_unique<Stack>(recordPath, permission);
+            stack = std::make_unique<Stack>(recordPath, permission, *routerWatch);
         return *stack->processor;
     }
 };
@@ -98,8 +106,12 @@ MuffleServices::MuffleServices(UserDefaults& defaults, NotificationCenter& bus, 
 {
     Parts& parts = *m_parts;
     parts.recordPath = supportFolder + QStringLiteral("/muffled-streams.json");
+    SystemAudioPermission* permission = &parts.permission;
+    parts.routerWatch = std::make_unique<TapMixerMonitor>(TapMixerMonitor::Dependencies{
+        &parts.routers, nullptr, &parts.mainTiming, [permission] { return permission->preflightStatus(); }, nullptr,
+        [&parts](const TapMixerStatus& status) { parts.processor().updateMixerStatus(status); }});
     parts.selection = std::make_unique<MuffleSelection>(MuffleSelection::Dependencies{
-        &modes, &defaults, &bus, &parts.permission, nullptr, [&parts] { parts.processor().select(); },
+        &modes, &defaults, &bus, &parts.permission, parts.routerWatch.get(), [&parts] { parts.processor().select(); },
         [&parts] {
             if (parts.stack)
                 parts.stack->processor->deselect();
@@ -110,6 +122,7 @@ MuffleServices::~MuffleServices()
 {
     m_parts->selection.reset();
     m_parts->stack.reset();
+    m_parts->routerWatch.reset();
 }
 
 SystemAudioProcessor& MuffleServices::processor()

@@ -76,4 +76,35 @@ void ThreadControlQueue::waitUntilIdle()
     done.get_future().wait();
 }
 
+EventLoopControlQueue::EventLoopControlQueue() = default;
+EventLoopControlQueue::~EventLoopControlQueue() = default;
+
+double EventLoopControlQueue::now()
+{
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+void EventLoopControlQueue::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
+}
+
+std::shared_ptr<MuffleControlQueue::Pending> EventLoopControlQueue::after(double seconds, std::function<void()> work)
+{
+    auto pending = std::make_shared<CancellableWork>();
+    QTimer::singleShot(int(std::max(0.0, seconds) * 1000), Qt::PreciseTimer, &m_context,
+                       [pending, work = std::move(work)] {
+                           if (!pending->cancelled)
+                               work();
+                       });
+    return pending;
+}
+
+void EventLoopControlQueue::runElsewhere(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
 } // namespace velm

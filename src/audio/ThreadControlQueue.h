@@ -26,4 +26,20 @@ private:
     QObject* m_context = nullptr;
 };
 
+/// Time and timers on the thread that makes it (the main thread), for
+/// objects that live there; blocking queries on the global thread pool.
+class EventLoopControlQueue final : public MuffleControlQueue {
+public:
+    EventLoopControlQueue();
+    ~EventLoopControlQueue() override;
+
+    double now() override;
+    void post(std::function<void()> work) override;
+    std::shared_ptr<Pending> after(double seconds, std::function<void()> work) override;
+    void runElsewhere(std::function<void()> work) override;
+
+private:
+    QObject m_context;
+};
+
 } // namespace velm
