@@ -1,6 +1,7 @@
 // Audio routers: the catalogue's verdicts from running programs and their own
 // settings, the replay experiment's analysis and the monitor's gate and pauses.
 #include "MuffleFakes.h"
+#include "audio/TapMixerAutoSetup.h"
 #include "audio/TapMixerDetection.h"
 #include "audio/TapMixerMonitor.h"
 #include "audio/TapMixerReplayCheck.h"
@@ -300,6 +301,60 @@ TEST_F(MonitorFixture, NoRouterReportsNothingAndAConflictIsPublishedAtOnce)
     monitor.watchedApplicationsChanged();
     EXPECT_EQ(monitor.status(), TapMixerStatus::conflict(TapMixer::eqMac));
     EXPECT_EQ(reported.back(), TapMixerStatus::conflict(TapMixer::eqMac));
+}
+
+TEST_F(RouterFixture, AutoSetupQuitsTheRouterWritesItsSettingsAndStartsItAgain)
+{
+    QStringList calls;
+    int quitAfterRounds = 3;
+    TapMixerAutoSetup setup(home.path(), QString::fromLatin1(TapMixerDetection::kOwnBundleIdentifier),
+                            {[&](const QString&) { calls << "quit"; },
+                             [&](const QString&) { return programs.running.count("com.finetuneapp.FineTune") > 0; },
+                             [&](const QString& id) { calls << "launch " + id; },
+                             [&](int) {
+                                 if (--quitAfterRounds == 0)
+                                     programs.running.clear();
+                             }});
+    writeFineTune(R"({"ignoredApps": ["com.brasquelin.velmorandine", "x"], "volume": 0.5,
+                      "ignoredAppInfo": {"com.brasquelin.velmorandine": "stale"}})");
+    programs.running = {"com.finetuneapp.FineTune"};
+    EXPECT_EQ(setup.run(TapMixer::fineTune), std::nullopt);
+    EXPECT_EQ(calls, QStringList({"quit", "launch com.finetuneapp.FineTune"}));
+    const QJsonObject written = *detection.fineTuneSettings();
+    EXPECT_EQ(written.value("ignoredApps").toArray().count(), 2) << "still one entry for us";
+    EXPECT_EQ(written.value("volume").toDouble(), 0.5);
+    EXPECT_EQ(
+        written.value("ignoredAppInfo").toObject().value("com.brasquelin.velmorandine").toObject().value("displayName"),
+        "Velmorandine");
+    programs.running = {"com.finetuneapp.FineTune"};
+    EXPECT_TRUE(detection.excludesThisApp(TapMixer::fineTune));
+
+    struct Case {
+        TapMixer mixer;
+        bool stuck;
+        bool settings;
+        std::optional<TapMixerAutoSetup::Error> error;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {TapMixer::boom3D, false, true, TapMixerAutoSetup::Error::unsupported, {}},
+        {TapMixer::fineTune, true, true, TapMixerAutoSetup::Error::didNotQuit, {"quit"}},
+        {TapMixer::fineTune,
+         false,
+         false,
+         TapMixerAutoSetup::Error::couldNotWrite,
+         {"launch com.finetuneapp.FineTune"}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        quitAfterRounds = c.stuck ? 1000 : 1;
+        programs.running = c.stuck ? std::set<QString>{"com.finetuneapp.FineTune"} : std::set<QString>{};
+        QFile::remove(detection.settingsPath(TapMixer::fineTune));
+        if (c.settings)
+            writeFineTune("{}");
+        EXPECT_EQ(setup.run(c.mixer), c.error);
+        EXPECT_EQ(calls, c.calls);
+    }
 }
 
 } // namespace
