@@ -14,6 +14,7 @@
 #include "transcription/ElevenLabsWebSocketManager.h"
 #include "util/Error.h"
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,11 +76,16 @@ struct KeyService {
     QStringList paths;
     QString key = QStringLiteral("key");
     bool fail = false;
+    int delayMs = 0;
 };
 
 QCoro::Task<QString> answerKey(std::shared_ptr<KeyService> service, QString path)
 {
     service->paths.append(path);
+    if (service->delayMs > 0) {
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(service->delayMs));
+        co_await std::move(waiting);
+    }
     if (service->fail)
         throw DomainError(QStringLiteral("AccountAPIError"), 1, QStringLiteral("invalid status"));
     if (service->key.trimmed().isEmpty())
@@ -215,7 +221,7 @@ protected:
         timing.reconnectWait = 1;
         timing.replayWait = 1;
         timing.lateResultsWait = 0.3;
-        timing.keyFetchLimit = 2;
+        timing.keyFetchLimit = 1;
         routes->setTiming(timing);
     }
 
@@ -488,8 +494,10 @@ TEST_F(LiveRoutesFixture, KeyFailuresAndAudioBufferedAtStopFallBackToTheWholeRec
         bool failKey;
         QString key;
         const char* reason;
+        int delayMs = 0;
     };
     const Case cases[] = {
+        {"slow answer", false, "key", "[MeetingManager] Deepgram could not connect, transcribing", 2500},
         {"error status", true, "key", "[MeetingManager] Deepgram could not connect, transcribing"},
         {"empty key", false, "  ", "[MeetingManager] Deepgram could not connect, transcribing"},
         {"never connects", false, "key", "[MeetingManager] cloud stream lost audio at stop, transcribing"},
@@ -499,6 +507,7 @@ TEST_F(LiveRoutesFixture, KeyFailuresAndAudioBufferedAtStopFallBackToTheWholeRec
         keys = std::make_shared<KeyService>();
         keys->fail = c.failKey;
         keys->key = c.key;
+        keys->delayMs = c.delayMs;
         transcribers.clear();
         fedBlocks = 0;
         build(&cloud);
@@ -507,7 +516,7 @@ TEST_F(LiveRoutesFixture, KeyFailuresAndAudioBufferedAtStopFallBackToTheWholeRec
         LogCapture log;
         routes->startLiveTranscription(1, modeWith("vl-deepgram-nova-3"));
         feed(0, 10);
-        if (c.failKey) {
+        if (c.failKey || c.delayMs > 0) {
             ASSERT_TRUE(waitUntil([&] { return !transcribers.empty(); })) << c.name;
         }
         stop();
@@ -574,6 +583,36 @@ TEST_F(LiveRoutesFixture, ScribeStreamTerminalErrorAndEarlierMeetingsResults)
     EXPECT_EQ(transcribers.size(), 1u);
     EXPECT_FALSE(routes->elevenLabsSession());
     EXPECT_FALSE(routes->selectedRealtimeBackend());
+}
+
+TEST_F(LiveRoutesFixture, ScribeReconnectAfterTransientErrorPlacesWordsAndStopCoversTheRest)
+{
+    CloudEmulator cloud(CloudEmulator::Vendor::elevenLabs);
+    build(&cloud);
+    routes->startLiveTranscription(1, modeWith("vl-elevenlabs-scribe"));
+    ASSERT_TRUE(waitUntil([&] { return routes->coverage().hasConnected(); }));
+    feed(0, 8);
+    ASSERT_TRUE(waitUntil([&] { return cloud.receivedBlocks(0) == 8; }));
+    cloud.confirm(0, 0, 3);
+    ASSERT_TRUE(waitUntil([&] { return routes->realtimeConfirmedSegments().size() == 1; }));
+
+    // A transient server error: the socket reconnects and replays what it buffered.
+    cloud.server.sendText(0, R"({"message_type":"rate_limited","message":"slow down"})");
+    ASSERT_TRUE(waitUntil([&] { return !routes->elevenLabsSession()->isConnected(); }));
+    feed(8, 6);
+    ASSERT_TRUE(waitUntil([&] { return cloud.server.sessionCount() == 2 && cloud.receivedBlocks(1) == 6; }));
+    EXPECT_EQ(routes->coverage().connectionStart(), 8 * kBlock);
+    EXPECT_EQ(keys->paths, (QStringList{"elevenlabs/v1/key", "elevenlabs/v1/key"}));
+    cloud.confirm(1, 0, 6);
+    ASSERT_TRUE(waitUntil([&] { return routes->realtimeConfirmedSegments().size() == 2; }));
+    expectWordsInPlace();
+    EXPECT_FLOAT_EQ(routes->realtimeConfirmedSegments().back().start, 0.8f);
+    EXPECT_FLOAT_EQ(routes->realtimeConfirmedSegments().back().end, 1.4f);
+
+    stop();
+    ASSERT_EQ(transcribers.size(), 1u) << "w4..w8 were sent and never confirmed";
+    EXPECT_EQ(transcribers[0]->wordsFor(fedBlocks), (std::vector<int>{4, 5, 6, 7, 8}));
+    expectEveryBlockOnce(transcribers[0].get());
 }
 
 TEST_F(LiveRoutesFixture, MalformedLongAndBadlyTimedResults)
