@@ -36,6 +36,8 @@ namespace velm {
 /// meeting, or of a stream no longer selected, are dropped.
 class MeetingLiveRoutes : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool usesRealtimeTranscription READ usesRealtimeTranscription NOTIFY usesRealtimeTranscriptionChanged)
+    Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
 public:
     enum class RealtimeBackend { nvidia, elevenLabs, deepgram };
 

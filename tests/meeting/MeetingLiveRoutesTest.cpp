@@ -336,6 +336,44 @@ TEST_F(LiveRoutesFixture, RouteTableChoosesTranscriberOrStream)
     EXPECT_FALSE(routes->transcriber());
 }
 
+TEST_F(LiveRoutesFixture, ChunkedResultsHypothesisAndLanguages)
+{
+    build();
+    routes->startLiveTranscription(1, modeWith("ggml-small"));
+    ASSERT_EQ(transcribers.size(), 1u);
+    FakeTranscriber& transcriber = *transcribers[0];
+    int segmentChanges = 0;
+    int publications = 0;
+    QObject::connect(routes.get(), &MeetingLiveRoutes::transcriptSegmentsChanged, [&] { ++segmentChanges; });
+    QObject::connect(routes.get(), &MeetingLiveRoutes::liveTranscriptPublished, [&] { ++publications; });
+
+    transcriber.onHypothesis("just", 0.0f, 0.5f, std::nullopt);
+    EXPECT_EQ(routes->liveTranscript(), "just") << "the hypothesis alone";
+    transcriber.onHypothesis("just", 0.0f, 0.5f, std::nullopt);
+    EXPECT_EQ(publications, 1) << "an unchanged hypothesis publishes nothing";
+
+    const RecordingSegment first{"Hello there.", 0.0f, 1.0f};
+    transcriber.onTranscript("Hello there.", {first});
+    EXPECT_EQ(routes->liveTranscript(), "Hello there. just");
+    EXPECT_EQ(segmentChanges, 1);
+    transcriber.onTranscript("Hello there.", {first});
+    EXPECT_EQ(segmentChanges, 1) << "an equal list is not published again";
+
+    // A stitched transcript comes with the hypothesis and replaces the chunked part.
+    const RecordingSegment second{"How are you?", 1.0f, 2.0f};
+    transcriber.onHypothesis("", 0.0f, 0.0f, MeetingStitchedTranscript{"Hello there. How are you?", {first, second}});
+    EXPECT_FALSE(routes->hypothesisSegment());
+    EXPECT_EQ(routes->liveTranscript(), "Hello there. How are you?");
+    EXPECT_EQ(routes->transcriptSegments().size(), 2u);
+
+    transcriber.onSpans({LanguageSpan{0.0f, 2.0f, "en"}});
+    EXPECT_EQ(routes->transcriptLanguageSpans(), (std::vector<LanguageSpan>{{0.0f, 2.0f, "en"}}));
+
+    routes->applyFinalChunkedTranscript(1, "Hello there. How are you? Fine.",
+                                        {first, second, RecordingSegment{"Fine.", 2.0f, 2.5f}});
+    EXPECT_EQ(routes->liveTranscript(), "Hello there. How are you? Fine.");
+}
+
 TEST_F(LiveRoutesFixture, DeepgramFinalsInterimsAndHypothesisRules)
 {
     CloudEmulator cloud(CloudEmulator::Vendor::deepgram);
