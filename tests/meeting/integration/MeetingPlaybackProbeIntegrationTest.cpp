@@ -4,6 +4,7 @@
 #include "audio/SystemAudioHardware.h"
 #include "meeting/MeetingCaptureWatchdog.h"
 #include "platform/linux/PulseAudioClients.h"
+#include "platform/linux/PulseAudioPlayback.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace velm::test {
@@ -80,6 +82,17 @@ TEST(MeetingPlaybackProbe, SeesAnotherProgramPlayAndStop)
             15000);
     };
     EXPECT_TRUE(observed(false)) << "nothing plays yet";
+
+    // Our own sound is no other program's playback.
+    {
+        PulseAudioPlayback own;
+        ASSERT_TRUE(own.load(std::vector<float>(48000 * 8, 0.0F), {48000, 1}));
+        ASSERT_TRUE(own.play());
+        ASSERT_TRUE(waitUntil([&] { return hardware.ownInstancePIDs().size() == 1; }, 10000));
+        const double since = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        ASSERT_TRUE(waitUntil([&] { return watchdog.playbackObservation()->at > since; }, 15000));
+        EXPECT_FALSE(watchdog.playbackObservation()->playing);
+    }
 
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=speakers"), tone});
