@@ -139,14 +139,34 @@ void MeetingLiveRoutes::feedRealtimeStream(quint64 meeting, std::vector<float> s
 {
     Q_UNUSED(from); // spans arrive in order and end to end; `to` is the timeline's end
     if (QThread::currentThread() == thread()) {
+        drainPendingFeeds();
         feedOnThisThread(meeting, samples, to);
         return;
     }
+    bool first = false;
+    {
+        std::lock_guard lock(m_pendingFeedsMutex);
+        first = m_pendingFeeds.empty();
+        m_pendingFeeds.push_back({meeting, std::move(samples), to});
+    }
+    if (!first)
+        return; // a drain is already on its way
     QPointer<MeetingLiveRoutes> self(this);
-    postTo(this, [self, meeting, samples = std::move(samples), to] {
+    postTo(this, [self] {
         if (self)
-            self->feedOnThisThread(meeting, samples, to);
+            self->drainPendingFeeds();
     });
+}
+
+void MeetingLiveRoutes::drainPendingFeeds()
+{
+    std::vector<PendingFeed> feeds;
+    {
+        std::lock_guard lock(m_pendingFeedsMutex);
+        feeds.swap(m_pendingFeeds);
+    }
+    for (const PendingFeed& feed : feeds)
+        feedOnThisThread(feed.meeting, feed.samples, feed.to);
 }
 
 void MeetingLiveRoutes::feedOnThisThread(quint64 meeting, const std::vector<float>& samples, qint64 to)

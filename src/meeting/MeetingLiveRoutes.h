@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -120,6 +121,8 @@ private:
     void applyHypothesis(std::optional<RecordingSegment> hypothesis, bool forcePublish);
     void publishLiveTranscript();
     void feedOnThisThread(quint64 meeting, const std::vector<float>& samples, qint64 to);
+    /// Hands every span queued by another thread to the socket, in order.
+    void drainPendingFeeds();
 
     // Cloud streams (MeetingLiveRoutesCloud.cpp).
     void startScribeStream(const Mode& mode);
@@ -154,6 +157,14 @@ private:
     QPointer<ElevenLabsWebSocketManager> m_elevenLabs;
     MeetingRealtimeCoverage m_coverage;
     qint64 m_timelineEnd = 0;
+
+    struct PendingFeed {
+        quint64 meeting = 0;
+        std::vector<float> samples;
+        qint64 to = 0;
+    };
+    std::mutex m_pendingFeedsMutex;
+    std::vector<PendingFeed> m_pendingFeeds; ///< guarded by m_pendingFeedsMutex
 
     std::vector<RecordingSegment> m_realtimeConfirmed;
     std::vector<RecordingSegment> m_chunkedConfirmed;

@@ -243,6 +243,8 @@ void MeetingLiveRoutes::fallBackToChunked(quint64 meeting, const QString& reason
 QCoro::Task<void> MeetingLiveRoutes::finishRealtimeAtStop(quint64 meeting, bool discard)
 {
     QPointer<MeetingLiveRoutes> self(this);
+    // The final flush's span may still be queued: it goes out before the stream ends.
+    drainPendingFeeds();
     if (!isCurrent(meeting))
         co_return;
     QPointer<BaseWebSocketManager> socket = currentSocket();

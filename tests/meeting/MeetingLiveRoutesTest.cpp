@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -428,10 +429,27 @@ TEST_F(LiveRoutesFixture, DeepgramFinalsInterimsAndHypothesisRules)
     EXPECT_EQ(routes->realtimeConfirmedSegments().size(), 2u);
     EXPECT_EQ(routes->liveTranscript(), "w1 w2 w3 w4 w5 w6 w7 w8");
 
-    // A clean stop: nothing lost, no fallback; finals during the close still count.
+    // A clean stop: nothing lost, no fallback; finals during the close still
+    // count. The capture's last flush, from its own thread, still goes out.
     cloud.confirm(0, 8, 15);
+    QThread* capture = QThread::create([this] {
+        routes->feedRealtimeStream(1, blocks(15, 3), 15 * kBlock, 18 * kBlock);
+        routes->feedRealtimeStream(1, blocks(18, 2), 18 * kBlock, 20 * kBlock);
+    });
+    capture->start();
+    capture->wait();
+    delete capture;
+    fedBlocks = 20;
+    // The service answers the end of the stream with its last final.
+    cloud.server.onText = [&](int session, const QString& text) {
+        if (text.contains("CloseStream"))
+            cloud.confirm(session, 15, 20);
+    };
     LogCapture log;
     stop();
+    EXPECT_EQ(cloud.receivedBlocks(0), 20);
+    EXPECT_EQ(routes->timelineEnd(), 20 * kBlock);
+    EXPECT_EQ(cloud.server.session(0).texts.filter("CloseStream").size(), 1);
     EXPECT_TRUE(transcribers.empty());
     EXPECT_EQ(log.linesContaining("lost audio").size(), 0);
     EXPECT_FALSE(routes->selectedRealtimeBackend());
