@@ -2,6 +2,7 @@
 
 #include "audio/MuffleSelection.h"
 #include "audio/SoundServerMuffleTap.h"
+#include "audio/SoundServerReplayCheck.h"
 #include "audio/SystemAudioHardware.h"
 #include "audio/SystemAudioPermission.h"
 #include "audio/SystemAudioProcessor.h"
@@ -11,9 +12,11 @@
 #include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/PulseAudioClients.h"
 #include "platform/linux/PulseAudioPermissionProvider.h"
+#include "platform/linux/PulseAudioPlayback.h"
 #include "platform/linux/PulseConnection.h"
 #include "platform/linux/PulseMonitorReplay.h"
 #include "platform/linux/PulseOutputVolume.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
 #include "platform/linux/PulseSoundServerSinks.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,42 @@ bool displayIsAsleep()
     const QDBusReply<bool> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 1000);
     return reply.isValid() && reply.value();
 }
+
+/// The replay experiment and the playing-program query, made at their first
+/// use: both open sound-server connections.
+class LazyRouterProbes final : public TapMixerReplayCheck {
+public:
+    void listen(std::vector<int32_t> processIDs, Completion completion) override
+    {
+        if (!m_check)
+            m_check = std::make_unique<SoundServerReplayCheck>(SoundServerReplayCheck::Dependencies{
+                [] { return std::make_unique<PulsePlaybackStreamTap>(); },
+                [] { return std::make_unique<PulseAudioPlayback>(); }, &outputs()});
+        m_check->listen(std::move(processIDs), std::move(completion));
+    }
+    /// A playback stream of that process flows. Blocking.
+    bool isPlaying(int32_t processID)
+    {
+        if (!m_clients)
+            m_clients = std::make_unique<PulseAudioClients>();
+        const auto streams = m_clients->streams();
+        return streams && std::any_of(streams->begin(), streams->end(), [processID](const AudioClientStream& stream) {
+                   return stream.direction == AudioClientStream::Direction::playback && !stream.corked &&
+                          stream.processID == processID;
+               });
+    }
+
+private:
+    PulseOutputVolume& outputs()
+    {
+        if (!m_outputs)
+            m_outputs = std::make_unique<PulseOutputVolume>();
+        return *m_outputs;
+    }
+    std::unique_ptr<PulseOutputVolume> m_outputs;
+    std::unique_ptr<PulseAudioClients> m_clients;
+    std::unique_ptr<SoundServerReplayCheck> m_check;
+};
 
 } // namespace
 
@@ -85,6 +124,7 @@ struct MuffleServices::Parts {
     ProcRunningPrograms programs;
     TapMixerDetection routers{programs, QDir::homePath()};
     EventLoopControlQueue mainTiming;
+    LazyRouterProbes routerProbes;
     std::unique_ptr<TapMixerMonitor> routerWatch;
     PulseConnection permissionConnection{QStringLiteral("Velmorandine permission")};
     PulseAudioPermissionProvider permissionProvider{permissionConnection};
@@ -108,7 +148,8 @@ MuffleServices::MuffleServices(UserDefaults& defaults, NotificationCenter& bus, 
     parts.recordPath = supportFolder + QStringLiteral("/muffled-streams.json");
     SystemAudioPermission* permission = &parts.permission;
     parts.routerWatch = std::make_unique<TapMixerMonitor>(TapMixerMonitor::Dependencies{
-        &parts.routers, nullptr, &parts.mainTiming, [permission] { return permission->preflightStatus(); }, nullptr,
+        &parts.routers, &parts.routerProbes, &parts.mainTiming, [permission] { return permission->preflightStatus(); },
+        [&parts](int32_t processID) { return parts.routerProbes.isPlaying(processID); },
         [&parts](const TapMixerStatus& status) { parts.processor().updateMixerStatus(status); }});
     parts.selection = std::make_unique<MuffleSelection>(MuffleSelection::Dependencies{
         &modes, &defaults, &bus, &parts.permission, parts.routerWatch.get(), [&parts] { parts.processor().select(); },

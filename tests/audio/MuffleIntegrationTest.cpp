@@ -4,6 +4,7 @@
 // end, even after a killed run.
 #include "PrivatePulseDaemon.h"
 #include "audio/SoundServerMuffleTap.h"
+#include "audio/SoundServerReplayCheck.h"
 #include "audio/SystemAudioHardware.h"
 #include "audio/SystemAudioProcessor.h"
 #include "audio/ThreadControlQueue.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/PulseAudioPlayback.h"
 #include "platform/linux/PulseMonitorReplay.h"
 #include "platform/linux/PulseOutputVolume.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
 #include "platform/linux/PulseSoundServerSinks.h"
 #include "support/SkipOrFail.h"
 
@@ -246,6 +248,48 @@ TEST_F(MuffleIntegrationTest, StreamsAKilledRunLeftMuffledGoBackAtTheNextLaunch)
     EXPECT_TRUE(test::waitUntil([] { return playersOn(QStringLiteral("speakers")); }, 5000));
     EXPECT_TRUE(ourSinks().isEmpty());
     EXPECT_FALSE(QFile::exists(recordPath()));
+}
+
+/// Runs the replay experiment against the processes `ids`; its verdict.
+TapMixerReplayCheck::Verdict replayVerdict(std::vector<int32_t> ids)
+{
+    PulseOutputVolume outputs;
+    SoundServerReplayCheck check({[] { return std::make_unique<PulsePlaybackStreamTap>(); },
+                                  [] { return std::make_unique<PulseAudioPlayback>(); }, &outputs});
+    std::optional<TapMixerReplayCheck::Verdict> answer;
+    check.listen(std::move(ids),
+                 [&answer](TapMixerReplayCheck::Verdict verdict, std::vector<int32_t>) { answer = verdict; });
+    EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 20000));
+    return answer.value_or(std::nullopt);
+}
+
+TEST_F(MuffleIntegrationTest, TheReplayExperimentTellsARouterThatReplaysUsFromOneThatDoesNot)
+{
+    EXPECT_EQ(replayVerdict({int32_t(m_players[0]->processId())}), false) << "a player of its own music";
+
+    // A router: replays every stream of ours through a process of its own.
+    const QString fifo = m_daemon->filePath(QStringLiteral("router.fifo"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    const QString format = QStringLiteral("--raw --format=float32le --rate=48000 --channels=2 --latency-msec=10");
+    QProcess feeder;
+    feeder.start(QStringLiteral("sh"),
+                 {"-c", QStringLiteral(R"(exec 3>"%1"; last=""
+while :; do
+  idx=$(pactl list sink-inputs | awk -v pid=%3 '/^Sink Input #/ {idx=substr($3,2)} /application.process.id = / {gsub(/"/,"",$3); if ($3==pid) print idx}' | tail -1)
+  if [ -n "$idx" ] && [ "$idx" != "$last" ]; then last=$idx; parec --monitor-stream=$idx %2 >&3 & fi
+  sleep 0.02
+done)")
+                            .arg(fifo, format, QString::number(QCoreApplication::applicationPid()))});
+    QProcess router;
+    router.setStandardInputFile(fifo);
+    router.start(QStringLiteral("pacat"), QStringList{"--device=speakers"} + format.split(' '));
+    ASSERT_TRUE(router.waitForStarted(5000));
+    EXPECT_EQ(replayVerdict({int32_t(router.processId())}), true);
+    feeder.kill();
+    router.kill();
+    feeder.waitForFinished(3000);
+    router.waitForFinished(3000);
+    QProcess::execute(QStringLiteral("pkill"), {"-f", "parec --monitor-stream"});
 }
 
 } // namespace

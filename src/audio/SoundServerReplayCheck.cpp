@@ -1,0 +1,129 @@
+#include "SoundServerReplayCheck.h"
+
+#include "platform/AudioPlayback.h"
+#include "platform/OutputVolume.h"
+#include "platform/PlaybackStreamTap.h"
+#include "util/Logger.h"
+#include "util/SerialExecutor.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace velm {
+
+namespace {
+
+constexpr double kFallbackRate = 48000;
+constexpr double kCaptureSeconds = 2.9;
+
+void cannotListen(const QString& reason)
+{
+    logMessage(QStringLiteral("[SystemAudio] could not listen to the tap mixer: ") + reason);
+}
+
+/// The router's streams mixed down into one buffer of fixed size.
+struct Capture {
+    std::mutex mutex;
+    std::vector<float> samples;
+    std::map<uint32_t, std::size_t> written;
+
+    void add(uint32_t stream, const float* data, std::size_t count)
+    {
+        std::lock_guard lock(mutex);
+        std::size_t& position = written[stream];
+        const std::size_t room = samples.size() - std::min(position, samples.size());
+        const std::size_t taken = std::min(count, room);
+        for (std::size_t i = 0; i < taken; ++i)
+            samples[position + i] += data[i];
+        position += taken;
+    }
+    std::size_t length()
+    {
+        std::lock_guard lock(mutex);
+        std::size_t longest = 0;
+        for (const auto& entry : written)
+            longest = std::max(longest, entry.second);
+        return longest;
+    }
+};
+
+} // namespace
+
+SoundServerReplayCheck::SoundServerReplayCheck(Dependencies dependencies)
+    : m_dependencies(std::move(dependencies)),
+      m_worker(std::make_unique<SerialExecutor>(QStringLiteral("tap mixer replay check")))
+{
+}
+
+SoundServerReplayCheck::~SoundServerReplayCheck() = default;
+
+void SoundServerReplayCheck::listen(std::vector<int32_t> processIDs, Completion completion)
+{
+    m_worker->post([this, processIDs = std::move(processIDs), completion = std::move(completion)] {
+        Verdict verdict = checkOnce(processIDs);
+        if (verdict == true)
+            verdict = checkOnce(processIDs); // heard once: make sure it was not chance
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [completion, verdict, processIDs] { completion(verdict, processIDs); },
+            Qt::QueuedConnection);
+    });
+}
+
+TapMixerReplayCheck::Verdict SoundServerReplayCheck::checkOnce(const std::vector<int32_t>& processIDs)
+{
+    if (processIDs.empty()) {
+        cannotListen(QStringLiteral("no audio process"));
+        return std::nullopt;
+    }
+    auto capture = std::make_shared<Capture>();
+    std::unique_ptr<PlaybackStreamTap> tap = m_dependencies.makeTap();
+    PlaybackStreamTap::Handlers handlers;
+    handlers.include = [processIDs](const AudioClientStream& stream) {
+        return stream.processID &&
+               std::find(processIDs.begin(), processIDs.end(), int32_t(*stream.processID)) != processIDs.end();
+    };
+    handlers.onSamples = [capture](uint32_t stream, const float* samples, std::size_t count) {
+        capture->add(stream, samples, count);
+    };
+    {
+        // The buffer exists before the first samples can arrive.
+        std::lock_guard lock(capture->mutex);
+        capture->samples.assign(std::size_t(kCaptureSeconds * 192000), 0.0f);
+    }
+    const PlaybackStreamTap::Opened opened = tap->open(handlers);
+    if (!opened.failure.isEmpty() || opened.sampleRate <= 0) {
+        cannotListen(opened.failure.isEmpty() ? QStringLiteral("no rate") : QStringLiteral("no tap"));
+        tap->close();
+        return std::nullopt;
+    }
+    const double tapRate = opened.sampleRate;
+
+    const auto output = m_dependencies.outputs ? m_dependencies.outputs->defaultOutput() : std::nullopt;
+    const double outputRate = output && output->sampleRate > 0 ? output->sampleRate : kFallbackRate;
+    const double frequency = toneFrequency(outputRate, tapRate);
+    std::vector<float> tone(std::size_t(m_dependencies.listenSeconds * outputRate) * 2);
+    for (std::size_t frame = 0; frame < tone.size() / 2; ++frame)
+        tone[2 * frame] = tone[2 * frame + 1] = toneSample(std::int64_t(frame), outputRate, frequency);
+    std::unique_ptr<AudioPlayback> player = m_dependencies.makePlayer();
+    if (!player->load(std::move(tone), {outputRate, 2}) || !player->play()) {
+        cannotListen(QStringLiteral("tone did not start: the output refused it"));
+        tap->close();
+        return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(m_dependencies.listenSeconds));
+    player->pause();
+    tap->close();
+
+    const std::size_t length = std::min(capture->length(), std::size_t(kCaptureSeconds * tapRate));
+    const Verdict verdict = analyse(std::span<const float>(capture->samples.data(), length), tapRate, frequency);
+    if (!verdict)
+        cannotListen(QStringLiteral("music too loud at the tone's pitch, or nothing heard"));
+    return verdict;
+}
+
+} // namespace velm
