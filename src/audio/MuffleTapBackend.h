@@ -110,6 +110,9 @@ public:
     virtual std::shared_ptr<Pending> after(double seconds, std::function<void()> work) = 0;
     /// Runs a blocking query away from the queue; it posts its answer back itself.
     virtual void runElsewhere(std::function<void()> work) = 0;
+    /// Runs `work` on the queue and returns when it has run, so that nothing
+    /// else of the queue runs at the same time (shutdown).
+    virtual void runAndWait(const std::function<void()>& work) = 0;
 };
 
 } // namespace velm

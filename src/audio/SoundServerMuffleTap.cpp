@@ -64,12 +64,15 @@ void SoundServerMuffleTap::listenToTheServer()
 
 SoundServerMuffleTap::~SoundServerMuffleTap()
 {
-    m_lifetime.reset();
     if (m_listeningToTheServer) {
         m_dependencies.clients->setChangeListener({});
         m_dependencies.outputs->setChangeListener({});
     }
-    teardown();
+    // Work the server's events queued before runs now or finds the tap gone.
+    m_dependencies.queue->runAndWait([this] {
+        m_lifetime.reset();
+        teardown();
+    });
 }
 
 void SoundServerMuffleTap::setOutputEvents(OutputEvents events)

@@ -74,11 +74,16 @@ SystemAudioProcessor::SystemAudioProcessor(Dependencies dependencies)
 
 SystemAudioProcessor::~SystemAudioProcessor()
 {
-    for (const auto& pending : {m_watchdog, m_pendingDeviceChange, m_heldReleaseFallback})
-        if (pending)
-            pending->cancel();
-    if (m_state != State::idle)
-        m_backend.teardown();
+    // On the queue, so no timer or queued work of ours runs meanwhile; what
+    // is still queued finds the processor gone.
+    m_queue.runAndWait([this] {
+        for (const auto& pending : {m_watchdog, m_pendingDeviceChange, m_heldReleaseFallback})
+            if (pending)
+                pending->cancel();
+        if (m_state != State::idle)
+            m_backend.teardown();
+        m_lifetime.reset();
+    });
 }
 
 template <typename Work> void SystemAudioProcessor::onQueue(Work work)

@@ -24,7 +24,6 @@ ThreadControlQueue::ThreadControlQueue(const QString& name)
     m_thread.setObjectName(name);
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     m_thread.start();
 }
 
@@ -33,6 +32,7 @@ ThreadControlQueue::~ThreadControlQueue()
     waitUntilIdle();
     m_thread.quit();
     m_thread.wait();
+    delete m_context; // its thread has ended: no event of it can run any more
 }
 
 double ThreadControlQueue::now()
@@ -67,13 +67,23 @@ void ThreadControlQueue::runElsewhere(std::function<void()> work)
     QThreadPool::globalInstance()->start(std::move(work));
 }
 
+void ThreadControlQueue::runAndWait(const std::function<void()>& work)
+{
+    if (QThread::currentThread() == &m_thread || !m_thread.isRunning()) {
+        work();
+        return;
+    }
+    std::promise<void> done;
+    post([&done, &work] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
 void ThreadControlQueue::waitUntilIdle()
 {
-    if (QThread::currentThread() == &m_thread || !m_thread.isRunning())
-        return;
-    std::promise<void> done;
-    post([&done] { done.set_value(); });
-    done.get_future().wait();
+    runAndWait([] {});
 }
 
 EventLoopControlQueue::EventLoopControlQueue() = default;

@@ -18,6 +18,7 @@ public:
     void post(std::function<void()> work) override;
     std::shared_ptr<Pending> after(double seconds, std::function<void()> work) override;
     void runElsewhere(std::function<void()> work) override;
+    void runAndWait(const std::function<void()>& work) override;
     /// Blocks until the work queued so far has run (tests and shutdown).
     void waitUntilIdle();
 
@@ -37,6 +38,7 @@ public:
     void post(std::function<void()> work) override;
     std::shared_ptr<Pending> after(double seconds, std::function<void()> work) override;
     void runElsewhere(std::function<void()> work) override;
+    void runAndWait(const std::function<void()>& work) override { work(); }
 
 private:
     QObject m_context;

@@ -41,6 +41,7 @@ public:
         return job;
     }
     void runElsewhere(std::function<void()> work) override { work(); }
+    void runAndWait(const std::function<void()>& work) override { work(); }
 
     /// Runs every job due within `seconds`, in time order, moving the clock along.
     void advance(double seconds)

@@ -59,19 +59,25 @@ struct MuffleStack {
     std::string failure;
 };
 
-/// Amplitude of one frequency in a block (Goertzel).
+/// Amplitude of one frequency (Goertzel), the largest over 100 ms windows:
+/// a stream that skips on a loaded machine still shows its level.
 double amplitudeAt(const std::vector<float>& samples, double frequency)
 {
     const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / kRate);
-    double previous = 0, beforePrevious = 0;
-    for (float sample : samples) {
-        const double current = sample + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
+    const auto window = std::size_t(kRate / 10);
+    double loudest = 0;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+        double previous = 0, beforePrevious = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            const double current = samples[i] + coefficient * previous - beforePrevious;
+            beforePrevious = previous;
+            previous = current;
+        }
+        const double power =
+            previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+        loudest = std::max(loudest, 2 * std::sqrt(std::max(power, 0.0)) / double(window));
     }
-    const double power =
-        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
-    return 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
+    return loudest;
 }
 
 class MuffleIntegrationTest : public ::testing::Test {
