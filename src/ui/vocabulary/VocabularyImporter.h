@@ -23,7 +23,7 @@ public:
 
     /// Starts importing the file at `path`; returns at once.
     void importFile(const QString& path);
-    /// Imports still reading or waiting to merge.
+    /// Imports still reading, merging or being written.
     int pending() const { return m_pending; }
 
 signals:
