@@ -20,6 +20,7 @@
 #include "app/SingleInstance.h"
 #include "app/UrlSchemeRegistration.h"
 #include "app/ViewServices.h"
+#include "app/VocabularyPageWiring.h"
 #include "dictation/DictationCompletion.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
@@ -92,9 +93,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
     runOnboardingDecision();
-    (new FeatureIntroductions({core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()},
-                              core.state.get()))
-        ->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
+    auto* introductions = new FeatureIntroductions(
+        {core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()}, core.state.get());
+    introductions->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
     syncLaunchAtLogin();
     DictationCompletion::migrateClipboardBehaviourPreference(core.defaults);
 
@@ -102,6 +103,8 @@ QCoro::Task<void> ApplicationDelegate::launch()
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") +
                         m_history->database->openError());
     buildDictation();
+    // The views exist only from here on, and no page is made before this line.
+    *m_views->vocabularyToasts = {&introductions->toastStore(), &introductions->toastManager()};
     m_views->warnings->startLaunchCheck();
     m_history->startMaintenance();
     registerObservers();

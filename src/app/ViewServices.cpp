@@ -41,7 +41,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
     pages.add(SettingsViewTab::history, historyPageFactory({*core.state, core.bus, *history.history, *input.clipboard}));
-    pages.add(SettingsViewTab::vocabulary, vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine()}));
+    vocabularyToasts = std::make_shared<VocabularyPageToasts>();
+    pages.add(SettingsViewTab::vocabulary,
+              vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
         core.defaults, core.bus, *history.database, input.pasteboard, input.focusedElements.get(),
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});

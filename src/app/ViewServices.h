@@ -23,6 +23,7 @@ struct HistoryServices;
 struct InputServices;
 struct ModeServices;
 struct ShellServices;
+struct VocabularyPageToasts;
 
 /// The application's windows and what presents them: one controller or
 /// presenter per window, each built here from the services it names. A new
@@ -61,6 +62,8 @@ struct ViewServices {
     /// The one warning window, and the accessibility warning presented on it
     /// (its alert plays through the sound effects, which outlive this group).
     std::unique_ptr<WarningWiring> warnings;
+    /// The Vocabulary page's onboarding toasts, filled in by the launch.
+    std::shared_ptr<VocabularyPageToasts> vocabularyToasts;
 };
 
 } // namespace velm

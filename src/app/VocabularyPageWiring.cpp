@@ -34,7 +34,8 @@ SettingsPageBuilder::Factory vocabularyPageFactory(VocabularyPageServices servic
     }
     auto warnings = std::make_shared<WarningState>(alert.get());
     return [services, alert, warnings](QWidget* parent) -> SettingsPage* {
-        return new VocabularyView({services.settings, services.bus, *warnings}, parent);
+        const VocabularyPageToasts toasts = services.toasts ? *services.toasts : VocabularyPageToasts{};
+        return new VocabularyView({services.settings, services.bus, *warnings, toasts.store, toasts.manager}, parent);
     };
 }
 

@@ -3,6 +3,7 @@
 #include "catalog/FileSyncQueue.h"
 #include "modes/DataFileSystem.h"
 #include "modes/JsonFields.h"
+#include "modes/SettingsFileWriter.h"
 #include "util/AppFolders.h"
 #include "util/DataFolderAccess.h"
 #include "util/FileUtilities.h"
@@ -11,8 +12,10 @@
 #include "util/NotificationNames.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPromise>
 
 namespace velm {
 
@@ -24,6 +27,18 @@ bool isMissingFileError(const std::exception& error)
            domainError->code() == FileErrorCode::readNoSuchFile;
 }
 } // namespace
+
+/// One write of settings.json on the writer thread, and what to do once it ends.
+struct SettingsManager::BackgroundWrite {
+    Settings settings;
+    quint64 changeCount = 0;
+    QFuture<QString> written;
+    /// A child of the manager; it may be the sender of the settling call, so
+    /// it goes later.
+    QFutureWatcher<QString>* watcher = nullptr;
+    /// What the caller waits on: finished only once the write is settled.
+    QPromise<QString> settled;
+};
 
 SettingsManager::SettingsManager(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_notifications(dependencies.notifications), m_folders(dependencies.folders),
@@ -41,13 +56,18 @@ SettingsManager::SettingsManager(Dependencies dependencies, QObject* parent)
     });
 }
 
-SettingsManager::~SettingsManager() = default;
+SettingsManager::~SettingsManager()
+{
+    // A write asked for is never cut off by the quit.
+    finishBackgroundWrites();
+}
 
 void SettingsManager::setActiveSettings(Settings settings)
 {
     if (settings == m_activeSettings)
         return;
     m_activeSettings = std::move(settings);
+    ++m_changeCount;
     emit activeSettingsChanged();
 }
 
@@ -58,6 +78,7 @@ QString SettingsManager::settingsFilePath() const
 
 void SettingsManager::loadSettings()
 {
+    finishBackgroundWrites();
     const QString path = settingsFilePath();
     QByteArray data;
     try {
@@ -78,6 +99,7 @@ void SettingsManager::loadSettings()
     }
     try {
         setActiveSettings(Settings::fromJson(jsonfields::parseStoredJSON(data)));
+        m_savedSettings = m_activeSettings;
     } catch (const std::exception& error) {
         logErrorMessage("Error parsing settings metadata: " + localizedDescriptionOf(error));
         keepUnreadableSettings(path);
@@ -90,11 +112,14 @@ void SettingsManager::keepUnreadableSettings(const QString& path)
     if (const auto kept = keepUnreadableFile(m_files, path))
         logErrorMessage("Unreadable settings file kept as " + *kept);
     setActiveSettings(Settings::defaults());
+    m_savedSettings = m_activeSettings;
     m_notifications.postOnMain(notifications::settingsUpdated);
 }
 
 bool SettingsManager::saveSettings(const Settings& settings)
 {
+    // Written after any write still under way, never before it.
+    finishBackgroundWrites();
     const QString path = settingsFilePath();
     try {
         m_files.writeJSON(settings.toJson(), path);
@@ -102,6 +127,7 @@ bool SettingsManager::saveSettings(const Settings& settings)
         logError("Could not save settings to file", error);
         return false;
     }
+    m_savedSettings = settings;
     setActiveSettings(settings);
     if (m_fileSync)
         m_fileSync->queueUpload(path);
@@ -161,6 +187,62 @@ std::pair<int, int> SettingsManager::importVocabulary(const QStringList& words, 
     else
         setActiveSettings(result.settings);
     return {result.added, result.skipped};
+}
+
+VocabularyImportSave SettingsManager::importVocabularyInBackground(const QStringList& words,
+                                                                   const QList<Replacement>& replacements)
+{
+    SettingsEdits::ImportResult result = SettingsEdits::mergeVocabularyImport(words, replacements, m_activeSettings);
+    VocabularyImportSave save{result.added, result.skipped, {}};
+    if (result.added == 0) {
+        setActiveSettings(result.settings);
+        save.saved = QtFuture::makeReadyFuture(QString());
+        return save;
+    }
+    if (!m_writer)
+        m_writer = std::make_unique<SettingsFileWriter>(m_files);
+    // Current at once, so that the page shows the words and the next edit
+    // builds on them while the file is being written.
+    setActiveSettings(result.settings);
+    auto write = std::make_unique<BackgroundWrite>();
+    write->settings = std::move(result.settings);
+    write->changeCount = m_changeCount;
+    write->written = m_writer->write(write->settings, settingsFilePath());
+    write->settled.start();
+    save.saved = write->settled.future();
+    write->watcher = new QFutureWatcher<QString>(this);
+    connect(write->watcher, &QFutureWatcherBase::finished, this, &SettingsManager::settleBackgroundWrites);
+    write->watcher->setFuture(write->written);
+    m_backgroundWrites.push_back(std::move(write));
+    return save;
+}
+
+void SettingsManager::finishBackgroundWrites()
+{
+    if (m_writer)
+        m_writer->waitForWrites();
+    settleBackgroundWrites();
+}
+
+void SettingsManager::settleBackgroundWrites()
+{
+    while (!m_backgroundWrites.empty() && m_backgroundWrites.front()->written.isFinished()) {
+        const std::unique_ptr<BackgroundWrite> write = std::move(m_backgroundWrites.front());
+        m_backgroundWrites.pop_front();
+        write->watcher->deleteLater();
+        const QString failure = write->written.result();
+        if (failure.isEmpty()) {
+            m_savedSettings = write->settings;
+            if (m_fileSync)
+                m_fileSync->queueUpload(settingsFilePath());
+            m_notifications.postOnMain(notifications::settingsUpdated);
+        } else if (write->changeCount == m_changeCount) {
+            // Nothing changed since: the lists go back to what the file holds.
+            setActiveSettings(m_savedSettings);
+        }
+        write->settled.addResult(failure);
+        write->settled.finish();
+    }
 }
 
 void SettingsManager::toggleFavoriteModel(const QString& id)

@@ -2,7 +2,11 @@
 
 #include "modes/Settings.h"
 
+#include <QFuture>
 #include <QObject>
+
+#include <deque>
+#include <memory>
 
 namespace velm {
 
@@ -10,6 +14,17 @@ class AppFolders;
 class DataFileSystem;
 class FileSyncQueue;
 class NotificationCenter;
+class SettingsFileWriter;
+
+/// A vocabulary import whose file is written in the background.
+struct VocabularyImportSave {
+    int added = 0;
+    int skipped = 0;
+    /// Finishes on the main thread once settings.json holds the import, with
+    /// the reason as the user reads it when it could not be written (empty
+    /// when it was). Finished at once when nothing was added.
+    QFuture<QString> saved;
+};
 
 /// The single owner of the user's text settings: vocabulary, replacement
 /// rules, the order of the modes and the favourite models, kept in
@@ -59,6 +74,13 @@ public:
     void removeReplacement(const QString& id);
     /// Returns the counts of added and skipped entries.
     std::pair<int, int> importVocabulary(const QStringList& words, const QList<Replacement>& replacements);
+    /// The same merge for large imports: the merged lists are current at
+    /// once and the file is written on a worker thread. Once written, the
+    /// file is queued for sync and "settingsUpdated" posted; a failed write
+    /// puts back the lists last written (unless a later save followed).
+    /// Saves and reloads made meanwhile wait for the write, so the file never
+    /// goes back in time; destroying the manager waits for it too.
+    VocabularyImportSave importVocabularyInBackground(const QStringList& words, const QList<Replacement>& replacements);
     void toggleFavoriteModel(const QString& id);
     void addFavoriteModel(const QString& id);
     void removeFavoriteModel(const QString& id);
@@ -67,13 +89,26 @@ signals:
     void activeSettingsChanged();
 
 private:
+    struct BackgroundWrite;
+
     void keepUnreadableSettings(const QString& path);
+    /// Waits for the background writes, then settles them.
+    void finishBackgroundWrites();
+    /// Settles the background writes that have ended, oldest first.
+    void settleBackgroundWrites();
 
     NotificationCenter& m_notifications;
     const AppFolders& m_folders;
     FileSyncQueue* m_fileSync;
     DataFileSystem& m_files;
     Settings m_activeSettings;
+    /// The settings as last written to (or read from) the file.
+    Settings m_savedSettings;
+    /// Counts every change of the active settings, so that a failed
+    /// background write knows whether a later save has followed it.
+    quint64 m_changeCount = 0;
+    std::deque<std::unique_ptr<BackgroundWrite>> m_backgroundWrites;
+    std::unique_ptr<SettingsFileWriter> m_writer;
 };
 
 } // namespace velm

@@ -12,6 +12,11 @@
 #include "app/ApplicationLifecycle.h"
 #include "app/SingleInstance.h"
 #include "audio/RecordingState.h"
+#include "ui/announcements/OnboardingToastOverlay.h"
+#include "ui/settings/SettingsSidebar.h"
+#include "ui/settings/SidebarRow.h"
+#include "ui/vocabulary/VocabularyView.h"
+#include "util/AppFolders.h"
 #include "util/CriticalAlert.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -112,6 +117,18 @@ protected:
         return waitUntil([&] { return m_delegate->isLaunched(); }, 20000);
     }
 
+    /// The first widget of that type in any top-level window.
+    template <typename Widget> static Widget* findWidget()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<Widget*>(window))
+                return found;
+            if (auto* found = window->findChild<Widget*>())
+                return found;
+        }
+        return nullptr;
+    }
+
     static void post(QLatin1StringView name, const QVariant& object = {})
     {
         NotificationCenter::defaultCenter().post(QString(name), object);
@@ -182,6 +199,40 @@ TEST_F(ApplicationRootTest, CancelWhileTheModeSwitcherIsOpenClosesItAndCancelsTh
     EXPECT_TRUE(engineReached(RecordingState::ready)) << "the recording was not cancelled";
     EXPECT_FALSE(m_engineStates.contains(int(RecordingState::processing))) << "the recording was transcribed";
     EXPECT_TRUE(m_alerts.isEmpty());
+}
+
+TEST_F(ApplicationRootTest, TheVocabularyPageShowsItsOnboardingToasts)
+{
+    // A user with no words and no replacements yet, whose data lives here.
+    const QString userData = m_dir.filePath("userdata");
+    {
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue(AppFolders::kAppFolderDirectoryKey, userData);
+    }
+    const QString settingsFolder = QDir(userData).filePath(QString::fromLatin1(AppFolders::kFolderName) + "/settings");
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    QFile settingsFile(QDir(settingsFolder).filePath("settings.json"));
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(R"({"vocabulary": [], "replacements": []})");
+    settingsFile.close();
+
+    ASSERT_TRUE(launch());
+    post(notifications::openSettingsWindow);
+    SettingsSidebar* sidebar = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sidebar = findWidget<SettingsSidebar>();
+            return sidebar && sidebar->row(QStringLiteral("vocabulary"));
+        },
+        10000))
+        << "no settings window with a Vocabulary entry";
+    sidebar->row(QStringLiteral("vocabulary"))->click();
+    VocabularyView* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = findWidget<VocabularyView>()) && page->isVisible(); }, 10000));
+    auto* toasts = page->findChild<OnboardingToastOverlay*>();
+    ASSERT_NE(toasts, nullptr) << "the page was built without its onboarding toasts";
+    EXPECT_TRUE(waitUntil([&] { return toasts->drawnIDs().contains(QStringLiteral("vocabulary.firstItem")); }))
+        << toasts->drawnIDs().join(u',').toStdString();
 }
 
 } // namespace velm

@@ -2,6 +2,8 @@
 
 #include "SpeechEndpoint.h"
 
+#include <QHash>
+
 // Xlib last: its macros (Status, Bool) clash with Qt's headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -51,10 +53,21 @@ void KeyPresser::release()
 
 bool KeyPresser::type(const QString& text)
 {
+    // The punctuation of file paths, by keysym name (a US layout).
+    static const QHash<QChar, QStringList> punctuation{
+        {QLatin1Char(' '), {QStringLiteral("space")}},
+        {QLatin1Char('/'), {QStringLiteral("slash")}},
+        {QLatin1Char('.'), {QStringLiteral("period")}},
+        {QLatin1Char(','), {QStringLiteral("comma")}},
+        {QLatin1Char('-'), {QStringLiteral("minus")}},
+        {QLatin1Char('_'), {QStringLiteral("Shift_L"), QStringLiteral("minus")}},
+    };
     for (const QChar character : text) {
-        const QString name = character == QLatin1Char(' ') ? QStringLiteral("space") : QString(character);
-        const bool upper = character.isUpper();
-        const QStringList keys = upper ? QStringList{QStringLiteral("Shift_L"), name.toLower()} : QStringList{name};
+        QStringList keys = punctuation.value(character);
+        if (keys.isEmpty()) {
+            const QString name(character);
+            keys = character.isUpper() ? QStringList{QStringLiteral("Shift_L"), name.toLower()} : QStringList{name};
+        }
         if (!press(keys))
             return false;
     }

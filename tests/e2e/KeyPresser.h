@@ -30,7 +30,8 @@ public:
     bool isGrabbedElsewhere(const QStringList& keys);
     /// CLOCK_MONOTONIC nanoseconds when the server had the last key event.
     qint64 lastEventNs() const { return m_lastEventNs; }
-    /// Types plain text of letters, digits and spaces.
+    /// Types plain text of letters, digits, spaces and the punctuation of
+    /// file paths (/ . , - _).
     bool type(const QString& text);
 
 private:

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QSemaphore>
 
+#include <atomic>
 #include <cerrno>
 
 namespace velm::test {
@@ -34,9 +36,14 @@ public:
     }
     void writeJSON(const QJsonValue& value, const QString& path) override
     {
+        if (holdWrites)
+            holdWrites->acquire();
         ++writes;
         writtenPaths.append(path);
-        if (failWrites)
+        int failing = failNextWrites.load();
+        while (failing > 0 && !failNextWrites.compare_exchange_weak(failing, failing - 1)) {
+        }
+        if (failWrites || failing > 0)
             throw fileWriteError(path, ENOSPC);
         local().writeJSON(value, path);
     }
@@ -46,6 +53,10 @@ public:
 
     bool denyListing = false;
     bool failWrites = false;
+    /// This many of the next writes fail (writes may run on another thread).
+    std::atomic<int> failNextWrites{0};
+    /// Set: each write waits for a release of its own first (a slow disk).
+    QSemaphore* holdWrites = nullptr;
     QStringList denyReadsOf; ///< file names
     int writes = 0;
     QStringList writtenPaths;
@@ -124,6 +135,12 @@ protected:
     bool accountStored = true;
 
     void recreateModes() { m_modes.reset(); }
+    /// As at quit: the settings manager goes (the mode manager first).
+    void destroySettings()
+    {
+        m_modes.reset();
+        m_settings.reset();
+    }
 
     QString modesDir() const { return folders.appSubfolder(QStringLiteral("modes")); }
     QString settingsDir() const { return folders.appSubfolder(QStringLiteral("settings")); }

@@ -1,6 +1,11 @@
 #include "ModesFixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace velm::test {
 namespace {
@@ -10,6 +15,29 @@ using SettingsStore = ModesFixture;
 QString settingsPath(const QString& folder)
 {
     return QDir(folder).filePath("settings.json");
+}
+
+/// settings.json as it stands on disk.
+QJsonObject storedSettings(const QString& folder)
+{
+    QFile file(settingsPath(folder));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QStringList storedVocabulary(const QString& folder)
+{
+    return storedSettings(folder).value("vocabulary").toVariant().toStringList();
+}
+
+/// Lets `count` held writes go on a little later, from another thread, while
+/// the main thread is (or should be) waiting for them.
+std::thread releaseLater(QSemaphore& hold, int count)
+{
+    return std::thread([&hold, count] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        hold.release(count);
+    });
 }
 
 void writeText(const QString& path, const QByteArray& text)
@@ -147,6 +175,90 @@ TEST_F(SettingsStore, FavouritesReplacementsAndImports)
     EXPECT_EQ(files.writes, beforeImport);
     EXPECT_EQ(settings().importVocabulary({"new", "new"}, {}), std::make_pair(1, 1));
     EXPECT_TRUE(waitUntil([&] { return updated.count >= 5; }));
+}
+
+TEST_F(SettingsStore, BackgroundImportIsCurrentAtOnceAndLaterSavesFollowItsWrite)
+{
+    settings();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    const qsizetype uploads = fileSync.uploads.size();
+    QSemaphore hold;
+    files.holdWrites = &hold;
+    const VocabularyImportSave save =
+        settings().importVocabularyInBackground({"alpha", "Velmorandine"}, {Replacement::make("teh", "the")});
+    EXPECT_EQ(save.added, 2);
+    EXPECT_EQ(save.skipped, 1);
+    // The lists are current while the file is still being written.
+    EXPECT_EQ(settings().activeSettings().vocabulary, (QStringList{"Velmorandine", "alpha"}));
+    EXPECT_FALSE(save.saved.isFinished());
+    EXPECT_EQ(storedVocabulary(settingsDir()), QStringList{"Velmorandine"});
+
+    // An edit meanwhile is written after the import, never under it.
+    std::thread releaser = releaseLater(hold, 2);
+    settings().addFavoriteModel("kv-4");
+    releaser.join();
+    EXPECT_TRUE(save.saved.isFinished());
+    EXPECT_EQ(save.saved.result(), QString());
+    EXPECT_EQ(storedVocabulary(settingsDir()), (QStringList{"Velmorandine", "alpha"}));
+    EXPECT_EQ(storedSettings(settingsDir()).value("replacements").toArray().size(), 2);
+    EXPECT_EQ(storedSettings(settingsDir()).value("favoriteModelIDs").toArray().size(), 1);
+    EXPECT_EQ(fileSync.uploads.size(), uploads + 2);
+    EXPECT_TRUE(waitUntil([&] { return updated.count == 2; }));
+
+    // Nothing new: no write at all, and the answer is ready at once.
+    files.holdWrites = nullptr;
+    const int writes = files.writes;
+    const VocabularyImportSave nothing = settings().importVocabularyInBackground({"alpha"}, {});
+    EXPECT_EQ(nothing.added, 0);
+    ASSERT_TRUE(nothing.saved.isFinished());
+    EXPECT_EQ(nothing.saved.result(), QString());
+    EXPECT_EQ(files.writes, writes);
+}
+
+TEST_F(SettingsStore, FailedBackgroundWritePutsBackTheListsAndSaysWhy)
+{
+    settings();
+    spinFor(20);
+    NotificationCounter updated(notifications, QString(notifications::settingsUpdated));
+    const Settings before = settings().activeSettings();
+    const auto uploads = fileSync.uploads;
+    files.failWrites = true;
+    const VocabularyImportSave save = settings().importVocabularyInBackground({"alpha"}, {});
+    EXPECT_EQ(save.added, 1);
+    EXPECT_TRUE(settings().activeSettings().vocabulary.contains("alpha"));
+    ASSERT_TRUE(waitUntil([&] { return save.saved.isFinished(); }));
+    EXPECT_FALSE(save.saved.result().isEmpty()) << "a failed write must say why";
+    EXPECT_EQ(settings().activeSettings(), before);
+    EXPECT_EQ(storedVocabulary(settingsDir()), QStringList{"Velmorandine"});
+    EXPECT_EQ(fileSync.uploads, uploads);
+    spinFor(20);
+    EXPECT_EQ(updated.count, 0);
+
+    // A save that followed the failed write carries the words: nothing is put back under it.
+    files.failWrites = false;
+    files.failNextWrites = 1;
+    const VocabularyImportSave failing = settings().importVocabularyInBackground({"beta"}, {});
+    settings().addFavoriteModel("kv-4");
+    ASSERT_TRUE(failing.saved.isFinished());
+    EXPECT_FALSE(failing.saved.result().isEmpty());
+    EXPECT_TRUE(settings().activeSettings().vocabulary.contains("beta"));
+    EXPECT_EQ(storedVocabulary(settingsDir()), (QStringList{"Velmorandine", "beta"}));
+}
+
+TEST_F(SettingsStore, QuittingDuringABackgroundWriteWaitsForIt)
+{
+    settings();
+    spinFor(20);
+    QSemaphore hold;
+    files.holdWrites = &hold;
+    const VocabularyImportSave save = settings().importVocabularyInBackground({"alpha", "beta"}, {});
+    std::thread releaser = releaseLater(hold, 1);
+    destroySettings();
+    releaser.join();
+    EXPECT_EQ(storedVocabulary(settingsDir()), (QStringList{"Velmorandine", "alpha", "beta"}));
+    ASSERT_TRUE(save.saved.isFinished());
+    EXPECT_EQ(save.saved.result(), QString());
 }
 
 TEST_F(SettingsStore, PlainValueEdits)

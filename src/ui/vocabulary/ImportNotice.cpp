@@ -64,6 +64,13 @@ ImportNotice ImportNotice::exampleNotSaved(const QString& reason)
     return {noticeText("Could not save example"), reason, ImportNoticeStyle::warning};
 }
 
+ImportNotice ImportNotice::importNotSaved(const QString& reason)
+{
+    return {noticeText("Import failed"),
+            noticeText("The imported items could not be saved, so they were not added.") + u'\n' + reason,
+            ImportNoticeStyle::warning};
+}
+
 WarningConfig ImportNotice::warningConfig() const
 {
     WarningConfig config;

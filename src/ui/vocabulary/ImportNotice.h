@@ -28,6 +28,9 @@ struct ImportNotice {
     /// `extension` lower-cased; empty: a file without one.
     static ImportNotice wrongFileType(const QString& extension);
     static ImportNotice exampleNotSaved(const QString& reason);
+    /// The merge succeeded but settings.json could not be written; `reason`
+    /// as the user reads it.
+    static ImportNotice importNotSaved(const QString& reason);
 
     /// The overlay's content: the style's symbol and colour, leading
     /// alignment, 280 points wide.

@@ -2,6 +2,7 @@
 
 #include "../kit/ManualScheduler.h"
 
+#include "modes/DataFileSystem.h"
 #include "modes/OnboardingToastManager.h"
 #include "modes/OnboardingToastStore.h"
 #include "modes/SettingsManager.h"
@@ -12,6 +13,7 @@
 #include "ui/vocabulary/VocabularyFilePanels.h"
 #include "ui/vocabulary/VocabularyView.h"
 #include "util/AppFolders.h"
+#include "util/FileUtilities.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -19,6 +21,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <atomic>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -45,13 +50,31 @@ public:
     QStringList revealed;
 };
 
+/// The local file system, whose writes a test can make fail (no space left).
+class FailingWritesFileSystem final : public DataFileSystem {
+public:
+    QStringList listFiles(const QString& folder) override { return local().listFiles(folder); }
+    QByteArray read(const QString& path) override { return local().read(path); }
+    void writeJSON(const QJsonValue& value, const QString& path) override
+    {
+        if (failWrites)
+            throw fileWriteError(path, ENOSPC);
+        local().writeJSON(value, path);
+    }
+    bool exists(const QString& path) override { return local().exists(path); }
+    void remove(const QString& path) override { local().remove(path); }
+    bool rename(const QString& from, const QString& to) override { return local().rename(from, to); }
+
+    std::atomic<bool> failWrites{false};
+};
+
 /// A vocabulary page over a real settings manager in a temporary folder.
 class VocabularyFixture : public ::testing::Test {
 protected:
     VocabularyFixture()
         : defaults(std::make_unique<InMemoryDefaultsBackend>()),
           folders(defaults, SystemFolders{temp.filePath("home"), temp.filePath("docs"), temp.filePath("data")}),
-          settings({notifications, folders}), warnings(nullptr), toastStore(defaults),
+          settings({notifications, folders, nullptr, &files}), warnings(nullptr), toastStore(defaults),
           toastManager({defaults, notifications, toastStore, [] { return QList<Mode>{}; }, {}})
     {
         settings.saveSettings({}, {}, {}, {});
@@ -95,6 +118,7 @@ protected:
     UserDefaults defaults;
     NotificationCenter notifications;
     AppFolders folders;
+    FailingWritesFileSystem files;
     SettingsManager settings;
     WarningState warnings;
     OnboardingToastStore toastStore;

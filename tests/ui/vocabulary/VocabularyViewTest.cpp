@@ -7,6 +7,7 @@
 #include "ui/text/PlainInputField.h"
 #include "ui/text/ResizingTextView.h"
 #include "ui/vocabulary/ImportCSVSheetContent.h"
+#include "ui/vocabulary/VocabularyImporter.h"
 #include "ui/vocabulary/VocabularyRow.h"
 #include "util/NotificationNames.h"
 
@@ -312,6 +313,23 @@ TEST_F(VocabularyPage, ImportsThroughTheOpenPanel)
     ASSERT_TRUE(waitUntil([&] { return notices.size() == 2; }));
     EXPECT_EQ(notices.last(),
               (ImportNotice{"Nothing imported", "Imported 0 items\nSkipped 2 duplicates", ImportNoticeStyle::info}));
+}
+
+TEST_F(VocabularyPage, AnImportThatCannotBeSavedIsToldAndAddsNothing)
+{
+    setLists({"Zeta"}, {});
+    show();
+    const QString file = temp.write("list.csv", "word\nAcme\nBeta\n");
+    files.failWrites = true;
+    page().handleDroppedCSVFile(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }));
+    EXPECT_EQ(notices.last().title, "Import failed");
+    EXPECT_EQ(notices.last().style, ImportNoticeStyle::warning);
+    EXPECT_TRUE(notices.last().message.contains("not added")) << notices.last().message.toStdString();
+    EXPECT_EQ(settings.activeSettings().vocabulary, QStringList{"Zeta"});
+    EXPECT_TRUE(waitUntil([&] { return page().listedCount() == 1; }));
+    EXPECT_EQ(stored().value("vocabulary").toArray().size(), 1);
+    EXPECT_EQ(page().importer().pending(), 0);
 }
 
 TEST_F(VocabularyPage, DropsOnTheSheetAndOnTheButton)
