@@ -15,6 +15,7 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,13 @@ struct MuffleSelectionTest : ::testing::Test {
     }
     void setGlobal(const QString& raw) { modes.setDefaultPlaybackBehaviorRaw(raw); }
     std::optional<PlaybackSuppression> activeModeBehavior() { return modes.activeMode().playbackBehavior; }
-    void settle() { test::spinFor(20); }
+    /// Lets the queued evaluation run, however slowly the machine turns.
+    void settle()
+    {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        test::spinFor(20);
+    }
 };
 
 TEST_F(MuffleSelectionTest, TheActiveModesOwnChoiceWinsOverTheGlobalOne)
@@ -105,15 +112,14 @@ TEST_F(MuffleSelectionTest, ADeniedPermissionDemotesSilentlyAtLaunchAndOpensSett
     useModeWith(std::nullopt);
     setGlobal("muffle");
     selection.startWatching();
+    EXPECT_TRUE(test::waitUntil([&] { return modes.defaultPlaybackBehaviorRaw() == "duck"; }, 5000));
     settle();
-    EXPECT_EQ(modes.defaultPlaybackBehaviorRaw(), "duck");
     EXPECT_EQ(provider.settingsOpened, 0) << "nothing opens at launch";
     EXPECT_FALSE(processor.contains("select"));
 
     setGlobal("muffle"); // the user picks it again
-    settle();
+    EXPECT_TRUE(test::waitUntil([&] { return provider.settingsOpened == 1; }, 5000));
     EXPECT_EQ(modes.defaultPlaybackBehaviorRaw(), "duck");
-    EXPECT_EQ(provider.settingsOpened, 1);
     EXPECT_FALSE(processor.contains("select"));
 }
 
