@@ -25,8 +25,22 @@ namespace {
 
 constexpr quint16 kReturnKeyCode = 36;
 constexpr quint16 kKeypadEnterKeyCode = 76;
-/// Shift, Control, Option (Alt) and Command (Super) in event flags.
-constexpr quint64 kNewlineModifierMask = 0x1E0000;
+/// Shift, Control, Option (Alt) and Command (Super), left and right.
+bool isNewlineModifier(quint16 virtualKeyCode)
+{
+    switch (virtualKeyCode) {
+    case 54: // right Command
+    case 55: // Command
+    case 56: // Shift
+    case 58: // Option
+    case 59: // Control
+    case 60: // right Shift
+    case 61: // right Option
+    case 62: // right Control
+        return true;
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -102,11 +116,21 @@ void VocabularyCaptureWiring::end(const QString& reason)
 
 void VocabularyCaptureWiring::keyPressed(quint16 virtualKeyCode, bool pressed)
 {
+    // The modifiers are followed in the event stream itself: by the time a
+    // queued Return is handled, asking the server what is held now may
+    // already miss a Shift that was released right after it.
+    if (isNewlineModifier(virtualKeyCode)) {
+        if (pressed)
+            m_heldModifiers.insert(virtualKeyCode);
+        else
+            m_heldModifiers.remove(virtualKeyCode);
+        return;
+    }
     if (!pressed || !m_manager || !m_manager->hasSession())
         return;
     if (virtualKeyCode != kReturnKeyCode && virtualKeyCode != kKeypadEnterKeyCode)
         return;
-    m_manager->handleReturnKey((m_dependencies.keys.currentModifierFlags() & kNewlineModifierMask) != 0);
+    m_manager->handleReturnKey(!m_heldModifiers.isEmpty());
 }
 
 bool VocabularyCaptureWiring::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -60,6 +61,7 @@ private:
 
     Dependencies m_dependencies;
     std::optional<qint32> m_frontmostProcess;
+    QSet<quint16> m_heldModifiers;
     std::unique_ptr<EnchantSpellChecker> m_spelling;
     std::unique_ptr<MecabTokenizer> m_tokenizer;
     std::unique_ptr<QtCaptureClock> m_clock;

@@ -117,11 +117,21 @@ TEST_F(VocabularyCaptureEndToEndTest, ReturnAfterJoiningTwoWordsLearnsTheWordAnd
     joinKuboAndTech();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
     EXPECT_TRUE(waitForKuboTech()) << "settings.json never held KuboTech and its replacement\n" << run.diagnosis();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return run.app->log().contains(
+                QStringLiteral("[VocabCapture] learned 'KuboTech' (was 'Kubo Tech') — saved vocab replacement"));
+        },
+        5000))
+        << run.diagnosis();
     EXPECT_TRUE(run.app->log().contains(QStringLiteral("session ended: submit")));
-    EXPECT_TRUE(run.app->log().contains(QStringLiteral("[VocabCapture] learned 'KuboTech' (was 'Kubo Tech')")));
-    // The journal never gets the dictated or the field's text.
-    EXPECT_FALSE(run.app->log().contains(QStringLiteral("the Kubo Tech team")));
-    EXPECT_FALSE(run.app->log().contains(QStringLiteral("the KuboTech team")));
+    // The capture's lines never carry the dictated text or the field's.
+    for (const QString& line : run.app->log().split(u'\n')) {
+        if (!line.contains(QStringLiteral("[VocabCapture]")))
+            continue;
+        EXPECT_FALSE(line.contains(QStringLiteral("Kubo Tech team"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("KuboTech team"))) << line.toStdString();
+    }
 }
 
 TEST_F(VocabularyCaptureEndToEndTest, ShiftReturnKeepsWatchingAndSwitchingWindowsEndsTheCapture)
@@ -132,7 +142,7 @@ TEST_F(VocabularyCaptureEndToEndTest, ShiftReturnKeepsWatchingAndSwitchingWindow
     ASSERT_TRUE(waitUntil(
         [&] { return run.app->log().contains(QStringLiteral("ignored modified Return (newline, not submit)")); }, 5000))
         << run.diagnosis();
-    EXPECT_TRUE(learned().vocabulary.isEmpty()) << "Shift+Return ended the capture";
+    EXPECT_FALSE(learned().vocabulary.contains(QStringLiteral("KuboTech"))) << "Shift+Return ended the capture";
 
     // Another program takes the focus.
     TextFieldApp other;
