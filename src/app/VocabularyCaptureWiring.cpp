@@ -4,11 +4,11 @@
 #include "accessibility/VLUIElement.h"
 #include "dictation/CompletionSettings.h"
 #include "platform/FrontmostApplication.h"
-#include "platform/GlobalKeyMonitor.h"
 #include "platform/linux/AtspiAccessibleElement.h"
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "vocabulary/AtspiCapturePlatform.h"
 #include "vocabulary/CaptureLog.h"
+#include "vocabulary/CaptureReturnKeys.h"
 #include "vocabulary/EnchantSpellChecker.h"
 #include "vocabulary/InputMethodProbe.h"
 #include "vocabulary/MecabTokenizer.h"
@@ -17,50 +17,24 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QKeyEvent>
 
 namespace velm {
-
-namespace {
-
-constexpr quint16 kReturnKeyCode = 36;
-constexpr quint16 kKeypadEnterKeyCode = 76;
-/// Shift, Control, Option (Alt) and Command (Super), left and right.
-bool isNewlineModifier(quint16 virtualKeyCode)
-{
-    switch (virtualKeyCode) {
-    case 54: // right Command
-    case 55: // Command
-    case 56: // Shift
-    case 58: // Option
-    case 59: // Control
-    case 60: // right Shift
-    case 61: // right Option
-    case 62: // right Control
-        return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 VocabularyCaptureWiring::VocabularyCaptureWiring(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies)
 {
-    connect(&m_dependencies.keys, &GlobalKeyMonitor::keyEvent, this, &VocabularyCaptureWiring::keyPressed);
+    // On X11 the raw key events include those of our own windows.
+    m_returnKeys = std::make_unique<CaptureReturnKeys>(m_dependencies.keys,
+                                                       QGuiApplication::platformName() != QLatin1String("xcb"));
+    connect(m_returnKeys.get(), &CaptureReturnKeys::returnPressed, this, [this](bool modified) {
+        if (m_manager && m_manager->hasSession())
+            m_manager->handleReturnKey(modified);
+    });
     connect(&m_dependencies.accessibility, &AxManager::activeApplicationChanged, this,
             &VocabularyCaptureWiring::frontmostChanged);
-    // On X11 the raw key events include those of our own windows; elsewhere
-    // the application's own key events stand in for them there.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") && qApp)
-        qApp->installEventFilter(this);
 }
 
-VocabularyCaptureWiring::~VocabularyCaptureWiring()
-{
-    if (qApp)
-        qApp->removeEventFilter(this);
-}
+VocabularyCaptureWiring::~VocabularyCaptureWiring() = default;
 
 bool VocabularyCaptureWiring::isEnabled() const
 {
@@ -112,39 +86,6 @@ void VocabularyCaptureWiring::end(const QString& reason)
 {
     if (m_manager)
         m_manager->endSession(reason);
-}
-
-void VocabularyCaptureWiring::keyPressed(quint16 virtualKeyCode, bool pressed)
-{
-    // The modifiers are followed in the event stream itself: by the time a
-    // queued Return is handled, asking the server what is held now may
-    // already miss a Shift that was released right after it.
-    if (isNewlineModifier(virtualKeyCode)) {
-        if (pressed)
-            m_heldModifiers.insert(virtualKeyCode);
-        else
-            m_heldModifiers.remove(virtualKeyCode);
-        return;
-    }
-    if (!pressed || !m_manager || !m_manager->hasSession())
-        return;
-    if (virtualKeyCode != kReturnKeyCode && virtualKeyCode != kKeypadEnterKeyCode)
-        return;
-    m_manager->handleReturnKey(!m_heldModifiers.isEmpty());
-}
-
-bool VocabularyCaptureWiring::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only the window's own event, not its copies sent up through the widgets.
-    if (event->type() == QEvent::KeyPress && watched->isWindowType() && m_manager && m_manager->hasSession()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            const Qt::KeyboardModifiers newline =
-                Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-            m_manager->handleReturnKey((key->modifiers() & newline) != 0);
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void VocabularyCaptureWiring::frontmostChanged()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -11,6 +10,7 @@ namespace velm {
 
 class AtspiFocusedElementReader;
 class AxManager;
+class CaptureReturnKeys;
 class EnchantSpellChecker;
 class FrontmostApplicationSource;
 class GlobalKeyMonitor;
@@ -50,18 +50,14 @@ public:
     /// The capture, once made; for tests.
     VocabularyCaptureManager* manager() const { return m_manager.get(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool isEnabled() const;
     void makeCapture();
-    void keyPressed(quint16 virtualKeyCode, bool pressed);
     void frontmostChanged();
 
     Dependencies m_dependencies;
     std::optional<qint32> m_frontmostProcess;
-    QSet<quint16> m_heldModifiers;
+    std::unique_ptr<CaptureReturnKeys> m_returnKeys;
     std::unique_ptr<EnchantSpellChecker> m_spelling;
     std::unique_ptr<MecabTokenizer> m_tokenizer;
     std::unique_ptr<QtCaptureClock> m_clock;
