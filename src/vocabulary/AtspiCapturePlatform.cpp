@@ -1,11 +1,15 @@
 #include "vocabulary/AtspiCapturePlatform.h"
 
 #include "platform/linux/AtspiConnection.h"
+#include "vocabulary/CaptureLog.h"
+#include "vocabulary/CorrectionDetector.h"
 #include "vocabulary/DominantLanguage.h"
 #include "vocabulary/InputMethodProbe.h"
 
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
+#include <QPointer>
 
 namespace velm {
 
@@ -13,6 +17,7 @@ namespace {
 
 const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kTextInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 /// AT-SPI's "focused" state bit.
 constexpr uint32_t kFocusedState = 12;
 
@@ -73,14 +78,35 @@ void AtspiCapturePlatform::readText(const CaptureTarget& target, std::function<v
         done(std::nullopt);
         return;
     }
-    // An end offset of -1 reads to the end of the text in one message.
-    auto call = connection->asyncCall({target.busName, target.objectPath}, kTextInterface, QStringLiteral("GetText"),
-                                      {0, -1}, kReadTimeoutMs);
-    whenAnswered(this, std::move(call), [done = std::move(done)](const QDBusMessage& reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    // The length first: a whole document is never copied over the bus every
+    // tick only to be refused by the comparison. Both messages share one limit.
+    const AtspiObjectReference field{target.busName, target.objectPath};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto count = connection->asyncCall(field, kPropertiesInterface, QStringLiteral("Get"),
+                                       {kTextInterface, QStringLiteral("CharacterCount")}, kReadTimeoutMs);
+    QPointer<AtspiCapturePlatform> self(this);
+    whenAnswered(this, std::move(count), [self, connection, field, elapsed, done](const QDBusMessage& reply) {
+        const QDBusMessage length = AtspiConnection::unwrapProperty(reply);
+        if (!self || length.type() != QDBusMessage::ReplyMessage || length.arguments().isEmpty()) {
             done(std::nullopt);
-        else
-            done(reply.arguments().first().toString());
+            return;
+        }
+        const qint64 characters = length.arguments().first().toLongLong();
+        if (characters > maximumComparedFieldLength) {
+            captureLog(QStringLiteral("field text of %1 chars is too long to compare; not read").arg(characters));
+            done(std::nullopt);
+            return;
+        }
+        const int remaining = int(std::max<qint64>(1, kReadTimeoutMs - elapsed.elapsed()));
+        // An end offset of -1 reads to the end of the text.
+        auto text = connection->asyncCall(field, kTextInterface, QStringLiteral("GetText"), {0, -1}, remaining);
+        whenAnswered(self, std::move(text), [done](const QDBusMessage& answer) {
+            if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+                done(std::nullopt);
+            else
+                done(answer.arguments().first().toString());
+        });
     });
 }
 

@@ -6,6 +6,9 @@
 #include "support/EventLoop.h"
 #include "vocabulary/InputMethodProbe.h"
 
+#include <QDBusArgument>
+#include <QDBusVariant>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -34,6 +37,13 @@ protected:
         bus.callMock(kService, kPath, QStringLiteral("AddMethod"), {interface, name, in, out, code});
     }
 
+    void setLength(int characters)
+    {
+        bus.callMock(kService, kPath, QStringLiteral("AddProperty"),
+                     {QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CharacterCount"),
+                      QVariant::fromValue(QDBusVariant(characters))});
+    }
+
     std::optional<std::optional<QString>> readText(const CaptureTarget& field)
     {
         std::optional<std::optional<QString>> answer;
@@ -53,6 +63,7 @@ protected:
 
 TEST_F(AtspiCapturePlatformTest, ReadsTextAndFocusWithoutWaiting)
 {
+    setLength(17);
     addMethod(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), QStringLiteral("ii"),
               QStringLiteral("s"), QStringLiteral("ret = 'the KuboTech team' if args == [0, -1] else 'wrong range'"));
     // State word 0 with bit 12, "focused".
@@ -77,9 +88,35 @@ TEST_F(AtspiCapturePlatformTest, ReadsTextAndFocusWithoutWaiting)
 
 TEST_F(AtspiCapturePlatformTest, AFieldThatDoesNotAnswerInTimeReadsAsNoText)
 {
+    setLength(4);
     addMethod(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), QStringLiteral("ii"),
               QStringLiteral("s"), QStringLiteral("import time; time.sleep(2); ret = 'late'"));
     EXPECT_EQ(readText(target), std::optional<std::optional<QString>>(std::optional<QString>()));
+}
+
+TEST_F(AtspiCapturePlatformTest, AWholeDocumentIsNotCopiedOverTheBus)
+{
+    setLength(30000);
+    addMethod(QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), QStringLiteral("ii"),
+              QStringLiteral("s"), QStringLiteral("ret = 'a document'"));
+    EXPECT_EQ(readText(target), std::optional<std::optional<QString>>(std::optional<QString>()));
+    const QVariantList reply =
+        bus.callMock(kService, kPath, QStringLiteral("GetMethodCalls"), {QStringLiteral("GetText")});
+    ASSERT_FALSE(reply.isEmpty());
+    // a(tav): the time and the arguments of each call.
+    const auto calls = reply.first().value<QDBusArgument>();
+    int count = 0;
+    calls.beginArray();
+    while (!calls.atEnd()) {
+        qulonglong time = 0;
+        QVariantList arguments;
+        calls.beginStructure();
+        calls >> time >> arguments;
+        calls.endStructure();
+        ++count;
+    }
+    calls.endArray();
+    EXPECT_EQ(count, 0) << "the text was read although it is past the limit";
 }
 
 TEST_F(AtspiCapturePlatformTest, PasswordFieldsAreNeverRead)
