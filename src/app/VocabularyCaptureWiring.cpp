@@ -74,7 +74,8 @@ void VocabularyCaptureWiring::start(const QString& text, const std::shared_ptr<V
     if (target.busName.isEmpty()) {
         // Not an element of the accessibility bus: nothing can be watched.
         m_manager->endSession(QStringLiteral("new session starting"));
-        captureLog(QStringLiteral("rejected: the paste target is not on the accessibility bus"));
+        if (isEnabled())
+            captureLog(QStringLiteral("rejected: the paste target is not on the accessibility bus"));
         return;
     }
     const auto front = m_dependencies.frontmost.frontmostApplication();

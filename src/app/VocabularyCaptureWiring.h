@@ -47,9 +47,6 @@ public:
     /// Ends a running capture without learning ("new recording started").
     void end(const QString& reason);
 
-    /// The capture, once made; for tests.
-    VocabularyCaptureManager* manager() const { return m_manager.get(); }
-
 private:
     bool isEnabled() const;
     void makeCapture();
