@@ -7,6 +7,7 @@
 #include "app/ModeServices.h"
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
+#include "app/VocabularyCaptureWiring.h"
 #include "dictation/TextInsertion.h"
 #include "util/CrashReporter.h"
 
@@ -28,6 +29,9 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     recordingDependencies.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
     recordingDependencies.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
     recordingDependencies.showRecorderPill = [&pill = *views.recorderPill] { pill.show(); };
+    recordingDependencies.endVocabularySession = [&capture = *dictation.vocabularyCapture](const QString& reason) {
+        capture.end(reason);
+    };
     environment = std::make_unique<ServiceRecordingEnvironment>(std::move(recordingDependencies));
     readiness = std::make_unique<ModelReadiness>(engineControl.get(), *environment);
     modeFollower = std::make_unique<ActiveModeFollower>(ActiveModeFollower::Dependencies{*engineControl, *readiness});

@@ -12,6 +12,7 @@
 #include "app/ModeServices.h"
 #include "app/ServiceCompletionEnvironment.h"
 #include "app/ViewServices.h"
+#include "app/VocabularyCaptureWiring.h"
 #include "dictation/CloudDictationStreams.h"
 #include "dictation/DetectorVoiceActivityFactory.h"
 #include "dictation/DictationCompletion.h"
@@ -171,6 +172,12 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     completionDependencies.playStopSound = [&sounds] { sounds.playStop(); };
     completionDependencies.playNoResultSound = [&sounds] { sounds.playNoResult(); };
     completionDependencies.checkPasteBlocked = [&warnings = *views.warnings] { return warnings.checkAfterPaste(); };
+    vocabularyCapture = std::make_unique<VocabularyCaptureWiring>(
+        VocabularyCaptureWiring::Dependencies{*modes.settings, core.defaults, input.keyMonitor, *input.accessibility,
+                                              input.frontmost, *input.focusedElements});
+    completionDependencies.startVocabularyCapture =
+        [&capture = *vocabularyCapture](const QString& text, std::shared_ptr<VLUIElement> element,
+                                        const QString& language) { capture.start(text, element, language); };
     completionEnvironment = std::make_unique<ServiceCompletionEnvironment>(std::move(completionDependencies));
     completionEnvironment->setAgentCompanion(views.agents.get());
     ServiceCompletionEnvironment& roles = *completionEnvironment;

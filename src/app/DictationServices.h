@@ -30,6 +30,7 @@ class TranscriptionRun;
 class UnavailableLocalEngines;
 class VoiceModelChoice;
 class VoiceModelStage;
+class VocabularyCaptureWiring;
 class WhisperVoiceModelBackend;
 struct RecordingRunState;
 
@@ -93,6 +94,8 @@ struct DictationServices {
     std::unique_ptr<TextInsertion> insertion;
     std::unique_ptr<DictationCompletion> completion;
     std::unique_ptr<LanguageModelStage> languageModelStage;
+    /// Learns a word the user corrects in the pasted text.
+    std::unique_ptr<VocabularyCaptureWiring> vocabularyCapture;
 };
 
 } // namespace velm

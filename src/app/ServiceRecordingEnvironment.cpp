@@ -147,7 +147,11 @@ QString ServiceRecordingEnvironment::recentClipboardText(double seconds)
     return m_dependencies.clipboard.recentString(int(seconds));
 }
 
-void ServiceRecordingEnvironment::endVocabularySession(const QString&) {}
+void ServiceRecordingEnvironment::endVocabularySession(const QString& reason)
+{
+    if (m_dependencies.endVocabularySession)
+        m_dependencies.endVocabularySession(reason);
+}
 
 void ServiceRecordingEnvironment::preloadRealtimeConnection(const Mode&, bool) {}
 

@@ -35,6 +35,7 @@ public:
         std::function<void()> closeRecordingWindow;
         std::function<void(bool)> setModeChangeShown;
         std::function<void()> prefetchPasteContext;
+        std::function<void(const QString& reason)> endVocabularySession;
     };
     explicit ServiceRecordingEnvironment(Dependencies dependencies);
     /// The coding-agent companion; without one there are never agent sessions.

@@ -30,10 +30,11 @@ public:
     virtual ~CapturePlatform() = default;
     /// The element's text; none when it cannot be read or the read timed out.
     virtual void readText(const CaptureTarget& target, std::function<void(std::optional<QString>)> done) = 0;
-    /// The element that has the keyboard focus now; none when unknown.
-    virtual void readFocusedElement(std::function<void(std::optional<CaptureTarget>)> done) = 0;
-    /// A Japanese input method is active and composing.
-    virtual bool isJapaneseInputModeActive() = 0;
+    /// Whether the element still has the keyboard focus; false when unknown.
+    virtual void readFocus(const CaptureTarget& target, std::function<void(bool)> done) = 0;
+    /// Whether a Japanese converting input method is the active one; false
+    /// when no input method answers.
+    virtual void readJapaneseInputMode(std::function<void(bool)> done) = 0;
     /// The dominant language code of a text; none when none is found.
     virtual std::optional<QString> dominantLanguage(const QString& text) = 0;
 };

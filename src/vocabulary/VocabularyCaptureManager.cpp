@@ -133,11 +133,11 @@ void VocabularyCaptureManager::snapshotTick()
     m_tickReadPending = true;
     const quint64 id = m_session->id;
     QPointer<VocabularyCaptureManager> self(this);
-    m_dependencies.platform.readFocusedElement([self, id](std::optional<CaptureTarget> focused) {
+    m_dependencies.platform.readFocus(m_session->target, [self, id](bool focused) {
         if (!self || !self->sessionWithId(id))
             return;
         Session& session = *self->m_session;
-        if (!focused || !focused->sameElement(session.target)) {
+        if (!focused) {
             self->m_tickReadPending = false;
             self->endWithoutReturn(QStringLiteral("focus left the field"));
             return;
@@ -164,18 +164,24 @@ void VocabularyCaptureManager::handleReturnKey(bool modified)
         captureLog(QStringLiteral("ignored modified Return (newline, not submit)"));
         return;
     }
-    if (!m_dependencies.platform.isJapaneseInputModeActive()) {
-        captureLog(QStringLiteral("Return detected, evaluating submission"));
-        submit(QStringLiteral("submit"));
-        return;
-    }
-    captureLog(QStringLiteral("Return detected with a Japanese IME composing mode active; waiting to see what it did"));
     const quint64 id = m_session->id;
-    const std::optional<QString> snapshot = m_session->lastSnapshot;
     QPointer<VocabularyCaptureManager> self(this);
-    m_dependencies.clock.callAfter(inputMethodWaitMilliseconds, [self, id, snapshot] {
-        if (self)
-            self->settleAfterInputMethod(id, snapshot);
+    m_dependencies.platform.readJapaneseInputMode([self, id](bool japanese) {
+        // The session may have ended while the input method answered.
+        if (!self || !self->sessionWithId(id))
+            return;
+        if (!japanese) {
+            captureLog(QStringLiteral("Return detected, evaluating submission"));
+            self->submit(QStringLiteral("submit"));
+            return;
+        }
+        captureLog(
+            QStringLiteral("Return detected with a Japanese IME composing mode active; waiting to see what it did"));
+        const std::optional<QString> snapshot = self->m_session->lastSnapshot;
+        self->m_dependencies.clock.callAfter(inputMethodWaitMilliseconds, [self, id, snapshot] {
+            if (self)
+                self->settleAfterInputMethod(id, snapshot);
+        });
     });
 }
 
@@ -217,10 +223,10 @@ void VocabularyCaptureManager::submit(const QString& reason)
     const Session copy = *m_session;
     endSession(reason);
     QPointer<VocabularyCaptureManager> self(this);
-    m_dependencies.platform.readFocusedElement([self, copy](std::optional<CaptureTarget> focused) {
+    m_dependencies.platform.readFocus(copy.target, [self, copy](bool focused) {
         if (!self)
             return;
-        if (focused && focused->sameElement(copy.target))
+        if (focused)
             self->evaluate(copy);
         else
             captureLog(QStringLiteral("no capture: focus was not on the session field at submit"));

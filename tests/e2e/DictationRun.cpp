@@ -30,7 +30,7 @@ QString DictationRun::start(DictationDesktop::Session session)
     QString error = desktop.start(session);
     if (!error.isEmpty())
         return error;
-    endpoint = std::make_unique<SpeechEndpoint>(SpeechEndpoint::Expectation{QString::fromLatin1(kSentence), 1.5, 0.02});
+    endpoint = std::make_unique<SpeechEndpoint>(SpeechEndpoint::Expectation{answer, 1.5, 0.02});
     if (!endpoint->listen())
         return QStringLiteral("the speech endpoint could not listen");
     error = writeMode ? writeMode(desktop, endpoint->port()) : writeLoopbackSpeechMode(desktop, endpoint->port());

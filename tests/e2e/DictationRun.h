@@ -39,6 +39,8 @@ public:
     /// Writes the user's mode before the first start; the loopback speech
     /// mode unless a test sets another.
     std::function<QString(const DictationDesktop& desktop, quint16 endpointPort)> writeMode;
+    /// What the speech endpoint answers for the spoken sentence; set before start().
+    QString answer = QString::fromLatin1(kSentence);
 
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;

@@ -28,8 +28,11 @@ public:
         else
             done(answer);
     }
-    void readFocusedElement(std::function<void(std::optional<CaptureTarget>)> done) override { done(focused); }
-    bool isJapaneseInputModeActive() override { return japaneseInput; }
+    void readFocus(const CaptureTarget& target, std::function<void(bool)> done) override
+    {
+        done(focused && focused->sameElement(target));
+    }
+    void readJapaneseInputMode(std::function<void(bool)> done) override { done(japaneseInput); }
     std::optional<QString> dominantLanguage(const QString&) override { return dominant; }
 
     void answerDeferred()
