@@ -131,5 +131,23 @@ TEST_F(UsageStatisticsEndToEndTest, TheHomePageShowsTheFiguresOfTheRecordingsInT
     EXPECT_TRUE(accessibility->findControl(*application, QStringLiteral("Share your stats")))
         << "no share button beside the figures";
 
+    // This week, chosen in the range picker with a click and the keys.
+    const std::optional<AtspiNode> range = named(QStringLiteral("Statistics range"));
+    ASSERT_TRUE(range);
+    const QRect picker = accessibility->screenExtents(*range);
+    ASSERT_FALSE(picker.isEmpty()) << "the range picker has no place on screen";
+    ASSERT_EQ(run.desktop.run(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(picker.center().x()),
+                               QString::number(picker.center().y()), QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    spinFor(800);
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Up")}));
+    spinFor(200);
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
+    for (const QString& card : {QStringLiteral("Average speed: 150 WPM"), QStringLiteral("Words: 450"),
+                                QStringLiteral("Apps used: 2"), QStringLiteral("Saved this week: 8 minutes")}) {
+        EXPECT_TRUE(named(card, 8000)) << "no card \"" << card.toStdString() << "\" for this week\n" << run.diagnosis();
+    }
+
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
