@@ -1,6 +1,8 @@
 #include "app/UsageStatisticsWiring.h"
 
 #include "database/RecordingStatistics.h"
+#include "platform/linux/AtspiFocusedElementReader.h"
+#include "ui/stats/FocusedDocumentFinder.h"
 #include "ui/stats/SocialPostSharer.h"
 #include "ui/stats/StatsShareOverlay.h"
 #include "ui/stats/TypingSpeedTestOverlay.h"
@@ -36,14 +38,36 @@ public:
     void findDocuments(QObject*, std::function<void(QVector<BrowserDocument>)> done) override { done({}); }
 };
 
+/// The composer checks always name the process they read, so the worker's
+/// reader never asks which application is in front.
+class UnaskedFrontmost final : public FrontmostApplicationSource {
+public:
+    std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+    void setChangeHandler(std::function<void()>) override {}
+};
+
+/// An accessibility reader of its own for the finder's worker thread.
+class WorkerFocusedElementReader final : public FocusedElementReader {
+public:
+    std::shared_ptr<AccessibleElement> focusedAXElement(std::optional<qint32> processIdentifier) override
+    {
+        return m_reader.focusedAXElement(processIdentifier);
+    }
+
+private:
+    UnaskedFrontmost m_frontmost;
+    AtspiFocusedElementReader m_reader{m_frontmost};
+};
+
 } // namespace
 
 UsageStatisticsWiring::UsageStatisticsWiring(Dependencies dependencies)
     : m_deps(std::move(dependencies)), m_queries(std::make_unique<DatabaseStatsQueries>(m_deps.database)),
       m_image(m_deps.pasteboard), m_keys(m_deps.sendPaste)
 {
-    if (m_deps.focusedElements)
-        m_finder = std::make_unique<FocusedDocumentFinder>(*m_deps.focusedElements);
+    if (m_deps.frontmost)
+        m_finder = std::make_unique<FocusedDocumentFinder>(
+            *m_deps.frontmost, [] { return std::make_unique<WorkerFocusedElementReader>(); });
     else
         m_finder = std::make_unique<NoDocuments>();
     m_sharer = std::make_unique<SocialPostSharer>(

@@ -12,7 +12,7 @@ class QWidget;
 namespace velm {
 
 class DatabaseManager;
-class FocusedElementReader;
+class FrontmostApplicationSource;
 class NotificationCenter;
 class Pasteboard;
 class SocialPostSharer;
@@ -29,8 +29,10 @@ public:
         NotificationCenter& bus;
         DatabaseManager& database;
         Pasteboard& pasteboard;
-        /// Null where no accessibility reader exists: no composer is ever seen.
-        FocusedElementReader* focusedElements = nullptr;
+        /// Names the application whose document a composer check reads over
+        /// the accessibility bus; null where there is none: no composer is
+        /// ever seen.
+        FrontmostApplicationSource* frontmost = nullptr;
         /// Sends the paste chord through the key output.
         std::function<bool()> sendPaste;
     };

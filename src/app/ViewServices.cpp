@@ -45,7 +45,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
-        core.defaults, core.bus, *history.database, input.pasteboard, input.focusedElements.get(),
+        core.defaults, core.bus, *history.database, input.pasteboard, &input.frontmost,
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history,
                                                      std::move(pages), HomeView::Parts{{}, statistics->panelFactory()});

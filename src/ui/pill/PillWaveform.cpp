@@ -51,6 +51,16 @@ std::vector<int> samplesFromLevels(const std::vector<int>& levels, int barCount,
     return values;
 }
 
+bool movedVisibly(const std::vector<qreal>& from, const std::vector<qreal>& to, qreal devicePixelRatio)
+{
+    if (from.size() != to.size())
+        return true;
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (std::abs(to[i] - from[i]) * devicePixelRatio >= kVisibleStepPixels)
+            return true;
+    return false;
+}
+
 } // namespace PillWaveformBars
 
 PillWaveform::PillWaveform(RecorderPillState& state, QWidget* parent) : QWidget(parent), m_state(state)
@@ -58,13 +68,9 @@ PillWaveform::PillWaveform(RecorderPillState& state, QWidget* parent) : QWidget(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_tick.setInterval(PillWaveformBars::kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &PillWaveform::sample);
-    m_motion.setDuration(PillWaveformBars::kTickMs);
-    m_motion.setStartValue(0.0);
-    m_motion.setEndValue(1.0);
-    connect(&m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_progress = value.toReal();
-        update();
-    });
+    m_frames.setInterval(PillWaveformBars::kFrameMs);
+    m_frames.setTimerType(Qt::PreciseTimer);
+    connect(&m_frames, &QTimer::timeout, this, &PillWaveform::stepFrame);
     configure(6, 18, {40, 30});
 }
 
@@ -76,6 +82,7 @@ void PillWaveform::configure(int barCount, int maxHeight, QSize size)
         m_maxHeight = maxHeight;
         m_from.assign(std::size_t(m_barCount), 1);
         m_to = m_from;
+        m_painted.clear();
         m_drawn = false;
     }
     setFixedSize(size);
@@ -103,16 +110,44 @@ void PillWaveform::sample()
     const int count = int(m_samples.size());
     for (int i = 0; i < m_barCount && i < count; ++i)
         m_to[std::size_t(i)] = PillWaveformBars::barHeight(i, m_samples[std::size_t(i)], count, m_maxHeight);
-    m_drawn = true;
+    if (!m_drawn) {
+        m_drawn = true;
+        update(); // the dim dots light up
+    }
+    if (!PillWaveformBars::movedVisibly(m_painted, m_to, devicePixelRatioF())) {
+        // Levels that stay put (against what is on screen, so small moves
+        // cannot add up unseen): no frames at all until they move.
+        m_from = m_to;
+        m_progress = 1;
+        m_frame = PillWaveformBars::kFramesPerTick;
+        m_frames.stop();
+        return;
+    }
     m_progress = 0;
-    m_motion.stop();
-    m_motion.start();
+    m_frame = 0;
+    m_frames.start();
+}
+
+void PillWaveform::stepFrame()
+{
+    m_frame = std::min(m_frame + 1, PillWaveformBars::kFramesPerTick);
+    m_progress = qreal(m_frame) / PillWaveformBars::kFramesPerTick;
+    if (m_frame >= PillWaveformBars::kFramesPerTick)
+        m_frames.stop();
+    updateIfMoved();
+}
+
+void PillWaveform::updateIfMoved()
+{
+    if (PillWaveformBars::movedVisibly(m_painted, shownHeights(), devicePixelRatioF()))
+        update();
 }
 
 void PillWaveform::sampleAndSettle()
 {
     sample();
-    m_motion.stop();
+    m_frames.stop();
+    m_frame = PillWaveformBars::kFramesPerTick;
     m_progress = 1;
     update();
 }
@@ -126,7 +161,7 @@ void PillWaveform::showEvent(QShowEvent* event)
 void PillWaveform::hideEvent(QHideEvent* event)
 {
     m_tick.stop();
-    m_motion.stop();
+    m_frames.stop();
     QWidget::hideEvent(event);
 }
 
@@ -136,6 +171,7 @@ void PillWaveform::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const std::vector<qreal> heights = shownHeights();
+    m_painted = heights;
     // Bars start as dim one-point dots and light up at the first sample.
     painter.setOpacity(m_drawn ? 1.0 : 0.3);
     painter.setBrush(Qt::white);

@@ -3,7 +3,6 @@
 #include "audio/RecordingState.h"
 
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <vector>
@@ -16,6 +15,15 @@ class RecorderPillState;
 namespace PillWaveformBars {
 
 inline constexpr int kTickMs = 150;
+/// The bars move in five steps per tick (30 frames a second): a 2-point bar
+/// that moves a few points in 0.15 s looks the same at twice the rate.
+inline constexpr int kFrameMs = 30;
+inline constexpr int kFramesPerTick = kTickMs / kFrameMs;
+/// A frame whose bars moved less than this on the device's pixel grid is
+/// not painted.
+inline constexpr qreal kVisibleStepPixels = 0.25;
+/// Whether any bar moved by at least `kVisibleStepPixels` device pixels.
+bool movedVisibly(const std::vector<qreal>& from, const std::vector<qreal>& to, qreal devicePixelRatio);
 /// The next idle sine (advances `phase` by an eighth of a turn); lower while
 /// the engine initialises. No bars: an empty list.
 std::vector<int> idleSine(int barCount, double& phase, bool initializing);
@@ -28,7 +36,9 @@ std::vector<int> samplesFromLevels(const std::vector<int>& levels, int barCount,
 
 /// The white level bars of a dictation: samples every 0.15 s (the live levels
 /// while recording, the idle sine while the engine works, frozen when idle)
-/// and moves each bar to its new height over one tick. Main thread only.
+/// and moves each bar to its new height over one tick. Only frames whose
+/// bars moved on the pixel grid are painted, and only the bars' own
+/// rectangle; levels that stay the same paint nothing. Main thread only.
 class PillWaveform : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +58,8 @@ protected:
 
 private:
     void sample();
+    void stepFrame();
+    void updateIfMoved();
 
     RecorderPillState& m_state;
     int m_barCount = 6;
@@ -57,9 +69,12 @@ private:
     std::vector<qreal> m_from;
     std::vector<qreal> m_to;
     qreal m_progress = 1;
+    int m_frame = PillWaveformBars::kFramesPerTick;
     bool m_drawn = false;
+    /// The heights of the last frame asked to be painted.
+    std::vector<qreal> m_painted;
     QTimer m_tick;
-    QVariantAnimation m_motion;
+    QTimer m_frames;
 };
 
 } // namespace velm

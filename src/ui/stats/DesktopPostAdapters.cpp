@@ -1,7 +1,5 @@
 #include "ui/stats/DesktopPostAdapters.h"
 
-#include "accessibility/WebAreaReaders.h"
-#include "platform/FocusedElementReader.h"
 #include "platform/Pasteboard.h"
 
 #include <QDesktopServices>
@@ -39,21 +37,6 @@ bool PasteboardImage::holdsImage(const QByteArray& png) const
             if (type == kPngType)
                 return data == png;
     return false;
-}
-
-void FocusedDocumentFinder::findDocuments(QObject*, std::function<void(QVector<BrowserDocument>)> done)
-{
-    QVector<BrowserDocument> documents;
-    // The focused element of the frontmost application, each read bounded
-    // by the reader's timeout; the address is compared only, never logged.
-    if (AccessibleElementPtr focused = m_reader.focusedAXElement(std::nullopt)) {
-        if (AccessibleElementPtr area = webAreaAncestor(focused)) {
-            const AccessibilityRead<QString> address = area->stringAttribute(QStringLiteral("AXURL"));
-            if (!address.failed() && address.value && !address.value->isEmpty())
-                documents.append({*address.value, true});
-        }
-    }
-    done(documents);
 }
 
 } // namespace velm

@@ -7,7 +7,6 @@
 
 namespace velm {
 
-class FocusedElementReader;
 class Pasteboard;
 
 /// Delayed calls on the Qt event loop.
@@ -41,19 +40,6 @@ public:
 
 private:
     std::function<bool()> m_send;
-};
-
-/// The web document that holds the keyboard focus in the frontmost
-/// application: the focused element's nearest web area and its address.
-/// Nothing is reported where no address can be read (accessibility off, a
-/// browser that exposes none, a Wayland-native window).
-class FocusedDocumentFinder final : public BrowserDocumentFinder {
-public:
-    explicit FocusedDocumentFinder(FocusedElementReader& reader) : m_reader(reader) {}
-    void findDocuments(QObject* context, std::function<void(QVector<BrowserDocument>)> done) override;
-
-private:
-    FocusedElementReader& m_reader;
 };
 
 } // namespace velm

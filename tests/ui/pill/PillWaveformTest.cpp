@@ -1,5 +1,8 @@
 #include "ui/pill/PillWaveform.h"
+#include "support/EventLoop.h"
 #include "ui/pill/RecorderPillState.h"
+
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +68,65 @@ TEST(PillWaveform, SamplesFromTheFirstTickAndFreezesWhenIdle)
     state.setRecordingState(RecordingState::processing);
     waveform.sampleAndSettle();
     EXPECT_EQ(waveform.shownHeights().size(), 15u);
+}
+
+TEST(PillWaveform, AFrameIsPaintedOnlyWhenABarMovesOnThePixelGrid)
+{
+    const struct {
+        const char* name;
+        std::vector<qreal> from;
+        std::vector<qreal> to;
+        qreal scale;
+        bool moved;
+    } cases[] = {
+        {"nothing painted yet", {}, {2, 2}, 1, true},
+        {"the same heights", {2, 5.5}, {2, 5.5}, 2, false},
+        {"a fifth of a pixel", {2, 5}, {2, 5.2}, 1, false},
+        {"the same move at twice the scale", {2, 5}, {2, 5.2}, 2, true},
+        {"one bar a pixel", {2, 5, 9}, {2, 6, 9}, 1, true},
+        {"a bar that falls", {9}, {8.5}, 1, true},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        EXPECT_EQ(PillWaveformBars::movedVisibly(check.from, check.to, check.scale), check.moved);
+    }
+}
+
+namespace {
+
+/// Counts the paints of one widget.
+class PaintCount final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(PillWaveform, SteadyLevelsPaintNothingAndMovingLevelsAtMostOneTicksFrames)
+{
+    RecorderPillState state;
+    state.setRecordingState(RecordingState::recording);
+    state.setLevels(std::vector<int>(100, 30));
+    PillWaveform waveform(state);
+    waveform.show();
+    // The bars rise to the level and settle there.
+    velm::test::spinFor(3 * PillWaveformBars::kTickMs);
+    PaintCount count;
+    waveform.installEventFilter(&count);
+    velm::test::spinFor(6 * PillWaveformBars::kTickMs);
+    EXPECT_EQ(count.paints, 0) << "levels that stay the same still repainted the bars";
+
+    // A new level moves the bars over one tick in at most its frames (a
+    // loaded machine may merge some of them, never add any); then they rest.
+    const std::vector<qreal> settled = waveform.shownHeights();
+    state.setLevels(std::vector<int>(100, 90));
+    velm::test::spinFor(5 * PillWaveformBars::kTickMs);
+    EXPECT_GE(count.paints, 1) << "the bars never moved";
+    EXPECT_LE(count.paints, PillWaveformBars::kFramesPerTick + 1);
+    EXPECT_GT(waveform.shownHeights()[2], settled[2]);
 }

@@ -2,7 +2,8 @@
 // statistics queries over 100,000 recordings (under 100 ms, off the main
 // thread, the main thread never waiting), the share card rendered at 1080
 // pixels (under 200 ms), and one composer check against the accessible test
-// application (under 50 ms). Not part of CTest.
+// application (under 50 ms, off the main thread: the main thread's own share
+// of a check is printed apart). Not part of CTest.
 // Run: velm_stats_benchmark [recordings]
 
 #include "DesktopSession.h"
@@ -15,7 +16,7 @@
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
-#include "ui/stats/DesktopPostAdapters.h"
+#include "ui/stats/FocusedDocumentFinder.h"
 #include "ui/stats/StatsShareCardContent.h"
 #include "ui/stats/StatsShareState.h"
 #include "ui/stats/WeeklyStatsModel.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -190,17 +192,48 @@ void benchmarkComposerCheck(int argc, char** argv)
     AtspiFocusedElementReader reader(frontmost);
     for (int attempt = 0; attempt < 100 && !reader.focusedAXElement(std::nullopt); ++attempt)
         QThread::msleep(100);
-    FocusedDocumentFinder finder(reader);
     std::vector<double> checks;
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();
-        finder.findDocuments(nullptr, [](QVector<BrowserDocument>) {});
+        // All of a check on the calling thread, as it ran on the main thread before.
+        const std::optional<RunningApplication> front = frontmost.frontmostApplication();
+        FocusedDocumentFinder::readFocusedDocument(reader, front ? front->processIdentifier : 0);
         checks.push_back(timer.nsecsElapsed() / 1e6);
     }
-    // The test application is no browser: each check walks from the focused
-    // field to the top without finding a web area, the longest walk there is.
-    report("composer check, focused element to the top (median)", median(checks), 50);
+    // The finder as the application runs it: the main thread only names the
+    // frontmost application; the reads run on the finder's worker.
+    FocusedDocumentFinder finder(frontmost, [] {
+        struct NoFrontmost final : FrontmostApplicationSource {
+            std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+            void setChangeHandler(std::function<void()>) override {}
+        };
+        struct WorkerReader final : FocusedElementReader {
+            NoFrontmost frontmost;
+            AtspiFocusedElementReader reader{frontmost};
+            std::shared_ptr<AccessibleElement> focusedAXElement(std::optional<qint32> process) override
+            {
+                return reader.focusedAXElement(process);
+            }
+        };
+        return std::make_unique<WorkerReader>();
+    });
+    std::vector<double> mainThreadShares;
+    std::vector<double> roundTrips;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QEventLoop loop;
+        finder.findDocuments(&loop, [&](QVector<BrowserDocument>) {
+            roundTrips.push_back(timer.nsecsElapsed() / 1e6);
+            loop.quit();
+        });
+        mainThreadShares.push_back(timer.nsecsElapsed() / 1e6);
+        loop.exec();
+    }
+    report("composer check, all on one thread (median)", median(checks), 50);
+    report("  its part on the main thread (median)", median(mainThreadShares), 50);
+    report("  asked on the main thread to answer there (median)", median(roundTrips), 50);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace velm;
@@ -67,6 +68,17 @@ std::vector<int> levelsAt(int tick)
     return levels;
 }
 
+/// Levels as speech gives them: the loudness rises and falls with the
+/// syllables, so every bar moves at every tick.
+std::vector<int> speechLevelsAt(int tick)
+{
+    std::vector<int> levels;
+    const double loudness = std::abs(std::sin(tick * 0.9));
+    for (int i = 0; i < 100; ++i)
+        levels.push_back(int(4 + 46 * loudness * (0.5 + 0.5 * std::abs(std::sin(i * 1.7 + tick * 0.6)))));
+    return levels;
+}
+
 /// Runs the event loop for `ms` as the application does (QTest::qWait
 /// would wake every 10 ms and add its own CPU time).
 void runEventLoop(int ms)
@@ -89,8 +101,10 @@ public:
 };
 
 /// Shows a dictation's pill on real timers for `seconds`, feeding levels
-/// every 0.15 s; returns the process's CPU time as a share of one core.
-double dictationCpuShare(int seconds)
+/// every 0.15 s; returns the process's CPU time as a share of one core and
+/// counts the paints of the view and of its children in `paints`.
+double dictationCpuShare(int seconds, const std::function<std::vector<int>(int)>& levelsAtTick,
+                         PaintCounter& viewPaints, PaintCounter& childPaints)
 {
     RecorderPillState state;
     IdleMeeting meeting;
@@ -103,8 +117,11 @@ double dictationCpuShare(int seconds)
     runEventLoop(1000);
     int tick = 0;
     QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] { state.setLevels(levelsAt(++tick)); });
+    QObject::connect(&feed, &QTimer::timeout, [&] { state.setLevels(levelsAtTick(++tick)); });
     feed.start(150);
+    recorder.view()->installEventFilter(&viewPaints);
+    for (QWidget* child : recorder.view()->findChildren<QWidget*>())
+        child->installEventFilter(&childPaints);
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = processCpuMs();
@@ -198,8 +215,16 @@ int main(int argc, char** argv)
         std::sort(times.begin(), times.end());
         std::printf("  %s alone: median %.3f ms\n", qPrintable(name), times[times.size() / 2]);
     }
-    std::printf("CPU during a dictation's pill (10 s, levels every 0.15 s): %.2f %% of one core\n",
-                dictationCpuShare(10));
+    const std::pair<const char*, std::vector<int> (*)(int)> feeds[] = {{"speech-like levels", &speechLevelsAt},
+                                                                       {"levels whose peaks stay", &levelsAt}};
+    for (const auto& [name, feed] : feeds) {
+        PaintCounter viewPaints;
+        PaintCounter childPaints;
+        const double share = dictationCpuShare(10, feed, viewPaints, childPaints);
+        std::printf("CPU during a dictation's pill (10 s, %s every 0.15 s): %.2f %% of one core\n", name, share);
+        std::printf("  paints per second: the view %.1f, its children %.1f\n", viewPaints.paints / 10.0,
+                    childPaints.paints / 10.0);
+    }
     std::printf("repaints of an idle pill that is not hovered, over 5 s: %d\n", idleRepaints(5));
     return 0;
 }

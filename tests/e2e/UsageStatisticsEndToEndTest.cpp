@@ -1,0 +1,153 @@
+// The usage statistics on the real application's home page: recordings
+// already in the user's database before the start, the settings window
+// opened as a link opens it, and the figures read through the accessibility
+// bus as a screen reader reads them.
+#include "DictationRun.h"
+#include "ModeFixture.h"
+#include "support/AtspiClient.h"
+#include "support/EventLoop.h"
+
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingRepository.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+struct SeededRecording {
+    qint64 secondsAgo;
+    qint64 durationMs;
+    qint64 words;
+    const char* application;
+};
+
+/// Three recordings this week into two applications and two forty days ago
+/// into a third: 850 words in six minutes.
+const SeededRecording kRecordings[] = {
+    {30, 60000, 150, "Mail"},
+    {60, 60000, 120, "Editor"},
+    {90, 60000, 180, "Mail"},
+    {40 * 86400, 120000, 300, "Chat"},
+    {40 * 86400 + 60, 60000, 100, "Chat"},
+};
+
+/// Writes the recordings into the database file the application opens,
+/// through the same database code, before its first start.
+QString seedRecordings(const DictationDesktop& desktop)
+{
+    const QString folder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine/database"));
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    DatabaseManager database(QDir(folder).filePath(QString::fromLatin1(DatabaseManager::kFileName)));
+    if (!database.open())
+        return QStringLiteral("the database did not open: ") + database.openError();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<RecordingTable> rows;
+    for (const SeededRecording& seeded : kRecordings) {
+        RecordingTable row;
+        row.id = QUuid::createUuid();
+        row.datetime = now.addSecs(-seeded.secondsAgo);
+        row.createdAt = row.datetime;
+        row.duration = seeded.durationMs;
+        row.rawResult = QStringLiteral("words ").repeated(int(seeded.words)).trimmed();
+        row.result = row.rawResult;
+        row.rawWordCount = seeded.words;
+        row.modeName = QStringLiteral("Voice");
+        row.promptContext =
+            QJsonObject{{QStringLiteral("applicationContext"),
+                         QJsonObject{{QStringLiteral("name"), QString::fromLatin1(seeded.application)}}}};
+        row.folderName = QString::number(row.datetime.toSecsSinceEpoch());
+        rows.push_back(std::move(row));
+    }
+    const qint64 written = database.queue()->write(
+        [&rows](SqlConnection& db) { return RecordingRepository::upsertRecordings(std::move(rows), db); });
+    return written == qint64(std::size(kRecordings)) ? QString() : QStringLiteral("%1 recordings written").arg(written);
+}
+
+class UsageStatisticsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
+            const QString error = writeLoopbackSpeechMode(desktop, port);
+            return error.isEmpty() ? seedRecordings(desktop) : error;
+        };
+        const QString error = run.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+        accessibility =
+            std::make_unique<AtspiClient>(run.desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
+    }
+
+    /// The element named `name` once it shows, anywhere in the application.
+    std::optional<AtspiNode> named(const QString& name, int timeoutMs = 20000)
+    {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                found = accessibility->find(*application, [&](const AtspiNode& node) {
+                    return accessibility->name(node) == name &&
+                           accessibility->hasState(node, AtspiClient::State::showing);
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    DictationRun run;
+    std::unique_ptr<AtspiClient> accessibility;
+    std::optional<AtspiNode> application;
+};
+
+} // namespace
+
+TEST_F(UsageStatisticsEndToEndTest, TheHomePageShowsTheFiguresOfTheRecordingsInTheDatabase)
+{
+    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
+        << "the application never appeared on the accessibility bus";
+    ASSERT_TRUE(named(QStringLiteral("Usage statistics"))) << "no statistics panel on the home page\n"
+                                                           << run.diagnosis();
+
+    // The cards read "title: value". The panel opens on all time: 850 words
+    // in six minutes (141.7 WPM, shown truncated) into three applications,
+    // 850 / 40 × 60 − 360 = 915 s saved over typing at the default 40 WPM.
+    for (const QString& card : {QStringLiteral("Average speed: 141 WPM"), QStringLiteral("Words: 850"),
+                                QStringLiteral("Apps used: 3"), QStringLiteral("Saved all time: 15 minutes")}) {
+        EXPECT_TRUE(named(card)) << "no card \"" << card.toStdString() << "\" on the home page\n" << run.diagnosis();
+    }
+    // With more than a minute saved, the card can be shared.
+    EXPECT_TRUE(accessibility->findControl(*application, QStringLiteral("Share your stats")))
+        << "no share button beside the figures";
+
+    // This week, chosen in the range picker with a click and the keys.
+    const std::optional<AtspiNode> range = named(QStringLiteral("Statistics range"));
+    ASSERT_TRUE(range);
+    const QRect picker = accessibility->screenExtents(*range);
+    ASSERT_FALSE(picker.isEmpty()) << "the range picker has no place on screen";
+    ASSERT_EQ(run.desktop.run(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(picker.center().x()),
+                               QString::number(picker.center().y()), QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    spinFor(800);
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Up")}));
+    spinFor(200);
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
+    for (const QString& card : {QStringLiteral("Average speed: 150 WPM"), QStringLiteral("Words: 450"),
+                                QStringLiteral("Apps used: 2"), QStringLiteral("Saved this week: 8 minutes")}) {
+        EXPECT_TRUE(named(card, 8000)) << "no card \"" << card.toStdString() << "\" for this week\n" << run.diagnosis();
+    }
+
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
