@@ -14,7 +14,7 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     media = std::make_unique<MediaRemote>(mediaAdapter.get());
     deviceList = std::make_unique<PulseAudioDeviceList>();
     muffle = std::make_unique<MuffleServices>(core.defaults, core.bus, *modes.modes,
-                                              core.folders.applicationSupportFolder());
+                                              core.folders.applicationSupportFolder(), media.get());
     devices = makeAudioDeviceManager(
         *deviceList, core.defaults, core.bus, media.get(),
         [&sessions = *history.sessions] { return sessions.isMeetingActive(); }, outputVolume.get(),

@@ -1,5 +1,6 @@
 #include "app/MuffleServices.h"
 
+#include "audio/MediaRemote.h"
 #include "audio/MuffleSelection.h"
 #include "audio/SoundServerMuffleTap.h"
 #include "audio/SoundServerReplayCheck.h"
@@ -20,10 +21,13 @@
 #include "platform/linux/PulseSoundServerSinks.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
+#include <future>
 
 namespace velm {
 
@@ -75,12 +79,31 @@ private:
     std::unique_ptr<SoundServerReplayCheck> m_check;
 };
 
+/// Whether the media player plays, asked on the main thread where the media
+/// adapter lives. Blocking, at most two seconds: off the main thread only.
+bool mediaIsPlaying(MediaRemote* media)
+{
+    if (!media)
+        return false;
+    auto answer = std::make_shared<std::promise<bool>>();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [media, answer] {
+            QCoro::connect(media->isPlaying(), QCoreApplication::instance(),
+                           [answer](bool playing) { answer->set_value(playing); });
+        },
+        Qt::QueuedConnection);
+    auto future = answer->get_future();
+    return future.wait_for(std::chrono::seconds(2)) == std::future_status::ready && future.get();
+}
+
 } // namespace
 
 /// The processor and what it runs on: made when muffle is first wanted, since
 /// each sound-server connection starts a thread.
 struct MuffleServices::Stack {
-    Stack(const QString& recordPath, SystemAudioPermission& permission, TapMixerMonitor& routerWatch);
+    Stack(const QString& recordPath, SystemAudioPermission& permission, TapMixerMonitor& routerWatch,
+          MediaRemote* media);
     ~Stack();
 
     PulseOutputVolume outputs;
@@ -94,12 +117,11 @@ struct MuffleServices::Stack {
     std::unique_ptr<SystemAudioProcessor> processor;
 };
 
-MuffleServices::Stack::Stack(const QString& recordPath, SystemAudioPermission& permission, TapMixerMonitor& routerWatch)
+MuffleServices::Stack::Stack(const QString& recordPath, SystemAudioPermission& permission, TapMixerMonitor& routerWatch,
+                             MediaRemote* media)
 {
     tap = std::make_unique<SoundServerMuffleTap>(SoundServerMuffleTap::Dependencies{
-        &outputs, &sinks, &clients, &hardware, &replay, &queue,
-        // Playing media shows as another program's stream already; no second question needed.
-        [] { return false; }, recordPath});
+        &outputs, &sinks, &clients, &hardware, &replay, &queue, [media] { return mediaIsPlaying(media); }, recordPath});
     processor = std::make_unique<SystemAudioProcessor>(SystemAudioProcessor::Dependencies{
         tap.get(), &queue, nullptr, [&permission] { return permission.preflightStatus(); }, &displayIsAsleep,
         [watch = &routerWatch] { QMetaObject::invokeMethod(watch, [watch] { watch->listenNow(); }); }});
@@ -121,6 +143,7 @@ MuffleServices::Stack::~Stack()
 
 struct MuffleServices::Parts {
     QString recordPath;
+    MediaRemote* media = nullptr;
     ProcRunningPrograms programs;
     TapMixerDetection routers{programs, QDir::homePath()};
     EventLoopControlQueue mainTiming;
@@ -135,17 +158,18 @@ struct MuffleServices::Parts {
     SystemAudioProcessor& processor()
     {
         if (!stack)
-            stack = std::make_unique<Stack>(recordPath, permission, *routerWatch);
+            stack = std::make_unique<Stack>(recordPath, permission, *routerWatch, media);
         return *stack->processor;
     }
 };
 
 MuffleServices::MuffleServices(UserDefaults& defaults, NotificationCenter& bus, ModeManager& modes,
-                               const QString& supportFolder)
+                               const QString& supportFolder, MediaRemote* media)
     : m_parts(std::make_unique<Parts>())
 {
     Parts& parts = *m_parts;
     parts.recordPath = supportFolder + QStringLiteral("/muffled-streams.json");
+    parts.media = media;
     SystemAudioPermission* permission = &parts.permission;
     parts.routerWatch = std::make_unique<TapMixerMonitor>(TapMixerMonitor::Dependencies{
         &parts.routers, &parts.routerProbes, &parts.mainTiming, [permission] { return permission->preflightStatus(); },

@@ -6,6 +6,7 @@
 
 namespace velm {
 
+class MediaRemote;
 class ModeManager;
 class NotificationCenter;
 class SystemAudioProcessor;
@@ -16,7 +17,9 @@ class UserDefaults;
 /// that prepares it while muffle is chosen, and the machine's sleep.
 class MuffleServices {
 public:
-    MuffleServices(UserDefaults& defaults, NotificationCenter& bus, ModeManager& modes, const QString& supportFolder);
+    /// `media`: the media players, asked whether one plays while the tap hears nothing.
+    MuffleServices(UserDefaults& defaults, NotificationCenter& bus, ModeManager& modes, const QString& supportFolder,
+                   MediaRemote* media);
     ~MuffleServices();
     MuffleServices(const MuffleServices&) = delete;
     MuffleServices& operator=(const MuffleServices&) = delete;
