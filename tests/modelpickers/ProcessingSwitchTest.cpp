@@ -1,7 +1,12 @@
+#include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingSwitchRules.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 
 #include "FakeTierDownloads.h"
+
+#include "ui/kit/VelmoSegmentedPicker.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -191,4 +196,33 @@ TEST(ProcessingTierSelectorTest, ASelectorGoneBeforeTheDownloadEndsTouchesNothin
     }
     downloads.end();
     EXPECT_EQ(owner.applied, 0);
+}
+
+TEST(ProcessingSwitchViewTest, TheControlShowsTheDownloadAndAPickGoesToTheOwnerOnly)
+{
+    test::FakeTierDownloads downloads;
+    ProcessingTierSelector selector;
+    FakeOwner owner;
+    ProcessingSwitch row({selector, downloads, nullptr}, {ProcessingTier::cloud, "Info", std::nullopt});
+    QList<ProcessingTier> picks;
+    QObject::connect(&row, &ProcessingSwitch::tierPicked, [&](ProcessingTier tier) { picks.append(tier); });
+    EXPECT_EQ(row.control().selection(), QVariant(int(ProcessingTier::cloud)));
+    EXPECT_TRUE(row.statusLabel().isHidden());
+
+    auto running = selector.download(owner.pick(ProcessingTier::offline, {"a", "b"}), downloads);
+    EXPECT_EQ(row.control().selection(), QVariant(int(ProcessingTier::offline)));
+    EXPECT_FALSE(row.control().isEnabled());
+    downloads.state = {{"a", 0.5}, {"b", 1.0}};
+    emit downloads.downloadStateChanged();
+    EXPECT_EQ(row.look().status.text, "Downloading 75%");
+
+    downloads.end("no space left");
+    EXPECT_TRUE(row.control().isEnabled());
+    EXPECT_EQ(row.control().selection(), QVariant(int(ProcessingTier::cloud)));
+    EXPECT_EQ(row.statusLabel().text(), ProcessingSwitchLook::failureText());
+
+    // A click reports the pick; the control keeps showing the owner's tier.
+    emit row.control().selectionChosen(int(ProcessingTier::offline));
+    EXPECT_EQ(picks, QList<ProcessingTier>{ProcessingTier::offline});
+    EXPECT_EQ(row.control().selection(), QVariant(int(ProcessingTier::cloud)));
 }
