@@ -4,13 +4,21 @@
 
 #include "catalog/OrganizationPolicySource.h"
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "shell/StatusMenuSources.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/modelpickers/MicrophoneButton.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/TierModelDownloads.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/panel/Panel.h"
+#include "ui/pickers/PickerPressDragTrigger.h"
+#include "ui/recording/InputDeviceMenuModel.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -84,6 +92,61 @@ struct Row {
     }
 };
 
+/// Two microphones, the headset chosen.
+class MicrophoneDevices final : public StatusMenuAudioDevices {
+public:
+    std::vector<VLAudioDevice> devices{
+        {1, QStringLiteral("Built-in Audio Analog Stereo"), QStringLiteral("pci-0000_00_1f.3")},
+        {2, QStringLiteral("USB Headset <Pro> & Co"), QStringLiteral("usb-headset")},
+    };
+    QString selected = QStringLiteral("usb-headset");
+
+    QString selectedDeviceDisplayName() const override { return devices[1].name; }
+    std::vector<VLAudioDevice> audioInputDevices() const override { return devices; }
+    QString selectedDeviceID() const override { return selected; }
+    std::optional<VLAudioDevice> defaultAudioInputDevice() const override { return devices.front(); }
+    QString systemDefaultChoiceLabel() const override { return QStringLiteral("Built-in Audio (Default)"); }
+    QString audioDeviceSymbolName(const VLAudioDevice& device) const override
+    {
+        return device.id == 1 ? QStringLiteral("laptopcomputer") : QStringLiteral("headphones");
+    }
+    void selectDevice(const std::optional<VLAudioDevice>&) override {}
+};
+
+/// A scheduler that never runs: the name stays as shot.
+class StillScheduler final : public DelayScheduler {
+public:
+    std::shared_ptr<Handle> schedule(double, std::function<void()>) override { return nullptr; }
+};
+
+void shootMicrophoneButton(const ModelPickersShootFunction& shoot)
+{
+    MicrophoneDevices devices;
+    InputDeviceMenuModel menu(devices);
+    StillScheduler time;
+    QWidget bar;
+    auto* layout = new QHBoxLayout(&bar);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addStretch(1);
+    auto* button = new MicrophoneButton({menu, time}, &bar);
+    layout->addWidget(button);
+    bar.setFixedSize(320, 48);
+    bar.show();
+    shoot(QStringLiteral("microphone-button"), QStringLiteral("rest"), bar);
+    const QPointF centre(14, 14);
+    QEnterEvent enter(centre, centre, button->circle().mapToGlobal(centre));
+    QCoreApplication::sendEvent(&button->circle(), &enter);
+    shoot(QStringLiteral("microphone-button"), QStringLiteral("hovered"), bar);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button->circle(), &leave);
+    button->trigger().open();
+    shoot(QStringLiteral("microphone-button"), QStringLiteral("open"), bar);
+    if (Panel* panel = button->panel())
+        shoot(QStringLiteral("microphone-button"), QStringLiteral("open-menu"), *panel);
+    button->trigger().close();
+    bar.hide();
+}
+
 const QString kInfo =
     QStringLiteral("Cloud is the fastest and most accurate. Offline runs privately on your computer.");
 
@@ -115,6 +178,7 @@ void shootModelPickers(const ModelPickersShootFunction& shoot, ColorScheme)
         Row custom({std::nullopt, kInfo, QStringLiteral("Custom models, set below"), QFont::Normal});
         custom.shoot(shoot, QStringLiteral("custom-note"));
     }
+    shootMicrophoneButton(shoot);
     ReducedMotion::shared().setSource(nullptr);
 }
 

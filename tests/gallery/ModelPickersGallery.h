@@ -12,7 +12,7 @@ namespace velm::gallery {
 
 using ModelPickersShootFunction = std::function<void(const QString& component, const QString& state, QWidget& widget)>;
 
-/// The processing switch in its states.
+/// The processing switch in its states and the microphone button.
 void shootModelPickers(const ModelPickersShootFunction& shoot, ColorScheme scheme);
 
 } // namespace velm::gallery

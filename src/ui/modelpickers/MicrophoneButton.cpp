@@ -12,6 +12,7 @@
 #include "ui/recording/InputDeviceMenuView.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -84,6 +85,14 @@ void MicrophoneButton::refresh()
         registerRowFrames();
     }
     updateLook();
+}
+
+void MicrophoneButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The symbol's ink follows the appearance.
+    if (event->type() == QEvent::PaletteChange && m_circle)
+        updateLook();
 }
 
 void MicrophoneButton::updateLook()

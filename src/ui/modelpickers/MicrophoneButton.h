@@ -51,6 +51,9 @@ public:
     Panel* panel() const;
     InputDeviceMenuView* menuView() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void open();
     void close();
