@@ -155,8 +155,10 @@ TEST_F(RecordingWindowRealtimeTest, StreamedWordsAppearInTheWindowsRealtimeArea)
 
     server.sendText(0, deepgramWords({"Hello", "there"}, true));
     server.sendText(0, deepgramWords({"general"}, false));
-    ASSERT_TRUE(shows(QStringLiteral(" Hello there"))) << area().plainText().toStdString();
-    ASSERT_TRUE(shows(QStringLiteral("general")));
+    // The confirmed segment's leading space goes; the hypothesis is set
+    // apart from it by one space, as in the inserted text.
+    ASSERT_TRUE(shows(QStringLiteral("Hello there general"))) << area().plainText().toStdString();
+    EXPECT_TRUE(area().plainText().startsWith(QStringLiteral("Hello"))) << area().plainText().toStdString();
     EXPECT_TRUE(area().body().contains(QStringLiteral("there")));
     // The HTML view, when the module loads here, is on screen with the words.
     if (HtmlViewInterface* html = area().htmlView()) {

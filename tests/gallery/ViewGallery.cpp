@@ -3,6 +3,7 @@
 #include "AnnouncementsGallery.h"
 #include "PracticeGallery.h"
 #include "ContentViewsGallery.h"
+#include "ModelPickersGallery.h"
 #include "PickersGallery.h"
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
@@ -508,6 +509,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootContentViews(shoot, scheme);
     renderOnboardingViews(scheme, shoot); // sets full motion for its timed states
     shootPickers(shoot, scheme);
+    shootModelPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);

@@ -42,12 +42,37 @@ QString joinWordUnits(const std::vector<WordUnit>& units, size_t from, size_t to
     return text;
 }
 
+QString joinRealtimeText(const QString& confirmedText, const QString& hypothesisText)
+{
+    const QChar space(QLatin1Char(' '));
+    if (!confirmedText.isEmpty() && !hypothesisText.isEmpty() && !confirmedText.endsWith(space) &&
+        !hypothesisText.startsWith(space))
+        return confirmedText + space + hypothesisText;
+    return confirmedText + hypothesisText;
+}
+
 RealtimeAnimationResult RealtimeTextAnimationHandler::process(const QString& confirmedText,
                                                               const QString& hypothesisText)
 {
-    QString text = confirmedText + hypothesisText;
+    return processComposed(compose(confirmedText, hypothesisText));
+}
+
+QString RealtimeTextAnimationHandler::compose(const QString& confirmedText, const QString& hypothesisText) const
+{
+    QString text = joinRealtimeText(confirmedText, hypothesisText);
+    // The cloud streams start every confirmed segment with a space; the
+    // display starts at the first word.
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    text.remove(0, start);
     if (m_formatter && !text.isEmpty())
         text = m_formatter(text);
+    return text;
+}
+
+RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QString& text)
+{
     const std::vector<WordUnit> units = splitIntoWordUnits(text);
     const int count = int(units.size());
     if (count == 0) {

@@ -18,6 +18,16 @@ struct WordUnit {
 std::vector<WordUnit> splitIntoWordUnits(const QString& text);
 QString joinWordUnits(const std::vector<WordUnit>& units, size_t from = 0, size_t to = size_t(-1));
 
+/// The confirmed text followed by the hypothesis as the engine joins them for
+/// insertion: one space between them when both are non-empty and neither
+/// side already has a space at the join. The streams hand both texts over
+/// without a separator (local streams join their words with single spaces and
+/// no leading one; the cloud streams put a space before each confirmed
+/// segment), so without it the last confirmed and first hypothesis words
+/// would run together. Text without spaces (CJK) gets the same one space, as
+/// in the inserted text.
+QString joinRealtimeText(const QString& confirmedText, const QString& hypothesisText);
+
 /// The outcome of one streamed update: the settled text, the newly arrived
 /// tail still to be revealed, and whether either changed.
 struct RealtimeAnimationResult {
@@ -36,6 +46,10 @@ public:
     using Formatter = std::function<QString(const QString&)>;
 
     RealtimeAnimationResult process(const QString& confirmedText, const QString& hypothesisText);
+    /// The joined and formatted text `process` works on.
+    QString compose(const QString& confirmedText, const QString& hypothesisText) const;
+    /// `process` for a text `compose` gave.
+    RealtimeAnimationResult processComposed(const QString& text);
     /// Moves the tail to the end of the settled text.
     void commitAnimatingText();
     /// Forgets everything shown and takes the formatter for the next dictation.

@@ -82,8 +82,9 @@ void RealtimeTranscriptView::scheduleUpdate(const QString& confirmed, const QStr
 
 void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& hypothesis, int generation)
 {
+    const QString text = m_handler.compose(confirmed, hypothesis);
     if (!m_animatingText.isEmpty()) {
-        if (m_stableText + m_animatingText == confirmed + hypothesis) {
+        if (m_stableText + m_animatingText == text) {
             logDebug("[RecordingView] Already animating to target, continuing");
             return;
         }
@@ -93,7 +94,7 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
         m_animatingText.clear();
         ++m_animationId;
     }
-    const RealtimeAnimationResult result = m_handler.process(confirmed, hypothesis);
+    const RealtimeAnimationResult result = m_handler.processComposed(text);
     if (generation != m_generation)
         return;
     logDebug(QStringLiteral("[RecordingView] displayedWordCount=%1 stable='%2' animate='%3'")

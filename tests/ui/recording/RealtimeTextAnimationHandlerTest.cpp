@@ -66,6 +66,58 @@ TEST(RealtimeTextAnimationHandlerTest, NewWordsAnimateFewerWaitAndEqualCountsSet
     EXPECT_FALSE(handler.process("", "").changed);
 }
 
+TEST(RealtimeTextAnimationHandlerTest, ConfirmedTextAndHypothesisReadAsTheStreamsMeanThem)
+{
+    // Local streams hand over space-joined words without a leading space; the
+    // cloud streams put a space before each confirmed segment.
+    struct Case {
+        const char* name;
+        QString confirmed;
+        QString hypothesis;
+        QString shown;
+        int words;
+    } const cases[] = {
+        {"local: words meet at the join", "Hello world", "how are", "Hello world how are", 4},
+        {"cloud: segments start with a space", " Hello world", "how are", "Hello world how are", 4},
+        {"cloud: two confirmed segments", " Hello world. How", "are you", "Hello world. How are you", 5},
+        {"hypothesis with its own space", "Hello world", " how are", "Hello world how are", 4},
+        {"confirmed text ending in a space", "Hello world, ", "how are", "Hello world, how are", 4},
+        {"no hypothesis", " Hello world", "", "Hello world", 2},
+        {"no confirmed text", "", "how are", "how are", 2},
+        {"whitespace only", "  ", " ", "", 0},
+        {"CJK joined like the inserted text", "今日は", "いい天気", "今日は いい天気", 2},
+        {"CJK on one side with a space already", "今日は ", "いい天気", "今日は いい天気", 2},
+        {"a line feed is kept and spaced like the engine", "**Me**\nHello", "there", "**Me**\nHello there", 3},
+    };
+    for (const Case& c : cases) {
+        RealtimeTextAnimationHandler handler;
+        const RealtimeAnimationResult r = handler.process(c.confirmed, c.hypothesis);
+        EXPECT_EQ(r.stableText + r.animatingText, c.shown) << c.name;
+        EXPECT_EQ(handler.displayedWordCount(), c.words) << c.name;
+        handler.commitAnimatingText();
+        EXPECT_EQ(handler.stableText(), c.shown) << c.name;
+    }
+}
+
+TEST(RealtimeTextAnimationHandlerTest, TheRevealTailStartsAtTheFirstNewWordOfAJoinedText)
+{
+    // The local stream moves "how" from the hypothesis to the confirmed text;
+    // nothing re-animates and no words run together.
+    RealtimeTextAnimationHandler handler;
+    RealtimeAnimationResult r = handler.process("Hello world", "");
+    EXPECT_EQ(r.animatingText, "Hello world");
+    handler.commitAnimatingText();
+    r = handler.process("Hello world", "how");
+    EXPECT_EQ(r.stableText, "Hello world ");
+    EXPECT_EQ(r.animatingText, "how");
+    handler.commitAnimatingText();
+    r = handler.process("Hello world how", "are");
+    EXPECT_EQ(r.stableText, "Hello world how ");
+    EXPECT_EQ(r.animatingText, "are");
+    handler.commitAnimatingText();
+    EXPECT_EQ(handler.stableText(), "Hello world how are");
+}
+
 TEST(RealtimeTextAnimationHandlerTest, TheFormatterRunsBeforeSplittingAndAResetForgets)
 {
     RealtimeTextAnimationHandler handler;
