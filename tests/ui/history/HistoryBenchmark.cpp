@@ -2,7 +2,8 @@
 // store over SQLite: with 100,000 recordings in the database, a search's
 // first page (under 50 ms); with 10,000 loaded, a scroll frame's paint
 // (under 8 ms) and the rows built as widgets; a row's opening, frame by frame
-// (under 16 ms); and marking the matches in a 5,000-character text (under
+// (under 16 ms); a search from the list until its first page is painted
+// (under 50 ms); and marking the matches in a 5,000-character text (under
 // 1 ms). Not part of CTest.
 
 #include "database/DatabaseManager.h"
@@ -199,6 +200,22 @@ int main(int argc, char** argv)
         }
         std::printf("row opening: %d frames\n", openFrames);
         report("row opening frame, worst", worstOpen, 16);
+    }
+
+    // A search from the list with 10,000 loaded until its first page is
+    // laid out and painted (the store's query and the list's rebuild).
+    for (const QString& query : {QStringLiteral("zeppelin"), QStringLiteral("budget"), QString()}) {
+        timer.restart();
+        if (!finish(history.search(query, true)))
+            return 1;
+        QCoreApplication::processEvents();
+        list.viewport()->render(&frame);
+        const double ms = elapsedMs(timer);
+        const QByteArray what = QStringLiteral("search \"%1\" shown in the list (%2 rows)")
+                                    .arg(query)
+                                    .arg(history.recordings().size())
+                                    .toUtf8();
+        report(what.constData(), ms, 50);
     }
 
     // Marking the matches of a 5,000-character text, a new query each time (no cache hit).
