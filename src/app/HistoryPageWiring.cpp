@@ -4,6 +4,7 @@
 #include "history/RecordingPlaybackManager.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "ui/history/HistoryListView.h"
+#include "ui/history/HistoryListViewItem.h"
 #include "ui/kit/DelayScheduler.h"
 
 #include <memory>
@@ -32,10 +33,11 @@ struct SharedPlayback {
 
 } // namespace
 
-SettingsPageBuilder::Factory historyPageFactory(HistoryPageServices services)
+HistoryViewFactories historyViewFactories(HistoryPageServices services)
 {
     auto playback = std::make_shared<SharedPlayback>();
-    return [services, playback](QWidget* parent) -> SettingsPage* {
+    HistoryViewFactories factories;
+    factories.page = [services, playback](QWidget* parent) -> SettingsPage* {
         RecordingPlaybackManager& player = playback->get();
         ApplicationState* state = &services.state;
         HistoryPageController::Dependencies page{
@@ -45,6 +47,13 @@ SettingsPageBuilder::Factory historyPageFactory(HistoryPageServices services)
         return new HistoryListView({page, {services.history, player, services.clipboard, DelayScheduler::qtTimers()}},
                                    parent);
     };
+    factories.row = [services, playback](const Recording& recording, HistoryRow::Actions actions,
+                                         QWidget* parent) -> HistoryRow* {
+        const HistoryListViewItem::Dependencies row{services.history, playback->get(), services.clipboard,
+                                                    DelayScheduler::qtTimers()};
+        return HistoryListViewItem::factory(row)(recording, std::move(actions), parent);
+    };
+    return factories;
 }
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/settings/HistoryRow.h"
 #include "ui/settings/SettingsPageBuilder.h"
 
 namespace velm {
@@ -17,9 +18,16 @@ struct HistoryPageServices {
     PasteClipboard& clipboard;
 };
 
-/// The factory of the settings window's History page. The page's player
-/// (one for every visit, so playback survives leaving the page) is made at
-/// the first visit.
-SettingsPageBuilder::Factory historyPageFactory(HistoryPageServices services);
+/// The settings window's History page and the history row that the home
+/// page lists its recent recordings with.
+struct HistoryViewFactories {
+    SettingsPageBuilder::Factory page;
+    HistoryRow::Factory row;
+};
+
+/// The history views' factories. Their one player (so playback survives
+/// leaving the page, and a row on the home page plays through it too) is
+/// made when the first of them needs it.
+HistoryViewFactories historyViewFactories(HistoryPageServices services);
 
 } // namespace velm

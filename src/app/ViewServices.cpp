@@ -40,7 +40,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
-    pages.add(SettingsViewTab::history, historyPageFactory({*core.state, core.bus, *history.history, *input.clipboard}));
+    HistoryViewFactories historyViews =
+        historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard});
+    pages.add(SettingsViewTab::history, std::move(historyViews.page));
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
@@ -48,7 +50,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         core.defaults, core.bus, *history.database, input.pasteboard, &input.frontmost,
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});
     settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history,
-                                                     std::move(pages), HomeView::Parts{{}, statistics->panelFactory()});
+                                                     std::move(pages),
+                                                     HomeView::Parts{{}, statistics->panelFactory(), historyViews.row});
     recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
                                                                 core.bus);
     if (audio.devices)

@@ -197,7 +197,10 @@ QString relativeDayLabel(const QDateTime& date, const QDateTime& now)
     const QDate day = date.toLocalTime().date();
     const QDate today = now.toLocalTime().date();
     const qint64 daysAgo = day.daysTo(today);
-    if (daysAgo == 0 || daysAgo == 1 || day.year() == today.year()) {
+    // A day after today comes from a clock that was set back since (or a
+    // copy from a machine ahead of this one): what happened cannot be
+    // "Tomorrow", so it is named by its date.
+    if (daysAgo >= 0 && (daysAgo <= 1 || day.year() == today.year())) {
         UErrorCode status = U_ZERO_ERROR;
         icu::RelativeDateTimeFormatter formatter(currentLocale(), nullptr, UDAT_STYLE_LONG,
                                                  UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);

@@ -35,7 +35,8 @@ QDateTime parseMetadataDate(const QString& dateText);
 
 /// A date heading: "Today", "Yesterday", "3 days ago" within the current
 /// year (counted in calendar days), else the medium date, in the current
-/// locale and time zone. Any thread.
+/// locale and time zone; a day after `now`'s is named by its date, never
+/// "Tomorrow". Any thread.
 QString relativeDayLabel(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTime());
 
 /// Items joined with ", " for English (no code, or "en"); the language's

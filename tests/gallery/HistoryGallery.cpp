@@ -54,6 +54,10 @@ template <typename T> void wait(QCoro::Task<T>&& task)
     waitFor([&] { return task.isReady(); });
 }
 
+/// The pictures' "now", a fixed moment in the past: the day headings read
+/// the same on any day the gallery runs.
+const QDateTime kNow(QDate(2024, 5, 2), QTime(10, 0), QTimeZone::systemTimeZone());
+
 const char* const kTexts[] = {
     "Remind me to send the quarterly numbers to Dana before Friday, and ask whether the forecast for the "
     "second half still holds after the new pricing.",
@@ -73,8 +77,8 @@ struct HistoryWorld {
     }
     void addDictation(int index, const QString& text = {})
     {
-        const QDateTime when =
-            QDateTime(QDate(2026, 12, 17), QTime(9, 0), QTimeZone::systemTimeZone()).addSecs(qint64(index) * 7 * 3600);
+        // Newest first, seven hours apart, the newest an hour before "now".
+        const QDateTime when = kNow.addSecs(-3600 - qint64(index) * 7 * 3600);
         const QString folder = QDir(recordings).filePath(QString::number(when.toSecsSinceEpoch()));
         QDir().mkpath(folder);
         RecordingMetadata metadata;
@@ -91,6 +95,7 @@ struct HistoryWorld {
         HistoryPageController::Dependencies controller{*history, playback, clipboard, bus, delays, {}};
         auto view = std::make_unique<HistoryListView>(
             HistoryListView::Dependencies{controller, {*history, playback, clipboard, delays}});
+        view->list()->setClock([] { return kNow; });
         view->resize(620, 560);
         view->show();
         waitFor([&] { return !view->controller().isSearching(); });

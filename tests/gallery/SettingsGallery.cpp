@@ -6,7 +6,11 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadataParts.h"
 #include "history/RecordingMetadataWriter.h"
+#include "history/RecordingPlaybackManager.h"
+#include "input/PasteClipboard.h"
+#include "platform/fake/ScriptedAudioPlayback.h"
 #include "shell/WhatsNewStore.h"
+#include "ui/history/HistoryListViewItem.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/HomeView.h"
@@ -71,6 +75,15 @@ private:
     std::vector<std::shared_ptr<Item>> m_items;
 };
 
+/// The home page's rows copy nothing in the pictures.
+class UntouchedClipboard final : public PasteClipboard {
+public:
+    std::optional<std::vector<PasteboardItem>> backupItems() override { return std::nullopt; }
+    bool setString(const QString&, bool) override { return true; }
+    bool isOwnChange() const override { return true; }
+    void restoreItems(const std::vector<PasteboardItem>&) override {}
+};
+
 /// A settings window's services on a temporary folder: a real SQLite
 /// history, in-memory defaults and a bus of its own.
 struct SettingsWorld {
@@ -82,8 +95,11 @@ struct SettingsWorld {
         defaults.setValue(WhatsNewStore::kDismissedIDsKey, dismissed);
         whatsNew = std::make_unique<WhatsNewStore>(defaults);
         SettingsPageBuilder pages;
-        pages.add(SettingsViewTab::home,
-                  [this](QWidget* parent) { return new HomeView(*history, bus, HomeView::Parts{}, parent); });
+        pages.add(SettingsViewTab::home, [this](QWidget* parent) {
+            HomeView::Parts parts;
+            parts.historyRow = HistoryListViewItem::factory({*history, playback, clipboard, clock});
+            return new HomeView(*history, bus, parts, parent);
+        });
         controller = std::make_unique<SettingsWindowController>(
             SettingsWindowController::Dependencies{navigation, bus, *whatsNew, std::move(pages), &clock});
     }
@@ -122,6 +138,9 @@ struct SettingsWorld {
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     SettingsNavigation navigation;
     StillScheduler clock;
+    ScriptedAudioPlayback player;
+    RecordingPlaybackManager playback{player};
+    UntouchedClipboard clipboard;
     std::unique_ptr<WhatsNewStore> whatsNew;
     std::unique_ptr<SettingsWindowController> controller;
 };

@@ -123,6 +123,10 @@ TEST_F(FormattingTest, RelativeDayLabelsCountCalendarDays)
         {at(2024, 6, 13, 23, 30), at(2024, 6, 15, 0, 30), "2 days ago", QStringLiteral("Vorgestern")},
         {at(2023, 12, 31, 22), at(2024, 1, 1, 9), "Yesterday", QStringLiteral("Gestern")},
         {at(2023, 5, 1, 12), now, "May 1, 2023", QStringLiteral("01.05.2023")},
+        // Stored after the clock's today (the clock was set back since): the date, not "Tomorrow".
+        {at(2024, 6, 16, 0, 10), at(2024, 6, 15, 23, 55), "Jun 16, 2024", QStringLiteral("16.06.2024")},
+        {at(2024, 6, 20, 9), now, "Jun 20, 2024", QStringLiteral("20.06.2024")},
+        {at(2025, 1, 1, 0, 5), at(2024, 12, 31, 23, 50), "Jan 1, 2025", QStringLiteral("01.01.2025")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(relativeDayLabel(c.date, c.now), QString::fromLatin1(c.english)) << c.english;

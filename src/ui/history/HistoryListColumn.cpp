@@ -50,7 +50,7 @@ void HistoryListColumn::reload()
     for (const auto& group : groups) {
         Entry header;
         header.kind = Entry::Kind::Header;
-        header.label = relativeDayLabel(QDateTime(group.date, QTime(12, 0)));
+        header.label = relativeDayLabel(QDateTime(group.date, QTime(12, 0)), m_list.now());
         m_entries << header;
         for (const auto& recording : group.recordings) {
             Entry row;
@@ -73,6 +73,16 @@ void HistoryListColumn::reload()
     layOutEntries();
     updateVisibleRows();
     applySelection();
+}
+
+QStringList HistoryListColumn::dayHeadings() const
+{
+    QStringList headings;
+    for (const Entry& entry : m_entries) {
+        if (entry.kind == Entry::Kind::Header)
+            headings << entry.label;
+    }
+    return headings;
 }
 
 QString HistoryListColumn::countText() const

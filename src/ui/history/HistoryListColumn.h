@@ -32,6 +32,7 @@ public:
     int rowTop(const QUuid& id) const;
 
     const QHash<QUuid, HistoryListViewItem*>& rows() const { return m_rows; }
+    QStringList dayHeadings() const;
     QSize sizeHint() const override;
 
 protected:

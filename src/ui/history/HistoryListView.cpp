@@ -12,6 +12,7 @@
 #include "ui/text/PlainInputField.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -121,7 +122,11 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
     m_fullScreen->hide();
     m_infoSlot->hide();
 
-    m_list->setShiftHeldProvider([this] { return m_controller.isShiftHeld(); });
+    // The click's own modifiers count too: a Shift pressed just before the
+    // click is in the click's event before the page's tracking has seen it.
+    m_list->setShiftHeldProvider([this] {
+        return m_controller.isShiftHeld() || QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+    });
     connect(m_list, &ScrollableContent::emptySpaceClicked, &m_controller, &HistoryPageController::clickedOutsideRows);
     connect(&m_controller, &HistoryPageController::searchTextChanged, this, [this](const QString& text) {
         m_list->setSearchText(text);

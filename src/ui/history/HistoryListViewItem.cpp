@@ -113,6 +113,20 @@ HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording re
     m_clipHeight = targetClipHeight(qMax(width(), 400));
 }
 
+HistoryRow::Factory HistoryListViewItem::factory(Dependencies dependencies)
+{
+    return [dependencies](const Recording& recording, Actions actions, QWidget* parent) -> HistoryRow* {
+        auto* row = new HistoryListViewItem(dependencies, recording, parent);
+        if (actions.tapContent)
+            connect(row, &HistoryListViewItem::tapContent, row, std::move(actions.tapContent));
+        if (actions.tapCollapsed)
+            connect(row, &HistoryListViewItem::tapCollapsed, row, std::move(actions.tapCollapsed));
+        if (actions.enterMultiSelect)
+            connect(row, &HistoryListViewItem::enterMultiSelect, row, std::move(actions.enterMultiSelect));
+        return row;
+    };
+}
+
 const Recording& HistoryListViewItem::shownRecording() const
 {
     return m_selected && m_selectedRecording ? *m_selectedRecording : m_recording;

@@ -2,6 +2,7 @@
 
 #include "history/Recording.h"
 #include "ui/history/RecordingDisplayMode.h"
+#include "ui/settings/HistoryRow.h"
 
 #include <QWidget>
 
@@ -22,9 +23,9 @@ class SearchHighlightedLabel;
 /// preview that opens in place to the whole text when the list selects it.
 /// Opening animates a clip height over content laid out at its full size;
 /// the row's height for a width follows the clip. It reports clicks to its
-/// list and offers copy, delete and multiple selection in its menu. Main
-/// thread only.
-class HistoryListViewItem : public QWidget {
+/// list and offers copy, delete and multiple selection in its menu. The
+/// home page lists its recent recordings with it too. Main thread only.
+class HistoryListViewItem : public QWidget, public HistoryRow {
     Q_OBJECT
 public:
     struct Dependencies {
@@ -42,14 +43,16 @@ public:
     static constexpr int kAccessibleNameLength = 200;
 
     HistoryListViewItem(Dependencies dependencies, Recording recording, QWidget* parent = nullptr);
+    /// Rows for the lists outside the History page, their clicks sent to the actions.
+    static HistoryRow::Factory factory(Dependencies dependencies);
 
-    const Recording& recording() const { return m_recording; }
-    /// The row opened (with the store's fully loaded copy of the recording) or closed.
-    void setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated);
-    bool isSelected() const { return m_selected; }
+    QWidget* rowWidget() override { return this; }
+    const Recording& recording() const override { return m_recording; }
+    void setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated) override;
+    bool isSelected() const override { return m_selected; }
     void setMultiSelected(bool multiSelected);
     bool isMultiSelected() const { return m_multiSelected; }
-    void setAnySelected(bool anySelected);
+    void setAnySelected(bool anySelected) override;
     void setShowCheckbox(bool show);
     bool showsCheckbox() const { return m_showCheckbox; }
     void setSearchText(const QString& text);

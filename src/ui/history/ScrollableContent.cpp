@@ -60,6 +60,22 @@ void ScrollableContent::resizeEvent(QResizeEvent* event)
     m_column->reload();
 }
 
+void ScrollableContent::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    m_column->reload();
+}
+
+QDateTime ScrollableContent::now() const
+{
+    return m_now ? m_now() : QDateTime::currentDateTime();
+}
+
+QStringList ScrollableContent::dayHeadings() const
+{
+    return m_column->dayHeadings();
+}
+
 bool ScrollableContent::shiftHeld() const
 {
     return m_shiftHeld ? m_shiftHeld() : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

@@ -3,6 +3,7 @@
 #include "history/Recording.h"
 #include "ui/history/HistoryListViewItem.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QScrollArea>
 #include <QUuid>
@@ -33,6 +34,12 @@ public:
     /// Whether Shift counts as held at a click (the page's tracking; tests set it).
     void setShiftHeldProvider(std::function<bool()> provider) { m_shiftHeld = std::move(provider); }
 
+    /// The clock the day headings count from ("Today", "Yesterday"); the
+    /// system clock unless set.
+    void setClock(std::function<QDateTime()> now);
+    /// The day headings in list order, as shown.
+    QStringList dayHeadings() const;
+
     /// The row widgets that exist now, by recording id.
     const QHash<QUuid, HistoryListViewItem*>& builtRows() const;
     HistoryListViewItem* rowFor(const QUuid& id) const { return builtRows().value(id); }
@@ -59,10 +66,12 @@ private:
     friend class HistoryListColumn;
     void openPlainClick(Recording recording);
     bool shiftHeld() const;
+    QDateTime now() const;
 
     Dependencies m_deps;
     HistoryListColumn* m_column;
     std::function<bool()> m_shiftHeld;
+    std::function<QDateTime()> m_now;
     bool m_pageRequested = false;
     int m_pageRequests = 0;
 };

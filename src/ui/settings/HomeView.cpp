@@ -22,7 +22,7 @@ HomeView::HomeView(HistoryManager& history, NotificationCenter& bus, Parts parts
     if (parts.statistics)
         if (QWidget* statistics = parts.statistics(m_scroll->columnWidget()))
             m_scroll->column()->addWidget(statistics);
-    m_recent = new RecentRecordingsView(history, bus, m_scroll->columnWidget());
+    m_recent = new RecentRecordingsView(history, bus, parts.historyRow, m_scroll->columnWidget());
     m_scroll->column()->addWidget(m_recent);
     connect(m_recent, &RecentRecordingsView::historyRequested, this,
             [this] { emit tabRequested(SettingsViewTab::history); });

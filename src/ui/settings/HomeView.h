@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/settings/HistoryRow.h"
 #include "ui/settings/SettingsPage.h"
 
 #include <functional>
@@ -23,6 +24,9 @@ public:
         std::function<QWidget*(QWidget* parent)> microphoneButton;
         /// The usage statistics panel above the recent dictations.
         std::function<QWidget*(QWidget* parent)> statistics;
+        /// The history row the recent dictations are listed with; without
+        /// it the section has its header and states but no rows.
+        HistoryRow::Factory historyRow;
     };
 
     HomeView(HistoryManager& history, NotificationCenter& bus, Parts parts, QWidget* parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include "history/HistoryManager.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -10,7 +9,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -18,90 +16,9 @@
 
 namespace velm {
 
-RecentRecordingRow::RecentRecordingRow(Recording recording, QWidget* parent)
-    : QAbstractButton(parent), m_recording(std::move(recording))
-{
-    setObjectName(QStringLiteral("RecentRecordingRow"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(lineText());
-    setAccessibleDescription(dateText());
-}
-
-QString RecentRecordingRow::dateText() const
-{
-    if (!m_recording.dateString.isEmpty())
-        return m_recording.dateString;
-    return m_recording.metadata ? m_recording.metadata->datetime : QString();
-}
-
-QString RecentRecordingRow::lineText() const
-{
-    if (!m_recording.metadata)
-        return {};
-    const RecordingMetadata& metadata = *m_recording.metadata;
-    QString text = metadata.llmResult.value_or(QString());
-    if (text.trimmed().isEmpty())
-        text = metadata.result;
-    if (text.trimmed().isEmpty())
-        text = metadata.rawResult;
-    const QString trimmed = text.trimmed();
-    return trimmed.section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
-void RecentRecordingRow::setSelected(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
-}
-
-void RecentRecordingRow::enterEvent(QEnterEvent* event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void RecentRecordingRow::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
-}
-
-void RecentRecordingRow::paintEvent(QPaintEvent*)
-{
-    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_selected || m_hovered) {
-        const qreal strength = m_selected ? 0.08 : 0.04;
-        painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), dark ? whiteAt(strength) : blackAt(strength));
-    }
-    QFont small = font();
-    small.setPixelSize(11);
-    const int dateWidth = 120;
-    painter.setFont(small);
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.5f);
-    painter.setPen(secondary);
-    const QRectF dateRect(8, 0, dateWidth, height());
-    // Plain drawText: the text is never read as markup.
-    painter.drawText(dateRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(dateText(), Qt::ElideRight, dateWidth));
-    QFont body = font();
-    body.setPixelSize(13);
-    painter.setFont(body);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const QRectF textRect(dateRect.right() + 8, 0, width() - dateRect.right() - 16, height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(lineText(), Qt::ElideRight, int(textRect.width())));
-}
-
-RecentRecordingsView::RecentRecordingsView(HistoryManager& history, NotificationCenter& bus, QWidget* parent)
-    : QWidget(parent), m_history(history)
+RecentRecordingsView::RecentRecordingsView(HistoryManager& history, NotificationCenter& bus,
+                                           HistoryRow::Factory rowFactory, QWidget* parent)
+    : QWidget(parent), m_history(history), m_rowFactory(std::move(rowFactory))
 {
     setObjectName(QStringLiteral("RecentRecordingsView"));
     auto* stack = new QVBoxLayout(this);
@@ -179,26 +96,29 @@ bool RecentRecordingsView::isReadErrorShown() const
 
 void RecentRecordingsView::rebuild()
 {
-    qDeleteAll(m_rowWidgets);
-    m_rowWidgets.clear();
+    for (HistoryRow* row : std::as_const(m_rowList)) {
+        // Later: the row may be the one whose click led here.
+        row->rowWidget()->hide();
+        row->rowWidget()->deleteLater();
+    }
+    m_rowList.clear();
     const QString error = m_history.recentRecordingsReadError();
     m_readError->setVisible(!error.isEmpty());
     m_readError->setText(tr("Recent recordings could not be read: %1").arg(error));
     const QList<Recording>& recordings = m_history.recentRecordings();
     m_emptyState->setVisible(error.isEmpty() && recordings.isEmpty());
+    if (!m_rowFactory)
+        return;
     for (const Recording& recording : recordings) {
-        auto* row = new RecentRecordingRow(recording, this);
-        QPointer<RecentRecordingRow> clicked(row);
-        connect(row, &RecentRecordingRow::clicked, this, [this, clicked] {
-            if (!clicked)
-                return;
-            if (clicked->isSelected())
-                collapse();
-            else
-                expand(clicked->recording());
-        });
-        m_rows->addWidget(row);
-        m_rowWidgets << row;
+        HistoryRow::Actions actions;
+        actions.tapContent = [this] { collapse(); };
+        actions.tapCollapsed = [this, recording] { expand(recording); };
+        actions.enterMultiSelect = [this, recording] { multiSelect(recording); };
+        HistoryRow* row = m_rowFactory(recording, std::move(actions), this);
+        if (!row)
+            continue;
+        m_rows->addWidget(row->rowWidget());
+        m_rowList << row;
     }
     showSelection();
 }
@@ -206,8 +126,11 @@ void RecentRecordingsView::rebuild()
 void RecentRecordingsView::showSelection()
 {
     const std::optional<Recording>& selected = m_history.selectedRecording();
-    for (RecentRecordingRow* row : std::as_const(m_rowWidgets))
-        row->setSelected(selected && selected->id == row->recording().id);
+    for (HistoryRow* row : std::as_const(m_rowList)) {
+        const bool isSelected = selected && selected->id == row->recording().id;
+        row->setAnySelected(selected.has_value());
+        row->setSelected(isSelected, isSelected ? selected : std::nullopt, isVisible());
+    }
 }
 
 QCoro::Task<void> RecentRecordingsView::expand(Recording recording)
@@ -227,6 +150,13 @@ QCoro::Task<void> RecentRecordingsView::expand(Recording recording)
 void RecentRecordingsView::collapse()
 {
     m_history.clearSelection();
+}
+
+void RecentRecordingsView::multiSelect(const Recording& recording)
+{
+    m_history.clearSelection();
+    m_history.toggleSelection(recording);
+    emit historyRequested();
 }
 
 void RecentRecordingsView::changeEvent(QEvent* event)

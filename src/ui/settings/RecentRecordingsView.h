@@ -1,10 +1,11 @@
 #pragma once
 
 #include "history/Recording.h"
+#include "ui/settings/HistoryRow.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -17,46 +18,22 @@ namespace velm {
 class HistoryManager;
 class NotificationCenter;
 
-/// One recent dictation as a plain one-line row: its date and the first line
-/// of its text, never read as markup. Lit while it is the history's
-/// selected recording.
-class RecentRecordingRow : public QAbstractButton {
-    Q_OBJECT
-public:
-    static constexpr int kHeight = 36;
-    explicit RecentRecordingRow(Recording recording, QWidget* parent = nullptr);
-    const Recording& recording() const { return m_recording; }
-    QString dateText() const;
-    /// The first line of the recording's text.
-    QString lineText() const;
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-    QSize sizeHint() const override { return QSize(300, kHeight); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    Recording m_recording;
-    bool m_selected = false;
-    bool m_hovered = false;
-};
-
 /// The home page's "Recent recordings": the five newest dictations from the
 /// history, reloaded when the section comes on screen and whenever a
 /// recording is saved or deleted. A read that fails shows one line saying so
 /// and keeps the rows it had; the empty-state text is only for a history
-/// that is really empty. "See all" asks for the history page.
+/// that is really empty. Each recording is a history row (from the history
+/// views' factory) that opens in place; its multiple selection and "See all"
+/// ask for the history page.
 class RecentRecordingsView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLimit = 5;
 
-    RecentRecordingsView(HistoryManager& history, NotificationCenter& bus, QWidget* parent = nullptr);
+    RecentRecordingsView(HistoryManager& history, NotificationCenter& bus, HistoryRow::Factory rowFactory,
+                         QWidget* parent = nullptr);
 
-    QList<RecentRecordingRow*> rows() const { return m_rowWidgets; }
+    QList<HistoryRow*> rows() const { return m_rowList; }
     bool isEmptyStateShown() const;
     bool isReadErrorShown() const;
     QLabel* emptyState() const { return m_emptyState; }
@@ -68,6 +45,9 @@ public:
     /// already is); its whole metadata is read first when it can be.
     QCoro::Task<void> expand(Recording recording);
     void collapse();
+    /// The recording becomes the only member of a multiple selection, which
+    /// the history page shows.
+    void multiSelect(const Recording& recording);
 
 signals:
     /// Intent: the history page.
@@ -83,8 +63,9 @@ private:
     void restyle();
 
     HistoryManager& m_history;
+    HistoryRow::Factory m_rowFactory;
     QVBoxLayout* m_rows;
-    QList<RecentRecordingRow*> m_rowWidgets;
+    QList<HistoryRow*> m_rowList;
     QLabel* m_emptyState;
     QLabel* m_readError;
     QAbstractButton* m_seeAll;

@@ -2,7 +2,8 @@
 // store over SQLite: with 100,000 recordings in the database, a search's
 // first page (under 50 ms); with 10,000 loaded, a scroll frame's paint
 // (under 8 ms) and the rows built as widgets; a row's opening, frame by frame
-// (under 16 ms); and marking the matches in a 5,000-character text (under
+// (under 16 ms); a search from the list until its first page is painted
+// (under 50 ms); and marking the matches in a 5,000-character text (under
 // 1 ms). Not part of CTest.
 
 #include "database/DatabaseManager.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace velm;
 
@@ -44,6 +46,15 @@ constexpr int kLoadedRecordings = 10000;
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-52s %9.3f ms  (budget %g ms) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+}
+
+/// The main thread's processor time in ms: on a loaded machine the wall
+/// clock counts the other processes' turns too, this does not.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double elapsedMs(const QElapsedTimer& timer)
@@ -160,22 +171,30 @@ int main(int argc, char** argv)
     QScrollBar* bar = list.verticalScrollBar();
     double worstPaint = 0;
     double totalPaint = 0;
+    double worstPaintCpu = 0;
+    double totalPaintCpu = 0;
     int frames = 0;
     qsizetype mostRows = 0;
     const int step = 120;
     for (int position = 0; position < bar->maximum() && frames < 2000; position += step, ++frames) {
-        bar->setValue(position);
+        const double cpuStart = threadCpuMs();
         timer.restart();
+        bar->setValue(position);
         QCoreApplication::processEvents();
         list.viewport()->render(&frame);
         const double ms = elapsedMs(timer);
+        const double cpu = threadCpuMs() - cpuStart;
         worstPaint = std::max(worstPaint, ms);
         totalPaint += ms;
+        worstPaintCpu = std::max(worstPaintCpu, cpu);
+        totalPaintCpu += cpu;
         mostRows = std::max(mostRows, list.builtRows().size());
     }
     std::printf("scrolled %d frames of %d px; at most %lld row widgets\n", frames, step, qint64(mostRows));
     report("scroll frame, mean", totalPaint / std::max(frames, 1), 8);
     report("scroll frame, worst", worstPaint, 8);
+    report("scroll frame, mean main-thread processor time", totalPaintCpu / std::max(frames, 1), 8);
+    report("scroll frame, worst main-thread processor time", worstPaintCpu, 8);
 
     // Opening a row in view: every frame of its animation.
     bar->setValue(bar->maximum() / 3);
@@ -189,16 +208,36 @@ int main(int argc, char** argv)
         QElapsedTimer animation;
         animation.start();
         double worstOpen = 0;
+        double worstOpenCpu = 0;
         int openFrames = 0;
         while (animation.elapsed() < HistoryListViewItem::kRevealMs + 100) {
+            const double cpuStart = threadCpuMs();
             timer.restart();
             QCoreApplication::processEvents();
             list.viewport()->render(&frame);
             worstOpen = std::max(worstOpen, elapsedMs(timer));
+            worstOpenCpu = std::max(worstOpenCpu, threadCpuMs() - cpuStart);
             ++openFrames;
         }
         std::printf("row opening: %d frames\n", openFrames);
         report("row opening frame, worst", worstOpen, 16);
+        report("row opening frame, worst main-thread processor time", worstOpenCpu, 16);
+    }
+
+    // A search from the list with 10,000 loaded until its first page is
+    // laid out and painted (the store's query and the list's rebuild).
+    for (const QString& query : {QStringLiteral("zeppelin"), QStringLiteral("budget"), QString()}) {
+        timer.restart();
+        if (!finish(history.search(query, true)))
+            return 1;
+        QCoreApplication::processEvents();
+        list.viewport()->render(&frame);
+        const double ms = elapsedMs(timer);
+        const QByteArray what = QStringLiteral("search \"%1\" shown in the list (%2 rows)")
+                                    .arg(query)
+                                    .arg(history.recordings().size())
+                                    .toUtf8();
+        report(what.constData(), ms, 50);
     }
 
     // Marking the matches of a 5,000-character text, a new query each time (no cache hit).
@@ -207,11 +246,13 @@ int main(int argc, char** argv)
         longText += QStringLiteral("The quick brown fox jumps over the lazy dog near the river-bank. ");
     longText.truncate(5000);
     constexpr int kQueries = 200;
+    const double highlightCpuStart = threadCpuMs();
     timer.restart();
     qsizetype marks = 0;
     for (int i = 0; i < kQueries; ++i)
         marks += SearchHighlighter::highlightFormats(longText, QStringLiteral("river bank %1").arg(i)).size();
     report("highlight 5,000 characters, uncached", elapsedMs(timer) / kQueries, 1);
+    report("highlight 5,000 characters, processor time", (threadCpuMs() - highlightCpuStart) / kQueries, 1);
     std::printf("(%lld marks)\n", qint64(marks));
     return 0;
 }

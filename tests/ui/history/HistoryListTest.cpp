@@ -8,11 +8,13 @@
 #include "ui/history/SearchHighlightedLabel.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/ManualScheduler.h"
+#include "util/Formatting.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 
 namespace velm {
 namespace {
@@ -217,6 +219,29 @@ TEST_F(HistoryListTest, PageSelectionBar)
     EXPECT_FALSE(page.controller().isEventFilterInstalled());
 }
 
+// Shift pressed just before the click reaches the page's tracking after the
+// click: the click's own modifiers extend the selection all the same.
+TEST_F(HistoryListTest, AShiftClickRightAfterShiftWasPressedExtendsTheSelection)
+{
+    const auto rows = loadRows(5);
+    HistoryListView page(
+        {{m_history, m_playback, m_clipboard, m_center, m_clock, {}}, {m_history, m_playback, m_clipboard, m_clock}});
+    page.resize(700, 600);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !page.controller().isSearching(); }));
+    HistoryListViewItem* first = page.list()->rowFor(rows[1].id);
+    HistoryListViewItem* third = page.list()->rowFor(rows[3].id);
+    ASSERT_TRUE(first && third);
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
+    ASSERT_FALSE(page.controller().isShiftHeld());
+    QTest::mouseClick(third, Qt::LeftButton, Qt::ShiftModifier, QPoint(40, 20));
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecordingIDSet().size() == 3; }))
+        << m_history.selectedRecordingIDSet().size() << " selected";
+    EXPECT_FALSE(m_history.selectedRecording().has_value());
+    EXPECT_EQ(page.selectionCountLabel()->text(), QStringLiteral("3 selected"));
+}
+
 // The preview and the count footer are painted; a screen reader reads them by name.
 TEST_F(HistoryListTest, RowsAndTheCountAreNamedForScreenReaders)
 {
@@ -227,6 +252,28 @@ TEST_F(HistoryListTest, RowsAndTheCountAreNamedForScreenReaders)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->accessibleName(), row->previewText());
     EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("named entry")));
+}
+
+// A recording made now is under "Today"; one stored after the clock's today
+// (the clock was set back since) is under its date, never "Tomorrow".
+TEST_F(HistoryListTest, DayHeadingsNeverSayTomorrow)
+{
+    const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
+    add(int(base.secsTo(QDateTime::currentDateTimeUtc()) / 60), QStringLiteral("made just now"));
+    test::finish(m_history.search(QString(), true));
+    auto list = makeList();
+    EXPECT_EQ(list->dayHeadings(), QStringList{QStringLiteral("Today")});
+
+    add(0, QStringLiteral("this morning"));
+    add(24 * 60, QStringLiteral("stored a day ahead"));
+    test::finish(m_history.search(QString(), true));
+    list->setClock([&] { return base.addSecs(30 * 60).toLocalTime(); });
+    const QStringList headings = list->dayHeadings();
+    ASSERT_EQ(headings.size(), 3) << headings.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(headings[0], relativeDayLabel(QDateTime::currentDateTime(), base.toLocalTime()));
+    EXPECT_EQ(headings[1], relativeDayLabel(base.addDays(1), base)) << "the day ahead of the clock";
+    EXPECT_NE(headings[1], QStringLiteral("Tomorrow"));
+    EXPECT_EQ(headings[2], QStringLiteral("Today"));
 }
 
 } // namespace

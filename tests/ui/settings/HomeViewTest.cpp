@@ -25,6 +25,46 @@ using namespace velm;
 
 namespace {
 
+/// A history row standing in for the history views' own: it shows the
+/// recording's text and keeps what the section asked of it.
+class RecordingRowDouble final : public QWidget, public HistoryRow {
+public:
+    RecordingRowDouble(Recording recording, Actions actions, QWidget* parent)
+        : QWidget(parent), actions(std::move(actions)), m_recording(std::move(recording))
+    {
+    }
+    QWidget* rowWidget() override { return this; }
+    const Recording& recording() const override { return m_recording; }
+    void setSelected(bool selected, std::optional<Recording> selectedRecording, bool) override
+    {
+        m_selected = selected;
+        openedWith = std::move(selectedRecording);
+    }
+    bool isSelected() const override { return m_selected; }
+    void setAnySelected(bool any) override { anySelected = any; }
+    QString text() const { return m_recording.metadata ? m_recording.metadata->rawResult : QString(); }
+
+    Actions actions;
+    std::optional<Recording> openedWith;
+    bool anySelected = false;
+
+private:
+    Recording m_recording;
+    bool m_selected = false;
+};
+
+HistoryRow::Factory rowDoubles()
+{
+    return [](const Recording& recording, HistoryRow::Actions actions, QWidget* parent) -> HistoryRow* {
+        return new RecordingRowDouble(recording, std::move(actions), parent);
+    };
+}
+
+RecordingRowDouble* rowAt(const RecentRecordingsView& view, qsizetype index)
+{
+    return static_cast<RecordingRowDouble*>(view.rows().value(index));
+}
+
 class HomeSectionTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_database.open()); }
@@ -50,8 +90,8 @@ protected:
     QStringList shownLines(const RecentRecordingsView& view) const
     {
         QStringList lines;
-        for (const RecentRecordingRow* row : view.rows())
-            lines << row->lineText();
+        for (HistoryRow* row : view.rows())
+            lines << static_cast<RecordingRowDouble*>(row)->text().section(QLatin1Char('\n'), 0, 0);
         return lines;
     }
 
@@ -79,7 +119,7 @@ TEST_F(HomeSectionTest, TheFiveNewestDictationsAndNoMeetings)
         add(i, QStringLiteral("dictation %1\nsecond line").arg(i));
     add(100, QStringLiteral("the newest meeting"), RecordingKindText::meeting);
 
-    RecentRecordingsView view(m_history, m_bus);
+    RecentRecordingsView view(m_history, m_bus, rowDoubles());
     ASSERT_TRUE(reloaded(view, [&] { view.show(); }));
     EXPECT_EQ(shownLines(view),
               (QStringList{"dictation 6", "dictation 5", "dictation 4", "dictation 3", "dictation 2"}));
@@ -95,7 +135,7 @@ TEST_F(HomeSectionTest, TheFiveNewestDictationsAndNoMeetings)
 TEST_F(HomeSectionTest, ReloadsWhenARecordingIsSavedOrDeleted)
 {
     add(0, QStringLiteral("first"));
-    RecentRecordingsView view(m_history, m_bus);
+    RecentRecordingsView view(m_history, m_bus, rowDoubles());
     ASSERT_TRUE(reloaded(view, [&] { view.show(); }));
     EXPECT_EQ(shownLines(view), QStringList{"first"});
 
@@ -112,7 +152,7 @@ TEST_F(HomeSectionTest, ReloadsWhenARecordingIsSavedOrDeleted)
 
 TEST_F(HomeSectionTest, AnEmptyHistorySaysSoAndAFailedReadSaysThatInstead)
 {
-    RecentRecordingsView view(m_history, m_bus);
+    RecentRecordingsView view(m_history, m_bus, rowDoubles());
     ASSERT_TRUE(reloaded(view, [&] { view.show(); }));
     EXPECT_TRUE(view.isEmptyStateShown());
     EXPECT_EQ(view.emptyState()->text(), "Your recordings will show up here.");
@@ -130,21 +170,51 @@ TEST_F(HomeSectionTest, AnEmptyHistorySaysSoAndAFailedReadSaysThatInstead)
     EXPECT_EQ(shownLines(view), QStringList{"kept"});
 }
 
-TEST_F(HomeSectionTest, TextIsDrawnPlainAndSelectingARowSelectsItInTheHistory)
+TEST_F(HomeSectionTest, ARowOpensAndClosesThroughTheHistorysSelection)
 {
-    add(0, QStringLiteral("<b>bold?</b> & <a href='x'>link</a>"));
-    RecentRecordingsView view(m_history, m_bus);
+    add(0, QStringLiteral("older"));
+    add(1, QStringLiteral("newer"));
+    RecentRecordingsView view(m_history, m_bus, rowDoubles());
     ASSERT_TRUE(reloaded(view, [&] { view.show(); }));
-    ASSERT_EQ(view.rows().size(), 1);
-    EXPECT_EQ(view.rows().first()->lineText(), "<b>bold?</b> & <a href='x'>link</a>");
+    ASSERT_EQ(view.rows().size(), 2);
 
-    RecentRecordingRow* row = view.rows().first();
-    row->click();
+    QSignalSpy selections(&m_history, &HistoryManager::selectionChanged);
+    rowAt(view, 1)->actions.tapCollapsed();
     ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
-    EXPECT_EQ(m_history.selectedRecording()->id, view.rows().first()->recording().id);
-    EXPECT_TRUE(view.rows().first()->isSelected());
-    view.rows().first()->click();
+    EXPECT_EQ(m_history.selectedRecording()->id, rowAt(view, 1)->recording().id);
+    EXPECT_TRUE(rowAt(view, 1)->isSelected());
+    ASSERT_TRUE(rowAt(view, 1)->openedWith);
+    EXPECT_EQ(rowAt(view, 1)->openedWith->id, rowAt(view, 1)->recording().id);
+    EXPECT_FALSE(rowAt(view, 0)->isSelected());
+    EXPECT_TRUE(rowAt(view, 0)->anySelected);
+
+    // Opening the open row again changes nothing.
+    const qsizetype changes = selections.size();
+    rowAt(view, 1)->actions.tapCollapsed();
+    test::spinFor(50);
+    EXPECT_EQ(selections.size(), changes);
+
+    rowAt(view, 1)->actions.tapContent();
     EXPECT_FALSE(m_history.selectedRecording().has_value());
+    EXPECT_FALSE(rowAt(view, 1)->isSelected());
+    EXPECT_FALSE(rowAt(view, 0)->anySelected);
+}
+
+TEST_F(HomeSectionTest, MultipleSelectionFromARowGoesToTheHistoryPageWithOnlyThatRecording)
+{
+    add(0, QStringLiteral("older"));
+    add(1, QStringLiteral("newer"));
+    RecentRecordingsView view(m_history, m_bus, rowDoubles());
+    ASSERT_TRUE(reloaded(view, [&] { view.show(); }));
+    ASSERT_EQ(view.rows().size(), 2);
+    rowAt(view, 0)->actions.tapCollapsed();
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
+
+    QSignalSpy history(&view, &RecentRecordingsView::historyRequested);
+    rowAt(view, 1)->actions.enterMultiSelect();
+    EXPECT_EQ(history.size(), 1);
+    EXPECT_FALSE(m_history.selectedRecording().has_value());
+    EXPECT_EQ(m_history.selectedRecordingIDSet(), QSet<QUuid>{rowAt(view, 1)->recording().id});
 }
 
 TEST_F(HomeSectionTest, TheHomePageHasItsBarAndAMicrophoneSlot)
