@@ -16,7 +16,8 @@ class MediaCodecModule {
 public:
     /// The module's file name (beside the executable when installed).
     static QString fileName();
-    /// Where the module is looked for, in order.
+    /// Where the module is looked for, in order; the program's folder is
+    /// known once its QCoreApplication exists.
     static QStringList searchPaths();
     /// Replaces the places to look (tests point it at a missing module);
     /// an empty list restores the default ones. The next use looks again.
