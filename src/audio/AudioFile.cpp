@@ -1,5 +1,6 @@
 #include "audio/AudioFile.h"
 
+#include "audio/MediaCodecModule.h"
 #include "audio/MediaDecoder.h"
 #include "util/CrashReporter.h"
 #include "util/Logger.h"
@@ -7,25 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
-
 #include <cstring>
-#include <memory>
 
 namespace velm {
 
 namespace {
-
-QString ffmpegError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 class FileWriteError : public Error {
 public:
@@ -39,28 +26,6 @@ private:
     int m_code;
 };
 
-struct OutputCloser {
-    void operator()(AVFormatContext* c) const
-    {
-        if (c->pb != nullptr)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-
-AVCodecID pcmCodec(PcmCommonFormat format)
-{
-    switch (format) {
-    case PcmCommonFormat::int16:
-        return AV_CODEC_ID_PCM_S16LE;
-    case PcmCommonFormat::int32:
-        return AV_CODEC_ID_PCM_S32LE;
-    case PcmCommonFormat::float32:
-        break;
-    }
-    return AV_CODEC_ID_PCM_F32LE;
-}
-
 /// The buffer's frames, interleaved, in its own sample format.
 QByteArray interleavedBytes(const PcmBuffer& buffer)
 {
@@ -69,8 +34,8 @@ QByteArray interleavedBytes(const PcmBuffer& buffer)
     QByteArray out(qsizetype(std::size_t(buffer.frameLength()) * f.channelCount * bytes), Qt::Uninitialized);
     auto& source = const_cast<PcmBuffer&>(buffer);
     for (std::uint32_t c = 0; c < f.channelCount; ++c) {
-        const char* channel = f.commonFormat == PcmCommonFormat::float32
-            ? reinterpret_cast<const char*>(source.floatChannelData(c))
+        const char* channel =
+            f.commonFormat == PcmCommonFormat::float32 ? reinterpret_cast<const char*>(source.floatChannelData(c))
             : f.commonFormat == PcmCommonFormat::int16 ? reinterpret_cast<const char*>(source.int16ChannelData(c))
                                                        : reinterpret_cast<const char*>(source.int32ChannelData(c));
         for (std::uint32_t j = 0; j < buffer.frameLength(); ++j) {
@@ -81,57 +46,28 @@ QByteArray interleavedBytes(const PcmBuffer& buffer)
     return out;
 }
 
+InterleavedPcm::SampleFormat interleavedFormat(PcmCommonFormat format)
+{
+    switch (format) {
+    case PcmCommonFormat::int16: return InterleavedPcm::SampleFormat::int16;
+    case PcmCommonFormat::int32: return InterleavedPcm::SampleFormat::int32;
+    case PcmCommonFormat::float32: break;
+    }
+    return InterleavedPcm::SampleFormat::float32;
+}
+
 void writeFile(const PcmBuffer& buffer, const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    AVFormatContext* raw = nullptr;
-    int result = avformat_alloc_output_context2(&raw, nullptr, nullptr, native.constData());
-    if (result < 0 || raw == nullptr)
-        throw FileWriteError(QStringLiteral("No audio file type for ") + path, result);
-    std::unique_ptr<AVFormatContext, OutputCloser> output(raw);
-
+    MediaCodecError error;
+    MediaCodec* codec = MediaCodecModule::codec(error);
+    if (!codec)
+        throw FileWriteError(error.message, error.code);
     const AudioFormat& f = buffer.format();
-    AVStream* stream = avformat_new_stream(output.get(), nullptr);
-    if (stream == nullptr)
-        throw FileWriteError(QStringLiteral("Could not add an audio stream"), -1);
-    stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-    stream->codecpar->codec_id = pcmCodec(f.commonFormat);
-    stream->codecpar->sample_rate = int(f.sampleRate);
-    av_channel_layout_default(&stream->codecpar->ch_layout, int(f.channelCount));
-    stream->codecpar->bits_per_coded_sample = int(f.bytesPerSample() * 8);
-    stream->codecpar->block_align = int(f.bytesPerSample() * f.channelCount);
-    stream->time_base = AVRational{1, int(f.sampleRate)};
-
-    result = avio_open(&output->pb, native.constData(), AVIO_FLAG_WRITE);
-    if (result < 0)
-        throw FileWriteError(QStringLiteral("Could not create ") + path + ": " + ffmpegError(result), result);
-    result = avformat_write_header(output.get(), nullptr);
-    if (result < 0)
-        throw FileWriteError(QStringLiteral("Could not write the header: ") + ffmpegError(result), result);
-
     const QByteArray bytes = interleavedBytes(buffer);
-    if (!bytes.isEmpty()) {
-        AVPacket* packet = av_packet_alloc();
-        if (packet == nullptr || av_new_packet(packet, int(bytes.size())) < 0) {
-            av_packet_free(&packet);
-            throw FileWriteError(QStringLiteral("Out of memory"), -1);
-        }
-        std::memcpy(packet->data, bytes.constData(), std::size_t(bytes.size()));
-        packet->stream_index = stream->index;
-        packet->pts = packet->dts = 0;
-        packet->duration = buffer.frameLength();
-        av_packet_rescale_ts(packet, AVRational{1, int(f.sampleRate)}, stream->time_base);
-        result = av_interleaved_write_frame(output.get(), packet);
-        av_packet_free(&packet);
-        if (result < 0)
-            throw FileWriteError(QStringLiteral("Could not write the samples: ") + ffmpegError(result), result);
-    }
-    result = av_write_trailer(output.get());
-    if (result < 0)
-        throw FileWriteError(QStringLiteral("Could not finish the file: ") + ffmpegError(result), result);
-    result = avio_closep(&output->pb);
-    if (result < 0)
-        throw FileWriteError(QStringLiteral("Could not close the file: ") + ffmpegError(result), result);
+    const InterleavedPcm pcm{bytes.constData(), std::size_t(bytes.size()), buffer.frameLength(),
+                             int(f.sampleRate), int(f.channelCount),       interleavedFormat(f.commonFormat)};
+    if (auto failure = codec->writeFile(pcm, path))
+        throw FileWriteError(failure->message, failure->code);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "audio/AudioPlayerEngine.h"
 
 #include "audio/MediaDecoder.h"
+#include "audio/WavIO.h"
 #include "platform/AudioPlayback.h"
 #include "util/Logger.h"
 #include "util/SerialExecutor.h"
@@ -71,13 +72,29 @@ void AudioPlayerEngine::stopAll()
     });
 }
 
+namespace {
+
+/// The sound effects are the program's own PCM WAV files: read directly, so
+/// that preloading them at launch does not load the media codec module.
+/// Anything else goes through the media decoder. Throws MediaDecodeError.
+DecodedAudio decodeSound(const QString& path)
+{
+    if (const auto format = WavIO::readFormat(path); format && format->channels > 0 && format->sampleRate > 0) {
+        if (auto samples = WavIO::readSamples(path))
+            return DecodedAudio{std::move(*samples), format->sampleRate, format->channels};
+    }
+    return MediaDecoder::decode(path, {});
+}
+
+} // namespace
+
 QCoro::Task<void> AudioPlayerEngine::preload(std::vector<SoundFile> files, PlayerFactory makePlayer)
 {
     auto loading = m_queue->run([state = &m_state, files = std::move(files), makePlayer = std::move(makePlayer)] {
         for (const SoundFile& file : files) {
             QString reason;
             try {
-                DecodedAudio audio = MediaDecoder::decode(file.path, {});
+                DecodedAudio audio = decodeSound(file.path);
                 std::unique_ptr<AudioPlayback> player = makePlayer();
                 const AudioPlayback::Format format{double(audio.sampleRate), uint32_t(audio.channels)};
                 if (player && player->load(std::move(audio.samples), format)) {

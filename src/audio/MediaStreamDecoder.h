@@ -15,12 +15,13 @@ namespace velm {
 class MediaStreamDecoder {
 public:
     /// MediaDecodeError codes of this class.
-    static constexpr int kUnsupportedFormatCode = 1; // FFmpeg's own codes are negative
+    static constexpr int kUnsupportedFormatCode = kMediaUnsupportedFormatCode; // FFmpeg's own codes are negative
 
     /// Opens the file and its decoder. Throws MediaDecodeError when it cannot
     /// be opened or has no audio track; a track without a usable rate or
     /// channels, or beyond MediaDecoder's limits, throws with
-    /// kUnsupportedFormatCode.
+    /// kUnsupportedFormatCode; a missing media codec module throws with
+    /// kMediaCodecMissingCode.
     explicit MediaStreamDecoder(const QString& path);
     ~MediaStreamDecoder();
     MediaStreamDecoder(const MediaStreamDecoder&) = delete;
@@ -39,8 +40,8 @@ public:
     std::size_t read(float* out, std::size_t maxFrames);
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<MediaStreamReader> m_reader;
+    std::int64_t m_position = 0;
 };
 
 } // namespace velm

@@ -1,6 +1,8 @@
 // Sound effects and the onboarding music, from the sounds made at build time,
 // decoded for real and played by scripted players.
 #include "audio/SoundEffectManager.h"
+#include "audio/MediaCodecModule.h"
+#include "audio/MediaDecoder.h"
 #include "audio/MusicManager.h"
 
 #include "platform/fake/ScriptedAudioPlayback.h"
@@ -26,6 +28,9 @@ class ObservedPlayback final : public AudioPlayback {
 public:
     bool load(std::vector<float> interleaved, Format format) override
     {
+        loadedSamples = interleaved;
+        loadedRate = format.sampleRate;
+        loadedChannels = format.channels;
         return player.load(std::move(interleaved), format);
     }
     void unload() override { player.unload(); }
@@ -45,6 +50,9 @@ public:
     float volume() const override { return player.volume(); }
 
     ScriptedAudioPlayback player;
+    std::vector<float> loadedSamples;
+    double loadedRate = 0;
+    std::uint32_t loadedChannels = 0;
     mutable std::mutex mutex;
     std::vector<float> volumes;
 };
@@ -214,6 +222,27 @@ TEST_F(SoundEffectManagerTest, AMissingSoundIsReportedOnceAndOnEveryPlay)
     flush(manager->audioEngine());
     EXPECT_EQ(log->count(QStringLiteral("Sound with identifier 'Stop' not found")), 2);
     EXPECT_EQ(played(), QStringList{QStringLiteral("Start")}) << "every other sound still works";
+}
+
+TEST_F(SoundEffectManagerTest, TheBuiltSoundsLoadWithoutTheMediaCodecModuleAsItWouldDecodeThem)
+{
+    // The module decodes them the same way, sample for sample.
+    const QString start = sounds.filePath(QStringLiteral("Start.wav"));
+    const DecodedAudio throughTheModule = MediaDecoder::decode(start, {});
+    ASSERT_FALSE(throughTheModule.samples.empty());
+
+    MediaCodecModule::setSearchPaths({sounds.filePath(QStringLiteral("missing-module.so"))});
+    auto manager = makeManager();
+    MediaCodecModule::setSearchPaths({});
+    EXPECT_EQ(log->count(QStringLiteral("Failed to preload")), 0);
+    ASSERT_FALSE(shelf.made.empty());
+    for (ObservedPlayback* player : shelf.made)
+        EXPECT_TRUE(player->player.isLoaded());
+    ObservedPlayback* player = playerOf("Start");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->loadedRate, double(throughTheModule.sampleRate));
+    EXPECT_EQ(player->loadedChannels, std::uint32_t(throughTheModule.channels));
+    EXPECT_EQ(player->loadedSamples, throughTheModule.samples);
 }
 
 TEST_F(SoundEffectManagerTest, SoundsThatCannotBePlayedAreLogged)

@@ -3,6 +3,7 @@
 #include "ui/announcements/FeatureAnnouncementView.h"
 #include "ui/announcements/FeatureAnnouncementWindowController.h"
 #include "ui/content/video/FakeVideoPlayer.h"
+#include "ui/content/video/VideoPlaybackModule.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/motion/MotionClock.h"
 #include "util/NotificationCenter.h"
@@ -300,6 +301,21 @@ TEST_F(AnnouncementFixture, MissingOrBrokenIntroCountsAsNoIntro)
     players.last->fail();
     EXPECT_TRUE(second->copyVisible());
     EXPECT_TRUE(second->introFinished());
+}
+
+TEST_F(AnnouncementFixture, WithoutTheVideoModuleTheCopyComesAtOnceAndTheVideosStayDark)
+{
+    VideoPlaybackModule::setSearchPaths({videos.filePath(QStringLiteral("missing-module.so"))});
+    auto view = std::make_unique<FeatureAnnouncementView>(
+        record(QStringLiteral("no-module"), Action::dismiss(), true), [] { return std::nullopt; },
+        FeatureAnnouncementView::Setup{QDir(videos.path()), &scheduler});
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(test::waitUntil([&] { return view->copyVisible(); }, 2000));
+    EXPECT_TRUE(view->introFinished());
+    ASSERT_TRUE(test::waitUntil([&] { return view->mainVideo() && view->mainVideo()->hasFinished(); }, 2000));
+    EXPECT_TRUE(view->mainVideo()->hasFailed());
+    VideoPlaybackModule::setSearchPaths({});
 }
 
 TEST_F(AnnouncementFixture, ReturnBeforeTheCopyIsIgnored)

@@ -34,7 +34,8 @@ signals:
 using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>(const QString& path, bool loops)>;
 
 /// Qt Multimedia's player with no audio output (so it is muted), frames
-/// taken from a video sink.
+/// taken from a video sink, from the video module (VideoPlaybackModule).
+/// Without the module the player reports `failed` on the next turn.
 std::unique_ptr<VideoPlayer> makeMediaVideoPlayer(const QString& path, bool loops);
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #include "ui/content/video/InlineVideoView.h"
 #include "FakeVideoPlayer.h"
+#include "ui/content/video/VideoPlaybackModule.h"
 
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
@@ -228,6 +229,37 @@ Played play(const QString& path)
 }
 
 } // namespace
+
+TEST(InlineVideoModule, WithoutTheVideoModuleAVideoFinishesAsFailedAndShowsNoPicture)
+{
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'v'));
+    file.close();
+    QFile notAModule(folder.filePath(QStringLiteral("module.so")));
+    ASSERT_TRUE(notAModule.open(QIODevice::WriteOnly));
+    notAModule.write("not a shared library");
+    notAModule.close();
+    for (const QString& module : {folder.filePath(QStringLiteral("nowhere.so")), notAModule.fileName()}) {
+        SCOPED_TRACE(module.toStdString());
+        VideoPlaybackModule::setSearchPaths({module});
+        QWidget window;
+        window.resize(200, 200);
+        auto* view = new InlineVideoView(clip, false, Qt::red, &window);
+        view->setGeometry(0, 0, 100, 100);
+        QSignalSpy finished(view, &InlineVideoView::finished);
+        window.show();
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !finished.isEmpty(); }, 5000));
+        EXPECT_TRUE(view->hasFailed());
+        EXPECT_FALSE(view->isPlaying());
+        EXPECT_FALSE(VideoPlaybackModule::loadError().isEmpty());
+        // The stage keeps its background.
+        EXPECT_EQ(view->grab().toImage().pixelColor(50, 50), QColor(Qt::red));
+    }
+    VideoPlaybackModule::setSearchPaths({});
+}
 
 TEST(X11InlineVideo, AGeneratedClipPlaysToItsEnd)
 {

@@ -1,10 +1,8 @@
-#include "ui/content/video/VideoPlayer.h"
+#include "ui/content/video/MediaVideoPlayback.h"
 
-#include "util/Logger.h"
-
+#include <QDebug>
 #include <QFileInfo>
 #include <QMediaPlayer>
-#include <QPointer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -14,9 +12,10 @@ namespace velm {
 namespace {
 
 /// QMediaPlayer without an audio output: Qt plays no sound then.
-class MediaVideoPlayer final : public VideoPlayer {
+class MediaVideoPlayback final : public QObject, public VideoPlayback {
 public:
-    MediaVideoPlayer(const QString& path, bool loops) : m_path(path)
+    MediaVideoPlayback(const QString& path, bool loops, Events events, VideoPlaybackFactory::LogWriter log)
+        : m_path(path), m_events(std::move(events)), m_log(log)
     {
         m_player.setVideoSink(&m_sink);
         if (loops)
@@ -28,11 +27,11 @@ public:
                 return;
             m_frame = frame;
             m_image = QImage();
-            emit frameChanged();
+            m_events.frameChanged();
         });
         connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia)
-                emit reachedEnd();
+                m_events.reachedEnd();
             else if (status == QMediaPlayer::InvalidMedia)
                 fail(QStringLiteral("not a playable video"));
         });
@@ -45,6 +44,14 @@ public:
             return;
         }
         m_player.setSource(QUrl::fromLocalFile(path));
+    }
+
+    ~MediaVideoPlayback() override
+    {
+        // The owner is going away: nothing the player does while it stops
+        // reaches it.
+        m_player.disconnect(this);
+        m_sink.disconnect(this);
     }
 
     void play() override
@@ -67,11 +74,17 @@ private:
         if (m_failed)
             return;
         m_failed = true;
-        logErrorMessage(QStringLiteral("Cannot play the video %1: %2").arg(m_path, reason));
-        emit failed(reason);
+        const QString line = QStringLiteral("Cannot play the video %1: %2").arg(m_path, reason);
+        if (m_log)
+            m_log(true, line);
+        else
+            qWarning().noquote() << line;
+        m_events.failed(reason);
     }
 
     QString m_path;
+    Events m_events;
+    VideoPlaybackFactory::LogWriter m_log;
     QMediaPlayer m_player;
     QVideoSink m_sink;
     QVideoFrame m_frame;
@@ -81,9 +94,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<VideoPlayer> makeMediaVideoPlayer(const QString& path, bool loops)
+std::unique_ptr<VideoPlayback> makeMediaVideoPlayback(const QString& path, bool loops, VideoPlayback::Events events,
+                                                      VideoPlaybackFactory::LogWriter log)
 {
-    return std::make_unique<MediaVideoPlayer>(path, loops);
+    return std::make_unique<MediaVideoPlayback>(path, loops, std::move(events), log);
 }
 
 } // namespace velm

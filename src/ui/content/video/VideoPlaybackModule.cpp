@@ -1,0 +1,144 @@
+#include "ui/content/video/VideoPlaybackModule.h"
+
+#include "ui/content/video/VideoPlayer.h"
+#include "util/Logger.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPluginLoader>
+
+namespace velm {
+
+namespace {
+
+struct ModuleState {
+    QStringList searchPaths;
+    std::unique_ptr<QPluginLoader> loader;
+    VideoPlaybackFactory* factory = nullptr;
+    QString error;
+};
+
+ModuleState& state()
+{
+    static ModuleState moduleState;
+    return moduleState;
+}
+
+void writeToLogger(bool isError, const QString& line)
+{
+    if (isError)
+        logErrorMessage(line);
+    else
+        logMessage(line);
+}
+
+/// The player over the module's playback: the module's events become the
+/// player's signals.
+class ModuleVideoPlayer final : public VideoPlayer {
+public:
+    ModuleVideoPlayer(VideoPlaybackFactory& factory, const QString& path, bool loops)
+    {
+        VideoPlayback::Events events;
+        events.frameChanged = [this] { emit frameChanged(); };
+        events.reachedEnd = [this] { emit reachedEnd(); };
+        events.failed = [this](const QString& reason) { emit failed(reason); };
+        m_playback = factory.createPlayback(path, loops, std::move(events));
+    }
+
+    void play() override { m_playback->play(); }
+    void pause() override { m_playback->pause(); }
+    bool isPlaying() const override { return m_playback->isPlaying(); }
+    QImage currentFrame() const override { return m_playback->currentFrame(); }
+
+private:
+    std::unique_ptr<VideoPlayback> m_playback;
+};
+
+/// Without the module a video is a file that cannot be played: its view
+/// finishes as failed and shows no picture.
+class UnavailableVideoPlayer final : public VideoPlayer {
+public:
+    explicit UnavailableVideoPlayer(const QString& reason)
+    {
+        // Reported on the next turn, so the owner has connected by then.
+        QMetaObject::invokeMethod(
+            this, [this, reason] { emit failed(reason); }, Qt::QueuedConnection);
+    }
+
+    void play() override {}
+    void pause() override {}
+    bool isPlaying() const override { return false; }
+    QImage currentFrame() const override { return {}; }
+};
+
+} // namespace
+
+QString VideoPlaybackModule::fileName()
+{
+    return QStringLiteral(VELM_VIDEO_MODULE_FILE_NAME);
+}
+
+QStringList VideoPlaybackModule::searchPaths()
+{
+    if (!state().searchPaths.isEmpty())
+        return state().searchPaths;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList paths{programFolder + QLatin1Char('/') + fileName()};
+    // Test programs run from their own folders of the build tree; a program
+    // elsewhere (installed) never loads code from where it was built.
+    const QString built = QStringLiteral(VELM_VIDEO_MODULE_BUILD_PATH);
+    if (programFolder.startsWith(QStringLiteral(VELM_BUILD_ROOT "/")) && !paths.contains(built))
+        paths << built;
+    return paths;
+}
+
+void VideoPlaybackModule::setSearchPaths(const QStringList& paths)
+{
+    // Looked for again at the next video; a loaded module stays loaded.
+    state().searchPaths = paths;
+    state().factory = nullptr;
+}
+
+VideoPlaybackFactory* VideoPlaybackModule::factory()
+{
+    ModuleState& module = state();
+    if (module.factory)
+        return module.factory;
+    QStringList tried;
+    for (const QString& path : searchPaths()) {
+        if (!QFileInfo::exists(path)) {
+            tried << path + QStringLiteral(": not found");
+            continue;
+        }
+        auto loader = std::make_unique<QPluginLoader>(path);
+        auto* factory = qobject_cast<VideoPlaybackFactory*>(loader->instance());
+        if (!factory) {
+            tried << path + QStringLiteral(": ") + loader->errorString();
+            loader->unload();
+            continue;
+        }
+        factory->setLogWriter(&writeToLogger);
+        module.loader = std::move(loader);
+        module.factory = factory;
+        module.error.clear();
+        logMessage("Video module loaded from", path);
+        return factory;
+    }
+    module.error = QStringLiteral("The video module could not be loaded (%1)").arg(tried.join(QStringLiteral("; ")));
+    logErrorMessage(module.error);
+    return nullptr;
+}
+
+QString VideoPlaybackModule::loadError()
+{
+    return state().error;
+}
+
+std::unique_ptr<VideoPlayer> makeMediaVideoPlayer(const QString& path, bool loops)
+{
+    if (VideoPlaybackFactory* factory = VideoPlaybackModule::factory())
+        return std::make_unique<ModuleVideoPlayer>(*factory, path, loops);
+    return std::make_unique<UnavailableVideoPlayer>(QStringLiteral("the video module is missing"));
+}
+
+} // namespace velm

@@ -1,0 +1,30 @@
+#include "audio/MediaCodecModule.h"
+#include "ui/content/HtmlViewModule.h"
+#include "ui/content/video/VideoPlaybackModule.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+// Every shared library the program needs is mapped before main() runs; the
+// heavy ones used only by some files and views (FFmpeg, Qt Multimedia, Qt
+// WebEngine) are modules loaded at first use instead.
+TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideTheProgram)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VELM_APP_BINARY)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core")));
+    for (const char* name : {"libavcodec", "libavformat", "libswresample", "libQt6Multimedia", "libQt6WebEngine"})
+        EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
+
+    const QString programFolder = QFileInfo(QStringLiteral(VELM_APP_BINARY)).absolutePath();
+    for (const QString& module :
+         {MediaCodecModule::fileName(), VideoPlaybackModule::fileName(), HtmlViewModule::fileName()})
+        EXPECT_TRUE(QFileInfo::exists(programFolder + QLatin1Char('/') + module)) << module.toStdString();
+}
