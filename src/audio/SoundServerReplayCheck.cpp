@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kFallbackRate = 48000;
 constexpr double kCaptureSeconds = 2.9;
+constexpr int kFirstSamplesWaitMs = 1000;
 
 void cannotListen(const QString& reason)
 {
@@ -102,6 +103,10 @@ TapMixerReplayCheck::Verdict SoundServerReplayCheck::checkOnce(const std::vector
         return std::nullopt;
     }
     const double tapRate = opened.sampleRate;
+    // The router's streams take a moment to reach us: the tone waits for them,
+    // so the listening time holds the quiet stretch before the tone.
+    for (int waited = 0; waited < kFirstSamplesWaitMs && capture->length() == 0; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     const auto output = m_dependencies.outputs ? m_dependencies.outputs->defaultOutput() : std::nullopt;
     const double outputRate = output && output->sampleRate > 0 ? output->sampleRate : kFallbackRate;
