@@ -67,6 +67,12 @@ void ChunkedMeetingLiveTranscript::pause()
     Q_UNUSED(draining);
 }
 
+void ChunkedMeetingLiveTranscript::switchVoiceModel(Mode mode, std::optional<Model> model)
+{
+    if (m_transcriber)
+        m_transcriber->updateMode(std::move(mode), std::move(model));
+}
+
 QCoro::Task<MeetingLiveTranscriptPort::Final> ChunkedMeetingLiveTranscript::stopAndDrain()
 {
     const std::shared_ptr<MeetingTranscriber> transcriber = std::exchange(m_transcriber, nullptr);

@@ -32,6 +32,7 @@ public:
                std::function<void(Update)> onUpdate) override;
     void append(const std::vector<float>& mix, qint64 from, qint64 to) override;
     void pause() override;
+    void switchVoiceModel(Mode mode, std::optional<Model> model) override;
     QCoro::Task<Final> stopAndDrain() override;
     void cancel() override;
 

@@ -105,8 +105,12 @@ MeetingManager::~MeetingManager()
     m_flushTimer.reset();
     m_levelTimer.reset();
     m_healthTimer.reset();
-    // The pipeline's executor joins before the handlers it holds go away.
-    m_pipeline.reset();
+    // Taps not yet removed may still hold the pipeline: it accepts nothing
+    // more and hands on no more mixes.
+    if (m_pipeline) {
+        m_pipeline->stopAccepting();
+        m_pipeline->drain(true);
+    }
 }
 
 QString MeetingManager::cleanTitle(const QString& title)
@@ -208,8 +212,16 @@ void MeetingManager::setLiveTranscript(QString text, std::vector<RecordingSegmen
     }
 }
 
+const std::vector<WindowTranscriptSegment>& MeetingManager::windowTranscriptSegments()
+{
+    return m_windowTranscript.segments({m_transcriptSegments, m_streamingDiarizerSegments, m_transcriptLanguageSpans,
+                                        m_speakerRankIdentities, m_speakerNameOverrides, m_state != State::recording,
+                                        m_capturesSystemAudio});
+}
+
 void MeetingManager::invalidateTranscript()
 {
+    m_windowTranscript.invalidate();
     ++m_transcriptAttributionRevision;
     emit transcriptAttributionRevisionChanged(m_transcriptAttributionRevision);
 }

@@ -2,6 +2,7 @@
 
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingScheduler.h"
+#include "meeting/MeetingWindowTranscript.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -53,6 +54,7 @@ class MeetingManager : public QObject {
     Q_PROPERTY(bool systemStreamAlive READ systemStreamAlive NOTIFY systemStreamAliveChanged)
     Q_PROPERTY(QString systemStreamError READ systemStreamError NOTIFY systemStreamErrorChanged)
     Q_PROPERTY(QString liveVoiceModelName READ liveVoiceModelName NOTIFY liveVoiceModelChanged)
+    Q_PROPERTY(QString voiceModelSwitchNotice READ voiceModelSwitchNotice NOTIFY voiceModelSwitchNoticeChanged)
     Q_PROPERTY(bool usesRealtimeTranscription READ usesRealtimeTranscription NOTIFY usesRealtimeTranscriptionChanged)
     Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
     Q_PROPERTY(int transcriptAttributionRevision READ transcriptAttributionRevision NOTIFY
@@ -82,6 +84,8 @@ public:
         RecorderApplicationState* applicationState = nullptr;
         MeetingNeighbours* neighbours = nullptr;
         MeetingHealthPort* health = nullptr;
+        /// None: the transcript-only notes.
+        MeetingNotesPort* notes = nullptr;
         UserDefaults* defaults = nullptr; ///< "userEmail" for the notes' context
         /// True unless the organisation forbids recording system audio.
         std::function<bool()> organizationAllowsMeetings = [] { return true; };
@@ -89,6 +93,13 @@ public:
         std::function<void(RecordingSession&, const Mode&)> describeSession;
         /// Makes the meeting's capture pipeline; empty: the real one.
         std::function<std::unique_ptr<MeetingCapturePipeline>()> makePipeline;
+    };
+
+    /// Notes of a meeting, tagged with the session they belong to so a view
+    /// applies only its own meeting's.
+    struct SummaryPublication {
+        std::weak_ptr<RecordingSession> session;
+        MeetingNotesResult value;
     };
 
     /// The notes' view of the meeting.
@@ -118,6 +129,10 @@ public:
     void setDetectedCallTitle(const QString& title);
     void setSelectedTemplateKey(const std::optional<QString>& key);
     void renameLiveTitle(const QString& title);
+    /// The meeting settings' voice picker changed the meeting mode: applied
+    /// at once on a chunked meeting when the model is ready, else explained
+    /// in `voiceModelSwitchNotice`.
+    void switchLiveVoiceModel(const Mode& mode);
 
     State state() const { return m_state; }
     bool isAuthorizingStart() const { return m_isAuthorizingStart; }
@@ -140,6 +155,7 @@ public:
     QString systemStreamError() const { return m_systemStreamError.value_or(QString()); }
     const std::optional<Model>& liveVoiceModel() const { return m_liveVoiceModel; }
     QString liveVoiceModelName() const { return m_liveVoiceModel ? m_liveVoiceModel->name : QString(); }
+    QString voiceModelSwitchNotice() const { return m_voiceModelSwitchNotice.value_or(QString()); }
     bool usesRealtimeTranscription() const { return m_usesRealtimeTranscription; }
     QString liveTranscript() const { return m_liveTranscript; }
     const std::vector<RecordingSegment>& transcriptSegments() const { return m_transcriptSegments; }
@@ -147,6 +163,10 @@ public:
     std::shared_ptr<RecordingSession> session() const { return m_session; }
     std::shared_ptr<RecordingSession> lastFinishedSession() const { return m_lastFinishedSession; }
     const SummaryContext& summaryContext() const { return m_summaryContext; }
+    const std::optional<SummaryPublication>& lastSummary() const { return m_lastSummary; }
+    /// The live transcript as speaker-labelled blocks for the meeting window.
+    const std::vector<WindowTranscriptSegment>& windowTranscriptSegments();
+
     /// The running meeting's capture; null before the first start.
     MeetingCapturePipeline* capturePipeline() const { return m_pipeline.get(); }
 
@@ -174,11 +194,13 @@ signals:
     void systemStreamAliveChanged(bool alive);
     void systemStreamErrorChanged(const QString& error);
     void liveVoiceModelChanged();
+    void voiceModelSwitchNoticeChanged(const QString& notice);
     void usesRealtimeTranscriptionChanged(bool value);
     void liveTranscriptChanged(const QString& text);
     void transcriptSegmentsChanged();
     void transcriptAttributionRevisionChanged(int revision);
     void lastFinishedSessionChanged();
+    void lastSummaryChanged();
     /// The stop's finishing ended: stored, or discarded.
     void meetingFinished(bool discarded);
 
@@ -205,10 +227,16 @@ private:
     void writeMix(const std::shared_ptr<RecordingSession>& session, const std::vector<float>& mix, qint64 from,
                   qint64 to);
     void handleAudioWriteFailure(const RecordingSession* session);
+    // Voice model (MeetingManagerVoiceModel.cpp).
+    QCoro::Task<void> preloadVoiceModel(Model model, bool switched);
+    void setLiveVoiceModel(std::optional<Model> model);
+    void setVoiceModelSwitchNotice(std::optional<QString> notice);
     // Stop and finishing (MeetingManagerStop.cpp).
     QCoro::Task<void> finishStoppedMeeting(std::shared_ptr<RecordingSession> session, std::optional<QUuid> systemTap,
                                            bool discarding);
     void handleRecordingWillDelete(const QString& folderName);
+    QCoro::Task<void> summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,
+                                               MeetingNotesPort::Request request);
     // State (MeetingManager.cpp).
     void setState(State state);
     void setStatusMessage(std::optional<QString> message);
@@ -247,11 +275,20 @@ private:
     bool m_systemStreamAlive = true;
     std::optional<QString> m_systemStreamError;
     std::optional<Model> m_liveVoiceModel;
+    std::optional<QString> m_voiceModelSwitchNotice;
     bool m_usesRealtimeTranscription = false;
     QString m_liveTranscript;
     std::vector<RecordingSegment> m_transcriptSegments;
     int m_transcriptAttributionRevision = 0;
     SummaryContext m_summaryContext;
+    std::optional<SummaryPublication> m_lastSummary;
+    // Speaker state the diarization of later work fills; empty until then.
+    std::vector<LiveSpeakerSegment> m_streamingDiarizerSegments;
+    std::vector<LanguageSpan> m_transcriptLanguageSpans;
+    std::map<qint64, qint64> m_speakerRankIdentities;
+    std::map<qint64, QString> m_speakerNameOverrides;
+    MeetingWindowTranscript m_windowTranscript;
+    TranscriptOnlyMeetingNotes m_transcriptOnlyNotes;
     bool m_discardOnFinish = false;
     bool m_liveTranscriptRunning = false;
     /// Notes being written, by recording folder name.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 // What the meeting controller needs of its neighbours, each behind a small
@@ -29,6 +30,12 @@ public:
     virtual Mode ensureMeetingMode() = 0;
     virtual bool meetingModelsNeedSetup(const Mode& mode) const = 0;
     virtual std::optional<Model> voiceModel(const QString& id) const = 0;
+    /// Files complete, download finished and not still preloading.
+    virtual bool isModelReady(const Model& model) const = 0;
+    /// Warms a local model under its runner's lease at deferrable priority,
+    /// labelled "meeting-preload"; other models return at once. Throws the
+    /// engine's error.
+    virtual QCoro::Task<void> preloadVoiceModel(Model /*model*/) { co_return; }
 };
 
 /// The shared microphone. Main thread; the tap runs on the microphone's thread.
@@ -111,10 +118,48 @@ public:
     virtual void append(const std::vector<float>& mix, qint64 from, qint64 to) = 0;
     /// A pause: transcribe what is held.
     virtual void pause() = 0;
+    /// Chunks cut from now on use `model`.
+    virtual void switchVoiceModel(Mode /*mode*/, std::optional<Model> /*model*/) {}
     /// Ends the live transcript and returns the final one.
     virtual QCoro::Task<Final> stopAndDrain() = 0;
     /// Drops everything (a discarded meeting).
     virtual void cancel() = 0;
+};
+
+/// The notes of a finished meeting as the controller publishes them.
+struct MeetingNotesResult {
+    QString title;
+    QString summaryBody; ///< Markdown without its "# " title line; the transcript when no notes were written.
+    bool succeeded = false;
+    QString rawResponse;
+    QString prompt;
+    qint64 processingTime = 0; ///< Milliseconds; 0 when no model ran.
+    std::optional<Model> languageModel;
+    QString generatedTitle;
+};
+
+/// Notes written from a finished meeting's transcript. Main thread.
+class MeetingNotesPort {
+public:
+    struct Request {
+        QString transcript;
+        QString title; ///< Empty: the meeting has none.
+        std::optional<QString> templateKey;
+        std::optional<QString> calendarTitle;
+        QStringList attendees;
+        QDateTime date;
+    };
+    virtual ~MeetingNotesPort() = default;
+    /// Never throws; a failure answers the transcript itself with `succeeded` false.
+    virtual QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token stop) = 0;
+};
+
+/// Notes without a language model: the transcript itself under a title made
+/// from the date and its first words. Nothing is stored.
+class TranscriptOnlyMeetingNotes final : public MeetingNotesPort {
+public:
+    static MeetingNotesResult transcriptOnly(const QString& transcript, const QDateTime& date);
+    QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token stop) override;
 };
 
 /// Later parts of the meeting that are not here yet: the detection service's

@@ -167,8 +167,12 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     }
 
     // The live transcript; the meeting records even when it cannot run.
-    m_liveVoiceModel = m_deps.modes.voiceModel(m_mode.voiceModelID);
-    emit liveVoiceModelChanged();
+    setVoiceModelSwitchNotice(std::nullopt);
+    setLiveVoiceModel(m_deps.modes.voiceModel(m_mode.voiceModelID));
+    if (m_liveVoiceModel) {
+        auto preloading = preloadVoiceModel(*m_liveVoiceModel, false);
+        Q_UNUSED(preloading);
+    }
     const bool realtime = routeForVoiceModel(m_mode.voiceModelID) != MeetingTranscriptionRoute::chunked;
     if (m_usesRealtimeTranscription != realtime) {
         m_usesRealtimeTranscription = realtime;
@@ -274,6 +278,10 @@ void MeetingManager::resetPublishedCapture()
 
 void MeetingManager::resetTranscript()
 {
+    if (m_lastSummary) {
+        m_lastSummary.reset();
+        emit lastSummaryChanged();
+    }
     setLiveTranscript(QString(), {});
     // The speaker-labelled window transcript starts over.
     invalidateTranscript();

@@ -9,6 +9,8 @@
 #include "util/NotificationNames.h"
 #include "util/OneShotEvent.h"
 
+#include <QFileInfo>
+
 namespace velm {
 
 void MeetingManager::discardMeeting()
@@ -62,6 +64,12 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
                                                        std::optional<QUuid> systemTap, bool discarding)
 {
     const std::weak_ptr<bool> alive = m_alive;
+    // What the notes need, as it was at the stop.
+    MeetingNotesPort::Request notesRequest;
+    notesRequest.title = m_liveTitle;
+    notesRequest.templateKey = m_selectedTemplateKey;
+    notesRequest.calendarTitle = m_summaryContext.calendarTitle;
+    notesRequest.attendees = m_summaryContext.attendees;
     if (discarding && m_liveTranscriptRunning) {
         m_liveTranscriptRunning = false;
         m_deps.liveTranscript.cancel();
@@ -89,8 +97,8 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
         emit lastFinishedSessionChanged();
         setState(State::idle);
         setSelectedTemplateKey(std::nullopt);
-        m_liveVoiceModel.reset();
-        emit liveVoiceModelChanged();
+        setLiveVoiceModel(std::nullopt);
+        setVoiceModelSwitchNotice(std::nullopt);
         m_deps.sessions.discardMeeting();
         if (m_deps.notifications)
             m_deps.notifications->post(notifications::meetingDiscarded);
@@ -121,9 +129,39 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
         m_session.reset();
     setState(State::idle);
     setSelectedTemplateKey(std::nullopt);
-    m_liveVoiceModel.reset();
-    emit liveVoiceModelChanged();
+    setLiveVoiceModel(std::nullopt);
+    setVoiceModelSwitchNotice(std::nullopt);
     emit meetingFinished(false);
+    // A new meeting may start while these notes are written.
+    notesRequest.transcript = final.text;
+    notesRequest.date = m_deps.scheduler.now();
+    auto summarizing = summarizeFinishedMeeting(session, std::move(notesRequest));
+    Q_UNUSED(summarizing);
+}
+
+QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,
+                                                           MeetingNotesPort::Request request)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString folderName = session->folderPath() ? QFileInfo(*session->folderPath()).fileName() : QString();
+    auto stop = std::make_shared<std::stop_source>();
+    if (!folderName.isEmpty())
+        m_summaryTasks[folderName] = stop;
+    const bool allowed = !m_deps.organizationAllowsMeetings || m_deps.organizationAllowsMeetings();
+    MeetingNotesPort& notes = m_deps.notes && allowed ? *m_deps.notes : m_transcriptOnlyNotes;
+    auto summarizing = notes.summarize(std::move(request), stop->get_token());
+    MeetingNotesResult output = co_await std::move(summarizing);
+    if (alive.expired())
+        co_return;
+    if (!folderName.isEmpty()) {
+        const auto found = m_summaryTasks.find(folderName);
+        if (found != m_summaryTasks.end() && found->second == stop)
+            m_summaryTasks.erase(found);
+    }
+    if (stop->stop_requested())
+        co_return;
+    m_lastSummary = SummaryPublication{session, std::move(output)};
+    emit lastSummaryChanged();
 }
 
 } // namespace velm

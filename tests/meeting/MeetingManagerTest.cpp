@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,17 @@ public:
         return mode;
     }
     bool meetingModelsNeedSetup(const Mode&) const override { return needsSetup; }
-    std::optional<Model> voiceModel(const QString&) const override { return std::nullopt; }
+    std::optional<Model> voiceModel(const QString& id) const override
+    {
+        for (const Model& model : catalogue)
+            if (model.id == id)
+                return model;
+        return std::nullopt;
+    }
+    bool isModelReady(const Model& model) const override { return !downloading.contains(model.id); }
     bool needsSetup = false;
+    QList<Model> catalogue;
+    QStringList downloading;
 };
 
 class FakeMicrophone final : public MeetingMicrophone {
@@ -200,6 +210,8 @@ public:
         lastEnd = to;
     }
     void pause() override { ++pauses; }
+    void switchVoiceModel(Mode, std::optional<Model> model) override { switchedTo = model ? model->id : QString(); }
+    QString switchedTo;
     QCoro::Task<Final> stopAndDrain() override
     {
         ++drains;
@@ -518,6 +530,115 @@ TEST_F(MeetingManagerTest, SilentMicrophoneIsReportedByNameAndClearedBySound)
     EXPECT_FALSE(m_appState.warning.has_value());
     manager().stopMeeting();
     ASSERT_TRUE(waitForIdle());
+}
+
+/// Notes that wait until the test lets them finish.
+class HeldNotes final : public MeetingNotesPort {
+public:
+    QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token) override
+    {
+        requests.push_back(request);
+        auto waiting = release.wait();
+        co_await waiting;
+        MeetingNotesResult output = TranscriptOnlyMeetingNotes::transcriptOnly(request.transcript, request.date);
+        co_return output;
+    }
+    std::vector<Request> requests;
+    OneShotEvent release;
+};
+
+TEST_F(MeetingManagerTest, FinishedMeetingPublishesTranscriptOnlyNotesForItsSession)
+{
+    ASSERT_TRUE(start(QStringLiteral("Roadmap")));
+    manager().setSelectedTemplateKey(QStringLiteral("standup"));
+    m_live.final = {QStringLiteral("We ship the importer next week and then the exporter."), {}};
+    const auto session = manager().session();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(test::waitUntil([this] { return manager().lastSummary().has_value(); }));
+    const auto& published = *manager().lastSummary();
+    EXPECT_EQ(published.session.lock(), session);
+    EXPECT_FALSE(published.value.succeeded);
+    EXPECT_EQ(published.value.summaryBody, m_live.final.text);
+    EXPECT_TRUE(published.value.title.endsWith(QStringLiteral(" — We ship the importer next week")))
+        << published.value.title.toStdString();
+    // The next start clears the last meeting's notes.
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(manager().lastSummary());
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(MeetingManagerTest, DeletingTheRecordingCancelsItsNotes)
+{
+    HeldNotes notes;
+    m_manager.reset();
+    MeetingManager::Dependencies deps{m_registry, m_modes, m_microphone, m_devices, m_system, m_scheduler, m_live};
+    deps.notifications = &m_center;
+    deps.notes = &notes;
+    m_manager = std::make_unique<MeetingManager>(std::move(deps));
+    ASSERT_TRUE(start(QStringLiteral("Budget")));
+    manager().setSelectedTemplateKey(QStringLiteral("standup"));
+    m_live.final = {QStringLiteral("Numbers."), {}};
+    const QString folder = QFileInfo(*manager().session()->folderPath()).fileName();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(test::waitUntil([&notes] { return notes.requests.size() == 1; }));
+    EXPECT_EQ(notes.requests[0].title, "Budget");
+    EXPECT_EQ(notes.requests[0].templateKey, QStringLiteral("standup"));
+    m_center.post(notifications::recordingWillDelete, folder);
+    test::spinFor(20);
+    notes.release.set();
+    test::spinFor(20);
+    EXPECT_FALSE(manager().lastSummary());
+}
+
+Model voiceModel(const char* id, EngineType engine)
+{
+    Model model;
+    model.id = QString::fromLatin1(id);
+    model.name = QString::fromLatin1(id).toUpper();
+    model.engine = engine;
+    return model;
+}
+
+TEST_F(MeetingManagerTest, VoiceModelSwitchAppliesReadyChunkedModelsAndExplainsTheRest)
+{
+    m_modes.catalogue = {voiceModel("whisper-large", EngineType::ggml), voiceModel("whisper-small", EngineType::ggml),
+                         voiceModel("cloud-batch", EngineType::cloud),
+                         voiceModel("vl-deepgram-nova-3", EngineType::cloud)};
+    m_modes.downloading = {"whisper-small", "cloud-batch"};
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(manager().liveVoiceModel());
+    Mode mode = m_modes.ensureMeetingMode();
+    const auto pick = [&](const char* id) {
+        mode.voiceModelID = QString::fromLatin1(id);
+        manager().switchLiveVoiceModel(mode);
+        return manager().voiceModelSwitchNotice();
+    };
+    EXPECT_EQ(pick("vl-deepgram-nova-3"), "Can't switch to that model mid-meeting — applies to your next meeting");
+    // The model in use: nothing changes, the earlier notice stays.
+    EXPECT_EQ(pick("whisper-large"), "Can't switch to that model mid-meeting — applies to your next meeting");
+    EXPECT_EQ(pick("gone"), "That model isn't available");
+    EXPECT_EQ(pick("whisper-small"), "WHISPER-SMALL isn't downloaded yet — keeping the current model");
+    EXPECT_EQ(manager().liveVoiceModel()->id, "whisper-large");
+    EXPECT_TRUE(m_live.switchedTo.isEmpty());
+
+    // A cloud model needs no download.
+    EXPECT_EQ(pick("cloud-batch"), "");
+    EXPECT_EQ(manager().liveVoiceModel()->id, "cloud-batch");
+    EXPECT_EQ(m_live.switchedTo, "cloud-batch");
+    m_modes.downloading.clear();
+    EXPECT_EQ(pick("whisper-small"), "");
+    EXPECT_EQ(m_live.switchedTo, "whisper-small");
+    EXPECT_EQ(m_log->count("[Meeting] switched voice model to whisper-small mid-meeting"), 1);
+
+    const auto session = manager().session();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    session->waitForWrites();
+    EXPECT_EQ(RecordingMetadataWriter::read(*session->folderPath()).modelKey, "whisper-small");
+    EXPECT_FALSE(manager().liveVoiceModel());
 }
 
 TEST_F(MeetingManagerTest, SettersChangeOnlyWhatTheyMayAndCapText)
