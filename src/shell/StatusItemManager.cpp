@@ -98,6 +98,14 @@ void StatusItemManager::perform(const StatusMenuItem& item)
         m_deps.devices.selectDevice(chosen);
         break;
     }
+    case StatusMenuAction::startMeeting:
+        if (onStartMeeting)
+            onStartMeeting();
+        break;
+    case StatusMenuAction::stopMeeting:
+        if (onStopMeeting)
+            onStopMeeting();
+        break;
     case StatusMenuAction::checkForUpdates:
         if (onCheckForUpdates)
             onCheckForUpdates();

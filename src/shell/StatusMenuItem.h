@@ -10,6 +10,8 @@ namespace velm {
 enum class StatusMenuAction {
     none,
     toggleRecord,
+    startMeeting,
+    stopMeeting,
     transcribeFromFile,
     showHistory,
     showSettings,

@@ -1,0 +1,239 @@
+#include "app/MeetingServices.h"
+
+#include "app/AudioServices.h"
+#include "app/CloudServices.h"
+#include "app/CoreServices.h"
+#include "app/HistoryServices.h"
+#include "app/ModeServices.h"
+#include "audio/AudioDeviceManager.h"
+#include "audio/SafeAudioManager.h"
+#include "audio/ScreenAudioHub.h"
+#include "catalog/ModelManager.h"
+#include "cloud/CalendarService.h"
+#include "history/RecordingSession.h"
+#include "history/SessionMetadata.h"
+#include "modes/ModeManager.h"
+#include "shell/ScreenWakeManager.h"
+#include "shell/StatusItemManager.h"
+#include "shell/StatusMenuModel.h"
+#include "util/SerialExecutor.h"
+
+namespace velm {
+
+Mode ModeManagerMeetingModes::ensureMeetingMode()
+{
+    return m_modes.ensureSystemMode(ModeType::meeting);
+}
+
+bool ModeManagerMeetingModes::meetingModelsNeedSetup(const Mode& mode) const
+{
+    return m_modes.meetingModelsNeedSetup(mode);
+}
+
+std::optional<Model> ModeManagerMeetingModes::voiceModel(const QString& id) const
+{
+    return m_models.voiceModel(id);
+}
+
+bool ModeManagerMeetingModes::isModelReady(const Model& model) const
+{
+    return m_models.isModelReady(model);
+}
+
+SafeAudioMeetingMicrophone::SafeAudioMeetingMicrophone(SafeAudioManager& audio)
+    : m_audio(audio), m_executor(std::make_unique<SerialExecutor>(QStringLiteral("meetingMicrophone")))
+{
+}
+
+SafeAudioMeetingMicrophone::~SafeAudioMeetingMicrophone() = default;
+
+QCoro::Task<QUuid> SafeAudioMeetingMicrophone::addTap(uint32_t deviceID, Tap tap)
+{
+    SafeAudioManager* audio = &m_audio;
+    auto registering = m_executor->run([audio, deviceID, tap = std::move(tap)] {
+        return audio->registerMicTap(deviceID, [tap](const SafeAudioBuffer& buffer) { tap(buffer.data); });
+    });
+    const QUuid id = co_await std::move(registering);
+    co_return id;
+}
+
+void SafeAudioMeetingMicrophone::removeTap(const QUuid& id)
+{
+    SafeAudioManager* audio = &m_audio;
+    m_executor->post([audio, id] { audio->removeMicTap(id); });
+}
+
+QCoro::Task<std::optional<VLAudioDevice>> DeviceManagerMeetingDevices::currentInputDevice()
+{
+    return m_devices.activeInputDevice();
+}
+
+QCoro::Task<std::optional<uint32_t>> DeviceManagerMeetingDevices::defaultInputDeviceID()
+{
+    return m_devices.defaultInputDevice();
+}
+
+void DeviceManagerMeetingDevices::liftPlaybackSuppressionForMeeting()
+{
+    m_devices.liftPlaybackSuppressionForMeeting();
+}
+
+QCoro::Task<QUuid> HubMeetingSystemAudio::subscribe(BufferHandler onBuffer, StateHandler onState)
+{
+    return m_hub.subscribe(std::move(onBuffer),
+                           [onState = std::move(onState)](bool running, std::optional<QString> reason) {
+                               if (onState)
+                                   onState(running, std::move(reason));
+                           });
+}
+
+QCoro::Task<void> HubMeetingSystemAudio::unsubscribe(QUuid id)
+{
+    return m_hub.unsubscribe(id);
+}
+
+void WakeMeetingSleepGuard::preventIdleSleep()
+{
+    m_wake.preventSleep(ScreenWakeManager::Kind::meeting);
+}
+
+void WakeMeetingSleepGuard::allowIdleSleep()
+{
+    m_wake.allowSleep(ScreenWakeManager::Kind::meeting);
+}
+
+CalendarServiceMeetingCalendar::CalendarServiceMeetingCalendar(CloudServices& cloud)
+    : m_cloud(cloud), m_executor(std::make_unique<SerialExecutor>(QStringLiteral("meetingCalendar")))
+{
+}
+
+CalendarServiceMeetingCalendar::~CalendarServiceMeetingCalendar() = default;
+
+QCoro::Task<std::optional<MeetingCalendarEvent>> CalendarServiceMeetingCalendar::meetingEvent(QDateTime moment)
+{
+    // The service appears once the calendar backend has started.
+    CalendarService* calendar = m_cloud.calendar.get();
+    if (!calendar)
+        co_return std::nullopt;
+    auto reading = m_executor->run([calendar, moment]() -> std::optional<MeetingCalendarEvent> {
+        const std::optional<CalendarEvent> event = calendar->meetingEvent(moment);
+        if (!event)
+            return std::nullopt;
+        return MeetingCalendarEvent{event->id, event->title, event->attendees};
+    });
+    const std::optional<MeetingCalendarEvent> event = co_await std::move(reading);
+    co_return event;
+}
+
+bool MeetingManagerShellState::isMeetingRecording() const
+{
+    return m_manager.state() == MeetingManager::State::recording;
+}
+
+bool MeetingManagerShellState::canStartMeeting() const
+{
+    return m_manager.state() == MeetingManager::State::idle && !m_manager.isAuthorizingStart();
+}
+
+QString MeetingManagerShellState::meetingStatusMessage() const
+{
+    return m_manager.statusMessage();
+}
+
+bool MeetingManagerShellState::isRecording() const
+{
+    return isMeetingRecording();
+}
+
+std::optional<QDateTime> MeetingManagerShellState::recordingStartedAt() const
+{
+    const QDateTime at = m_manager.recordingStartedAt();
+    if (!at.isValid())
+        return std::nullopt;
+    return at;
+}
+
+std::optional<QString> MeetingManagerShellState::sessionTitle() const
+{
+    const QString title = m_manager.liveTitle();
+    if (title.isEmpty())
+        return std::nullopt;
+    return title;
+}
+
+void MeetingManagerShellState::stopMeeting()
+{
+    m_manager.stopMeeting();
+}
+
+MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
+                                 HistoryServices& history, AudioServices& audio, VoiceModelStage& stage)
+{
+    modes = std::make_unique<ModeManagerMeetingModes>(*modeServices.modes, *modeServices.models);
+    microphone = std::make_unique<SafeAudioMeetingMicrophone>(*audio.audio);
+    devices = std::make_unique<DeviceManagerMeetingDevices>(*audio.devices);
+    systemAudio = std::make_unique<HubMeetingSystemAudio>(*audio.systemAudio);
+    sleepGuard = std::make_unique<WakeMeetingSleepGuard>(*audio.wake);
+    calendar = std::make_unique<CalendarServiceMeetingCalendar>(cloud);
+    queue = std::make_unique<ProcessingQueue>();
+    transcriberClock = std::make_unique<SystemMeetingClock>();
+    voiceModel = std::make_unique<VoiceModelStageMeetingVoiceModel>(stage);
+    names = std::make_unique<CalendarMeetingNames>(cloud.calendar.get());
+    liveTranscript = std::make_unique<ChunkedMeetingLiveTranscript>(
+        ChunkedMeetingLiveTranscript::Dependencies{*voiceModel, *queue, *transcriberClock, names.get()});
+    scheduler = std::make_unique<SystemMeetingScheduler>();
+
+    MeetingManager::Dependencies dependencies{*history.sessions, *modes,     *microphone,    *devices,
+                                              *systemAudio,      *scheduler, *liveTranscript};
+    dependencies.notifications = &core.bus;
+    dependencies.calendar = calendar.get();
+    dependencies.sleepGuard = sleepGuard.get();
+    dependencies.applicationState = audio.recorderState.get();
+    dependencies.defaults = &core.defaults;
+    dependencies.organizationAllowsMeetings = [&vault = *cloud.vault] {
+        if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
+            return policy->recordSystemAudioEnabled;
+        // A policy this machine keeps but cannot read now allows nothing.
+        return !vault.organizationPolicyUnreadable();
+    };
+    dependencies.describeSession = [&models = *modeServices.models](RecordingSession& session, const Mode& mode) {
+        const RecordingMetadata described = makeMetadata(mode, models);
+        session.updateMetadata([described](RecordingMetadata& metadata) {
+            const QString datetime = metadata.datetime;
+            metadata = described;
+            metadata.datetime = datetime;
+        });
+    };
+    manager = std::make_unique<MeetingManager>(std::move(dependencies));
+    shellState = std::make_unique<MeetingManagerShellState>(*manager);
+}
+
+MeetingServices::~MeetingServices()
+{
+    if (m_menu)
+        m_menu->setMeeting(nullptr);
+    if (m_tray) {
+        m_tray->onStartMeeting = {};
+        m_tray->onStopMeeting = {};
+    }
+}
+
+void MeetingServices::connectTray(StatusItemManager& tray, StatusMenuModel& menu, std::function<void()> refreshMenus)
+{
+    m_tray = &tray;
+    m_menu = &menu;
+    menu.setMeeting(shellState.get());
+    MeetingManager* controller = manager.get();
+    tray.onStartMeeting = [controller] {
+        auto starting = controller->startMeeting();
+        Q_UNUSED(starting);
+    };
+    tray.onStopMeeting = [controller] { controller->stopMeeting(); };
+    QObject::connect(controller, &MeetingManager::stateChanged, controller, [refreshMenus] { refreshMenus(); });
+    QObject::connect(controller, &MeetingManager::isAuthorizingStartChanged, controller,
+                     [refreshMenus] { refreshMenus(); });
+    QObject::connect(controller, &MeetingManager::statusMessageChanged, controller, [refreshMenus] { refreshMenus(); });
+    refreshMenus();
+}
+
+} // namespace velm

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "meeting/ChunkedMeetingLiveTranscript.h"
+#include "meeting/MeetingManager.h"
+#include "meeting/MeetingManagerPorts.h"
+#include "meeting/MeetingScheduler.h"
+#include "meeting/MeetingTranscriberAdapters.h"
+#include "processing/ProcessingQueue.h"
+#include "shell/MeetingPromptPorts.h"
+#include "shell/StatusMenuSources.h"
+
+#include <memory>
+
+namespace velm {
+
+class AudioDeviceManager;
+class CalendarService;
+class ModeManager;
+class ModelManager;
+class SafeAudioManager;
+class ScreenAudioHub;
+class ScreenWakeManager;
+class SerialExecutor;
+class StatusItemManager;
+class StatusMenuModel;
+class VoiceModelStage;
+struct AudioServices;
+struct CloudServices;
+struct CoreServices;
+struct HistoryServices;
+struct ModeServices;
+
+/// The meeting mode and the catalogue through the mode and model managers.
+class ModeManagerMeetingModes final : public MeetingModes {
+public:
+    ModeManagerMeetingModes(ModeManager& modes, ModelManager& models) : m_modes(modes), m_models(models) {}
+    Mode ensureMeetingMode() override;
+    bool meetingModelsNeedSetup(const Mode& mode) const override;
+    std::optional<Model> voiceModel(const QString& id) const override;
+    bool isModelReady(const Model& model) const override;
+
+private:
+    ModeManager& m_modes;
+    ModelManager& m_models;
+};
+
+/// The shared microphone; registration, which builds the stream, runs on a
+/// thread of its own so the main thread never waits for the sound server.
+class SafeAudioMeetingMicrophone final : public MeetingMicrophone {
+public:
+    explicit SafeAudioMeetingMicrophone(SafeAudioManager& audio);
+    ~SafeAudioMeetingMicrophone() override;
+    QCoro::Task<QUuid> addTap(uint32_t deviceID, Tap tap) override;
+    void removeTap(const QUuid& id) override;
+
+private:
+    SafeAudioManager& m_audio;
+    std::unique_ptr<SerialExecutor> m_executor;
+};
+
+class DeviceManagerMeetingDevices final : public MeetingInputDevices {
+public:
+    explicit DeviceManagerMeetingDevices(AudioDeviceManager& devices) : m_devices(devices) {}
+    QCoro::Task<std::optional<VLAudioDevice>> currentInputDevice() override;
+    QCoro::Task<std::optional<uint32_t>> defaultInputDeviceID() override;
+    void liftPlaybackSuppressionForMeeting() override;
+
+private:
+    AudioDeviceManager& m_devices;
+};
+
+class HubMeetingSystemAudio final : public MeetingSystemAudio {
+public:
+    explicit HubMeetingSystemAudio(ScreenAudioHub& hub) : m_hub(hub) {}
+    QCoro::Task<QUuid> subscribe(BufferHandler onBuffer, StateHandler onState) override;
+    QCoro::Task<void> unsubscribe(QUuid id) override;
+
+private:
+    ScreenAudioHub& m_hub;
+};
+
+/// Idle sleep held off through the screen-wake manager's meeting kind.
+class WakeMeetingSleepGuard final : public MeetingSleepGuard {
+public:
+    explicit WakeMeetingSleepGuard(ScreenWakeManager& wake) : m_wake(wake) {}
+    void preventIdleSleep() override;
+    void allowIdleSleep() override;
+
+private:
+    ScreenWakeManager& m_wake;
+};
+
+/// The calendar service, read on a thread of its own (its store blocks).
+class CalendarServiceMeetingCalendar final : public MeetingCalendar {
+public:
+    explicit CalendarServiceMeetingCalendar(CloudServices& cloud);
+    ~CalendarServiceMeetingCalendar() override;
+    QCoro::Task<std::optional<MeetingCalendarEvent>> meetingEvent(QDateTime moment) override;
+
+private:
+    CloudServices& m_cloud;
+    std::unique_ptr<SerialExecutor> m_executor;
+};
+
+/// The controller as the tray menu and the end reminder see it.
+class MeetingManagerShellState final : public StatusMenuMeeting, public MeetingRecordingState {
+public:
+    explicit MeetingManagerShellState(MeetingManager& manager) : m_manager(manager) {}
+    bool isMeetingRecording() const override;
+    bool canStartMeeting() const override;
+    QString meetingStatusMessage() const override;
+    bool isRecording() const override;
+    std::optional<QDateTime> recordingStartedAt() const override;
+    std::optional<QString> sessionTitle() const override;
+    void stopMeeting() override;
+
+private:
+    MeetingManager& m_manager;
+};
+
+/// Meetings: one controller with its collaborators, and the live transcript
+/// through the chunked meeting transcriber. Built once, after the dictation
+/// group (it shares the voice-model stage). Main thread only.
+struct MeetingServices {
+    MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modes, HistoryServices& history,
+                    AudioServices& audio, VoiceModelStage& stage);
+    ~MeetingServices();
+    MeetingServices(const MeetingServices&) = delete;
+    MeetingServices& operator=(const MeetingServices&) = delete;
+
+    /// "Start Meeting" and "Stop Meeting" in the tray, with the controller's
+    /// status line; the menu is rebuilt through `refreshMenus` on each change.
+    void connectTray(StatusItemManager& tray, StatusMenuModel& menu, std::function<void()> refreshMenus);
+
+    std::unique_ptr<ModeManagerMeetingModes> modes;
+    std::unique_ptr<SafeAudioMeetingMicrophone> microphone;
+    std::unique_ptr<DeviceManagerMeetingDevices> devices;
+    std::unique_ptr<HubMeetingSystemAudio> systemAudio;
+    std::unique_ptr<WakeMeetingSleepGuard> sleepGuard;
+    std::unique_ptr<CalendarServiceMeetingCalendar> calendar;
+    std::unique_ptr<ProcessingQueue> queue;
+    std::unique_ptr<SystemMeetingClock> transcriberClock;
+    std::unique_ptr<VoiceModelStageMeetingVoiceModel> voiceModel;
+    std::unique_ptr<CalendarMeetingNames> names;
+    std::unique_ptr<ChunkedMeetingLiveTranscript> liveTranscript;
+    std::unique_ptr<SystemMeetingScheduler> scheduler;
+    std::unique_ptr<MeetingManager> manager;
+    std::unique_ptr<MeetingManagerShellState> shellState;
+
+private:
+    // The tray outlives this group: its meeting items are taken back first.
+    StatusItemManager* m_tray = nullptr;
+    StatusMenuModel* m_menu = nullptr;
+};
+
+} // namespace velm

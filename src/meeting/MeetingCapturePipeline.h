@@ -1,0 +1,123 @@
+#pragma once
+
+#include "meeting/MeetingAudioClock.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace velmoecho {
+class EchoCanceller;
+}
+
+namespace velm {
+
+class RecordingSession;
+class SerialExecutor;
+
+/// Turns the microphone and the system audio of one meeting into one
+/// recording. Buffers arrive on foreign threads and are admitted under the
+/// capture lock onto the capture executor, a serial thread of its own, where
+/// they are placed on the meeting timeline, staged, and flushed: both streams
+/// aligned, the system audio's echo removed from the microphone, the two
+/// mixed within ±1 and handed on in timeline order. The lock is never held
+/// while waiting on the executor. All audio is mono float at 16 kHz.
+class MeetingCapturePipeline {
+public:
+    static constexpr int kSampleRate = 16000;
+    /// How far the lagging stream may stay behind after a periodic flush.
+    static constexpr qint64 kPeriodicBoundSamples = 4000;
+    /// Samples at or below this magnitude leave the limiter unchanged.
+    static constexpr float kLimiterKnee = 0.9f;
+
+    /// One mix and its range [from, to) of the meeting timeline; capture executor.
+    using MixHandler = std::function<void(const std::vector<float>& mix, qint64 from, qint64 to)>;
+    /// Makes the echo canceller of a meeting (16 kHz, delay hint in ms); may return null.
+    using CancellerFactory = std::function<std::unique_ptr<velmoecho::EchoCanceller>(int delayMs)>;
+
+    struct Options {
+        bool systemAudio = true; ///< an echo canceller for the microphone
+        bool roomEcho = false;   ///< a second canceller removing the microphone from the system audio
+    };
+
+    explicit MeetingCapturePipeline(CancellerFactory makeCanceller = {});
+    ~MeetingCapturePipeline();
+    MeetingCapturePipeline(const MeetingCapturePipeline&) = delete;
+    MeetingCapturePipeline& operator=(const MeetingCapturePipeline&) = delete;
+
+    // Lifecycle; main thread.
+    /// Accepts buffers for `session` from now on, with fresh staging, clock
+    /// and cancellers, and writes each flush through `onMix`.
+    void begin(const RecordingSession* session, const QDateTime& now, Options options, MixHandler onMix);
+    /// Accepts no more buffers; staged audio stays for `drain`.
+    void stopAccepting();
+    /// Synchronously on the executor: a final flush, or, when discarding,
+    /// nothing written; then no more mixes. The lock is not held meanwhile.
+    void drain(bool discarding);
+    /// Queues a periodic flush. Any thread.
+    void flushSoon();
+    /// Stops admission, then queues a final flush of what is staged.
+    void pause();
+    /// Buffers heard from `now` on are admitted again, on a new clock epoch
+    /// that continues where the recording ends.
+    void resume(const QDateTime& now);
+    /// A new system-audio subscription: buffers of older ones are ignored.
+    int renewSystemSubscription();
+    int systemSubscription() const;
+
+    // Admission; any thread, non-blocking.
+    bool admitMicrophone(const RecordingSession* session, std::vector<float> samples, const QDateTime& heardAt);
+    bool admitSystem(const RecordingSession* session, int subscription, std::vector<float> samples,
+                     const QDateTime& heardAt);
+
+    bool isPaused() const { return m_paused.load(); }
+    void setMicMuted(bool muted) { m_micMuted.store(muted); }
+    bool isMicMuted() const { return m_micMuted.load(); }
+    /// The meeting timeline's length. Any thread.
+    qint64 totalSamplesWritten() const { return m_totalSamplesWritten.load(); }
+
+    /// Waits until the executor ran everything queued so far. Not on the executor.
+    void waitUntilIdle();
+    /// Staged counts and the clock, read on the executor. Not on the executor.
+    struct Snapshot {
+        qint64 microphone = 0;
+        qint64 system = 0;
+        MeetingAudioClock clock;
+    };
+    Snapshot snapshot();
+
+    /// The limiter of the mix: identity up to the knee, then a smooth curve
+    /// that approaches but never reaches 1.
+    static float softLimit(float sample);
+    /// Element-wise sum, the shorter extended with zeros, then limited.
+    static std::vector<float> mix(std::span<const float> microphone, std::span<const float> system);
+
+private:
+    struct Staging;
+    void runSync(std::function<void()> job);
+    // Capture executor only.
+    void reset(Options options, MixHandler onMix);
+    void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem);
+    void flush(bool final);
+    void rebase();
+
+    CancellerFactory m_makeCanceller;
+    std::unique_ptr<Staging> m_staging; ///< Capture executor only.
+    std::unique_ptr<SerialExecutor> m_executor;
+
+    mutable std::mutex m_captureLock;
+    const RecordingSession* m_captureSession = nullptr; ///< Guarded by m_captureLock.
+    QDateTime m_captureResumedAt;                       ///< Guarded by m_captureLock.
+    int m_systemSubscription = 0;                       ///< Guarded by m_captureLock.
+
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_micMuted{false};
+    std::atomic<qint64> m_totalSamplesWritten{0};
+};
+
+} // namespace velm

@@ -1,0 +1,324 @@
+#pragma once
+
+#include "meeting/MeetingManagerPorts.h"
+#include "meeting/MeetingScheduler.h"
+#include "meeting/MeetingWindowTranscript.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace velm {
+
+class MeetingCapturePipeline;
+class NotificationCenter;
+class RecordingSession;
+class RecordingSessionRegistry;
+class UserDefaults;
+struct SilentMicDetector;
+
+/// The controller of the one meeting recording that can exist at a time:
+/// idle, recording, processing. It checks and opens the recording session,
+/// captures the microphone and the system audio through its capture
+/// pipeline, keeps the live transcript, and at the stop drains everything
+/// and stores the final transcript. Published state is Qt properties,
+/// assigned only when the value changes, on the main thread. Main thread only
+/// unless a method says otherwise.
+class MeetingManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool isAuthorizingStart READ isAuthorizingStart NOTIFY isAuthorizingStartChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(QDateTime recordingStartedAt READ recordingStartedAt NOTIFY recordingStartedAtChanged)
+    Q_PROPERTY(QString startTitle READ startTitle NOTIFY startTitleChanged)
+    Q_PROPERTY(QString liveTitle READ liveTitle NOTIFY liveTitleChanged)
+    Q_PROPERTY(QString detectedCallTitle READ detectedCallTitle NOTIFY detectedCallTitleChanged)
+    Q_PROPERTY(bool capturesSystemAudio READ capturesSystemAudio NOTIFY capturesSystemAudioChanged)
+    Q_PROPERTY(QString selectedTemplateKey READ selectedTemplateKey NOTIFY selectedTemplateKeyChanged)
+    Q_PROPERTY(bool isMeetingPaused READ isMeetingPaused NOTIFY isMeetingPausedChanged)
+    Q_PROPERTY(bool isMicMuted READ isMicMuted NOTIFY isMicMutedChanged)
+    Q_PROPERTY(float inputLevel READ inputLevel NOTIFY inputLevelChanged)
+    Q_PROPERTY(int micBuffersReceived READ micBuffersReceived NOTIFY micBuffersReceivedChanged)
+    Q_PROPERTY(int systemBuffersReceived READ systemBuffersReceived NOTIFY systemBuffersReceivedChanged)
+    Q_PROPERTY(QDateTime lastMicBufferAt READ lastMicBufferAt NOTIFY lastMicBufferAtChanged)
+    Q_PROPERTY(QDateTime lastSystemBufferAt READ lastSystemBufferAt NOTIFY lastSystemBufferAtChanged)
+    Q_PROPERTY(bool systemStreamAlive READ systemStreamAlive NOTIFY systemStreamAliveChanged)
+    Q_PROPERTY(QString systemStreamError READ systemStreamError NOTIFY systemStreamErrorChanged)
+    Q_PROPERTY(QString liveVoiceModelName READ liveVoiceModelName NOTIFY liveVoiceModelChanged)
+    Q_PROPERTY(QString voiceModelSwitchNotice READ voiceModelSwitchNotice NOTIFY voiceModelSwitchNoticeChanged)
+    Q_PROPERTY(bool usesRealtimeTranscription READ usesRealtimeTranscription NOTIFY usesRealtimeTranscriptionChanged)
+    Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
+    Q_PROPERTY(int transcriptAttributionRevision READ transcriptAttributionRevision NOTIFY
+                   transcriptAttributionRevisionChanged)
+public:
+    enum class State { idle, recording, processing };
+    Q_ENUM(State)
+
+    static constexpr double kDeviceQueryTimeoutSeconds = 3;
+    static constexpr double kFlushIntervalSeconds = 0.5;
+    static constexpr double kLevelIntervalSeconds = 0.05;
+    static constexpr double kHealthIntervalSeconds = 1;
+    static constexpr int kMaxTitleLength = 200;
+    static constexpr int kMaxAttendees = 100;
+
+    struct Dependencies {
+        RecordingSessionRegistry& sessions;
+        MeetingModes& modes;
+        MeetingMicrophone& microphone;
+        MeetingInputDevices& devices;
+        MeetingSystemAudio& systemAudio;
+        MeetingScheduler& scheduler;
+        MeetingLiveTranscriptPort& liveTranscript;
+        NotificationCenter* notifications = nullptr;
+        MeetingCalendar* calendar = nullptr;
+        MeetingSleepGuard* sleepGuard = nullptr;
+        RecorderApplicationState* applicationState = nullptr;
+        MeetingNeighbours* neighbours = nullptr;
+        MeetingHealthPort* health = nullptr;
+        /// None: the transcript-only notes.
+        MeetingNotesPort* notes = nullptr;
+        UserDefaults* defaults = nullptr; ///< "userEmail" for the notes' context
+        /// True unless the organisation forbids recording system audio.
+        std::function<bool()> organizationAllowsMeetings = [] { return true; };
+        /// Fills a new meeting session's metadata from its mode.
+        std::function<void(RecordingSession&, const Mode&)> describeSession;
+        /// Makes the meeting's capture pipeline; empty: the real one.
+        std::function<std::unique_ptr<MeetingCapturePipeline>()> makePipeline;
+    };
+
+    /// Notes of a meeting, tagged with the session they belong to so a view
+    /// applies only its own meeting's.
+    struct SummaryPublication {
+        std::weak_ptr<RecordingSession> session;
+        MeetingNotesResult value;
+    };
+
+    /// The notes' view of the meeting.
+    struct SummaryContext {
+        std::optional<QString> calendarTitle;
+        QStringList attendees;
+        std::optional<QString> userName;
+        std::optional<QString> ownEmail;
+    };
+
+    explicit MeetingManager(Dependencies dependencies, QObject* parent = nullptr);
+    ~MeetingManager() override;
+
+    /// True when the meeting now records; every refusal is told through
+    /// `statusMessage` (or silently, for a second start).
+    QCoro::Task<bool> startMeeting(std::optional<Mode> mode = std::nullopt, std::optional<QString> title = std::nullopt,
+                                   QStringList attendees = {}, std::optional<QString> calendarEventID = std::nullopt,
+                                   std::optional<QString> eventTitle = std::nullopt);
+    /// Stops the recording meeting and finishes it in the background.
+    void stopMeeting();
+    /// The window's discard: the stopping meeting is thrown away; with
+    /// nothing recording only "meetingDiscarded" is posted.
+    void discardMeeting();
+    void pauseMeeting();
+    void resumeMeeting();
+    void setSystemAudioCapture(bool enabled);
+    void setDetectedCallTitle(const QString& title);
+    void setSelectedTemplateKey(const std::optional<QString>& key);
+    void renameLiveTitle(const QString& title);
+    /// The meeting settings' voice picker changed the meeting mode: applied
+    /// at once on a chunked meeting when the model is ready, else explained
+    /// in `voiceModelSwitchNotice`.
+    void switchLiveVoiceModel(const Mode& mode);
+
+    State state() const { return m_state; }
+    bool isAuthorizingStart() const { return m_isAuthorizingStart; }
+    QString statusMessage() const { return m_statusMessage.value_or(QString()); }
+    const std::optional<QString>& statusMessageValue() const { return m_statusMessage; }
+    QDateTime recordingStartedAt() const { return m_recordingStartedAt; }
+    QString startTitle() const { return m_startTitle; }
+    QString liveTitle() const { return m_liveTitle; }
+    QString detectedCallTitle() const { return m_detectedCallTitle.value_or(QString()); }
+    bool capturesSystemAudio() const { return m_capturesSystemAudio; }
+    QString selectedTemplateKey() const { return m_selectedTemplateKey.value_or(QString()); }
+    bool isMeetingPaused() const { return m_isMeetingPaused; }
+    bool isMicMuted() const { return m_isMicMuted; }
+    float inputLevel() const { return m_inputLevel; }
+    int micBuffersReceived() const { return m_micBuffersReceived; }
+    int systemBuffersReceived() const { return m_systemBuffersReceived; }
+    QDateTime lastMicBufferAt() const { return m_lastMicBufferAt; }
+    QDateTime lastSystemBufferAt() const { return m_lastSystemBufferAt; }
+    bool systemStreamAlive() const { return m_systemStreamAlive; }
+    QString systemStreamError() const { return m_systemStreamError.value_or(QString()); }
+    const std::optional<Model>& liveVoiceModel() const { return m_liveVoiceModel; }
+    QString liveVoiceModelName() const { return m_liveVoiceModel ? m_liveVoiceModel->name : QString(); }
+    QString voiceModelSwitchNotice() const { return m_voiceModelSwitchNotice.value_or(QString()); }
+    bool usesRealtimeTranscription() const { return m_usesRealtimeTranscription; }
+    QString liveTranscript() const { return m_liveTranscript; }
+    const std::vector<RecordingSegment>& transcriptSegments() const { return m_transcriptSegments; }
+    int transcriptAttributionRevision() const { return m_transcriptAttributionRevision; }
+    std::shared_ptr<RecordingSession> session() const { return m_session; }
+    std::shared_ptr<RecordingSession> lastFinishedSession() const { return m_lastFinishedSession; }
+    const SummaryContext& summaryContext() const { return m_summaryContext; }
+    const std::optional<SummaryPublication>& lastSummary() const { return m_lastSummary; }
+    /// The live transcript as speaker-labelled blocks for the meeting window.
+    const std::vector<WindowTranscriptSegment>& windowTranscriptSegments();
+
+    /// The running meeting's capture; null before the first start.
+    MeetingCapturePipeline* capturePipeline() const { return m_pipeline.get(); }
+
+    /// Trims control characters and whitespace and caps the length, so a
+    /// calendar's or a user's text cannot reach the files unbounded.
+    static QString cleanTitle(const QString& title);
+
+signals:
+    void stateChanged(MeetingManager::State state);
+    void isAuthorizingStartChanged(bool value);
+    void statusMessageChanged(const QString& message);
+    void recordingStartedAtChanged(const QDateTime& at);
+    void startTitleChanged(const QString& title);
+    void liveTitleChanged(const QString& title);
+    void detectedCallTitleChanged(const QString& title);
+    void capturesSystemAudioChanged(bool value);
+    void selectedTemplateKeyChanged(const QString& key);
+    void isMeetingPausedChanged(bool value);
+    void isMicMutedChanged(bool value);
+    void inputLevelChanged(float level);
+    void micBuffersReceivedChanged(int count);
+    void systemBuffersReceivedChanged(int count);
+    void lastMicBufferAtChanged(const QDateTime& at);
+    void lastSystemBufferAtChanged(const QDateTime& at);
+    void systemStreamAliveChanged(bool alive);
+    void systemStreamErrorChanged(const QString& error);
+    void liveVoiceModelChanged();
+    void voiceModelSwitchNoticeChanged(const QString& notice);
+    void usesRealtimeTranscriptionChanged(bool value);
+    void liveTranscriptChanged(const QString& text);
+    void transcriptSegmentsChanged();
+    void transcriptAttributionRevisionChanged(int revision);
+    void lastFinishedSessionChanged();
+    void lastSummaryChanged();
+    /// The stop's finishing ended: stored, or discarded.
+    void meetingFinished(bool discarded);
+
+private:
+    struct Capture;
+    // Start (MeetingManagerStart.cpp).
+    QCoro::Task<std::optional<uint32_t>> queryMicrophone();
+    bool refuse(std::optional<QString> message);
+    QCoro::Task<void> applyTitle(std::optional<QString> title, QStringList attendees,
+                                 std::optional<QString> calendarEventID, std::optional<QString> eventTitle);
+    void resetPublishedCapture();
+    void resetTranscript();
+    void startTimers();
+    // Capture (MeetingManagerCapture.cpp).
+    MeetingMicrophone::Tap makeMicrophoneTap(const RecordingSession* session);
+    void subscribeSystemAudio();
+    QCoro::Task<void> runSystemSubscription(std::shared_ptr<RecordingSession> session, int token);
+    void noteMicrophoneArrival(QDateTime at, double uptime, float peak, bool silenceChanged);
+    void noteSystemArrival(QDateTime at, double uptime, float peak);
+    void handleSystemState(bool alive, std::optional<QString> error, int token);
+    void publishCaptureLevels();
+    void resetMicrophoneSilence();
+    QCoro::Task<void> raiseSilentMicWarning(std::shared_ptr<RecordingSession> session);
+    void writeMix(const std::shared_ptr<RecordingSession>& session, const std::vector<float>& mix, qint64 from,
+                  qint64 to);
+    void handleAudioWriteFailure(const RecordingSession* session);
+    // Voice model (MeetingManagerVoiceModel.cpp).
+    QCoro::Task<void> preloadVoiceModel(Model model, bool switched);
+    void setLiveVoiceModel(std::optional<Model> model);
+    void setVoiceModelSwitchNotice(std::optional<QString> notice);
+    // Stop and finishing (MeetingManagerStop.cpp).
+    QCoro::Task<void> finishStoppedMeeting(std::shared_ptr<RecordingSession> session, std::optional<QUuid> systemTap,
+                                           bool discarding);
+    void handleRecordingWillDelete(const QString& folderName);
+    QCoro::Task<void> summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,
+                                               MeetingNotesPort::Request request);
+    // State (MeetingManager.cpp).
+    void setState(State state);
+    void setStatusMessage(std::optional<QString> message);
+    void setAuthorizingStart(bool value);
+    void setRecordingStartedAt(QDateTime at);
+    void setInputLevel(float level);
+    void setMeetingPaused(bool value);
+    void setLiveTranscript(QString text, std::vector<RecordingSegment> segments);
+    void invalidateTranscript();
+    void stateDidChange(State old);
+
+    Dependencies m_deps;
+    /// Shared with the capture handlers, which run on foreign threads.
+    std::shared_ptr<MeetingCapturePipeline> m_pipeline;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    State m_state = State::idle;
+    bool m_isAuthorizingStart = false;
+    std::optional<QString> m_statusMessage;
+    QDateTime m_recordingStartedAt;
+    std::shared_ptr<RecordingSession> m_session;
+    std::shared_ptr<RecordingSession> m_lastFinishedSession;
+    Mode m_mode;
+    QString m_startTitle;
+    QString m_liveTitle;
+    std::optional<QString> m_detectedCallTitle;
+    bool m_capturesSystemAudio = true;
+    std::optional<QString> m_selectedTemplateKey;
+    bool m_isMeetingPaused = false;
+    bool m_isMicMuted = false;
+    float m_inputLevel = 0;
+    int m_micBuffersReceived = 0;
+    int m_systemBuffersReceived = 0;
+    QDateTime m_lastMicBufferAt;
+    QDateTime m_lastSystemBufferAt;
+    bool m_systemStreamAlive = true;
+    std::optional<QString> m_systemStreamError;
+    std::optional<Model> m_liveVoiceModel;
+    std::optional<QString> m_voiceModelSwitchNotice;
+    bool m_usesRealtimeTranscription = false;
+    QString m_liveTranscript;
+    std::vector<RecordingSegment> m_transcriptSegments;
+    int m_transcriptAttributionRevision = 0;
+    SummaryContext m_summaryContext;
+    std::optional<SummaryPublication> m_lastSummary;
+    // Speaker state the diarization of later work fills; empty until then.
+    std::vector<LiveSpeakerSegment> m_streamingDiarizerSegments;
+    std::vector<LanguageSpan> m_transcriptLanguageSpans;
+    std::map<qint64, qint64> m_speakerRankIdentities;
+    std::map<qint64, QString> m_speakerNameOverrides;
+    MeetingWindowTranscript m_windowTranscript;
+    TranscriptOnlyMeetingNotes m_transcriptOnlyNotes;
+    bool m_discardOnFinish = false;
+    bool m_liveTranscriptRunning = false;
+    /// Notes being written, by recording folder name.
+    std::map<QString, std::shared_ptr<std::stop_source>> m_summaryTasks;
+
+    // Capture bookkeeping, main thread.
+    std::optional<QUuid> m_micTapID;
+    std::optional<QUuid> m_systemTapID;
+    float m_micLevel = 0;
+    float m_systemLevel = 0;
+    int m_stagedMicBuffers = 0;
+    int m_stagedSystemBuffers = 0;
+    QDateTime m_stagedLastMicBufferAt;
+    QDateTime m_stagedLastSystemBufferAt;
+    std::unique_ptr<SilentMicDetector> m_micSilence;
+    bool m_micSilenceCheckPending = true;
+    bool m_ownsSilentMicWarning = false;
+    std::unique_ptr<MeetingRepeatingTimer> m_flushTimer;
+    std::unique_ptr<MeetingRepeatingTimer> m_levelTimer;
+    std::unique_ptr<MeetingRepeatingTimer> m_healthTimer;
+};
+
+/// Runs `query` and answers none when it has not answered within `seconds`
+/// of `scheduler`'s time (logged). The query keeps running and its late
+/// answer is dropped. Main thread.
+QCoro::Task<std::optional<VLAudioDevice>>
+withDeviceQueryTimeout(MeetingScheduler& scheduler, double seconds,
+                       std::function<QCoro::Task<std::optional<VLAudioDevice>>()> query);
+QCoro::Task<std::optional<uint32_t>>
+withDeviceQueryTimeout(MeetingScheduler& scheduler, double seconds,
+                       std::function<QCoro::Task<std::optional<uint32_t>>()> query);
+
+} // namespace velm

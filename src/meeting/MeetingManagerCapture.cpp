@@ -1,0 +1,270 @@
+#include "meeting/MeetingManager.h"
+
+#include "audio/SilentMicDetector.h"
+#include "history/RecordingSession.h"
+#include "history/RecordingSessionRegistry.h"
+#include "meeting/MeetingCapturePipeline.h"
+#include "util/Error.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+float peakMagnitude(const std::vector<float>& samples)
+{
+    float peak = 0;
+    for (const float sample : samples)
+        peak = std::max(peak, std::fabs(sample));
+    return peak;
+}
+
+/// Runs `work` on the main thread while the controller behind `alive` exists.
+void onMain(const std::weak_ptr<bool>& alive, std::function<void()> work)
+{
+    postToMain([alive, work = std::move(work)] {
+        if (!alive.expired())
+            work();
+    });
+}
+
+} // namespace
+
+MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession* session)
+{
+    // The tap runs on the microphone's thread: it touches only the shared
+    // pipeline and the registry's atomic gate; the rest goes to the main thread.
+    const std::shared_ptr<MeetingCapturePipeline> pipeline = m_pipeline;
+    RecordingSessionRegistry* sessions = &m_deps.sessions;
+    MeetingScheduler* scheduler = &m_deps.scheduler;
+    const std::weak_ptr<bool> alive = m_alive;
+    return [this, pipeline, sessions, scheduler, alive, session](const std::vector<float>& samples) {
+        const QDateTime now = scheduler->now();
+        const double uptime = scheduler->uptime();
+        if (pipeline->isPaused() || pipeline->isMicMuted() || sessions->isDictationMicActive()) {
+            onMain(alive, [this] {
+                resetMicrophoneSilence();
+                m_micSilenceCheckPending = true;
+            });
+            return;
+        }
+        const float peak = peakMagnitude(samples);
+        const bool admitted = pipeline->admitMicrophone(session, samples, now);
+        onMain(alive, [this, now, uptime, peak, admitted] { noteMicrophoneArrival(now, uptime, peak, admitted); });
+    };
+}
+
+void MeetingManager::noteMicrophoneArrival(QDateTime at, double uptime, float peak, bool admitted)
+{
+    // The detector lives on the main thread only; the tap hands it the peak.
+    if (m_micSilenceCheckPending) {
+        m_micSilenceCheckPending = false;
+        m_micSilence->arm(at);
+    }
+    const float samples[] = {peak};
+    if (m_micSilence->process(samples, at)) {
+        if (m_micSilence->isWarning) {
+            m_ownsSilentMicWarning = true;
+            auto raising = raiseSilentMicWarning(m_session);
+            Q_UNUSED(raising);
+        } else if (m_ownsSilentMicWarning) {
+            m_ownsSilentMicWarning = false;
+            if (m_deps.applicationState)
+                m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
+        }
+    }
+    if (!admitted)
+        return;
+    ++m_stagedMicBuffers;
+    m_stagedLastMicBufferAt = at;
+    if (m_deps.health)
+        m_deps.health->microphoneBuffer(uptime);
+    if (m_pipeline && !m_pipeline->isMicMuted() && !m_pipeline->isPaused())
+        m_micLevel = peak;
+}
+
+QCoro::Task<void> MeetingManager::raiseSilentMicWarning(std::shared_ptr<RecordingSession> session)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    MeetingInputDevices& devices = m_deps.devices;
+    // The name query runs while the microphone keeps delivering: nothing waits on it.
+    auto querying = withDeviceQueryTimeout(m_deps.scheduler, kDeviceQueryTimeoutSeconds,
+                                           [&devices] { return devices.currentInputDevice(); });
+    const std::optional<VLAudioDevice> device = co_await std::move(querying);
+    if (alive.expired() || !m_ownsSilentMicWarning || m_session != session)
+        co_return;
+    const QString name = device && !device->name.isEmpty()
+                             ? device->name
+                             : QCoreApplication::translate("MeetingManager", "your microphone");
+    if (m_deps.applicationState)
+        m_deps.applicationState->setPendingSilentMicWarning(SilentMicWarning{name, SilentMicWarning::Source::meeting});
+}
+
+void MeetingManager::resetMicrophoneSilence()
+{
+    m_micSilence->reset();
+    if (!m_ownsSilentMicWarning)
+        return;
+    m_ownsSilentMicWarning = false;
+    if (m_deps.applicationState)
+        m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
+}
+
+void MeetingManager::subscribeSystemAudio()
+{
+    if (!m_session || !m_pipeline)
+        return;
+    const int token = m_pipeline->renewSystemSubscription();
+    auto subscribing = runSystemSubscription(m_session, token);
+    Q_UNUSED(subscribing);
+}
+
+QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<RecordingSession> session, int token)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::shared_ptr<MeetingCapturePipeline> pipeline = m_pipeline;
+    MeetingScheduler* scheduler = &m_deps.scheduler;
+    const RecordingSession* identity = session.get();
+    auto onBuffer = [this, alive, pipeline, scheduler, identity, token](const std::vector<float>& samples) {
+        const QDateTime now = scheduler->now();
+        const double uptime = scheduler->uptime();
+        if (pipeline->isPaused())
+            return;
+        const float peak = peakMagnitude(samples);
+        if (pipeline->admitSystem(identity, token, samples, now))
+            onMain(alive, [this, now, uptime, peak] { noteSystemArrival(now, uptime, peak); });
+    };
+    auto onState = [this, alive, token](bool isAlive, std::optional<QString> error) {
+        onMain(alive, [this, isAlive, error, token] { handleSystemState(isAlive, error, token); });
+    };
+    MeetingSystemAudio& hub = m_deps.systemAudio;
+    auto subscribing = hub.subscribe(std::move(onBuffer), std::move(onState));
+    const QUuid id = co_await std::move(subscribing);
+    if (alive.expired()) {
+        auto dropping = hub.unsubscribe(id);
+        co_await std::move(dropping);
+        co_return;
+    }
+    const bool current = m_state == State::recording && m_session == session && m_capturesSystemAudio && m_pipeline &&
+                         token == m_pipeline->systemSubscription();
+    if (current) {
+        m_systemTapID = id;
+        co_return;
+    }
+    auto dropping = hub.unsubscribe(id);
+    co_await std::move(dropping);
+}
+
+void MeetingManager::noteSystemArrival(QDateTime at, double uptime, float peak)
+{
+    ++m_stagedSystemBuffers;
+    m_stagedLastSystemBufferAt = at;
+    if (m_deps.health)
+        m_deps.health->systemBuffer(uptime);
+    if (m_pipeline && !m_pipeline->isPaused())
+        m_systemLevel = peak;
+}
+
+void MeetingManager::handleSystemState(bool alive, std::optional<QString> error, int token)
+{
+    if (m_systemStreamAlive != alive) {
+        m_systemStreamAlive = alive;
+        emit systemStreamAliveChanged(alive);
+    }
+    if (m_systemStreamError != error) {
+        m_systemStreamError = error;
+        emit systemStreamErrorChanged(systemStreamError());
+    }
+    if (m_deps.health && m_pipeline && token == m_pipeline->systemSubscription())
+        m_deps.health->systemState(alive, m_deps.scheduler.uptime());
+}
+
+void MeetingManager::publishCaptureLevels()
+{
+    const bool paused = m_pipeline && m_pipeline->isPaused();
+    const float level = paused ? 0.0f : std::max(m_micLevel, m_systemLevel);
+    setInputLevel(level);
+    if (m_state == State::recording && m_deps.neighbours) {
+        m_deps.neighbours->pushPillWaveform(m_deps.scheduler.now(), m_micLevel, m_systemLevel);
+        if (level > 0.04f)
+            m_deps.neighbours->noteAudioActivity();
+    }
+    if (m_micBuffersReceived != m_stagedMicBuffers) {
+        m_micBuffersReceived = m_stagedMicBuffers;
+        emit micBuffersReceivedChanged(m_micBuffersReceived);
+    }
+    if (m_systemBuffersReceived != m_stagedSystemBuffers) {
+        m_systemBuffersReceived = m_stagedSystemBuffers;
+        emit systemBuffersReceivedChanged(m_systemBuffersReceived);
+    }
+    if (m_lastMicBufferAt != m_stagedLastMicBufferAt) {
+        m_lastMicBufferAt = m_stagedLastMicBufferAt;
+        emit lastMicBufferAtChanged(m_lastMicBufferAt);
+    }
+    if (m_lastSystemBufferAt != m_stagedLastSystemBufferAt) {
+        m_lastSystemBufferAt = m_stagedLastSystemBufferAt;
+        emit lastSystemBufferAtChanged(m_lastSystemBufferAt);
+    }
+}
+
+void MeetingManager::pauseMeeting()
+{
+    if (m_state != State::recording || m_isMeetingPaused || !m_pipeline)
+        return;
+    m_pipeline->pause();
+    setMeetingPaused(true);
+    m_micLevel = m_systemLevel = 0;
+    setInputLevel(0);
+    resetMicrophoneSilence();
+    m_micSilenceCheckPending = true;
+    if (m_liveTranscriptRunning)
+        m_deps.liveTranscript.pause();
+}
+
+void MeetingManager::resumeMeeting()
+{
+    if (m_state != State::recording || !m_isMeetingPaused || !m_pipeline)
+        return;
+    m_pipeline->resume(m_deps.scheduler.now());
+    setMeetingPaused(false);
+}
+
+void MeetingManager::setSystemAudioCapture(bool enabled)
+{
+    if (m_state != State::recording || enabled == m_capturesSystemAudio)
+        return;
+    m_capturesSystemAudio = enabled;
+    emit capturesSystemAudioChanged(enabled);
+    if (!enabled) {
+        if (m_pipeline)
+            m_pipeline->renewSystemSubscription();
+        if (m_systemTapID) {
+            const QUuid id = *std::exchange(m_systemTapID, std::nullopt);
+            m_systemLevel = 0;
+            setInputLevel(m_micLevel);
+            auto dropping = m_deps.systemAudio.unsubscribe(id);
+            Q_UNUSED(dropping);
+        }
+        logMessage("[Meeting] system audio stopped mid-session");
+        return;
+    }
+    subscribeSystemAudio();
+    logMessage("[Meeting] system audio resumed mid-session");
+}
+
+void MeetingManager::handleAudioWriteFailure(const RecordingSession* session)
+{
+    if (m_state != State::recording || m_session.get() != session)
+        return;
+    logErrorMessage("[MeetingCaptureHealth] audio write failed; stopping the meeting");
+    setStatusMessage(tr("Couldn't save meeting audio, so the recording was stopped."));
+    stopMeeting();
+}
+
+} // namespace velm

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "audio/RecorderPorts.h"
+#include "catalog/Model.h"
+#include "modes/Mode.h"
+#include "transcription/RecordingSegment.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+// What the meeting controller needs of its neighbours, each behind a small
+// interface: the composition root adapts the real services, tests script them.
+namespace velm {
+
+class RecordingSession;
+
+/// The meeting mode and the voice-model catalogue. Main thread.
+class MeetingModes {
+public:
+    virtual ~MeetingModes() = default;
+    /// The system meeting mode, created when missing.
+    virtual Mode ensureMeetingMode() = 0;
+    virtual bool meetingModelsNeedSetup(const Mode& mode) const = 0;
+    virtual std::optional<Model> voiceModel(const QString& id) const = 0;
+    /// Files complete, download finished and not still preloading.
+    virtual bool isModelReady(const Model& model) const = 0;
+    /// Warms a local model under its runner's lease at deferrable priority,
+    /// labelled "meeting-preload"; other models return at once. Throws the
+    /// engine's error.
+    virtual QCoro::Task<void> preloadVoiceModel(Model /*model*/) { co_return; }
+};
+
+/// The shared microphone. Main thread; the tap runs on the microphone's thread.
+class MeetingMicrophone {
+public:
+    using Tap = std::function<void(const std::vector<float>& samples)>;
+    virtual ~MeetingMicrophone() = default;
+    /// Registers a tap of 16 kHz mono blocks on `deviceID`; throws when the
+    /// microphone cannot start. Never blocks the main thread.
+    virtual QCoro::Task<QUuid> addTap(uint32_t deviceID, Tap tap) = 0;
+    /// Removes the tap; unknown ids are ignored. Never blocks the main thread.
+    virtual void removeTap(const QUuid& id) = 0;
+};
+
+/// Input-device queries of the audio device manager. Main thread; a query may
+/// never answer, its caller bounds it.
+class MeetingInputDevices {
+public:
+    virtual ~MeetingInputDevices() = default;
+    /// The user's selected device, or the system default when the user follows it.
+    virtual QCoro::Task<std::optional<VLAudioDevice>> currentInputDevice() = 0;
+    virtual QCoro::Task<std::optional<uint32_t>> defaultInputDeviceID() = 0;
+    /// Lifts a playback suppression a dictation in progress holds.
+    virtual void liftPlaybackSuppressionForMeeting() = 0;
+};
+
+/// The system-audio hub: what other applications play. Main thread; buffers
+/// and states arrive on the hub's delivery thread.
+class MeetingSystemAudio {
+public:
+    using BufferHandler = std::function<void(const std::vector<float>& samples)>;
+    using StateHandler = std::function<void(bool alive, std::optional<QString> error)>;
+    virtual ~MeetingSystemAudio() = default;
+    virtual QCoro::Task<QUuid> subscribe(BufferHandler onBuffer, StateHandler onState) = 0;
+    virtual QCoro::Task<void> unsubscribe(QUuid id) = 0;
+};
+
+/// Keeps the machine from idle sleep while a meeting records. Main thread.
+class MeetingSleepGuard {
+public:
+    virtual ~MeetingSleepGuard() = default;
+    virtual void preventIdleSleep() = 0;
+    virtual void allowIdleSleep() = 0;
+};
+
+/// A calendar event around a moment.
+struct MeetingCalendarEvent {
+    QString id;
+    QString title;
+    QStringList attendees;
+};
+
+/// The calendar as meeting start reads it. Main thread; never blocks it.
+class MeetingCalendar {
+public:
+    virtual ~MeetingCalendar() = default;
+    virtual QCoro::Task<std::optional<MeetingCalendarEvent>> meetingEvent(QDateTime moment) = 0;
+};
+
+/// The live transcript of the running meeting, whatever route makes it.
+/// `start`, `stopAndDrain` and `cancel` on the main thread; `append` on the
+/// capture executor, non-blocking. Updates reach the controller on the main
+/// thread through the handler installed by `start`.
+class MeetingLiveTranscriptPort {
+public:
+    struct Update {
+        QString text;
+        std::vector<RecordingSegment> segments;
+    };
+    struct Final {
+        QString text;
+        std::vector<RecordingSegment> segments;
+    };
+    virtual ~MeetingLiveTranscriptPort() = default;
+    /// Starts transcribing `session`, which the capture keeps writing.
+    /// Returns false when the route cannot run (the meeting records anyway).
+    virtual bool start(std::shared_ptr<RecordingSession> session, Mode mode, std::optional<Model> model,
+                       std::function<void(Update)> onUpdate) = 0;
+    /// The mix just written, covering [from, to) of the meeting timeline.
+    virtual void append(const std::vector<float>& mix, qint64 from, qint64 to) = 0;
+    /// A pause: transcribe what is held.
+    virtual void pause() = 0;
+    /// Chunks cut from now on use `model`.
+    virtual void switchVoiceModel(Mode /*mode*/, std::optional<Model> /*model*/) {}
+    /// Ends the live transcript and returns the final one.
+    virtual QCoro::Task<Final> stopAndDrain() = 0;
+    /// Drops everything (a discarded meeting).
+    virtual void cancel() = 0;
+};
+
+/// The notes of a finished meeting as the controller publishes them.
+struct MeetingNotesResult {
+    QString title;
+    QString summaryBody; ///< Markdown without its "# " title line; the transcript when no notes were written.
+    bool succeeded = false;
+    QString rawResponse;
+    QString prompt;
+    qint64 processingTime = 0; ///< Milliseconds; 0 when no model ran.
+    std::optional<Model> languageModel;
+    QString generatedTitle;
+};
+
+/// Notes written from a finished meeting's transcript. Main thread.
+class MeetingNotesPort {
+public:
+    struct Request {
+        QString transcript;
+        QString title; ///< Empty: the meeting has none.
+        std::optional<QString> templateKey;
+        std::optional<QString> calendarTitle;
+        QStringList attendees;
+        QDateTime date;
+    };
+    virtual ~MeetingNotesPort() = default;
+    /// Never throws; a failure answers the transcript itself with `succeeded` false.
+    virtual QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token stop) = 0;
+};
+
+/// Notes without a language model: the transcript itself under a title made
+/// from the date and its first words. Nothing is stored.
+class TranscriptOnlyMeetingNotes final : public MeetingNotesPort {
+public:
+    static MeetingNotesResult transcriptOnly(const QString& transcript, const QDateTime& date);
+    QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token stop) override;
+};
+
+/// Later parts of the meeting that are not here yet: the detection service's
+/// notices, the speaker monitor, the recorder pill's waveform, the meeting
+/// window. Each call of the base class does nothing. Main thread.
+class MeetingNeighbours {
+public:
+    virtual ~MeetingNeighbours() = default;
+    virtual void meetingRecordingDidStart(const QDateTime& /*at*/) {}
+    virtual void meetingRecordingDidEnd() {}
+    virtual void setSpeakerMonitorActive(bool /*active*/) {}
+    virtual void noteAudioActivity() {}
+    virtual void pushPillWaveform(const QDateTime& /*at*/, float /*mic*/, float /*system*/) {}
+    virtual void resetPillWaveform() {}
+    virtual void dismissMeetingToast() {}
+};
+
+/// Capture health of the running meeting (the watchdog lives elsewhere).
+/// The base does nothing. Main thread.
+class MeetingHealthPort {
+public:
+    virtual ~MeetingHealthPort() = default;
+    virtual void meetingStarted(double /*uptime*/) {}
+    virtual void microphoneBuffer(double /*uptime*/) {}
+    virtual void systemBuffer(double /*uptime*/) {}
+    virtual void systemState(bool /*alive*/, double /*uptime*/) {}
+    virtual void tick(double /*uptime*/) {}
+    virtual void meetingStopped() {}
+};
+
+} // namespace velm

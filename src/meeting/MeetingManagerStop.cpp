@@ -1,0 +1,167 @@
+#include "meeting/MeetingManager.h"
+
+#include "history/RecordingSession.h"
+#include "history/RecordingSessionRegistry.h"
+#include "meeting/MeetingCapturePipeline.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/OneShotEvent.h"
+
+#include <QFileInfo>
+
+namespace velm {
+
+void MeetingManager::discardMeeting()
+{
+    if (m_state == State::recording) {
+        m_discardOnFinish = true;
+        stopMeeting();
+        return;
+    }
+    if (m_deps.notifications)
+        m_deps.notifications->post(notifications::meetingDiscarded);
+}
+
+void MeetingManager::stopMeeting()
+{
+    if (m_state != State::recording || !m_session)
+        return;
+    const bool discarding = m_discardOnFinish;
+    m_pipeline->stopAccepting();
+    setState(State::processing);
+    m_healthTimer.reset();
+    if (m_deps.health)
+        m_deps.health->meetingStopped();
+    if (m_deps.neighbours)
+        m_deps.neighbours->meetingRecordingDidEnd();
+    m_deps.sessions.meetingStopped();
+    if (m_deps.sleepGuard)
+        m_deps.sleepGuard->allowIdleSleep();
+    m_micLevel = m_systemLevel = 0;
+    setInputLevel(0);
+    resetMicrophoneSilence();
+    setRecordingStartedAt(QDateTime());
+    m_lastFinishedSession = m_session;
+    emit lastFinishedSessionChanged();
+    if (m_micTapID)
+        m_deps.microphone.removeTap(*std::exchange(m_micTapID, std::nullopt));
+    m_flushTimer.reset();
+    m_levelTimer.reset();
+    if (m_deps.neighbours)
+        m_deps.neighbours->resetPillWaveform();
+    publishCaptureLevels();
+    m_pipeline->renewSystemSubscription();
+    const std::optional<QUuid> systemTap = std::exchange(m_systemTapID, std::nullopt);
+    // The lock is not held here: the drain waits on the capture executor.
+    m_pipeline->drain(discarding);
+    auto finishing = finishStoppedMeeting(m_session, systemTap, discarding);
+    Q_UNUSED(finishing);
+}
+
+QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<RecordingSession> session,
+                                                       std::optional<QUuid> systemTap, bool discarding)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    // What the notes need, as it was at the stop.
+    MeetingNotesPort::Request notesRequest;
+    notesRequest.title = m_liveTitle;
+    notesRequest.templateKey = m_selectedTemplateKey;
+    notesRequest.calendarTitle = m_summaryContext.calendarTitle;
+    notesRequest.attendees = m_summaryContext.attendees;
+    if (discarding && m_liveTranscriptRunning) {
+        m_liveTranscriptRunning = false;
+        m_deps.liveTranscript.cancel();
+    }
+    if (systemTap) {
+        auto unsubscribing = m_deps.systemAudio.unsubscribe(*systemTap);
+        co_await std::move(unsubscribing);
+        if (alive.expired())
+            co_return;
+    }
+
+    // output.ogg is closed on the session's writer, after every chunk.
+    auto closed = std::make_shared<OneShotEvent>();
+    session->finishOpusStream([closed] { postToMain([closed] { closed->set(); }); });
+    auto waiting = closed->wait();
+    co_await waiting;
+    if (alive.expired())
+        co_return;
+
+    m_discardOnFinish = false;
+    if (discarding) {
+        setStatusMessage(std::nullopt);
+        m_session.reset();
+        m_lastFinishedSession.reset();
+        emit lastFinishedSessionChanged();
+        setState(State::idle);
+        setSelectedTemplateKey(std::nullopt);
+        setLiveVoiceModel(std::nullopt);
+        setVoiceModelSwitchNotice(std::nullopt);
+        m_deps.sessions.discardMeeting();
+        if (m_deps.notifications)
+            m_deps.notifications->post(notifications::meetingDiscarded);
+        emit meetingFinished(true);
+        co_return;
+    }
+
+    // The length is logged, not shown: the status line is for start and
+    // capture problems, which meeting detection shows as a start failure.
+    const qint64 seconds = m_pipeline->totalSamplesWritten() / MeetingCapturePipeline::kSampleRate;
+    logMessage(QStringLiteral("[Meeting] output.ogg holds %1s of audio").arg(seconds));
+
+    MeetingLiveTranscriptPort::Final final;
+    if (m_liveTranscriptRunning) {
+        m_liveTranscriptRunning = false;
+        auto draining = m_deps.liveTranscript.stopAndDrain();
+        final = co_await std::move(draining);
+        if (alive.expired())
+            co_return;
+    } else {
+        final = {m_liveTranscript, m_transcriptSegments};
+    }
+    // Text without segments is kept too, so no route loses its final text.
+    if (!final.text.isEmpty() || !final.segments.empty())
+        session->saveResult(final.text, final.segments, {}, std::nullopt);
+    setLiveTranscript(final.text, final.segments);
+    if (m_session == session)
+        m_session.reset();
+    setState(State::idle);
+    setSelectedTemplateKey(std::nullopt);
+    setLiveVoiceModel(std::nullopt);
+    setVoiceModelSwitchNotice(std::nullopt);
+    emit meetingFinished(false);
+    // A new meeting may start while these notes are written.
+    notesRequest.transcript = final.text;
+    notesRequest.date = m_deps.scheduler.now();
+    auto summarizing = summarizeFinishedMeeting(session, std::move(notesRequest));
+    Q_UNUSED(summarizing);
+}
+
+QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,
+                                                           MeetingNotesPort::Request request)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString folderName = session->folderPath() ? QFileInfo(*session->folderPath()).fileName() : QString();
+    auto stop = std::make_shared<std::stop_source>();
+    if (!folderName.isEmpty())
+        m_summaryTasks[folderName] = stop;
+    const bool allowed = !m_deps.organizationAllowsMeetings || m_deps.organizationAllowsMeetings();
+    MeetingNotesPort& notes = m_deps.notes && allowed ? *m_deps.notes : m_transcriptOnlyNotes;
+    auto summarizing = notes.summarize(std::move(request), stop->get_token());
+    MeetingNotesResult output = co_await std::move(summarizing);
+    if (alive.expired())
+        co_return;
+    if (!folderName.isEmpty()) {
+        const auto found = m_summaryTasks.find(folderName);
+        if (found != m_summaryTasks.end() && found->second == stop)
+            m_summaryTasks.erase(found);
+    }
+    if (stop->stop_requested())
+        co_return;
+    m_lastSummary = SummaryPublication{session, std::move(output)};
+    emit lastSummaryChanged();
+}
+
+} // namespace velm

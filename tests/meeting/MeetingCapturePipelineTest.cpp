@@ -1,0 +1,254 @@
+#include "meeting/MeetingCapturePipeline.h"
+
+#include "EchoFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <random>
+
+namespace velm {
+namespace {
+
+const RecordingSession* const kSession = reinterpret_cast<const RecordingSession*>(0x1000);
+const RecordingSession* const kOtherSession = reinterpret_cast<const RecordingSession*>(0x2000);
+
+/// Collects every mix the pipeline hands on, with its timeline range.
+struct MixRecorder {
+    std::mutex mutex;
+    std::vector<float> samples;
+    std::vector<std::pair<qint64, qint64>> ranges;
+
+    MeetingCapturePipeline::MixHandler handler()
+    {
+        return [this](const std::vector<float>& mix, qint64 from, qint64 to) {
+            std::lock_guard lock(mutex);
+            samples.insert(samples.end(), mix.begin(), mix.end());
+            ranges.emplace_back(from, to);
+        };
+    }
+};
+
+std::vector<float> ramp(int count, float start)
+{
+    std::vector<float> values(std::size_t(count), 0.0f);
+    for (int i = 0; i < count; ++i)
+        values[std::size_t(i)] = start + 0.00001f * float(i);
+    return values;
+}
+
+class MeetingCapturePipelineTest : public ::testing::Test {
+protected:
+    void begin(bool systemAudio = false)
+    {
+        m_pipeline.begin(kSession, m_start, {systemAudio, false}, m_mixes.handler());
+    }
+    /// A buffer of `count` samples whose last sample was heard `endSeconds` after the start.
+    QDateTime heardAt(double endSeconds) const { return m_start.addMSecs(qint64(std::llround(endSeconds * 1000))); }
+
+    QDateTime m_start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    MixRecorder m_mixes;
+    MeetingCapturePipeline m_pipeline;
+};
+
+TEST_F(MeetingCapturePipelineTest, PeriodicFlushKeepsTheLaggingStreamWithinTheBound)
+{
+    begin();
+    ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, ramp(10000, 0.1f), heardAt(0.625)));
+    m_pipeline.flushSoon();
+    const auto staged = m_pipeline.snapshot();
+    EXPECT_EQ(m_mixes.samples.size(), 6000u);
+    EXPECT_EQ(staged.microphone, 4000);
+    EXPECT_EQ(staged.system, 0);
+    EXPECT_EQ(m_pipeline.totalSamplesWritten(), 6000);
+    ASSERT_EQ(m_mixes.ranges.size(), 1u);
+    EXPECT_EQ(m_mixes.ranges[0], std::make_pair(qint64(0), qint64(6000)));
+}
+
+TEST_F(MeetingCapturePipelineTest, WithoutSystemAudioTheRecordingHoldsExactlyTheMicrophoneInOrder)
+{
+    begin();
+    std::vector<float> admitted;
+    double heard = 0;
+    for (int buffer = 0; buffer < 12; ++buffer) {
+        const auto samples = ramp(1600, 0.01f * float(buffer));
+        heard += 0.1;
+        ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, samples, heardAt(heard)));
+        admitted.insert(admitted.end(), samples.begin(), samples.end());
+        if (buffer % 5 == 4)
+            m_pipeline.flushSoon();
+    }
+    m_pipeline.flushSoon();
+    EXPECT_EQ(m_pipeline.snapshot().microphone, MeetingCapturePipeline::kPeriodicBoundSamples);
+    m_pipeline.drain(false);
+    EXPECT_EQ(m_mixes.samples, admitted);
+    const auto staged = m_pipeline.snapshot();
+    EXPECT_EQ(staged.microphone, 0);
+    EXPECT_EQ(staged.system, 0);
+}
+
+TEST_F(MeetingCapturePipelineTest, EmptyFlushWritesNothingAndDiscardDropsTheStagedAudio)
+{
+    begin();
+    m_pipeline.flushSoon();
+    m_pipeline.waitUntilIdle();
+    EXPECT_TRUE(m_mixes.ranges.empty());
+    EXPECT_TRUE(m_pipeline.snapshot().clock.epochs.empty());
+
+    ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, ramp(3000, 0.1f), heardAt(0.2)));
+    m_pipeline.stopAccepting();
+    EXPECT_FALSE(m_pipeline.admitMicrophone(kSession, ramp(100, 0.1f), heardAt(0.3)));
+    m_pipeline.drain(true);
+    EXPECT_TRUE(m_mixes.ranges.empty());
+    EXPECT_EQ(m_pipeline.snapshot().microphone, 0);
+}
+
+TEST_F(MeetingCapturePipelineTest, LateSystemStreamLandsAtItsRealStart)
+{
+    begin();
+    // The microphone's first buffer began at the start; the system audio's 2 s later.
+    ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, std::vector<float>(1600, 0.0f), heardAt(0.1)));
+    ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, std::vector<float>(40000, 0.0f), heardAt(2.6)));
+    const int token = m_pipeline.renewSystemSubscription();
+    ASSERT_TRUE(m_pipeline.admitSystem(kSession, token, std::vector<float>(1600, 0.25f), heardAt(2.1)));
+    m_pipeline.drain(false);
+    const auto first = std::find_if(m_mixes.samples.begin(), m_mixes.samples.end(), [](float s) { return s != 0; });
+    ASSERT_NE(first, m_mixes.samples.end());
+    EXPECT_EQ(first - m_mixes.samples.begin(), 32000);
+}
+
+TEST_F(MeetingCapturePipelineTest, StaleOrForeignBuffersAreIgnored)
+{
+    begin();
+    const int old = m_pipeline.renewSystemSubscription();
+    const int current = m_pipeline.renewSystemSubscription();
+    EXPECT_FALSE(m_pipeline.admitSystem(kSession, old, ramp(160, 0.1f), heardAt(0.1)));
+    EXPECT_FALSE(m_pipeline.admitSystem(kOtherSession, current, ramp(160, 0.1f), heardAt(0.1)));
+    EXPECT_FALSE(m_pipeline.admitMicrophone(kOtherSession, ramp(160, 0.1f), heardAt(0.1)));
+    EXPECT_FALSE(m_pipeline.admitMicrophone(kSession, {}, heardAt(0.1)));
+    EXPECT_TRUE(m_pipeline.admitSystem(kSession, current, ramp(160, 0.1f), heardAt(0.1)));
+    m_pipeline.setMicMuted(true);
+    EXPECT_FALSE(m_pipeline.admitMicrophone(kSession, ramp(160, 0.1f), heardAt(0.1)));
+}
+
+TEST_F(MeetingCapturePipelineTest, PauseWritesEverythingAndResumeContinuesOnANewEpoch)
+{
+    begin();
+    ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, ramp(8000, 0.1f), heardAt(0.5)));
+    m_pipeline.pause();
+    EXPECT_FALSE(m_pipeline.admitMicrophone(kSession, ramp(1600, 0.1f), heardAt(0.6)));
+    m_pipeline.waitUntilIdle();
+    EXPECT_EQ(m_mixes.samples.size(), 8000u);
+
+    // Heard during the pause, delivered late: still dropped after the resume.
+    m_pipeline.resume(heardAt(60));
+    EXPECT_FALSE(m_pipeline.admitMicrophone(kSession, ramp(1600, 0.1f), heardAt(59.9)));
+    ASSERT_TRUE(m_pipeline.admitMicrophone(kSession, ramp(1600, 0.5f), heardAt(60.1)));
+    m_pipeline.drain(false);
+    ASSERT_EQ(m_mixes.samples.size(), 9600u);
+    EXPECT_FLOAT_EQ(m_mixes.samples[8000], 0.5f);
+    const auto clock = m_pipeline.snapshot().clock;
+    ASSERT_EQ(clock.epochs.size(), 2u);
+    EXPECT_EQ(clock.epochs[1].firstSample, 8000);
+    EXPECT_EQ(clock.epochs[1].endSample, 9600);
+}
+
+TEST(MeetingMixLimiter, KeepsQuietSamplesAndBoundsLoudOnes)
+{
+    struct Case {
+        float in;
+        bool unchanged;
+    };
+    for (const Case& c : {Case{0.0f, true}, Case{0.5f, true}, Case{-0.9f, true}, Case{0.95f, false}, Case{1.5f, false},
+                          Case{-2.0f, false}, Case{40.0f, false}}) {
+        const float out = MeetingCapturePipeline::softLimit(c.in);
+        if (c.unchanged)
+            EXPECT_EQ(out, c.in);
+        else {
+            EXPECT_LT(std::fabs(out), 1.0f) << c.in;
+            EXPECT_GT(std::fabs(out), MeetingCapturePipeline::kLimiterKnee) << c.in;
+            EXPECT_EQ(std::signbit(out), std::signbit(c.in)) << c.in;
+        }
+    }
+    // Monotonic across the knee.
+    float previous = 0;
+    for (float x = 0; x < 3; x += 0.01f) {
+        const float y = MeetingCapturePipeline::softLimit(x);
+        EXPECT_GE(y, previous);
+        previous = y;
+    }
+    const auto mixed = MeetingCapturePipeline::mix(std::vector<float>{0.8f, 0.2f, 0.9f}, std::vector<float>{0.8f});
+    ASSERT_EQ(mixed.size(), 3u);
+    EXPECT_LT(mixed[0], 1.0f);
+    EXPECT_FLOAT_EQ(mixed[1], 0.2f);
+    EXPECT_FLOAT_EQ(mixed[2], 0.9f);
+}
+
+TEST(MeetingCaptureEcho, TheMixLeavesTheFarEndsEchoFarBelowTheEcho)
+{
+    const velmoecho::fixture::Scenario scenario = velmoecho::fixture::makeScenario({60, 200, -3.0});
+    if (scenario.render.empty())
+        GTEST_SKIP() << "espeak-ng and sox are needed to make the speech";
+
+    MixRecorder mixes;
+    MeetingCapturePipeline pipeline;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    pipeline.begin(kSession, start, {true, false}, mixes.handler());
+    const int token = pipeline.renewSystemSubscription();
+
+    // Both sources deliver blocks of uneven sizes, each at the time its last sample was heard.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> micSizes(256, 1024);
+    std::uniform_int_distribution<int> systemSizes(300, 900);
+    std::size_t micAt = 0;
+    std::size_t systemAt = 0;
+    std::size_t sinceFlush = 0;
+    const std::size_t total = scenario.capture.size();
+    const auto heard = [&start](std::size_t end) { return start.addMSecs(qint64(end) * 1000 / 16000); };
+    while (micAt < total || systemAt < total) {
+        // The first blocks end on whole milliseconds, so both streams anchor at sample 0.
+        if (micAt <= systemAt && micAt < total) {
+            const std::size_t size = micAt == 0 ? 512 : std::size_t(micSizes(random));
+            const std::size_t n = std::min<std::size_t>(size, total - micAt);
+            pipeline.admitMicrophone(kSession,
+                                     std::vector<float>(scenario.capture.begin() + std::ptrdiff_t(micAt),
+                                                        scenario.capture.begin() + std::ptrdiff_t(micAt + n)),
+                                     heard(micAt + n));
+            micAt += n;
+            sinceFlush += n;
+        } else {
+            const std::size_t size = systemAt == 0 ? 800 : std::size_t(systemSizes(random));
+            const std::size_t n = std::min<std::size_t>(size, total - systemAt);
+            pipeline.admitSystem(kSession, token,
+                                 std::vector<float>(scenario.render.begin() + std::ptrdiff_t(systemAt),
+                                                    scenario.render.begin() + std::ptrdiff_t(systemAt + n)),
+                                 heard(systemAt + n));
+            systemAt += n;
+        }
+        if (sinceFlush >= 8000) {
+            pipeline.flushSoon();
+            sinceFlush = 0;
+        }
+    }
+    pipeline.drain(false);
+    ASSERT_EQ(mixes.samples.size(), total);
+
+    // The canceller hands its output one 10 ms frame late.
+    const std::size_t latency = 160;
+    double echoEnergy = 0;
+    double residualEnergy = 0;
+    for (std::size_t i = 3 * 16000; i + latency < scenario.farOnlyEnd; ++i) {
+        const double echo = scenario.capture[i] - scenario.nearEnd[i];
+        const double residual = mixes.samples[i + latency] - scenario.render[i + latency] - scenario.nearEnd[i];
+        echoEnergy += echo * echo;
+        residualEnergy += residual * residual;
+    }
+    ASSERT_GT(echoEnergy, 0);
+    const double reductionDb = 10 * std::log10(echoEnergy / std::max(residualEnergy, 1e-20));
+    std::printf("echo below the echo in the meeting mix: %.1f dB\n", reductionDb);
+    EXPECT_GE(reductionDb, 20.0);
+}
+
+} // namespace
+} // namespace velm
