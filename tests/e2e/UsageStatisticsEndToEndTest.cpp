@@ -225,7 +225,7 @@ TEST_F(UsageStatisticsEndToEndTest, ASavedTypingTestChangesTheTimeSavedAtTheNext
         10000);
     ASSERT_TRUE(save) << "the typing test never offered Save\n" << run.diagnosis();
     ASSERT_TRUE(accessibility->doAction(*save, QStringLiteral("Press")));
-    ASSERT_TRUE(waitUntil([&] { return !control(QStringLiteral("Typing Speed Test"), 0); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return !named(QStringLiteral("Typing Speed Test"), 0); }, 10000))
         << "the typing test stayed open after Save";
 
     // The next load, when the home page shows again, counts the time saved
