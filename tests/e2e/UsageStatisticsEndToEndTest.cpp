@@ -12,9 +12,13 @@
 #include "database/RecordingRepository.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QUuid>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -88,20 +92,66 @@ protected:
         ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
     }
 
-    /// The element named `name` once it shows, anywhere in the application.
-    std::optional<AtspiNode> named(const QString& name, int timeoutMs = 20000)
+    /// Opens the settings window as a link does and waits for the panel.
+    void openHomePage()
+    {
+        ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+        ASSERT_TRUE(waitUntil(
+            [&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
+            << "the application never appeared on the accessibility bus";
+        ASSERT_TRUE(named(QStringLiteral("Usage statistics"))) << "no statistics panel on the home page\n"
+                                                               << run.diagnosis();
+    }
+
+    /// The first showing element for which `matches` holds, once there is one.
+    std::optional<AtspiNode> showing(const std::function<bool(const AtspiNode&)>& matches, int timeoutMs)
     {
         std::optional<AtspiNode> found;
         waitUntil(
             [&] {
                 found = accessibility->find(*application, [&](const AtspiNode& node) {
-                    return accessibility->name(node) == name &&
-                           accessibility->hasState(node, AtspiClient::State::showing);
+                    return matches(node) && accessibility->hasState(node, AtspiClient::State::showing);
                 });
                 return found.has_value();
             },
             timeoutMs);
         return found;
+    }
+
+    /// The element named `name` once it shows, anywhere in the application.
+    std::optional<AtspiNode> named(const QString& name, int timeoutMs = 20000)
+    {
+        return showing([&](const AtspiNode& node) { return accessibility->name(node) == name; }, timeoutMs);
+    }
+
+    /// The control (an element with actions) named `name` once it shows.
+    std::optional<AtspiNode> control(const QString& name, int timeoutMs = 10000)
+    {
+        return showing(
+            [&](const AtspiNode& node) {
+                return accessibility->name(node) == name && !accessibility->actionNames(node).isEmpty();
+            },
+            timeoutMs);
+    }
+
+    /// Presses the named control as a screen reader does.
+    bool press(const QString& name)
+    {
+        const std::optional<AtspiNode> found = control(name);
+        return found && accessibility->doAction(*found, QStringLiteral("Press"));
+    }
+
+    /// The all-time time-saved card's text, once it reads other than `other`.
+    QString savedAllTimeOtherThan(const QString& other, int timeoutMs)
+    {
+        const QString prefix = QStringLiteral("Saved all time: ");
+        const std::optional<AtspiNode> card = showing(
+            [&](const AtspiNode& node) {
+                const QString name = accessibility->name(node);
+                return name.startsWith(prefix) && name != prefix + other;
+            },
+            timeoutMs);
+        return card ? accessibility->name(*card) : QString();
     }
 
     DictationRun run;
@@ -113,12 +163,7 @@ protected:
 
 TEST_F(UsageStatisticsEndToEndTest, TheHomePageShowsTheFiguresOfTheRecordingsInTheDatabase)
 {
-    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
-    ASSERT_TRUE(
-        waitUntil([&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
-        << "the application never appeared on the accessibility bus";
-    ASSERT_TRUE(named(QStringLiteral("Usage statistics"))) << "no statistics panel on the home page\n"
-                                                           << run.diagnosis();
+    ASSERT_NO_FATAL_FAILURE(openHomePage());
 
     // The cards read "title: value". The panel opens on all time: 850 words
     // in six minutes (141.7 WPM, shown truncated) into three applications,
@@ -148,6 +193,81 @@ TEST_F(UsageStatisticsEndToEndTest, TheHomePageShowsTheFiguresOfTheRecordingsInT
                                 QStringLiteral("Apps used: 2"), QStringLiteral("Saved this week: 8 minutes")}) {
         EXPECT_TRUE(named(card, 8000)) << "no card \"" << card.toStdString() << "\" for this week\n" << run.diagnosis();
     }
+
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(UsageStatisticsEndToEndTest, ASavedTypingTestChangesTheTimeSavedAtTheNextLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(openHomePage());
+    ASSERT_TRUE(named(QStringLiteral("Saved all time: 15 minutes"))) << run.diagnosis();
+
+    ASSERT_TRUE(press(QStringLiteral("Test your typing speed"))) << "no typing-test gear\n" << run.diagnosis();
+    ASSERT_TRUE(named(QStringLiteral("Typing Speed Test"), 10000)) << "the typing test did not open\n"
+                                                                   << run.diagnosis();
+    spinFor(500); // the hidden field takes the focus once the sheet shows
+    // The first sample, its last word held back past the test's first
+    // second so the run has a measured time.
+    const QString sample = QStringLiteral("By the time you finish typing this sentence, you could have said it three "
+                                          "times over. Your voice is faster than your fingers will ever be.");
+    const qsizetype lastWord = sample.lastIndexOf(u' ') + 1;
+    ASSERT_TRUE(run.keys->type(sample.left(lastWord)));
+    spinFor(1500);
+    ASSERT_TRUE(run.keys->type(sample.mid(lastWord)));
+
+    // Save is enabled once the run has a speed to keep.
+    const std::optional<AtspiNode> save = showing(
+        [&](const AtspiNode& node) {
+            return accessibility->name(node) == QStringLiteral("Save") &&
+                   accessibility->hasState(node, AtspiClient::State::enabled) &&
+                   !accessibility->actionNames(node).isEmpty();
+        },
+        10000);
+    ASSERT_TRUE(save) << "the typing test never offered Save\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*save, QStringLiteral("Press")));
+    ASSERT_TRUE(waitUntil([&] { return !named(QStringLiteral("Typing Speed Test"), 0); }, 10000))
+        << "the typing test stayed open after Save";
+
+    // The next load, when the home page shows again, counts the time saved
+    // against the measured speed: far above the default 40 WPM, so less.
+    ASSERT_TRUE(press(QStringLiteral("Vocabulary"))) << run.diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return !named(QStringLiteral("Usage statistics"), 0); }, 10000))
+        << "the home page stayed after switching to Vocabulary";
+    ASSERT_TRUE(press(QStringLiteral("Home"))) << run.diagnosis();
+    const QString saved = savedAllTimeOtherThan(QStringLiteral("15 minutes"), 10000);
+    EXPECT_FALSE(saved.isEmpty()) << "the time saved still reads 15 minutes after the typing test\n" << run.diagnosis();
+
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA1080PixelWidePNG)
+{
+    ASSERT_NO_FATAL_FAILURE(openHomePage());
+    const QString folder = QDir(run.desktop.home()).filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("stats-card.png"));
+
+    ASSERT_TRUE(press(QStringLiteral("Share your stats"))) << "no share button\n" << run.diagnosis();
+    ASSERT_TRUE(press(QStringLiteral("Save"))) << "the share sheet has no Save\n" << run.diagnosis();
+    // The file dialog's window carries the title "Save" and no action.
+    ASSERT_TRUE(showing(
+        [&](const AtspiNode& node) {
+            return accessibility->name(node) == QStringLiteral("Save") && accessibility->actionNames(node).isEmpty();
+        },
+        10000))
+        << "no file dialog\n"
+        << run.diagnosis();
+    spinFor(500); // the dialog's file name field takes the focus
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
+    ASSERT_TRUE(run.keys->type(target));
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
+
+    EXPECT_TRUE(control(QStringLiteral("Saved"))) << "the sheet shows no saved mark\n" << run.diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(target).size() > 0; }, 10000))
+        << "no image at " << target.toStdString();
+    const QImage card(target);
+    ASSERT_FALSE(card.isNull()) << "the saved file is not an image";
+    EXPECT_EQ(card.width(), 1080);
 
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
