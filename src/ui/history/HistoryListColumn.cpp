@@ -83,7 +83,7 @@ void HistoryListColumn::reload()
             continue;
         }
         const Recording gone = it.value()->recording();
-        it.value()->deleteLater();
+        dropRow(it.value());
         it = m_rows.erase(it);
         m_list.rowDisappeared(gone);
     }
@@ -166,7 +166,7 @@ void HistoryListColumn::updateVisibleRows()
             continue;
         }
         left << it.value()->recording();
-        it.value()->deleteLater();
+        dropRow(it.value());
         it = m_rows.erase(it);
     }
     if (!appeared.isEmpty()) {
@@ -199,6 +199,14 @@ HistoryListViewItem* HistoryListColumn::makeRow(const Recording& recording)
     });
     row->show();
     return row;
+}
+
+void HistoryListColumn::dropRow(HistoryListViewItem* row)
+{
+    // The row may be sending the signal that got here, so it is deleted
+    // later; hidden now, it is neither painted nor hit until then.
+    row->hide();
+    row->deleteLater();
 }
 
 void HistoryListColumn::relayoutSoon()

@@ -54,6 +54,7 @@ private:
     /// The index of the first entry whose bottom reaches y.
     qsizetype firstEntryReaching(int y) const;
     HistoryListViewItem* makeRow(const Recording& recording);
+    static void dropRow(HistoryListViewItem* row);
     void relayoutSoon();
 
     ScrollableContent& m_list;
