@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -33,18 +35,32 @@ int HistoryListColumn::rowHeight(const Recording& recording) const
 {
     if (auto* row = m_rows.value(recording.id))
         return row->heightForWidth(rowWidth());
-    const QString key = recording.id.toString() + QString::number(rowWidth());
-    auto found = m_heightCache.constFind(key);
+    // Laying out walks every loaded entry on each scroll step and animation
+    // frame: the lookup must not build strings.
+    if (m_heightCacheWidth != rowWidth()) {
+        m_heightCache.clear();
+        m_heightCacheWidth = rowWidth();
+    }
+    auto found = m_heightCache.constFind(recording.id);
     if (found != m_heightCache.constEnd())
         return *found;
     const int height = HistoryListViewItem::collapsedHeightFor(recording, rowWidth());
-    m_heightCache.insert(key, height);
+    m_heightCache.insert(recording.id, height);
     return height;
+}
+
+qsizetype HistoryListColumn::firstEntryReaching(int y) const
+{
+    // Entries are laid out top to bottom, so their bottoms ascend.
+    const auto first = std::partition_point(m_entries.cbegin(), m_entries.cend(),
+                                            [y](const Entry& entry) { return entry.top + entry.height < y; });
+    return first - m_entries.cbegin();
 }
 
 void HistoryListColumn::reload()
 {
     m_entries.clear();
+    m_entryIndex.clear();
     const auto& groups = m_list.m_deps.history.groupedRecordings();
     QSet<QUuid> listed;
     for (const auto& group : groups) {
@@ -55,6 +71,7 @@ void HistoryListColumn::reload()
         for (const auto& recording : group.recordings) {
             Entry row;
             row.recording = recording;
+            m_entryIndex.insert(recording.id, m_entries.size());
             m_entries << row;
             listed.insert(recording.id);
         }
@@ -66,7 +83,7 @@ void HistoryListColumn::reload()
             continue;
         }
         const Recording gone = it.value()->recording();
-        it.value()->deleteLater();
+        dropRow(it.value());
         it = m_rows.erase(it);
         m_list.rowDisappeared(gone);
     }
@@ -109,9 +126,13 @@ void HistoryListColumn::layOutEntries()
     if (height() != m_contentHeight)
         resize(width(), m_contentHeight);
     const int left = (width() - rowWidth()) / 2;
-    for (const Entry& entry : m_entries)
-        if (auto* row = entry.kind == Entry::Kind::Row ? m_rows.value(entry.recording.id) : nullptr)
-            row->setGeometry(left, entry.top, rowWidth(), entry.height);
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const auto index = m_entryIndex.constFind(it.key());
+        if (index == m_entryIndex.cend())
+            continue;
+        const Entry& entry = m_entries.at(*index);
+        it.value()->setGeometry(left, entry.top, rowWidth(), entry.height);
+    }
     update();
 }
 
@@ -122,13 +143,20 @@ void HistoryListColumn::updateVisibleRows()
         m_list.verticalScrollBar()->value() + m_list.viewport()->height() + ScrollableContent::kBuildMargin;
     QList<Recording> appeared;
     QSet<QUuid> inRange;
-    for (const Entry& entry : m_entries) {
-        if (entry.kind != Entry::Kind::Row || entry.top + entry.height < top || entry.top > bottom)
+    bool heightsMoved = false;
+    const int rowLeft = (width() - rowWidth()) / 2;
+    for (qsizetype i = firstEntryReaching(top); i < m_entries.size() && m_entries.at(i).top <= bottom; ++i) {
+        const Entry& entry = m_entries.at(i);
+        if (entry.kind != Entry::Kind::Row)
             continue;
         inRange.insert(entry.recording.id);
         if (!m_rows.contains(entry.recording.id)) {
-            m_rows.insert(entry.recording.id, makeRow(entry.recording));
+            HistoryListViewItem* row = makeRow(entry.recording);
+            m_rows.insert(entry.recording.id, row);
             appeared << entry.recording;
+            const int height = row->heightForWidth(rowWidth());
+            heightsMoved = heightsMoved || height != entry.height;
+            row->setGeometry(rowLeft, entry.top, rowWidth(), height);
         }
     }
     QList<Recording> left;
@@ -138,12 +166,15 @@ void HistoryListColumn::updateVisibleRows()
             continue;
         }
         left << it.value()->recording();
-        it.value()->deleteLater();
+        dropRow(it.value());
         it = m_rows.erase(it);
     }
     if (!appeared.isEmpty()) {
         applySelection();
-        layOutEntries();
+        // A built row normally measures as its cached height did: only a
+        // difference moves the entries below it.
+        if (heightsMoved)
+            layOutEntries();
     }
     for (const Recording& recording : left)
         m_list.rowDisappeared(recording);
@@ -168,6 +199,14 @@ HistoryListViewItem* HistoryListColumn::makeRow(const Recording& recording)
     });
     row->show();
     return row;
+}
+
+void HistoryListColumn::dropRow(HistoryListViewItem* row)
+{
+    // The row may be sending the signal that got here, so it is deleted
+    // later; hidden now, it is neither painted nor hit until then.
+    row->hide();
+    row->deleteLater();
 }
 
 void HistoryListColumn::relayoutSoon()
@@ -224,10 +263,8 @@ void HistoryListColumn::setLoading(bool loading)
 
 int HistoryListColumn::rowTop(const QUuid& id) const
 {
-    for (const Entry& entry : m_entries)
-        if (entry.kind == Entry::Kind::Row && entry.recording.id == id)
-            return entry.top;
-    return -1;
+    const auto index = m_entryIndex.constFind(id);
+    return index == m_entryIndex.cend() ? -1 : m_entries.at(*index).top;
 }
 
 QSize HistoryListColumn::sizeHint() const

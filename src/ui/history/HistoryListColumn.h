@@ -51,13 +51,18 @@ private:
     void layOutEntries();
     int rowWidth() const;
     int rowHeight(const Recording& recording) const;
+    /// The index of the first entry whose bottom reaches y.
+    qsizetype firstEntryReaching(int y) const;
     HistoryListViewItem* makeRow(const Recording& recording);
+    static void dropRow(HistoryListViewItem* row);
     void relayoutSoon();
 
     ScrollableContent& m_list;
     QList<Entry> m_entries;
     QHash<QUuid, HistoryListViewItem*> m_rows;
-    mutable QHash<QString, int> m_heightCache; ///< collapsed heights by id and width
+    QHash<QUuid, qsizetype> m_entryIndex;    ///< a listed recording's entry
+    mutable QHash<QUuid, int> m_heightCache; ///< collapsed heights at m_heightCacheWidth
+    mutable int m_heightCacheWidth = -1;
     QString m_searchText;
     bool m_loading = true;
     int m_contentHeight = 0;

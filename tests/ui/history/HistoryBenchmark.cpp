@@ -62,6 +62,14 @@ double elapsedMs(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+/// What the application's event loop does between frames, including the
+/// deletes of rows that left the range (a bare processEvents() skips those).
+void processFrameEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 template <typename T> bool finish(QCoro::Task<T>&& task)
 {
     return test::waitUntil([&] { return task.isReady(); }, 600000);
@@ -180,7 +188,7 @@ int main(int argc, char** argv)
         const double cpuStart = threadCpuMs();
         timer.restart();
         bar->setValue(position);
-        QCoreApplication::processEvents();
+        processFrameEvents();
         list.viewport()->render(&frame);
         const double ms = elapsedMs(timer);
         const double cpu = threadCpuMs() - cpuStart;
@@ -213,7 +221,7 @@ int main(int argc, char** argv)
         while (animation.elapsed() < HistoryListViewItem::kRevealMs + 100) {
             const double cpuStart = threadCpuMs();
             timer.restart();
-            QCoreApplication::processEvents();
+            processFrameEvents();
             list.viewport()->render(&frame);
             worstOpen = std::max(worstOpen, elapsedMs(timer));
             worstOpenCpu = std::max(worstOpenCpu, threadCpuMs() - cpuStart);
@@ -230,7 +238,7 @@ int main(int argc, char** argv)
         timer.restart();
         if (!finish(history.search(query, true)))
             return 1;
-        QCoreApplication::processEvents();
+        processFrameEvents();
         list.viewport()->render(&frame);
         const double ms = elapsedMs(timer);
         const QByteArray what = QStringLiteral("search \"%1\" shown in the list (%2 rows)")
