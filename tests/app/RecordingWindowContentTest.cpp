@@ -15,6 +15,7 @@
 #include "platform/fake/ScriptedGlobalKeyMonitor.h"
 #include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/linux/UnavailableFnComboTap.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/recording/BottomBarView.h"
 #include "ui/recording/ControlsOverlayView.h"
@@ -91,6 +92,8 @@ struct RecordingWindowContentTest : ::testing::Test {
     ModeSwitchNavigation& navigation() const { return view->modeSwitch().navigation(); }
     void post(QLatin1StringView name, const QVariant& object = {}) { bus.post(QString(name), object); }
     void waitForHandOver() { QTest::qWait(int(ModeSwitchNavigation::kHandOverSeconds * 1000) + 150); }
+    /// The switcher's closing posts come a turn or two after the hand-over; a loaded machine needs longer.
+    void waitForPosts(int count) { test::waitUntil([&] { return posted.size() >= count; }, 3000); }
 };
 
 } // namespace
@@ -127,8 +130,8 @@ TEST_F(RecordingWindowContentTest, ArrowsAndReturnChooseAModeThatBecomesActive)
     post(notifications::actionSubmit);
     EXPECT_EQ(view->modeSwitch().checkmarkRow(), second);
     waitForHandOver();
+    waitForPosts(2);
     EXPECT_EQ(modes.activeMode().key, QStringLiteral("second"));
-    QTest::qWait(50);
     // Not recording: the window closes and the switcher goes.
     EXPECT_EQ(posted, (QStringList{"closeRecordingWindow:", "setModeChangeShown:false"}));
     EXPECT_EQ(content->model().activeModeKey(), QStringLiteral("second"));
@@ -144,6 +147,7 @@ TEST_F(RecordingWindowContentTest, ANumberChoosesItsRowWhileRecordingAndTheWindo
     const int third = int(rowKeys().indexOf(QStringLiteral("third")));
     post(notifications::modeSelect, third + 1);
     waitForHandOver();
+    waitForPosts(1);
     QTest::qWait(50);
     EXPECT_EQ(modes.activeMode().key, QStringLiteral("third"));
     EXPECT_EQ(posted, QStringList{"setModeChangeShown:false"});
