@@ -207,6 +207,9 @@ TEST(ModelPickerRowRulesTest, RemovalMovesTheSelectionToTheFirstCloudModel)
     EXPECT_EQ(selectionAfterRemoval(withCloud, "l1", "l1"), "c1");
     EXPECT_EQ(selectionAfterRemoval(withCloud, "l2", "l1"), "l2");
     EXPECT_EQ(selectionAfterRemoval(withoutCloud, "l1", "l1"), "l1");
+    // A removed custom (cloud) model never stays the selection when another cloud model exists.
+    const QList<Model> customFirst{customModel("x"), localModel("l1"), cloudModel("c1")};
+    EXPECT_EQ(selectionAfterRemoval(customFirst, "x", "x"), "c1");
 }
 
 TEST(ModelPickerRowRulesTest, EnglishTagSizeRowTooltipAndMeter)

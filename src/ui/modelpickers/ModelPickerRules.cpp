@@ -126,7 +126,10 @@ QString selectionAfterRemoval(const QList<Model>& models, const QString& selecti
 {
     if (selection != removedID)
         return selection;
-    const auto cloud = std::find_if(models.begin(), models.end(), [](const Model& model) { return model.isCloud(); });
+    // The removed model itself is never the replacement: a custom entry is a
+    // cloud model and would otherwise keep the selection on what was just deleted.
+    const auto cloud = std::find_if(models.begin(), models.end(),
+                                    [&](const Model& model) { return model.isCloud() && model.id != removedID; });
     return cloud != models.end() ? cloud->id : selection;
 }
 

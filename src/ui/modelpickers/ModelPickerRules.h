@@ -89,8 +89,8 @@ double labelOpacity(const ModelRowFacts& facts);
 /// installed nor already downloading; the row is selected either way.
 bool primaryActionStartsDownload(const ModelRowFacts& facts);
 ModelRowDownloadToggle downloadToggle(const ModelRowFacts& facts, const QString& modelID, const QString& selection);
-/// After removing `removedID`: the first cloud model when the removed model
-/// was selected, else the unchanged selection (also when no cloud model exists).
+/// After removing `removedID`: the first other cloud model when the removed
+/// model was selected, else the unchanged selection (also when no such model exists).
 QString selectionAfterRemoval(const QList<Model>& models, const QString& selection, const QString& removedID);
 
 bool showsEnglishTag(const Model& model);
