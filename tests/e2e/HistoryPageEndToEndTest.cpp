@@ -260,7 +260,9 @@ TEST_F(HistoryPageEndToEndTest, FindsCopiesAndDeletesSeededRecordings)
         << "the folders of the deleted recordings stayed\n"
         << run.diagnosis();
     EXPECT_TRUE(folderExists(5));
-    EXPECT_EQ(indexedWith(kSearchedWord), 1) << "the deleted recordings are still in the database";
+    // The rows go after the folders, on the history's own worker.
+    EXPECT_TRUE(waitUntil([&] { return indexedWith(kSearchedWord) == 1; }, 10000))
+        << "the deleted recordings are still in the database";
     EXPECT_EQ(indexedWith(QStringLiteral("garden")), kSeededRecordings - 2);
     EXPECT_TRUE(waitUntil([&] { return (count = listCount()) == QStringLiteral("1 Recordings"); }, 10000))
         << "the list reads \"" << count.toStdString() << "\"";
