@@ -40,11 +40,11 @@ std::optional<QString> PulseMonitorReplay::open(const QString& sourceName, const
 
     PulseConnection::Lock lock(*m_connection);
     pa_context* context = m_connection->context();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
-    if (!pa_sample_spec_valid(&spec))
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+    if (!pa_sample_spec_valid(&sampleFormat))
         return QStringLiteral("unsupported format");
-    m_record = pa_stream_new(context, "Velmorandine Zuruve input", &spec, nullptr);
-    m_playback = pa_stream_new(context, "Velmorandine Zuruve", &spec, nullptr);
+    m_record = pa_stream_new(context, "Velmorandine Zuruve input", &sampleFormat, nullptr);
+    m_playback = pa_stream_new(context, "Velmorandine Zuruve", &sampleFormat, nullptr);
     if (!m_record || !m_playback) {
         closeLocked();
         return QStringLiteral("streams not made: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
@@ -58,11 +58,11 @@ std::optional<QString> PulseMonitorReplay::open(const QString& sourceName, const
     recordAttributes.tlength = uint32_t(-1);
     recordAttributes.prebuf = uint32_t(-1);
     recordAttributes.minreq = uint32_t(-1);
-    recordAttributes.fragsize = uint32_t(pa_usec_to_bytes(kRecordFragmentUsec, &spec));
+    recordAttributes.fragsize = uint32_t(pa_usec_to_bytes(kRecordFragmentUsec, &sampleFormat));
     pa_buffer_attr playbackAttributes = recordAttributes;
     playbackAttributes.fragsize = uint32_t(-1);
-    playbackAttributes.tlength = uint32_t(pa_usec_to_bytes(kPlaybackTargetUsec, &spec));
-    playbackAttributes.minreq = uint32_t(pa_usec_to_bytes(kPlaybackRequestUsec, &spec));
+    playbackAttributes.tlength = uint32_t(pa_usec_to_bytes(kPlaybackTargetUsec, &sampleFormat));
+    playbackAttributes.minreq = uint32_t(pa_usec_to_bytes(kPlaybackRequestUsec, &sampleFormat));
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const QByteArray source = sourceName.toUtf8();
     const QByteArray output = outputName.toUtf8();
