@@ -2,6 +2,7 @@
 
 #include "audio/WavIO.h"
 #include "util/Logger.h"
+#include "util/ModuleSearchPaths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -48,18 +49,9 @@ QStringList searchPathsLocked(const ModuleState& module)
 {
     if (!module.searchPaths.isEmpty())
         return module.searchPaths;
-    QStringList paths;
-    QString programFolder;
-    if (QCoreApplication::instance()) {
-        programFolder = QCoreApplication::applicationDirPath();
-        paths << programFolder + QLatin1Char('/') + MediaCodecModule::fileName();
-    }
-    // Test programs run from their own folders of the build tree; a program
-    // elsewhere (installed) never loads code from where it was built.
-    const QString built = QStringLiteral(VELM_MEDIA_CODEC_BUILD_PATH);
-    if (programFolder.startsWith(QStringLiteral(VELM_BUILD_ROOT "/")) && !paths.contains(built))
-        paths << built;
-    return paths;
+    const QString programFolder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return moduleSearchPaths(programFolder, MediaCodecModule::fileName(), QStringLiteral(VELM_MEDIA_CODEC_BUILD_PATH),
+                             QStringLiteral(VELM_BUILD_ROOT));
 }
 
 } // namespace

@@ -97,9 +97,11 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
     const RealtimeAnimationResult result = m_handler.processComposed(text);
     if (generation != m_generation)
         return;
-    logDebug(QStringLiteral("[RecordingView] displayedWordCount=%1 stable='%2' animate='%3'")
+    // Counts only: the dictated words themselves stay out of the log.
+    logDebug(QStringLiteral("[RecordingView] displayedWordCount=%1 stable=%2 animate=%3 characters")
                  .arg(m_handler.displayedWordCount())
-                 .arg(result.stableText.right(30), result.animatingText));
+                 .arg(result.stableText.size())
+                 .arg(result.animatingText.size()));
     m_stableText = result.stableText;
     if (result.animatingText.isEmpty()) {
         m_animatingText.clear();

@@ -2,6 +2,7 @@
 
 #include "ui/content/video/VideoPlayer.h"
 #include "util/Logger.h"
+#include "util/ModuleSearchPaths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -82,14 +83,8 @@ QStringList VideoPlaybackModule::searchPaths()
 {
     if (!state().searchPaths.isEmpty())
         return state().searchPaths;
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList paths{programFolder + QLatin1Char('/') + fileName()};
-    // Test programs run from their own folders of the build tree; a program
-    // elsewhere (installed) never loads code from where it was built.
-    const QString built = QStringLiteral(VELM_VIDEO_MODULE_BUILD_PATH);
-    if (programFolder.startsWith(QStringLiteral(VELM_BUILD_ROOT "/")) && !paths.contains(built))
-        paths << built;
-    return paths;
+    return moduleSearchPaths(QCoreApplication::applicationDirPath(), fileName(),
+                             QStringLiteral(VELM_VIDEO_MODULE_BUILD_PATH), QStringLiteral(VELM_BUILD_ROOT));
 }
 
 void VideoPlaybackModule::setSearchPaths(const QStringList& paths)

@@ -1,0 +1,16 @@
+#include "util/ModuleSearchPaths.h"
+
+namespace velm {
+
+QStringList moduleSearchPaths(const QString& programFolder, const QString& fileName, const QString& builtPath,
+                              const QString& buildRoot)
+{
+    QStringList paths;
+    if (!programFolder.isEmpty())
+        paths << programFolder + QLatin1Char('/') + fileName;
+    if (!programFolder.isEmpty() && programFolder.startsWith(buildRoot + QLatin1Char('/')) && !paths.contains(builtPath))
+        paths << builtPath;
+    return paths;
+}
+
+} // namespace velm
