@@ -128,6 +128,10 @@ public:
     virtual void pause() = 0;
     /// Chunks cut from now on use `model`.
     virtual void switchVoiceModel(Mode /*mode*/, std::optional<Model> /*model*/) {}
+    /// The stop, before output.ogg is finished: a realtime stream replays
+    /// what it holds and ends; one that lost audio hands the rest to the
+    /// transcriber. Routes without a stream return at once.
+    virtual QCoro::Task<void> finishRealtime() { co_return; }
     /// Ends the live transcript and returns the final one.
     virtual QCoro::Task<Final> stopAndDrain() = 0;
     /// Drops everything (a discarded meeting).

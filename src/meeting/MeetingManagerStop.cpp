@@ -80,6 +80,12 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
             co_return;
     }
 
+    if (!discarding && m_liveTranscriptRunning) {
+        auto ending = m_deps.liveTranscript.finishRealtime();
+        co_await std::move(ending);
+        if (alive.expired())
+            co_return;
+    }
     if (!discarding) {
         auto labelling = speakerLabelling().waitForDiarizationAtStop(session);
         co_await std::move(labelling);

@@ -99,13 +99,21 @@ void RoutedMeetingLiveTranscript::switchVoiceModel(Mode mode, std::optional<Mode
         m_routes->transcriber()->updateMode(std::move(mode), std::move(model));
 }
 
+QCoro::Task<void> RoutedMeetingLiveTranscript::finishRealtime()
+{
+    if (!m_running)
+        co_return;
+    auto ending = m_routes->finishRealtimeAtStop(m_meeting, false);
+    co_await std::move(ending);
+}
+
 QCoro::Task<MeetingLiveTranscriptPort::Final> RoutedMeetingLiveTranscript::stopAndDrain()
 {
     if (!m_running)
         co_return Final{};
     const quint64 meeting = m_meeting;
-    // The stream ends first: one that lost audio hands the rest of the
-    // recording to a transcriber, which the drain below then finishes.
+    // The stream has ended by now (once more does nothing); one that lost
+    // audio handed the rest of the recording to a transcriber, drained below.
     auto ending = m_routes->finishRealtimeAtStop(meeting, false);
     co_await std::move(ending);
     if (!m_running || meeting != m_meeting)

@@ -52,6 +52,7 @@ public:
     void append(const std::vector<float>& mix, qint64 from, qint64 to) override;
     void pause() override;
     void switchVoiceModel(Mode mode, std::optional<Model> model) override;
+    QCoro::Task<void> finishRealtime() override;
     QCoro::Task<Final> stopAndDrain() override;
     void cancel() override;
 
