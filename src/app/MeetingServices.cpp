@@ -8,15 +8,19 @@
 #include "audio/AudioDeviceManager.h"
 #include "audio/SafeAudioManager.h"
 #include "audio/ScreenAudioHub.h"
+#include "audio/SystemAudioHardware.h"
 #include "catalog/ModelManager.h"
 #include "cloud/CalendarService.h"
 #include "history/RecordingSession.h"
 #include "history/SessionMetadata.h"
 #include "modes/ModeManager.h"
+#include "platform/linux/PulseAudioClients.h"
 #include "shell/ScreenWakeManager.h"
 #include "shell/StatusItemManager.h"
 #include "shell/StatusMenuModel.h"
 #include "util/SerialExecutor.h"
+
+#include <QCoreApplication>
 
 namespace velm {
 
@@ -90,6 +94,11 @@ QCoro::Task<QUuid> HubMeetingSystemAudio::subscribe(BufferHandler onBuffer, Stat
 QCoro::Task<void> HubMeetingSystemAudio::unsubscribe(QUuid id)
 {
     return m_hub.unsubscribe(id);
+}
+
+QCoro::Task<void> HubMeetingSystemAudio::restart(QString reason)
+{
+    return m_hub.restart(std::move(reason));
 }
 
 void WakeMeetingSleepGuard::preventIdleSleep()
@@ -166,6 +175,22 @@ void MeetingManagerShellState::stopMeeting()
     m_manager.stopMeeting();
 }
 
+struct SoundServerPlaybackProbe::Connection {
+    PulseAudioClients clients;
+    SystemAudioHardware hardware{clients, QCoreApplication::applicationPid()};
+};
+
+SoundServerPlaybackProbe::SoundServerPlaybackProbe() = default;
+SoundServerPlaybackProbe::~SoundServerPlaybackProbe() = default;
+
+bool SoundServerPlaybackProbe::isOtherAudioPlaying()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection)
+        m_connection = std::make_unique<Connection>();
+    return m_connection->hardware.otherProcessIsPlaying();
+}
+
 MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
                                  HistoryServices& history, AudioServices& audio, VoiceModelStage& stage)
 {
@@ -179,8 +204,14 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     transcriberClock = std::make_unique<SystemMeetingClock>();
     voiceModel = std::make_unique<VoiceModelStageMeetingVoiceModel>(stage);
     names = std::make_unique<CalendarMeetingNames>(cloud.calendar.get());
-    liveTranscript = std::make_unique<ChunkedMeetingLiveTranscript>(
-        ChunkedMeetingLiveTranscript::Dependencies{*voiceModel, *queue, *transcriberClock, names.get()});
+    RoutedMeetingLiveTranscript::Dependencies live;
+    live.voiceModel = voiceModel.get();
+    live.queue = queue.get();
+    live.clock = transcriberClock.get();
+    live.names = names.get();
+    live.fetchKey = [&account = *cloud.account](QString path) { return account.request(std::move(path)); };
+    liveTranscript = std::make_unique<RoutedMeetingLiveTranscript>(std::move(live));
+    playbackProbe = std::make_shared<SoundServerPlaybackProbe>();
     scheduler = std::make_unique<SystemMeetingScheduler>();
 
     MeetingManager::Dependencies dependencies{*history.sessions, *modes,     *microphone,    *devices,
@@ -190,6 +221,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     dependencies.sleepGuard = sleepGuard.get();
     dependencies.applicationState = audio.recorderState.get();
     dependencies.defaults = &core.defaults;
+    dependencies.isOtherAudioPlaying = [probe = playbackProbe] { return probe->isOtherAudioPlaying(); };
     dependencies.organizationAllowsMeetings = [&vault = *cloud.vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
             return policy->recordSystemAudioEnabled;

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "meeting/ChunkedMeetingLiveTranscript.h"
 #include "meeting/MeetingManager.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingScheduler.h"
 #include "meeting/MeetingTranscriberAdapters.h"
+#include "meeting/RoutedMeetingLiveTranscript.h"
 #include "processing/ProcessingQueue.h"
 #include "shell/MeetingPromptPorts.h"
 #include "shell/StatusMenuSources.h"
 
 #include <memory>
+#include <mutex>
 
 namespace velm {
 
@@ -74,6 +75,7 @@ public:
     explicit HubMeetingSystemAudio(ScreenAudioHub& hub) : m_hub(hub) {}
     QCoro::Task<QUuid> subscribe(BufferHandler onBuffer, StateHandler onState) override;
     QCoro::Task<void> unsubscribe(QUuid id) override;
+    QCoro::Task<void> restart(QString reason) override;
 
 private:
     ScreenAudioHub& m_hub;
@@ -118,8 +120,23 @@ private:
     MeetingManager& m_manager;
 };
 
+/// Whether a program other than this one plays sound, asked of the sound
+/// server; the connection is made on first use. Blocks: never on the main thread.
+class SoundServerPlaybackProbe final {
+public:
+    SoundServerPlaybackProbe();
+    ~SoundServerPlaybackProbe();
+    bool isOtherAudioPlaying();
+
+private:
+    struct Connection;
+    std::mutex m_mutex;
+    std::unique_ptr<Connection> m_connection; ///< guarded by m_mutex
+};
+
 /// Meetings: one controller with its collaborators, and the live transcript
-/// through the chunked meeting transcriber. Built once, after the dictation
+/// through the route of the meeting's voice model (the chunked transcriber,
+/// or a cloud stream with the account's key). Built once, after the dictation
 /// group (it shares the voice-model stage). Main thread only.
 struct MeetingServices {
     MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modes, HistoryServices& history,
@@ -142,8 +159,9 @@ struct MeetingServices {
     std::unique_ptr<SystemMeetingClock> transcriberClock;
     std::unique_ptr<VoiceModelStageMeetingVoiceModel> voiceModel;
     std::unique_ptr<CalendarMeetingNames> names;
-    std::unique_ptr<ChunkedMeetingLiveTranscript> liveTranscript;
+    std::unique_ptr<RoutedMeetingLiveTranscript> liveTranscript;
     std::unique_ptr<SystemMeetingScheduler> scheduler;
+    std::shared_ptr<SoundServerPlaybackProbe> playbackProbe;
     std::unique_ptr<MeetingManager> manager;
     std::unique_ptr<MeetingManagerShellState> shellState;
 

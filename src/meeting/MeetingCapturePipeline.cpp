@@ -18,6 +18,7 @@ struct MeetingCapturePipeline::Staging {
     std::unique_ptr<velmoecho::EchoCanceller> echoCanceller;
     std::unique_ptr<velmoecho::EchoCanceller> roomEchoCanceller;
     MixHandler onMix; ///< None: no meeting to write to.
+    SourcesHandler onSources;
 };
 
 namespace {
@@ -67,6 +68,12 @@ void MeetingCapturePipeline::begin(const RecordingSession* session, const QDateT
     m_executor->post([this, options, onMix = std::move(onMix)]() mutable { reset(options, std::move(onMix)); });
 }
 
+void MeetingCapturePipeline::setSourcesHandler(SourcesHandler onSources)
+{
+    m_executor->post(
+        [this, onSources = std::move(onSources)]() mutable { m_staging->onSources = std::move(onSources); });
+}
+
 void MeetingCapturePipeline::stopAccepting()
 {
     std::lock_guard lock(m_captureLock);
@@ -81,6 +88,7 @@ void MeetingCapturePipeline::drain(bool discarding)
         m_staging->microphone.clear();
         m_staging->system.clear();
         m_staging->onMix = {};
+        m_staging->onSources = {};
     });
 }
 
@@ -188,6 +196,7 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     Staging& staging = *m_staging;
     staging.microphone.clear();
     staging.system.clear();
+    staging.onSources = {};
     staging.clock = MeetingAudioClock{};
     staging.clock.sampleRate = kSampleRate;
     staging.microphoneAnchored = false;
@@ -247,6 +256,8 @@ void MeetingCapturePipeline::flush(bool final)
     const qint64 endSample = startSample + qint64(mixed.size());
     m_totalSamplesWritten.store(endSample);
     staging.clock.advance(endSample);
+    if (staging.onSources)
+        staging.onSources(cleanMicrophone, systemOutput, startSample, endSample);
     staging.onMix(mixed, startSample, endSample);
 }
 

@@ -37,6 +37,10 @@ public:
 
     /// One mix and its range [from, to) of the meeting timeline; capture executor.
     using MixHandler = std::function<void(const std::vector<float>& mix, qint64 from, qint64 to)>;
+    /// The cleaned microphone and the system audio of one flush, before the
+    /// mix, [from, to) of the meeting timeline; capture executor.
+    using SourcesHandler = std::function<void(const std::vector<float>& microphone, const std::vector<float>& system,
+                                              qint64 from, qint64 to)>;
     /// Makes the echo canceller of a meeting (16 kHz, delay hint in ms); may return null.
     using CancellerFactory = std::function<std::unique_ptr<velmoecho::EchoCanceller>(int delayMs)>;
 
@@ -54,6 +58,9 @@ public:
     /// Accepts buffers for `session` from now on, with fresh staging, clock
     /// and cancellers, and writes each flush through `onMix`.
     void begin(const RecordingSession* session, const QDateTime& now, Options options, MixHandler onMix);
+    /// Also hands each flush's two sources to `onSources` (the speaker
+    /// labelling's feed) until the next `begin`; call after `begin`.
+    void setSourcesHandler(SourcesHandler onSources);
     /// Accepts no more buffers; staged audio stays for `drain`.
     void stopAccepting();
     /// Synchronously on the executor: a final flush, or, when discarding,

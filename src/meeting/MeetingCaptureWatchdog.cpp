@@ -31,24 +31,27 @@ void MeetingCaptureWatchdog::begin(quint64 meeting)
     m_meeting = meeting;
     m_health.emplace(now());
     m_observation.reset();
-    m_timer.start();
+    m_probeStartedAt.reset();
+    if (m_deps.tickOnOwnTimer)
+        m_timer.start();
 }
 
 void MeetingCaptureWatchdog::end()
 {
     m_timer.stop();
+    m_meeting.reset();
 }
 
-void MeetingCaptureWatchdog::noteMicBuffer(quint64 meeting)
+void MeetingCaptureWatchdog::noteMicBuffer(quint64 meeting, std::optional<double> at)
 {
     if (isCurrent(meeting) && m_health)
-        m_health->noteMicBuffer(now());
+        m_health->noteMicBuffer(at.value_or(now()));
 }
 
-void MeetingCaptureWatchdog::noteSystemBuffer(quint64 meeting)
+void MeetingCaptureWatchdog::noteSystemBuffer(quint64 meeting, std::optional<double> at)
 {
     if (isCurrent(meeting) && m_health)
-        m_health->noteSystemBuffer(now());
+        m_health->noteSystemBuffer(at.value_or(now()));
 }
 
 void MeetingCaptureWatchdog::noteSystemStreamState(quint64 meeting, bool alive)

@@ -52,6 +52,8 @@ public:
         std::function<void(std::function<void()>)> runInBackground;
         /// Publishes the message, stops the meeting and shows its window.
         std::function<void(const QString& message)> stopForWriteFailure;
+        /// False: the owner calls `checkCaptureHealth` once a second on its own clock.
+        bool tickOnOwnTimer = true;
     };
 
     static constexpr int kTickMilliseconds = 1000;
@@ -76,8 +78,9 @@ public:
     void handleAudioWriteFailure(quint64 meeting);
 
     // Events of the capture pipeline, main thread.
-    void noteMicBuffer(quint64 meeting);
-    void noteSystemBuffer(quint64 meeting);
+    // `at`: when the buffer arrived, on the uptime clock; none: now.
+    void noteMicBuffer(quint64 meeting, std::optional<double> at = std::nullopt);
+    void noteSystemBuffer(quint64 meeting, std::optional<double> at = std::nullopt);
     void noteSystemStreamState(quint64 meeting, bool alive);
 
     const std::optional<MeetingCaptureHealth>& health() const { return m_health; }

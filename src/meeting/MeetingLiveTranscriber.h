@@ -1,8 +1,12 @@
 #pragma once
 
+#include "catalog/Model.h"
 #include "meeting/MeetingChunkPlanning.h"
 #include "meeting/MeetingChunkStitching.h"
 #include "meeting/MeetingLanguageTracker.h"
+#include "modes/Mode.h"
+
+#include <QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -14,8 +18,10 @@ namespace velm {
 class MeetingTranscriber;
 
 /// What the live routes use of the meeting's chunked transcriber: its three
-/// result handlers, the stretches another route transcribed, and its start.
-/// The controller drains and finishes the transcriber itself. Main thread.
+/// result handlers, the stretches another route transcribed, and its start;
+/// and what the live transcript uses besides: the wake-up after a write, the
+/// drain at pause, the voice-model switch, the finish and the cancel (each
+/// does nothing unless overridden). Main thread.
 class MeetingLiveTranscriber {
 public:
     using TranscriptUpdate = std::function<void(QString text, std::vector<RecordingSegment> segments)>;
@@ -30,6 +36,21 @@ public:
     /// The transcriber skips this stretch of the recording; empty ranges add nothing.
     virtual void markExternallyTranscribed(SampleRange range) = 0;
     virtual void start() = 0;
+
+    struct Final {
+        QString text;
+        std::vector<RecordingSegment> segments;
+        std::vector<LanguageSpan> languageSpans;
+        qint64 processingTime = 0; ///< compute milliseconds
+    };
+    /// The recording grew: look at it now rather than at the next tick.
+    virtual void nudge() {}
+    /// Transcribe what is held (a pause).
+    virtual void drainForPause() {}
+    virtual void updateMode(Mode /*mode*/, std::optional<Model> /*model*/) {}
+    /// Transcribes the rest of the recording and answers the final transcript.
+    virtual QCoro::Task<Final> finish() { co_return Final{}; }
+    virtual void cancel() {}
 };
 
 /// The meeting transcriber behind that interface.
@@ -42,6 +63,11 @@ public:
     void setLanguageSpanHandler(LanguageSpanHandler handler) override;
     void markExternallyTranscribed(SampleRange range) override;
     void start() override;
+    void nudge() override;
+    void drainForPause() override;
+    void updateMode(Mode mode, std::optional<Model> model) override;
+    QCoro::Task<Final> finish() override;
+    void cancel() override;
 
     const std::shared_ptr<MeetingTranscriber>& transcriber() const { return m_transcriber; }
 

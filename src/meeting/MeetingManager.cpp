@@ -79,6 +79,20 @@ MeetingManager::MeetingManager(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)),
       m_micSilence(std::make_unique<SilentMicDetector>(SilentMicDetector::meeting()))
 {
+    MeetingCaptureWatchdog::Dependencies watchdog;
+    watchdog.uptime = [scheduler = &m_deps.scheduler] { return scheduler->uptime(); };
+    watchdog.conditions = [this] { return captureConditions(); };
+    watchdog.restartSystemCapture = [hub = &m_deps.systemAudio](QString reason) {
+        return hub->restart(std::move(reason));
+    };
+    watchdog.isOtherAudioPlaying = m_deps.isOtherAudioPlaying;
+    watchdog.runInBackground = m_deps.runInBackground;
+    watchdog.stopForWriteFailure = [this](const QString&) {
+        stopForWriteFailure(tr("Couldn't save meeting audio, so the recording was stopped."));
+    };
+    // The controller's own clock drives the tick, so it follows the meeting's timers.
+    watchdog.tickOnOwnTimer = false;
+    m_watchdog = std::make_unique<MeetingCaptureWatchdog>(std::move(watchdog));
     if (m_deps.defaults) {
         const QString email = m_deps.defaults->stringValue(QStringLiteral("userEmail"));
         if (!email.isEmpty())

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "meeting/MeetingCaptureWatchdog.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingScheduler.h"
 #include "meeting/MeetingWindowTranscript.h"
+
+#include "history/RecordingMetadataParts.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -69,6 +72,8 @@ public:
     static constexpr double kHealthIntervalSeconds = 1;
     static constexpr int kMaxTitleLength = 200;
     static constexpr int kMaxAttendees = 100;
+    /// A transcript checkpoint is written at most this often while recording.
+    static constexpr double kCheckpointIntervalSeconds = 10;
 
     struct Dependencies {
         RecordingSessionRegistry& sessions;
@@ -83,7 +88,13 @@ public:
         MeetingSleepGuard* sleepGuard = nullptr;
         RecorderApplicationState* applicationState = nullptr;
         MeetingNeighbours* neighbours = nullptr;
-        MeetingHealthPort* health = nullptr;
+        /// Whether a program other than this one plays sound; blocks, so it
+        /// runs off the main thread. Empty: nothing ever plays.
+        std::function<bool()> isOtherAudioPlaying;
+        /// Runs the playback probe elsewhere; empty: the global thread pool.
+        std::function<void(std::function<void()>)> runInBackground;
+        /// None: no speaker labelling (every segment unlabelled).
+        MeetingSpeakerLabelling* speakerLabelling = nullptr;
         /// None: the transcript-only notes.
         MeetingNotesPort* notes = nullptr;
         UserDefaults* defaults = nullptr; ///< "userEmail" for the notes' context
@@ -100,6 +111,13 @@ public:
     struct SummaryPublication {
         std::weak_ptr<RecordingSession> session;
         MeetingNotesResult value;
+    };
+
+    /// The transcript as stored: speaker-labelled segments and the speakers
+    /// they name, each rank once, in order of first appearance.
+    struct StoredAttribution {
+        std::vector<RecordingSegment> segments;
+        std::vector<RecordingSpeaker> speakers;
     };
 
     /// The notes' view of the meeting.
@@ -129,6 +147,9 @@ public:
     void setDetectedCallTitle(const QString& title);
     void setSelectedTemplateKey(const std::optional<QString>& key);
     void renameLiveTitle(const QString& title);
+    /// The window's rename of a speaker; an empty name gives the speaker its
+    /// number back.
+    void renameSpeaker(qint64 mint, const QString& name);
     /// The meeting settings' voice picker changed the meeting mode: applied
     /// at once on a chunked meeting when the model is ready, else explained
     /// in `voiceModelSwitchNotice`.
@@ -166,6 +187,16 @@ public:
     const std::optional<SummaryPublication>& lastSummary() const { return m_lastSummary; }
     /// The live transcript as speaker-labelled blocks for the meeting window.
     const std::vector<WindowTranscriptSegment>& windowTranscriptSegments();
+    StoredAttribution storedTranscriptAttribution();
+    const std::vector<LanguageSpan>& transcriptLanguageSpans() const { return m_transcriptLanguageSpans; }
+    const std::map<qint64, QString>& speakerNameOverrides() const { return m_speakerNameOverrides; }
+    /// Why live speaker labelling is unavailable; none while it works.
+    std::optional<QString> streamingDiarizerUnavailableReason() const
+    {
+        return speakerLabelling().streamingDiarizerUnavailableReason();
+    }
+    /// The capture's watchdog: health record, playback observation, restarts.
+    const MeetingCaptureWatchdog& captureWatchdog() const { return *m_watchdog; }
 
     /// The running meeting's capture; null before the first start.
     MeetingCapturePipeline* capturePipeline() const { return m_pipeline.get(); }
@@ -226,7 +257,8 @@ private:
     QCoro::Task<void> raiseSilentMicWarning(std::shared_ptr<RecordingSession> session);
     void writeMix(const std::shared_ptr<RecordingSession>& session, const std::vector<float>& mix, qint64 from,
                   qint64 to);
-    void handleAudioWriteFailure(const RecordingSession* session);
+    void stopForWriteFailure(const QString& message);
+    MeetingCaptureWatchdog::Conditions captureConditions() const;
     // Voice model (MeetingManagerVoiceModel.cpp).
     QCoro::Task<void> preloadVoiceModel(Model model, bool switched);
     void setLiveVoiceModel(std::optional<Model> model);
@@ -237,6 +269,10 @@ private:
     void handleRecordingWillDelete(const QString& folderName);
     QCoro::Task<void> summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,
                                                MeetingNotesPort::Request request);
+    MeetingSpeakerLabelling& speakerLabelling() const
+    {
+        return m_deps.speakerLabelling ? *m_deps.speakerLabelling : m_noSpeakerLabelling;
+    }
     // State (MeetingManager.cpp).
     void setState(State state);
     void setStatusMessage(std::optional<QString> message);
@@ -247,6 +283,10 @@ private:
     void setLiveTranscript(QString text, std::vector<RecordingSegment> segments);
     void invalidateTranscript();
     void stateDidChange(State old);
+    // Transcript (MeetingManagerTranscript.cpp).
+    void applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update);
+    void setTranscriptLanguageSpans(std::vector<LanguageSpan> spans);
+    void persistTranscriptCheckpoint();
 
     Dependencies m_deps;
     /// Shared with the capture handlers, which run on foreign threads.
@@ -289,10 +329,16 @@ private:
     std::map<qint64, QString> m_speakerNameOverrides;
     MeetingWindowTranscript m_windowTranscript;
     TranscriptOnlyMeetingNotes m_transcriptOnlyNotes;
+    mutable MeetingSpeakerLabelling m_noSpeakerLabelling;
     bool m_discardOnFinish = false;
     bool m_liveTranscriptRunning = false;
     /// Notes being written, by recording folder name.
     std::map<QString, std::shared_ptr<std::stop_source>> m_summaryTasks;
+    /// Absolute seconds of the last checkpoint; kept from one meeting to the next.
+    double m_lastCheckpointAt = 0;
+    /// Numbers the meetings for the watchdog, which drops an earlier meeting's work.
+    quint64 m_meetingNumber = 0;
+    std::unique_ptr<MeetingCaptureWatchdog> m_watchdog;
 
     // Capture bookkeeping, main thread.
     std::optional<QUuid> m_micTapID;

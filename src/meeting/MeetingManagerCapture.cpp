@@ -83,8 +83,7 @@ void MeetingManager::noteMicrophoneArrival(QDateTime at, double uptime, float pe
         return;
     ++m_stagedMicBuffers;
     m_stagedLastMicBufferAt = at;
-    if (m_deps.health)
-        m_deps.health->microphoneBuffer(uptime);
+    m_watchdog->noteMicBuffer(m_meetingNumber, uptime);
     if (m_pipeline && !m_pipeline->isMicMuted() && !m_pipeline->isPaused())
         m_micLevel = peak;
 }
@@ -165,8 +164,7 @@ void MeetingManager::noteSystemArrival(QDateTime at, double uptime, float peak)
 {
     ++m_stagedSystemBuffers;
     m_stagedLastSystemBufferAt = at;
-    if (m_deps.health)
-        m_deps.health->systemBuffer(uptime);
+    m_watchdog->noteSystemBuffer(m_meetingNumber, uptime);
     if (m_pipeline && !m_pipeline->isPaused())
         m_systemLevel = peak;
 }
@@ -181,8 +179,8 @@ void MeetingManager::handleSystemState(bool alive, std::optional<QString> error,
         m_systemStreamError = error;
         emit systemStreamErrorChanged(systemStreamError());
     }
-    if (m_deps.health && m_pipeline && token == m_pipeline->systemSubscription())
-        m_deps.health->systemState(alive, m_deps.scheduler.uptime());
+    if (m_pipeline && token == m_pipeline->systemSubscription())
+        m_watchdog->noteSystemStreamState(m_meetingNumber, alive);
 }
 
 void MeetingManager::publishCaptureLevels()
@@ -258,13 +256,28 @@ void MeetingManager::setSystemAudioCapture(bool enabled)
     logMessage("[Meeting] system audio resumed mid-session");
 }
 
-void MeetingManager::handleAudioWriteFailure(const RecordingSession* session)
+MeetingCaptureWatchdog::Conditions MeetingManager::captureConditions() const
 {
-    if (m_state != State::recording || m_session.get() != session)
+    MeetingCaptureWatchdog::Conditions conditions;
+    conditions.recording = m_state == State::recording;
+    conditions.capturesSystemAudio = m_capturesSystemAudio;
+    conditions.paused = m_isMeetingPaused;
+    conditions.micMuted = m_isMicMuted;
+    conditions.dictationMicActive = m_deps.sessions.isDictationMicActive();
+    return conditions;
+}
+
+void MeetingManager::stopForWriteFailure(const QString& message)
+{
+    if (m_state != State::recording)
         return;
     logErrorMessage("[MeetingCaptureHealth] audio write failed; stopping the meeting");
-    setStatusMessage(tr("Couldn't save meeting audio, so the recording was stopped."));
+    setStatusMessage(message);
     stopMeeting();
+    if (m_deps.neighbours) {
+        m_deps.neighbours->showMeetingWindow(false);
+        m_deps.neighbours->setStartError(message);
+    }
 }
 
 } // namespace velm

@@ -2,6 +2,7 @@
 
 #include "audio/RecorderPorts.h"
 #include "catalog/Model.h"
+#include "meeting/MeetingLanguageTracker.h"
 #include "modes/Mode.h"
 #include "transcription/RecordingSegment.h"
 
@@ -71,6 +72,8 @@ public:
     virtual ~MeetingSystemAudio() = default;
     virtual QCoro::Task<QUuid> subscribe(BufferHandler onBuffer, StateHandler onState) = 0;
     virtual QCoro::Task<void> unsubscribe(QUuid id) = 0;
+    /// Starts the capture again; `reason` goes to the hub's log.
+    virtual QCoro::Task<void> restart(QString /*reason*/) { co_return; }
 };
 
 /// Keeps the machine from idle sleep while a meeting records. Main thread.
@@ -101,13 +104,18 @@ public:
 /// thread through the handler installed by `start`.
 class MeetingLiveTranscriptPort {
 public:
+    /// Sent after every rebuild of the live transcript, changed or not.
     struct Update {
         QString text;
         std::vector<RecordingSegment> segments;
+        std::vector<LanguageSpan> languageSpans;
     };
     struct Final {
         QString text;
         std::vector<RecordingSegment> segments;
+        std::vector<LanguageSpan> languageSpans;
+        /// The transcriber's compute time in milliseconds; none without one.
+        std::optional<qint64> processingTime;
     };
     virtual ~MeetingLiveTranscriptPort() = default;
     /// Starts transcribing `session`, which the capture keeps writing.
@@ -120,6 +128,10 @@ public:
     virtual void pause() = 0;
     /// Chunks cut from now on use `model`.
     virtual void switchVoiceModel(Mode /*mode*/, std::optional<Model> /*model*/) {}
+    /// The stop, before output.ogg is finished: a realtime stream replays
+    /// what it holds and ends; one that lost audio hands the rest to the
+    /// transcriber. Routes without a stream return at once.
+    virtual QCoro::Task<void> finishRealtime() { co_return; }
     /// Ends the live transcript and returns the final one.
     virtual QCoro::Task<Final> stopAndDrain() = 0;
     /// Drops everything (a discarded meeting).
@@ -162,6 +174,36 @@ public:
     QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token stop) override;
 };
 
+/// Speaker labelling of a meeting: the streaming diarization fed while it
+/// records and awaited at the stop, and the speaker identities and call
+/// roster names. Later work fills it in; until then the base prepares no
+/// diarizer, labels nothing and waits for nothing. Main thread, but
+/// `feedCapture`, which runs on the capture executor and never waits.
+class MeetingSpeakerLabelling {
+public:
+    virtual ~MeetingSpeakerLabelling() = default;
+    /// A new meeting: forget the previous one's speakers.
+    virtual void resetStreamingDiarization() {}
+    /// Prepares the diarizers for `session` while it records.
+    virtual QCoro::Task<void> prepareDiarizationWhileRecording(std::shared_ptr<RecordingSession> /*session*/)
+    {
+        co_return;
+    }
+    /// Subscribes to the call roster's speaker spans.
+    virtual void subscribeToSpeakerSpans() {}
+    /// The cleaned microphone and the system audio of one flushed span, [from, to) on the timeline.
+    virtual void feedCapture(const std::vector<float>& /*microphone*/, const std::vector<float>& /*system*/,
+                             qint64 /*from*/, qint64 /*to*/)
+    {
+    }
+    /// Waits, bounded, for labelling to catch up before the final pass.
+    virtual QCoro::Task<void> waitForDiarizationAtStop(std::shared_ptr<RecordingSession> /*session*/) { co_return; }
+    /// Why live labelling is unavailable; none while it works or before it ran.
+    virtual std::optional<QString> streamingDiarizerUnavailableReason() const { return std::nullopt; }
+    /// Names from the call roster and the calendar, for naming speakers.
+    virtual QStringList rosterNames() const { return {}; }
+};
+
 /// Later parts of the meeting that are not here yet: the detection service's
 /// notices, the speaker monitor, the recorder pill's waveform, the meeting
 /// window. Each call of the base class does nothing. Main thread.
@@ -175,19 +217,10 @@ public:
     virtual void pushPillWaveform(const QDateTime& /*at*/, float /*mic*/, float /*system*/) {}
     virtual void resetPillWaveform() {}
     virtual void dismissMeetingToast() {}
-};
-
-/// Capture health of the running meeting (the watchdog lives elsewhere).
-/// The base does nothing. Main thread.
-class MeetingHealthPort {
-public:
-    virtual ~MeetingHealthPort() = default;
-    virtual void meetingStarted(double /*uptime*/) {}
-    virtual void microphoneBuffer(double /*uptime*/) {}
-    virtual void systemBuffer(double /*uptime*/) {}
-    virtual void systemState(bool /*alive*/, double /*uptime*/) {}
-    virtual void tick(double /*uptime*/) {}
-    virtual void meetingStopped() {}
+    /// Shows the live meeting window (`fresh` false: as it was).
+    virtual void showMeetingWindow(bool /*fresh*/) {}
+    /// The reason the last start failed or the meeting stopped, for the window.
+    virtual void setStartError(const std::optional<QString>& /*message*/) {}
 };
 
 } // namespace velm

@@ -8,6 +8,8 @@
 #include "util/Logger.h"
 #include "util/MainThread.h"
 
+#include <QPointer>
+
 namespace velm {
 
 namespace {
@@ -102,12 +104,14 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     m_session = session;
     m_mode = *mode;
     {
-        const std::weak_ptr<bool> weakAlive = m_alive;
-        const RecordingSession* identity = session.get();
-        session->setAudioWriteFailureHandler([this, weakAlive, identity](const Error&) {
-            postToMain([this, weakAlive, identity] {
-                if (!weakAlive.expired())
-                    handleAudioWriteFailure(identity);
+        // Reported on the session's writer; the watchdog acts on the main
+        // thread and only while this meeting records.
+        const QPointer<MeetingCaptureWatchdog> watchdog(m_watchdog.get());
+        const quint64 meeting = ++m_meetingNumber;
+        session->setAudioWriteFailureHandler([watchdog, meeting](const Error&) {
+            postToMain([watchdog, meeting] {
+                if (watchdog)
+                    watchdog->handleAudioWriteFailure(meeting);
             });
         });
     }
@@ -132,8 +136,6 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     m_micSilenceCheckPending = true;
     m_ownsSilentMicWarning = false;
     resetTranscript();
-    if (m_deps.health)
-        m_deps.health->meetingStarted(m_deps.scheduler.uptime());
 
     if (!m_pipeline)
         m_pipeline = m_deps.makePipeline ? m_deps.makePipeline() : std::make_unique<MeetingCapturePipeline>();
@@ -144,6 +146,11 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
                               session->writeMeetingChunk(mix);
                               live->append(mix, from, to);
                           });
+        MeetingSpeakerLabelling* labelling = &speakerLabelling();
+        labelling->resetStreamingDiarization();
+        m_pipeline->setSourcesHandler([labelling](const std::vector<float>& microphone,
+                                                  const std::vector<float>& system, qint64 from,
+                                                  qint64 to) { labelling->feedCapture(microphone, system, from, to); });
     }
 
     // The microphone.
@@ -186,13 +193,14 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
                 // Results of an earlier meeting are dropped.
                 if (weakAlive.expired() || m_session.get() != identity)
                     return;
-                setLiveTranscript(std::move(update.text), std::move(update.segments));
+                applyLiveTranscriptUpdate(std::move(update));
             });
     }
 
     m_deps.devices.liftPlaybackSuppressionForMeeting();
     if (m_capturesSystemAudio)
         subscribeSystemAudio();
+    m_watchdog->begin(m_meetingNumber);
     startTimers();
     if (m_deps.sleepGuard)
         m_deps.sleepGuard->preventIdleSleep();
@@ -200,6 +208,9 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     setState(State::recording);
     if (m_deps.neighbours)
         m_deps.neighbours->meetingRecordingDidStart(m_recordingStartedAt);
+    speakerLabelling().subscribeToSpeakerSpans();
+    auto preparing = speakerLabelling().prepareDiarizationWhileRecording(session);
+    Q_UNUSED(preparing);
     setAuthorizingStart(false);
     co_return true;
 }
@@ -292,10 +303,7 @@ void MeetingManager::startTimers()
     MeetingCapturePipeline* pipeline = m_pipeline.get();
     m_flushTimer = m_deps.scheduler.repeat(kFlushIntervalSeconds, [pipeline] { pipeline->flushSoon(); });
     m_levelTimer = m_deps.scheduler.repeat(kLevelIntervalSeconds, [this] { publishCaptureLevels(); });
-    m_healthTimer = m_deps.scheduler.repeat(kHealthIntervalSeconds, [this] {
-        if (m_deps.health)
-            m_deps.health->tick(m_deps.scheduler.uptime());
-    });
+    m_healthTimer = m_deps.scheduler.repeat(kHealthIntervalSeconds, [this] { m_watchdog->checkCaptureHealth(); });
 }
 
 } // namespace velm

@@ -32,8 +32,7 @@ void MeetingManager::stopMeeting()
     m_pipeline->stopAccepting();
     setState(State::processing);
     m_healthTimer.reset();
-    if (m_deps.health)
-        m_deps.health->meetingStopped();
+    m_watchdog->end();
     if (m_deps.neighbours)
         m_deps.neighbours->meetingRecordingDidEnd();
     m_deps.sessions.meetingStopped();
@@ -81,6 +80,18 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
             co_return;
     }
 
+    if (!discarding && m_liveTranscriptRunning) {
+        auto ending = m_deps.liveTranscript.finishRealtime();
+        co_await std::move(ending);
+        if (alive.expired())
+            co_return;
+    }
+    if (!discarding) {
+        auto labelling = speakerLabelling().waitForDiarizationAtStop(session);
+        co_await std::move(labelling);
+        if (alive.expired())
+            co_return;
+    }
     // output.ogg is closed on the session's writer, after every chunk.
     auto closed = std::make_shared<OneShotEvent>();
     session->finishOpusStream([closed] { postToMain([closed] { closed->set(); }); });
@@ -121,10 +132,14 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     } else {
         final = {m_liveTranscript, m_transcriptSegments};
     }
-    // Text without segments is kept too, so no route loses its final text.
-    if (!final.text.isEmpty() || !final.segments.empty())
-        session->saveResult(final.text, final.segments, {}, std::nullopt);
+    if (final.languageSpans != m_transcriptLanguageSpans)
+        setTranscriptLanguageSpans(std::move(final.languageSpans));
     setLiveTranscript(final.text, final.segments);
+    // Stored speaker-labelled, as the window shows it; text without segments
+    // is kept too, so no route loses its final text.
+    StoredAttribution stored = storedTranscriptAttribution();
+    if (!final.text.isEmpty() || !stored.segments.empty())
+        session->saveResult(final.text, std::move(stored.segments), std::move(stored.speakers), final.processingTime);
     if (m_session == session)
         m_session.reset();
     setState(State::idle);

@@ -104,4 +104,18 @@ const std::vector<WindowTranscriptSegment>& MeetingWindowTranscript::segments(co
     return m_segments;
 }
 
+RecordingSegment MeetingWindowTranscript::recordingSegment(const AttributedTranscriptSegment& row,
+                                                           const std::vector<LanguageSpan>& languageSpans)
+{
+    RecordingSegment segment;
+    segment.text = row.text;
+    segment.start = row.start;
+    segment.end = row.end;
+    if (!row.words.empty())
+        segment.words = row.words;
+    segment.speaker = rankOf(row.speaker);
+    segment.language = dominantLanguage(languageSpans, row.start, row.end);
+    return segment;
+}
+
 } // namespace velm

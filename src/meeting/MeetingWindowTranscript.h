@@ -53,6 +53,10 @@ public:
     const std::vector<AttributedTranscriptSegment>& sourceRows() const { return m_sourceRows; }
     void invalidate() { m_signature.reset(); }
 
+    /// One speaker-labelled row as a stored transcript segment: its speaker
+    /// is the row's rank, its language the span overlapping it most.
+    static RecordingSegment recordingSegment(const AttributedTranscriptSegment& row,
+                                             const std::vector<LanguageSpan>& languageSpans);
     /// The language of the span overlapping [start, end] most; the earliest wins a tie.
     static std::optional<QString> dominantLanguage(const std::vector<LanguageSpan>& spans, float start, float end);
     /// A decimal label, with an optional sign; none for anything else.

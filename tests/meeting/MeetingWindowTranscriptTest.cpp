@@ -82,5 +82,37 @@ TEST(MeetingWindowTranscript, TheLanguageIsTheOneOverlappingMost)
     EXPECT_FALSE(MeetingWindowTranscript::rankOf(""));
 }
 
+TEST(MeetingWindowTranscript, SourceRowsBecomeStoredSegments)
+{
+    const std::vector<LanguageSpan> spans{{0, 1.8f, "en"}, {1.8f, 4, "de"}};
+    struct Case {
+        const char* name;
+        AttributedTranscriptSegment row;
+        std::optional<qint64> speaker;
+        std::optional<QString> language;
+        bool hasWords;
+    };
+    const Case cases[] = {
+        {"ranked, timed words",
+         {"3", "Hallo zusammen", 1, 3, {{"Hallo", 1, 1.5f}, {"zusammen", 1.6f, 3}}},
+         3,
+         "de",
+         true},
+        {"not yet identified", {kIdentifyingSpeakersLabel, "Hi", 0.2f, 0.8f, {}}, std::nullopt, "en", false},
+        {"unlabelled, outside every span", {"", "Later", 5, 6, {}}, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingSegment stored = MeetingWindowTranscript::recordingSegment(c.row, spans);
+        EXPECT_EQ(stored.text, c.row.text);
+        EXPECT_EQ(stored.start, c.row.start);
+        EXPECT_EQ(stored.end, c.row.end);
+        EXPECT_EQ(stored.speaker, c.speaker);
+        EXPECT_EQ(stored.language, c.language);
+        EXPECT_EQ(stored.words.has_value(), c.hasWords);
+        EXPECT_FALSE(stored.confidence.has_value());
+    }
+}
+
 } // namespace
 } // namespace velm

@@ -1,0 +1,70 @@
+// The live transcript on the controller: the routes' updates, the stored
+// form with its speakers, the checkpoints and speaker renames.
+#include "meeting/MeetingManager.h"
+
+#include "history/RecordingSession.h"
+
+#include <set>
+
+namespace velm {
+
+void MeetingManager::applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update)
+{
+    if (update.languageSpans != m_transcriptLanguageSpans)
+        setTranscriptLanguageSpans(std::move(update.languageSpans));
+    setLiveTranscript(std::move(update.text), std::move(update.segments));
+    persistTranscriptCheckpoint();
+}
+
+void MeetingManager::setTranscriptLanguageSpans(std::vector<LanguageSpan> spans)
+{
+    m_transcriptLanguageSpans = std::move(spans);
+    invalidateTranscript();
+}
+
+MeetingManager::StoredAttribution MeetingManager::storedTranscriptAttribution()
+{
+    const std::vector<WindowTranscriptSegment>& blocks = windowTranscriptSegments();
+    StoredAttribution stored;
+    for (const AttributedTranscriptSegment& row : m_windowTranscript.sourceRows())
+        stored.segments.push_back(MeetingWindowTranscript::recordingSegment(row, m_transcriptLanguageSpans));
+    std::set<qint64> seen;
+    for (const WindowTranscriptSegment& segment : blocks)
+        if (segment.speakerRank && seen.insert(*segment.speakerRank).second)
+            stored.speakers.push_back(RecordingSpeaker{segment.speakerName, *segment.speakerRank});
+    return stored;
+}
+
+void MeetingManager::persistTranscriptCheckpoint()
+{
+    if (!m_session || m_state != State::recording)
+        return;
+    const double now = double(m_deps.scheduler.now().toMSecsSinceEpoch()) / 1000.0;
+    if (now - m_lastCheckpointAt < kCheckpointIntervalSeconds)
+        return;
+    StoredAttribution stored = storedTranscriptAttribution();
+    // Speakers are not required: without speaker labelling a crash would
+    // otherwise lose the whole transcript.
+    if (stored.segments.empty())
+        return;
+    m_lastCheckpointAt = now;
+    m_session->saveResult(m_liveTranscript, std::move(stored.segments), std::move(stored.speakers), std::nullopt);
+}
+
+void MeetingManager::renameSpeaker(qint64 mint, const QString& name)
+{
+    const QString trimmed = cleanTitle(name);
+    const auto found = m_speakerNameOverrides.find(mint);
+    if (trimmed.isEmpty()) {
+        if (found == m_speakerNameOverrides.end())
+            return;
+        m_speakerNameOverrides.erase(found);
+    } else {
+        if (found != m_speakerNameOverrides.end() && found->second == trimmed)
+            return;
+        m_speakerNameOverrides[mint] = trimmed;
+    }
+    invalidateTranscript();
+}
+
+} // namespace velm
