@@ -232,8 +232,9 @@ QCoro::Task<void> CalendarService::checkForNudge()
                                 QString::number(double(event.start.toMSecsSinceEpoch()) / 1000.0, 'g', 17);
             if (m_nudgedOccurrences.contains(key))
                 continue;
-            logMessage(QStringLiteral("[Calendar] nudging '") + event.title + QStringLiteral("' — starts in ") +
-                       QString::number(startsIn) + QStringLiteral("s"));
+            // Event titles are the user's own data: only the debug log names them.
+            logDebug(QStringLiteral("[Calendar] nudging '") + event.title + QStringLiteral("' — starts in ") +
+                     QString::number(startsIn) + QStringLiteral("s"));
             if (onNudge && onNudge(event))
                 m_nudgedOccurrences.insert(key, event.end);
         } else {

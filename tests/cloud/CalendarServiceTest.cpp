@@ -96,6 +96,7 @@ TEST_F(CalendarServiceTest, NudgeWindowAndOncePerOccurrence)
     EXPECT_EQ(nudged, (QStringList{QStringLiteral("soon@2026-03-02T09:00:45Z"),
                                    QStringLiteral("running@2026-03-02T08:58:20Z")}));
     EXPECT_EQ(log.linesContaining(QStringLiteral("[Calendar] nudging 'soon' — starts in 45s")).size(), 1);
+    EXPECT_EQ(log->levelOf(QStringLiteral("[Calendar] nudging 'soon'")), LogLevel::debug);
     EXPECT_EQ(log.linesContaining(QStringLiteral("[Calendar] skip 'old' — starts in -130s (outside window)")).size(),
               1);
 
