@@ -76,7 +76,7 @@ ModelLibraryView::ModelLibraryView(Dependencies dependencies, QWidget* parent)
     connect(m_bar, &ModelLibraryTopBar::providerFilterRemoved, this, &ModelLibraryView::clearProviderFilter);
     connect(m_bar, &ModelLibraryTopBar::quickFilterRemoved, this, &ModelLibraryView::removeQuickFilter);
 
-    m_sheet = new SideSheet(this, [this] { return sheetContent(); });
+    m_sheet = new SideSheet(this, [this] { return makeSheetHost(); });
     connect(m_sheet, &SideSheet::presentedChanged, this, [this](bool presented) {
         if (!presented && m_sheetMode)
             setSheetMode(std::nullopt, false);
@@ -364,15 +364,16 @@ void ModelLibraryView::setSheetMode(std::optional<ModelLibrarySheetMode> mode, b
 {
     // A form the user leaves stops its connection test: it stores nothing
     // and closes nothing later.
-    if (QWidget* content = m_sheet->content()) {
-        if (auto* form = content->findChild<CustomModelFormView*>())
+    if (m_sheetHost) {
+        for (auto* form : m_sheetHost->findChildren<CustomModelFormView*>())
             form->abandon();
     }
     m_sheetMode = std::move(mode);
     refreshFilterControls();
-    const std::optional<QString> selected = m_sheetMode && m_sheetMode->kind() == ModelLibrarySheetMode::Kind::detail
-                                                ? std::optional(m_sheetMode->model()->id)
-                                                : std::nullopt;
+    const std::optional<QString> selected =
+        m_sheetMode && m_sheetMode->kind() == ModelLibrarySheetMode::Kind::detail
+            ? std::optional(m_sheetMode->model()->id)
+            : std::nullopt;
     for (ModelLibraryRow* row : std::as_const(m_orderedRows))
         row->setSelected(selected == row->model().id);
     if (!m_sheetMode) {
@@ -380,16 +381,46 @@ void ModelLibraryView::setSheetMode(std::optional<ModelLibrarySheetMode> mode, b
             m_sheet->setPresented(false, animate);
         return;
     }
-    // A new mode replaces the shown content at once.
-    if (m_sheet->isPresented())
-        m_sheet->setPresented(false, false);
+    // A shown sheet, or one still sliding out, gets the new content at once.
+    const bool mounted = !m_sheetHost.isNull();
     m_sheet->setPresented(true, animate);
+    if (mounted)
+        fillSheet();
+}
+
+QWidget* ModelLibraryView::makeSheetHost()
+{
+    auto* host = new QWidget;
+    host->setObjectName(QStringLiteral("modelLibrarySheet"));
+    host->setFixedWidth(ModelDetailsPanel::kWidth);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_sheetHost = host;
+    fillSheet();
+    return host;
+}
+
+void ModelLibraryView::fillSheet()
+{
+    if (!m_sheetHost)
+        return;
+    QLayout* column = m_sheetHost->layout();
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (m_sheetMode) {
+        QWidget* content = sheetContent();
+        column->addWidget(content);
+        content->show();
+    }
 }
 
 QWidget* ModelLibraryView::sheetContent()
 {
-    if (!m_sheetMode)
-        return new QWidget;
     const ModelLibrarySheetMode mode = *m_sheetMode;
     switch (mode.kind()) {
     case ModelLibrarySheetMode::Kind::detail: {

@@ -120,6 +120,8 @@ private:
     void refreshDownloads();
     void refreshFilterControls();
     void setSheetMode(std::optional<ModelLibrarySheetMode> mode, bool animate);
+    QWidget* makeSheetHost();
+    void fillSheet();
     QWidget* sheetContent();
     ModelLibraryRow* makeRow(const Model& model);
     void rowIconClicked(const Model& model);
@@ -141,6 +143,7 @@ private:
     QHash<QString, ModelLibraryRow*> m_olderRows;
     QList<ModelLibraryRow*> m_orderedRows;
     SideSheet* m_sheet = nullptr;
+    QPointer<QWidget> m_sheetHost;
     QPointer<Panel> m_quickFilterPanel;
     QPointer<Panel> m_providerPanel;
     QPointer<QuickFilterPanelContent> m_quickFilterContent;

@@ -15,6 +15,7 @@
 #include "ui/models/CustomModelEndpoints.h"
 #include "ui/models/CustomModelFormView.h"
 #include "ui/models/ModelDetailsPanel.h"
+#include "ui/models/ModelFilterPanels.h"
 #include "ui/models/ModelLibraryRow.h"
 #include "ui/models/ModelLibraryTopBar.h"
 #include "ui/models/ModelRowIcon.h"
@@ -223,6 +224,20 @@ TEST_F(ModelLibraryViewTest, TheSheetSelectsItsRowDisablesSearchAndClosesOnTabRe
     EXPECT_FALSE(view->topBar()->searchField()->isEnabled());
     EXPECT_NE(view->sheet()->content()->findChild<ModelDetailsPanel*>(), nullptr);
 
+    // Another row while the sheet shows replaces its content at once.
+    ModelLibraryRow* second = view->rows().at(1);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(200, 18));
+    QList<ModelDetailsPanel*> panels;
+    for (ModelDetailsPanel* panel : view->sheet()->content()->findChildren<ModelDetailsPanel*>()) {
+        if (panel->isVisibleTo(view->sheet()->content()))
+            panels.append(panel);
+    }
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first()->model().id, second->model().id);
+    EXPECT_TRUE(view->sheet()->isPresented());
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_FALSE(row->isSelected());
+
     notifications.post(QString(notifications::settingsTabReselected), QString("modelLibrary"));
     EXPECT_FALSE(view->sheetMode());
     EXPECT_TRUE(waitUntil([&] { return !view->sheet()->isPresented(); }));
@@ -361,4 +376,50 @@ TEST_F(ModelLibraryViewTest, TheFormFollowsItsProvider)
     form->selectProvider(IntelligenceProvider::custom());
     EXPECT_EQ(form->field(Field::apiURL)->input()->text(), "https://host:1234/v1");
     EXPECT_TRUE(form->moveFocus(Field::provider, true));
+}
+
+TEST(ModelFilterPanelsTest, ProviderPanelHeightsAndFade)
+{
+    const auto options = [](int count) {
+        QList<ModelProviderFilter> list;
+        for (int index = 0; index < count; ++index) {
+            const IntelligenceProvider provider{QString::number(index),
+                                                QStringLiteral("Provider %1").arg(index),
+                                                {},
+                                                IntelligenceProviderHostScheme::https};
+            list.append({provider, provider.name});
+        }
+        return list;
+    };
+    struct HeightCase {
+        int count;
+        int height;
+        bool fades;
+    };
+    for (const HeightCase& current : {HeightCase{0, 12, false}, HeightCase{9, 318, false}, HeightCase{10, 320, true}}) {
+        ProviderFilterPanelContent panel(ModelProviderFilter::all(), options(current.count), {});
+        EXPECT_EQ(panel.sizeHint().height(), current.height) << current.count;
+        EXPECT_EQ(panel.fades(), current.fades) << current.count;
+    }
+    int selects = 0;
+    ProviderFilterPanelContent panel(ModelProviderFilter::all(), options(3), [&] { ++selects; });
+    panel.clickOption(1);
+    EXPECT_EQ(panel.selection(), options(3).at(1));
+    panel.clickOption(1);
+    EXPECT_EQ(panel.selection(), ModelProviderFilter::all());
+    EXPECT_EQ(selects, 2);
+}
+
+TEST(ModelFilterPanelsTest, ADisabledFilterRowChangesNothing)
+{
+    QuickFilterPanelContent panel(
+        {ModelQuickFilter::voiceModels, ModelQuickFilter::offline, ModelQuickFilter::favorites}, std::nullopt, {});
+    QSignalSpy changes(&panel, &QuickFilterPanelContent::activeFiltersChanged);
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::languageModels).center());
+    EXPECT_EQ(changes.count(), 0);
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::favorites).center());
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_FALSE(panel.activeFilters().contains(ModelQuickFilter::favorites));
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::cloud).center());
+    EXPECT_EQ(panel.activeFilters(), (QSet<ModelQuickFilter>{ModelQuickFilter::voiceModels, ModelQuickFilter::cloud}));
 }
