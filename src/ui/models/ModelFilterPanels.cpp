@@ -9,6 +9,7 @@
 #include "ui/models/ModelLibraryPanelRules.h"
 #include "ui/models/ModelLibraryStyle.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -46,27 +47,6 @@ void paintProviderLogo(QPainter& painter, const QRectF& box, const IntelligenceP
     stand.format = provider;
     ModelLogo::paint(painter, box, stand, provider, 5, false, AppThemePreference::shared().current(), scheme);
 }
-
-/// The wash over the list's bottom 15% that fades it into the panel; a
-/// widget mask cannot be soft, so it is painted in the panel's own tone.
-class BottomFade : public QWidget {
-public:
-    explicit BottomFade(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const ColorScheme scheme = colorSchemeOf(palette());
-        const QColor base = forScheme(scheme, QColor(246, 246, 246), QColor(40, 40, 40));
-        QColor clear = base;
-        clear.setAlphaF(0);
-        QLinearGradient fade(0, 0, 0, height());
-        fade.setColorAt(0, clear);
-        fade.setColorAt(1, base);
-        painter.fillRect(rect(), fade);
-    }
-};
 
 } // namespace
 
@@ -307,9 +287,15 @@ ProviderFilterPanelContent::ProviderFilterPanelContent(ModelProviderFilter selec
     setFixedSize(sizeHint());
     m_scroll->setGeometry(rect());
     if (fades()) {
-        auto* fade = new BottomFade(this);
-        fade->setGeometry(0, int(height() * 0.85), width(), height() - int(height() * 0.85));
-        fade->raise();
+        // The list's bottom 15% fades out: an opacity mask over the scroll area.
+        QLinearGradient mask(0, 0, 0, height());
+        mask.setColorAt(0, Qt::black);
+        mask.setColorAt(0.85, Qt::black);
+        mask.setColorAt(1, Qt::transparent);
+        auto* effect = new QGraphicsOpacityEffect(m_scroll);
+        effect->setOpacity(1);
+        effect->setOpacityMask(mask);
+        m_scroll->setGraphicsEffect(effect);
     }
 }
 

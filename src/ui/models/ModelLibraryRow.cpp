@@ -248,8 +248,8 @@ void ModelLibraryRow::paintEvent(QPaintEvent*)
 
     // Speed above accuracy.
     const QRectF gauges = QRectF(columns.gauges);
-    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() - 3, 84, 2), m_model.speed, dark);
-    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() + 1, 84, 2), m_model.accuracy, dark);
+    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() - 4, 84, 2), m_model.speed, dark);
+    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() + 2, 84, 2), m_model.accuracy, dark);
 
     // Size or progress, left of the icon.
     const QString availability = availabilityText();

@@ -203,8 +203,10 @@ void ModelLibraryView::refreshList()
                 m_orderedRows.append(row);
             }
         }
-        for (ModelLibraryRow* gone : std::as_const(rows))
+        for (ModelLibraryRow* gone : std::as_const(rows)) {
+            gone->hide();
             gone->deleteLater();
+        }
         rows = kept;
     };
     m_orderedRows.clear();
@@ -370,10 +372,9 @@ void ModelLibraryView::setSheetMode(std::optional<ModelLibrarySheetMode> mode, b
     }
     m_sheetMode = std::move(mode);
     refreshFilterControls();
-    const std::optional<QString> selected =
-        m_sheetMode && m_sheetMode->kind() == ModelLibrarySheetMode::Kind::detail
-            ? std::optional(m_sheetMode->model()->id)
-            : std::nullopt;
+    const std::optional<QString> selected = m_sheetMode && m_sheetMode->kind() == ModelLibrarySheetMode::Kind::detail
+                                                ? std::optional(m_sheetMode->model()->id)
+                                                : std::nullopt;
     for (ModelLibraryRow* row : std::as_const(m_orderedRows))
         row->setSelected(selected == row->model().id);
     if (!m_sheetMode) {
