@@ -6,6 +6,7 @@
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/models/CustomModelDetailsPanel.h"
 #include "ui/models/CustomModelEndpoints.h"
@@ -13,6 +14,7 @@
 #include "ui/models/ModelDetailsPanel.h"
 #include "ui/models/ModelFilterPanels.h"
 #include "ui/models/ModelLibraryRow.h"
+#include "ui/models/ModelLibraryTopBar.h"
 #include "ui/models/ModelLibraryView.h"
 #include "ui/models/ModelRowIcon.h"
 #include "ui/settings/SettingsScrollView.h"
@@ -156,10 +158,20 @@ void shootPage(const ModelsShootFunction& shoot)
         Stage stage;
         auto view = stage.page();
         view->setActiveQuickFilters({ModelQuickFilter::voiceModels, ModelQuickFilter::offline});
-        if (!view->providerOptions().isEmpty())
-            view->setProviderFilter(view->providerOptions().first());
-        view->setSearchText(QStringLiteral("whisper"));
-        QTest::qWait(40);
+        // The first provider that still lists models under these filters.
+        for (const ModelProviderFilter& option : view->providerOptions()) {
+            view->setProviderFilter(option);
+            if (!view->filteredModels().isEmpty())
+                break;
+        }
+        const QList<Model> listed = view->filteredModels();
+        if (!listed.isEmpty()) {
+            const QString word = listed.first().name.section(u' ', 0, 0);
+            view->topBar()->searchField()->expand();
+            view->topBar()->searchField()->setText(word);
+            view->setSearchText(word);
+        }
+        QTest::qWait(300);
         shoot("model-library-page", "chips-and-search", *view);
     }
     {
