@@ -8,6 +8,7 @@
 #include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
+#include "app/ModelLibraryPageWiring.h"
 #include "app/ModeServices.h"
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
@@ -46,6 +47,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
+    pages.add(SettingsViewTab::modelLibrary,
+              modelLibraryPageFactory({*modes.models, *modes.settings, *modes.modes, core.bus, core.defaults,
+                                       core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
         core.defaults, core.bus, *history.database, input.pasteboard, &input.frontmost,
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});

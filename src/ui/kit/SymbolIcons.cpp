@@ -104,6 +104,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("text.word.spacing"), QStringLiteral("outline-text-size")},
         {QStringLiteral("waveform"), QStringLiteral("outline-wave-sine")},
         {QStringLiteral("checklist"), QStringLiteral("outline-list-check")},
+        {QStringLiteral("chevron.up"), QStringLiteral("outline-chevron-up")},
+        {QStringLiteral("building.2"), QStringLiteral("outline-building")},
+        {QStringLiteral("globe.americas.fill"), QStringLiteral("outline-world")},
+        {QStringLiteral("translate"), QStringLiteral("outline-language")},
+        {QStringLiteral("character.book.closed.fill"), QStringLiteral("filled-book")},
     };
     return names;
 }

@@ -1,0 +1,378 @@
+#include "ui/models/ModelLibraryRow.h"
+
+#include "ui/content/AppThemePreference.h"
+#include "ui/content/ModelLogo.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/FavoriteStarButton.h"
+#include "ui/kit/HoverTooltip.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/models/ModelLibraryStyle.h"
+#include "ui/models/ModelRowIcon.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+constexpr int kLeadingInset = 4;
+constexpr int kTrailingInset = 12;
+constexpr int kColumnSpacing = 8;
+constexpr int kFavoriteWidth = 20;
+constexpr int kTypeWidth = 42;
+constexpr int kGaugesWidth = 90;
+constexpr int kAvailabilityWidth = 125;
+const QString kTooltipOwner = QStringLiteral("SettingsWindow");
+
+QRect typeBox(const QRect& column)
+{
+    return {column.left(), column.center().y() - 9, 24, 19};
+}
+
+} // namespace
+
+ModelLibraryColumns ModelLibraryColumns::across(int width, int top, int height)
+{
+    ModelLibraryColumns columns;
+    int x = kLeadingInset;
+    columns.favorite = {x, top, kFavoriteWidth, height};
+    x += kFavoriteWidth + kColumnSpacing;
+    const int fixed = kTypeWidth + kGaugesWidth + kAvailabilityWidth + 4 * kColumnSpacing + kFavoriteWidth +
+                      kLeadingInset + kTrailingInset;
+    const int nameWidth = std::max(0, width - fixed);
+    columns.name = {x, top, nameWidth, height};
+    x += nameWidth + kColumnSpacing;
+    columns.type = {x, top, kTypeWidth, height};
+    x += kTypeWidth + kColumnSpacing;
+    columns.gauges = {x, top, kGaugesWidth, height};
+    x += kGaugesWidth + kColumnSpacing;
+    columns.availability = {x, top, kAvailabilityWidth, height};
+    return columns;
+}
+
+int filledGaugeBars(int rating)
+{
+    if (rating <= 0)
+        return 0;
+    return std::min(5, (rating + 1) / 2);
+}
+
+ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_star(new FavoriteStarButton(this)), m_icon(new ModelRowIcon(this)),
+      m_typeTip(new QWidget(this))
+{
+    setFixedHeight(kHeight);
+    setAttribute(Qt::WA_Hover);
+    setObjectName(QStringLiteral("modelRow-") + model.id);
+    setAccessibleName(model.name);
+    m_star->setAccessibleName(tr("Favorite"));
+    m_icon->setAccessibleName(tr("Model action"));
+    connect(m_star, &QAbstractButton::clicked, this, &ModelLibraryRow::favoriteToggled);
+    connect(m_icon, &QAbstractButton::clicked, this, &ModelLibraryRow::iconClicked);
+    m_typeTip->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    const bool language = model.type == ModelType::language;
+    HoverTooltip::attachCard(m_typeTip, language ? tr("Language model") : tr("Voice model"),
+                             language ? tr("Processes and transforms transcribed text.")
+                                      : tr("Converts speech audio to text."),
+                             HoverTooltipPlacement::trailing, kTooltipOwner, 2);
+    layoutChildren();
+}
+
+void ModelLibraryRow::setModel(const Model& model)
+{
+    if (m_model == model)
+        return;
+    m_model = model;
+    setAccessibleName(model.name);
+    update();
+}
+
+void ModelLibraryRow::setFavorite(bool favorite)
+{
+    m_favorite = favorite;
+    m_star->setFavorite(favorite);
+}
+
+void ModelLibraryRow::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void ModelLibraryRow::setDownload(ModelRowIconState state, double progress)
+{
+    const QString before = availabilityText();
+    m_progress = progress;
+    if (m_icon->state() != state || (state == ModelRowIconState::downloading && m_icon->progress() != progress))
+        m_icon->setState(state, progress);
+    if (availabilityText() != before)
+        update(ModelLibraryColumns::across(width(), 0, height()).availability);
+}
+
+QString ModelLibraryRow::availabilityText() const
+{
+    if (m_model.isCloud() || isUserEndpointModel(m_model))
+        return {};
+    if (m_progress > 0 && m_progress < 1)
+        return progressText(m_progress);
+    return m_model.size;
+}
+
+bool ModelLibraryRow::showsEnglishBadge() const
+{
+    return !m_model.isCloud() && m_model.language == QLatin1String("en");
+}
+
+QRect ModelLibraryRow::typeCellRect() const
+{
+    return typeBox(ModelLibraryColumns::across(width(), 0, height()).type);
+}
+
+void ModelLibraryRow::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void ModelLibraryRow::layoutChildren()
+{
+    const ModelLibraryColumns columns = ModelLibraryColumns::across(width(), 0, height());
+    m_star->setGeometry(QRect(QPoint(0, 0), QSize(20, 20)).translated(columns.favorite.center() - QPoint(9, 9)));
+    const QRect& cell = columns.availability;
+    m_icon->setGeometry(cell.right() - ModelRowIcon::kSize + 1, cell.center().y() - ModelRowIcon::kSize / 2,
+                        ModelRowIcon::kSize, ModelRowIcon::kSize);
+    m_typeTip->setGeometry(typeCellRect());
+}
+
+void ModelLibraryRow::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+    emit hoveredChanged(true);
+}
+
+void ModelLibraryRow::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+    emit hoveredChanged(false);
+}
+
+void ModelLibraryRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+qreal ModelLibraryRow::paintBadge(QPainter& painter, qreal left, qreal centreY, const QString& text, bool dark) const
+{
+    QFont font = library::font(this->font(), 8, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    painter.setFont(font);
+    const qreal textWidth = painter.fontMetrics().horizontalAdvance(text);
+    const QRectF badge(left, centreY - 6, textWidth + 8, 12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(library::tone(dark, 0.08, 0.06));
+    painter.drawRoundedRect(badge, 4, 4);
+    painter.setPen(library::tone(dark, 0.4, 0.35));
+    painter.drawText(badge, Qt::AlignCenter, text);
+    return badge.right();
+}
+
+void ModelLibraryRow::paintGauge(QPainter& painter, const QRectF& box, int rating, bool dark) const
+{
+    const int filled = filledGaugeBars(rating);
+    const qreal barWidth = (box.width() - 4 * 2) / 5;
+    painter.setPen(Qt::NoPen);
+    for (int bar = 0; bar < 5; ++bar) {
+        painter.setBrush(bar < filled ? library::tone(dark, 0.35, 0.3) : (dark ? whiteAt(0.05) : blackAt(0.05)));
+        painter.drawRoundedRect(QRectF(box.left() + bar * (barWidth + 2), box.top(), barWidth, 2), 1, 1);
+    }
+}
+
+void ModelLibraryRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const QRectF whole = QRectF(rect());
+    if (m_selected || m_hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_selected ? library::tone(dark, 0.08, 0.06) : library::tone(dark, 0.04, 0.03));
+        painter.drawRoundedRect(whole, 10, 10);
+    }
+    const ModelLibraryColumns columns = ModelLibraryColumns::across(width(), 0, height());
+
+    // Name cell: logo, name, badges.
+    const QRectF name = QRectF(columns.name);
+    const QRectF logo(name.left(), name.center().y() - 10, 20, 20);
+    ModelLogo::paint(painter, logo, m_model, IntelligenceProvider::velmorandine(), 5, false,
+                     AppThemePreference::shared().current(), dark ? ColorScheme::dark : ColorScheme::light);
+    const QString newBadge = tr("NEW");
+    const QString englishBadge = QStringLiteral("EN");
+    QFont badgeFont = library::font(font(), 8, QFont::DemiBold);
+    const QFontMetricsF badgeMetrics(badgeFont);
+    qreal badgesWidth = 0;
+    if (m_model.isNew)
+        badgesWidth += 6 + badgeMetrics.horizontalAdvance(newBadge) + 10;
+    if (showsEnglishBadge())
+        badgesWidth += 6 + badgeMetrics.horizontalAdvance(englishBadge) + 10;
+    painter.setFont(library::font(font(), 13));
+    const qreal nameLeft = logo.right() + 8;
+    const qreal nameRoom = std::max<qreal>(0, name.right() - nameLeft - badgesWidth);
+    const QString shownName = painter.fontMetrics().elidedText(m_model.name, Qt::ElideRight, int(nameRoom));
+    const qreal nameWidth = painter.fontMetrics().horizontalAdvance(shownName);
+    painter.setPen(library::tone(dark, 0.85, 0.85));
+    painter.drawText(QRectF(nameLeft, name.top(), nameRoom + 1, name.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     shownName);
+    qreal badgeLeft = nameLeft + nameWidth + 6;
+    if (m_model.isNew)
+        badgeLeft = paintBadge(painter, badgeLeft, name.center().y(), newBadge, dark) + 6;
+    if (showsEnglishBadge())
+        paintBadge(painter, badgeLeft, name.center().y(), englishBadge, dark);
+
+    // Type cell.
+    const QRectF type = QRectF(typeCellRect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(library::tone(dark, 0.03, 0.03));
+    painter.drawRoundedRect(type, 5.86, 5.86);
+    const QString symbol =
+        m_model.type == ModelType::language ? QStringLiteral("text.word.spacing") : QStringLiteral("waveform");
+    SymbolIcons::paint(painter, QRectF(type.center().x() - 6.75, type.center().y() - 6.75, 13.5, 13.5), symbol,
+                       library::tone(dark, 0.5, 0.4));
+
+    // Speed above accuracy.
+    const QRectF gauges = QRectF(columns.gauges);
+    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() - 4, 84, 2), m_model.speed, dark);
+    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() + 2, 84, 2), m_model.accuracy, dark);
+
+    // Size or progress, left of the icon.
+    const QString availability = availabilityText();
+    if (!availability.isEmpty()) {
+        painter.setFont(library::font(font(), 11));
+        painter.setPen(library::tone(dark, 0.85, 0.85));
+        const QRectF cell = QRectF(columns.availability).adjusted(0, 0, -(ModelRowIcon::kSize + 12), 0);
+        painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight,
+                         painter.fontMetrics().elidedText(availability, Qt::ElideRight, int(cell.width())));
+    }
+}
+
+ModelLibraryHeader::ModelLibraryHeader(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(sizeHint().height());
+    setObjectName(QStringLiteral("modelLibraryHeader"));
+}
+
+void ModelLibraryHeader::setSort(ModelSortColumn column, bool ascending)
+{
+    m_column = column;
+    m_ascending = ascending;
+    update();
+}
+
+QRect ModelLibraryHeader::columnRect(ModelSortColumn column) const
+{
+    const ModelLibraryColumns columns = ModelLibraryColumns::across(width(), 18, 14);
+    switch (column) {
+    case ModelSortColumn::name: return columns.name;
+    case ModelSortColumn::type: return columns.type;
+    case ModelSortColumn::speed: return columns.gauges;
+    case ModelSortColumn::cloudOffline: return columns.availability;
+    }
+    return {};
+}
+
+void ModelLibraryHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint position = event->position().toPoint();
+    for (ModelSortColumn column :
+         {ModelSortColumn::name, ModelSortColumn::type, ModelSortColumn::speed, ModelSortColumn::cloudOffline}) {
+        QRect hit = columnRect(column);
+        hit.setTop(0);
+        hit.setBottom(height());
+        if (hit.contains(position)) {
+            emit columnClicked(column);
+            return;
+        }
+    }
+}
+
+void ModelLibraryHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const QFont titleFont = library::font(font(), 11);
+    painter.setFont(titleFont);
+    const QFontMetricsF metrics(titleFont);
+    struct Title {
+        ModelSortColumn column;
+        QString text;
+        bool trailing;
+    };
+    const Title titles[] = {{ModelSortColumn::name, tr("Model name"), false},
+                            {ModelSortColumn::type, tr("Type"), false},
+                            {ModelSortColumn::speed, tr("Speed / Accuracy"), false},
+                            {ModelSortColumn::cloudOffline, tr("Cloud/Offline"), true}};
+    for (const Title& title : titles) {
+        const QRectF box = QRectF(columnRect(title.column));
+        const qreal textWidth = metrics.horizontalAdvance(title.text);
+        const qreal labelWidth = textWidth + 3 + 7;
+        const qreal left = title.trailing ? box.right() - labelWidth : box.left();
+        painter.setPen(dark ? whiteAt(0.35) : palette().color(QPalette::WindowText));
+        painter.drawText(QRectF(left, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         title.text);
+        if (title.column == m_column) {
+            const QRectF chevron(left + textWidth + 3, box.center().y() - 3.5, 7, 7);
+            SymbolIcons::paint(painter, chevron,
+                               m_ascending ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                               dark ? whiteAt(0.4) : blackAt(0.4));
+        }
+    }
+}
+
+OlderModelsDisclosure::OlderModelsDisclosure(QWidget* parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("olderModelsDisclosure"));
+    setAccessibleName(tr("OLDER MODELS"));
+    setFixedHeight(sizeHint().height());
+    setCursor(Qt::PointingHandCursor);
+}
+
+void OlderModelsDisclosure::setExpanded(bool expanded)
+{
+    if (m_expanded == expanded)
+        return;
+    m_expanded = expanded;
+    update();
+}
+
+void OlderModelsDisclosure::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const QColor color = dark ? whiteAt(0.4) : blackAt(0.4);
+    QFont font = library::font(this->font(), 11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    painter.setFont(font);
+    const QString text = tr("OLDER MODELS");
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const QRectF label(4, 12, textWidth + 1, height() - 24);
+    painter.setPen(color);
+    painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text);
+    const QRectF chevron(label.right() + 6, label.center().y() - 5, 10, 10);
+    painter.translate(chevron.center());
+    painter.rotate(m_expanded ? 90 : 0);
+    painter.translate(-chevron.center());
+    SymbolIcons::paint(painter, chevron, QStringLiteral("chevron.right"), color);
+}
+
+} // namespace velm

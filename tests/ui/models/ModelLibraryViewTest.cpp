@@ -1,0 +1,425 @@
+#include "ui/models/ModelLibraryView.h"
+#include "catalog/CatalogFixture.h"
+#include "catalog/EngineSupport.h"
+#include "catalog/ModelManager.h"
+#include "modes/ModeManager.h"
+#include "modes/SettingsManager.h"
+#include "support/EventLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "ui/dialogs/WarningState.h"
+#include "ui/kit/ExpandingSearchField.h"
+#include "ui/kit/FavoriteStarButton.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/kit/SideSheet.h"
+#include "ui/models/CustomModelDetailsPanel.h"
+#include "ui/models/CustomModelEndpoints.h"
+#include "ui/models/CustomModelFormView.h"
+#include "ui/models/ModelDetailsPanel.h"
+#include "ui/models/ModelFilterPanels.h"
+#include "ui/models/ModelLibraryRow.h"
+#include "ui/models/ModelLibraryTopBar.h"
+#include "ui/models/ModelRowIcon.h"
+#include "ui/text/PlainInputField.h"
+#include "util/NotificationNames.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::test::LoopbackHttpServer;
+using velm::test::waitUntil;
+
+namespace {
+
+class ModelLibraryViewTest : public velm::test::CatalogFixture {
+protected:
+    ModelLibraryViewTest()
+    {
+        setWhisperEngineAvailable(true);
+        EXPECT_TRUE(server.listen());
+        manager = makeManager();
+        settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{notifications, folders});
+        modes = std::make_unique<ModeManager>(
+            ModeManager::Dependencies{defaults, notifications, folders, *manager, *settings, &policy});
+        const QUrl base = server.url("/").adjusted(QUrl::RemovePath);
+        endpoints =
+            std::make_unique<CustomModelEndpoints>(network, CustomModelEndpoints::Bases{base, base, base, base});
+    }
+    ~ModelLibraryViewTest() override { setWhisperEngineAvailable(m_whisperWasAvailable); }
+
+    std::unique_ptr<ModelLibraryView> page()
+    {
+        auto view = std::make_unique<ModelLibraryView>(ModelLibraryView::Dependencies{
+            *manager, *settings, *modes, notifications, warnings, *endpoints, supportFolder(), &policy});
+        view->resize(700, 600);
+        view->show();
+        return view;
+    }
+
+    /// A local model of the table that can be downloaded.
+    std::optional<Model> localModel(const ModelLibraryView& view) const
+    {
+        for (const Model& model : view.filteredModels()) {
+            if (!model.isCloud() && !isUserEndpointModel(model))
+                return model;
+        }
+        return std::nullopt;
+    }
+
+    CustomModelFormView* openForm(ModelLibraryView& view)
+    {
+        view.openCustomModelForm();
+        if (!view.sheet()->content())
+            return nullptr;
+        return view.sheet()->content()->findChild<CustomModelFormView*>();
+    }
+
+    void fillCustom(CustomModelFormView& form, const QString& key)
+    {
+        form.selectProvider(IntelligenceProvider::custom());
+        form.field(CustomModelFormView::Field::modelID)->input()->setValue("served-model");
+        form.field(CustomModelFormView::Field::apiURL)->input()->setValue(server.url("/v1").toString());
+        form.field(CustomModelFormView::Field::apiKey)->input()->setValue(key);
+    }
+
+    void answerSlowly()
+    {
+        server.setHandler([](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response response = LoopbackHttpServer::json("{}");
+            response.delayMs = 400;
+            return response;
+        });
+    }
+
+    QStringList storedModelFiles() const { return QDir(modelsFolder()).entryList({"*.json"}, QDir::Files); }
+
+    LoopbackHttpServer server;
+    std::unique_ptr<ModelManager> manager;
+    std::unique_ptr<SettingsManager> settings;
+    std::unique_ptr<ModeManager> modes;
+    std::unique_ptr<CustomModelEndpoints> endpoints;
+    WarningState warnings{nullptr};
+
+private:
+    bool m_whisperWasAvailable = whisperEngineAvailable();
+};
+
+} // namespace
+
+TEST_F(ModelLibraryViewTest, RowsFollowTheDownloadStateWithTheirPercentage)
+{
+    auto view = page();
+    const std::optional<Model> model = localModel(*view);
+    ASSERT_TRUE(model) << "the catalogue offers no local model";
+    ModelLibraryRow* row = view->row(model->id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->icon()->state(), ModelRowIconState::download);
+    EXPECT_EQ(row->availabilityText(), model->size);
+
+    manager->setDownloadState(model->id, 0.427);
+    manager->flushProgressUpdates();
+    EXPECT_TRUE(waitUntil([&] { return row->icon()->state() == ModelRowIconState::downloading; }));
+    EXPECT_EQ(row->availabilityText(), "42%");
+    EXPECT_TRUE(row->icon()->isSwapping());
+
+    manager->setDownloadState(model->id, std::nullopt);
+    manager->flushProgressUpdates();
+    EXPECT_TRUE(waitUntil([&] { return row->icon()->state() == ModelRowIconState::download; }));
+    EXPECT_EQ(row->availabilityText(), model->size);
+
+    for (ModelLibraryRow* shown : view->rows()) {
+        if (shown->model().isCloud() && !isUserEndpointModel(shown->model())) {
+            EXPECT_EQ(shown->icon()->state(), ModelRowIconState::cloud);
+            EXPECT_TRUE(shown->availabilityText().isEmpty());
+        }
+    }
+}
+
+TEST_F(ModelLibraryViewTest, TheStarSavesTheFavoriteAndTheRowMovesUp)
+{
+    auto view = page();
+    ASSERT_GE(view->rows().size(), 2);
+    ModelLibraryRow* last = view->rows().at(view->filteredModels().size() - 1);
+    const QString id = last->model().id;
+    QTest::mouseClick(last->star(), Qt::LeftButton);
+    EXPECT_TRUE(settings->activeSettings().favoriteModelIDs.contains(id));
+    SettingsManager reread({notifications, folders});
+    EXPECT_TRUE(reread.activeSettings().favoriteModelIDs.contains(id));
+    EXPECT_EQ(view->rows().first()->model().id, id);
+    EXPECT_TRUE(view->rows().first()->isFavorite());
+}
+
+TEST_F(ModelLibraryViewTest, HeaderClicksSortAndSearchNarrows)
+{
+    auto view = page();
+    ModelLibraryHeader* header = view->header();
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->columnRect(ModelSortColumn::type).center());
+    EXPECT_EQ(view->state().sortColumn, ModelSortColumn::type);
+    EXPECT_TRUE(view->state().sortAscending);
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->columnRect(ModelSortColumn::type).center());
+    EXPECT_FALSE(view->state().sortAscending);
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->columnRect(ModelSortColumn::name).center());
+    EXPECT_EQ(view->state().sortColumn, ModelSortColumn::name);
+    EXPECT_TRUE(view->state().sortAscending);
+
+    const Model first = view->rows().first()->model();
+    view->topBar()->searchField()->setText(first.name);
+    view->setSearchText(first.name);
+    ASSERT_FALSE(view->rows().isEmpty());
+    EXPECT_EQ(view->rows().first()->model().id, first.id);
+    view->setSearchText("no model is called this");
+    EXPECT_TRUE(view->rows().isEmpty());
+}
+
+TEST_F(ModelLibraryViewTest, FiltersShowChipsAndTintTheButton)
+{
+    auto view = page();
+    view->setActiveQuickFilters({ModelQuickFilter::voiceModels, ModelQuickFilter::offline});
+    EXPECT_EQ(view->topBar()->chips().size(), 2);
+    EXPECT_TRUE(view->topBar()->isFiltersTinted());
+    for (ModelLibraryRow* row : view->rows()) {
+        EXPECT_EQ(row->model().type, ModelType::voice);
+        EXPECT_FALSE(row->model().isCloud());
+    }
+    const QList<ModelProviderFilter> providers = view->providerOptions();
+    ASSERT_FALSE(providers.isEmpty());
+    view->setProviderFilter(providers.first());
+    EXPECT_EQ(view->topBar()->chips().size(), 3);
+    view->clearProviderFilter();
+    view->removeQuickFilter(ModelQuickFilter::voiceModels);
+    view->removeQuickFilter(ModelQuickFilter::offline);
+    EXPECT_TRUE(view->topBar()->chips().isEmpty());
+    EXPECT_FALSE(view->topBar()->isFiltersTinted());
+}
+
+TEST_F(ModelLibraryViewTest, OlderModelsOpenBelowTheDisclosure)
+{
+    auto view = page();
+    const QList<Model> older = view->olderModels();
+    EXPECT_EQ(view->olderModelsDisclosure()->isVisibleTo(view.get()), !older.isEmpty());
+    if (older.isEmpty())
+        return;
+    const qsizetype current = view->rows().size();
+    QTest::mouseClick(view->olderModelsDisclosure(), Qt::LeftButton);
+    EXPECT_TRUE(view->showsOlderModels());
+    EXPECT_EQ(view->rows().size(), current + older.size());
+    QTest::mouseClick(view->olderModelsDisclosure(), Qt::LeftButton);
+    EXPECT_EQ(view->rows().size(), current);
+}
+
+TEST_F(ModelLibraryViewTest, TheSheetSelectsItsRowDisablesSearchAndClosesOnTabReselect)
+{
+    auto view = page();
+    ModelLibraryRow* row = view->rows().first();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 18));
+    ASSERT_TRUE(view->sheetMode());
+    EXPECT_EQ(view->sheetMode()->id(), "detail-" + row->model().id);
+    EXPECT_TRUE(view->sheet()->isPresented());
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_FALSE(view->topBar()->searchField()->isEnabled());
+    EXPECT_NE(view->sheet()->content()->findChild<ModelDetailsPanel*>(), nullptr);
+
+    // Another row while the sheet shows replaces its content at once.
+    ModelLibraryRow* second = view->rows().at(1);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(200, 18));
+    QList<ModelDetailsPanel*> panels;
+    for (ModelDetailsPanel* panel : view->sheet()->content()->findChildren<ModelDetailsPanel*>()) {
+        if (panel->isVisibleTo(view->sheet()->content()))
+            panels.append(panel);
+    }
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first()->model().id, second->model().id);
+    EXPECT_TRUE(view->sheet()->isPresented());
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_FALSE(row->isSelected());
+
+    notifications.post(QString(notifications::settingsTabReselected), QString("modelLibrary"));
+    EXPECT_FALSE(view->sheetMode());
+    EXPECT_TRUE(waitUntil([&] { return !view->sheet()->isPresented(); }));
+    EXPECT_FALSE(row->isSelected());
+    EXPECT_TRUE(view->topBar()->searchField()->isEnabled());
+}
+
+TEST_F(ModelLibraryViewTest, CustomDetailsOnlyForTheExactPresets)
+{
+    Model model;
+    model.provider = IntelligenceProvider::custom();
+    EXPECT_TRUE(ModelLibraryView::showsCustomDetails(model));
+    model.provider.hostScheme = IntelligenceProviderHostScheme::http;
+    EXPECT_FALSE(ModelLibraryView::showsCustomDetails(model));
+    model.provider = IntelligenceProvider::ollama();
+    EXPECT_TRUE(ModelLibraryView::showsCustomDetails(model));
+
+    model.APIKey = QString(40, u'k');
+    model.isOrgModel = false;
+    EXPECT_EQ(CustomModelDetailsPanel::maskedAPIKey(model), "kkkkkk...");
+    model.APIKey = "abcd";
+    EXPECT_EQ(CustomModelDetailsPanel::maskedAPIKey(model), "abcd...");
+    model.APIKey = "";
+    EXPECT_EQ(CustomModelDetailsPanel::maskedAPIKey(model), "Not set");
+    model.hostURL = "host.example";
+    model.hostPort = 8080;
+    model.completionPath = "/v1/chat/completions";
+    EXPECT_EQ(CustomModelDetailsPanel::apiURLText(model), "https://host.example");
+    model.isOrgModel = true;
+    model.APIKey = "org-secret";
+    CustomModelDetailsPanel organization(model, {}, [] { return std::optional<QString>("Acme"); });
+    EXPECT_EQ(organization.organizationLine(), "Managed by Acme");
+    EXPECT_FALSE(organization.editButton()->isEnabled());
+    for (const auto& [label, value] : organization.rows())
+        EXPECT_NE(label, "API Key");
+}
+
+TEST_F(ModelLibraryViewTest, BringYourOwnKeyIsHiddenWhenThePolicyTurnsCloudModelsOff)
+{
+    auto view = page();
+    EXPECT_TRUE(view->topBar()->bringYourOwnKeyButton()->isVisibleTo(view.get()));
+    policy.cloudModelsEnabled = false;
+    auto restricted = page();
+    EXPECT_FALSE(restricted->topBar()->bringYourOwnKeyButton()->isVisibleTo(restricted.get()));
+}
+
+TEST_F(ModelLibraryViewTest, SaveStoresTheFieldsItTestedNotLaterEdits)
+{
+    answerSlowly();
+    auto view = page();
+    CustomModelFormView* form = openForm(*view);
+    ASSERT_NE(form, nullptr);
+    fillCustom(*form, "sk-tested-key");
+    form->save();
+    EXPECT_TRUE(form->isTesting());
+    // The user keeps typing while the test runs.
+    form->field(CustomModelFormView::Field::apiKey)->input()->setValue("sk-never-tested");
+    form->field(CustomModelFormView::Field::apiURL)->input()->setValue("http://127.0.0.1:9/elsewhere");
+    ASSERT_TRUE(waitUntil([&] { return !view->sheetMode(); }, 8000));
+    QList<LoopbackHttpServer::Request> probes;
+    for (const LoopbackHttpServer::Request& request : server.requests()) {
+        if (request.path == "/v1/models")
+            probes.append(request);
+    }
+    ASSERT_EQ(probes.size(), 1);
+    EXPECT_EQ(probes.first().headers.value("authorization"), "Bearer sk-tested-key");
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Model& model : manager->languageModels()) {
+            if (model.modelID == QStringLiteral("served-model"))
+                return true;
+        }
+        return false;
+    }));
+    for (const Model& model : manager->languageModels()) {
+        if (model.modelID != QStringLiteral("served-model"))
+            continue;
+        EXPECT_EQ(model.APIKey, "sk-tested-key");
+        EXPECT_EQ(model.hostPort, server.port());
+        EXPECT_TRUE(settings->activeSettings().favoriteModelIDs.contains(model.id));
+    }
+}
+
+TEST_F(ModelLibraryViewTest, ClosingTheSheetAbandonsTheTest)
+{
+    answerSlowly();
+    auto view = page();
+    CustomModelFormView* form = openForm(*view);
+    ASSERT_NE(form, nullptr);
+    fillCustom(*form, "sk-abandoned");
+    form->save();
+    notifications.post(QString(notifications::settingsTabReselected), QString("modelLibrary"));
+    EXPECT_FALSE(view->sheetMode());
+    // Another sheet opened since must stay open when the old test ends.
+    view->openDetails(view->filteredModels().first());
+    velm::test::spinFor(900);
+    EXPECT_TRUE(view->sheetMode());
+    EXPECT_TRUE(storedModelFiles().isEmpty());
+    EXPECT_TRUE(settings->activeSettings().favoriteModelIDs.isEmpty());
+}
+
+TEST_F(ModelLibraryViewTest, AModelThatCannotBeWrittenKeepsTheFormOpen)
+{
+    server.setHandler([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::json("{}"); });
+    secureStore.setFailing(true);
+    auto view = page();
+    CustomModelFormView* form = openForm(*view);
+    ASSERT_NE(form, nullptr);
+    fillCustom(*form, "sk-key");
+    QSignalSpy failed(form, &CustomModelFormView::saveFailed);
+    form->save();
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }, 8000));
+    EXPECT_TRUE(view->sheetMode());
+    EXPECT_EQ(form->field(CustomModelFormView::Field::modelID)->input()->text(), "served-model");
+    EXPECT_TRUE(form->statusLabel()->text().contains("could not be saved"));
+    EXPECT_TRUE(settings->activeSettings().favoriteModelIDs.isEmpty());
+}
+
+TEST_F(ModelLibraryViewTest, TheFormFollowsItsProvider)
+{
+    server.setHandler([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::json("not json"); });
+    auto view = page();
+    CustomModelFormView* form = openForm(*view);
+    ASSERT_NE(form, nullptr);
+    using Field = CustomModelFormView::Field;
+    EXPECT_EQ(form->selectedModel().id, "gpt-5.5");
+    EXPECT_EQ(form->visibleFields(), (QList<Field>{Field::name, Field::apiKey}));
+    EXPECT_FALSE(form->canSave());
+    EXPECT_EQ(form->field(Field::apiKey)->input()->echoMode(), QLineEdit::Password);
+    form->selectProvider(IntelligenceProvider::anthropic());
+    EXPECT_EQ(form->selectedModelID(), "claude-opus-4-7");
+    form->selectProvider(IntelligenceProvider::ollama());
+    EXPECT_TRUE(form->canSave());
+    EXPECT_EQ(form->visibleFields(), QList<Field>{Field::name});
+    EXPECT_TRUE(form->moveFocus(Field::name, true));
+    form->field(Field::apiURL)->input()->setValue("host:1234/v1");
+    form->selectProvider(IntelligenceProvider::custom());
+    EXPECT_EQ(form->field(Field::apiURL)->input()->text(), "https://host:1234/v1");
+    EXPECT_TRUE(form->moveFocus(Field::provider, true));
+}
+
+TEST(ModelFilterPanelsTest, ProviderPanelHeightsAndFade)
+{
+    const auto options = [](int count) {
+        QList<ModelProviderFilter> list;
+        for (int index = 0; index < count; ++index) {
+            const IntelligenceProvider provider{QString::number(index),
+                                                QStringLiteral("Provider %1").arg(index),
+                                                {},
+                                                IntelligenceProviderHostScheme::https};
+            list.append({provider, provider.name});
+        }
+        return list;
+    };
+    struct HeightCase {
+        int count;
+        int height;
+        bool fades;
+    };
+    for (const HeightCase& current : {HeightCase{0, 12, false}, HeightCase{9, 318, false}, HeightCase{10, 320, true}}) {
+        ProviderFilterPanelContent panel(ModelProviderFilter::all(), options(current.count), {});
+        EXPECT_EQ(panel.sizeHint().height(), current.height) << current.count;
+        EXPECT_EQ(panel.fades(), current.fades) << current.count;
+    }
+    int selects = 0;
+    ProviderFilterPanelContent panel(ModelProviderFilter::all(), options(3), [&] { ++selects; });
+    panel.clickOption(1);
+    EXPECT_EQ(panel.selection(), options(3).at(1));
+    panel.clickOption(1);
+    EXPECT_EQ(panel.selection(), ModelProviderFilter::all());
+    EXPECT_EQ(selects, 2);
+}
+
+TEST(ModelFilterPanelsTest, ADisabledFilterRowChangesNothing)
+{
+    QuickFilterPanelContent panel(
+        {ModelQuickFilter::voiceModels, ModelQuickFilter::offline, ModelQuickFilter::favorites}, std::nullopt, {});
+    QSignalSpy changes(&panel, &QuickFilterPanelContent::activeFiltersChanged);
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::languageModels).center());
+    EXPECT_EQ(changes.count(), 0);
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::favorites).center());
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_FALSE(panel.activeFilters().contains(ModelQuickFilter::favorites));
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::cloud).center());
+    EXPECT_EQ(panel.activeFilters(), (QSet<ModelQuickFilter>{ModelQuickFilter::voiceModels, ModelQuickFilter::cloud}));
+}
