@@ -167,7 +167,8 @@ void MeetingManagerShellState::stopMeeting()
 }
 
 MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
-                                 HistoryServices& history, AudioServices& audio, VoiceModelStage& stage)
+                                 HistoryServices& history, AudioServices& audio, VoiceModelStage& stage,
+                                 MeetingNotesPort* notes)
 {
     modes = std::make_unique<ModeManagerMeetingModes>(*modeServices.modes, *modeServices.models);
     microphone = std::make_unique<SafeAudioMeetingMicrophone>(*audio.audio);
@@ -190,6 +191,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     dependencies.sleepGuard = sleepGuard.get();
     dependencies.applicationState = audio.recorderState.get();
     dependencies.defaults = &core.defaults;
+    dependencies.notes = notes;
     dependencies.organizationAllowsMeetings = [&vault = *cloud.vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
             return policy->recordSystemAudioEnabled;
