@@ -102,8 +102,9 @@ void ApplicationDelegate::buildDictation()
                                                       *m_languageModels, *m_views);
     m_commands =
         std::make_unique<CommandServices>(core, *m_modes, *m_input, *m_audio, *m_shell, *m_dictation, *m_views);
-    m_meetingNotes = std::make_unique<MeetingNotesServices>(core, *m_cloud, *m_modes, *m_history, *m_languageModels,
-                                                            *m_dictation->localModelLoader, m_views->desktopNotifications);
+    m_meetingNotes =
+        std::make_unique<MeetingNotesServices>(core, *m_cloud, *m_modes, *m_history, *m_languageModels,
+                                               *m_dictation->localModelLoader, m_views->desktopNotifications);
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
                                                    m_meetingNotes->notes.get());
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });

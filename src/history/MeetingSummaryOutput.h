@@ -23,7 +23,7 @@ struct MeetingSummaryOutput {
     QString prompt;
     qint64 processingTime = 0;          ///< Milliseconds; 0 when no model ran.
     std::optional<Model> languageModel; ///< None on failure and when no model ran.
-    QString generatedTitle; ///< The model's own "# " title.
+    QString generatedTitle;             ///< The model's own "# " title.
     /// Why no notes were written, for the caller to tell the user; empty on
     /// success and after a cancellation. Never stored.
     QString failureReason;
