@@ -11,6 +11,7 @@
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
+#include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
@@ -101,7 +102,11 @@ void ApplicationDelegate::buildDictation()
                                                       *m_languageModels, *m_views);
     m_commands =
         std::make_unique<CommandServices>(core, *m_modes, *m_input, *m_audio, *m_shell, *m_dictation, *m_views);
-    m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage);
+    m_meetingNotes =
+        std::make_unique<MeetingNotesServices>(core, *m_cloud, *m_modes, *m_history, *m_languageModels,
+                                               *m_dictation->localModelLoader, m_views->desktopNotifications);
+    m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
+                                                   m_meetingNotes->notes.get());
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
 
     // The application state and the tray follow the engine directly.

@@ -18,6 +18,7 @@ struct HistoryServices;
 struct InputServices;
 struct LanguageModelServices;
 struct LaunchContext;
+struct MeetingNotesServices;
 struct MeetingServices;
 struct ModeServices;
 struct ShellServices;
@@ -86,6 +87,7 @@ private:
     // Built at launch.
     std::unique_ptr<ViewServices> m_views;
     std::unique_ptr<DictationServices> m_dictation;
+    std::unique_ptr<MeetingNotesServices> m_meetingNotes;
     std::unique_ptr<MeetingServices> m_meetings;
     std::unique_ptr<CommandServices> m_commands;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;

@@ -192,7 +192,8 @@ bool SoundServerPlaybackProbe::isOtherAudioPlaying()
 }
 
 MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
-                                 HistoryServices& history, AudioServices& audio, VoiceModelStage& stage)
+                                 HistoryServices& history, AudioServices& audio, VoiceModelStage& stage,
+                                 MeetingNotesPort* notes)
 {
     modes = std::make_unique<ModeManagerMeetingModes>(*modeServices.modes, *modeServices.models);
     microphone = std::make_unique<SafeAudioMeetingMicrophone>(*audio.audio);
@@ -222,6 +223,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     dependencies.applicationState = audio.recorderState.get();
     dependencies.defaults = &core.defaults;
     dependencies.isOtherAudioPlaying = [probe = playbackProbe] { return probe->isOtherAudioPlaying(); };
+    dependencies.notes = notes;
     dependencies.organizationAllowsMeetings = [&vault = *cloud.vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
             return policy->recordSystemAudioEnabled;

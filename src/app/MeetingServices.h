@@ -139,8 +139,9 @@ private:
 /// or a cloud stream with the account's key). Built once, after the dictation
 /// group (it shares the voice-model stage). Main thread only.
 struct MeetingServices {
+    /// Without `notes`, a stopped meeting gets the transcript-only notes.
     MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modes, HistoryServices& history,
-                    AudioServices& audio, VoiceModelStage& stage);
+                    AudioServices& audio, VoiceModelStage& stage, MeetingNotesPort* notes = nullptr);
     ~MeetingServices();
     MeetingServices(const MeetingServices&) = delete;
     MeetingServices& operator=(const MeetingServices&) = delete;

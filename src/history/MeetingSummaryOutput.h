@@ -10,7 +10,8 @@ namespace velm {
 
 /// What the meeting summary stage gives back for one meeting: the notes, the
 /// title and how they were made. The history stores the model, the prompt
-/// and the time from it.
+/// and the time from it. One type for the stage and the history, so both
+/// libraries agree on its layout.
 struct MeetingSummaryOutput {
     QString title;
     QString summaryBody; ///< Markdown, without its "# " title line.
@@ -22,7 +23,10 @@ struct MeetingSummaryOutput {
     QString prompt;
     qint64 processingTime = 0;          ///< Milliseconds; 0 when no model ran.
     std::optional<Model> languageModel; ///< None on failure and when no model ran.
-    QString generatedTitle;
+    QString generatedTitle;             ///< The model's own "# " title.
+    /// Why no notes were written, for the caller to tell the user; empty on
+    /// success and after a cancellation. Never stored.
+    QString failureReason;
 };
 
 } // namespace velm

@@ -148,6 +148,9 @@ struct MeetingNotesResult {
     qint64 processingTime = 0; ///< Milliseconds; 0 when no model ran.
     std::optional<Model> languageModel;
     QString generatedTitle;
+    /// The template the notes were written with; none when no template was used.
+    std::optional<QString> templateKey;
+    QString templateName;
 };
 
 /// Notes written from a finished meeting's transcript. Main thread.
@@ -160,6 +163,11 @@ public:
         std::optional<QString> calendarTitle;
         QStringList attendees;
         QDateTime date;
+        std::optional<Mode> mode; ///< The meeting's mode; none: transcript-only notes.
+        std::optional<QString> userName;
+        std::optional<QString> ownEmail;
+        /// The languages spoken, by stretch; empty: from the mode and the transcript.
+        std::vector<LanguageSpan> languageSpans;
     };
     virtual ~MeetingNotesPort() = default;
     /// Never throws; a failure answers the transcript itself with `succeeded` false.

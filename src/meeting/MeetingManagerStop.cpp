@@ -69,6 +69,9 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     notesRequest.templateKey = m_selectedTemplateKey;
     notesRequest.calendarTitle = m_summaryContext.calendarTitle;
     notesRequest.attendees = m_summaryContext.attendees;
+    notesRequest.userName = m_summaryContext.userName;
+    notesRequest.ownEmail = m_summaryContext.ownEmail;
+    notesRequest.mode = m_mode;
     if (discarding && m_liveTranscriptRunning) {
         m_liveTranscriptRunning = false;
         m_deps.liveTranscript.cancel();
@@ -150,6 +153,7 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     // A new meeting may start while these notes are written.
     notesRequest.transcript = final.text;
     notesRequest.date = m_deps.scheduler.now();
+    notesRequest.languageSpans = m_transcriptLanguageSpans;
     auto summarizing = summarizeFinishedMeeting(session, std::move(notesRequest));
     Q_UNUSED(summarizing);
 }
@@ -175,6 +179,10 @@ QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<Recor
     }
     if (stop->stop_requested())
         co_return;
+    // Queued on the session's writer, so it lands after the final transcript.
+    if (output.succeeded && output.templateKey)
+        session->saveMeetingSummary(output.title, *output.templateKey, output.templateName, output.summaryBody,
+                                    output.prompt, output.processingTime);
     m_lastSummary = SummaryPublication{session, std::move(output)};
     emit lastSummaryChanged();
 }

@@ -103,6 +103,7 @@ public:
         mode.name = "Meeting";
         mode.voiceModelID = meetingVoiceModel;
         mode.activationApps = {"zoom"};
+        mode.languageModelID = languageModelID;
         return mode;
     }
     bool meetingModelsNeedSetup(const Mode&) const override { return needsSetup; }
@@ -116,6 +117,7 @@ public:
     bool isModelReady(const Model& model) const override { return !downloading.contains(model.id); }
     bool needsSetup = false;
     QString meetingVoiceModel = QStringLiteral("whisper-large");
+    QString languageModelID;
     QList<Model> catalogue;
     QStringList downloading;
 };

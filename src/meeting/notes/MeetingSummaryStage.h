@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/Model.h"
+#include "history/MeetingSummaryOutput.h"
 #include "meeting/notes/MeetingSummaryContextFit.h"
 #include "meeting/notes/MeetingSummaryPrompt.h"
 #include "meeting/notes/MeetingTemplate.h"
@@ -43,21 +44,6 @@ public:
 
 private:
     VelmoLLM& m_runner;
-};
-
-/// The notes of one finished meeting, and how they were made.
-struct MeetingSummaryOutput {
-    QString title;
-    QString summaryBody;       ///< Markdown without the "# " title line.
-    bool succeeded = false;    ///< False on every failure; the body is then the transcript.
-    QString rawResponse;       ///< The model's cleaned answer; the transcript on failure.
-    QString prompt;            ///< "[system]\n...\n\n[user]\n..."
-    qint64 processingTime = 0; ///< Milliseconds; 0 when no model ran.
-    std::optional<Model> languageModel;
-    QString generatedTitle; ///< The model's own "# " title.
-    /// Why no notes were written, for the caller to tell the user; empty on
-    /// success and after a cancellation.
-    QString failureReason;
 };
 
 /// Writes a meeting's notes from its transcript and a template with the
