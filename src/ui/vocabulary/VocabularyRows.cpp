@@ -38,15 +38,21 @@ QList<SettingsTextItem> ordered(const QList<SettingsTextItem>& storeOrder, const
     return result;
 }
 
-QList<SettingsTextItem> filtered(const QList<SettingsTextItem>& rows, const QString& query)
+QList<SettingsTextItem> matching(const QList<SettingsTextItem>& rows, const QString& query)
 {
-    if (query.isEmpty())
-        return rows;
     QList<SettingsTextItem> kept;
+    if (query.isEmpty())
+        return kept;
     for (const SettingsTextItem& row : rows) {
         if (matches(row, query))
             kept.append(row);
     }
+    return kept;
+}
+
+QList<SettingsTextItem> filtered(const QList<SettingsTextItem>& rows, const QString& query)
+{
+    QList<SettingsTextItem> kept = matching(rows, query);
     return kept.isEmpty() ? rows : kept;
 }
 
