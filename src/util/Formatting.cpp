@@ -12,7 +12,9 @@
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -78,13 +80,13 @@ std::optional<QString> localizedDuration(qint64 milliseconds, const icu::Locale&
     if (milliseconds < 60000) {
         using namespace icu::number;
         const auto formatter = NumberFormatter::withLocale(locale).unitWidth(UNUM_UNIT_WIDTH_SHORT);
-        const FormattedNumber formatted =
-            milliseconds >= 1000 ? formatter.unit(icu::MeasureUnit::getSecond())
-                                       .precision(Precision::fixedFraction(1))
-                                       .formatDouble(double(milliseconds) / 1000.0, status)
-                                 : formatter.unit(icu::MeasureUnit::getMillisecond())
-                                       .precision(Precision::integer())
-                                       .formatInt(milliseconds, status);
+        const FormattedNumber formatted = milliseconds >= 1000
+                                              ? formatter.unit(icu::MeasureUnit::getSecond())
+                                                    .precision(Precision::fixedFraction(1))
+                                                    .formatDouble(double(milliseconds) / 1000.0, status)
+                                              : formatter.unit(icu::MeasureUnit::getMillisecond())
+                                                    .precision(Precision::integer())
+                                                    .formatInt(milliseconds, status);
         const icu::UnicodeString text = formatted.toString(status);
         if (U_FAILURE(status) || text.isEmpty())
             return std::nullopt;
@@ -131,11 +133,36 @@ QString formatPattern(const QDateTime& date, const QString& pattern, bool isSkel
 
 QString formatStyle(const QDateTime& date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
 {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, currentLocale()));
-    if (!format)
-        return date.toString(Qt::ISODate);
+    // Making a formatter loads the locale's data and cost more than a
+    // tenth of a millisecond: a list page of a hundred dates paid that per
+    // row. One per thread (ICU formatters are not shared between threads),
+    // remade when the locale or the style changes.
+    struct CachedFormat {
+        QString localeName;
+        icu::DateFormat::EStyle dateStyle;
+        icu::DateFormat::EStyle timeStyle;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local std::vector<CachedFormat> cache;
+    const QString localeName = QLocale().name();
+    auto found = std::find_if(cache.begin(), cache.end(), [&](const CachedFormat& entry) {
+        return entry.dateStyle == dateStyle && entry.timeStyle == timeStyle && entry.localeName == localeName;
+    });
+    if (found == cache.end()) {
+        std::unique_ptr<icu::DateFormat> made(
+            icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, currentLocale()));
+        if (!made)
+            return date.toString(Qt::ISODate);
+        cache.push_back({localeName, dateStyle, timeStyle, std::move(made)});
+        found = cache.end() - 1;
+    }
+    icu::DateFormat& format = *found->format;
+    // The default zone can be changed after the formatter was made.
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (zone && format.getTimeZone() != *zone)
+        format.setTimeZone(*zone);
     icu::UnicodeString text;
-    format->format(UDate(date.toMSecsSinceEpoch()), text);
+    format.format(UDate(date.toMSecsSinceEpoch()), text);
     return toQString(text);
 }
 
