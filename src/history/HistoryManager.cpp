@@ -114,7 +114,10 @@ QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
             });
             rows = co_await reading;
         } catch (const std::exception& error) {
-            failure = localizedDescriptionOf(error);
+            failure = localizedDescriptionOf(error).trimmed();
+            // Shown to the user: a failure always says something.
+            if (failure.isEmpty())
+                failure = QStringLiteral("The history database gave no reason.");
             logErrorMessage("Recent recordings failed:", failure);
         }
     } else {

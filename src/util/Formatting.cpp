@@ -12,8 +12,11 @@
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velm {
@@ -78,13 +81,13 @@ std::optional<QString> localizedDuration(qint64 milliseconds, const icu::Locale&
     if (milliseconds < 60000) {
         using namespace icu::number;
         const auto formatter = NumberFormatter::withLocale(locale).unitWidth(UNUM_UNIT_WIDTH_SHORT);
-        const FormattedNumber formatted =
-            milliseconds >= 1000 ? formatter.unit(icu::MeasureUnit::getSecond())
-                                       .precision(Precision::fixedFraction(1))
-                                       .formatDouble(double(milliseconds) / 1000.0, status)
-                                 : formatter.unit(icu::MeasureUnit::getMillisecond())
-                                       .precision(Precision::integer())
-                                       .formatInt(milliseconds, status);
+        const FormattedNumber formatted = milliseconds >= 1000
+                                              ? formatter.unit(icu::MeasureUnit::getSecond())
+                                                    .precision(Precision::fixedFraction(1))
+                                                    .formatDouble(double(milliseconds) / 1000.0, status)
+                                              : formatter.unit(icu::MeasureUnit::getMillisecond())
+                                                    .precision(Precision::integer())
+                                                    .formatInt(milliseconds, status);
         const icu::UnicodeString text = formatted.toString(status);
         if (U_FAILURE(status) || text.isEmpty())
             return std::nullopt;
@@ -110,33 +113,106 @@ std::optional<QString> localizedDuration(qint64 milliseconds, const icu::Locale&
     return toQString(text);
 }
 
+/// The date formatters made so far on this thread. Making one loads the
+/// locale's data and cost more than a tenth of a millisecond: a history page
+/// of a hundred rows paid that three times per row. ICU formatters are not
+/// shared between threads; each entry is remade when the locale changes.
+class ThreadDateFormats {
+public:
+    /// The formatter `key` names for the current locale, made by `make`
+    /// when missing (null when it cannot be made), set to the default zone.
+    template <typename Make> static icu::DateFormat* find(const QString& key, Make make)
+    {
+        thread_local std::vector<Entry> entries;
+        const QString localeName = QLocale().name();
+        auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
+            return entry.key == key && entry.localeName == localeName;
+        });
+        if (found == entries.end()) {
+            std::unique_ptr<icu::DateFormat> made = make(currentLocale());
+            if (!made)
+                return nullptr;
+            entries.push_back({key, localeName, std::move(made)});
+            found = entries.end() - 1;
+        }
+        // The default zone can change after a formatter was made.
+        const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        if (zone && found->format->getTimeZone() != *zone)
+            found->format->setTimeZone(*zone);
+        return found->format.get();
+    }
+
+private:
+    struct Entry {
+        QString key;
+        QString localeName;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+};
+
 /// Formats with an exact pattern, or with the locale's best pattern for a
 /// skeleton when `isSkeleton`.
 QString formatPattern(const QDateTime& date, const QString& pattern, bool isSkeleton)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = currentLocale();
-    icu::UnicodeString resolved = toUnicode(pattern);
-    if (isSkeleton) {
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(locale, status));
-        if (U_SUCCESS(status))
-            resolved = generator->getBestPattern(resolved, status);
-    }
-    icu::SimpleDateFormat format(resolved, locale, status);
-    icu::UnicodeString text;
-    format.format(UDate(date.toMSecsSinceEpoch()), text);
-    return U_SUCCESS(status) ? toQString(text) : date.toString(Qt::ISODate);
-}
-
-QString formatStyle(const QDateTime& date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
-{
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, currentLocale()));
+    const QString key = (isSkeleton ? QStringLiteral("skeleton:") : QStringLiteral("pattern:")) + pattern;
+    icu::DateFormat* format = ThreadDateFormats::find(key, [&](const icu::Locale& locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString resolved = toUnicode(pattern);
+        if (isSkeleton) {
+            std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                icu::DateTimePatternGenerator::createInstance(locale, status));
+            if (U_SUCCESS(status))
+                resolved = generator->getBestPattern(resolved, status);
+        }
+        auto made = std::make_unique<icu::SimpleDateFormat>(resolved, locale, status);
+        return U_SUCCESS(status) ? std::unique_ptr<icu::DateFormat>(std::move(made)) : nullptr;
+    });
     if (!format)
         return date.toString(Qt::ISODate);
     icu::UnicodeString text;
     format->format(UDate(date.toMSecsSinceEpoch()), text);
     return toQString(text);
+}
+
+QString formatStyle(const QDateTime& date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle)
+{
+    const QString key = QStringLiteral("style:%1:%2").arg(int(dateStyle)).arg(int(timeStyle));
+    icu::DateFormat* format = ThreadDateFormats::find(key, [&](const icu::Locale& locale) {
+        return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, locale));
+    });
+    if (!format)
+        return date.toString(Qt::ISODate);
+    icu::UnicodeString text;
+    format->format(UDate(date.toMSecsSinceEpoch()), text);
+    return toQString(text);
+}
+
+/// "yyyy-MM-ddTHH:mm:ss" read by hand: Qt's format parser took most of a
+/// history page's conversion time. Null for any other shape.
+std::optional<QDateTime> parseCanonicalDate(const QString& text)
+{
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':')
+        return std::nullopt;
+    const auto number = [&text](qsizetype at, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 } // namespace
@@ -161,6 +237,8 @@ QString formatDuration(qint64 milliseconds, const std::optional<QString>& langua
 
 QDateTime parseMetadataDate(const QString& dateText)
 {
+    if (std::optional<QDateTime> canonical = parseCanonicalDate(dateText))
+        return *canonical;
     QDateTime date = QDateTime::fromString(dateText, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     if (date.isValid())
         date.setTimeZone(QTimeZone::utc());

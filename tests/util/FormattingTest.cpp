@@ -90,6 +90,34 @@ TEST_F(FormattingTest, MetadataDatesAreReformattedOrReturnedUnchanged)
     }
 }
 
+TEST_F(FormattingTest, MetadataDatesParseAsUtcAndImpossibleOnesAreInvalid)
+{
+    EXPECT_EQ(parseMetadataDate(QStringLiteral("2024-03-05T15:05:09")),
+              QDateTime(QDate(2024, 3, 5), QTime(15, 5, 9), QTimeZone::utc()));
+    EXPECT_EQ(parseMetadataDate(QStringLiteral("2024-03-05T15:05:09")).timeZone(), QTimeZone::utc());
+    EXPECT_EQ(parseMetadataDate(QStringLiteral("2024-02-29T23:59:59")),
+              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), QTimeZone::utc()));
+    for (const char* impossible : {"2023-02-29T10:00:00", "2024-13-01T10:00:00", "2024-03-05T24:00:00",
+                                   "2024-03-05T15:60:00", "2024-03-05T15:05:0x", "2024-03-05X15:05:00",
+                                   "+024-03-05T15:05:00", ""})
+        EXPECT_FALSE(parseMetadataDate(QString::fromLatin1(impossible)).isValid()) << impossible;
+}
+
+TEST_F(FormattingTest, FormattersFollowTheDefaultZoneAndTheLocaleAsTheyChange)
+{
+    // Formatters are kept between calls; a later zone or locale still counts.
+    const QString stored = QStringLiteral("2024-03-05T15:05:00");
+    EXPECT_EQ(reformatDateString(stored), QStringLiteral("3:05 pm"));
+    EXPECT_EQ(formatDateTime(stored), text(u"Mar 5, 2024, 3:05\u202FPM"));
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    EXPECT_EQ(reformatDateString(stored), QStringLiteral("4:05 pm"));
+    EXPECT_EQ(formatDateTime(stored), text(u"Mar 5, 2024, 4:05\u202FPM"));
+    useLocale("de_DE");
+    EXPECT_EQ(reformatDateString(stored), QStringLiteral("16:05"));
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+    EXPECT_EQ(reformatDateString(stored), QStringLiteral("15:05"));
+}
+
 TEST_F(FormattingTest, FixedFormatOnlyForEnglishOtherwiseTheLocalesPatternForTheSkeleton)
 {
     const QDateTime date(QDate(2024, 3, 5), QTime(15, 5), QTimeZone::utc());

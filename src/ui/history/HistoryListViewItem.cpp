@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QVariantAnimation>
 
 #include <qcoro/qcorotask.h>
@@ -60,16 +61,44 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-        QColor fill = dark ? QColor(255, 255, 255, highlighted ? 34 : 20) : QColor(255, 255, 255);
-        QColor border = dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, highlighted ? 26 : 14);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
-        painter.fillPath(path, fill);
-        painter.setPen(QPen(border, 1));
-        painter.drawPath(path);
+        const QColor fill = dark ? QColor(255, 255, 255, highlighted ? 34 : 20) : QColor(255, 255, 255);
+        const QColor border = dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, highlighted ? 26 : 14);
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, shape(size(), devicePixelRatioF(), fill, border));
+    }
+
+private:
+    /// The bubble drawn once per size and colour and then copied: filling
+    /// and stroking the rounded outline on every frame sent each row's spans
+    /// through the raster engine's thread pool and took a fifth of a scroll
+    /// frame. The rows of a list share a few heights, so few are kept.
+    static QPixmap shape(QSize size, qreal ratio, const QColor& fill, const QColor& border)
+    {
+        const QString key = QStringLiteral("velm-history-bubble-%1x%2@%3-%4-%5")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(ratio)
+                                .arg(fill.rgba(), 0, 16)
+                                .arg(border.rgba(), 0, 16);
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap))
+            return pixmap;
+        pixmap = QPixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                                kCornerRadius);
+            painter.fillPath(path, fill);
+            painter.setPen(QPen(border, 1));
+            painter.drawPath(path);
+        }
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
     }
 };
 

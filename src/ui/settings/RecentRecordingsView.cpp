@@ -103,8 +103,10 @@ void RecentRecordingsView::rebuild()
     }
     m_rowList.clear();
     const QString error = m_history.recentRecordingsReadError();
+    // No text at all after a good read: a hidden label is still read out
+    // by accessibility tools, and an empty reason there looks like a failure.
+    m_readError->setText(error.isEmpty() ? QString() : tr("Recent recordings could not be read: %1").arg(error));
     m_readError->setVisible(!error.isEmpty());
-    m_readError->setText(tr("Recent recordings could not be read: %1").arg(error));
     const QList<Recording>& recordings = m_history.recentRecordings();
     m_emptyState->setVisible(error.isEmpty() && recordings.isEmpty());
     if (!m_rowFactory)

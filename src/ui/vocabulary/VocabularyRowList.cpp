@@ -23,19 +23,6 @@ void VocabularyRowList::setItems(QList<SettingsTextItem> items, const QString& q
 {
     m_items = std::move(items);
     m_query = query;
-    m_indexOfID.clear();
-    m_indexOfID.reserve(m_items.size());
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_indexOfID.insert(m_items.at(i).id(), i);
-    for (auto it = m_built.begin(); it != m_built.end();) {
-        const auto found = m_indexOfID.constFind(it.key());
-        if (found != m_indexOfID.cend() && m_items.at(*found) == it.value()->item()) {
-            ++it;
-            continue;
-        }
-        dropRow(it.value());
-        it = m_built.erase(it);
-    }
     setFixedHeight(int(m_items.size()) * VocabularyRow::kHeight + 2 * kVerticalPadding);
     updateVisibleRows();
 }
@@ -43,15 +30,27 @@ void VocabularyRowList::setItems(QList<SettingsTextItem> items, const QString& q
 QList<VocabularyRow*> VocabularyRowList::rows() const
 {
     QList<VocabularyRow*> ordered = m_built.values();
-    std::sort(ordered.begin(), ordered.end(), [this](VocabularyRow* a, VocabularyRow* b) {
-        return m_indexOfID.value(a->id()) < m_indexOfID.value(b->id());
-    });
+    std::sort(ordered.begin(), ordered.end(),
+              [this](VocabularyRow* a, VocabularyRow* b) { return m_builtIndex.value(a) < m_builtIndex.value(b); });
     return ordered;
 }
 
 QRect VocabularyRowList::rowRect(qsizetype index) const
 {
     return QRect(0, kVerticalPadding + int(index) * VocabularyRow::kHeight, width(), VocabularyRow::kHeight);
+}
+
+std::optional<qsizetype> VocabularyRowList::indexOfBuilt(const VocabularyRow& row,
+                                                         const QHash<QString, qsizetype>& band) const
+{
+    if (const auto found = band.constFind(row.id()); found != band.cend())
+        return *found;
+    if (!row.isEditing())
+        return std::nullopt;
+    const auto found = std::find(m_items.cbegin(), m_items.cend(), row.item());
+    if (found == m_items.cend())
+        return std::nullopt;
+    return qsizetype(found - m_items.cbegin());
 }
 
 void VocabularyRowList::updateVisibleRows()
@@ -66,26 +65,38 @@ void VocabularyRowList::updateVisibleRows()
     const qsizetype last = std::min<qsizetype>(
         m_items.size() - 1, (top + bandHeight - kVerticalPadding) / VocabularyRow::kHeight + kOverscanRows);
 
+    QHash<QString, qsizetype> band;
+    band.reserve(std::max<qsizetype>(0, last - first + 1));
+    for (qsizetype index = first; index <= last; ++index)
+        band.insert(m_items.at(index).id(), index);
+
+    // A built row stays while its item is unchanged and it is in the band,
+    // or while it is being edited anywhere in the list.
+    m_builtIndex.clear();
     for (auto it = m_built.begin(); it != m_built.end();) {
-        const qsizetype index = m_indexOfID.value(it.key());
-        if ((index >= first && index <= last) || it.value()->isEditing()) {
-            it.value()->setQuery(m_query);
-            it.value()->setGeometry(rowRect(index));
+        VocabularyRow* row = it.value();
+        const std::optional<qsizetype> index = indexOfBuilt(*row, band);
+        if (index && m_items.at(*index) == row->item()) {
+            row->setQuery(m_query);
+            row->setGeometry(rowRect(*index));
+            m_builtIndex.insert(row, *index);
             ++it;
             continue;
         }
-        dropRow(it.value());
+        dropRow(row);
         it = m_built.erase(it);
     }
     for (qsizetype index = first; index <= last; ++index) {
         const SettingsTextItem& item = m_items.at(index);
-        if (m_built.contains(item.id()))
+        const QString id = item.id();
+        if (m_built.contains(id))
             continue;
         VocabularyRow* row = m_makeRow(item, this);
         row->setQuery(m_query);
         row->setGeometry(rowRect(index));
         row->show();
-        m_built.insert(item.id(), row);
+        m_built.insert(id, row);
+        m_builtIndex.insert(row, index);
     }
 }
 

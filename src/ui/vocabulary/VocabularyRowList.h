@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 
@@ -46,13 +47,18 @@ protected:
 private:
     QRect rowRect(qsizetype index) const;
     void dropRow(VocabularyRow* row);
+    /// Where a built row's item stands in the list now: looked up in the
+    /// band first, then (for a row kept while editing) searched for.
+    std::optional<qsizetype> indexOfBuilt(const VocabularyRow& row, const QHash<QString, qsizetype>& band) const;
 
     QScrollArea& m_scroll;
     RowFactory m_makeRow;
     QList<SettingsTextItem> m_items;
     QString m_query;
-    QHash<QString, qsizetype> m_indexOfID;
+    // Only the built rows are indexed: hashing every id of a list of tens
+    // of thousands on each keystroke or import cost more than the frame.
     QHash<QString, VocabularyRow*> m_built;
+    QHash<const VocabularyRow*, qsizetype> m_builtIndex;
 };
 
 } // namespace velm

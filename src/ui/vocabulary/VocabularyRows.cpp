@@ -1,7 +1,10 @@
 #include "ui/vocabulary/VocabularyRows.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
+
+#include <algorithm>
 
 namespace velm::VocabularyRows {
 
@@ -38,15 +41,30 @@ QList<SettingsTextItem> ordered(const QList<SettingsTextItem>& storeOrder, const
     return result;
 }
 
-QList<SettingsTextItem> filtered(const QList<SettingsTextItem>& rows, const QString& query)
+QList<SettingsTextItem> matching(const QList<SettingsTextItem>& rows, const QString& query)
 {
     if (query.isEmpty())
+        return {};
+    // Rows are only copied from the first one left out: while every row
+    // matches (a query typed on over the last one's matches), the list is
+    // shared, not copied row by row.
+    const auto miss = std::find_if(rows.cbegin(), rows.cend(),
+                                   [&query](const SettingsTextItem& row) { return !matches(row, query); });
+    if (miss == rows.cend())
         return rows;
     QList<SettingsTextItem> kept;
-    for (const SettingsTextItem& row : rows) {
-        if (matches(row, query))
-            kept.append(row);
+    kept.reserve(miss - rows.cbegin());
+    kept.append(rows.cbegin(), miss);
+    for (auto it = miss + 1; it != rows.cend(); ++it) {
+        if (matches(*it, query))
+            kept.append(*it);
     }
+    return kept;
+}
+
+QList<SettingsTextItem> filtered(const QList<SettingsTextItem>& rows, const QString& query)
+{
+    QList<SettingsTextItem> kept = matching(rows, query);
     return kept.isEmpty() ? rows : kept;
 }
 

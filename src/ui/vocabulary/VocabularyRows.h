@@ -26,6 +26,10 @@ QList<SettingsTextItem> ordered(const QList<SettingsTextItem>& storeOrder, const
 bool matches(const SettingsTextItem& row, const QString& query);
 
 /// The rows containing `query` (case-insensitive): a word by itself, a
+/// replacement by either side; none for an empty query.
+QList<SettingsTextItem> matching(const QList<SettingsTextItem>& rows, const QString& query);
+
+/// The rows containing `query` (case-insensitive): a word by itself, a
 /// replacement by either side. An empty query, or one that matches
 /// nothing, keeps every row.
 QList<SettingsTextItem> filtered(const QList<SettingsTextItem>& rows, const QString& query);

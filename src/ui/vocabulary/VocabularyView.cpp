@@ -26,6 +26,7 @@
 #include "util/NotificationNames.h"
 
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QShortcut>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -229,8 +231,7 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_replacementField->setOnBacktab(tabToAdd);
     connect(m_replacementField, &ResizingTextView::focusedChanged, this, &VocabularyView::applyFieldColors);
     box->addWidget(m_replacementField, 0, 0);
-    auto* caption =
-        new HintChip(tr("Add replacement"), {tr("Ctrl"), QStringLiteral("\u23CE")}, m_replacementBox);
+    auto* caption = new HintChip(tr("Add replacement"), {tr("Ctrl"), QStringLiteral("\u23CE")}, m_replacementBox);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->addWidget(caption, 0, 0, Qt::AlignBottom | Qt::AlignRight);
     box->setContentsMargins(0, 0, 0, 0);
@@ -464,23 +465,70 @@ void VocabularyView::cancelWordEdit()
 
 void VocabularyView::settingsChanged()
 {
-    const QList<SettingsTextItem> rows = SettingsTextItem::items(m_deps.settings.activeSettings().vocabulary,
-                                                                 m_deps.settings.activeSettings().replacements);
-    if (rows == m_storeRows)
+    const Settings& active = m_deps.settings.activeSettings();
+    const VocabularyListBuild::Input input{active.vocabulary, active.replacements, m_storeRows,
+                                           m_sessionOrder,    m_onScreen,          newWord()};
+    const quint64 generation = ++m_listGeneration;
+    if (input.vocabulary.size() + input.replacements.size() + m_storeRows.size() < kBackgroundListRows) {
+        applyListBuild(VocabularyListBuild::make(input), input);
         return;
-    m_storeRows = rows;
+    }
+    // Sorting, ordering and filtering a list of tens of thousands of rows
+    // held the page for hundreds of milliseconds after an import.
+    auto* watcher = new QFutureWatcher<VocabularyListBuild>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, input, generation] {
+        watcher->deleteLater();
+        if (generation == m_listGeneration)
+            applyListBuild(watcher->result(), input);
+    });
+    watcher->setFuture(QtConcurrent::run([input] { return VocabularyListBuild::make(input); }));
+}
+
+void VocabularyView::applyListBuild(const VocabularyListBuild& build, const VocabularyListBuild::Input& input)
+{
+    if (!build.changed)
+        return;
+    m_storeRows = build.storeRows;
+    if (m_onScreen != input.onScreen || m_sessionOrder != input.sessionOrder) {
+        // The page was shown or left while the list was worked out.
+        if (m_onScreen) {
+            m_sessionOrder = VocabularyRows::updatedSessionOrder(m_sessionOrder, m_storeRows);
+            dismissSatisfiedToasts();
+        }
+        rebuildList();
+        return;
+    }
     if (m_onScreen) {
-        m_sessionOrder = VocabularyRows::updatedSessionOrder(m_sessionOrder, m_storeRows);
+        m_sessionOrder = build.sessionOrder;
         dismissSatisfiedToasts();
     }
-    rebuildList();
+    dropGoneEditingWord();
+    m_orderedItems = build.orderedItems;
+    m_matchedQuery.clear();
+    m_matchedItems.clear();
+    if (newWord() != input.query) {
+        refilter();
+        return;
+    }
+    if (!input.query.isEmpty() && build.filteredItems.size() != m_orderedItems.size()) {
+        m_matchedQuery = input.query;
+        m_matchedItems = build.filteredItems;
+    }
+    m_list->setItems(build.filteredItems, input.query);
+}
+
+void VocabularyView::dropGoneEditingWord()
+{
+    if (m_editingWord && !m_deps.settings.activeSettings().vocabulary.contains(*m_editingWord))
+        m_editingWord.reset();
 }
 
 void VocabularyView::rebuildList()
 {
-    if (m_editingWord && !m_deps.settings.activeSettings().vocabulary.contains(*m_editingWord))
-        m_editingWord.reset();
+    dropGoneEditingWord();
     m_orderedItems = VocabularyRows::ordered(m_storeRows, m_sessionOrder);
+    m_matchedQuery.clear();
+    m_matchedItems.clear();
     refilter();
 }
 
@@ -522,7 +570,13 @@ VocabularyRow* VocabularyView::makeRow(const SettingsTextItem& item, QWidget* pa
 void VocabularyView::refilter()
 {
     const QString query = newWord();
-    m_list->setItems(VocabularyRows::filtered(m_orderedItems, query), query);
+    // A query typed on from the last one can only match rows that one
+    // matched; a keystroke then searches those, not the whole list.
+    const bool narrowing = !m_matchedQuery.isEmpty() && query.startsWith(m_matchedQuery, Qt::CaseInsensitive);
+    QList<SettingsTextItem> matched = VocabularyRows::matching(narrowing ? m_matchedItems : m_orderedItems, query);
+    m_matchedQuery = query;
+    m_matchedItems = matched;
+    m_list->setItems(matched.isEmpty() ? m_orderedItems : std::move(matched), query);
 }
 
 void VocabularyView::setHoveredRow(const QString& id, bool entered)

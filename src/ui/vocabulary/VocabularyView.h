@@ -3,6 +3,7 @@
 #include "modes/Settings.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/vocabulary/ReplacementEditView.h"
+#include "ui/vocabulary/VocabularyListBuild.h"
 
 #include <QPointer>
 
@@ -103,6 +104,9 @@ public:
     static constexpr double kRevealFocusDelay = 0.12;
     static constexpr double kSheetDropDelay = 0.05;
     static constexpr double kOpenPanelDelay = 0.12;
+    /// From this many rows (before and after a change) the list is worked
+    /// out on a worker thread and swapped in when ready.
+    static constexpr qsizetype kBackgroundListRows = 2000;
 
 signals:
     /// A notice went to the warning overlay.
@@ -119,7 +123,9 @@ private:
     QWidget* buildInputSection(QWidget* parent);
     void buildShortcuts();
     void settingsChanged();
+    void applyListBuild(const VocabularyListBuild& build, const VocabularyListBuild::Input& input);
     void rebuildList();
+    void dropGoneEditingWord();
     VocabularyRow* makeRow(const SettingsTextItem& item, QWidget* parent);
     void refilter();
     void dismissSatisfiedToasts();
@@ -163,6 +169,12 @@ private:
     ResizingTextView* m_replacementField = nullptr;
     VocabularyRowList* m_list = nullptr;
     QList<SettingsTextItem> m_orderedItems;
+    /// The last query and the rows it matched: a query typed on from it
+    /// only searches those.
+    QString m_matchedQuery;
+    QList<SettingsTextItem> m_matchedItems;
+    /// Counts the settings changes; only the newest one's list is shown.
+    quint64 m_listGeneration = 0;
     QShortcut* m_escape = nullptr;
     QList<QShortcut*> m_submitShortcuts;
     OnboardingToastOverlay* m_toasts = nullptr;

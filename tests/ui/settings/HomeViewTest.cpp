@@ -168,6 +168,26 @@ TEST_F(HomeSectionTest, AnEmptyHistorySaysSoAndAFailedReadSaysThatInstead)
     EXPECT_TRUE(view.isReadErrorShown());
     EXPECT_FALSE(view.isEmptyStateShown());
     EXPECT_EQ(shownLines(view), QStringList{"kept"});
+    // The failure says why.
+    EXPECT_TRUE(view.readError()->text().startsWith("Recent recordings could not be read: "));
+    EXPECT_TRUE(view.readError()->text().contains("no such table")) << view.readError()->text().toStdString();
+}
+
+TEST_F(HomeSectionTest, RowsWhoseFoldersAreGoneListWithoutAnyFailureText)
+{
+    // Rows indexed earlier whose folders have since gone are still rows the
+    // database gave: a good read, with no failure text even on the hidden
+    // label (accessibility tools read hidden labels too).
+    for (int i = 0; i < 3; ++i)
+        add(i, QStringLiteral("dictation %1").arg(i));
+    ASSERT_TRUE(QDir(m_recordings).removeRecursively());
+    RecentRecordingsView view(m_history, m_bus, rowDoubles());
+    EXPECT_TRUE(view.readError()->text().isEmpty());
+    ASSERT_TRUE(reloaded(view, [&] { view.show(); }));
+    EXPECT_EQ(view.rows().size(), 3);
+    EXPECT_FALSE(view.isReadErrorShown());
+    EXPECT_FALSE(view.isEmptyStateShown());
+    EXPECT_TRUE(view.readError()->text().isEmpty()) << view.readError()->text().toStdString();
 }
 
 TEST_F(HomeSectionTest, ARowOpensAndClosesThroughTheHistorysSelection)

@@ -29,6 +29,22 @@ TEST(VocabularyRows, FilterKeepsMatchesOrEverything)
     EXPECT_EQ(VocabularyRows::ids(VocabularyRows::filtered(rows, "inc.")), QStringList{"R1"});
 }
 
+TEST(VocabularyRows, MatchingKeepsOnlyMatchesInOrder)
+{
+    // Sorted: Acme, acme inc, Zed.
+    const auto rows = sample();
+    const std::pair<const char*, QStringList> cases[] = {
+        {"ac", {"vocab-Acme", "R1"}},
+        {"e", {"vocab-Acme", "R1", "vocab-Zed"}},
+        {"zed", {"vocab-Zed"}},
+        {"inc.", {"R1"}},
+        {"q", {}},
+        {"", {}},
+    };
+    for (const auto& [query, expected] : cases)
+        EXPECT_EQ(VocabularyRows::ids(VocabularyRows::matching(rows, QString::fromLatin1(query))), expected) << query;
+}
+
 TEST(VocabularyRows, MatchIsTheFirstCaseInsensitiveOccurrence)
 {
     using Range = std::pair<qsizetype, qsizetype>;

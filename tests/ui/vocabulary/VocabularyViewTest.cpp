@@ -257,6 +257,40 @@ TEST_F(VocabularyPage, LongListsBuildOnlyTheRowsInView)
     EXPECT_EQ(page().rows().first()->id(), "vocab-word0000");
 }
 
+TEST_F(VocabularyPage, ALargeListIsWorkedOutAwayAndSwappedInWithTheQueryTypedMeanwhile)
+{
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words.append(QStringLiteral("word%1").arg(i, 4, 10, QLatin1Char('0')));
+    setLists(words, {});
+    show();
+    type(page(), "word1");
+    EXPECT_EQ(page().listedCount(), 1000);
+
+    // A change to a list this long is built off the main thread; what is
+    // typed before it arrives still filters the new list.
+    QStringList more = words;
+    for (int i = 0; i < 20; ++i)
+        more.append(QStringLiteral("word12new%1").arg(i, 2, 10, QLatin1Char('0')));
+    settings.saveSettings(more, {}, {}, {});
+    type(page(), "word12");
+    ASSERT_TRUE(waitUntil([&] { return page().listedCount() == 120; })) << "listed " << page().listedCount();
+    // Rows added during the visit stand on top.
+    ASSERT_FALSE(page().rows().isEmpty());
+    EXPECT_EQ(page().rows().first()->id(), "vocab-word12new00");
+
+    // Typing on narrows; a query matching nothing lists every row again,
+    // and so does one typed on from it.
+    type(page(), "word12n");
+    EXPECT_EQ(page().listedCount(), 20);
+    type(page(), "word12nx");
+    EXPECT_EQ(page().listedCount(), 3020);
+    QTest::keyClicks(page().addField(), "y");
+    EXPECT_EQ(page().listedCount(), 3020);
+    type(page(), "WORD12NEW1");
+    EXPECT_EQ(page().listedCount(), 10);
+}
+
 TEST_F(VocabularyPage, MatchGroundCoversTheWholeMatch)
 {
     setLists({"Kubernetes"}, {});
