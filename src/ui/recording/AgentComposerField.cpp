@@ -22,11 +22,10 @@ AgentComposerField::AgentComposerField(QWidget* parent) : QPlainTextEdit(parent)
     document()->setDocumentMargin(kTextInset);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_placeholder->setFont(font);
     m_placeholder->setWordWrap(true);
+    m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_placeholder->move(kTextInset + 5, kTextInset + 1);
     applyColors();
     connect(this, &QPlainTextEdit::textChanged, this, &AgentComposerField::textWasChanged);
 }
@@ -34,9 +33,17 @@ AgentComposerField::AgentComposerField(QWidget* parent) : QPlainTextEdit(parent)
 void AgentComposerField::applyColors()
 {
     QPalette labelPalette = m_placeholder->palette();
-    QColor placeholder = palette().color(QPalette::PlaceholderText);
-    labelPalette.setColor(QPalette::WindowText, placeholder);
+    labelPalette.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     m_placeholder->setPalette(labelPalette);
+    // The draft is written in the label colour of the window, light or dark.
+    // No fill: the window's plate shows through.
+    const QColor label = palette().color(QPalette::WindowText);
+    if (palette().color(QPalette::Text) != label || palette().color(QPalette::Base) != Qt::transparent) {
+        QPalette own = palette();
+        own.setColor(QPalette::Text, label);
+        own.setColor(QPalette::Base, Qt::transparent);
+        setPalette(own);
+    }
 }
 
 void AgentComposerField::changeEvent(QEvent* event)
@@ -51,8 +58,23 @@ void AgentComposerField::setPlaceholder(const QString& text)
     if (m_placeholder->text() == text)
         return;
     m_placeholder->setText(text);
-    m_placeholder->setFixedWidth(std::max(0, width() - 2 * (kTextInset + 5)));
-    m_placeholder->adjustSize();
+    placePlaceholder();
+}
+
+void AgentComposerField::placePlaceholder()
+{
+    // Where the first character of the text starts, so that typing replaces
+    // the placeholder in place.
+    const int left = kTextInset + 1;
+    m_placeholder->move(viewport()->geometry().left() + left, viewport()->geometry().top() + kTextInset);
+    m_placeholder->setFixedWidth(std::max(0, viewport()->width() - left - kTextInset));
+    m_placeholder->setFixedHeight(m_placeholder->heightForWidth(m_placeholder->width()));
+}
+
+void AgentComposerField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placePlaceholder();
 }
 
 QString AgentComposerField::placeholder() const

@@ -41,10 +41,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void textWasChanged();
     void applyColors();
+    void placePlaceholder();
 
     QLabel* m_placeholder;
     bool m_programmatic = false;

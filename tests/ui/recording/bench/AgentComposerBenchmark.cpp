@@ -8,6 +8,7 @@
 // Not part of CTest.
 #include "../../kit/ManualScheduler.h"
 #include "../FakeAgentComposerPort.h"
+#include "ui/recording/AgentComposerField.h"
 #include "ui/recording/ComposerPasteInterceptor.h"
 #include "ui/recording/PastedImageFolder.h"
 #include "ui/recording/RecordingView.h"
@@ -94,13 +95,17 @@ int main(int argc, char** argv)
         model.setRecordingState(RecordingState::recording);
         model.setDisplayRequest(RecordingDisplayRequest::agentPendingSend);
         test::FakeAgentComposerPort agent;
-        agent.draft = QString(10000, u'x');
-        agent.draft.insert(5000, u'\n');
+        // Prose in paragraphs, the caret in the middle of it.
+        while (agent.draft.size() < 10000)
+            agent.draft += agent.draft.size() % 600 < 8 ? QStringLiteral("The parser keeps its state.\n")
+                                                        : QStringLiteral("The parser keeps its state. ");
+        agent.draft.truncate(10000);
         RecordingView view(model);
         view.attachAgentComposer(agent, nullptr, nullptr);
         view.show();
         QCoreApplication::processEvents();
         RecordingViewAgentPendingSend& composer = *view.agentComposer();
+        composer.field().showText(agent.draft, 5000);
         composer.recordingInitialized(true, {});
         std::vector<double> update;
         QString confirmed;
