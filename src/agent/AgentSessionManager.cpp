@@ -487,6 +487,30 @@ void AgentSessionManager::setSelectedOptions(const QSet<QString>& options)
     emit stateChanged();
 }
 
+void AgentSessionManager::setElicitationQuestionIndex(int index)
+{
+    if (m_prompt.elicitationQuestionIndex == index)
+        return;
+    m_prompt.elicitationQuestionIndex = index;
+    emit stateChanged();
+}
+
+void AgentSessionManager::setAttachments(const QStringList& paths)
+{
+    if (m_prompt.attachments == paths)
+        return;
+    m_prompt.attachments = paths;
+    emit stateChanged();
+}
+
+void AgentSessionManager::setOptionFocusIndex(int index)
+{
+    if (m_prompt.optionFocusIndex == index)
+        return;
+    m_prompt.optionFocusIndex = index;
+    emit stateChanged();
+}
+
 void AgentSessionManager::setElicitationAnswers(int questionIndex, const QSet<QString>& answers)
 {
     m_prompt.elicitationAnswers.insert(questionIndex, answers);

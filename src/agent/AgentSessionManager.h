@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velm {
 
@@ -113,6 +114,17 @@ public:
     void syncPendingMessage(const QString& text) override;
     void setDictationInsertion(const QString& prefix, const QString& suffix) override;
     void setInlineDictationActive(bool active) override { m_inlineDictationActive = active; }
+    bool inlineDictationActive() const { return m_inlineDictationActive; }
+    /// The question of the displayed set being answered (the composer moves it on).
+    void setElicitationQuestionIndex(int index);
+    /// Files sent with the reply, as paths.
+    void setAttachments(const QStringList& paths);
+    void setOptionFocusIndex(int index);
+    /// The reply field takes the keyboard focus when it next comes on
+    /// screen, even in an inactive window; `takeAutoFocusInputOnAppear`
+    /// consumes the request.
+    void setAutoFocusInputOnAppear(bool focus) { m_autoFocusInputOnAppear = focus; }
+    bool takeAutoFocusInputOnAppear() { return std::exchange(m_autoFocusInputOnAppear, false); }
     void setSelectedOptions(const QSet<QString>& options) override;
     void setElicitationAnswers(int questionIndex, const QSet<QString>& answers) override;
     void setPermissionReply(const QString& permissionId, const QString& reply) override;
@@ -182,6 +194,7 @@ private:
     QString m_agentName, m_agentProject, m_agentBranch, m_agentTitle, m_summaryText;
     QString m_insertPrefix, m_insertSuffix;
     bool m_inlineDictationActive = false;
+    bool m_autoFocusInputOnAppear = false;
     bool m_bypassMode = false;
     bool m_sessionDisabled = false;
     bool m_activationPending = false;

@@ -1,6 +1,7 @@
 // The composition root: the groups of services, built in a fixed order.
 #include "app/ApplicationDelegate.h"
 
+#include "app/AgentComposerWiring.h"
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
 #include "app/AudioServices.h"
@@ -112,6 +113,7 @@ void ApplicationDelegate::buildDictation()
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;
     m_views->recordingContent->followEngine(engine);
+    m_views->agentComposer->followEngine(engine);
     connect(&engine, &DictationEngine::currentStateChanged, this,
             [&state = *core.state, &tray = *m_shell->tray](RecordingState recordingState) {
                 state.setRecordingState(recordingState);

@@ -162,6 +162,7 @@ QWidget* RecordingWindowContent::createContent(QWidget* parent)
     connect(view, &RecordingView::minimizeRequested, this, [post] { post(notifications::toggleIsMinimized); });
     connect(&view->bottomBar(), &BottomBarView::audioDeviceClicked, this, &RecordingWindowContent::toggleDeviceMenu);
     publishAudioDevice();
+    emit contentCreated(view);
     return view;
 }
 

@@ -49,6 +49,10 @@ public:
     RecordingViewModel& model() { return m_model; }
     RecordingView* view() const;
 
+signals:
+    /// The window's content was built (once per window).
+    void contentCreated(velm::RecordingView* view);
+
 private:
     void publishDisplayRequest();
     void publishKeyLabels();

@@ -117,7 +117,8 @@ void RecordingWindowController::showRecordingWindow()
     if (!m_window) {
         FloatingPanel& window = createRecordingWindow();
         window.setWindowOpacity(1);
-        window.present(false);
+        // The reply composer takes typing: the window is activated for it.
+        window.present(m_state.displayState() == ApplicationState::DisplayState::agentPendingSend);
         logMessage("[RecordingView] built new window — isVisible=" + boolText(window.isVisible()) +
                    " alpha=" + QString::number(window.windowOpacity()));
     } else {
@@ -128,7 +129,7 @@ void RecordingWindowController::showRecordingWindow()
         // A screen may have gone since the window was last shown.
         if (WindowPlacement::isFrameOffScreen(m_window->geometry(), screens))
             m_window->move(WindowPlacement::keepOnScreen(m_window->geometry(), screens, primaryScreenIndex()));
-        m_window->present(false);
+        m_window->present(m_state.displayState() == ApplicationState::DisplayState::agentPendingSend);
         logMessage("[RecordingView] showed existing window — wasVisible=" + boolText(wasVisible) +
                    " prevAlpha=" + QString::number(previousAlpha) + " isVisible=" + boolText(m_window->isVisible()) +
                    " alpha=" + QString::number(m_window->windowOpacity()));

@@ -1,5 +1,6 @@
 #include "app/ViewServices.h"
 
+#include "app/AgentComposerWiring.h"
 #include "app/AudioServices.h"
 #include "app/ClosedLidWarning.h"
 #include "app/CloudServices.h"
@@ -69,6 +70,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},
                                          input.focusedElements.get());
     around.recording.agentSessions = agents.get();
+    agentComposer = std::make_unique<AgentComposerWiring>(AgentComposerWiring::Dependencies{
+        *recordingContent, agents->manager(), agents->host(), *core.state, *modes.modes, shortcuts, core.bus});
     ApplicationWindows::Views views;
     views.settings = statistics->withOverlays(settings->factory());
     views.recording = recordingContent.get();

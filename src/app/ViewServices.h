@@ -16,6 +16,8 @@
 
 namespace velm {
 
+class AgentComposerWiring;
+
 struct AudioServices;
 struct CloudServices;
 struct CoreServices;
@@ -53,6 +55,7 @@ struct ViewServices {
     std::unique_ptr<RecorderPillWiring> recorderPill;
     /// Outlives the windows, which reach it through their agent port.
     std::unique_ptr<AgentCompanionWiring> agents;
+    std::unique_ptr<AgentComposerWiring> agentComposer;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

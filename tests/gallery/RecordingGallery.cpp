@@ -260,6 +260,8 @@ void shootBottomBars(const RecordingShootFunction& shoot)
     reply.agentDraft = QStringLiteral("Yes, go ahead");
     reply.questionCount = 3;
     shootBottomBar(shoot, QStringLiteral("agent-next-question"), reply);
+    reply.questionCount = 0;
+    shootBottomBar(shoot, QStringLiteral("agent-send"), reply);
     shootBottomBar(shoot, QStringLiteral("recording"), barInputs(RecordingState::recording));
     shootBottomBar(shoot, QStringLiteral("cancel-guard"),
                    barInputs(RecordingState::recording, RecordingDisplayRequest::cancelRecording));
@@ -280,6 +282,7 @@ void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
     shootInputDeviceMenus(shoot);
     shootControlsOverlay(shoot);
     shootAppIconBar(shoot);
+    shootAgentComposer(shoot);
     shootView(shoot, QStringLiteral("ready"), [](RecordingViewModel&) {});
     shootView(shoot, QStringLiteral("wave-recording"), [](RecordingViewModel& model) {
         model.setRecordingState(RecordingState::recording);

@@ -14,5 +14,7 @@ using RecordingShootFunction = std::function<void(const QString& component, cons
 
 /// The recording window's displays and its key caps.
 void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme scheme);
+/// The window answering a coding agent: the reply composer's states.
+void shootAgentComposer(const RecordingShootFunction& shoot);
 
 } // namespace velm::gallery

@@ -3,6 +3,9 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"
+#include "ui/recording/AgentComposerPort.h"
+#include "ui/recording/AgentReplyComposer.h"
+#include "ui/recording/AgentReplyRules.h"
 #include "ui/recording/BottomBarView.h"
 #include "ui/recording/ControlsOverlayRules.h"
 #include "ui/recording/ControlsOverlayView.h"
@@ -10,6 +13,7 @@
 #include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingHintRow.h"
 #include "ui/recording/RecordingResultText.h"
+#include "ui/recording/RecordingViewAgentPendingSend.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "ui/recording/WaveformView.h"
 
@@ -34,7 +38,7 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
       m_modeSwitch(new ModeSwitchView(scheduler, this)), m_waveHolder(new QWidget(this)),
       m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
       m_realtime(new RealtimeTranscriptView(model, scheduler, this)), m_bar(new BottomBarView(this)),
-      m_overlay(new ControlsOverlayView(scheduler, this))
+      m_overlay(new ControlsOverlayView(scheduler, this)), m_scheduler(scheduler)
 {
     setObjectName(QStringLiteral("RecordingView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -65,6 +69,8 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
     connect(m_bar, &BottomBarView::stopClicked, this, &RecordingView::toggleRequested);
     connect(m_bar, &BottomBarView::cancelClicked, this, &RecordingView::cancelRequested);
     connect(m_bar, &BottomBarView::continueClicked, this, &RecordingView::continueRequested);
+    connect(m_bar, &BottomBarView::dismissClicked, this, &RecordingView::agentDismissRequested);
+    connect(m_bar, &BottomBarView::sendClicked, this, [this] { submitAgentReply(); });
     connect(m_modeSwitch, &ModeSwitchView::modeChosen, this, &RecordingView::modeChosen);
     connect(&m_model, &RecordingViewModel::modeRowsChanged, this,
             [this] { m_modeSwitch->setRows(m_model.modeRows(), m_model.activeModeKey()); });
@@ -85,6 +91,29 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
     applyDisplay();
 }
 
+void RecordingView::attachAgentComposer(AgentComposerPort& agent, RealtimeStreamControl* engine,
+                                        std::shared_ptr<PastedImageFolder> pasteFolder)
+{
+    if (m_agentComposer)
+        return;
+    m_agentComposer = new RecordingViewAgentPendingSend(agent, engine, std::move(pasteFolder), m_scheduler, this);
+    m_agentComposer->setFixedWidth(kWidth - 2);
+    m_agentComposer->setVisible(false);
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    stack->insertWidget(stack->indexOf(m_realtime) + 1, m_agentComposer);
+    connect(m_agentComposer, &RecordingViewAgentPendingSend::sendRequested, this, &RecordingView::agentSendRequested);
+    connect(&agent, &AgentComposerPort::changed, this, &RecordingView::updateBottomBar);
+    applyDisplay();
+}
+
+bool RecordingView::submitAgentReply()
+{
+    if (!m_agentComposer || m_display != RecordingViewState::agentPendingSend)
+        return false;
+    m_agentComposer->submit(m_model.recordingState() == RecordingState::recording);
+    return true;
+}
+
 void RecordingView::applyDisplay()
 {
     m_display = m_model.viewState();
@@ -95,14 +124,15 @@ void RecordingView::applyDisplay()
         {m_waveHolder, m_display == RecordingViewState::wave},
         {m_result, m_display == RecordingViewState::print},
         {m_realtime, m_display == RecordingViewState::realtime},
+        {m_agentComposer, m_display == RecordingViewState::agentPendingSend},
     };
     // The leaving display goes before the coming one shows, so that the
     // window never measures both at once.
     for (const auto& [part, shown] : parts)
-        if (!shown)
+        if (part && !shown)
             part->setVisible(false);
     for (const auto& [part, shown] : parts)
-        if (shown)
+        if (part && shown)
             part->setVisible(true);
     updateHint();
     updateWaveformVisibility();
@@ -161,7 +191,16 @@ void RecordingView::updateBottomBar()
     m_bar->setActiveAppIcon(m_model.activeAppIcon());
     m_bar->setTranscribeProgress(m_model.transcribeProgress());
     m_bar->setCancelArmed(m_model.cancelArmed());
-    m_bar->setInputs(m_model.bottomBarInputs());
+    BottomBarInputs inputs = m_model.bottomBarInputs();
+    if (m_agentComposer) {
+        const AgentComposerPort& agent = m_agentComposer->composer().agent();
+        inputs.agentDraft = agent.pendingMessage();
+        const std::optional<ElicitationData> elicitation = agent.elicitation();
+        inputs.questionCount = elicitation ? int(elicitation->questions.size()) : 0;
+        inputs.questionIndex = agent.elicitationQuestionIndex();
+        inputs.currentQuestionAnswered = !agent.elicitationAnswers().value(inputs.questionIndex).isEmpty();
+    }
+    m_bar->setInputs(inputs);
 }
 
 void RecordingView::updateHint()

@@ -4,12 +4,18 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace velm {
 
 class BottomBarView;
 class ControlsOverlayView;
 class DelayScheduler;
+class AgentComposerPort;
 class ModeSwitchView;
+class PastedImageFolder;
+class RealtimeStreamControl;
+class RecordingViewAgentPendingSend;
 class RealtimeTranscriptView;
 class RecordingHintRow;
 class RecordingResultText;
@@ -42,6 +48,14 @@ public:
     ModeSwitchView& modeSwitch() const { return *m_modeSwitch; }
     RealtimeTranscriptView& realtime() const { return *m_realtime; }
     ControlsOverlayView& controlsOverlay() const { return *m_overlay; }
+    /// Builds the agent reply composer, shown while the window answers a
+    /// coding agent; `engine` may be null (no dictation into the draft).
+    void attachAgentComposer(AgentComposerPort& agent, RealtimeStreamControl* engine,
+                             std::shared_ptr<PastedImageFolder> pasteFolder);
+    /// Null until a composer is attached.
+    RecordingViewAgentPendingSend* agentComposer() const { return m_agentComposer; }
+    /// The submit key: the composer answers it while it shows.
+    bool submitAgentReply();
     /// The pointer is over the window's content (the overlay's hover).
     void setPointerInside(bool inside);
 
@@ -55,6 +69,10 @@ signals:
     void minimizeRequested();
     /// The mode switcher's choice, handed over after its short delay.
     void modeChosen(const QString& key);
+    /// The composer asks the companion to send the reply, or the bottom
+    /// bar's Dismiss to cancel it.
+    void agentSendRequested();
+    void agentDismissRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +99,8 @@ private:
     RealtimeTranscriptView* m_realtime;
     BottomBarView* m_bar;
     ControlsOverlayView* m_overlay;
+    DelayScheduler& m_scheduler;
+    RecordingViewAgentPendingSend* m_agentComposer = nullptr;
     bool m_pointerInside = false;
 };
 

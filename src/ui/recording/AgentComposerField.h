@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <optional>
+
+class QLabel;
+
+namespace velm {
+
+/// The reply composer's multi-line plain-text field: a placeholder label that
+/// lets clicks through, the caret kept in view as the text grows at the end,
+/// the focus taken once. Positions are the text's UTF-16 offsets. Writes of
+/// the composer are told apart from the user's typing. Main thread only.
+class AgentComposerField : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int kTextInset = 16;
+
+    explicit AgentComposerField(QWidget* parent = nullptr);
+
+    void setPlaceholder(const QString& text);
+    QString placeholder() const;
+    bool placeholderShown() const;
+    /// The composer's own write: the text changes only where it differs,
+    /// the caret goes to `caret`, and no `userEdited` follows.
+    void showText(const QString& text, qsizetype caret);
+    qsizetype caretPosition() const;
+    /// Takes the keyboard focus the first time it is asked while shown.
+    void takeFocusOnce();
+    bool hasTakenFocus() const { return m_hasFocused; }
+
+    /// Whether `key` moves the caret in a way that re-anchors a dictation.
+    static bool isNavigationKey(int key);
+
+signals:
+    void userEdited(const QString& text, qsizetype caret);
+    /// A navigation key has moved the caret.
+    void navigationKeyPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void textWasChanged();
+    void applyColors();
+    void placePlaceholder();
+
+    QLabel* m_placeholder;
+    bool m_programmatic = false;
+    bool m_hasFocused = false;
+};
+
+} // namespace velm

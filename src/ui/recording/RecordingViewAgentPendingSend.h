@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ui/recording/RealtimeTextAnimationHandler.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace velm {
+
+class AgentComposerField;
+class AgentComposerPort;
+class AgentInlineDictation;
+class AgentReplyComposer;
+class AttachmentChipRow;
+class ComposerPasteInterceptor;
+class DelayScheduler;
+class PastedImageFolder;
+class RealtimeStreamControl;
+
+/// The recording window's agent reply composer: the draft field, the
+/// attachment chips, and the dictation written into the draft. Shown while
+/// the window answers a coding agent. Main thread only.
+class RecordingViewAgentPendingSend : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFieldHeight = 82;
+
+    /// `engine` may be null: no dictation runs into the draft.
+    RecordingViewAgentPendingSend(AgentComposerPort& agent, RealtimeStreamControl* engine,
+                                  std::shared_ptr<PastedImageFolder> pasteFolder, DelayScheduler& scheduler,
+                                  QWidget* parent = nullptr);
+    ~RecordingViewAgentPendingSend() override;
+
+    AgentComposerField& field() const { return *m_field; }
+    AttachmentChipRow& chips() const { return *m_chips; }
+    AgentReplyComposer& composer() const { return *m_composer; }
+    AgentInlineDictation& dictation() const { return *m_dictation; }
+    ComposerPasteInterceptor& pasteInterceptor() const { return *m_paste; }
+
+    /// The submit key, or the bottom bar's Send or Next.
+    void submit(bool recording);
+
+    // The window's dictation, while the composer shows.
+    /// A dictation was set up: streamed modes write into the draft as they
+    /// go, others only note the caret for the companion.
+    void recordingInitialized(bool realtimeOutput, RealtimeTextAnimationHandler::Formatter formatter);
+    void realtimeText(const QString& confirmed, const QString& hypothesis);
+    /// The engine turned to processing: the streamed text is final.
+    void recordingProcessing();
+    /// The dictation completed with `resultText`; a language-model mode's
+    /// result replaces the streamed text in the draft.
+    void recordingCompleted(const QString& resultText, bool usesLanguageModel);
+
+signals:
+    void sendRequested();
+    /// The composer left the screen.
+    void left();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void followAgent();
+
+    AgentComposerPort& m_agent;
+    RealtimeStreamControl* m_engine;
+    std::shared_ptr<PastedImageFolder> m_pasteFolder;
+    RealtimeTextAnimationHandler m_animation;
+    std::unique_ptr<AgentInlineDictation> m_dictation;
+    AgentReplyComposer* m_composer;
+    AttachmentChipRow* m_chips;
+    AgentComposerField* m_field;
+    ComposerPasteInterceptor* m_paste;
+};
+
+} // namespace velm

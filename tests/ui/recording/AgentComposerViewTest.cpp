@@ -1,0 +1,194 @@
+#include "FakeAgentComposerPort.h"
+#include "support/TempDir.h"
+#include "ui/kit/ManualScheduler.h"
+#include "ui/recording/AgentComposerField.h"
+#include "ui/recording/AgentInlineDictation.h"
+#include "ui/recording/AgentReplyComposer.h"
+#include "ui/recording/AttachmentChipRow.h"
+#include "ui/recording/ComposerPasteInterceptor.h"
+#include "ui/recording/PastedImageFolder.h"
+#include "ui/recording/RecordingViewAgentPendingSend.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using test::FakeAgentComposerPort;
+
+struct ViewFixture {
+    test::TempDir runtime;
+    FakeAgentComposerPort agent;
+    test::CountingStreamControl engine;
+    test::ManualScheduler scheduler;
+    std::shared_ptr<PastedImageFolder> folder = std::make_shared<PastedImageFolder>(runtime.path(), scheduler);
+    QWidget window;
+    RecordingViewAgentPendingSend* view = new RecordingViewAgentPendingSend(agent, &engine, folder, scheduler, &window);
+
+    ViewFixture()
+    {
+        window.resize(429, 200);
+        view->setFixedWidth(427);
+    }
+    void show()
+    {
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(AgentComposerView, PlaceholderFollowsTheRequestAndTheText)
+{
+    ViewFixture f;
+    f.show();
+    EXPECT_EQ(f.view->field().placeholder(), "Type or dictate what you want changed.");
+    EXPECT_TRUE(f.view->field().placeholderShown());
+    ElicitationData set;
+    set.questions = {test::question({"A", "B"}, true)};
+    f.agent.questions = set;
+    emit f.agent.changed();
+    EXPECT_EQ(f.view->field().placeholder(),
+              "Reply with one or more numbers (e.g. 1,3) or type or dictate your answer.");
+    QTest::keyClicks(&f.view->field(), "1");
+    EXPECT_FALSE(f.view->field().placeholderShown());
+}
+
+TEST(AgentComposerView, TypingReachesTheDraftAndOwnWritesDoNotReanchor)
+{
+    ViewFixture f;
+    f.agent.draft = QStringLiteral("hello");
+    f.show();
+    EXPECT_EQ(f.view->field().toPlainText(), "hello");
+    EXPECT_EQ(f.view->field().caretPosition(), 5);
+    f.view->field().setFocus();
+    QTest::keyClicks(&f.view->field(), " you");
+    EXPECT_EQ(f.agent.draft, "hello you");
+
+    f.view->recordingInitialized(true, {});
+    f.view->realtimeText(QStringLiteral("there"), QString());
+    EXPECT_EQ(f.view->field().toPlainText(), "hello you there");
+    EXPECT_EQ(f.engine.clears, 0);
+    QTest::keyClick(&f.view->field(), Qt::Key_Exclam);
+    EXPECT_EQ(f.engine.clears, 1);
+    // The navigation keys re-anchor; other keys that do not edit do not.
+    QTest::keyClick(&f.view->field(), Qt::Key_Home);
+    EXPECT_EQ(f.engine.clears, 2);
+    EXPECT_EQ(f.view->dictation().prefixText(), "");
+    QTest::keyClick(&f.view->field(), Qt::Key_Shift);
+    EXPECT_EQ(f.engine.clears, 2);
+    for (int key :
+         {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown})
+        QTest::keyClick(&f.view->field(), Qt::Key(key));
+    EXPECT_EQ(f.engine.clears, 9);
+}
+
+TEST(AgentComposerView, ScrollsToTheCaretAfterALineBreakAtTheEnd)
+{
+    ViewFixture f;
+    f.agent.draft = QStringLiteral("one\ntwo\nthree\nfour");
+    f.show();
+    f.view->field().setFocus();
+    QTest::keyClick(&f.view->field(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&f.view->field(), Qt::Key_Return);
+    QScrollBar* bar = f.view->field().verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(AgentComposerView, TakesTheFocusOnceAndOnlyWhileShown)
+{
+    ViewFixture f;
+    f.agent.autoFocus = true;
+    auto* other = new QLineEdit(&f.window);
+    f.view->hide();
+    f.show();
+    EXPECT_FALSE(f.view->field().hasTakenFocus());
+    f.view->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.view->field().hasTakenFocus());
+    EXPECT_TRUE(f.view->field().hasFocus());
+    other->setFocus();
+    f.view->hide();
+    f.view->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(other->hasFocus());
+}
+
+TEST(AgentComposerView, ChipsShowAttachmentsAndRemoveEqualPathsTogether)
+{
+    ViewFixture f;
+    f.agent.attached = {"/tmp/a.png", "/tmp/b.txt", "/tmp/a.png"};
+    f.show();
+    emit f.agent.changed();
+    EXPECT_TRUE(f.view->chips().isVisible());
+    const QRectF close = f.view->chips().closeButtonRect(2);
+    QTest::mouseClick(&f.view->chips(), Qt::LeftButton, {}, close.center().toPoint());
+    EXPECT_EQ(f.agent.attached, QStringList{"/tmp/b.txt"});
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(AgentComposerView, PasteAttachesOnlyWhileTheFieldHasTheFocus)
+{
+    ViewFixture f;
+    auto* other = new QLineEdit(&f.window);
+    f.show();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile("/tmp/x/notes.txt"), QUrl::fromLocalFile("/tmp/x/shot.png")});
+    clipboard->setMimeData(data);
+
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(f.agent.attached.isEmpty());
+
+    f.view->field().setFocus();
+    QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(f.agent.attached.isEmpty());
+    QTest::keyClick(&f.view->field(), Qt::Key_V);
+    EXPECT_TRUE(f.agent.attached.isEmpty());
+    QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.agent.attached, (QStringList{"/tmp/x/shot.png", "/tmp/x/notes.txt"}));
+    EXPECT_EQ(f.view->field().toPlainText(), "v");
+
+    // Two images within one second get two files.
+    f.agent.attached.clear();
+    for (int i = 0; i < 2; ++i) {
+        auto* image = new QMimeData;
+        image->setData("image/png", pngBytes());
+        clipboard->setMimeData(image);
+        QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
+    }
+    QTRY_COMPARE(f.agent.attached.size(), 2);
+    EXPECT_NE(f.agent.attached.at(0), f.agent.attached.at(1));
+
+    // Plain text pastes into the field as usual.
+    clipboard->setText(QStringLiteral("plain"));
+    QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(f.view->field().toPlainText().endsWith("plain"));
+    EXPECT_EQ(f.agent.attached.size(), 2);
+}
+
+} // namespace
+} // namespace velm
