@@ -185,8 +185,9 @@ TEST(AgentReplyComposer, SubmitOrAdvanceTable)
         QSignalSpy sent(&f.composer, &AgentReplyComposer::sendRequested);
         f.composer.submitOrAdvance(false);
         EXPECT_EQ(sent.size(), c.sent ? 1 : 0) << c.name;
-        if (c.savedAnswer)
+        if (c.savedAnswer) {
             EXPECT_EQ(f.agent.answers.value(c.index), *c.savedAnswer) << c.name;
+        }
         EXPECT_EQ(f.agent.questionIndex, c.indexAfter) << c.name;
         EXPECT_EQ(log->count(QString::fromUtf8(c.logLine)), 1) << c.name << "\n"
                                                                << log->lines().join('\n').toStdString();
@@ -194,10 +195,12 @@ TEST(AgentReplyComposer, SubmitOrAdvanceTable)
             EXPECT_TRUE(f.agent.draft.isEmpty()) << c.name;
             EXPECT_TRUE(f.composer.editedMessage().isEmpty()) << c.name;
         }
-        if (c.indexAfter != c.index)
+        if (c.indexAfter != c.index) {
             EXPECT_TRUE(f.agent.selected.isEmpty()) << c.name;
-        if (!c.questions && c.sent)
+        }
+        if (!c.questions && c.sent) {
             EXPECT_EQ(f.agent.draft, c.draft) << c.name;
+        }
     }
 }
 
