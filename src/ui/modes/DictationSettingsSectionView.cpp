@@ -94,18 +94,22 @@ void DictationSettingsSectionView::refresh()
     for (const Language& language : m_deps.flow.languageOptions())
         ids.append(language.id);
     m_language->setOptions(ids);
+    m_language->updateGeometry();
     if (m_language->selection().toString() != m_deps.editor.mode().language) {
         const QSignalBlocker quiet(m_language);
         m_language->setSelection(m_deps.editor.mode().language);
     }
     const bool downloading = m_deps.selector.downloadingTier().has_value();
     m_language->setEnabled(!downloading);
-    auto* dimmed = qobject_cast<QGraphicsOpacityEffect*>(m_language->graphicsEffect());
-    if (!dimmed) {
-        dimmed = new QGraphicsOpacityEffect(m_language);
+    // Dimmed to half while a tier downloads; no effect otherwise, so the
+    // picker paints (and grabs) as itself.
+    if (downloading && !m_language->graphicsEffect()) {
+        auto* dimmed = new QGraphicsOpacityEffect(m_language);
+        dimmed->setOpacity(0.5);
         m_language->setGraphicsEffect(dimmed);
+    } else if (!downloading && m_language->graphicsEffect()) {
+        m_language->setGraphicsEffect(nullptr);
     }
-    dimmed->setOpacity(downloading ? 0.5 : 1.0);
     m_language->update();
 
     m_tone->setVisible(ToneRow::showsToneRow(m_deps.editor.mode(), m_deps.editor.isNewMode()));

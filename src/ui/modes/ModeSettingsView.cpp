@@ -13,6 +13,7 @@
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/settings/TopBar.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -27,14 +28,23 @@ namespace velm {
 
 namespace {
 
-/// The disclosure chevron, turned a quarter while the section is open.
-class DisclosureChevron final : public QWidget {
+/// "Advanced settings" with its chevron, turned a quarter while open; the
+/// text is primary while open or hovered, secondary otherwise.
+class DisclosureButton final : public QAbstractButton {
 public:
-    explicit DisclosureChevron(QWidget* parent) : QWidget(parent) { setFixedSize(11, 11); }
-    void setOpen(bool open)
+    explicit DisclosureButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
     {
-        m_open = open;
-        update();
+        setText(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont medium = font();
+        medium.setWeight(QFont::Medium);
+        setFont(medium);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(16 + 11 + 6 + fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 24);
     }
 
 protected:
@@ -42,16 +52,21 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        if (m_open)
+        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        const QColor primary = palette().color(QPalette::WindowText);
+        const QRectF chevron(16, (height() - 11) / 2.0, 11, 11);
+        painter.save();
+        painter.translate(chevron.center());
+        if (isChecked())
             painter.rotate(90);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-        SymbolIcons::paint(painter, QRectF(rect()), QStringLiteral("chevron.right"),
-                           palette().color(QPalette::PlaceholderText));
+        painter.translate(-chevron.center());
+        SymbolIcons::paint(painter, chevron, QStringLiteral("chevron.right"), secondary);
+        painter.restore();
+        painter.setPen(isChecked() || underMouse() ? primary : secondary);
+        painter.drawText(QRectF(16 + 11 + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
-    bool m_open = false;
 };
 
 SettingsCard* card(QWidget* parent, const QString& name)
@@ -241,26 +256,10 @@ QWidget* ModeSettingsView::buildAdvancedRow(QWidget* parent)
     row->setObjectName(QStringLiteral("AdvancedSettingsRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    m_advancedButton = new QPushButton(row);
+    m_advancedButton = new DisclosureButton(tr("Advanced settings"), row);
     m_advancedButton->setObjectName(QStringLiteral("AdvancedSettingsButton"));
-    m_advancedButton->setFlat(true);
     m_advancedButton->setAccessibleName(tr("Advanced settings"));
-    m_advancedButton->setCursor(Qt::PointingHandCursor);
-    auto* label = new QHBoxLayout(m_advancedButton);
-    label->setContentsMargins(16, 12, 16, 12);
-    label->setSpacing(6);
-    auto* chevron = new DisclosureChevron(m_advancedButton);
-    label->addWidget(chevron);
-    auto* text = new QLabel(tr("Advanced settings"), m_advancedButton);
-    QFont medium = text->font();
-    medium.setWeight(QFont::Medium);
-    text->setFont(medium);
-    label->addWidget(text);
-    m_advancedButton->setMinimumSize(label->sizeHint());
-    connect(m_advancedButton, &QPushButton::clicked, this, [this, chevron] {
-        toggleAdvancedSettings();
-        chevron->setOpen(m_expanded);
-    });
+    connect(m_advancedButton, &QAbstractButton::clicked, this, [this] { toggleAdvancedSettings(); });
     line->addWidget(m_advancedButton);
     line->addStretch(1);
     if (m_options.presentation == Presentation::dictation && m_options.onAddMode) {
@@ -323,6 +322,7 @@ void ModeSettingsView::toggleAdvancedSettings()
 {
     m_expanded = !m_expanded;
     m_advanced->setVisible(m_expanded);
+    m_advancedButton->setChecked(m_expanded);
     if (m_hint)
         m_hint->setVisible(!m_expanded);
     if (m_expanded)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -87,7 +88,7 @@ public:
 
     SettingsScrollView* scrollView() const { return m_scroll; }
     QLabel* saveErrorLabel() const { return m_saveError; }
-    QPushButton* advancedSettingsButton() const { return m_advancedButton; }
+    QAbstractButton* advancedSettingsButton() const { return m_advancedButton; }
     QPushButton* addModeButton() const { return m_addMode; }
     QWidget* advancedContent() const { return m_advanced; }
     ModeOptionCards* optionCards() const { return m_optionCards; }
@@ -129,7 +130,7 @@ private:
     QLabel* m_saveError = nullptr;
     DictationSettingsSectionView* m_section = nullptr;
     ToneRow* m_tone = nullptr;
-    QPushButton* m_advancedButton = nullptr;
+    QAbstractButton* m_advancedButton = nullptr;
     QPushButton* m_addMode = nullptr;
     QWidget* m_advanced = nullptr;
     ModeModelsCard* m_modelsCard = nullptr;
