@@ -13,6 +13,7 @@
 #include "app/ModeServices.h"
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
+#include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
 
 namespace velm {
@@ -45,6 +46,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     HistoryViewFactories historyViews =
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
+    transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
+        *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts});
+    pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
@@ -75,6 +79,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     ApplicationWindows::Views views;
     views.settings = statistics->withOverlays(settings->factory());
     views.recording = recordingContent.get();
+    views.modelDownload = transcribe->modelDownloadFactory();
     windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
                                                    std::move(around));
     ApplicationWindows& shown = *windows;

@@ -26,6 +26,7 @@ struct InputServices;
 struct ModeServices;
 struct ShellServices;
 struct VocabularyPageToasts;
+class TranscribePageWiring;
 
 /// The application's windows and what presents them: one controller or
 /// presenter per window, each built here from the services it names. A new
@@ -45,6 +46,8 @@ struct ViewServices {
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    /// The Transcribe page's tier downloads; outlives the settings window's pages.
+    std::unique_ptr<TranscribePageWiring> transcribe;
     /// The home page's statistics and the settings window's share and typing-test overlays.
     std::unique_ptr<UsageStatisticsWiring> statistics;
     /// The settings window's controller and views (outlives the windows).

@@ -276,8 +276,10 @@ bool ModeManager::saveMode(const Mode& original)
         m_files.writeJSON(mode.toJson(), path);
     } catch (const std::exception& error) {
         logError("Could not save Mode to file", error);
+        m_lastSaveError = localizedDescriptionOf(error);
         return false;
     }
+    m_lastSaveError.clear();
     m_keysHandedOut.remove(mode.key);
     m_declaringFiles.insert(mode.key, path);
     queueUpload(path);

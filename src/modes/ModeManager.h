@@ -124,6 +124,8 @@ public:
     /// "modesUpdated". False (logged) when the file could not be written:
     /// the lists and the cache keep their previous state then.
     bool saveMode(const Mode& mode);
+    /// Why the last saveMode() failed; empty after a save that succeeded.
+    QString lastSaveError() const { return m_lastSaveError; }
     /// Saves the mode and puts it first in the list.
     bool addMode(const Mode& mode);
     void deleteMode(const QString& key);
@@ -229,6 +231,7 @@ private:
     /// The file that declared each key at the last read of the folder; a
     /// file's name need not match the key it holds.
     QHash<QString, QString> m_declaringFiles;
+    QString m_lastSaveError;
 };
 
 } // namespace velm

@@ -8,6 +8,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
+#include "TranscribeGallery.h"
 #include "ModelsGallery.h"
 #include "VocabularyGallery.h"
 #include "HistoryGallery.h"
@@ -522,6 +523,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootModels(shoot, scheme);
+    shootTranscribe(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

@@ -32,6 +32,14 @@ const QHash<QString, QString>& table()
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("filled-rosette-discount-check")},
         {QStringLiteral("mic.fill"), QStringLiteral("filled-microphone")},
+        // The download prompt and the playback picker.
+        {QStringLiteral("checkmark.circle"), QStringLiteral("outline-circle-check")},
+        {QStringLiteral("stop.circle"), QStringLiteral("outline-player-stop")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("filled-circle-arrow-down")},
+        {QStringLiteral("play.circle"), QStringLiteral("outline-player-play")},
+        {QStringLiteral("pause.circle"), QStringLiteral("outline-player-pause")},
+        {QStringLiteral("speaker.wave.1.fill"), QStringLiteral("outline-volume-2")},
+        {QStringLiteral("speaker.slash.fill"), QStringLiteral("outline-volume-3")},
         // The mode types' own symbols, for the mode switcher's rows.
         {QStringLiteral("sparkles"), QStringLiteral("filled-sparkles")},
         {QStringLiteral("message.fill"), QStringLiteral("filled-message")},

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/settings/SettingsPageBuilder.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace velm {
+
+class AppFolders;
+class ModeManager;
+class ModelManager;
+class ModelManagerTierDownloads;
+class ModelManagerTierLookup;
+class ProcessingTierSelector;
+class ShortcutManager;
+class UserDefaults;
+class Vault;
+
+/// The Transcribe page and the model download prompt in the running
+/// application. Owns what a tier download needs, for the application's
+/// lifetime: a download that ends after the page is gone still reaches the
+/// mode store. Main thread only.
+class TranscribePageWiring {
+public:
+    struct Dependencies {
+        ModeManager& modes;
+        ModelManager& models;
+        UserDefaults& defaults;
+        const AppFolders& folders;
+        const Vault& vault;
+        ShortcutManager& shortcuts;
+    };
+
+    explicit TranscribePageWiring(Dependencies dependencies);
+    ~TranscribePageWiring();
+    TranscribePageWiring(const TranscribePageWiring&) = delete;
+    TranscribePageWiring& operator=(const TranscribePageWiring&) = delete;
+
+    /// The settings window's "modes" (Transcribe) page.
+    SettingsPageBuilder::Factory pageFactory();
+    /// The download window's content for a model id.
+    std::function<QWidget*(QWidget* window, const QString& modelID)> modelDownloadFactory();
+
+private:
+    Dependencies m_deps;
+    std::unique_ptr<ModelManagerTierLookup> m_lookup;
+    std::unique_ptr<ModelManagerTierDownloads> m_downloads;
+    std::unique_ptr<ProcessingTierSelector> m_selector;
+};
+
+} // namespace velm

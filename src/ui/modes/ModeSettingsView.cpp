@@ -1,0 +1,378 @@
+#include "ui/modes/ModeSettingsView.h"
+
+#include "modes/ModeManager.h"
+#include "ui/kit/InlineTextField.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/modes/DictationSettingsFlow.h"
+#include "ui/modes/DictationSettingsSectionView.h"
+#include "ui/modes/ModeModelsCard.h"
+#include "ui/modes/ModeOptionCards.h"
+#include "ui/modes/ToneRow.h"
+#include "ui/pickers/VelmoGridPicker.h"
+#include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsScrollView.h"
+#include "ui/settings/TopBar.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velm {
+
+namespace {
+
+/// "Advanced settings" with its chevron, turned a quarter while open; the
+/// text is primary while open or hovered, secondary otherwise.
+class DisclosureButton final : public QAbstractButton {
+public:
+    explicit DisclosureButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont medium = font();
+        medium.setWeight(QFont::Medium);
+        setFont(medium);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(16 + 11 + 6 + fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        const QColor primary = palette().color(QPalette::WindowText);
+        const QRectF chevron(16, (height() - 11) / 2.0, 11, 11);
+        painter.save();
+        painter.translate(chevron.center());
+        if (isChecked())
+            painter.rotate(90);
+        painter.translate(-chevron.center());
+        SymbolIcons::paint(painter, chevron, QStringLiteral("chevron.right"), secondary);
+        painter.restore();
+        painter.setPen(isChecked() || underMouse() ? primary : secondary);
+        painter.drawText(QRectF(16 + 11 + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+};
+
+SettingsCard* card(QWidget* parent, const QString& name)
+{
+    auto* made = new SettingsCard(16, std::nullopt, parent);
+    made->setObjectName(name);
+    return made;
+}
+
+} // namespace
+
+const QStringList& ModeSettingsView::iconOptions()
+{
+    static const QStringList options{"compass.drawing",   "text.book.closed.fill",
+                                     "terminal.fill",     "graduationcap.fill",
+                                     "theatermasks.fill", "film",
+                                     "stethoscope",       "scroll.fill",
+                                     "music.note.list",   "face.smiling",
+                                     "text.bubble.fill",  "heart.rectangle.fill",
+                                     "frying.pan.fill",   "pencil.and.outline",
+                                     "translate",         "sailboat.fill",
+                                     "eyeglasses",        "megaphone.fill",
+                                     "briefcase.fill",    "triangle.fill",
+                                     "diamond.fill",      "hexagon.fill",
+                                     "bolt.fill",         "star.fill"};
+    return options;
+}
+
+ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("ModeSettingsView"));
+    m_editor = new ModeEditorSession({m_deps.modes, m_deps.lookup, m_deps.startDownload}, m_options.mode,
+                                     m_options.isNewMode, m_options.presentation, this);
+    if (m_options.presentation == Presentation::dictation)
+        m_flow = new DictationSettingsFlow({*m_editor, m_deps.modes, m_deps.lookup, m_deps.selector, m_deps.downloads,
+                                            m_deps.defaults, m_deps.tierAllowed, m_deps.preferredLanguages},
+                                           this);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_scroll = new SettingsScrollView({16, 16, 20, kContentWidth}, true, this);
+    stack->addWidget(m_scroll);
+    QWidget* column = m_scroll->columnWidget();
+    QVBoxLayout* content = m_scroll->column();
+    content->setSpacing(12);
+
+    m_saveError = new QLabel(column);
+    m_saveError->setObjectName(QStringLiteral("ModeSaveError"));
+    m_saveError->setWordWrap(true);
+    m_saveError->setTextFormat(Qt::PlainText);
+    QPalette errorPalette = m_saveError->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor(255, 69, 58));
+    m_saveError->setPalette(errorPalette);
+    content->addWidget(m_saveError);
+
+    content->addWidget(buildFirstCard(column));
+    content->addWidget(buildAdvancedRow(column));
+    m_advanced = buildAdvancedContent(column);
+    m_advanced->hide();
+    content->addWidget(m_advanced);
+    content->addSpacing(m_options.presentation == Presentation::dictation ? 60 : 0);
+    content->addStretch(1);
+
+    m_header = buildHeader();
+    if (m_deps.pushToTalkHint && m_options.presentation == Presentation::dictation) {
+        m_hint = m_deps.pushToTalkHint(this);
+        if (m_hint)
+            m_hint->raise();
+    }
+
+    connect(m_editor, &ModeEditorSession::saveErrorChanged, this, &ModeSettingsView::refreshSaveError);
+    connect(m_editor, &ModeEditorSession::modeChanged, this, &ModeSettingsView::refreshHeader);
+    refreshSaveError();
+    refreshHeader();
+
+    // Ctrl+[ and Alt+Left go back, as the back button does.
+    if (m_options.presentation == Presentation::mode) {
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+            auto* back = new QShortcut(keys, this);
+            back->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(back, &QShortcut::activated, this, [this] {
+                if (m_options.onBack)
+                    m_options.onBack();
+            });
+        }
+    }
+}
+
+ModeSettingsView::~ModeSettingsView() = default;
+
+QWidget* ModeSettingsView::buildHeader()
+{
+    if (m_options.presentation == Presentation::dictation) {
+        m_topBar = new TopBar(tr("Transcribe"), {}, false, this);
+        QWidget* microphone = m_deps.microphoneButton ? m_deps.microphoneButton(m_topBar) : nullptr;
+        if (!microphone) {
+            microphone = new QWidget(m_topBar);
+            microphone->setObjectName(QStringLiteral("AudioDeviceButtonSlot"));
+            microphone->setFixedSize(0, 28);
+        }
+        m_topBar->setTrailing(microphone);
+        return m_topBar;
+    }
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("ModeEditorHeader"));
+    header->setAutoFillBackground(false);
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(12, 10, 12, 0);
+    auto* back = new QPushButton(tr("Back"), header);
+    back->setObjectName(QStringLiteral("ModeEditorBack"));
+    back->setAccessibleName(tr("Back"));
+    back->setFlat(true);
+    back->setFixedHeight(28);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (m_options.onBack)
+            m_options.onBack();
+    });
+    line->addWidget(back);
+    line->addStretch(1);
+    m_newModeTitle = new QLabel(tr("New Mode"), header);
+    QFont semibold = m_newModeTitle->font();
+    semibold.setPixelSize(13);
+    semibold.setWeight(QFont::DemiBold);
+    m_newModeTitle->setFont(semibold);
+    line->addWidget(m_newModeTitle);
+
+    VelmoGridPicker::Layout layout;
+    layout.panelWidth = 196;
+    layout.panelHeight = 76;
+    layout.cellSize = 24;
+    layout.itemSpacing = 0;
+    QVariantList icons;
+    for (const QString& icon : iconOptions())
+        icons.append(icon);
+    m_icon = new VelmoGridPicker(
+        QStringLiteral("mode-icon-picker-") + m_editor->mode().key, icons, m_editor->mode().iconName, layout,
+        [](QPainter& painter, const QRectF& cell, const QVariant& option, const QColor& color) {
+            SymbolIcons::paint(painter, cell.adjusted(6, 6, -6, -6), option.toString(), color);
+        },
+        header);
+    m_icon->setAccessibleName(tr("Icon"));
+    ModeEditorSession* editor = m_editor;
+    m_icon->setLabelPainter([editor](QPainter& painter, const QRectF& rect, const QVariant&, const QColor& color) {
+        const QRectF icon(rect.center() - QPointF(7, 7), QSizeF(14, 14));
+        SymbolIcons::paint(painter, icon, editor->mode().resolvedIconName(), color);
+    });
+    m_icon->setLabelSize(QSize(26, 26));
+    connect(m_icon, &VelmoGridPicker::selectionChanged, this, [this](const QVariant& icon) {
+        if (icon.toString() != m_editor->mode().iconName)
+            m_editor->edit([&](Mode& mode) { mode.iconName = icon.toString(); });
+    });
+    line->addWidget(m_icon);
+    m_name = new InlineTextField(Mode::displayName(m_editor->mode().name, m_editor->mode().type), header);
+    m_name->setAccessibleName(tr("Mode name"));
+    connect(m_name, &InlineTextField::textChanged, this, [this](const QString& text) { m_editor->setName(text); });
+    line->addWidget(m_name);
+    line->addStretch(1);
+    line->addSpacing(back->sizeHint().width());
+    return header;
+}
+
+QWidget* ModeSettingsView::buildFirstCard(QWidget* parent)
+{
+    SettingsCard* first = card(parent, QStringLiteral("ModePresetCard"));
+    first->rows()->setSpacing(20);
+    if (m_options.presentation == Presentation::dictation) {
+        m_section = new DictationSettingsSectionView(
+            {*m_editor, *m_flow, m_deps.selector, m_deps.downloads, m_deps.policy}, first);
+        first->rows()->addWidget(m_section);
+        return first;
+    }
+    // The preset picker comes with the modes list; the tone row is here.
+    m_tone = new ToneRow(*m_editor, first);
+    m_tone->setVisible(ToneRow::showsToneRow(m_editor->mode(), m_editor->isNewMode()));
+    first->rows()->addWidget(m_tone);
+    connect(m_editor, &ModeEditorSession::modeChanged, m_tone,
+            [this] { m_tone->setVisible(ToneRow::showsToneRow(m_editor->mode(), m_editor->isNewMode())); });
+    return first;
+}
+
+QWidget* ModeSettingsView::buildAdvancedRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("AdvancedSettingsRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    m_advancedButton = new DisclosureButton(tr("Advanced settings"), row);
+    m_advancedButton->setObjectName(QStringLiteral("AdvancedSettingsButton"));
+    m_advancedButton->setAccessibleName(tr("Advanced settings"));
+    connect(m_advancedButton, &QAbstractButton::clicked, this, [this] { toggleAdvancedSettings(); });
+    line->addWidget(m_advancedButton);
+    line->addStretch(1);
+    if (m_options.presentation == Presentation::dictation && m_options.onAddMode) {
+        m_addMode = new QPushButton(tr("Add another mode"), row);
+        m_addMode->setFlat(true);
+        m_addMode->setCursor(Qt::PointingHandCursor);
+        connect(m_addMode, &QPushButton::clicked, this, [this] { m_options.onAddMode(); });
+        line->addWidget(m_addMode);
+        line->addSpacing(12);
+    }
+    return row;
+}
+
+QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
+{
+    auto* advanced = new QWidget(parent);
+    advanced->setObjectName(QStringLiteral("AdvancedSettingsContent"));
+    auto* column = new QVBoxLayout(advanced);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    SettingsCard* models = card(advanced, QStringLiteral("ModeModelsCardFrame"));
+    m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.visibleVoiceModels,
+                                       m_deps.visibleLanguageModels, m_deps.realtimeExcludesSpeakers},
+                                      models);
+    models->rows()->addWidget(m_modelsCard);
+    column->addWidget(models);
+
+    ModeOptionCards::Dependencies options{*m_editor};
+    options.globalPlaybackRaw = m_deps.modes.defaultPlaybackBehaviorRaw();
+    options.globalAutoPasteEnabled = m_deps.modes.autoPasteEnabled();
+    options.systemAudioAllowed = m_deps.systemAudioAllowed;
+    options.realtimeExcludesSpeakers = m_deps.realtimeExcludesSpeakers;
+    options.muffleAvailable = m_deps.muffleAvailable;
+    m_optionCards = new ModeOptionCards(options, advanced);
+    column->addWidget(m_optionCards);
+
+    // The last mode cannot be deleted; the dictation page never deletes.
+    if (m_options.presentation == Presentation::mode && m_deps.modes.modes().size() >= 2) {
+        SettingsCard* remove = card(advanced, QStringLiteral("ModeDeleteCard"));
+        auto* button = new QPushButton(tr("Delete mode"), remove);
+        button->setAccessibleName(tr("Delete mode"));
+        connect(button, &QPushButton::clicked, this, [this] {
+            const QString title =
+                tr("Delete %1 mode").arg(Mode::displayName(m_editor->mode().name, m_editor->mode().type));
+            if (QMessageBox::question(this, title, title + QStringLiteral("?")) != QMessageBox::Yes)
+                return;
+            m_deps.modes.deleteMode(m_editor->mode().key);
+            emit deleteRequested();
+            if (m_options.onBack)
+                m_options.onBack();
+        });
+        remove->rows()->addWidget(button);
+        m_deleteCard = remove;
+        column->addWidget(remove);
+    }
+    return advanced;
+}
+
+void ModeSettingsView::toggleAdvancedSettings()
+{
+    m_expanded = !m_expanded;
+    m_advanced->setVisible(m_expanded);
+    m_advancedButton->setChecked(m_expanded);
+    if (m_hint)
+        m_hint->setVisible(!m_expanded);
+    if (m_expanded)
+        QTimer::singleShot(0, this, &ModeSettingsView::scrollToAdvancedBottom);
+}
+
+void ModeSettingsView::scrollToAdvancedBottom()
+{
+    if (!m_expanded)
+        return;
+    // The end of the opened section goes to the bottom edge of the view.
+    const int bottom = m_advanced->mapTo(m_scroll->viewport(), QPoint(0, m_advanced->height())).y();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    bar->setValue(qBound(bar->minimum(), bar->value() + bottom - m_scroll->viewport()->height(), bar->maximum()));
+}
+
+void ModeSettingsView::refreshSaveError()
+{
+    m_saveError->setText(m_editor->saveError());
+    m_saveError->setVisible(!m_editor->saveError().isEmpty());
+}
+
+void ModeSettingsView::refreshHeader()
+{
+    if (!m_name)
+        return;
+    const bool creating = m_editor->isNewMode();
+    m_newModeTitle->setVisible(creating);
+    m_icon->setVisible(!creating);
+    m_name->setVisible(!creating);
+    m_icon->update();
+}
+
+void ModeSettingsView::placeHint()
+{
+    if (!m_hint)
+        return;
+    const QSize size = m_hint->sizeHint();
+    m_hint->setGeometry((width() - size.width()) / 2, height() - size.height() - 16, size.width(), size.height());
+}
+
+void ModeSettingsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The top bar places itself; the modes list's header is ours.
+    if (m_header && !m_topBar) {
+        m_header->setGeometry(0, 0, width(), 46);
+        m_header->raise();
+    }
+    placeHint();
+}
+
+} // namespace velm

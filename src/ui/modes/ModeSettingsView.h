@@ -1,0 +1,143 @@
+#pragma once
+
+#include "catalog/ProcessingTier.h"
+#include "ui/modes/ModeEditorSession.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velm {
+
+class DictationSettingsFlow;
+class InlineTextField;
+class ModeModelsCard;
+class ModeOptionCards;
+class ProcessingTierSelector;
+class SettingsCard;
+class SettingsScrollView;
+class TierModelDownloads;
+class TierModelLookup;
+class ToneRow;
+class TopBar;
+class VelmoGridPicker;
+class OrganizationPolicySource;
+class DictationSettingsSectionView;
+class ModeManager;
+class UserDefaults;
+
+/// The editor of one mode, in its two presentations: a page of the modes
+/// list (back button, icon and name in the header) or the Transcribe page's
+/// dictation editor (the language, tone and Cloud | Offline section). Below
+/// the first card, "Advanced settings" opens the models (dictation), the
+/// recording and output options and, in the modes list, the delete card.
+/// Every change is saved through the mode store at once; a failed save is
+/// shown under the header. Main thread only.
+class ModeSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    using Presentation = ModeEditorSession::Presentation;
+
+    /// The tier selector, downloads, lookup and store outlive the view.
+    struct Dependencies {
+        ModeManager& modes;
+        UserDefaults& defaults;
+        const TierModelLookup& lookup;
+        ProcessingTierSelector& selector;
+        TierModelDownloads& downloads;
+        const OrganizationPolicySource* policy = nullptr;
+        /// Null: every tier is allowed.
+        std::function<bool(ProcessingTier)> tierAllowed;
+        std::function<QStringList()> preferredLanguages;
+        std::function<void(const QString& modelID)> startDownload;
+        std::function<QList<Model>()> visibleVoiceModels;
+        std::function<QList<Model>()> visibleLanguageModels;
+        std::function<bool(const QString& voiceModelID)> realtimeExcludesSpeakers;
+        /// False when a stored organisation policy forbids recording system audio.
+        std::function<bool()> systemAudioAllowed;
+        bool muffleAvailable = false;
+        /// The "Hold to speak" hint; null: none.
+        std::function<QWidget*(QWidget* parent)> pushToTalkHint;
+        /// The top bar's microphone button; null: none.
+        std::function<QWidget*(QWidget* parent)> microphoneButton;
+    };
+    struct Options {
+        Mode mode;
+        bool isNewMode = false;
+        Presentation presentation = Presentation::dictation;
+        /// "Add another mode"; null: the link is not shown.
+        std::function<void()> onAddMode;
+        std::function<void()> onBack;
+    };
+
+    static constexpr int kContentWidth = 550;
+
+    ModeSettingsView(Dependencies dependencies, Options options, QWidget* parent = nullptr);
+    ~ModeSettingsView() override;
+
+    ModeEditorSession& editor() const { return *m_editor; }
+    Presentation presentation() const { return m_options.presentation; }
+
+    bool advancedSettingsExpanded() const { return m_expanded; }
+    void toggleAdvancedSettings();
+
+    SettingsScrollView* scrollView() const { return m_scroll; }
+    QLabel* saveErrorLabel() const { return m_saveError; }
+    QAbstractButton* advancedSettingsButton() const { return m_advancedButton; }
+    QPushButton* addModeButton() const { return m_addMode; }
+    QWidget* advancedContent() const { return m_advanced; }
+    ModeOptionCards* optionCards() const { return m_optionCards; }
+    ModeModelsCard* modelsCard() const { return m_modelsCard; }
+    DictationSettingsSectionView* dictationSection() const { return m_section; }
+    QWidget* deleteCard() const { return m_deleteCard; }
+    InlineTextField* nameField() const { return m_name; }
+    VelmoGridPicker* iconPicker() const { return m_icon; }
+    QWidget* pushToTalkHint() const { return m_hint; }
+
+    static const QStringList& iconOptions();
+
+signals:
+    void deleteRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildFirstCard(QWidget* parent);
+    QWidget* buildAdvancedRow(QWidget* parent);
+    QWidget* buildAdvancedContent(QWidget* parent);
+    void refreshSaveError();
+    void refreshHeader();
+    void placeHint();
+    void scrollToAdvancedBottom();
+
+    Dependencies m_deps;
+    Options m_options;
+    ModeEditorSession* m_editor = nullptr;
+    DictationSettingsFlow* m_flow = nullptr;
+    SettingsScrollView* m_scroll = nullptr;
+    TopBar* m_topBar = nullptr;
+    QWidget* m_header = nullptr;
+    QLabel* m_newModeTitle = nullptr;
+    InlineTextField* m_name = nullptr;
+    VelmoGridPicker* m_icon = nullptr;
+    QLabel* m_saveError = nullptr;
+    DictationSettingsSectionView* m_section = nullptr;
+    ToneRow* m_tone = nullptr;
+    QAbstractButton* m_advancedButton = nullptr;
+    QPushButton* m_addMode = nullptr;
+    QWidget* m_advanced = nullptr;
+    ModeModelsCard* m_modelsCard = nullptr;
+    ModeOptionCards* m_optionCards = nullptr;
+    QWidget* m_deleteCard = nullptr;
+    QWidget* m_hint = nullptr;
+    bool m_expanded = false;
+};
+
+} // namespace velm

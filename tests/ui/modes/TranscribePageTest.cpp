@@ -1,0 +1,259 @@
+#include "FakeTierModelLookup.h"
+#include "modelpickers/FakeTierDownloads.h"
+#include "modes/ModesFixture.h"
+#include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/modelpickers/ProcessingSwitch.h"
+#include "ui/modelpickers/ProcessingTierSelector.h"
+#include "ui/modes/DictationPageLayout.h"
+#include "ui/modes/DictationSettingsSectionView.h"
+#include "ui/modes/DictationView.h"
+#include "ui/modes/ModeModelsCard.h"
+#include "ui/modes/ModeOptionCards.h"
+#include "ui/modes/ModeSettingsView.h"
+#include "ui/modes/PlaybackSuppressionPicker.h"
+#include "ui/pickers/VelmoPicker.h"
+#include "ui/settings/ConfigurationToggle.h"
+#include "ui/settings/SettingsScrollView.h"
+#include "ui/text/ResizingTextView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velm::test {
+namespace {
+
+using Presentation = ModeSettingsView::Presentation;
+
+class TranscribePageTest : public ModesFixture {
+protected:
+    TranscribePageTest()
+    {
+        stored = modeNamed(QStringLiteral("default"), ModeType::message);
+        stored.name = QStringLiteral("Default");
+        stored.voiceModelID = QStringLiteral("kv-4");
+        stored.languageModelID = QStringLiteral("kl-4");
+        stored.tone = Tone::balanced;
+        EXPECT_TRUE(modes().saveMode(stored));
+        files.writes = 0;
+    }
+
+    ModeSettingsView::Dependencies dependencies()
+    {
+        ModeSettingsView::Dependencies deps{modes(), defaults, lookup, selector, downloads};
+        deps.visibleVoiceModels = [this] { return lookup.voices; };
+        deps.visibleLanguageModels = [this] { return lookup.languages; };
+        deps.systemAudioAllowed = [this] { return systemAudioAllowed; };
+        deps.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        return deps;
+    }
+
+    std::unique_ptr<ModeSettingsView> view(Presentation presentation = Presentation::dictation, bool isNew = false,
+                                           std::optional<Mode> mode = std::nullopt)
+    {
+        ModeSettingsView::Options options;
+        options.mode = mode.value_or(stored);
+        options.isNewMode = isNew;
+        options.presentation = presentation;
+        auto made = std::make_unique<ModeSettingsView>(dependencies(), options);
+        made->resize(700, 600);
+        made->show();
+        QApplication::processEvents();
+        return made;
+    }
+
+    QJsonObject storedJson(const QString& key = QStringLiteral("default")) const
+    {
+        QFile file(QDir(modesDir()).filePath(key + QStringLiteral(".json")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    FakeTierModelLookup lookup;
+    ProcessingTierSelector selector;
+    FakeTierDownloads downloads;
+    bool systemAudioAllowed = true;
+    Mode stored;
+};
+
+TEST_F(TranscribePageTest, EachControlWritesTheModeFileOncePerChange)
+{
+    auto page = view();
+    page->toggleAdvancedSettings();
+    ModeOptionCards* cards = page->optionCards();
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<void(const QJsonObject&)> expect;
+    };
+    const QList<Step> steps{
+        {"system audio", [&] { cards->systemAudioToggle()->setValue(true); },
+         [](const QJsonObject& json) { EXPECT_TRUE(json["useSystemAudio"].toBool()); }},
+        {"speakers", [&] { cards->speakersToggle()->setValue(true); },
+         [](const QJsonObject& json) { EXPECT_TRUE(json["diarize"].toBool()); }},
+        {"autocapitalize", [&] { cards->autocapitalizeToggle()->setValue(false); },
+         [](const QJsonObject& json) { EXPECT_FALSE(json["autocapitalizeInsert"].toBool()); }},
+        {"auto paste off",
+         [&] {
+             VelmoSegmentedPicker* picker = cards->autoPastePicker();
+             QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(2).center().toPoint());
+         },
+         [](const QJsonObject& json) { EXPECT_EQ(json["autoPaste"], QJsonValue(false)); }},
+        {"script on", [&] { cards->scriptToggle()->setValue(true); },
+         [](const QJsonObject& json) { EXPECT_TRUE(json["scriptEnabled"].toBool()); }},
+        {"playback", [&] { cards->playbackPicker()->picker().setSelection(QStringLiteral("duck")); },
+         [](const QJsonObject& json) { EXPECT_EQ(json["playbackBehavior"].toString(), "duck"); }},
+    };
+    int writes = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(files.writes, ++writes);
+        step.expect(storedJson());
+    }
+
+    // A keystroke in the script is one save.
+    QPlainTextEdit* script = cards->scriptEditor()->editor();
+    script->setFocus();
+    QTest::keyClicks(script, QStringLiteral("ab"));
+    EXPECT_EQ(files.writes, writes + 2);
+    EXPECT_EQ(storedJson()["script"].toString(), "ab");
+}
+
+TEST_F(TranscribePageTest, NothingIsWrittenForANewMode)
+{
+    Mode fresh = Mode::builtInDefault();
+    fresh.key = QStringLiteral("fresh");
+    auto page = view(Presentation::mode, true, fresh);
+    page->toggleAdvancedSettings();
+    page->optionCards()->systemAudioToggle()->setValue(true);
+    page->optionCards()->scriptToggle()->setValue(true);
+    EXPECT_EQ(files.writes, 0);
+    EXPECT_FALSE(QFile::exists(QDir(modesDir()).filePath("fresh.json")));
+}
+
+TEST_F(TranscribePageTest, DisclosureOpensAtOnceAndScrollsToItsEnd)
+{
+    auto page = view();
+    EXPECT_FALSE(page->advancedContent()->isVisible());
+    QTest::mouseClick(page->advancedSettingsButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->advancedContent()->isVisible());
+    QScrollBar* bar = page->scrollView()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    const int bottom = page->advancedContent()
+                           ->mapTo(page->scrollView()->viewport(), QPoint(0, page->advancedContent()->height()))
+                           .y();
+    EXPECT_LE(std::abs(bottom - page->scrollView()->viewport()->height()), 2);
+
+    QTest::mouseClick(page->advancedSettingsButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->advancedContent()->isVisible());
+}
+
+TEST_F(TranscribePageTest, DeleteCardOnlyInTheModesListWithTwoModes)
+{
+    ASSERT_TRUE(modes().saveMode(modeNamed(QStringLiteral("second"), ModeType::note)));
+    EXPECT_EQ(view(Presentation::dictation)->deleteCard(), nullptr);
+    EXPECT_NE(view(Presentation::mode)->deleteCard(), nullptr);
+    modes().deleteMode(QStringLiteral("second"));
+    EXPECT_EQ(view(Presentation::mode)->deleteCard(), nullptr);
+}
+
+TEST_F(TranscribePageTest, SaveFailureIsShownUnderTheHeaderUntilASaveSucceeds)
+{
+    auto page = view();
+    page->toggleAdvancedSettings();
+    files.failWrites = true;
+    page->optionCards()->systemAudioToggle()->setValue(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->saveErrorLabel()->isVisible());
+    EXPECT_TRUE(page->saveErrorLabel()->text().startsWith("Could not save this mode: "));
+    EXPECT_TRUE(page->optionCards()->systemAudioToggle()->value()); // the edit stays
+
+    files.failWrites = false;
+    page->optionCards()->speakersToggle()->setValue(true);
+    EXPECT_FALSE(page->saveErrorLabel()->isVisible());
+    EXPECT_TRUE(storedJson()["useSystemAudio"].toBool());
+}
+
+TEST_F(TranscribePageTest, OrganisationDisablesSystemAudioAndOfflineUnavailableIsSaid)
+{
+    systemAudioAllowed = false;
+    lookup.engineless = {"cohere-transcribe-q4"};
+    auto page = view();
+    page->toggleAdvancedSettings();
+    EXPECT_FALSE(page->optionCards()->systemAudioToggle()->isEnabled());
+    EXPECT_EQ(page->dictationSection()->processingSwitch()->statusLabel().text(),
+              DictationSettingsSectionView::offlineUnavailableText());
+    emit page->dictationSection()->processingSwitch()->tierPicked(ProcessingTier::offline);
+    EXPECT_EQ(files.writes, 0);
+    EXPECT_TRUE(downloads.requested.isEmpty());
+}
+
+TEST_F(TranscribePageTest, UnknownLanguageAndPlaybackShowWithoutChangingTheFile)
+{
+    Mode odd = stored;
+    odd.language = QStringLiteral("xx-nowhere");
+    odd.name = QStringLiteral("ملاحظات 📝 ") + QString(500, QLatin1Char('n'));
+    odd.script = QString(20000, QLatin1Char('s'));
+    ASSERT_TRUE(modes().saveMode(odd));
+    files.writes = 0;
+    auto page = view(Presentation::dictation, false, odd);
+    VelmoPicker* language = page->dictationSection()->languagePicker();
+    EXPECT_EQ(language->selection().toString(), "xx-nowhere");
+    page->toggleAdvancedSettings();
+    page->grab();
+    EXPECT_EQ(files.writes, 0);
+    EXPECT_EQ(PlaybackSuppressionPicker::entryTitle(QString(), QStringLiteral("bogus")), "Pause (Default)");
+}
+
+TEST_F(TranscribePageTest, DictationPageLayoutAndToneRename)
+{
+    auto dictation = std::make_unique<DictationView>(dependencies());
+    EXPECT_EQ(dictation->simpleModeKey(), "default");
+    EXPECT_EQ(dictation->title(), "Transcribe");
+
+    Mode email = modeNamed(QStringLiteral("mail"), ModeType::email);
+    ASSERT_TRUE(modes().addMode(email));
+    EXPECT_EQ(dictation->simpleModeKey(), std::nullopt);
+    EXPECT_EQ(storedJson()["name"].toString(), "Balance");
+    EXPECT_EQ(storedJson()["key"].toString(), "default");
+    ASSERT_NE(dictation->editor(), nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void(Mode&)> change;
+        std::optional<QString> renamed;
+    };
+    const QList<Case> cases{
+        {"no tone", [](Mode& m) { m.tone.reset(); }, QString("Semi-formal")},
+        {"type name", [](Mode& m) { m.name = "Message"; }, QString("Balance")},
+        {"own name", [](Mode& m) { m.name = "Mine"; }, std::nullopt},
+        {"voice", [](Mode& m) { m.type = ModeType::voice; }, std::nullopt},
+        {"no language model", [](Mode& m) { m.languageModelID.clear(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Mode mode = stored;
+        c.change(mode);
+        const auto copy = DictationPageLayout::toneNamedCopy(mode);
+        EXPECT_EQ(copy ? std::optional<QString>(copy->name) : std::nullopt, c.renamed) << c.name;
+    }
+    Mode withShortcut = stored;
+    withShortcut.shortcut = ModeShortcutConfig{};
+    EXPECT_FALSE(DictationPageLayout::isSimpleMode(withShortcut));
+    EXPECT_FALSE(DictationPageLayout::simpleModeKey({modeNamed("n", ModeType::note)}));
+}
+
+} // namespace
+} // namespace velm::test
