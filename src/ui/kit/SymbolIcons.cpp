@@ -104,6 +104,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("text.word.spacing"), QStringLiteral("outline-text-size")},
         {QStringLiteral("waveform"), QStringLiteral("outline-wave-sine")},
         {QStringLiteral("checklist"), QStringLiteral("outline-list-check")},
+        // The model picker's row accessories and its favourites header.
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("filled-circle-minus")},
+        {QStringLiteral("stop.circle"), QStringLiteral("outline-circle-square")},
+        {QStringLiteral("checkmark.icloud.fill"), QStringLiteral("outline-cloud-check")},
+        {QStringLiteral("books.vertical.fill"), QStringLiteral("outline-books")},
     };
     return names;
 }
