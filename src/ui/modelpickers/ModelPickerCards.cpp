@@ -133,7 +133,9 @@ void ModelPickerMeter::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(0, 0, labelColumnWidth(font()), height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     const QRectF bar = barRect();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(Qt::gray).lighter(120));
+    QColor track(Qt::gray);
+    track.setAlphaF(0.35f);
+    painter.setBrush(track);
     painter.drawRoundedRect(bar, 2, 2);
     const qreal filled = ModelPickerRules::meterFill(bar.width(), m_value);
     if (filled > 0) {

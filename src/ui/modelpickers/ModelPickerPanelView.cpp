@@ -82,8 +82,7 @@ ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setu
     m_field = new PlainInputField(this);
     m_field->setPlaceholderText(tr("Search models"));
     m_field->setFont(fontOfSize(m_field->font(), 13));
-    m_field->setTextColor(primaryLabelColor(colorSchemeOf(palette())));
-    m_field->setPlaceholderColor(palette().color(QPalette::PlaceholderText));
+    colorField();
     connect(m_field, &PlainInputField::valueChanged, this, &ModelPickerPanelView::setSearchText);
 
     m_favoriteIDs = m_deps.settings.activeSettings().favoriteModelIDs;
@@ -539,6 +538,20 @@ void ModelPickerPanelView::layoutField()
     const qreal left = plate.left() + kSearchPaddingH + kSearchIconSize + 8;
     m_field->setGeometry(
         QRectF(left, plate.top() + kSearchPaddingV, plate.right() - kSearchPaddingH - left, kFieldHeight).toRect());
+}
+
+void ModelPickerPanelView::colorField()
+{
+    m_field->setTextColor(primaryLabelColor(colorSchemeOf(palette())));
+    m_field->setPlaceholderColor(palette().color(QPalette::PlaceholderText));
+}
+
+void ModelPickerPanelView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The field's ink follows the appearance the picker hands on.
+    if (event->type() == QEvent::PaletteChange && m_field)
+        colorField();
 }
 
 void ModelPickerPanelView::showEvent(QShowEvent* event)

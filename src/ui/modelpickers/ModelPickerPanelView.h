@@ -91,6 +91,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -137,6 +138,7 @@ private:
     void setSelection(const QString& selection);
     void paintRow(QPainter& painter, const Item& item, const QRectF& row) const;
     void layoutField();
+    void colorField();
 
     Dependencies m_deps;
     Setup m_setup;

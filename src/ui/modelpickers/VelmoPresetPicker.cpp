@@ -66,7 +66,10 @@ void paintPresetRow(QPainter& painter, const QRectF& content, const QVariant& op
         const qreal width = QFontMetricsF(note).horizontalAdvance(text);
         const QRectF noteRect(content.right() - 2 - width, content.top(), width + 1, content.height());
         painter.setFont(note);
-        painter.setPen(forScheme(state.scheme, blackAt(0.5), whiteAt(0.55)));
+        // Secondary: the row's own ink, fainter, so it reads on the highlight too.
+        QColor secondary = state.textColor;
+        secondary.setAlphaF(secondary.alphaF() * 0.6f);
+        painter.setPen(secondary);
         painter.drawText(noteRect, Qt::AlignRight | Qt::AlignVCenter, text);
         right = noteRect.left() - 6;
         painter.setFont(font);
