@@ -1,6 +1,7 @@
 // The processing switch in the gallery, driven through a real selector whose
 // downloads end when the gallery says so.
 #include "ModelPickersGallery.h"
+#include "ModelPickerViewsGallery.h"
 
 #include "catalog/OrganizationPolicySource.h"
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -179,6 +180,7 @@ void shootModelPickers(const ModelPickersShootFunction& shoot, ColorScheme)
         custom.shoot(shoot, QStringLiteral("custom-note"));
     }
     shootMicrophoneButton(shoot);
+    shootModelAndPresetPickers(shoot);
     ReducedMotion::shared().setSource(nullptr);
 }
 

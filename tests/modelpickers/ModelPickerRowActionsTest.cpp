@@ -1,29 +1,13 @@
 #include "ui/modelpickers/ModelPickerRowActions.h"
 #include "ui/modelpickers/ModelPickerSource.h"
 
-#include <QHash>
+#include "FakePickerSource.h"
 
 #include <gtest/gtest.h>
 
 using namespace velm;
 
 namespace {
-
-/// Records each call; progress per model id as the test sets it.
-class FakePickerSource final : public ModelPickerSource {
-public:
-    double downloadStatus(const Model& model) const override { return progress.value(model.id, 0); }
-    bool isModelReady(const Model& model) const override { return progress.value(model.id, 0) == 1.0; }
-    bool isKnownModel(const Model& model) const override { return !forgotten.contains(model.id); }
-    void startDownload(const Model& model) override { calls << "start " + model.id; }
-    void cancelDownload(const Model& model) override { calls << "cancel " + model.id; }
-    void deleteDownloadedModel(const Model& model) override { calls << "delete files " + model.id; }
-    void deleteModelConfiguration(const Model& model) override { calls << "delete configuration " + model.id; }
-
-    QHash<QString, double> progress;
-    QStringList forgotten;
-    QStringList calls;
-};
 
 Model makeModel(const QString& id, EngineType engine)
 {
@@ -36,7 +20,7 @@ Model makeModel(const QString& id, EngineType engine)
 
 class ModelPickerRowActionsTest : public ::testing::Test {
 protected:
-    FakePickerSource source;
+    test::FakePickerSource source;
     ModelPickerRowActions actions{source};
     Model local = makeModel("local", EngineType::ggml);
     Model cloud = makeModel("cloud", EngineType::cloud);

@@ -61,29 +61,34 @@ void FavoriteStarButton::startBurst()
     update();
 }
 
+void FavoriteStarButton::paintStar(QPainter& painter, const QRectF& box, bool favorite, ColorScheme scheme, qreal scale)
+{
+    if (scale <= 0)
+        return;
+    const QColor color =
+        favorite ? forScheme(scheme, blackAt(0.5), whiteAt(0.85)) : forScheme(scheme, blackAt(0.2), whiteAt(0.35));
+    painter.save();
+    painter.translate(box.center());
+    painter.scale(scale, scale);
+    SymbolIcons::paint(painter, QRectF(-6, -6, 12, 12), favorite ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                       color);
+    painter.restore();
+}
+
 void FavoriteStarButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const ColorScheme s = colorSchemeOf(palette());
     const QRectF box(0, 0, 20, 20);
-    auto drawStar = [&](const QString& symbol, qreal scale, const QColor& color, qreal lift) {
-        if (scale <= 0)
-            return;
+    if (m_burstOpacity > 0 && m_burstScale > 0) {
         p.save();
-        const QPointF c = box.center() - QPointF(0, lift);
-        p.translate(c);
-        p.scale(scale, scale);
-        SymbolIcons::paint(p, QRectF(-6, -6, 12, 12), symbol, color);
-        p.restore();
-    };
-    if (m_burstOpacity > 0) {
         p.setOpacity(m_burstOpacity);
-        drawStar(QStringLiteral("star.fill"), m_burstScale, forScheme(s, Qt::white, Qt::black), 0.5);
-        p.setOpacity(1);
+        p.translate(box.center() - QPointF(0, 0.5));
+        p.scale(m_burstScale, m_burstScale);
+        SymbolIcons::paint(p, QRectF(-6, -6, 12, 12), QStringLiteral("star.fill"), forScheme(s, Qt::white, Qt::black));
+        p.restore();
     }
-    const QColor color =
-        m_favorite ? forScheme(s, blackAt(0.5), whiteAt(0.85)) : forScheme(s, blackAt(0.2), whiteAt(0.35));
-    drawStar(m_favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), m_scale, color, 0);
+    paintStar(p, box, m_favorite, s, m_scale);
 }
 
 } // namespace velm

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/kit/ColorScheme.h"
+
 #include <QAbstractButton>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace velm {
@@ -27,6 +30,9 @@ public:
     qreal burstOpacity() const { return m_burstOpacity; }
 
     QSize sizeHint() const override { return QSize(20, 20); }
+
+    /// The resting star (no burst) in a 20 × 20 `box`, for lists that paint their rows.
+    static void paintStar(QPainter& painter, const QRectF& box, bool favorite, ColorScheme scheme, qreal scale = 1);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

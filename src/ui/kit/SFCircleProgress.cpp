@@ -28,24 +28,31 @@ void SFCircleProgress::setProgress(double progress)
     update();
 }
 
+void SFCircleProgress::paint(QPainter& painter, const QRectF& box, double progress, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor grey(Qt::gray);
+    grey.setAlphaF(0.3f);
+    SymbolIcons::paint(painter, box, QStringLiteral("circle"), grey);
+    if (progress > 0) {
+        // A sector from the centre, from the top clockwise.
+        QPainterPath sector;
+        sector.moveTo(box.center());
+        sector.arcTo(box.adjusted(-1, -1, 1, 1), 90, -360 * progress);
+        sector.closeSubpath();
+        painter.setClipPath(sector, Qt::IntersectClip);
+        SymbolIcons::paint(painter, box, QStringLiteral("circle"), color);
+    }
+    painter.restore();
+}
+
 void SFCircleProgress::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min<qreal>(width(), height());
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    QColor grey(Qt::gray);
-    grey.setAlphaF(0.3f);
-    SymbolIcons::paint(p, box, QStringLiteral("circle"), grey);
-    if (m_progress <= 0)
-        return;
-    // A sector from the centre, from the top clockwise.
-    QPainterPath sector;
-    sector.moveTo(box.center());
-    sector.arcTo(box.adjusted(-1, -1, 1, 1), 90, -360 * m_progress);
-    sector.closeSubpath();
-    p.setClipPath(sector);
-    SymbolIcons::paint(p, box, QStringLiteral("circle"), palette().color(QPalette::WindowText));
+    paint(p, box, m_progress, palette().color(QPalette::WindowText));
 }
 
 ExperimentalFeatureIcon::ExperimentalFeatureIcon(bool isOn, QWidget* parent)

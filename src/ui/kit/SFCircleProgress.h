@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace velm {
@@ -18,6 +19,9 @@ public:
     void setProgress(double progress);
 
     QSize sizeHint() const override;
+
+    /// The ring in `box` (a square), its revealed part in `color`, for lists that paint their rows.
+    static void paint(QPainter& painter, const QRectF& box, double progress, const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

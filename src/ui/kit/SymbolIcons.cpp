@@ -1,5 +1,6 @@
 #include "ui/kit/SymbolIcons.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
 #include <QPaintDevice>
@@ -121,6 +122,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("globe.americas.fill"), QStringLiteral("outline-world")},
         {QStringLiteral("translate"), QStringLiteral("outline-language")},
         {QStringLiteral("character.book.closed.fill"), QStringLiteral("filled-book")},
+        // The model picker's row accessories and its favourites header.
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("filled-circle-minus")},
+        {QStringLiteral("stop.circle"), QStringLiteral("outline-circle-stop")},
+        {QStringLiteral("checkmark.icloud.fill"), QStringLiteral("outline-cloud-check")},
+        {QStringLiteral("books.vertical.fill"), QStringLiteral("outline-books")},
     };
     return names;
 }
@@ -165,11 +171,17 @@ QStringList knownSymbols()
 
 QImage image(const QString& symbolName, qreal pointSize, const QColor& color, qreal scale)
 {
+    // Lists paint the same few symbols on every frame: each tinted size is rendered once.
+    thread_local QCache<QString, QImage> rendered(512);
+    const int side = std::max(1, int(std::ceil(pointSize * scale)));
+    const QString key = symbolName + QLatin1Char('|') + QString::number(side) + QLatin1Char('|') +
+                        QString::number(color.rgba64(), 16) + QLatin1Char('|') + QString::number(scale);
+    if (const QImage* cached = rendered.object(key))
+        return *cached;
     const QString path = resourcePath(symbolName);
     QSvgRenderer* svg = path.isEmpty() ? nullptr : renderer(path);
     if (!svg)
         return {};
-    const int side = std::max(1, int(std::ceil(pointSize * scale)));
     QImage result(side, side, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     {
@@ -180,6 +192,7 @@ QImage image(const QString& symbolName, qreal pointSize, const QColor& color, qr
         p.fillRect(result.rect(), color);
     }
     result.setDevicePixelRatio(scale);
+    rendered.insert(key, new QImage(result));
     return result;
 }
 

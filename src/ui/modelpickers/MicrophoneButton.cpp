@@ -4,6 +4,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/KitColors.h"
+#include "ui/modelpickers/InputDeviceMenuFrames.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelEnvironment.h"
 #include "ui/panel/PanelGeometry.h"
@@ -151,16 +152,8 @@ void MicrophoneButton::select(const QVariant& option)
 
 void MicrophoneButton::registerRowFrames()
 {
-    if (!m_panel || !m_menuView)
-        return;
-    QList<QPair<QVariant, QRectF>> frames;
-    const auto& rows = m_menuView->rows();
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const QRectF rect = m_menuView->rowRect(i);
-        frames.append({QVariant(rows[size_t(i)].option),
-                       QRectF(QPointF(m_menuView->mapTo(m_panel.data(), rect.topLeft().toPoint())), rect.size())});
-    }
-    m_drag.setRowFrames(std::move(frames));
+    if (m_panel && m_menuView)
+        m_drag.setRowFrames(inputDeviceMenuRowFrames(*m_menuView, *m_panel));
 }
 
 } // namespace velm

@@ -13,6 +13,7 @@
 #include <utility>
 
 class QPainter;
+class QWidget;
 
 namespace velm {
 
@@ -47,6 +48,8 @@ struct PickerRowConfiguration {
     std::function<std::optional<PickerRowTooltip>(const QVariant&)> rowTooltip;
     std::optional<int> rowTooltipLines;
     std::function<std::optional<QString>(const QVariant&)> rowTooltipNote;
+    /// A content of its own for a row's tooltip, in place of the title and subtitle card.
+    std::function<QWidget*(const QVariant&)> rowTooltipContent;
     PickerRowPainter row;
     /// Height of a row's content; the row adds 6 points of padding on each side and 1.5 above and below.
     qreal rowContentHeight = 16;

@@ -288,9 +288,18 @@ void VelmoPickerPanel::showTooltip(int index)
 {
     hideTooltip();
     const PickerRowConfiguration& rows = m_setup.rows;
-    if (!rows.rowTooltip || index < 0 || index >= m_filtered.size())
+    if ((!rows.rowTooltip && !rows.rowTooltipContent) || index < 0 || index >= m_filtered.size())
         return;
     const QVariant option = m_filtered[index];
+    if (rows.rowTooltipContent) {
+        m_tooltipId = QUuid::createUuid();
+        const QRectF row = rowRect(index);
+        HoverTooltipController::shared().hoverBegan(
+            *m_tooltipId, HoverTooltipPlacement::trailing, m_setup.ownerID,
+            [content = rows.rowTooltipContent, option] { return content(option); },
+            QRectF(QPointF(mapToGlobal(row.topLeft())), row.size()));
+        return;
+    }
     const std::optional<PickerRowTooltip> tooltip = rows.rowTooltip(option);
     if (!tooltip)
         return;
