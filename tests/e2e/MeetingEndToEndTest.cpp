@@ -127,7 +127,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 15000))
             << "the meeting never started recording\n"
             << diagnosis();
-        recordingSinceNs = monotonicNs();
+        // The meeting's time starts with the application's own line for it.
+        recordingSinceNs =
+            app->lineArrival(QStringLiteral("[MeetingLifecycle] idle -> recording"), 0).value_or(monotonicNs());
         ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000)) << "nobody records the microphone";
 
         const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
