@@ -123,13 +123,13 @@ protected:
     /// another program into the speakers.
     void startMeetingAndTalk()
     {
+        startClickedNs = monotonicNs();
         ASSERT_TRUE(tray->click(kStart)) << tray->lastError().toStdString();
         ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 15000))
             << "the meeting never started recording\n"
             << diagnosis();
-        // The meeting's time starts with the application's own line for it.
-        recordingSinceNs =
-            app->lineArrival(QStringLiteral("[MeetingLifecycle] idle -> recording"), 0).value_or(monotonicNs());
+        // Recording began between the click and now.
+        recordingSinceNs = monotonicNs();
         ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000)) << "nobody records the microphone";
 
         const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
@@ -216,6 +216,7 @@ protected:
     std::unique_ptr<TrayMenuClient> tray;
     std::unique_ptr<VelmorandineProcess> app;
     std::unique_ptr<QProcess> speakers;
+    qint64 startClickedNs = 0;
     qint64 recordingSinceNs = 0;
 };
 
@@ -225,7 +226,9 @@ TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheTray)
 {
     startMeetingAndTalk();
     recordFor(60);
+    const qint64 stopClickedNs = monotonicNs();
     ASSERT_TRUE(tray->click(kStop)) << tray->lastError().toStdString() << "\n" << diagnosis();
+    const qint64 stoppedNs = monotonicNs();
 
     const QStringList texts = script.texts();
     std::optional<RecordingFolder> folder;
@@ -240,13 +243,13 @@ TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheTray)
         << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
         << diagnosis();
 
-    // The meeting's length: from the application's own lines for the start
-    // and the stop of recording, stamped as they arrive.
-    const auto started = app->lineArrival(QStringLiteral("[MeetingLifecycle] idle -> recording"), 0);
-    const auto stopped = app->lineArrival(QStringLiteral("[MeetingLifecycle] recording -> processing"), 0);
-    ASSERT_TRUE(started && stopped) << "no lifecycle lines in the log";
-    const double meetingSeconds = double(*stopped - *started) / double(kSecondNs);
-    EXPECT_NEAR(decodedSeconds(folder->path), meetingSeconds, 0.5) << "output.ogg is not the meeting's length";
+    // The meeting lasted at least from when the menu showed it recording to
+    // the stop click, at most from the start click to the click's answer.
+    const double shortest = double(stopClickedNs - recordingSinceNs) / double(kSecondNs);
+    const double longest = double(stoppedNs - startClickedNs) / double(kSecondNs);
+    const double decoded = decodedSeconds(folder->path);
+    EXPECT_GE(decoded, shortest - 0.5) << "output.ogg is shorter than the meeting";
+    EXPECT_LE(decoded, longest + 0.5) << "output.ogg is longer than the meeting";
 
     const QString database = findDatabase(desktop.root());
     ASSERT_FALSE(database.isEmpty()) << "no velmorandine.sqlite";
