@@ -266,30 +266,36 @@ std::vector<SentenceRecogniser::Found> SentenceRecogniser::recognise(const std::
         }
     }
 
-    // A sentence is there when every quarter is, in order and close together:
-    // a capture gap inside a sentence moves its later quarters a little.
+    // A sentence is there when at least three quarters are, in order and
+    // close together (a capture gap inside a sentence moves its later
+    // quarters a little), as a speech model hears a sentence that a chunk
+    // cuts short; its times are those of the whole sentence.
     std::vector<Found> candidates;
     for (int sentence = 0; sentence < m_sentences; ++sentence) {
-        bool present = true;
+        const double quarterSeconds = double(m_templates[size_t(sentence * kQuarters)].size()) / rate;
+        std::vector<int> heard;
         double scoreSum = 0;
         for (int q = 0; q < kQuarters; ++q) {
             const Match& match = matches[size_t(sentence * kQuarters + q)];
-            const Match* previous = q > 0 ? &matches[size_t(sentence * kQuarters + q - 1)] : nullptr;
-            if (match.score < kThreshold ||
-                (previous &&
-                 (match.startSeconds < previous->startSeconds ||
-                  match.startSeconds - previous->startSeconds >
-                      kMaxQuarterStepSeconds(double(m_templates[size_t(sentence * kQuarters)].size()) / rate))))
-                present = false;
+            if (match.score < kThreshold)
+                continue;
+            if (!heard.empty()) {
+                const Match& previous = matches[size_t(sentence * kQuarters + heard.back())];
+                const double step = match.startSeconds - previous.startSeconds;
+                const int quarters = q - heard.back();
+                if (step < quarters * quarterSeconds - 0.05 || step > quarters * kMaxQuarterStepSeconds(quarterSeconds))
+                    continue;
+            }
+            heard.push_back(q);
             scoreSum += match.score;
         }
-        if (!present)
+        if (int(heard.size()) < kQuarters - 1)
             continue;
-        const Match& last = matches[size_t(sentence * kQuarters + kQuarters - 1)];
-        candidates.push_back(
-            {sentence, matches[size_t(sentence * kQuarters)].startSeconds,
-             last.startSeconds + double(m_templates[size_t(sentence * kQuarters + kQuarters - 1)].size()) / rate,
-             scoreSum / kQuarters});
+        const double start =
+            matches[size_t(sentence * kQuarters + heard.front())].startSeconds - heard.front() * quarterSeconds;
+        const double end = matches[size_t(sentence * kQuarters + heard.back())].startSeconds +
+                           (kQuarters - heard.back()) * quarterSeconds;
+        candidates.push_back({sentence, start, end, scoreSum / double(heard.size())});
     }
 
     std::sort(candidates.begin(), candidates.end(), [](const Found& a, const Found& b) { return a.score > b.score; });

@@ -51,8 +51,8 @@ private:
 
 /// Finds which of a script's sentences an upload holds, by normalised
 /// cross-correlation of the audio with each quarter of each sentence's
-/// waveform (at 4 kHz, through an FFT). A sentence counts only when the
-/// audio holds all four quarters in order, each a little late at most (a
+/// waveform (at 4 kHz, through an FFT). A sentence counts when the audio
+/// holds at least three quarters in order, each a little late at most (a
 /// capture gap inside a sentence); where two candidates overlap the better
 /// match wins.
 class SentenceRecogniser {
