@@ -211,13 +211,15 @@ struct OpusOggStreamEncoder::State {
         }
     }
 
-    void append(const std::vector<float>& samples)
+    void append(const std::vector<float>& samples, bool pageOut)
     {
         if (finished || failed)
             return;
         pending.insert(pending.end(), samples.begin(), samples.end());
         try {
             drain(false);
+            if (pageOut)
+                flushPages();
         } catch (const Error& error) {
             failed = true;
             logError("OpusStreamEncoder.append drain failed", &error);
@@ -309,12 +311,12 @@ OpusOggStreamEncoder::~OpusOggStreamEncoder()
     m_queue.reset();
 }
 
-void OpusOggStreamEncoder::append(std::vector<float> samples)
+void OpusOggStreamEncoder::append(std::vector<float> samples, bool pageOut)
 {
     std::weak_ptr<State> weak = m_state;
-    m_queue->post([weak, samples = std::move(samples)] {
+    m_queue->post([weak, samples = std::move(samples), pageOut] {
         if (auto state = weak.lock())
-            state->append(samples);
+            state->append(samples, pageOut);
     });
 }
 

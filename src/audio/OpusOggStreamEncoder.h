@@ -43,7 +43,9 @@ public:
 
     /// Queues samples for encoding. Any thread; non-blocking. Ignored once
     /// finished or failed. `onFailure` is called on the encoder's worker.
-    void append(std::vector<float> samples);
+    /// With `pageOut`, every whole frame of them is written out in pages at
+    /// once rather than when a page is due, so a crash right after loses none.
+    void append(std::vector<float> samples, bool pageOut = false);
 
     /// Completes when every append issued before it has been processed; it
     /// does not force pages out. Any thread with an event loop.

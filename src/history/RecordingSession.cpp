@@ -251,8 +251,11 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                 return;
             }
             const qint64 count = qint64(samples.size());
+            // A meeting's audio is on disk after each flush, not only when a
+            // page is due: a crash then loses at most the audio not yet flushed.
+            const bool pageOut = m_kind == Kind::meeting;
             if (m_encoder) {
-                m_encoder->append(std::move(samples));
+                m_encoder->append(std::move(samples), pageOut);
             } else if (m_opusStreamFailed) {
                 if (completion)
                     completion();
@@ -280,7 +283,7 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                     return;
                 }
                 saveOnWriter();
-                m_encoder->append(std::move(samples));
+                m_encoder->append(std::move(samples), pageOut);
             }
             m_opusSamplesWritten += count;
             if (completion)

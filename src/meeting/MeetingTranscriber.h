@@ -162,6 +162,9 @@ private:
 
     // Scheduling (MeetingTranscriber.cpp).
     static QCoro::Task<> poll(std::weak_ptr<MeetingTranscriber> weak, std::shared_ptr<bool> stopped);
+    void scheduleCheckpoint();
+    static QCoro::Task<> saveCheckpointLater(std::weak_ptr<MeetingTranscriber> weak, MeetingClock* clock,
+                                             double delaySeconds);
     QCoro::Task<> tick();
     QCoro::Task<> planLiveChunks();
     /// The least planning end at which a live step that waited could decide
@@ -306,6 +309,9 @@ private:
 
     // Publishing.
     double m_lastPersistedAt = 0;
+    bool m_checkpointPending = false;
+    bool m_resultsUnsaved = false;
+    double m_lastCheckpointAt = -1e9; ///< The last save made for want of a result.
     TranscriptUpdate m_onTranscriptUpdate;
 
     // Language.

@@ -8,6 +8,8 @@
 #include "util/Logger.h"
 #include "util/OneShotEvent.h"
 
+#include <algorithm>
+
 namespace velm {
 namespace {
 
@@ -144,10 +146,51 @@ MeetingTranscriber::StitchedTranscript MeetingTranscriber::publishTranscript()
         const double now = m_clock.now();
         if (m_finishing || m_draining || now - m_lastPersistedAt >= kSaveIntervalSeconds) {
             m_lastPersistedAt = now;
+            m_resultsUnsaved = false;
             m_session.saveResult(transcript.text, transcript.segments, {}, m_computeMs);
+        } else {
+            m_resultsUnsaved = true;
+            scheduleCheckpoint();
         }
     }
     return transcript;
+}
+
+void MeetingTranscriber::scheduleCheckpoint()
+{
+    // Saved when the interval is up even if no further result comes
+    // (silence, a slow engine): a crash loses at most one interval.
+    if (m_checkpointPending)
+        return;
+    m_checkpointPending = true;
+    const double last = std::max(m_lastPersistedAt, m_lastCheckpointAt);
+    saveCheckpointLater(weak_from_this(), &m_clock, std::max(0.0, last + kSaveIntervalSeconds - m_clock.now()));
+}
+
+QCoro::Task<> MeetingTranscriber::saveCheckpointLater(std::weak_ptr<MeetingTranscriber> weak, MeetingClock* clock,
+                                                      double delaySeconds)
+{
+    // The clock outlives every transcriber (it belongs to the composition root).
+    auto sleeping = clock->sleep(delaySeconds);
+    co_await sleeping;
+    auto self = weak.lock();
+    if (!self)
+        co_return;
+    self->m_checkpointPending = false;
+    if (self->m_cancelled || self->m_finishing || self->m_draining)
+        co_return;
+    if (!self->m_resultsUnsaved)
+        co_return; // a result saved them meanwhile
+    const double now = self->m_clock.now();
+    if (now - std::max(self->m_lastPersistedAt, self->m_lastCheckpointAt) < kSaveIntervalSeconds) {
+        self->scheduleCheckpoint();
+        co_return;
+    }
+    const StitchedTranscript transcript = MeetingChunkStitching::stitchedTranscript(self->m_results, self->tagger());
+    // Its own mark: the next result is saved on the usual interval.
+    self->m_lastCheckpointAt = now;
+    self->m_resultsUnsaved = false;
+    self->m_session.saveResult(transcript.text, transcript.segments, {}, self->m_computeMs);
 }
 
 void MeetingTranscriber::deliverTranscript(const StitchedTranscript& transcript)

@@ -121,6 +121,24 @@ TEST(OpusOggStreamEncoderTest, PagesAreWrittenAtLeastEveryHalfSecond)
     encoder.finish();
 }
 
+TEST(OpusOggStreamEncoderTest, PagedOutAppendsAreOnDiskWholeBeforeFinish)
+{
+    // A meeting's 0.5 s flushes, each written out at once: the file on disk
+    // holds every whole 20 ms frame appended so far, not only the due pages.
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("meeting.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    for (int flush = 0; flush < 3; ++flush) {
+        encoder.append(ramp(8000 + 100), true);
+        encoder.waitForAppends();
+        const auto info = inspectOgg(path);
+        const std::int64_t wholeFrames48k = (8100 * (flush + 1) / 320) * 960;
+        ASSERT_FALSE(info.pages.empty());
+        EXPECT_EQ(info.pages.back().granule, wholeFrames48k) << "after flush " << flush;
+    }
+    encoder.finish();
+}
+
 TEST(OpusOggStreamEncoderTest, FileValidatesWithOpusToolsAndDecodesToTheExpectedLength)
 {
     velm::test::TempDir dir;

@@ -77,6 +77,37 @@ QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
     return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
 }
 
+QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speechPort, quint16 chatPort)
+{
+    QString error = writeLoopbackSpeechMode(desktop, speechPort);
+    if (!error.isEmpty())
+        return error;
+    const QString folder = userDataFolder(desktop);
+    const QJsonObject chat{
+        {QStringLiteral("id"), QStringLiteral("E2E-CHAT")},
+        {QStringLiteral("name"), QStringLiteral("Loopback chat")},
+        {QStringLiteral("providerID"), QStringLiteral("custom")},
+        {QStringLiteral("modelID"), QStringLiteral("loopback-chat")},
+        {QStringLiteral("APIKey"), QString()},
+        {QStringLiteral("APIKeyEncrypted"), false},
+        {QStringLiteral("hostScheme"), QStringLiteral("http")},
+        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("hostPort"), int(chatPort)},
+    };
+    error = writeJson(QDir(folder).filePath(QStringLiteral("models/E2E-CHAT.json")), chat);
+    if (!error.isEmpty())
+        return error;
+    const QJsonObject meeting{
+        {QStringLiteral("key"), QStringLiteral("system-meeting")},
+        {QStringLiteral("name"), QStringLiteral("Meeting")},
+        {QStringLiteral("type"), QStringLiteral("meeting")},
+        {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
+        {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
+        {QStringLiteral("language"), QStringLiteral("en")},
+    };
+    return writeJson(QDir(folder).filePath(QStringLiteral("modes/system-meeting.json")), meeting);
+}
+
 QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& modelID, const QString& modelFile)
 {
     QString error = writeLoopbackSpeechMode(desktop, 9);

@@ -17,6 +17,12 @@ QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port);
 /// the application's data folder. Empty on success, else what failed.
 QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& modelID, const QString& modelFile);
 
+/// The loopback speech mode's settings, with the meeting mode set in its
+/// mode file as a user sets it by hand: the loopback speech model for the
+/// voice and a language model on a loopback chat endpoint at `chatPort`
+/// (nothing needs to answer there). Empty on success, else what failed.
+QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speechPort, quint16 chatPort = 9);
+
 /// The user data folder the application picks on a first start.
 QString userDataFolder(const DictationDesktop& desktop);
 

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 
@@ -37,6 +38,18 @@ std::vector<float> speechClip(const QString& folder)
         clip.insert(clip.end(), std::size_t(16000 * (n == 2 ? 2.5 : 0.9)), 0.0f);
     }
     return clip;
+}
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
 
 class Bench : public MeetingTranscriberTestBase {
@@ -72,6 +85,7 @@ public:
         auto transcriber = makeTranscriber(config(), engine);
         std::vector<double> lags;
         qint64 mostBuffered = 0;
+        long residentAfterFirstMinuteKb = -1;
         double ownSeconds = 0;
         QElapsedTimer timer;
         // The recording written as capture writes it: the encoder keeps up
@@ -96,6 +110,8 @@ public:
             qint64 transcribed = 0;
             for (const auto& r : transcriber->results())
                 transcribed = std::max(transcribed, r.nominalRange.upper);
+            if (residentAfterFirstMinuteKb < 0 && end >= 60 * 16000)
+                residentAfterFirstMinuteKb = residentKilobytes();
             if (at > 60 * 16000)
                 lags.push_back(double(qint64(end) - transcribed) / 16000.0);
             mostBuffered = std::max(mostBuffered, transcriber->bufferedSamples());
@@ -121,6 +137,11 @@ public:
         std::printf("speech scan read %.2f x each sample\n",
                     double(transcriber->vadScannedSamples()) / double(transcriber->head()));
         std::printf("most audio held: %.1f s\n", double(mostBuffered) / 16000.0);
+        const long residentAtEndKb = residentKilobytes();
+        std::printf("resident memory: %.1f MB after the first minute, %.1f MB at the end (grew %.1f MB; the "
+                    "whole meeting's audio is held by the bench from the start)\n",
+                    double(residentAfterFirstMinuteKb) / 1024.0, double(residentAtEndKb) / 1024.0,
+                    double(residentAtEndKb - residentAfterFirstMinuteKb) / 1024.0);
 
         // The final pass without engine and aligner: stitching and attribution.
         std::vector<LabeledSegment> turns;

@@ -1,0 +1,327 @@
+// A meeting recorded from the tray with the real application: a panel's
+// status notifier host on the session bus, the tray menu clicked through its
+// D-Bus menu, one voice in the microphone with the other's echo, the other
+// voice played by another program, and a speech server that hears which
+// sentences each upload holds. What the user keeps is checked on disk: the
+// audio, meta.json and the database with its full-text index.
+#include "DictationDesktop.h"
+#include "DictationEvidence.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "ModeFixture.h"
+#include "ProcessGroup.h"
+#include "SpeechEndpoint.h"
+#include "StatusNotifierWatcher.h"
+#include "VelmorandineProcess.h"
+#include "support/AtspiClient.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+
+using namespace velm::test;
+
+namespace {
+
+constexpr qint64 kSecondNs = 1'000'000'000;
+const QString kStart = QStringLiteral("Start Meeting");
+const QString kStop = QStringLiteral("Stop Meeting");
+
+/// The raw transcript of every database row, by folder name.
+QMap<QString, QString> transcriptsInDatabase(const QString& databasePath, QString* error)
+{
+    QMap<QString, QString> rows;
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(database));
+        sqlite3_close(database);
+        return rows;
+    }
+    sqlite3_busy_timeout(database, 2000);
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT r.folderName, f.rawResult FROM recording r JOIN recording_fts f ON f.recordingId = r.id";
+    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                return value ? QString::fromUtf8(value) : QString();
+            };
+            rows.insert(text(0), text(1));
+        }
+    } else {
+        *error = QString::fromUtf8(sqlite3_errmsg(database));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return rows;
+}
+
+/// Empty when `transcript` holds each of `texts` exactly once and in their
+/// order, else what is wrong.
+QString orderProblem(const QString& transcript, const QStringList& texts)
+{
+    qsizetype previous = -1;
+    for (const QString& text : texts) {
+        const qsizetype at = transcript.indexOf(text);
+        if (at < 0)
+            return QStringLiteral("\"%1\" is missing").arg(text);
+        if (transcript.indexOf(text, at + 1) >= 0)
+            return QStringLiteral("\"%1\" is there twice").arg(text);
+        if (at < previous)
+            return QStringLiteral("\"%1\" comes too early").arg(text);
+        previous = at;
+    }
+    return {};
+}
+
+class MeetingEndToEndTest : public ::testing::Test {
+protected:
+    static constexpr double kTrackSeconds = 66;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        QString error = desktop.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        watcher = std::make_unique<StatusNotifierWatcher>(
+            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
+        tray = std::make_unique<TrayMenuClient>(*watcher);
+        error = writeLoopbackMeetingMode(desktop, server.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        launch();
+    }
+
+    void TearDown() override
+    {
+        if (speakers)
+            endGroup(*speakers, 500);
+        if (app)
+            app->stop();
+    }
+
+    void launch()
+    {
+        app = std::make_unique<VelmorandineProcess>(desktop);
+        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
+        tray = std::make_unique<TrayMenuClient>(*watcher);
+        ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 30000))
+            << "the tray never offered \"Start Meeting\": " << tray->lastError().toStdString() << "\n"
+            << diagnosis();
+    }
+
+    /// Starts a meeting from the tray and begins the conversation: the
+    /// local voice and the echo into the microphone, the remote voice from
+    /// another program into the speakers.
+    void startMeetingAndTalk()
+    {
+        startClickedNs = monotonicNs();
+        ASSERT_TRUE(tray->click(kStart)) << tray->lastError().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 15000))
+            << "the meeting never started recording\n"
+            << diagnosis();
+        // Recording began between the click and now.
+        recordingSinceNs = monotonicNs();
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000)) << "nobody records the microphone";
+
+        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
+        QFile file(speakerFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.speakerTrackWav(kTrackSeconds));
+        file.close();
+        speakers = std::make_unique<QProcess>();
+        speakers->setProcessEnvironment(desktop.environment());
+        speakers->setStandardOutputFile(QProcess::nullDevice());
+        speakers->setStandardErrorFile(QDir(desktop.root()).filePath(QStringLiteral("paplay.log")));
+        desktop.microphone().play(script.microphoneTrack(kTrackSeconds, 0.08, 0.3));
+        ASSERT_TRUE(
+            startInOwnGroup(*speakers, QStringLiteral("paplay"),
+                            {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"), speakerFile}));
+    }
+
+    /// Waits (with the event loop turning) until the meeting is `seconds` long.
+    void recordFor(double seconds)
+    {
+        const auto until = recordingSinceNs + qint64(seconds * double(kSecondNs));
+        const int timeoutMs = int((until - monotonicNs()) / 1'000'000) + 5000;
+        ASSERT_TRUE(waitUntil([&] { return monotonicNs() >= until || !app->isRunning(); }, timeoutMs));
+        ASSERT_TRUE(app->isRunning()) << "the application ended during the meeting\n" << diagnosis();
+    }
+
+    /// The meeting's recording folder.
+    std::optional<RecordingFolder> meetingFolder() const
+    {
+        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
+            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
+                return folder;
+        }
+        return std::nullopt;
+    }
+
+    /// The transcript meta.json keeps.
+    static QString metaTranscript(const RecordingFolder& folder)
+    {
+        const QJsonObject meta = QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
+        return meta.value(QStringLiteral("rawResult")).toString();
+    }
+
+    /// Seconds of audio output.ogg decodes to; negative when it does not decode.
+    double decodedSeconds(const QString& folder) const
+    {
+        const QString wav = QDir(desktop.root()).filePath(QStringLiteral("decoded.wav"));
+        QFile::remove(wav);
+        QByteArray output;
+        if (desktop.run(QStringLiteral("opusdec"),
+                        {QStringLiteral("--quiet"), QStringLiteral("--rate"), QStringLiteral("16000"),
+                         QDir(folder).filePath(QStringLiteral("output.ogg")), wav},
+                        &output, 30000) != 0)
+            return -1;
+        QFile file(wav);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const auto samples = MeetingSpeechServer::decodeWav(file.readAll());
+        return samples ? double(samples->size()) / MeetingScript::kRate : -1;
+    }
+
+    std::string diagnosis() const
+    {
+        return ("answers:\n" + server.describe() + "application log:\n" + (app ? app->log().right(4000) : QString()))
+            .toStdString();
+    }
+
+    /// Sentences that end before `seconds` of the meeting.
+    QStringList textsEndingBefore(double seconds) const
+    {
+        QStringList texts;
+        for (const MeetingSentence& sentence : script.sentences()) {
+            if (sentence.endSeconds() < seconds)
+                texts.append(sentence.text);
+        }
+        return texts;
+    }
+
+    // Sixteen sentences, one every 3.4 s from 2 s: the last ends near 54.6 s.
+    MeetingScript script = MeetingScript::alternating(16, 2.0, 3.4);
+    MeetingSpeechServer server{script};
+    DictationDesktop desktop;
+    std::unique_ptr<StatusNotifierWatcher> watcher;
+    std::unique_ptr<TrayMenuClient> tray;
+    std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<QProcess> speakers;
+    qint64 startClickedNs = 0;
+    qint64 recordingSinceNs = 0;
+};
+
+} // namespace
+
+TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheTray)
+{
+    startMeetingAndTalk();
+    recordFor(60);
+    const qint64 stopClickedNs = monotonicNs();
+    ASSERT_TRUE(tray->click(kStop)) << tray->lastError().toStdString() << "\n" << diagnosis();
+    const qint64 stoppedNs = monotonicNs();
+
+    const QStringList texts = script.texts();
+    std::optional<RecordingFolder> folder;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            folder = meetingFolder();
+            return folder && orderProblem(metaTranscript(*folder), texts).isEmpty() && tray->entry(kStart).has_value();
+        },
+        60000))
+        << "the meeting did not finish with every sentence in meta.json: "
+        << (folder ? orderProblem(metaTranscript(*folder), texts).toStdString() : std::string("no folder")) << "\n"
+        << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
+        << diagnosis();
+
+    // The meeting lasted at least from when the menu showed it recording to
+    // the stop click, at most from the start click to the click's answer.
+    const double shortest = double(stopClickedNs - recordingSinceNs) / double(kSecondNs);
+    const double longest = double(stoppedNs - startClickedNs) / double(kSecondNs);
+    const double decoded = decodedSeconds(folder->path);
+    EXPECT_GE(decoded, shortest - 0.5) << "output.ogg is shorter than the meeting";
+    EXPECT_LE(decoded, longest + 0.5) << "output.ogg is longer than the meeting";
+
+    const QString database = findDatabase(desktop.root());
+    ASSERT_FALSE(database.isEmpty()) << "no velmorandine.sqlite";
+    QString error;
+    QMap<QString, QString> rows;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            rows = transcriptsInDatabase(database, &error);
+            return orderProblem(rows.value(QFileInfo(folder->path).fileName()), texts).isEmpty();
+        },
+        10000))
+        << "the database row does not hold the transcript: "
+        << orderProblem(rows.value(QFileInfo(folder->path).fileName()), texts).toStdString() << " "
+        << error.toStdString();
+    EXPECT_EQ(fullTextSearch(database, QStringLiteral("zephyrine"), &error).size(), 1) << error.toStdString();
+    EXPECT_EQ(server.rejected(), 0) << server.lastProblem().toStdString();
+}
+
+TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
+{
+    startMeetingAndTalk();
+    recordFor(35);
+    const qint64 killedAtNs = monotonicNs();
+    ASSERT_EQ(::kill(pid_t(app->processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !app->isRunning(); }, 10000));
+    const QList<int> answeredEarly = server.sentencesAnsweredBefore(killedAtNs - 10 * kSecondNs);
+    ASSERT_FALSE(answeredEarly.isEmpty()) << "nothing was answered in the first 25 s\n" << diagnosis();
+
+    std::optional<RecordingFolder> folder = meetingFolder();
+    ASSERT_TRUE(folder) << "no meeting folder with output.ogg";
+    EXPECT_GE(decodedSeconds(folder->path), 34.0) << "output.ogg lost more than the last second";
+    QStringList kept;
+    for (int index : answeredEarly)
+        kept.append(script.sentences()[size_t(index)].text);
+    EXPECT_EQ(orderProblem(metaTranscript(*folder), kept), QString())
+        << "meta.json lost a sentence answered more than 10 s before the crash\n"
+        << folder->metaText.left(3000).toStdString() << "\n"
+        << diagnosis();
+
+    // The next launch lists the meeting in the history.
+    if (speakers)
+        endGroup(*speakers, 500);
+    launch();
+    AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    ASSERT_TRUE(accessibility.isConnected()) << "no accessibility bus on the test desktop";
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << diagnosis();
+    std::optional<AtspiNode> application;
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility.application(app->processId())).has_value(); }, 20000))
+        << "the application never appeared on the accessibility bus";
+    const auto showing = [&](const std::function<bool(const QString&)>& matches) {
+        return accessibility.find(*application, [&](const AtspiNode& node) {
+            return matches(accessibility.name(node)) && accessibility.hasState(node, AtspiClient::State::showing);
+        });
+    };
+    std::optional<AtspiNode> seeAll;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            seeAll = showing([](const QString& name) { return name == QStringLiteral("See all"); });
+            return seeAll.has_value();
+        },
+        20000))
+        << "no \"See all\" on the home page\n"
+        << diagnosis();
+    ASSERT_TRUE(accessibility.doAction(*seeAll, QStringLiteral("Press")));
+    QString count;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto list = showing([](const QString& name) { return name.endsWith(QStringLiteral(" Recordings")); });
+            count = list ? accessibility.name(*list) : QString();
+            return count == QStringLiteral("1 Recordings");
+        },
+        20000))
+        << "the history does not list the meeting; it reads \"" << count.toStdString() << "\"";
+}

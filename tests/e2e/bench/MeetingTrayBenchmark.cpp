@@ -1,0 +1,148 @@
+// Meetings started from the tray on the end-to-end desktop: the time from
+// the "Start Meeting" click (sent through the tray's D-Bus menu, as a panel
+// sends it) to the menu offering "Stop Meeting", which it does once the
+// controller is recording; and the application's CPU during a meeting, with
+// only the microphone talking and with the other side playing through the
+// speakers, against the same stretch idle. The menu is read as fast as the
+// bus answers, so each start figure is at most one round trip late.
+// Run by hand: velm_meeting_tray_bench [meetings] (20 by default)
+#include "DictationDesktop.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "ModeFixture.h"
+#include "ProcessGroup.h"
+#include "SpeechEndpoint.h"
+#include "StatusNotifierWatcher.h"
+#include "VelmorandineProcess.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace velm::test;
+
+namespace {
+
+const QString kStart = QStringLiteral("Start Meeting");
+const QString kStop = QStringLiteral("Stop Meeting");
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[size_t(fraction * double(values.size() - 1) + 0.5)];
+}
+
+/// User and system CPU seconds of a process so far, from /proc.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+/// Percent of one core the process used over the next `seconds`.
+double cpuPercentOver(qint64 pid, double seconds)
+{
+    const double before = cpuSeconds(pid);
+    const qint64 from = monotonicNs();
+    spinFor(int(seconds * 1000));
+    const double elapsed = double(monotonicNs() - from) / 1e9;
+    return 100.0 * (cpuSeconds(pid) - before) / elapsed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int meetings = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 20;
+
+    const MeetingScript script = MeetingScript::alternating(18, 1.0, 3.4);
+    MeetingSpeechServer server(script);
+    DictationDesktop desktop;
+    QString error = server.listen() ? desktop.start() : QStringLiteral("the speech server could not listen");
+    StatusNotifierWatcher watcher(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    if (error.isEmpty() && !watcher.isRunning())
+        error = QStringLiteral("the status notifier host could not take its name");
+    if (error.isEmpty())
+        error = writeLoopbackMeetingMode(desktop, server.port());
+    VelmorandineProcess app(desktop);
+    if (error.isEmpty() && !app.start())
+        error = QStringLiteral("velmorandine did not start");
+    TrayMenuClient tray(watcher);
+    if (error.isEmpty() && !waitUntil([&] { return tray.entry(kStart).has_value(); }, 30000))
+        error = QStringLiteral("the tray never offered \"Start Meeting\": ") + tray.lastError();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    spinFor(3000);
+
+    std::vector<double> toRecording;
+    for (int index = 0; index < meetings; ++index) {
+        const qint64 clickedNs = monotonicNs();
+        if (!tray.click(kStart) || !waitUntil([&] { return tray.entry(kStop).has_value(); }, 15000)) {
+            std::fprintf(stderr, "meeting %d did not start: %s\n", index + 1, qPrintable(tray.lastError()));
+            return 1;
+        }
+        toRecording.push_back(double(monotonicNs() - clickedNs) / 1e6);
+        spinFor(1000);
+        if (!tray.click(kStop) || !waitUntil([&] { return tray.entry(kStart).has_value(); }, 60000)) {
+            std::fprintf(stderr, "meeting %d did not stop: %s\n", index + 1, qPrintable(tray.lastError()));
+            return 1;
+        }
+    }
+    std::printf("tray click to recording over %d meetings: median %.0f ms, 90th percentile %.0f ms, most %.0f ms\n",
+                meetings, percentile(toRecording, 0.5), percentile(toRecording, 0.9), percentile(toRecording, 1.0));
+
+    // CPU: idle, then a meeting with the microphone alone, then one where the
+    // other side also plays through the speakers.
+    constexpr double kSeconds = 30;
+    spinFor(3000);
+    const double idle = cpuPercentOver(app.processId(), kSeconds);
+    double alone = 0;
+    double withCall = 0;
+    for (const bool call : {false, true}) {
+        if (!tray.click(kStart) || !waitUntil([&] { return tray.entry(kStop).has_value(); }, 15000)) {
+            std::fprintf(stderr, "the CPU meeting did not start\n");
+            return 1;
+        }
+        desktop.microphone().play(script.microphoneTrack(kSeconds + 5, 0.08, call ? 0.3 : 0.0));
+        QProcess speakers;
+        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
+        if (call) {
+            QFile file(speakerFile);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(script.speakerTrackWav(kSeconds + 5));
+            file.close();
+            speakers.setProcessEnvironment(desktop.environment());
+            startInOwnGroup(speakers, QStringLiteral("paplay"), {QStringLiteral("--device=speakers"), speakerFile});
+        }
+        (call ? withCall : alone) = cpuPercentOver(app.processId(), kSeconds);
+        endGroup(speakers, 500);
+        if (!tray.click(kStop) || !waitUntil([&] { return tray.entry(kStart).has_value(); }, 60000)) {
+            std::fprintf(stderr, "the CPU meeting did not stop\n");
+            return 1;
+        }
+    }
+    std::printf("application CPU over %.0f s (one core = 100 %%): idle %.2f %%, meeting with the microphone alone "
+                "%.2f %%, meeting with system audio playing %.2f %% (capture, echo removal, Opus, flushes and "
+                "the live transcript's uploads)\n",
+                kSeconds, idle, alone, withCall);
+    app.stop();
+    return 0;
+}
