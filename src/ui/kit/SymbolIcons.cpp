@@ -35,7 +35,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("mic.fill"), QStringLiteral("filled-microphone")},
         // The download prompt and the playback picker.
         {QStringLiteral("checkmark.circle"), QStringLiteral("outline-circle-check")},
-        {QStringLiteral("stop.circle"), QStringLiteral("outline-player-stop")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("filled-circle-arrow-down")},
         {QStringLiteral("play.circle"), QStringLiteral("outline-player-play")},
         {QStringLiteral("pause.circle"), QStringLiteral("outline-player-pause")},
