@@ -68,6 +68,7 @@ struct Rig {
     int reminderWithdrawn = 0;
     MeetingEndReminder::MeetingState state = MeetingEndReminder::MeetingState::idle;
     std::optional<QDateTime> startedAt;
+    QStringList notedTitles;
     std::unique_ptr<MeetingEndReminder> reminder;
     std::unique_ptr<MeetingCallDecisions> decisions;
 
@@ -101,6 +102,15 @@ struct Rig {
             reminder->reportSustainedRelease(at, host);
         };
         d.clearDismissalIfReleased = [](const QSet<QString>&) {};
+        d.setDetectedCallTitle = [this](const QString& title) { notedTitles << title; };
+        d.callSurfaceTitles = [](const QSet<QString>& titles, std::optional<MeetingApp> service) {
+            QSet<QString> surfaces;
+            for (const QString& title : titles)
+                for (MeetingApp app : {MeetingApp::zoom, MeetingApp::meet, MeetingApp::slack, MeetingApp::teams})
+                    if ((!service || *service == app) && meetingAppMatchesWindow(app, title, {}, {}))
+                        surfaces.insert(title);
+            return surfaces;
+        };
         decisions = std::make_unique<MeetingCallDecisions>(std::move(d));
     }
     void at(double seconds) { timers.runUntil(seconds); }
@@ -313,6 +323,109 @@ TEST(MeetingCallDecisions, SustainedMicrophoneRelease)
     rig.at(81);
     rig.decisions->evaluateEnd({kZoom}, {});
     EXPECT_EQ(rig.seemsOver, 0);
+}
+
+using Kind = MeetingPresenceResult::Kind;
+
+MeetingPresenceResult joinedResult(const QString& key, const QString& service, std::optional<QString> title = {})
+{
+    return {Kind::joined, MeetingPresenceResult::Call{key, service, std::move(title)}};
+}
+
+MeetingPresenceRead presenceRead(QMap<QString, bool> hosts, QSet<QString> micHosts,
+                                 QList<QPair<QString, MeetingPresenceResult>> results)
+{
+    MeetingPresenceRead read;
+    read.hosts = std::move(hosts);
+    read.micHosts = std::move(micHosts);
+    read.results = std::move(results);
+    return read;
+}
+
+TEST(MeetingPresenceResults, CandidatesFromOneRead)
+{
+    const QString teams = QStringLiteral("com.microsoft.teams2");
+    // Only the second host in text order shows joined controls: it is chosen,
+    // and the confirmed first host still counts as present.
+    Rig rig;
+    rig.see(call(kZoom));
+    rig.at(1);
+    rig.decisions->applyPresenceResults(
+        presenceRead({{teams, false}, {kZoom, false}}, {teams, kZoom},
+                     {{teams, joinedResult("T1", "Microsoft Teams")}, {kZoom, {Kind::noControls, {}}}}));
+    EXPECT_EQ(rig.decisions->pendingStartCandidate()->bundleID, teams);
+    EXPECT_FALSE(rig.decisions->stopHoldPending());
+
+    // A native application without joined controls is named by the call table;
+    // a browser without controls is a "Meeting".
+    Rig fallback;
+    fallback.decisions->applyPresenceResults(
+        presenceRead({{kZoom, false}}, {kZoom}, {{kZoom, {Kind::noControls, {}}}}));
+    ASSERT_TRUE(fallback.decisions->pendingStartCandidate());
+    EXPECT_EQ(fallback.decisions->pendingStartCandidate()->appName, QStringLiteral("Zoom"));
+    EXPECT_FALSE(fallback.decisions->pendingStartCandidate()->surfaceConfirmed);
+    Rig browser;
+    browser.decisions->applyPresenceResults(
+        presenceRead({{kFirefox, true}}, {kFirefox}, {{kFirefox, {Kind::absent, {}}}}));
+    EXPECT_EQ(browser.decisions->pendingStartCandidate()->appName, QStringLiteral("Meeting"));
+}
+
+TEST(MeetingPresenceResults, ConfirmedCallAfterTheMicrophoneGoes)
+{
+    for (const bool heldMic : {true, false}) {
+        SCOPED_TRACE(heldMic);
+        Rig rig;
+        rig.see(call(kZoom));
+        rig.at(1);
+        if (heldMic)
+            rig.decisions->noteConfirmedHeldMic();
+        rig.decisions->applyPresenceResults(presenceRead({{kZoom, false}}, {}, {{kZoom, {Kind::noControls, {}}}}));
+        EXPECT_EQ(rig.decisions->stopHoldPending(), heldMic);
+    }
+}
+
+TEST(MeetingPresenceResults, JoinedKeyUpgradesTheConfirmedCallAndItsDismissal)
+{
+    Rig rig;
+    rig.see(call(kZoom, false, std::nullopt, false));
+    rig.at(1);
+    rig.decisions->dismissedCandidateIdentity() = kZoom + "|";
+    rig.startRecording();
+    rig.lastMicHosts = QSet<QString>{kZoom};
+    const auto read = [&](const QString& title) {
+        rig.decisions->applyPresenceResults(
+            presenceRead({{kZoom, false}}, {kZoom}, {{kZoom, joinedResult("K-1", "Zoom", title)}}));
+    };
+    read(QStringLiteral("Weekly sync"));
+    ASSERT_TRUE(rig.decisions->confirmedCandidate());
+    EXPECT_EQ(rig.decisions->confirmedCandidate()->meetingTitle, QStringLiteral("K-1"));
+    EXPECT_EQ(rig.decisions->dismissedCandidateIdentity(), kZoom + "|K-1");
+    EXPECT_EQ(rig.decisions->recordingCandidateIdentity(), kZoom + "|K-1");
+    read(QStringLiteral("Weekly sync"));
+    read(QStringLiteral("Weekly sync (renamed)"));
+    EXPECT_EQ(rig.notedTitles, (QStringList{"Weekly sync", "Weekly sync (renamed)"}));
+}
+
+TEST(MeetingPresenceResults, CallTabThatLetsTheMicrophoneGo)
+{
+    Rig rig;
+    const MeetingCallCandidate meet{
+        kFirefox, QStringLiteral("Google Meet"), true, QStringLiteral("abc-defg-hij"), true, std::nullopt};
+    rig.see(meet);
+    rig.at(1);
+    const auto read = [&](QSet<QString> microphoneTabs, QSet<QString> otherTabs) {
+        MeetingPresenceRead r = presenceRead({{kFirefox, true}}, {kFirefox}, {{kFirefox, {Kind::noControls, {}}}});
+        r.microphoneTabTitles = std::move(microphoneTabs);
+        r.otherTabTitles = std::move(otherTabs);
+        rig.decisions->applyPresenceResults(r);
+    };
+    read({QStringLiteral("Meet - abc-defg-hij")}, {QStringLiteral("Mail")});
+    EXPECT_FALSE(rig.decisions->stopHoldPending());
+    // The call tab is still open but another tab now holds the microphone.
+    read({QStringLiteral("Recorder")}, {QStringLiteral("Meet - abc-defg-hij"), QStringLiteral("Mail")});
+    EXPECT_TRUE(rig.decisions->stopHoldPending());
+    rig.at(1.6);
+    EXPECT_FALSE(rig.decisions->confirmedCandidate());
 }
 
 TEST(MeetingMicrophoneEndEvidence, HoldsAndReleases)

@@ -174,6 +174,7 @@ void MeetingCallDecisions::evaluateEnd(const QSet<QString>& micHosts, const QSet
 void MeetingCallDecisions::recordingDidStart(const QDateTime& at)
 {
     m_trackedRecording = at;
+    m_lastNotedCallTitle.reset();
     // Tied to the confirmed call only when that call is also what was seen last.
     const bool sameCall = m_confirmed && m_lastObserved && m_confirmed->identity() == m_lastObserved->identity();
     m_recordingCandidateIdentity = sameCall ? std::optional(m_confirmed->identity()) : std::nullopt;
@@ -197,6 +198,7 @@ void MeetingCallDecisions::reset()
     m_lastObserved.reset();
     m_recordingCandidateIdentity.reset();
     m_dismissedCandidateIdentity.reset();
+    m_lastPresenceStatus.clear();
     m_evidence.clear();
     m_deps.publishConfirmedCall();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meeting/detection/MeetingApp.h"
 #include "meeting/detection/MeetingDetectionTypes.h"
 
 #include <QStringList>
@@ -41,6 +42,12 @@ public:
             checkEndReminder;
         std::function<void(const QDateTime& recording, const QString& host)> reportSustainedRelease;
         std::function<void(const QSet<QString>& micHosts)> clearDismissalIfReleased;
+        /// The running meeting's call title (posted to the main thread).
+        std::function<void(const QString& title)> setDetectedCallTitle;
+        /// The tab titles that show a call surface, of `service` when given.
+        std::function<QSet<QString>(const QSet<QString>& titles, std::optional<MeetingApp> service)> callSurfaceTitles;
+        /// The hosts holding the microphone now, read afresh for the end evaluation.
+        std::function<QSet<QString>()> currentMicHosts;
     };
 
     explicit MeetingCallDecisions(Dependencies deps);
@@ -50,6 +57,12 @@ public:
     /// After every current presence read: the hosts holding the microphone now
     /// and those whose controls showed a joined call.
     void evaluateEnd(const QSet<QString>& micHosts, const QSet<QString>& joinedHosts);
+    /// A current presence read's answers: candidates, the end evaluation and
+    /// the candidate of this read.
+    void applyPresenceResults(const MeetingPresenceRead& read);
+    /// A browser call whose tab no longer uses the microphone while another tab does.
+    bool callTabReleasedMicrophone(const QSet<QString>& microphoneTabs, const QSet<QString>& otherTabs,
+                                   const QSet<QString>& micHosts);
     /// The microphone holders of a scan.
     void updateEvidence(const QSet<QString>& holders) { m_evidence.update(holders, now()); }
 
@@ -80,7 +93,11 @@ private:
     void resumeFired(const QString& identity);
     void confirmStop(const MeetingCallCandidate& candidate);
 
+    MeetingCallCandidate fallbackCandidate(const QString& host, bool isBrowser) const;
+
     Dependencies m_deps;
+    QMap<QString, QString> m_lastPresenceStatus;
+    std::optional<QString> m_lastNotedCallTitle;
     std::optional<MeetingCallCandidate> m_confirmed;
     std::optional<MeetingCallCandidate> m_lastObserved;
     std::optional<MeetingCallCandidate> m_pendingStart;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -28,6 +30,29 @@ struct MeetingCallCandidate {
     /// Host, "|", meeting title: which call a recording, dismissal or hold is about.
     QString identity() const { return bundleID + QLatin1Char('|') + meetingTitle.value_or(QString()); }
     bool operator==(const MeetingCallCandidate&) const = default;
+};
+
+/// What one application's accessibility tree says about a call.
+struct MeetingPresenceResult {
+    enum class Kind { joined, absent, noControls, unknown, left };
+    struct Call {
+        QString key;     ///< What identifies the call within its service.
+        QString service; ///< The service's display name.
+        std::optional<QString> title;
+        bool operator==(const Call&) const = default;
+    };
+    Kind kind = Kind::unknown;
+    std::optional<Call> call; ///< For `joined`.
+    bool operator==(const MeetingPresenceResult&) const = default;
+};
+
+/// The answers of one presence read, handed back to the detection thread.
+struct MeetingPresenceRead {
+    QMap<QString, bool> hosts; ///< Host → is a browser.
+    std::optional<QSet<QString>> microphoneTabTitles;
+    std::optional<QSet<QString>> otherTabTitles;
+    QSet<QString> micHosts;
+    QList<QPair<QString, MeetingPresenceResult>> results; ///< In host order.
 };
 
 /// Who held the microphone, since when, and the last hold of each host that
