@@ -25,6 +25,8 @@ public:
 
     MeetingDetectionMode mode() const override { return detectionMode; }
     MeetingState meetingState() const override { return state; }
+    std::optional<QDateTime> recordingStartedAt() const override { return std::nullopt; }
+    void setDetectedCallTitle(const QString&) override {}
     bool capturesSystemAudio() const override { return systemAudio; }
     void setSystemAudioCapture(bool on) override
     {

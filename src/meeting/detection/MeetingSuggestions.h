@@ -36,6 +36,9 @@ public:
     virtual ~MeetingSuggestionPorts() = default;
     virtual MeetingDetectionMode mode() const = 0;
     virtual MeetingState meetingState() const = 0;
+    virtual std::optional<QDateTime> recordingStartedAt() const = 0;
+    /// The running meeting takes the call's title (only while it records).
+    virtual void setDetectedCallTitle(const QString& title) = 0;
     virtual bool capturesSystemAudio() const = 0;
     virtual void setSystemAudioCapture(bool on) = 0;
     virtual std::optional<QString> statusMessage() const = 0;
