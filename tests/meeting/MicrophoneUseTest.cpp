@@ -4,6 +4,7 @@
 #include "meeting/detection/MeetingApp.h"
 #include "meeting/detection/ProcessAttribution.h"
 #include "platform/AudioClients.h"
+#include "platform/linux/DesktopFileApplications.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -116,6 +117,37 @@ TEST(ProcessAttribution, ScopeNamesFromCgroupLines)
     EXPECT_TRUE(ProcessAttribution::scopeApplicationIds("no colons\n1:name=systemd\n0::/session-2.scope").isEmpty());
 }
 
+TEST(ProcessAttribution, RunningApplications)
+{
+    FixtureProc proc;
+    proc.add(100, 1, QStringLiteral("zoom"));
+    proc.add(101, 100, QStringLiteral("zoom"));
+    proc.add(200, 1, QStringLiteral("firefox-esr"));
+    proc.add(300, 1, QStringLiteral("bash"));
+    QDir().mkpath(proc.root() + "/self");
+    EXPECT_EQ(ProcessAttribution(proc.root()).runningBundleIdentifiers(),
+              (QStringList{"org.mozilla.firefox", "us.zoom.xos"}));
+}
+
+TEST(BrowserList, DesktopEntriesThatOpenHttps)
+{
+    test::TempDir folder;
+    const auto entry = [&](const QString& id, const QByteArray& mime) {
+        QFile file(folder.filePath(id + ".desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nMimeType=" + mime + "\n");
+    };
+    entry(QStringLiteral("firefox-esr"), "text/html;x-scheme-handler/http;x-scheme-handler/https;");
+    entry(QStringLiteral("chromium"), "x-scheme-handler/https");
+    entry(QStringLiteral("zoom"), "x-scheme-handler/zoommtg;x-scheme-handler/https;"); // a call app, not a browser
+    entry(QStringLiteral("some-unknown-browser"), "x-scheme-handler/https;");
+    entry(QStringLiteral("libreoffice-writer"), "application/vnd.oasis.opendocument.text;");
+    const QStringList handlers =
+        DesktopFileApplications({folder.path()}).applicationsHandling(QStringLiteral("x-scheme-handler/https"));
+    EXPECT_EQ(browserBundleIdentifiers(handlers, QStringLiteral("com.brasquelin.velmorandine")),
+              (QSet<QString>{"org.mozilla.firefox", "org.chromium.Chromium"}));
+}
+
 class ScriptedClients final : public AudioClients {
 public:
     std::optional<std::vector<AudioClientStream>> next;
@@ -174,7 +206,8 @@ TEST(MicrophoneHostScan, BuildsTheHostTable)
                               QStringLiteral("com.spotify.client")};
     const auto scan = [&](std::vector<MicrophoneUser> users, std::optional<MicrophoneScanCandidate> candidate = {},
                           QSet<QString> released = {}) {
-        return scanMicrophoneHosts(users, kBrowsers, own, running, candidate, released);
+        return scanMicrophoneHosts(
+            users, kBrowsers, own, [&] { return running; }, candidate, released);
     };
 
     // A Zoom capture helper stands for Zoom; a browser helper for its browser.

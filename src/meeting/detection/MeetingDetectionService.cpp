@@ -296,7 +296,7 @@ std::vector<MicrophoneUser> MeetingDetectionService::readMicrophoneUsers()
 
 QSet<QString> MeetingDetectionService::currentMicHosts()
 {
-    return scanMicrophoneHosts(readMicrophoneUsers(), m_browsers, m_deps.ownBundleIdentifier, {}, std::nullopt, {})
+    return scanMicrophoneHosts(readMicrophoneUsers(), m_browsers, m_deps.ownBundleIdentifier, nullptr, std::nullopt, {})
         .microphoneHosts;
 }
 
@@ -313,9 +313,8 @@ void MeetingDetectionService::scanMicrophoneUse()
         confirmed = MicrophoneScanCandidate{candidate->bundleID, candidate->isBrowser};
     const std::optional<QDateTime> recording = m_decisions->trackedRecording();
     const QSet<QString> released = recording ? m_decisions->evidence().releasedHosts(*recording) : QSet<QString>();
-    const MicrophoneHostScan scan =
-        scanMicrophoneHosts(users, m_browsers, m_deps.ownBundleIdentifier,
-                            m_deps.runningBundleIDs ? m_deps.runningBundleIDs() : QStringList(), confirmed, released);
+    const MicrophoneHostScan scan = scanMicrophoneHosts(users, m_browsers, m_deps.ownBundleIdentifier,
+                                                        m_deps.runningBundleIDs, confirmed, released);
     if (scan.confirmedCandidateHeldMic)
         m_decisions->noteConfirmedHeldMic();
     m_decisions->updateEvidence(scan.microphoneHosts);

@@ -2,6 +2,7 @@
 
 #include "meeting/detection/MeetingApp.h"
 #include "meeting/detection/ProcessAttribution.h"
+#include "platform/ApplicationIdentity.h"
 #include "platform/AudioClients.h"
 
 namespace velm {
@@ -43,13 +44,25 @@ MicrophoneUseReader::read(const std::function<bool(const QString&)>& isRecognise
     return users;
 }
 
+QSet<QString> browserBundleIdentifiers(const QStringList& httpsHandlerDesktopIds, const QString& ownBundleIdentifier)
+{
+    QSet<QString> browsers;
+    for (const QString& desktopId : httpsHandlerDesktopIds) {
+        const std::optional<QString> identifier = ApplicationIdentity::bundleIdentifier(desktopId, QString());
+        if (identifier && *identifier != ownBundleIdentifier && !callAppDisplayName(*identifier))
+            browsers.insert(*identifier);
+    }
+    return browsers;
+}
+
 bool isRecognisedMicrophoneHost(const QString& identifier, const QSet<QString>& browsers)
 {
     return matchingCallApp(identifier) || matchingBrowser(identifier, browsers);
 }
 
 MicrophoneHostScan scanMicrophoneHosts(const std::vector<MicrophoneUser>& users, const QSet<QString>& browsers,
-                                       const QString& ownBundleIdentifier, const QStringList& runningBundleIDs,
+                                       const QString& ownBundleIdentifier,
+                                       const std::function<QStringList()>& runningBundleIDs,
                                        const std::optional<MicrophoneScanCandidate>& confirmedCandidate,
                                        const QSet<QString>& releasedHostsDuringRecording)
 {
@@ -78,8 +91,8 @@ MicrophoneHostScan scanMicrophoneHosts(const std::vector<MicrophoneUser>& users,
             scan.unattributedUsers.insert(identifier);
     }
     // An unexplained microphone user may be a browser tab: probe every open browser.
-    if (!scan.unattributedUsers.isEmpty())
-        for (const QString& running : runningBundleIDs)
+    if (!scan.unattributedUsers.isEmpty() && runningBundleIDs)
+        for (const QString& running : runningBundleIDs())
             if (const auto browser = matchingBrowser(running, browsers))
                 scan.hosts.insert(*browser, true);
     if (confirmedCandidate)

@@ -62,10 +62,17 @@ struct MicrophoneScanCandidate {
 /// form, browsers by their entry; an unexplained user makes every running
 /// browser a host; the confirmed call and hosts that let the microphone go
 /// during the recording stay under watch.
+/// `runningBundleIDs` is asked only when some user is unexplained.
 MicrophoneHostScan scanMicrophoneHosts(const std::vector<MicrophoneUser>& users, const QSet<QString>& browsers,
-                                       const QString& ownBundleIdentifier, const QStringList& runningBundleIDs,
+                                       const QString& ownBundleIdentifier,
+                                       const std::function<QStringList()>& runningBundleIDs,
                                        const std::optional<MicrophoneScanCandidate>& confirmedCandidate,
                                        const QSet<QString>& releasedHostsDuringRecording);
+
+/// The applications that open https addresses, by bundle identifier: the
+/// desktop entries handling x-scheme-handler/https that the application table
+/// knows, less this application and the native call applications.
+QSet<QString> browserBundleIdentifiers(const QStringList& httpsHandlerDesktopIds, const QString& ownBundleIdentifier);
 
 /// Whether an identifier names a call application or a browser.
 bool isRecognisedMicrophoneHost(const QString& identifier, const QSet<QString>& browsers);

@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationIdentity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -97,6 +98,22 @@ std::optional<QString> ProcessAttribution::ownBundleIdentifier(int64_t pid, cons
         if (const auto found = lookUp(name))
             return found;
     return std::nullopt;
+}
+
+QStringList ProcessAttribution::runningBundleIdentifiers() const
+{
+    QSet<QString> found;
+    const QStringList entries = QDir(m_procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric)
+            if (const auto identifier = ownBundleIdentifier(pid))
+                found.insert(*identifier);
+    }
+    QStringList sorted(found.begin(), found.end());
+    sorted.sort();
+    return sorted;
 }
 
 std::optional<int64_t> ProcessAttribution::parentProcessID(int64_t pid) const

@@ -33,6 +33,9 @@ public:
                                                       const QString& soundServerName,
                                                       const std::function<bool(const QString&)>& isRecognised) const;
 
+    /// The bundle identifiers of every running process that shows one.
+    QStringList runningBundleIdentifiers() const;
+
     /// The application id a cgroup file names through its systemd scope or
     /// service ("app-gnome-org.chromium.Chromium-2231.scope", "app-flatpak-
     /// com.slack.Slack-88.scope"): candidates, most specific first.

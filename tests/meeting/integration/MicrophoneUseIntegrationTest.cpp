@@ -83,7 +83,7 @@ TEST(MicrophoneUseIntegration, AttributesRecordersToTheirApplications)
         const auto users = reader.read(recognised);
         if (!users)
             return false;
-        scan = scanMicrophoneHosts(*users, browsers, QStringLiteral("com.brasquelin.velmorandine"), {}, {}, {});
+        scan = scanMicrophoneHosts(*users, browsers, QStringLiteral("com.brasquelin.velmorandine"), nullptr, {}, {});
         return true;
     };
     const QSet<QString> expected{QStringLiteral("us.zoom.xos"), QStringLiteral("org.chromium.Chromium"),
