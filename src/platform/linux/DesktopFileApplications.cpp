@@ -82,6 +82,11 @@ QString DesktopFileApplications::applicationPath(const QString& name) const
 
 QString DesktopFileApplications::entryName(const QString& desktopFile)
 {
+    return entryValue(desktopFile, QStringLiteral("Name"));
+}
+
+QString DesktopFileApplications::entryValue(const QString& desktopFile, const QString& key)
+{
     QFile file(desktopFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -92,13 +97,26 @@ QString DesktopFileApplications::entryName(const QString& desktopFile)
             inMainGroup = line == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (inMainGroup && line.startsWith(QLatin1String("Name"))) {
+        if (inMainGroup && line.startsWith(key)) {
             const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals > 0 && line.left(equals).trimmed() == QLatin1String("Name"))
+            if (equals > 0 && line.left(equals).trimmed() == key)
                 return line.mid(equals + 1).trimmed();
         }
     }
     return {};
+}
+
+QStringList DesktopFileApplications::applicationsHandling(const QString& mimeType) const
+{
+    QStringList ids;
+    for (const QString& folder : m_searchFolders)
+        for (const QString& entry : findApplications(folder)) {
+            const QStringList types = entryValue(entry, QStringLiteral("MimeType")).split(QLatin1Char(';'));
+            const QString id = QFileInfo(entry).completeBaseName();
+            if (types.contains(mimeType) && !ids.contains(id))
+                ids << id;
+        }
+    return ids;
 }
 
 } // namespace velm

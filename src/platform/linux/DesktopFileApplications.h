@@ -19,6 +19,11 @@ public:
 
     /// The untranslated Name of the [Desktop Entry] group; empty when absent.
     static QString entryName(const QString& desktopFile);
+    /// The value of a key of the [Desktop Entry] group; empty when absent.
+    static QString entryValue(const QString& desktopFile, const QString& key);
+    /// Desktop entry ids (file names without ".desktop") of the applications
+    /// whose MimeType lists `mimeType`, in search-folder order, each once.
+    QStringList applicationsHandling(const QString& mimeType) const;
 
 private:
     QStringList m_searchFolders;

@@ -39,7 +39,7 @@ struct Outcome {
     bool success = false;
 };
 
-void onSuccess(pa_context*, int success, void* user)
+void onVolumeOperationDone(pa_context*, int success, void* user)
 {
     auto* outcome = static_cast<Outcome*>(user);
     outcome->success = success != 0;
@@ -99,7 +99,7 @@ bool PulseOutputVolume::setChannelVolumes(const QString& name, const std::vector
     Outcome outcome{m_connection.get()};
     const QByteArray bytes = name.toUtf8();
     pa_operation* operation =
-        pa_context_set_sink_volume_by_name(m_connection->context(), bytes.constData(), &volume, &onSuccess, &outcome);
+        pa_context_set_sink_volume_by_name(m_connection->context(), bytes.constData(), &volume, &onVolumeOperationDone, &outcome);
     return finish(*m_connection, operation, outcome.done) && outcome.success;
 }
 
@@ -111,7 +111,7 @@ bool PulseOutputVolume::setMuted(const QString& name, bool muted)
     Outcome outcome{m_connection.get()};
     const QByteArray bytes = name.toUtf8();
     pa_operation* operation = pa_context_set_sink_mute_by_name(m_connection->context(), bytes.constData(),
-                                                               muted ? 1 : 0, &onSuccess, &outcome);
+                                                               muted ? 1 : 0, &onVolumeOperationDone, &outcome);
     return finish(*m_connection, operation, outcome.done) && outcome.success;
 }
 

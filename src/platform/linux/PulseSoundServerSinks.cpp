@@ -46,7 +46,7 @@ void onModuleLoaded(pa_context*, uint32_t index, void* user)
     query->connection->signal();
 }
 
-void onSuccess(pa_context*, int success, void* user)
+void onSinkOperationDone(pa_context*, int success, void* user)
 {
     auto* query = static_cast<SinksQuery*>(user);
     query->success = success != 0;
@@ -141,7 +141,7 @@ std::optional<SoundServerError> PulseSoundServerSinks::unloadModule(uint32_t mod
     PulseConnection::Lock lock(*m_connection);
     SinksQuery query{m_connection.get()};
     pa_context* context = m_connection->context();
-    if (!awaitQuery(*m_connection, pa_context_unload_module(context, module, &onSuccess, &query), query))
+    if (!awaitQuery(*m_connection, pa_context_unload_module(context, module, &onSinkOperationDone, &query), query))
         return SoundServerError{call, PA_ERR_TIMEOUT};
     if (!query.success)
         return SoundServerError{call, pa_context_errno(context)};
@@ -158,7 +158,7 @@ std::optional<SoundServerError> PulseSoundServerSinks::moveStream(uint32_t strea
     SinksQuery query{m_connection.get()};
     pa_context* context = m_connection->context();
     if (!awaitQuery(*m_connection,
-                    pa_context_move_sink_input_by_name(context, stream, name.constData(), &onSuccess, &query), query))
+                    pa_context_move_sink_input_by_name(context, stream, name.constData(), &onSinkOperationDone, &query), query))
         return SoundServerError{call, PA_ERR_TIMEOUT};
     if (!query.success)
         return SoundServerError{call, pa_context_errno(context)};

@@ -1,0 +1,156 @@
+#include "meeting/detection/ProcessAttribution.h"
+
+#include "platform/ApplicationIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace velm {
+namespace {
+
+constexpr qint64 kSmallEntryCap = 4096;
+constexpr qint64 kCommandLineCap = 64 * 1024;
+
+/// systemd escapes a dash inside a unit name's application id as "\x2d".
+QString unescapeUnitName(QString name)
+{
+    return name.replace(QStringLiteral("\\x2d"), QStringLiteral("-"));
+}
+
+std::optional<QString> lookUp(const QString& name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    return ApplicationIdentity::bundleIdentifier(name, name);
+}
+
+} // namespace
+
+ProcessAttribution::ProcessAttribution(QString procRoot) : m_procRoot(std::move(procRoot)) {}
+
+QByteArray ProcessAttribution::readEntry(int64_t pid, const char* name, qint64 cap) const
+{
+    QFile file(QStringLiteral("%1/%2/%3").arg(m_procRoot).arg(pid).arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(cap);
+}
+
+QStringList ProcessAttribution::scopeApplicationIds(const QByteArray& cgroup)
+{
+    static const QRegularExpression scope(
+        QStringLiteral(R"(^app-(?:(flatpak)-)?(.+?)(?:-\d+\.scope|@[^/]*\.service|\.service|\.scope)$)"));
+    QStringList ids;
+    for (const QByteArray& line : cgroup.split('\n')) {
+        // "hierarchy:controllers:path"; the unified hierarchy's line is "0::path".
+        const int pathStart = line.indexOf(':', line.indexOf(':') + 1);
+        if (pathStart < 0)
+            continue;
+        const QStringList units =
+            QString::fromUtf8(line.mid(pathStart + 1)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (auto unit = units.crbegin(); unit != units.crend(); ++unit) {
+            const QRegularExpressionMatch match = scope.match(*unit);
+            if (!match.hasMatch())
+                continue;
+            const QString id = unescapeUnitName(match.captured(2));
+            ids << id;
+            // "app-<launcher>-<id>": without a Flatpak marker the first part
+            // may name the launcher that started it.
+            if (match.captured(1).isEmpty() && id.contains(QLatin1Char('-')))
+                ids << id.section(QLatin1Char('-'), 1);
+            break;
+        }
+    }
+    ids.removeDuplicates();
+    return ids;
+}
+
+std::optional<QString> ProcessAttribution::ownBundleIdentifier(int64_t pid, const QString& soundServerBinary,
+                                                               const QString& soundServerName) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QString program = QFileInfo(QStringLiteral("%1/%2/exe").arg(m_procRoot).arg(pid)).symLinkTarget();
+    program = QFileInfo(program.remove(QStringLiteral(" (deleted)"))).fileName();
+    const QString command = QString::fromUtf8(readEntry(pid, "comm", kSmallEntryCap)).trimmed();
+
+    // A Chromium web application runs as its browser with "--app-id=".
+    const QList<QByteArray> arguments = readEntry(pid, "cmdline", kCommandLineCap).split('\0');
+    for (const QByteArray& argument : arguments) {
+        if (!argument.startsWith("--app-id="))
+            continue;
+        const QString appId = QString::fromLatin1(argument.mid(9));
+        static const QRegularExpression validId(QStringLiteral("^[a-p]{32}$"));
+        if (!validId.match(appId).hasMatch())
+            break;
+        for (const QString& name : {program, command})
+            if (const auto browser = lookUp(name))
+                return *browser + QStringLiteral(".app.") + appId;
+        break;
+    }
+    for (const QString& id : scopeApplicationIds(readEntry(pid, "cgroup", kSmallEntryCap)))
+        if (const auto found = lookUp(id))
+            return found;
+    for (const QString& name : {program, command, soundServerBinary, soundServerName})
+        if (const auto found = lookUp(name))
+            return found;
+    return std::nullopt;
+}
+
+QStringList ProcessAttribution::runningBundleIdentifiers() const
+{
+    QSet<QString> found;
+    const QStringList entries = QDir(m_procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric)
+            if (const auto identifier = ownBundleIdentifier(pid))
+                found.insert(*identifier);
+    }
+    QStringList sorted(found.begin(), found.end());
+    sorted.sort();
+    return sorted;
+}
+
+std::optional<int64_t> ProcessAttribution::parentProcessID(int64_t pid) const
+{
+    // "pid (comm) state ppid ...": the command may hold spaces and parentheses,
+    // so the fields are counted from the last ')'.
+    const QByteArray stat = readEntry(pid, "stat", kSmallEntryCap);
+    const int end = stat.lastIndexOf(')');
+    if (end < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(end + 1).simplified().split(' ');
+    if (fields.size() < 2)
+        return std::nullopt;
+    bool numeric = false;
+    const qint64 parent = fields.at(1).toLongLong(&numeric);
+    if (!numeric || parent <= 1)
+        return std::nullopt;
+    return parent;
+}
+
+std::optional<QString>
+ProcessAttribution::attributedBundleIdentifier(int64_t pid, const QString& soundServerBinary,
+                                               const QString& soundServerName,
+                                               const std::function<bool(const QString&)>& isRecognised) const
+{
+    const std::optional<QString> own = ownBundleIdentifier(pid, soundServerBinary, soundServerName);
+    if (own && isRecognised(*own))
+        return own;
+    QSet<int64_t> seen{pid};
+    std::optional<int64_t> parent = parentProcessID(pid);
+    for (int depth = 0; parent && depth < kMaxParentDepth && !seen.contains(*parent); ++depth) {
+        seen.insert(*parent);
+        if (const auto found = ownBundleIdentifier(*parent); found && isRecognised(*found))
+            return found;
+        parent = parentProcessID(*parent);
+    }
+    return own;
+}
+
+} // namespace velm

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace velm {
+
+/// Which application a process belongs to, read from /proc: its systemd scope
+/// or Flatpak id (cgroup), a Chromium web application (`--app-id=`), its
+/// program file and command name, each looked up in the application table.
+/// Helper processes are attributed through their parent chain. A process that
+/// exits, belongs to another user or shows malformed entries is simply not
+/// attributed. Any thread; keeps no state.
+class ProcessAttribution {
+public:
+    /// Parents looked at above a process; cuts loops of reused process ids.
+    static constexpr int kMaxParentDepth = 16;
+
+    explicit ProcessAttribution(QString procRoot = QStringLiteral("/proc"));
+
+    /// The bundle identifier the process shows itself. `soundServerBinary` and
+    /// `soundServerName` are the stream's own claims, used last.
+    std::optional<QString> ownBundleIdentifier(int64_t pid, const QString& soundServerBinary = {},
+                                               const QString& soundServerName = {}) const;
+    /// The parent's process id; none when unreadable, 0 or 1.
+    std::optional<int64_t> parentProcessID(int64_t pid) const;
+    /// The process's own identifier when `isRecognised` accepts it, else the
+    /// first accepted identifier up its parent chain, else its own (maybe none).
+    std::optional<QString> attributedBundleIdentifier(int64_t pid, const QString& soundServerBinary,
+                                                      const QString& soundServerName,
+                                                      const std::function<bool(const QString&)>& isRecognised) const;
+
+    /// The bundle identifiers of every running process that shows one.
+    QStringList runningBundleIdentifiers() const;
+
+    /// The application id a cgroup file names through its systemd scope or
+    /// service ("app-gnome-org.chromium.Chromium-2231.scope", "app-flatpak-
+    /// com.slack.Slack-88.scope"): candidates, most specific first.
+    static QStringList scopeApplicationIds(const QByteArray& cgroup);
+
+private:
+    QByteArray readEntry(int64_t pid, const char* name, qint64 cap) const;
+    QString m_procRoot;
+};
+
+} // namespace velm
