@@ -342,6 +342,9 @@ OlderModelsDisclosure::OlderModelsDisclosure(QWidget* parent) : QAbstractButton(
 {
     setObjectName(QStringLiteral("olderModelsDisclosure"));
     setAccessibleName(tr("OLDER MODELS"));
+    // A button's width policy would hold the table at its preferred 550
+    // points; the disclosure spans the table at whatever width it gets.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     setCursor(Qt::PointingHandCursor);
 }

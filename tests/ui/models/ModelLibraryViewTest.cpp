@@ -423,3 +423,33 @@ TEST(ModelFilterPanelsTest, ADisabledFilterRowChangesNothing)
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.filterRowRect(ModelQuickFilter::cloud).center());
     EXPECT_EQ(panel.activeFilters(), (QSet<ModelQuickFilter>{ModelQuickFilter::voiceModels, ModelQuickFilter::cloud}));
 }
+
+namespace {
+
+TEST_F(ModelLibraryViewTest, EverythingFitsTheSettingsWindowsNarrowestPage)
+{
+    // The settings window's smallest page area: 750 points less the sidebar.
+    auto view = page();
+    view->resize(560, 500);
+    QTest::qWait(50);
+    EXPECT_LE(view->width(), 560);
+    const QRect page = view->rect();
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+        if (!child->isVisible() || qobject_cast<ModelLibraryRow*>(child) || child->width() == 0)
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            const QRect inPage(button->mapTo(view.get(), QPoint()), button->size());
+            EXPECT_LE(inPage.right(), page.right()) << button->objectName().toStdString() << " at " << inPage.x()
+                                                    << "+" << inPage.width();
+        }
+    }
+    ASSERT_FALSE(view->rows().isEmpty());
+    for (ModelLibraryRow* row : view->rows()) {
+        QWidget* viewport = row->parentWidget()->parentWidget()->parentWidget();
+        const QPoint right = row->mapTo(viewport, QPoint(row->width(), 0));
+        EXPECT_LE(right.x(), viewport->width()) << "a row runs under the scroll bar";
+        break;
+    }
+}
+
+} // namespace
