@@ -66,7 +66,7 @@ struct Rig {
     int stopActions = 0;
     int seemsOver = 0;
     int reminderWithdrawn = 0;
-    MeetingEndReminder::MeetingState state = MeetingEndReminder::MeetingState::idle;
+    MeetingSessionState state = MeetingSessionState::idle;
     std::optional<QDateTime> startedAt;
     QStringList notedTitles;
     std::unique_ptr<MeetingEndReminder> reminder;
@@ -120,7 +120,7 @@ struct Rig {
     }
     void startRecording()
     {
-        state = MeetingEndReminder::MeetingState::recording;
+        state = MeetingSessionState::recording;
         startedAt = timers.now();
         decisions->recordingDidStart(*startedAt);
     }

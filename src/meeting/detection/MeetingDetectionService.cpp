@@ -69,7 +69,7 @@ MeetingDetectionService::MeetingDetectionService(Dependencies deps, QObject* par
 
     MeetingEndReminder::Dependencies reminder;
     reminder.mode = [this] { return detectionMode(); };
-    reminder.meetingState = [this] { return MeetingEndReminder::MeetingState(int(m_deps.ports->meetingState())); };
+    reminder.meetingState = [this] { return m_deps.ports->meetingState(); };
     reminder.recordingStartedAt = [this] { return m_deps.ports->recordingStartedAt(); };
     reminder.onWithdraw = [this] {
         if (onWithdraw)

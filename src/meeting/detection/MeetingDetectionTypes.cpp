@@ -32,6 +32,16 @@ QString meetingDetectionModeName(MeetingDetectionMode mode)
     return QStringLiteral("off");
 }
 
+QString meetingSessionStateName(MeetingSessionState state)
+{
+    switch (state) {
+    case MeetingSessionState::recording: return QStringLiteral("recording");
+    case MeetingSessionState::processing: return QStringLiteral("processing");
+    case MeetingSessionState::idle: break;
+    }
+    return QStringLiteral("idle");
+}
+
 void MeetingMicrophoneEndEvidence::update(const QSet<QString>& holders, const QDateTime& now)
 {
     for (auto it = m_activeSince.begin(); it != m_activeSince.end();) {

@@ -18,6 +18,10 @@ enum class MeetingDetectionMode { off, prompt, autoStart };
 MeetingDetectionMode meetingDetectionModeFromString(const QString& stored);
 QString meetingDetectionModeName(MeetingDetectionMode mode);
 
+/// The meeting controller's state as detection reads it.
+enum class MeetingSessionState { idle, recording, processing };
+QString meetingSessionStateName(MeetingSessionState state);
+
 /// One call a presence read found: its host application and what showed.
 struct MeetingCallCandidate {
     QString bundleID;

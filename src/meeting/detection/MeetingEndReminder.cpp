@@ -3,19 +3,6 @@
 #include "util/Logger.h"
 
 namespace velm {
-namespace {
-
-QString stateName(MeetingEndReminder::MeetingState state)
-{
-    switch (state) {
-    case MeetingEndReminder::MeetingState::recording: return QStringLiteral("recording");
-    case MeetingEndReminder::MeetingState::processing: return QStringLiteral("processing");
-    case MeetingEndReminder::MeetingState::idle: break;
-    }
-    return QStringLiteral("idle");
-}
-
-} // namespace
 
 MeetingEndReminder::MeetingEndReminder(Dependencies deps) : m_deps(std::move(deps)) {}
 
@@ -23,10 +10,10 @@ void MeetingEndReminder::performEndAction(const MeetingEndAction& action)
 {
     call(m_deps.onWithdraw);
     const MeetingDetectionMode mode = m_deps.mode();
-    const MeetingState state = m_deps.meetingState();
+    const MeetingSessionState state = m_deps.meetingState();
     const std::optional<QDateTime> startedAt = m_deps.recordingStartedAt();
     const bool matchingRecording = action.recordingStart && startedAt && *action.recordingStart == *startedAt;
-    if (state == MeetingState::recording && mode != MeetingDetectionMode::off &&
+    if (state == MeetingSessionState::recording && mode != MeetingDetectionMode::off &&
         (matchingRecording || action.callSeconds >= kLongCallSeconds)) {
         if (startedAt)
             presentStopPrompt(*startedAt, action.candidate.bundleID, QStringLiteral("confirmed call end"),
@@ -35,7 +22,7 @@ void MeetingEndReminder::performEndAction(const MeetingEndAction& action)
     }
     logMessage(QStringLiteral("[MeetingDetection] end action suppressed: mode=%1, state=%2, matchingRecording=%3, "
                               "callSeconds=%4")
-                   .arg(meetingDetectionModeName(mode), stateName(state),
+                   .arg(meetingDetectionModeName(mode), meetingSessionStateName(state),
                         matchingRecording ? QStringLiteral("true") : QStringLiteral("false"))
                    .arg(qint64(action.callSeconds)));
 }
@@ -48,7 +35,7 @@ void MeetingEndReminder::reportSustainedRelease(const QDateTime& recordingStart,
 void MeetingEndReminder::presentStopPrompt(const QDateTime& recordingStart, const QString& host, const QString& reason,
                                            bool hostHoldsMic)
 {
-    if (m_deps.mode() == MeetingDetectionMode::off || m_deps.meetingState() != MeetingState::recording ||
+    if (m_deps.mode() == MeetingDetectionMode::off || m_deps.meetingState() != MeetingSessionState::recording ||
         m_deps.recordingStartedAt() != recordingStart)
         return;
     if (m_lastEndPromptRecording == recordingStart)

@@ -11,10 +11,9 @@ class MeetingEndReminder {
 public:
     static constexpr double kLongCallSeconds = 60.0;
 
-    enum class MeetingState { idle, recording, processing };
     struct Dependencies {
         std::function<MeetingDetectionMode()> mode;
-        std::function<MeetingState()> meetingState;
+        std::function<MeetingSessionState()> meetingState;
         std::function<std::optional<QDateTime>()> recordingStartedAt;
         std::function<void()> onWithdraw;            ///< Withdraw the shown suggestion.
         std::function<void()> onMeetingSeemsOver;    ///< Raise the reminder.

@@ -5,16 +5,6 @@
 namespace velm {
 namespace {
 
-QString stateName(MeetingSuggestionPorts::MeetingState state)
-{
-    switch (state) {
-    case MeetingSuggestionPorts::MeetingState::recording: return QStringLiteral("recording");
-    case MeetingSuggestionPorts::MeetingState::processing: return QStringLiteral("processing");
-    case MeetingSuggestionPorts::MeetingState::idle: break;
-    }
-    return QStringLiteral("idle");
-}
-
 QString sourceDescription(const MeetingDetectionSuggestion& suggestion)
 {
     switch (suggestion.source) {
@@ -55,7 +45,7 @@ void MeetingSuggestions::suggestForConfirmedCall(const MeetingCallCandidate& can
     }
     if (mode == MeetingDetectionMode::off || state != MeetingSuggestionPorts::MeetingState::idle) {
         logMessage(QStringLiteral("[MeetingDetection] suppressed suggestion for %1 -- mode=%2 meetingState=%3")
-                       .arg(identity, meetingDetectionModeName(mode), stateName(state)));
+                       .arg(identity, meetingDetectionModeName(mode), meetingSessionStateName(state)));
         return;
     }
     MeetingDetectionSuggestion suggestion;
@@ -138,7 +128,7 @@ bool MeetingSuggestions::calendarNudge(const CalendarEvent& event)
     else if (m_active && ports.isToastOnScreen())
         dropped = QStringLiteral("suggestion already active (%1)").arg(sourceDescription(*m_active));
     else if (state != MeetingSuggestionPorts::MeetingState::idle)
-        dropped = QStringLiteral("meeting manager is ") + stateName(state);
+        dropped = QStringLiteral("meeting manager is ") + meetingSessionStateName(state);
     if (!dropped.isEmpty()) {
         logMessage(QStringLiteral("[Calendar] nudge dropped — ") + dropped);
         return false;

@@ -32,7 +32,7 @@ struct MeetingDetectionSuggestion {
 /// The meeting controller and the windows as suggestions use them. Main thread.
 class MeetingSuggestionPorts {
 public:
-    enum class MeetingState { idle, recording, processing };
+    using MeetingState = MeetingSessionState;
     virtual ~MeetingSuggestionPorts() = default;
     virtual MeetingDetectionMode mode() const = 0;
     virtual MeetingState meetingState() const = 0;

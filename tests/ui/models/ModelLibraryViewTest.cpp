@@ -439,8 +439,8 @@ TEST_F(ModelLibraryViewTest, EverythingFitsTheSettingsWindowsNarrowestPage)
             continue;
         if (auto* button = qobject_cast<QAbstractButton*>(child)) {
             const QRect inPage(button->mapTo(view.get(), QPoint()), button->size());
-            EXPECT_LE(inPage.right(), page.right()) << button->objectName().toStdString() << " at " << inPage.x()
-                                                    << "+" << inPage.width();
+            EXPECT_LE(inPage.right(), page.right())
+                << button->objectName().toStdString() << " at " << inPage.x() << "+" << inPage.width();
         }
     }
     ASSERT_FALSE(view->rows().isEmpty());
