@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -51,7 +52,10 @@ TopBar::TopBar(const QString& title, const QString& titleInfo, bool hasBack, QWi
     const int inset = cornerInset(kWindowCornerRadius);
     m_row = new QHBoxLayout(this);
     m_row->setSpacing(kBackTitleSpacing);
-    m_row->setContentsMargins(kLeadingPadding, inset, inset, 0);
+    // Scroll bars here take room beside the content and run up under the
+    // bar: trailing controls stay clear of them.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_row->setContentsMargins(kLeadingPadding, inset, inset + scrollBar, 0);
     m_row->setAlignment(Qt::AlignTop);
     if (hasBack) {
         // Without a title the word "Back" shows beside the chevron on hover.
