@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     AccessibilityCallPresenceReader reader(
         elements, [&] { return processes; }, nullptr, {});
     const QString chromium = QStringLiteral("org.chromium.Chromium");
-    if (!test::waitUntil([&] { return elements.applicationElement(qint32(browser.processIdentifier())); }, 30000))
+    if (!test::waitUntil([&] { return elements.applicationElement(qint32(browser.processIdentifier())) != nullptr; }, 30000))
         return 1;
     browser.open(url(QStringLiteral("meet.localhost"), QStringLiteral("/call/abc")));
     if (!test::waitUntil([&] { return reader.read(chromium, true, std::nullopt).kind ==
