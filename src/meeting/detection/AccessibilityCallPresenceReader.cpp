@@ -17,8 +17,26 @@ constexpr size_t kPrefetchedChildren = 64;
 const QStringList kPresenceAttributes{QStringLiteral("AXRole"),     QStringLiteral("AXTitle"),
                                       QStringLiteral("AXDescription"), QStringLiteral("AXHelp"),
                                       QStringLiteral("AXChildren"), QStringLiteral("AXEnabled")};
-const QStringList kTabAttributes{QStringLiteral("AXRole"), QStringLiteral("AXTitle"), QStringLiteral("AXDescription"),
-                                 QStringLiteral("AXChildren")};
+/// What an element outside any meeting surface needs: most of a browser's
+/// own interface is walked only for its structure.
+const QStringList kStructureAttributes{QStringLiteral("AXRole"), QStringLiteral("AXChildren")};
+const QStringList kTabNameAttributes{QStringLiteral("AXDescription"), QStringLiteral("AXTitle")};
+
+/// Texts and the enabled state matter for elements inside a meeting surface,
+/// the top of a browser window (where titles make surfaces) and every element
+/// of a meeting application (whose windows are all surfaces).
+bool needsTexts(bool isBrowser, bool hasSurface, int depth)
+{
+    return !isBrowser || hasSurface || depth <= 2;
+}
+
+AccessibilityRead<AccessibilityValue> readOf(const QStringList& names,
+                                             const std::vector<AccessibilityRead<AccessibilityValue>>& values,
+                                             const QString& name)
+{
+    const qsizetype at = names.indexOf(name);
+    return at >= 0 ? values[size_t(at)] : AccessibilityRead<AccessibilityValue>{};
+}
 
 QString textOf(const AccessibilityRead<AccessibilityValue>& read)
 {
@@ -182,16 +200,28 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
         --walk.budget;
 
         element.setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, walk.deadline));
-        const auto values = element.attributeValues(presence_walk::kPresenceAttributes);
-        const auto role = AccessibleElement::typedValue<QString>(values[0]);
+        const bool withTexts = presence_walk::needsTexts(walk.isBrowser, entry.surface.has_value(), entry.depth);
+        const QStringList& names =
+            withTexts ? presence_walk::kPresenceAttributes : presence_walk::kStructureAttributes;
+        const auto values = element.attributeValues(names);
+        const auto valueOf = [&](const char* name) {
+            return presence_walk::readOf(names, values, QLatin1String(name));
+        };
+        const auto role = AccessibleElement::typedValue<QString>(valueOf("AXRole"));
         if (role.failed() || !role.value) {
             walk.incomplete = true;
             continue;
         }
         for (const auto& value : values)
             walk.incomplete = walk.incomplete || presence_walk::isReadFailure(value);
-        const QString title = presence_walk::textOf(values[1]);
-        const QStringList texts{title, presence_walk::textOf(values[2]), presence_walk::textOf(values[3])};
+        auto titleRead = valueOf("AXTitle");
+        if (!withTexts && (*role.value == QLatin1String("AXWindow") || *role.value == QLatin1String("AXWebArea"))) {
+            titleRead = element.attributeValue(QStringLiteral("AXTitle"));
+            walk.incomplete = walk.incomplete || presence_walk::isReadFailure(titleRead);
+        }
+        const QString title = presence_walk::textOf(titleRead);
+        const QStringList texts{title, presence_walk::textOf(valueOf("AXDescription")),
+                                presence_walk::textOf(valueOf("AXHelp"))};
 
         std::optional<MeetingCallSurface> surface;
         bool skipSubtree = false;
@@ -225,7 +255,7 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
             continue;
 
         if (surface) {
-            const auto enabled = AccessibleElement::typedValue<bool>(values[5]);
+            const auto enabled = AccessibleElement::typedValue<bool>(valueOf("AXEnabled"));
             const bool disabled = enabled.value && !*enabled.value;
             if (!disabled && MeetingCallSurfaces::isLeaveControl(*role.value, texts, surface->service)) {
                 const MeetingPresenceResult::Call call{surface->key, meetingAppDisplayName(surface->service),
@@ -252,7 +282,7 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
                     walk.sawLeft = walk.sawLeft || MeetingCallSurfaces::isLeftPageText(text);
         }
 
-        const auto children = AccessibleElement::typedValue<AccessibleElementList>(values[4]);
+        const auto children = AccessibleElement::typedValue<AccessibleElementList>(valueOf("AXChildren"));
         if (!children.value)
             continue;
         const AccessibleElementList& list = *children.value;
@@ -265,7 +295,10 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
         for (size_t i = 0; i < ahead; ++i)
             if (list[i]) {
                 list[i]->setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, walk.deadline));
-                list[i]->prefetchAttributes(presence_walk::kPresenceAttributes);
+                list[i]->prefetchAttributes(
+                    presence_walk::needsTexts(walk.isBrowser, surface.has_value(), entry.depth + 1)
+                        ? presence_walk::kPresenceAttributes
+                        : presence_walk::kStructureAttributes);
             }
     }
     if (walk.isBrowser && !cut && !windows.value->empty() && !sawWebArea && m_holds)
@@ -311,7 +344,7 @@ AccessibilityCallPresenceReader::browserTabTitles(const QString& bundleID)
                 continue;
             visited.insert(entry.element->identity());
             entry.element->setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, deadline));
-            const auto values = entry.element->attributeValues(presence_walk::kTabAttributes);
+            const auto values = entry.element->attributeValues(presence_walk::kStructureAttributes);
             const auto role = AccessibleElement::typedValue<QString>(values[0]);
             if (role.failed() || !role.value)
                 return std::nullopt;
@@ -319,14 +352,16 @@ AccessibilityCallPresenceReader::browserTabTitles(const QString& bundleID)
             if (*role.value == QLatin1String("AXWebArea") || entry.depth > m_limits.tabMaxDepth)
                 continue;
             if (entry.inTabGroup && *role.value == QLatin1String("AXRadioButton")) {
-                const QString description = presence_walk::textOf(values[2]);
-                const auto tab = MeetingCallSurfaces::cleanTabTitle(description.isEmpty() ? presence_walk::textOf(values[1])
-                                                                                          : description);
+                // Only tabs need their names: read once the role is known.
+                const auto name = entry.element->attributeValues(presence_walk::kTabNameAttributes);
+                const QString description = presence_walk::textOf(name[0]);
+                const auto tab = MeetingCallSurfaces::cleanTabTitle(
+                    description.isEmpty() ? presence_walk::textOf(name[1]) : description);
                 (tab.recordingIndicator ? recording : others).insert(tab.title);
                 found = true;
                 continue;
             }
-            const auto children = AccessibleElement::typedValue<AccessibleElementList>(values[3]);
+            const auto children = AccessibleElement::typedValue<AccessibleElementList>(values[1]);
             if (!children.value)
                 continue;
             const bool tabGroup = *role.value == QLatin1String("AXTabGroup");
@@ -336,7 +371,7 @@ AccessibilityCallPresenceReader::browserTabTitles(const QString& bundleID)
             for (size_t i = 0; i < ahead; ++i)
                 if ((*children.value)[i]) {
                     (*children.value)[i]->setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, deadline));
-                    (*children.value)[i]->prefetchAttributes(presence_walk::kTabAttributes);
+                    (*children.value)[i]->prefetchAttributes(presence_walk::kStructureAttributes);
                 }
         }
     }
