@@ -1,8 +1,8 @@
 // What counts as a meeting surface, a meeting title, a leave control and a
 // tab title; and the presence walk over small scripted trees (cycles,
 // followed calls, failed reads).
-#include "meeting/detection/AccessibilityCallPresenceReader.h"
 #include "meeting/detection/MeetingCallSurface.h"
+#include "meeting/detection/AccessibilityCallPresenceReader.h"
 #include "platform/ApplicationElementProvider.h"
 
 #include <gtest/gtest.h>
@@ -201,8 +201,7 @@ protected:
         apps.root->values[QStringLiteral("AXWindows")] = {AccessibilityValue{windows}};
         return element;
     }
-    std::shared_ptr<ScriptedElement> webArea(const std::shared_ptr<ScriptedElement>& parent, QString url,
-                                             QString title)
+    std::shared_ptr<ScriptedElement> webArea(const std::shared_ptr<ScriptedElement>& parent, QString url, QString title)
     {
         auto area = add(parent, url, QStringLiteral("AXWebArea"), title);
         area->values[QStringLiteral("AXURL")] = {AccessibilityValue{url}};
@@ -210,8 +209,11 @@ protected:
     }
     MeetingPresenceResult read(const QString& bundleID, bool isBrowser, std::optional<QString> expected = {})
     {
-        AccessibilityCallPresenceReader reader(
-            apps, [&] { return QList<ProcessAttribution::ApplicationProcess>{{7, bundleID}}; }, nullptr, {});
+        AccessibilityCallPresenceReader reader(apps,
+                                               [&] {
+                                                   return QList<ProcessAttribution::ApplicationProcess>{{7, bundleID}};
+                                               },
+                                               nullptr, {});
         return reader.read(bundleID, isBrowser, expected);
     }
 
@@ -233,11 +235,11 @@ TEST_F(ScriptedPresenceTest, CyclesAreCutAndTheCallStillFound)
 TEST_F(ScriptedPresenceTest, FollowedCallWinsOverTheFirstOne)
 {
     auto browser = window(QStringLiteral("Chromium"));
-    auto first = webArea(browser, QStringLiteral("https://meet.google.com/aaa-bbbb-ccc"),
-                         QStringLiteral("Meet - First"));
+    auto first =
+        webArea(browser, QStringLiteral("https://meet.google.com/aaa-bbbb-ccc"), QStringLiteral("Meet - First"));
     add(first, "leave1", "AXButton", "Leave call");
-    auto second = webArea(browser, QStringLiteral("https://meet.google.com/ddd-eeee-fff"),
-                          QStringLiteral("Meet - Second"));
+    auto second =
+        webArea(browser, QStringLiteral("https://meet.google.com/ddd-eeee-fff"), QStringLiteral("Meet - Second"));
     add(second, "leave2", "AXButton", "Leave call");
     const QString secondKey = QStringLiteral("Google Meet|meet.google.com/ddd-eeee-fff");
     EXPECT_EQ(read(QStringLiteral("org.chromium.Chromium"), true, secondKey),
@@ -258,11 +260,14 @@ TEST_F(ScriptedPresenceTest, FailedReadsMakeTheAnswerUnknownButNeverHideACall)
 
 TEST_F(ScriptedPresenceTest, ApplicationsWithoutTreeOrProcess)
 {
-    AccessibilityCallPresenceReader none(
-        apps, [] { return QList<ProcessAttribution::ApplicationProcess>{}; }, nullptr, {});
+    AccessibilityCallPresenceReader none(apps, [] { return QList<ProcessAttribution::ApplicationProcess>{}; }, nullptr,
+                                         {});
     EXPECT_EQ(none.read(QStringLiteral("us.zoom.xos"), false, std::nullopt).kind, Kind::absent);
     AccessibilityCallPresenceReader notExported(
-        apps, [] { return QList<ProcessAttribution::ApplicationProcess>{{8, QStringLiteral("us.zoom.xos")}}; },
+        apps,
+        [] {
+            return QList<ProcessAttribution::ApplicationProcess>{{8, QStringLiteral("us.zoom.xos")}};
+        },
         nullptr, {});
     EXPECT_EQ(notExported.read(QStringLiteral("us.zoom.xos"), false, std::nullopt).kind, Kind::unknown);
     EXPECT_EQ(notExported.processIDs(QStringLiteral("us.zoom"), true), QSet<int64_t>{});

@@ -14,9 +14,9 @@ constexpr qint64 kProcessSnapshotMs = 1000;
 /// Children whose reads are started ahead when their parent is read.
 constexpr size_t kPrefetchedChildren = 64;
 
-const QStringList kPresenceAttributes{QStringLiteral("AXRole"),     QStringLiteral("AXTitle"),
+const QStringList kPresenceAttributes{QStringLiteral("AXRole"),        QStringLiteral("AXTitle"),
                                       QStringLiteral("AXDescription"), QStringLiteral("AXHelp"),
-                                      QStringLiteral("AXChildren"), QStringLiteral("AXEnabled")};
+                                      QStringLiteral("AXChildren"),    QStringLiteral("AXEnabled")};
 /// What an element outside any meeting surface needs: most of a browser's
 /// own interface is walked only for its structure.
 const QStringList kStructureAttributes{QStringLiteral("AXRole"), QStringLiteral("AXChildren")};
@@ -30,9 +30,8 @@ bool needsTexts(bool isBrowser, bool hasSurface, int depth)
     return !isBrowser || hasSurface || depth <= 2;
 }
 
-AccessibilityRead<AccessibilityValue> readOf(const QStringList& names,
-                                             const std::vector<AccessibilityRead<AccessibilityValue>>& values,
-                                             const QString& name)
+AccessibilityRead<AccessibilityValue>
+readOf(const QStringList& names, const std::vector<AccessibilityRead<AccessibilityValue>>& values, const QString& name)
 {
     const qsizetype at = names.indexOf(name);
     return at >= 0 ? values[size_t(at)] : AccessibilityRead<AccessibilityValue>{};
@@ -58,7 +57,6 @@ double messageLimit(double messageSeconds, const QDeadlineTimer& deadline)
 }
 
 } // namespace presence_walk
-
 
 struct AccessibilityCallPresenceReader::Walk {
     bool isBrowser = false;
@@ -201,8 +199,7 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
 
         element.setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, walk.deadline));
         const bool withTexts = presence_walk::needsTexts(walk.isBrowser, entry.surface.has_value(), entry.depth);
-        const QStringList& names =
-            withTexts ? presence_walk::kPresenceAttributes : presence_walk::kStructureAttributes;
+        const QStringList& names = withTexts ? presence_walk::kPresenceAttributes : presence_walk::kStructureAttributes;
         const auto values = element.attributeValues(names);
         const auto valueOf = [&](const char* name) {
             return presence_walk::readOf(names, values, QLatin1String(name));
@@ -271,8 +268,7 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
                     walk.titleCall = call;
                 }
             }
-            const bool followedPage =
-                surface->hasURL && (!walk.expectedKey || *walk.expectedKey == surface->key);
+            const bool followedPage = surface->hasURL && (!walk.expectedKey || *walk.expectedKey == surface->key);
             if (*role.value == QLatin1String("AXButton") && (!walk.isBrowser || followedPage))
                 for (const QString& text : texts)
                     walk.sawJoin = walk.sawJoin || MeetingCallSurfaces::isJoinText(text);
@@ -291,7 +287,8 @@ void AccessibilityCallPresenceReader::walkProcess(Walk& walk, int64_t pid)
                 stack.push_back({*child, surface, entry.depth + 1});
         // The children's reads go out together now and arrive while the walk
         // goes on, so a window costs few round trips instead of one per element.
-        const size_t ahead = std::min({list.size(), presence_walk::kPrefetchedChildren, size_t(std::max(0, walk.budget))});
+        const size_t ahead =
+            std::min({list.size(), presence_walk::kPrefetchedChildren, size_t(std::max(0, walk.budget))});
         for (size_t i = 0; i < ahead; ++i)
             if (list[i]) {
                 list[i]->setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, walk.deadline));
@@ -367,10 +364,12 @@ AccessibilityCallPresenceReader::browserTabTitles(const QString& bundleID)
             const bool tabGroup = *role.value == QLatin1String("AXTabGroup");
             for (auto child = children.value->rbegin(); child != children.value->rend(); ++child)
                 stack.push_back({*child, tabGroup, entry.depth + 1});
-            const size_t ahead = std::min({children.value->size(), presence_walk::kPrefetchedChildren, size_t(std::max(0, budget))});
+            const size_t ahead =
+                std::min({children.value->size(), presence_walk::kPrefetchedChildren, size_t(std::max(0, budget))});
             for (size_t i = 0; i < ahead; ++i)
                 if ((*children.value)[i]) {
-                    (*children.value)[i]->setMessagingTimeout(presence_walk::messageLimit(m_limits.messageSeconds, deadline));
+                    (*children.value)[i]->setMessagingTimeout(
+                        presence_walk::messageLimit(m_limits.messageSeconds, deadline));
                     (*children.value)[i]->prefetchAttributes(presence_walk::kStructureAttributes);
                 }
         }

@@ -43,7 +43,6 @@ QString trimmedSpacesAndTabs(const QString& text)
 
 } // namespace surface_text
 
-
 QString normalisedText(const QString& text)
 {
     QString lower = text.toLower();
@@ -97,9 +96,8 @@ std::optional<MeetingCallSurface> surface(const QString& urlString, const QStrin
         QString derived = host + url.path();
         if (*service == MeetingApp::teams && url.hasFragment())
             derived += QLatin1Char('#') + url.fragment();
-        return MeetingCallSurface{*service,
-                                  meetingAppDisplayName(*service) + QLatin1Char('|') + cleanedExternalText(derived),
-                                  true, title};
+        return MeetingCallSurface{
+            *service, meetingAppDisplayName(*service) + QLatin1Char('|') + cleanedExternalText(derived), true, title};
     }
     const QString t = normalisedText(title);
     std::optional<MeetingApp> service;
@@ -122,9 +120,9 @@ std::optional<QString> meetingTitle(const QString& windowTitle)
     QString title = windowTitle;
     title.replace(QChar(0x2013), QLatin1Char('-'));
     title = surface_text::trimmedSpacesAndTabs(title);
-    for (const char* marker : {" - Google Chrome", " - Microsoft Edge", " - Brave", " - Mozilla Firefox", " - Arc",
-                               " - Chromium", " - Camera and microphone recording", " - Microphone recording",
-                               " - Camera recording"}) {
+    for (const char* marker :
+         {" - Google Chrome", " - Microsoft Edge", " - Brave", " - Mozilla Firefox", " - Arc", " - Chromium",
+          " - Camera and microphone recording", " - Microphone recording", " - Camera recording"}) {
         const qsizetype at = title.indexOf(QLatin1String(marker));
         if (at >= 0)
             title.truncate(at);
@@ -136,11 +134,18 @@ std::optional<QString> meetingTitle(const QString& windowTitle)
         if (title.endsWith(QLatin1String(suffix)))
             title.chop(qsizetype(strlen(suffix)));
     title = surface_text::trimmedSpacesAndTabs(title);
-    static const QStringList generic{
-        QStringLiteral("meet"),          QStringLiteral("meeting"),         QStringLiteral("google meet"),
-        QStringLiteral("zoom"),          QStringLiteral("zoom meeting"),    QStringLiteral("zoom workplace"),
-        QStringLiteral("microsoft teams"), QStringLiteral("microsoft teams meeting"), QStringLiteral("teams"),
-        QStringLiteral("slack"),         QStringLiteral("huddle"),          QStringLiteral("join conversation")};
+    static const QStringList generic{QStringLiteral("meet"),
+                                     QStringLiteral("meeting"),
+                                     QStringLiteral("google meet"),
+                                     QStringLiteral("zoom"),
+                                     QStringLiteral("zoom meeting"),
+                                     QStringLiteral("zoom workplace"),
+                                     QStringLiteral("microsoft teams"),
+                                     QStringLiteral("microsoft teams meeting"),
+                                     QStringLiteral("teams"),
+                                     QStringLiteral("slack"),
+                                     QStringLiteral("huddle"),
+                                     QStringLiteral("join conversation")};
     if (title.isEmpty() || generic.contains(title.toLower()))
         return std::nullopt;
     static const QRegularExpression bareMeetCode(QStringLiteral("^[a-z]{3}-[a-z]{4}-[a-z]{3}$"));
@@ -157,8 +162,8 @@ bool isLeaveControl(const QString& role, const QStringList& texts, MeetingApp se
     if (role != QLatin1String("AXButton") && role != QLatin1String("AXMenuButton") &&
         role != QLatin1String("AXPopUpButton"))
         return false;
-    QStringList phrases{QStringLiteral("leave call"), QStringLiteral("leave meeting"), QStringLiteral("end call"),
-                        QStringLiteral("end meeting"), QStringLiteral("hang up"), QStringLiteral("hangup")};
+    QStringList phrases{QStringLiteral("leave call"),  QStringLiteral("leave meeting"), QStringLiteral("end call"),
+                        QStringLiteral("end meeting"), QStringLiteral("hang up"),       QStringLiteral("hangup")};
     switch (service) {
     case MeetingApp::zoom: phrases << QStringLiteral("end") << QStringLiteral("leave"); break;
     case MeetingApp::slack: phrases << QStringLiteral("leave huddle"); break;

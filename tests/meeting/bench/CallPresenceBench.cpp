@@ -83,15 +83,15 @@ int main(int argc, char** argv)
     AtspiApplicationElements elements;
     const QList<ProcessAttribution::ApplicationProcess> processes{
         {browser.processIdentifier(), QStringLiteral("org.chromium.Chromium")}};
-    AccessibilityCallPresenceReader reader(
-        elements, [&] { return processes; }, nullptr, {});
+    AccessibilityCallPresenceReader reader(elements, [&] { return processes; }, nullptr, {});
     const QString chromium = QStringLiteral("org.chromium.Chromium");
-    if (!test::waitUntil([&] { return elements.applicationElement(qint32(browser.processIdentifier())) != nullptr; }, 30000))
+    if (!test::waitUntil([&] { return elements.applicationElement(qint32(browser.processIdentifier())) != nullptr; },
+                         30000))
         return 1;
     browser.open(url(QStringLiteral("meet.localhost"), QStringLiteral("/call/abc")));
-    if (!test::waitUntil([&] { return reader.read(chromium, true, std::nullopt).kind ==
-                                      MeetingPresenceResult::Kind::joined; },
-                         30000)) {
+    if (!test::waitUntil(
+            [&] { return reader.read(chromium, true, std::nullopt).kind == MeetingPresenceResult::Kind::joined; },
+            30000)) {
         std::fprintf(stderr, "the call page never answered joined\n");
         return 1;
     }

@@ -24,9 +24,8 @@ void PrintTo(const MeetingPresenceResult& result, std::ostream* out)
 {
     *out << "kind " << int(result.kind);
     if (result.call)
-        *out << " key \"" << result.call->key.toStdString() << "\" service \""
-             << result.call->service.toStdString() << "\" title \""
-             << result.call->title.value_or(QStringLiteral("(none)")).toStdString() << '"';
+        *out << " key \"" << result.call->key.toStdString() << "\" service \"" << result.call->service.toStdString()
+             << "\" title \"" << result.call->title.value_or(QStringLiteral("(none)")).toStdString() << '"';
 }
 
 namespace {
@@ -66,8 +65,8 @@ protected:
         application = std::make_unique<TestApplication>();
         ASSERT_TRUE(application->start(*desktop(), arguments));
         processes = {{application->processIdentifier(), bundleID}};
-        ASSERT_TRUE(test::waitUntil([&] { return elements.applicationElement(qint32(processes[0].pid)) != nullptr; },
-                                    20000));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return elements.applicationElement(qint32(processes[0].pid)) != nullptr; }, 20000));
     }
 
     AccessibilityCallPresenceReader makeReader(AccessibilityCallPresenceReader::Limits limits = {})
@@ -90,19 +89,24 @@ TEST_F(CallPresenceDesktopTest, NativeCallWindowsAnswerByTheirControls)
         MeetingPresenceResult expected;
     };
     const std::vector<Case> cases{
-        {"zoom leave button", "us.zoom.xos",
+        {"zoom leave button",
+         "us.zoom.xos",
          {"--call-title", "Zoom Meeting", "--button", "Mute", "--button", "Leave"},
          {Kind::joined, Call{"Zoom", "Zoom", std::nullopt}}},
-        {"teams disabled leave", "com.microsoft.teams2",
+        {"teams disabled leave",
+         "com.microsoft.teams2",
          {"--call-title", "Weekly sync | Microsoft Teams", "--disabled-button", "Leave", "--button", "Mute"},
          {Kind::noControls, std::nullopt}},
-        {"teams pre-join", "com.microsoft.teams2",
+        {"teams pre-join",
+         "com.microsoft.teams2",
          {"--call-title", "Weekly sync | Microsoft Teams", "--button", "Join now"},
          {Kind::absent, std::nullopt}},
-        {"slack huddle", "com.tinyspeck.slackmacgap",
+        {"slack huddle",
+         "com.tinyspeck.slackmacgap",
          {"--call-title", "Huddle: Design crit", "--button", "Leave huddle (Ctrl+Shift+H)"},
          {Kind::joined, Call{"Slack|huddle: design crit", "Slack", "Design crit"}}},
-        {"not a call application", "org.example.editor",
+        {"not a call application",
+         "org.example.editor",
          {"--call-title", "Zoom Meeting", "--button", "Leave"},
          {Kind::unknown, std::nullopt}},
     };
@@ -124,7 +128,8 @@ TEST_F(CallPresenceDesktopTest, ApplicationWithoutProcessIsAbsent)
 TEST_F(CallPresenceDesktopTest, DeepHugeAndHungTreesAnswerUnknown)
 {
     // The leave button sits below the depth limit.
-    startApplication(QStringLiteral("us.zoom.xos"), {"--call-title", "Zoom Meeting", "--button", "Leave", "--nest", "60"});
+    startApplication(QStringLiteral("us.zoom.xos"),
+                     {"--call-title", "Zoom Meeting", "--button", "Leave", "--nest", "60"});
     EXPECT_EQ(makeReader().read(QStringLiteral("us.zoom.xos"), false, std::nullopt).kind, Kind::unknown);
 
     // More elements than the budget, with the leave button after them.
@@ -159,8 +164,8 @@ TEST_F(CallPresenceDesktopTest, TabTitlesOfATabBar)
     startApplication(QStringLiteral("org.chromium.Chromium"),
                      {"--call-title", "Meet - Design review - Chromium", "--button", "Leave call"});
     EXPECT_EQ(makeReader().read(QStringLiteral("org.chromium.Chromium"), true, std::nullopt),
-              (MeetingPresenceResult{Kind::joined, Call{"Google Meet|meet - design review - chromium", "Google Meet",
-                                                        "Design review"}}));
+              (MeetingPresenceResult{
+                  Kind::joined, Call{"Google Meet|meet - design review - chromium", "Google Meet", "Design review"}}));
 }
 
 TEST_F(CallPresenceDesktopTest, ReadingTakesACallPresenceHold)
@@ -178,8 +183,7 @@ TEST_F(CallPresenceDesktopTest, ReadingTakesACallPresenceHold)
     test::TempDir folder;
     MeetingManualAccessibility holds(flag, folder.filePath(QStringLiteral("flag")));
     startApplication(QStringLiteral("us.zoom.xos"), {"--call-title", "Zoom Meeting", "--button", "Leave"});
-    AccessibilityCallPresenceReader reader(
-        elements, [this] { return processes; }, &holds, {});
+    AccessibilityCallPresenceReader reader(elements, [this] { return processes; }, &holds, {});
     EXPECT_EQ(reader.read(QStringLiteral("us.zoom.xos"), false, std::nullopt).kind, Kind::joined);
     EXPECT_TRUE(holds.holds(processes[0].pid));
     EXPECT_TRUE(flag.value);
@@ -235,10 +239,8 @@ protected:
 
     static QUrl pageUrl(const char* service, const QString& path)
     {
-        return QUrl(QStringLiteral("http://%1.localhost:%2%3")
-                        .arg(QLatin1String(service))
-                        .arg(server->port())
-                        .arg(path));
+        return QUrl(
+            QStringLiteral("http://%1.localhost:%2%3").arg(QLatin1String(service)).arg(server->port()).arg(path));
     }
 
     /// The fixture pages: their titles and controls copy those of the services.
@@ -266,8 +268,8 @@ protected:
         }
         test::LoopbackHttpServer::Response response;
         response.contentType = "text/html; charset=utf-8";
-        response.body = "<!doctype html><html><head><title>" + title + "</title></head><body>" + body +
-                        "</body></html>";
+        response.body =
+            "<!doctype html><html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
         return response;
     }
 
@@ -332,9 +334,9 @@ TEST_F(ChromiumCallPresenceTest, PagesWithoutAJoinedCall)
 TEST_F(ChromiumCallPresenceTest, TeamsKeyKeepsTheFragment)
 {
     const QUrl url = pageUrl("teams", QStringLiteral("/teams/meeting#/call/42"));
-    const MeetingPresenceResult joined{
-        Kind::joined, Call{QStringLiteral("Microsoft Teams|teams.localhost/teams/meeting#/call/42"),
-                           "Microsoft Teams", "Meeting with Ana"}};
+    const MeetingPresenceResult joined{Kind::joined,
+                                       Call{QStringLiteral("Microsoft Teams|teams.localhost/teams/meeting#/call/42"),
+                                            "Microsoft Teams", "Meeting with Ana"}};
     EXPECT_EQ(openAndRead(url, std::nullopt, joined), joined);
 }
 

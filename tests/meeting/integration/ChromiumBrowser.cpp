@@ -24,21 +24,14 @@ QStringList ChromiumBrowser::arguments() const
 {
     return {QStringLiteral("--user-data-dir=") + m_profile,
             // CI runs as root, where Chromium refuses its sandbox.
-            QStringLiteral("--no-sandbox"),
-            QStringLiteral("--force-renderer-accessibility"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--no-default-browser-check"),
-            QStringLiteral("--password-store=basic"),
-            QStringLiteral("--disable-gpu"),
-            QStringLiteral("--disable-dev-shm-usage"),
-            QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-extensions"),
-            QStringLiteral("--no-pings"),
+            QStringLiteral("--no-sandbox"), QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+            QStringLiteral("--password-store=basic"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--disable-dev-shm-usage"), QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-extensions"), QStringLiteral("--no-pings"),
             // Loopback stays direct; anything else goes to a port nobody serves.
-            QStringLiteral("--proxy-server=http://127.0.0.1:9"),
-            QStringLiteral("--window-size=1200,900")};
+            QStringLiteral("--proxy-server=http://127.0.0.1:9"), QStringLiteral("--window-size=1200,900")};
 }
 
 bool ChromiumBrowser::start(const QProcessEnvironment& environment, const QString& profileFolder,
