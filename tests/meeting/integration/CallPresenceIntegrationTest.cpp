@@ -13,8 +13,11 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
+#include "util/SerialExecutor.h"
 
 #include <QElapsedTimer>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,23 @@ TEST_F(CallPresenceDesktopTest, ReadingTakesACallPresenceHold)
     EXPECT_TRUE(flag.value);
     holds.release(MeetingManualAccessibility::Owner::callPresence, {});
     EXPECT_FALSE(flag.value);
+}
+
+TEST_F(CallPresenceDesktopTest, ReadsOnDetectionsPresenceThread)
+{
+    startApplication(QStringLiteral("us.zoom.xos"), {"--call-title", "Zoom Meeting", "--button", "Leave"});
+    // The service reads on a worker of its own; the elements and their bus
+    // connection are made and used there alone.
+    AtspiApplicationElements workerElements;
+    std::promise<MeetingPresenceResult> answer;
+    {
+        SerialExecutor presence(QStringLiteral("meetingPresence"));
+        presence.post([&] {
+            AccessibilityCallPresenceReader reader(workerElements, [this] { return processes; }, nullptr, {});
+            answer.set_value(reader.read(QStringLiteral("us.zoom.xos"), false, std::nullopt));
+        });
+    }
+    EXPECT_EQ(answer.get_future().get().kind, Kind::joined);
 }
 
 /// Chromium on the desktop, with fixture pages of the four services on
