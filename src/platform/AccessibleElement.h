@@ -112,6 +112,47 @@ public:
     virtual void prefetchAttributes(const QStringList& /*names*/) {}
     /// Equal for two handles of the same element of the same application.
     virtual QString identity() const { return QString::number(quintptr(this), 16); }
+
+    /// Several attributes at once, in the order of `names`: the backend sends
+    /// the requests together and then collects the answers, so one element
+    /// costs about one round trip. Each answer keeps its own error.
+    std::vector<AccessibilityRead<AccessibilityValue>> attributeValues(const QStringList& names)
+    {
+        prefetchAttributes(names);
+        std::vector<AccessibilityRead<AccessibilityValue>> values;
+        values.reserve(size_t(names.size()));
+        for (const QString& name : names)
+            values.push_back(attributeValue(name));
+        return values;
+    }
+
+    // Typed reads that keep the error: a value of another type is a success
+    // without a value, never a failure.
+
+    AccessibilityRead<AccessibleElementList> elementsAttribute(const QString& name)
+    {
+        return typedAttribute<AccessibleElementList>(name);
+    }
+    AccessibilityRead<AccessibleElementPtr> elementAttribute(const QString& name)
+    {
+        return typedAttribute<AccessibleElementPtr>(name);
+    }
+    AccessibilityRead<AccessibilityValue> valueAttribute(const QString& name) { return attributeValue(name); }
+
+    template <typename T> static AccessibilityRead<T> typedValue(const AccessibilityRead<AccessibilityValue>& read)
+    {
+        if (read.failed())
+            return AccessibilityRead<T>::failure(read.error);
+        if (const T* value = read.value ? std::get_if<T>(&*read.value) : nullptr)
+            return {*value};
+        return {};
+    }
+
+private:
+    template <typename T> AccessibilityRead<T> typedAttribute(const QString& name)
+    {
+        return typedValue<T>(attributeValue(name));
+    }
 };
 
 } // namespace velm

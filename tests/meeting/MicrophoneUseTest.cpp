@@ -55,6 +55,26 @@ bool recognised(const QString& id)
     return isRecognisedMicrophoneHost(id, kBrowsers);
 }
 
+TEST(ProcessAttribution, RunningApplicationsAreTheTopsOfTheirProcessTrees)
+{
+    FixtureProc proc;
+    proc.add(100, 1, QStringLiteral("chromium"));
+    proc.add(101, 100, QStringLiteral("chromium"), "0::/x\n", QByteArray("chromium\0--type=zygote\0", 23));
+    proc.add(102, 101, QStringLiteral("chromium"), "0::/x\n", QByteArray("chromium\0--type=renderer\0", 25));
+    proc.add(103, 1, QStringLiteral("chrome_crashpad_handler"));
+    proc.add(110, 100, QStringLiteral("chromium"), "0::/x\n",
+             QByteArray("chromium\0--app-id=kjgfgldnnfoeklkmfkjfagphfepbbdan\0", 51));
+    proc.add(200, 1, QStringLiteral("zoom"));
+    proc.add(201, 200, QStringLiteral("zoom"));
+    proc.add(300, 301, QStringLiteral("zoom")); // its parent exited
+    const QList<ProcessAttribution::ApplicationProcess> expected{
+        {100, QStringLiteral("org.chromium.Chromium")},
+        {110, QStringLiteral("org.chromium.Chromium.app.kjgfgldnnfoeklkmfkjfagphfepbbdan")},
+        {200, QStringLiteral("us.zoom.xos")},
+        {300, QStringLiteral("us.zoom.xos")}};
+    EXPECT_EQ(ProcessAttribution(proc.root()).runningApplicationProcesses(), expected);
+}
+
 TEST(ProcessAttribution, NamesTheApplicationBehindAProcess)
 {
     FixtureProc proc;

@@ -17,6 +17,7 @@ struct MeetingWebHosts {
     QString zoomWebClient = QStringLiteral("app.zoom.us");
     QString zoomDomain = QStringLiteral("zoom.us");
     QString meet = QStringLiteral("meet.google.com");
+    QString slack = QStringLiteral("app.slack.com");
     QStringList teams{QStringLiteral("teams.microsoft.com"), QStringLiteral("teams.live.com"),
                       QStringLiteral("teams.cloud.microsoft")};
 

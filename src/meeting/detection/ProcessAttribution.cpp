@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -114,6 +115,26 @@ QStringList ProcessAttribution::runningBundleIdentifiers() const
     QStringList sorted(found.begin(), found.end());
     sorted.sort();
     return sorted;
+}
+
+QList<ProcessAttribution::ApplicationProcess> ProcessAttribution::runningApplicationProcesses() const
+{
+    QMap<int64_t, QString> attributed;
+    const QStringList entries = QDir(m_procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && pid > 0)
+            if (const auto identifier = ownBundleIdentifier(pid))
+                attributed.insert(pid, *identifier);
+    }
+    QList<ApplicationProcess> applications;
+    for (auto it = attributed.cbegin(); it != attributed.cend(); ++it) {
+        const std::optional<int64_t> parent = parentProcessID(it.key());
+        if (!parent || attributed.value(*parent) != it.value())
+            applications.append({it.key(), it.value()});
+    }
+    return applications;
 }
 
 std::optional<int64_t> ProcessAttribution::parentProcessID(int64_t pid) const

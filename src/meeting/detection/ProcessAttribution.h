@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +36,16 @@ public:
 
     /// The bundle identifiers of every running process that shows one.
     QStringList runningBundleIdentifiers() const;
+
+    struct ApplicationProcess {
+        int64_t pid = 0;
+        QString bundleIdentifier;
+        bool operator==(const ApplicationProcess&) const = default;
+    };
+    /// The processes that stand for a running application: attributed ones
+    /// whose parent is not attributed to the same application (a browser's
+    /// main process, not its renderers), in process id order.
+    QList<ApplicationProcess> runningApplicationProcesses() const;
 
     /// The application id a cgroup file names through its systemd scope or
     /// service ("app-gnome-org.chromium.Chromium-2231.scope", "app-flatpak-

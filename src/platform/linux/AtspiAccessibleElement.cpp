@@ -198,6 +198,8 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
             if (!m_connection->lacksAccessibleId(m_reference.busName))
                 startProperty(kAccessible, QStringLiteral("AccessibleId"));
             start(kAccessible, QStringLiteral("GetAttributes"));
+        } else if (name == QLatin1String("AXURL") || name == QLatin1String("AXDocumentURL")) {
+            start(kDocument, QStringLiteral("GetAttributes"));
         } else if (name == QLatin1String("AXChildren")) {
             start(kAccessible, QStringLiteral("GetChildren"));
         } else if (name == QLatin1String("actions")) {

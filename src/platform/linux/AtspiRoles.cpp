@@ -20,6 +20,7 @@ QString axRoleOf(uint32_t role, atspi::StateSet states)
     case roleStatic: return QStringLiteral("AXStaticText");
     case rolePushButton:
     case roleToggleButton: return QStringLiteral("AXButton");
+    case rolePushButtonMenu: return QStringLiteral("AXMenuButton");
     case roleCheckBox: return QStringLiteral("AXCheckBox");
     case roleRadioButton: return QStringLiteral("AXRadioButton");
     case roleFrame:

@@ -53,6 +53,7 @@ enum Role : uint32_t {
     roleArticle = 109,
     roleLandmark = 110,
     roleStatic = 116,
+    rolePushButtonMenu = 129,
 };
 
 enum State : uint32_t {

@@ -5,7 +5,10 @@
 //   select <start> <length>  select in the field (UTF-16 offsets)
 //   focus field|password     move the keyboard focus
 //   hang <milliseconds>      block the main thread (a hung application)
-// and answers each with "ok" once done. Options: --buttons N adds N buttons.
+// and answers each with "ok" once done. Options: --buttons N adds N buttons;
+// for call windows --call-title T names the window, --button T and
+// --disabled-button T add a push button with that text, --tabs "a|b" adds a
+// tab bar, --nest N puts the controls N containers deep.
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTextStream>
 #include <QThread>
 #include <QVBoxLayout>
@@ -30,7 +34,8 @@ int main(int argc, char** argv)
         buttons = arguments.value(at + 1).toInt();
 
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Accessible test window"));
+    const qsizetype titleAt = arguments.indexOf(QStringLiteral("--call-title"));
+    window.setWindowTitle(titleAt >= 0 ? arguments.value(titleAt + 1) : QStringLiteral("Accessible test window"));
     auto* edit = window.menuBar()->addMenu(QStringLiteral("&File"));
     edit->addAction(QStringLiteral("Quit"), &app, &QApplication::quit);
     edit = window.menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -59,6 +64,26 @@ int main(int argc, char** argv)
             rowLayout->addWidget(button);
         }
         layout->addWidget(row);
+    }
+    for (qsizetype at = 0; at + 1 < arguments.size(); ++at) {
+        const QString& option = arguments.at(at);
+        if (option == QLatin1String("--button") || option == QLatin1String("--disabled-button")) {
+            auto* button = new QPushButton(arguments.at(at + 1));
+            button->setEnabled(option == QLatin1String("--button"));
+            layout->addWidget(button);
+        } else if (option == QLatin1String("--tabs")) {
+            auto* tabs = new QTabBar;
+            for (const QString& tab : arguments.at(at + 1).split(QLatin1Char('|')))
+                tabs->addTab(tab);
+            layout->addWidget(tabs);
+        }
+    }
+    if (const qsizetype nestAt = arguments.indexOf(QStringLiteral("--nest")); nestAt >= 0) {
+        for (int level = arguments.value(nestAt + 1).toInt(); level > 0; --level) {
+            auto* outer = new QWidget;
+            (new QVBoxLayout(outer))->addWidget(central);
+            central = outer;
+        }
     }
     window.setCentralWidget(central);
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/ApplicationElementProvider.h"
+
+#include <memory>
+
+namespace velm {
+
+class AtspiConnection;
+
+/// Application elements over a connection to the accessibility bus of its
+/// own, opened on first use and again after the bus went away. For a worker
+/// thread that reads other applications' trees: the thread that first uses
+/// it keeps using it alone.
+class AtspiApplicationElements final : public ApplicationElementProvider {
+public:
+    /// Limit of the bus look-ups and of the elements' messages until their
+    /// reader sets its own.
+    static constexpr int kTimeoutMs = 150;
+
+    explicit AtspiApplicationElements(std::shared_ptr<AtspiConnection> connection = nullptr);
+    ~AtspiApplicationElements() override;
+
+    AccessibleElementPtr applicationElement(qint32 processIdentifier) override;
+
+private:
+    std::shared_ptr<AtspiConnection> m_connection;
+};
+
+} // namespace velm
