@@ -2,9 +2,13 @@
 
 #include "dictation/ApplicationState.h"
 #include "history/RecordingPlaybackManager.h"
+#include "history/ReportUploadManager.h"
+#include "history/WaveformDataProvider.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "ui/history/HistoryListView.h"
 #include "ui/history/HistoryListViewItem.h"
+#include "ui/history/RecordingDetailsSheet.h"
+#include "ui/history/RecordingFolderRevealer.h"
 #include "ui/kit/DelayScheduler.h"
 
 #include <memory>
@@ -16,6 +20,9 @@ namespace {
 struct SharedPlayback {
     std::unique_ptr<PulseAudioPlayback> audio;
     std::unique_ptr<RecordingPlaybackManager> manager;
+    WaveformDataProvider waveforms;
+    RecordingFolderRevealer revealer;
+    std::unique_ptr<ReportUploadManager> reports;
 
     ~SharedPlayback()
     {
@@ -28,6 +35,24 @@ struct SharedPlayback {
             manager = std::make_unique<RecordingPlaybackManager>(*audio);
         }
         return *manager;
+    }
+    /// The details of a row: header, playback bar and sheet, when the services allow.
+    void addDetails(const HistoryPageServices& services, HistoryListViewItem::Dependencies& row)
+    {
+        if (!services.modes)
+            return;
+        row.waveforms = &waveforms;
+        row.modes = services.modes;
+        row.notifications = &services.bus;
+    }
+    std::optional<RecordingDetailsSheet::Dependencies> sheet(const HistoryPageServices& services)
+    {
+        if (!services.modes || !services.network)
+            return std::nullopt;
+        if (!reports)
+            reports = std::make_unique<ReportUploadManager>(*services.network, services.productAPIBase);
+        return RecordingDetailsSheet::Dependencies{*services.modes, services.history, services.clipboard, revealer,
+                                                   *reports, services.templates, nullptr};
     }
 };
 
@@ -44,13 +69,15 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
             services.history,           player,
             services.clipboard,         services.bus,
             DelayScheduler::qtTimers(), [state](const QString& tab) { state->setPendingSettingsTab(tab); }};
-        return new HistoryListView({page, {services.history, player, services.clipboard, DelayScheduler::qtTimers()}},
-                                   parent);
+        HistoryListViewItem::Dependencies rows{services.history, player, services.clipboard, DelayScheduler::qtTimers()};
+        playback->addDetails(services, rows);
+        return new HistoryListView({page, rows, playback->sheet(services)}, parent);
     };
     factories.row = [services, playback](const Recording& recording, HistoryRow::Actions actions,
                                          QWidget* parent) -> HistoryRow* {
-        const HistoryListViewItem::Dependencies row{services.history, playback->get(), services.clipboard,
-                                                    DelayScheduler::qtTimers()};
+        HistoryListViewItem::Dependencies row{services.history, playback->get(), services.clipboard,
+                                              DelayScheduler::qtTimers()};
+        playback->addDetails(services, row);
         return HistoryListViewItem::factory(row)(recording, std::move(actions), parent);
     };
     return factories;
