@@ -10,6 +10,9 @@
 #include "ui/history/RecordingDetailsSheet.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/kit/SideSheet.h"
+
+#include <QTimer>
 
 #include <memory>
 
@@ -78,7 +81,22 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
         HistoryListViewItem::Dependencies row{services.history, playback->get(), services.clipboard,
                                               DelayScheduler::qtTimers()};
         playback->addDetails(services, row);
-        return HistoryListViewItem::factory(row)(recording, std::move(actions), parent);
+        HistoryRow* made = HistoryListViewItem::factory(row)(recording, std::move(actions), parent);
+        // Rows outside the History page (the home page's recent list) open
+        // the details sheet over their window.
+        auto* item = dynamic_cast<HistoryListViewItem*>(made);
+        if (const auto sheet = playback->sheet(services); item && sheet) {
+            QObject::connect(item, &HistoryListViewItem::showInfoRequested, item, [item, deps = *sheet](const Recording& shown) {
+                auto* side = new SideSheet(item->window(),
+                                           [deps, shown]() -> QWidget* { return new RecordingDetailsSheet(deps, shown); });
+                QObject::connect(side, &SideSheet::presentedChanged, side, [side](bool presented) {
+                    if (!presented)
+                        QTimer::singleShot(1000, side, &QObject::deleteLater);
+                });
+                side->setPresented(true);
+            });
+        }
+        return made;
     };
     return factories;
 }

@@ -73,7 +73,9 @@ QLabel* symbolLabel(const QString& symbol, int side, qreal symbolSize, const QCo
         painter.drawRoundedRect(QRectF(0, 0, side, side), 5, 5);
     }
     const qreal offset = (side - symbolSize) / 2;
-    SymbolIcons::paint(painter, QRectF(offset, offset, symbolSize, symbolSize), symbol, color);
+    // A device symbol the icon set lacks is drawn as a microphone.
+    const QString drawn = SymbolIcons::resourcePath(symbol).isEmpty() ? QStringLiteral("mic.fill") : symbol;
+    SymbolIcons::paint(painter, QRectF(offset, offset, symbolSize, symbolSize), drawn, color);
     painter.end();
     label->setPixmap(QPixmap::fromImage(image));
     label->setFixedSize(side, side);
@@ -280,14 +282,26 @@ QWidget* RecordingDetailsSheet::buildDetails()
         button->setCursor(Qt::PointingHandCursor);
         actions->addWidget(button, 1);
     }
-    QPalette accent = m_openFile->palette();
-    accent.setColor(QPalette::Button, colorFromHex(u"0A82FF"));
-    accent.setColor(QPalette::ButtonText, Qt::white);
-    m_openFile->setPalette(accent);
+    const bool dark = scheme == ColorScheme::dark;
+    m_report->setStyleSheet(
+        dark ? QStringLiteral("QPushButton{border:none;border-radius:8px;background:rgba(255,255,255,31);color:white}"
+                              "QPushButton:hover{background:rgba(255,255,255,46)}")
+             : QStringLiteral("QPushButton{border:none;border-radius:8px;background:rgba(0,0,0,15);color:black}"
+                              "QPushButton:hover{background:rgba(0,0,0,26)}"));
+    m_openFile->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:8px;background:#0A82FF;color:white}"
+                                             "QPushButton:hover{background:rgba(10,130,255,217)}"));
     connect(m_report, &QPushButton::clicked, this, &RecordingDetailsSheet::openReportForm);
     connect(m_openFile, &QPushButton::clicked, this, &RecordingDetailsSheet::revealRecordingFolder);
     faceColumn->addLayout(actions);
     return face;
+}
+
+void RecordingDetailsSheet::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The cards' symbols and buttons are drawn for one appearance.
+    if (event->type() == QEvent::PaletteChange && m_detailsFace)
+        rebuild();
 }
 
 void RecordingDetailsSheet::setShowFullPrompt(bool full)

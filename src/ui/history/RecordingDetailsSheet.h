@@ -74,6 +74,9 @@ signals:
     /// The folder was shown (true: by a file manager, false: opened instead).
     void folderRevealed(bool byFileManager);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* buildDetails();
 

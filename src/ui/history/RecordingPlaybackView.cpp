@@ -333,7 +333,8 @@ void RecordingPlaybackView::paintEvent(QPaintEvent*)
     font.setWeight(QFont::Medium);
     painter.setFont(font);
     painter.setPen(forScheme(scheme, blackAt(0.5), whiteAt(0.55)));
-    painter.drawText(labelRect(), Qt::AlignRight | Qt::AlignVCenter, labelText());
+    // Wider digits than the slot allows run into the spacing rather than being cut.
+    painter.drawText(labelRect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, labelText());
 }
 
 void RecordingPlaybackView::mousePressEvent(QMouseEvent* event)
