@@ -54,8 +54,8 @@ struct SharedPlayback {
             return std::nullopt;
         if (!reports)
             reports = std::make_unique<ReportUploadManager>(*services.network, services.productAPIBase);
-        return RecordingDetailsSheet::Dependencies{*services.modes, services.history, services.clipboard, revealer,
-                                                   *reports, services.templates, nullptr};
+        return RecordingDetailsSheet::Dependencies{
+            *services.modes, services.history, services.clipboard, revealer, *reports, services.templates, nullptr};
     }
 };
 
@@ -72,7 +72,8 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
             services.history,           player,
             services.clipboard,         services.bus,
             DelayScheduler::qtTimers(), [state](const QString& tab) { state->setPendingSettingsTab(tab); }};
-        HistoryListViewItem::Dependencies rows{services.history, player, services.clipboard, DelayScheduler::qtTimers()};
+        HistoryListViewItem::Dependencies rows{services.history, player, services.clipboard,
+                                               DelayScheduler::qtTimers()};
         playback->addDetails(services, rows);
         return new HistoryListView({page, rows, playback->sheet(services)}, parent);
     };
@@ -86,15 +87,17 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
         // the details sheet over their window.
         auto* item = dynamic_cast<HistoryListViewItem*>(made);
         if (const auto sheet = playback->sheet(services); item && sheet) {
-            QObject::connect(item, &HistoryListViewItem::showInfoRequested, item, [item, deps = *sheet](const Recording& shown) {
-                auto* side = new SideSheet(item->window(),
-                                           [deps, shown]() -> QWidget* { return new RecordingDetailsSheet(deps, shown); });
-                QObject::connect(side, &SideSheet::presentedChanged, side, [side](bool presented) {
-                    if (!presented)
-                        QTimer::singleShot(1000, side, &QObject::deleteLater);
-                });
-                side->setPresented(true);
-            });
+            QObject::connect(item, &HistoryListViewItem::showInfoRequested, item,
+                             [item, deps = *sheet](const Recording& shown) {
+                                 auto* side = new SideSheet(item->window(), [deps, shown]() -> QWidget* {
+                                     return new RecordingDetailsSheet(deps, shown);
+                                 });
+                                 QObject::connect(side, &SideSheet::presentedChanged, side, [side](bool presented) {
+                                     if (!presented)
+                                         QTimer::singleShot(1000, side, &QObject::deleteLater);
+                                 });
+                                 side->setPresented(true);
+                             });
         }
         return made;
     };

@@ -1,5 +1,6 @@
 #include "RecordingDetailsGallery.h"
 
+#include "audio/WavFile.h"
 #include "catalog/ModelManager.h"
 #include "database/DatabaseManager.h"
 #include "database/RecordingRepository.h"
@@ -13,7 +14,6 @@
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
 #include "platform/fake/ScriptedAudioPlayback.h"
-#include "audio/WavFile.h"
 #include "ui/history/AnimatedCopyButton.h"
 #include "ui/history/PlaybackButtonView.h"
 #include "ui/history/RecordingDetailsHeader.h"
@@ -66,9 +66,16 @@ struct DetailsStage {
     DetailsStage()
         : folders(defaults, SystemFolders{folder.filePath("home"), folder.filePath("docs"), folder.filePath("data")})
     {
-        models = std::make_unique<ModelManager>(ModelManager::Dependencies{
-            defaults, bus, secureStore, folders, network, nullptr, nullptr, QUrl(QStringLiteral("http://127.0.0.1:9/")),
-            {}, {}});
+        models = std::make_unique<ModelManager>(ModelManager::Dependencies{defaults,
+                                                                           bus,
+                                                                           secureStore,
+                                                                           folders,
+                                                                           network,
+                                                                           nullptr,
+                                                                           nullptr,
+                                                                           QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                                                                           {},
+                                                                           {}});
         settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{bus, folders});
         modes = std::make_unique<ModeManager>(ModeManager::Dependencies{defaults, bus, folders, *models, *settings});
         for (const char* name : {"Email", "Notes", "Slack message"}) {
@@ -101,10 +108,7 @@ struct DetailsStage {
         return made;
     }
 
-    RecordingDetailsHeader::Dependencies headerDependencies()
-    {
-        return {history, *modes, bus, clipboard, nullptr};
-    }
+    RecordingDetailsHeader::Dependencies headerDependencies() { return {history, *modes, bus, clipboard, nullptr}; }
     RecordingDetailsSheet::Dependencies sheetDependencies()
     {
         return {*modes, history, clipboard, revealer, reports, nullptr, nullptr};
@@ -145,7 +149,8 @@ std::unique_ptr<QWidget> barFrame(DetailsStage& stage, const Recording& recordin
     frame->show();
     RecordingPlaybackView* shown = bar;
     waitUntilTrue([&] { return !shown->waveform()->amplitudes().isEmpty() && shown->waveform()->pendingLoads() == 0; });
-    waitUntilTrue([&] { return stage.playback.hasPlayer() || !QFileInfo::exists(recording.folderPath + "/output.wav"); });
+    waitUntilTrue(
+        [&] { return stage.playback.hasPlayer() || !QFileInfo::exists(recording.folderPath + "/output.wav"); });
     QTest::qWait(30);
     return frame;
 }
@@ -221,7 +226,8 @@ void shootRecordingDetails(const RecordingDetailsShootFunction& shoot, ColorSche
         const Recording recording = stage.recording(QStringLiteral("plain"), 0, plain);
         QWidget frame;
         auto* column = new QVBoxLayout(&frame);
-        column->addWidget(new RecordingDetailsHeader(stage.headerDependencies(), recording, DisplayMode::Voice, &frame));
+        column->addWidget(
+            new RecordingDetailsHeader(stage.headerDependencies(), recording, DisplayMode::Voice, &frame));
         frame.resize(480, 80);
         frame.show();
         QTest::qWait(20);
@@ -239,7 +245,8 @@ void shootRecordingDetails(const RecordingDetailsShootFunction& shoot, ColorSche
         dictation.languageModelProcessingTime = 1450;
         dictation.prompt = QStringLiteral("Rewrite the dictation as a short, friendly email. Keep the names and "
                                           "numbers exactly as spoken, fix the grammar, and end with a greeting.");
-        RecordingDetailsSheet sheet(stage.sheetDependencies(), stage.recording(QStringLiteral("dictation"), 0, dictation));
+        RecordingDetailsSheet sheet(stage.sheetDependencies(),
+                                    stage.recording(QStringLiteral("dictation"), 0, dictation));
         sheet.resize(300, 560);
         sheet.show();
         QTest::qWait(30);

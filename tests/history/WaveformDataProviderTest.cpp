@@ -48,8 +48,8 @@ QByteArray pcm(const std::vector<qint16>& samples)
 QByteArray wavFile(const QByteArray& data, const WavShape& shape = {})
 {
     QByteArray format = le16(shape.format) + le16(shape.channels) + le32(16000) +
-                        le32(16000u * shape.channels * shape.bits / 8) + le16(quint16(shape.channels * shape.bits / 8)) +
-                        le16(shape.bits);
+                        le32(16000u * shape.channels * shape.bits / 8) +
+                        le16(quint16(shape.channels * shape.bits / 8)) + le16(shape.bits);
     QByteArray body = "WAVE" + QByteArray("fmt ") + le32(quint32(format.size())) + format + shape.chunkBeforeData +
                       "data" + le32(shape.declaredDataBytes.value_or(quint32(data.size()))) + data;
     return "RIFF" + le32(quint32(body.size())) + body;

@@ -107,8 +107,7 @@ void AnimatedCopyButton::paintEvent(QPaintEvent*)
         painter.setBrush(systemBlue());
         painter.drawEllipse(QRectF(-frame / 2, -frame / 2, frame, frame));
         const double side = m_sizes.iconSize * 0.77;
-        SymbolIcons::paint(painter, QRectF(-side / 2, -side / 2, side, side), QStringLiteral("checkmark"),
-                           Qt::white);
+        SymbolIcons::paint(painter, QRectF(-side / 2, -side / 2, side, side), QStringLiteral("checkmark"), Qt::white);
     });
 }
 

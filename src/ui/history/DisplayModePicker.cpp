@@ -35,9 +35,9 @@ DisplayModePicker::DisplayModePicker(DisplayMode mode, bool hasSpeakers, bool ha
         if (!target)
             return;
         const double t = value.toDouble();
-        m_indicatorNow = QRectF(m_indicatorFrom.x() + (target->x() - m_indicatorFrom.x()) * t, target->y(),
-                                m_indicatorFrom.width() + (target->width() - m_indicatorFrom.width()) * t,
-                                target->height());
+        m_indicatorNow =
+            QRectF(m_indicatorFrom.x() + (target->x() - m_indicatorFrom.x()) * t, target->y(),
+                   m_indicatorFrom.width() + (target->width() - m_indicatorFrom.width()) * t, target->height());
         update();
     });
     slideIndicatorTo(m_displayMode, false);

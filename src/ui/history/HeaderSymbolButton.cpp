@@ -43,7 +43,8 @@ void HeaderSymbolButton::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.4);
     const QPointF centre = QRectF(rect()).center();
-    SymbolIcons::paint(painter, QRectF(centre.x() - m_iconSize / 2, centre.y() - m_iconSize / 2, m_iconSize, m_iconSize),
+    SymbolIcons::paint(painter,
+                       QRectF(centre.x() - m_iconSize / 2, centre.y() - m_iconSize / 2, m_iconSize, m_iconSize),
                        m_symbol, color);
     if (!m_overlay.isEmpty()) {
         const double side = m_overlaySize;

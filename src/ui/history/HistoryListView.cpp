@@ -173,7 +173,8 @@ void HistoryListView::showInfo(const Recording& recording)
     if (m_infoSheet)
         m_infoSheet->deleteLater();
     const RecordingDetailsSheet::Dependencies sheet = *m_deps.sheet;
-    m_infoSheet = new SideSheet(this, [sheet, recording]() -> QWidget* { return new RecordingDetailsSheet(sheet, recording); });
+    m_infoSheet =
+        new SideSheet(this, [sheet, recording]() -> QWidget* { return new RecordingDetailsSheet(sheet, recording); });
     m_infoSheet->setPresented(true);
 }
 

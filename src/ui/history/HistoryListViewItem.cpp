@@ -293,9 +293,8 @@ void HistoryListViewItem::buildDetailsChrome()
     connect(m_header, &RecordingDetailsHeader::showInfoRequested, this, &HistoryListViewItem::showInfoRequested);
     HistoryManager* history = &m_deps.history;
     const QString folder = recording.folderPath;
-    connect(m_header, &RecordingDetailsHeader::deleteConfirmed, history, [history, folder] {
-        QCoro::connect(history->deleteRecording(folder), history, [](bool) {});
-    });
+    connect(m_header, &RecordingDetailsHeader::deleteConfirmed, history,
+            [history, folder] { QCoro::connect(history->deleteRecording(folder), history, [](bool) {}); });
     m_header->setMultipleSelected(m_multiSelected);
     m_header->show();
     m_playbackBar = new RecordingPlaybackView(m_deps.playback, *m_deps.waveforms, recording, {}, m_bubble);
@@ -304,8 +303,8 @@ void HistoryListViewItem::buildDetailsChrome()
 
 void HistoryListViewItem::dropDetail()
 {
-    for (QWidget* widget : {static_cast<QWidget*>(m_detail), static_cast<QWidget*>(m_header),
-                            static_cast<QWidget*>(m_playbackBar)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_detail), static_cast<QWidget*>(m_header), static_cast<QWidget*>(m_playbackBar)}) {
         if (widget) {
             widget->hide();
             widget->deleteLater();

@@ -20,9 +20,8 @@ PlaybackButtonView::PlaybackButtonView(QWidget* parent) : QWidget(parent), m_ani
     m_animation->setEndValue(1.0);
     m_animation->setDuration(int(kSymbolSeconds * 1000));
     m_animation->setEasingCurve(TimingCurves::revealEaseOut());
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        applyStep(value.toDouble());
-    });
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyStep(value.toDouble()); });
 }
 
 void PlaybackButtonView::setShowsPause(bool pause)

@@ -35,7 +35,8 @@ public:
         const QMargins margins = m_shadow.margins();
         list->setParent(this);
         list->setGeometry(margins.left(), margins.top(), width, int(std::ceil(height)));
-        setFixedSize(width + margins.left() + margins.right(), int(std::ceil(height)) + margins.top() + margins.bottom());
+        setFixedSize(width + margins.left() + margins.right(),
+                     int(std::ceil(height)) + margins.top() + margins.bottom());
     }
 
 protected:
@@ -80,9 +81,9 @@ RecordingDetailsHeader::RecordingDetailsHeader(Dependencies dependencies, Record
     m_copy = new AnimatedCopyButton(
         m_deps.clipboard, [this] { return copyText(); }, {13, 18, kHitTargetSize},
         QCoreApplication::translate("RecordingDetailsHeader", "Copy transcript"), this);
-    m_processAgain = new HeaderSymbolButton(QStringLiteral("gobackward"), 13, kHitTargetSize,
-                                            QCoreApplication::translate("RecordingDetailsHeader", "Process again"),
-                                            this);
+    m_processAgain =
+        new HeaderSymbolButton(QStringLiteral("gobackward"), 13, kHitTargetSize,
+                               QCoreApplication::translate("RecordingDetailsHeader", "Process again"), this);
     m_processAgain->setOverlaySymbol(QStringLiteral("sparkles"), 6);
     m_info = new HeaderSymbolButton(QStringLiteral("info.circle"), 13, kHitTargetSize,
                                     QCoreApplication::translate("RecordingDetailsHeader", "Show info"), this);
@@ -151,8 +152,9 @@ void RecordingDetailsHeader::rebuildPicker()
     m_picker = nullptr;
     if (!showsDisplayModePicker())
         return;
-    m_picker = new DisplayModePicker(m_displayMode, details_header::hasSpeakers(m_deps.history.selectedRecordingSegments()),
-                                     details_header::hasLlmResult(m_recording), this);
+    m_picker =
+        new DisplayModePicker(m_displayMode, details_header::hasSpeakers(m_deps.history.selectedRecordingSegments()),
+                              details_header::hasLlmResult(m_recording), this);
     connect(m_picker, &DisplayModePicker::displayModeChosen, this, [this](DisplayMode mode) {
         m_displayMode = mode;
         emit displayModeChanged(mode);
@@ -187,17 +189,18 @@ void RecordingDetailsHeader::openProcessingPanel()
 {
     closeProcessingPanel();
     m_drag.reset();
-    const QString id = QStringLiteral("mode-reprocess-picker-") + m_recording.id.toString(QUuid::WithoutBraces).toUpper();
-    const std::optional<QString> modeName =
-        m_recording.metadata && !m_recording.metadata->modeName.isEmpty()
-            ? std::optional<QString>(m_recording.metadata->modeName)
-            : std::nullopt;
-    auto* list = new VelmoModeReprocessPicker(id, m_recording.folderPath, modeName, m_drag,
-                                              [self = QPointer<RecordingDetailsHeader>(this)] {
-                                                  if (self)
-                                                      self->closeProcessingPanel();
-                                              },
-                                              m_deps.modes, m_deps.notifications);
+    const QString id =
+        QStringLiteral("mode-reprocess-picker-") + m_recording.id.toString(QUuid::WithoutBraces).toUpper();
+    const std::optional<QString> modeName = m_recording.metadata && !m_recording.metadata->modeName.isEmpty()
+                                                ? std::optional<QString>(m_recording.metadata->modeName)
+                                                : std::nullopt;
+    auto* list = new VelmoModeReprocessPicker(
+        id, m_recording.folderPath, modeName, m_drag,
+        [self = QPointer<RecordingDetailsHeader>(this)] {
+            if (self)
+                self->closeProcessingPanel();
+        },
+        m_deps.modes, m_deps.notifications);
     m_modeList = list;
     auto* plate = new details_header::ReprocessPanelPlate(
         list, kProcessingPanelWidth, processingPanelContentHeight(int(m_deps.modes.modes().size())),
@@ -222,8 +225,8 @@ void RecordingDetailsHeader::openProcessingPanel()
         const QRectF button(QPointF(m_processAgain->mapToGlobal(QPoint(0, 0))), QSizeF(m_processAgain->size()));
         panel->setExcludeFrame(button.adjusted(-5, -5, 5, 5));
         const qreal margin = 2 * kProcessingPanelShadowRadius;
-        panel->showAt(PanelGeometry::pickerPanelTopLeft(button, QSizeF(panel->size()), margin, margin,
-                                                        kProcessingPanelGap));
+        panel->showAt(
+            PanelGeometry::pickerPanelTopLeft(button, QSizeF(panel->size()), margin, margin, kProcessingPanelGap));
     }
     updateProcessAgainLook();
 }

@@ -46,8 +46,7 @@ public:
         PanelEnvironment* panelEnvironment = nullptr;
     };
 
-    RecordingDetailsHeader(Dependencies dependencies, Recording recording, DisplayMode mode,
-                           QWidget* parent = nullptr);
+    RecordingDetailsHeader(Dependencies dependencies, Recording recording, DisplayMode mode, QWidget* parent = nullptr);
     ~RecordingDetailsHeader() override;
 
     /// Height of the mode panel's content for `modeCount` modes.

@@ -2,6 +2,7 @@
 
 #include "history/HistoryManager.h"
 #include "modes/ModeManager.h"
+#include "ui/history/HistoryScrollBar.h"
 #include "ui/history/MeetingCalendarDetails.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/history/ReportIssueForm.h"
@@ -57,8 +58,8 @@ QLabel* textLabel(const QString& text, qreal size, QFont::Weight weight, QWidget
 }
 
 /// A symbol as a fixed-size picture, optionally on a rounded tile.
-QLabel* symbolLabel(const QString& symbol, int side, qreal symbolSize, const QColor& color,
-                    std::optional<QColor> tile, QWidget* parent)
+QLabel* symbolLabel(const QString& symbol, int side, qreal symbolSize, const QColor& color, std::optional<QColor> tile,
+                    QWidget* parent)
 {
     auto* label = new QLabel(parent);
     const qreal scale = parent ? parent->devicePixelRatioF() : 1.0;
@@ -102,9 +103,8 @@ RecordingDetailsSheet::RecordingDetailsSheet(Dependencies dependencies, Recordin
         back->setFlat(true);
         back->setFixedSize(44, 44);
         back->setCursor(Qt::PointingHandCursor);
-        back->setIcon(QIcon(QPixmap::fromImage(
-            SymbolIcons::image(QStringLiteral("chevron.left"), 14, palette().color(QPalette::PlaceholderText),
-                               devicePixelRatioF()))));
+        back->setIcon(QIcon(QPixmap::fromImage(SymbolIcons::image(
+            QStringLiteral("chevron.left"), 14, palette().color(QPalette::PlaceholderText), devicePixelRatioF()))));
         back->setAccessibleName(sheetText("Back"));
         connect(back, &QPushButton::clicked, this, &RecordingDetailsSheet::goBack);
         bar->addWidget(back);
@@ -179,6 +179,8 @@ QWidget* RecordingDetailsSheet::buildDetails()
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
     auto* stack = new QVBoxLayout(content);
@@ -191,8 +193,8 @@ QWidget* RecordingDetailsSheet::buildDetails()
     auto* modeRow = new QHBoxLayout(mode);
     modeRow->setContentsMargins(14, 10, 14, 10);
     modeRow->setSpacing(8);
-    modeRow->addWidget(symbolLabel(m_summary.modeSymbol, 18, 11, forScheme(scheme, Qt::black, Qt::white),
-                                   std::nullopt, mode));
+    modeRow->addWidget(
+        symbolLabel(m_summary.modeSymbol, 18, 11, forScheme(scheme, Qt::black, Qt::white), std::nullopt, mode));
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
     auto* modeName = textLabel(m_summary.modeName, 13, QFont::Medium, mode);
@@ -240,8 +242,8 @@ QWidget* RecordingDetailsSheet::buildDetails()
         addRow(symbolLabel(QStringLiteral("waveform"), 19, 11, primary, logoTile, timing), *m_summary.voiceModelRow,
                QStringLiteral("voiceModel"));
     if (m_summary.languageModelRow)
-        addRow(symbolLabel(QStringLiteral("sparkles"), 19, 11, primary, logoTile, timing),
-               *m_summary.languageModelRow, QStringLiteral("languageModel"));
+        addRow(symbolLabel(QStringLiteral("sparkles"), 19, 11, primary, logoTile, timing), *m_summary.languageModelRow,
+               QStringLiteral("languageModel"));
     stack->addWidget(timing);
 
     m_prompt = nullptr;

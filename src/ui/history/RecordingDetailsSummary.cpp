@@ -104,16 +104,16 @@ RecordingDetailsSummary RecordingDetailsSummary::make(const Recording& recording
     summary.inputRow = {summary.deviceName, formatDuration(std::max<qint64>(0, metadata.duration), languageCode)};
 
     if (!metadata.modelName.isEmpty()) {
-        summary.voiceModelRow = TimingRow{metadata.modelName,
-                                          formatDuration(std::max<qint64>(0, metadata.processingTime), languageCode)};
+        summary.voiceModelRow =
+            TimingRow{metadata.modelName, formatDuration(std::max<qint64>(0, metadata.processingTime), languageCode)};
         summary.voiceModelKey = metadata.modelKey;
     }
 
     const auto templateSummary = metadata.templateSummary(templateKey.value_or(QString()));
     summary.prompt = templateSummary && templateSummary->prompt ? *templateSummary->prompt : metadata.prompt;
-    const std::optional<QString> modelName =
-        templateSummary && templateSummary->languageModelName ? templateSummary->languageModelName
-                                                              : metadata.languageModelName;
+    const std::optional<QString> modelName = templateSummary && templateSummary->languageModelName
+                                                 ? templateSummary->languageModelName
+                                                 : metadata.languageModelName;
     const std::optional<qint64> modelTime = templateSummary && templateSummary->languageModelProcessingTime
                                                 ? templateSummary->languageModelProcessingTime
                                                 : metadata.languageModelProcessingTime;

@@ -291,8 +291,8 @@ void RecordingPlaybackView::resizeEvent(QResizeEvent* event)
 void RecordingPlaybackView::placeChildren()
 {
     const Layout layout = currentLayout();
-    m_button->setGeometry(QRectF(m_lengths.leadingPadding, kOverhang, m_lengths.playButtonWidth, kTrackHeight)
-                              .toRect());
+    m_button->setGeometry(
+        QRectF(m_lengths.leadingPadding, kOverhang, m_lengths.playButtonWidth, kTrackHeight).toRect());
     m_waveform->setGeometry(
         QRectF(layout.fixedLeading, kOverhang, std::max(0.0, layout.waveformWidth), kTrackHeight).toRect());
 }

@@ -155,8 +155,8 @@ TEST_F(RecordingDetailsHeaderTest, OneOpenPanelThatAWheelElsewhereCloses)
     ASSERT_NE(header->processingPanel(), nullptr);
     ASSERT_NE(header->processingPicker(), nullptr);
     EXPECT_EQ(header->processingPicker()->rowKeys().size(), modes().modes().size());
-    EXPECT_TRUE(header->processingPicker()->id().startsWith(QStringLiteral("mode-reprocess-picker-") +
-                                                            header->recording().id.toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_TRUE(header->processingPicker()->id().startsWith(
+        QStringLiteral("mode-reprocess-picker-") + header->recording().id.toString(QUuid::WithoutBraces).toUpper()));
 
     QCursor::setPos(window.mapToGlobal(QPoint(5, 5)));
     QWheelEvent wheel(QPointF(5, 5), window.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {},
@@ -185,8 +185,7 @@ TEST_F(RecordingDetailsHeaderTest, ThePickerOffersTheModesThereAre)
     picker.show();
     picker.setDisplayMode(DisplayMode::Speakers);
     picker.finishAnimation();
-    EXPECT_EQ(picker.indicatorRect()->x(),
-              DisplayModePicker::kPadding + picker.optionWidth(picker.options().front()));
+    EXPECT_EQ(picker.indicatorRect()->x(), DisplayModePicker::kPadding + picker.optionWidth(picker.options().front()));
 }
 
 } // namespace

@@ -134,7 +134,8 @@ TEST_F(RecordingDetailsSheetTest, RowsFollowTheStoredFields)
     dictation.processingTime = 0;
     dictation.languageModelName = QStringLiteral("Llama");
     dictation.prompt = QString();
-    const auto plain = RecordingDetailsSummary::make(recordingIn("a", dictation), modes().modes(), nullptr, QStringLiteral("en"));
+    const auto plain =
+        RecordingDetailsSummary::make(recordingIn("a", dictation), modes().modes(), nullptr, QStringLiteral("en"));
     EXPECT_EQ(plain.modeName, QStringLiteral("Default"));
     EXPECT_EQ(plain.modeSymbol, QStringLiteral("mic.fill"));
     EXPECT_EQ(plain.deviceName, QStringLiteral("Yeti Nano"));
@@ -150,10 +151,12 @@ TEST_F(RecordingDetailsSheetTest, RowsFollowTheStoredFields)
     meeting.modelName.clear();
     meeting.languageModelProcessingTime = qint64(1) << 50;
     meeting.templateName = QStringLiteral("Stand-up");
-    meeting.attendees = QStringList{QStringLiteral("Doe, Ana"), QStringLiteral("ben@example.com"), QStringLiteral("Cy")};
+    meeting.attendees =
+        QStringList{QStringLiteral("Doe, Ana"), QStringLiteral("ben@example.com"), QStringLiteral("Cy")};
     meeting.calendarEventTitle = QStringLiteral("Weekly");
     meeting.prompt = QStringLiteral("Summarise.");
-    const auto full = RecordingDetailsSummary::make(recordingIn("b", meeting), modes().modes(), nullptr, QStringLiteral("en"));
+    const auto full =
+        RecordingDetailsSummary::make(recordingIn("b", meeting), modes().modes(), nullptr, QStringLiteral("en"));
     EXPECT_EQ(full.modeName, QStringLiteral("notes"));
     EXPECT_EQ(full.templateName, QStringLiteral("Stand-up"));
     EXPECT_FALSE(full.voiceModelRow);
@@ -244,7 +247,8 @@ TEST_F(RecordingDetailsSheetTest, OpenFileLocationAsksTheFileManagerElseOpensThe
                                      [this](const QUrl& url) { m_opened << url; });
     EXPECT_TRUE(QCoro::waitFor(revealer.reveal(recording.folderPath)));
     EXPECT_TRUE(m_opened.isEmpty());
-    const QVariantList calls = bus.callMock(service, path, QStringLiteral("GetMethodCalls"), {QStringLiteral("ShowItems")});
+    const QVariantList calls =
+        bus.callMock(service, path, QStringLiteral("GetMethodCalls"), {QStringLiteral("ShowItems")});
     ASSERT_FALSE(calls.isEmpty());
     const QDBusArgument argument = calls[0].value<QDBusArgument>();
     argument.beginArray();
@@ -302,7 +306,8 @@ TEST_F(RecordingDetailsSheetTest, TheReportSendsItsOwnFolderAndTellsFailures)
         next.body = entry.body;
         bodies.clear();
         std::optional<QString> failure;
-        auto connection = QObject::connect(form, &ReportIssueForm::failed, [&](const QString& text) { failure = text; });
+        auto connection =
+            QObject::connect(form, &ReportIssueForm::failed, [&](const QString& text) { failure = text; });
         form->submit();
         EXPECT_EQ(form->state(), ReportIssueForm::State::uploading) << entry.name;
         EXPECT_FALSE(form->cancelButton()->isEnabled());
@@ -310,8 +315,8 @@ TEST_F(RecordingDetailsSheetTest, TheReportSendsItsOwnFolderAndTellsFailures)
             << entry.name;
         QObject::disconnect(connection);
         ASSERT_EQ(bodies.size(), 1) << entry.name;
-        EXPECT_TRUE(reportedMetaJson(bodies[0]).contains("first-recording")) << "the sheet's own folder, "
-                                                                            << entry.name;
+        EXPECT_TRUE(reportedMetaJson(bodies[0]).contains("first-recording"))
+            << "the sheet's own folder, " << entry.name;
         if (entry.succeeds) {
             EXPECT_EQ(form->state(), ReportIssueForm::State::submitted);
             EXPECT_EQ(form->submitLabel(), QStringLiteral("Submitted"));
