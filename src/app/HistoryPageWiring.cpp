@@ -2,10 +2,17 @@
 
 #include "dictation/ApplicationState.h"
 #include "history/RecordingPlaybackManager.h"
+#include "history/ReportUploadManager.h"
+#include "history/WaveformDataProvider.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "ui/history/HistoryListView.h"
 #include "ui/history/HistoryListViewItem.h"
+#include "ui/history/RecordingDetailsSheet.h"
+#include "ui/history/RecordingFolderRevealer.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/kit/SideSheet.h"
+
+#include <QTimer>
 
 #include <memory>
 
@@ -16,6 +23,9 @@ namespace {
 struct SharedPlayback {
     std::unique_ptr<PulseAudioPlayback> audio;
     std::unique_ptr<RecordingPlaybackManager> manager;
+    WaveformDataProvider waveforms;
+    RecordingFolderRevealer revealer;
+    std::unique_ptr<ReportUploadManager> reports;
 
     ~SharedPlayback()
     {
@@ -28,6 +38,24 @@ struct SharedPlayback {
             manager = std::make_unique<RecordingPlaybackManager>(*audio);
         }
         return *manager;
+    }
+    /// The details of a row: header, playback bar and sheet, when the services allow.
+    void addDetails(const HistoryPageServices& services, HistoryListViewItem::Dependencies& row)
+    {
+        if (!services.modes)
+            return;
+        row.waveforms = &waveforms;
+        row.modes = services.modes;
+        row.notifications = &services.bus;
+    }
+    std::optional<RecordingDetailsSheet::Dependencies> sheet(const HistoryPageServices& services)
+    {
+        if (!services.modes || !services.network)
+            return std::nullopt;
+        if (!reports)
+            reports = std::make_unique<ReportUploadManager>(*services.network, services.productAPIBase);
+        return RecordingDetailsSheet::Dependencies{
+            *services.modes, services.history, services.clipboard, revealer, *reports, services.templates, nullptr};
     }
 };
 
@@ -44,14 +72,34 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
             services.history,           player,
             services.clipboard,         services.bus,
             DelayScheduler::qtTimers(), [state](const QString& tab) { state->setPendingSettingsTab(tab); }};
-        return new HistoryListView({page, {services.history, player, services.clipboard, DelayScheduler::qtTimers()}},
-                                   parent);
+        HistoryListViewItem::Dependencies rows{services.history, player, services.clipboard,
+                                               DelayScheduler::qtTimers()};
+        playback->addDetails(services, rows);
+        return new HistoryListView({page, rows, playback->sheet(services)}, parent);
     };
     factories.row = [services, playback](const Recording& recording, HistoryRow::Actions actions,
                                          QWidget* parent) -> HistoryRow* {
-        const HistoryListViewItem::Dependencies row{services.history, playback->get(), services.clipboard,
-                                                    DelayScheduler::qtTimers()};
-        return HistoryListViewItem::factory(row)(recording, std::move(actions), parent);
+        HistoryListViewItem::Dependencies row{services.history, playback->get(), services.clipboard,
+                                              DelayScheduler::qtTimers()};
+        playback->addDetails(services, row);
+        HistoryRow* made = HistoryListViewItem::factory(row)(recording, std::move(actions), parent);
+        // Rows outside the History page (the home page's recent list) open
+        // the details sheet over their window.
+        auto* item = dynamic_cast<HistoryListViewItem*>(made);
+        if (const auto sheet = playback->sheet(services); item && sheet) {
+            QObject::connect(item, &HistoryListViewItem::showInfoRequested, item,
+                             [item, deps = *sheet](const Recording& shown) {
+                                 auto* side = new SideSheet(item->window(), [deps, shown]() -> QWidget* {
+                                     return new RecordingDetailsSheet(deps, shown);
+                                 });
+                                 QObject::connect(side, &SideSheet::presentedChanged, side, [side](bool presented) {
+                                     if (!presented)
+                                         QTimer::singleShot(1000, side, &QObject::deleteLater);
+                                 });
+                                 side->setPresented(true);
+                             });
+        }
+        return made;
     };
     return factories;
 }

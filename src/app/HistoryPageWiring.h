@@ -3,10 +3,16 @@
 #include "ui/settings/HistoryRow.h"
 #include "ui/settings/SettingsPageBuilder.h"
 
+#include <QUrl>
+
+class QNetworkAccessManager;
+
 namespace velm {
 
 class ApplicationState;
 class HistoryManager;
+class MeetingTemplateManager;
+class ModeManager;
 class NotificationCenter;
 class PasteClipboard;
 
@@ -16,6 +22,12 @@ struct HistoryPageServices {
     NotificationCenter& bus;
     HistoryManager& history;
     PasteClipboard& clipboard;
+    /// With these, open rows show the details header and the playback bar,
+    /// and "Show info" opens the details sheet.
+    ModeManager* modes = nullptr;
+    QNetworkAccessManager* network = nullptr;
+    QUrl productAPIBase;
+    MeetingTemplateManager* templates = nullptr;
 };
 
 /// The settings window's History page and the history row that the home

@@ -44,7 +44,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                         history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
     HistoryViewFactories historyViews =
-        historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard});
+        historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
+                              &core.network, cloud.api->makeURL(QString()), nullptr});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
     transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
         *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts});

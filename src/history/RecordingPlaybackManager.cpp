@@ -6,6 +6,7 @@
 #include "util/SerialExecutor.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -59,8 +60,11 @@ QCoro::Task<void> RecordingPlaybackManager::prepare(Recording recording)
             return {};
         }
     });
+    // The manager may be destroyed while the audio decodes; then the frame
+    // must not touch it again.
+    QPointer<RecordingPlaybackManager> alive(this);
     DecodeResult result = co_await decoding;
-    if (generation != m_generation)
+    if (!alive || generation != m_generation)
         co_return; // Reset or replaced meanwhile.
     m_preparing = false;
     if (!result.missingPath.isEmpty()) {
@@ -118,6 +122,17 @@ void RecordingPlaybackManager::pause()
     m_playback.pause();
     m_timer.stop();
     setPlaybackActive(false);
+}
+
+void RecordingPlaybackManager::seek(double seconds)
+{
+    if (!m_currentRecording)
+        return;
+    if (m_playback.isLoaded())
+        m_playback.setCurrentTime(seconds);
+    else if (m_pendingPlayPosition)
+        m_pendingPlayPosition = seconds;
+    setPlaybackTime(seconds);
 }
 
 void RecordingPlaybackManager::stopPlayback()

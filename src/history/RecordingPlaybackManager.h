@@ -41,6 +41,9 @@ public:
     /// Plays the current recording from `position` seconds, loading it first when needed.
     QCoro::Task<void> play(float position);
     void pause();
+    /// Moves the current recording's position without starting or pausing;
+    /// a play waiting for the audio starts there instead.
+    void seek(double seconds);
     void stopPlayback();
     void reset();
 

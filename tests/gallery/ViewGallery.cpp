@@ -12,6 +12,7 @@
 #include "ModelsGallery.h"
 #include "VocabularyGallery.h"
 #include "HistoryGallery.h"
+#include "RecordingDetailsGallery.h"
 #include "SettingsGallery.h"
 #include "PillGallery.h"
 #include "StatsGallery.h"
@@ -522,6 +523,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
+    shootRecordingDetails(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);

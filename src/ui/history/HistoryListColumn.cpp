@@ -193,6 +193,7 @@ HistoryListViewItem* HistoryListColumn::makeRow(const Recording& recording)
             [this, row] { m_list.handleTapCollapsed(row->recording()); });
     connect(row, &HistoryListViewItem::enterMultiSelect, this,
             [this, row] { m_list.enterMultiSelect(row->recording()); });
+    connect(row, &HistoryListViewItem::showInfoRequested, &m_list, &ScrollableContent::showInfoRequested);
     connect(row, &HistoryListViewItem::heightChanged, this, [this, id] {
         Q_UNUSED(id);
         relayoutSoon();

@@ -1,5 +1,7 @@
 #include "ui/history/HistoryListView.h"
 
+#include "ui/kit/SideSheet.h"
+
 #include "history/HistoryManager.h"
 #include "history/RecordingPlaybackManager.h"
 #include "ui/history/DeleteConfirmation.h"
@@ -128,6 +130,7 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
         return m_controller.isShiftHeld() || QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     });
     connect(m_list, &ScrollableContent::emptySpaceClicked, &m_controller, &HistoryPageController::clickedOutsideRows);
+    connect(m_list, &ScrollableContent::showInfoRequested, this, &HistoryListView::showInfo);
     connect(&m_controller, &HistoryPageController::searchTextChanged, this, [this](const QString& text) {
         m_list->setSearchText(text);
         if (m_search->text() != text)
@@ -156,6 +159,24 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
 }
 
 HistoryListView::~HistoryListView() = default;
+
+SideSheet* HistoryListView::infoSheet() const
+{
+    return m_infoSheet.data();
+}
+
+void HistoryListView::showInfo(const Recording& recording)
+{
+    if (!m_deps.sheet)
+        return;
+    // A sheet of its own for each recording asked for.
+    if (m_infoSheet)
+        m_infoSheet->deleteLater();
+    const RecordingDetailsSheet::Dependencies sheet = *m_deps.sheet;
+    m_infoSheet =
+        new SideSheet(this, [sheet, recording]() -> QWidget* { return new RecordingDetailsSheet(sheet, recording); });
+    m_infoSheet->setPresented(true);
+}
 
 QString HistoryListView::title() const
 {

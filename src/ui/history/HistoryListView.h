@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/history/RecordingDetailsSheet.h"
+
 #include "ui/history/HistoryPageController.h"
 #include "ui/history/ScrollableContent.h"
 #include "ui/settings/SettingsPage.h"
+
+#include <QPointer>
 
 class QLabel;
 class QScrollArea;
@@ -12,6 +16,7 @@ namespace velm {
 
 class ExpandingSearchField;
 class GlassIconButton;
+class SideSheet;
 class RecordingDetailContent;
 
 /// The History page of the settings window: the header with its search
@@ -24,6 +29,8 @@ public:
     struct Dependencies {
         HistoryPageController::Dependencies page;
         ScrollableContent::Dependencies list;
+        /// With it, "Show info" opens the recording's details in a side sheet.
+        std::optional<RecordingDetailsSheet::Dependencies> sheet;
     };
 
     explicit HistoryListView(Dependencies dependencies, QWidget* parent = nullptr);
@@ -45,6 +52,9 @@ public:
     QWidget* fullScreenView() const { return m_fullScreen; }
     /// Where the recording-details sheet goes; the page keeps it empty.
     QWidget* infoSheetSlot() const { return m_infoSlot; }
+    /// The side sheet of "Show info", once opened.
+    SideSheet* infoSheet() const;
+    void showInfo(const Recording& recording);
 
     /// Asks to delete the selection (the alert), as the Delete button does.
     void requestDeleteSelection();
@@ -61,6 +71,7 @@ private:
 
     Dependencies m_deps;
     HistoryPageController m_controller;
+    QPointer<SideSheet> m_infoSheet;
     QStackedWidget* m_header;
     QWidget* m_normalRow;
     QWidget* m_selectionRow;

@@ -6,6 +6,8 @@
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/history/HistoryPreviewText.h"
 #include "ui/history/RecordingDetailContent.h"
+#include "ui/history/RecordingDetailsHeader.h"
+#include "ui/history/RecordingPlaybackView.h"
 #include "ui/history/SearchHighlightedLabel.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/SymbolIcons.h"
@@ -132,11 +134,8 @@ HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording re
         emit heightChanged();
     });
     connect(m_reveal, &QVariantAnimation::finished, this, [this] {
-        if (!m_selected && m_detail) {
-            m_detail->deleteLater();
-            m_detail = nullptr;
-            m_preview->show();
-        }
+        if (!m_selected && m_detail)
+            dropDetail();
     });
     updatePreview();
     m_clipHeight = targetClipHeight(qMax(width(), 400));
@@ -189,7 +188,13 @@ int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int widt
 int HistoryListViewItem::targetClipHeight(int width) const
 {
     const int column = columnWidth(width);
-    const int content = m_selected && m_detail ? m_detail->heightForWidth(column) : m_preview->heightForWidth(column);
+    int content = m_selected && m_detail ? m_detail->heightForWidth(column) : m_preview->heightForWidth(column);
+    if (m_selected && m_detail) {
+        if (m_header)
+            content += m_header->sizeHint().height();
+        if (m_playbackBar)
+            content += kPlaybackSpacing + m_playbackBar->sizeHint().height();
+    }
     return 2 * kBubblePadding + qMax(content, 0);
 }
 
@@ -215,8 +220,20 @@ void HistoryListViewItem::layOutChildren()
     m_bubble->setGeometry(bubbleRect());
     const int column = columnWidth(width());
     m_preview->setGeometry(kBubblePadding, kBubblePadding, column, m_preview->heightForWidth(column));
-    if (m_detail)
-        m_detail->setGeometry(kBubblePadding, kBubblePadding, column, m_detail->heightForWidth(column));
+    if (m_detail) {
+        int top = kBubblePadding;
+        if (m_header) {
+            const int headerHeight = m_header->sizeHint().height();
+            m_header->setGeometry(kBubblePadding, top, column, headerHeight);
+            top += headerHeight;
+        }
+        const int detailHeight = m_detail->heightForWidth(column);
+        m_detail->setGeometry(kBubblePadding, top, column, detailHeight);
+        top += detailHeight;
+        if (m_playbackBar)
+            m_playbackBar->setGeometry(kBubblePadding, top + kPlaybackSpacing, column,
+                                       m_playbackBar->sizeHint().height());
+    }
     update();
 }
 
@@ -242,7 +259,7 @@ void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> se
     if (selected) {
         m_displayMode = initialDisplayMode(shownRecording());
         if (m_detail)
-            m_detail->deleteLater();
+            dropDetail();
         const QString shown = shownText(shownRecording());
         m_detail = new RecordingDetailContent({m_deps.playback, m_deps.history, m_deps.delays}, shownRecording(),
                                               shown.isEmpty() ? noVoiceText() : shown, false, m_displayMode,
@@ -250,9 +267,53 @@ void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> se
         connect(m_detail, &RecordingDetailContent::contentTapped, this, &HistoryListViewItem::tapContent);
         m_detail->show();
         m_preview->hide();
+        buildDetailsChrome();
     }
     updateDim();
     animateClipTo(targetClipHeight(width() > 0 ? width() : 486), animated);
+}
+
+bool HistoryListViewItem::hasDetailsChrome() const
+{
+    return m_deps.waveforms && m_deps.modes && m_deps.notifications;
+}
+
+void HistoryListViewItem::buildDetailsChrome()
+{
+    if (!hasDetailsChrome())
+        return;
+    const Recording recording = shownRecording();
+    m_header = new RecordingDetailsHeader({m_deps.history, *m_deps.modes, *m_deps.notifications, m_deps.clipboard},
+                                          recording, m_displayMode, m_bubble);
+    connect(m_header, &RecordingDetailsHeader::displayModeChanged, this, [this](DisplayMode mode) {
+        m_displayMode = mode;
+        if (m_detail)
+            m_detail->setDisplayMode(mode);
+    });
+    connect(m_header, &RecordingDetailsHeader::showInfoRequested, this, &HistoryListViewItem::showInfoRequested);
+    HistoryManager* history = &m_deps.history;
+    const QString folder = recording.folderPath;
+    connect(m_header, &RecordingDetailsHeader::deleteConfirmed, history,
+            [history, folder] { QCoro::connect(history->deleteRecording(folder), history, [](bool) {}); });
+    m_header->setMultipleSelected(m_multiSelected);
+    m_header->show();
+    m_playbackBar = new RecordingPlaybackView(m_deps.playback, *m_deps.waveforms, recording, {}, m_bubble);
+    m_playbackBar->show();
+}
+
+void HistoryListViewItem::dropDetail()
+{
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_detail), static_cast<QWidget*>(m_header), static_cast<QWidget*>(m_playbackBar)}) {
+        if (widget) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    m_detail = nullptr;
+    m_header = nullptr;
+    m_playbackBar = nullptr;
+    m_preview->show();
 }
 
 void HistoryListViewItem::animateClipTo(int height, bool animated)
@@ -260,11 +321,8 @@ void HistoryListViewItem::animateClipTo(int height, bool animated)
     m_reveal->stop();
     if (!animated || !isVisible()) {
         m_clipHeight = height;
-        if (!m_selected && m_detail) {
-            m_detail->deleteLater();
-            m_detail = nullptr;
-            m_preview->show();
-        }
+        if (!m_selected && m_detail)
+            dropDetail();
         layOutChildren();
         updateGeometry();
         emit heightChanged();

@@ -14,6 +14,11 @@ namespace velm {
 
 class DelayScheduler;
 class HistoryManager;
+class ModeManager;
+class NotificationCenter;
+class RecordingDetailsHeader;
+class RecordingPlaybackView;
+class WaveformDataProvider;
 class PasteClipboard;
 class RecordingDetailContent;
 class RecordingPlaybackManager;
@@ -33,7 +38,14 @@ public:
         RecordingPlaybackManager& playback;
         PasteClipboard& clipboard;
         DelayScheduler& delays;
+        /// With all three, an open row shows the details header above its
+        /// text and the playback bar below it.
+        WaveformDataProvider* waveforms = nullptr;
+        ModeManager* modes = nullptr;
+        NotificationCenter* notifications = nullptr;
     };
+    /// The playback bar's lengths in a row.
+    static constexpr int kPlaybackSpacing = 10;
     static constexpr int kBubblePadding = 16;
     static constexpr int kVerticalPadding = 4;
     static constexpr int kTrailingPadding = 8;
@@ -65,6 +77,8 @@ public:
     QString previewText() const;
     SearchHighlightedLabel* preview() const { return m_preview; }
     RecordingDetailContent* detail() const { return m_detail; }
+    RecordingDetailsHeader* detailsHeader() const { return m_header; }
+    RecordingPlaybackView* playbackBar() const { return m_playbackBar; }
     /// The clip's height now (while opening, between the two sizes).
     int clipHeight() const { return m_clipHeight; }
 
@@ -82,6 +96,8 @@ signals:
     void enterMultiSelect();
     /// The row's height changed (opening, closing, a new width).
     void heightChanged();
+    /// "Show info" of the open row's header.
+    void showInfoRequested(const Recording& recording);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +114,9 @@ private:
     void updatePreview();
     void updateDim();
     void animateClipTo(int height, bool animated);
+    void buildDetailsChrome();
+    void dropDetail();
+    bool hasDetailsChrome() const;
     QRect bubbleRect() const;
 
     Dependencies m_deps;
@@ -113,6 +132,8 @@ private:
     QWidget* m_bubble;
     SearchHighlightedLabel* m_preview;
     RecordingDetailContent* m_detail = nullptr;
+    RecordingDetailsHeader* m_header = nullptr;
+    RecordingPlaybackView* m_playbackBar = nullptr;
     QVariantAnimation* m_reveal;
 };
 

@@ -1,9 +1,12 @@
 #include "ui/history/RecordingDisplayMode.h"
 
 #include "history/RecordingMetadata.h"
+#include "history/SpeakerLabel.h"
 #include "ui/history/SegmentTimeline.h"
 
 #include <QCoreApplication>
+
+#include <cmath>
 
 namespace velm {
 
@@ -22,24 +25,67 @@ QString copyText(const Recording& recording, DisplayMode mode, const std::vector
     const auto& metadata = *recording.metadata;
     switch (mode) {
     case DisplayMode::Voice: return metadata.result;
-    case DisplayMode::Ai: return metadata.llmResult.value_or(metadata.result);
+    case DisplayMode::Ai:
+        // An empty model result shows the transcript; the copy is what is shown.
+        if (metadata.llmResult && !metadata.llmResult->isEmpty())
+            return *metadata.llmResult;
+        return metadata.result;
     case DisplayMode::Speakers: {
-        if (segments.empty())
-            return metadata.result;
-        const QList<qint64> numbers = SegmentTimeline::allSpeakerNumbers(segments);
-        QStringList blocks;
-        for (const auto& block : segments) {
-            const QString text = block.text.trimmed();
-            if (block.speaker)
-                blocks << SegmentTimeline::speakerLabel(recording, *block.speaker, numbers) + QStringLiteral(": ") +
-                              text;
-            else
-                blocks << text;
-        }
-        return blocks.join(QStringLiteral("\n\n"));
+        const QString text = speakerTranscriptText(recording, segments);
+        return text.isEmpty() ? metadata.result : text;
     }
     }
     return metadata.result;
+}
+
+std::optional<QString> transcriptSpeakerLabel(std::optional<qint64> speaker, const Recording& recording,
+                                              const QList<qint64>& allSpeakerNumbers)
+{
+    if (!speaker)
+        return std::nullopt;
+    QString name;
+    if (recording.metadata) {
+        for (const auto& stored : recording.metadata->speakers) {
+            if (stored.number == *speaker && !stored.name.trimmed().isEmpty()) {
+                name = stored.name.trimmed();
+                break;
+            }
+        }
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Speaker %1").arg(allSpeakerNumbers.contains(0) ? *speaker + 1 : *speaker);
+    return localizedSpeakerLabel(name);
+}
+
+QString speakerTranscriptText(const Recording& recording, const std::vector<HistorySegment>& segments)
+{
+    if (segments.empty())
+        return {};
+    QList<qint64> allNumbers;
+    for (const auto& segment : segments)
+        for (const auto& piece : segment.segments)
+            if (piece.speaker)
+                allNumbers << *piece.speaker;
+    QStringList paragraphs;
+    for (const auto& segment : segments) {
+        QStringList pieces;
+        for (const auto& piece : segment.segments) {
+            const QString text = piece.text.trimmed();
+            if (!text.isEmpty())
+                pieces << text;
+        }
+        const QString body = pieces.isEmpty() ? segment.text.trimmed() : pieces.join(QLatin1Char(' '));
+        if (body.isEmpty())
+            continue;
+        // A start that is not a finite, representable number is stamped 00:00.
+        const double start = double(segment.start);
+        const qint64 seconds = std::isfinite(start) && std::abs(start) < 1e15 ? qint64(start) : 0;
+        QString paragraph = QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+        if (const auto label = transcriptSpeakerLabel(segment.speaker, recording, allNumbers))
+            paragraph += QLatin1Char(' ') + *label;
+        paragraphs << paragraph + QLatin1Char('\n') + body;
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString shownText(const Recording& recording)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace velm {
@@ -16,10 +17,20 @@ enum class DisplayMode { Voice, Speakers, Ai };
 /// The mode a recording opens in: the model's result when it has one.
 DisplayMode initialDisplayMode(const Recording& recording);
 
-/// The text of a recording in a mode, for the clipboard: the model's result
-/// (when present, even empty) or the transcription; the speaker-labelled
-/// blocks when there are any.
+/// The text of a recording in a mode, for the clipboard: what the mode shows
+/// (the model's result, or the transcription when that result is absent or
+/// empty); the timed speaker paragraphs, else the transcription.
 QString copyText(const Recording& recording, DisplayMode mode, const std::vector<HistorySegment>& segments);
+
+/// The blocks as paragraphs "mm:ss Label" then the text, a blank line apart;
+/// blocks without text are left out; empty for no blocks.
+QString speakerTranscriptText(const Recording& recording, const std::vector<HistorySegment>& segments);
+
+/// A block's speaker label: the stored name when it is not blank, else the
+/// numbered default (counted from 1 when the numbering uses 0). None without
+/// a speaker.
+std::optional<QString> transcriptSpeakerLabel(std::optional<qint64> speaker, const Recording& recording,
+                                              const QList<qint64>& allSpeakerNumbers);
 
 /// The text a row shows: the model's result, else the transcription; empty
 /// when the recording has neither (the row then shows a placeholder that is

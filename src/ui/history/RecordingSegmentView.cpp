@@ -8,6 +8,7 @@
 #include "ui/history/SegmentTimeline.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,11 +21,17 @@ namespace velm {
 
 namespace {
 
-QCoro::Task<void> prepareAndPlay(RecordingPlaybackManager* playback, Recording recording, float start)
+/// Loads and plays from a block's start. Either side may be destroyed while
+/// the audio is being decoded: a gone view plays nothing, a gone manager is
+/// never touched again.
+QCoro::Task<void> prepareAndPlay(QPointer<RecordingPlaybackManager> playback, QPointer<QObject> requester,
+                                 Recording recording, float start)
 {
     if (playback->currentRecordingID() != recording.id) {
         auto preparing = playback->prepare(recording);
         co_await preparing;
+        if (!playback || !requester)
+            co_return;
     }
     auto playing = playback->play(start);
     co_await playing;
@@ -56,12 +63,21 @@ RecordingSegmentView::RecordingSegmentView(Recording recording, std::vector<Hist
     followPlayback();
 }
 
+RecordingSegmentView::~RecordingSegmentView()
+{
+    // The manager starts a play asked for during loading once the audio is
+    // in; nobody would see it, so it is withdrawn.
+    if (m_awaitingPlay && !m_playback.hasPlayer() && m_playback.currentRecordingID() == m_recording.id)
+        m_playback.pause();
+}
+
 void RecordingSegmentView::playBlock(qsizetype index)
 {
     if (index < 0 || index >= qsizetype(m_segments.size()))
         return;
     const float start = m_segments[std::size_t(index)].start;
-    QCoro::connect(prepareAndPlay(&m_playback, m_recording, std::isfinite(start) ? qMax(start, 0.f) : 0.f), this,
+    m_awaitingPlay = !m_playback.hasPlayer();
+    QCoro::connect(prepareAndPlay(&m_playback, this, m_recording, std::isfinite(start) ? qMax(start, 0.f) : 0.f), this,
                    [] {});
 }
 

@@ -27,6 +27,8 @@ class RecordingSegmentView : public QWidget {
 public:
     RecordingSegmentView(Recording recording, std::vector<HistorySegment> segments, bool scrollsToPlayingSegment,
                          RecordingPlaybackManager& playback, HistoryManager& history, QWidget* parent = nullptr);
+    /// A block asked for while the audio still loads is not played once the view is gone.
+    ~RecordingSegmentView() override;
 
     const QList<SegmentRow*>& rows() const { return m_rows; }
     /// The block marked as playing, if any.
@@ -47,6 +49,7 @@ private:
     Recording m_recording;
     std::vector<HistorySegment> m_segments;
     bool m_scrollsToPlayingSegment;
+    bool m_awaitingPlay = false;
     RecordingPlaybackManager& m_playback;
     HistoryManager& m_history;
     QList<SegmentRow*> m_rows;

@@ -58,6 +58,8 @@ public:
 signals:
     /// A click on the list's empty space.
     void emptySpaceClicked();
+    /// "Show info" of an open row.
+    void showInfoRequested(const Recording& recording);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -38,6 +38,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("filled-circle-arrow-down")},
         {QStringLiteral("play.circle"), QStringLiteral("outline-player-play")},
         {QStringLiteral("pause.circle"), QStringLiteral("outline-player-pause")},
+        // The recording playback bar and the recording details header.
+        {QStringLiteral("play.fill"), QStringLiteral("filled-player-play")},
+        {QStringLiteral("pause.fill"), QStringLiteral("filled-player-pause")},
+        {QStringLiteral("gobackward"), QStringLiteral("outline-rotate")},
         {QStringLiteral("speaker.wave.1.fill"), QStringLiteral("outline-volume-2")},
         {QStringLiteral("speaker.slash.fill"), QStringLiteral("outline-volume-3")},
         // The mode types' own symbols, for the mode switcher's rows.

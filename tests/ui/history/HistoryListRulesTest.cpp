@@ -55,24 +55,45 @@ TEST(HistoryListRulesTest, TextOfEachDisplayMode)
     EXPECT_EQ(copyText(both, DisplayMode::Speakers, {}), QStringLiteral("spoken"));
     const Recording emptyModel = recordingWith(QStringLiteral("spoken"), QString());
     EXPECT_EQ(initialDisplayMode(emptyModel), DisplayMode::Voice);
-    EXPECT_EQ(copyText(emptyModel, DisplayMode::Ai, {}), QString());
+    EXPECT_EQ(copyText(emptyModel, DisplayMode::Ai, {}), QStringLiteral("spoken")) << "the text on screen";
     EXPECT_EQ(shownText(emptyModel), QStringLiteral("spoken"));
 
     HistorySegment first;
+    first.start = 5.4f;
     first.text = QStringLiteral(" Hello there.");
     first.speaker = 0;
     first.segments.push_back(RecordingSegment{.text = first.text, .speaker = 0});
     HistorySegment second;
+    second.start = 3725.9f;
     second.text = QStringLiteral("Hi.");
     second.speaker = 1;
     second.segments.push_back(RecordingSegment{.text = second.text, .speaker = 1});
     EXPECT_EQ(copyText(both, DisplayMode::Speakers, {first, second}),
-              QStringLiteral("Speaker 1: Hello there.\n\nSpeaker 2: Hi."));
+              QStringLiteral("00:05 Speaker 1\nHello there.\n\n62:05 Speaker 2\nHi."));
+
+    // Blank blocks fall back to the transcription.
+    HistorySegment blank;
+    blank.text = QStringLiteral("  ");
+    blank.speaker = 0;
+    EXPECT_EQ(copyText(both, DisplayMode::Speakers, {blank}), QStringLiteral("spoken"));
 
     // Without any text there is nothing to copy: the placeholder is shown only.
     const Recording silent = recordingWith(QString());
     EXPECT_TRUE(shownText(silent).isEmpty());
     EXPECT_EQ(copyText(silent, initialDisplayMode(silent), {}), QString());
+}
+
+TEST(HistoryListRulesTest, SpeakerLabelsCountFromOneAndSkipBlankNames)
+{
+    Recording recording = recordingWith(QStringLiteral("spoken"));
+    recording.metadata->speakers = {RecordingSpeaker{.name = QStringLiteral("   "), .number = 1},
+                                    RecordingSpeaker{.name = QStringLiteral(" Ana "), .number = 2}};
+    const QList<qint64> fromZero = {0, 1, 2};
+    EXPECT_EQ(transcriptSpeakerLabel(0, recording, fromZero), QStringLiteral("Speaker 1"));
+    EXPECT_EQ(transcriptSpeakerLabel(1, recording, fromZero), QStringLiteral("Speaker 2")) << "blank stored name";
+    EXPECT_EQ(transcriptSpeakerLabel(2, recording, fromZero), QStringLiteral("Ana"));
+    EXPECT_EQ(transcriptSpeakerLabel(1, recording, {1, 3}), QStringLiteral("Speaker 1"));
+    EXPECT_EQ(transcriptSpeakerLabel(std::nullopt, recording, fromZero), std::nullopt);
 }
 
 } // namespace

@@ -167,6 +167,37 @@ TEST_F(RecordingSegmentViewTest, ASpeakerTapOpensTheEditorAndDoesNotPlay)
     m_playback.pause();
 }
 
+TEST_F(RecordingSegmentViewTest, AViewOrManagerGoneWhileTheAudioLoadsIsNeverTouched)
+{
+    // Long enough that the decode is still running when the view goes.
+    const Recording mine = recordingWithAudio("long", 120);
+    {
+        auto* view = new RecordingSegmentView(mine, {block(0, 1, 0), block(30, 31, 1)}, false, m_playback, m_history);
+        view->resize(500, 300);
+        view->show();
+        QTest::mouseClick(view->rows()[1]->text(), Qt::LeftButton);
+        ASSERT_EQ(m_playback.currentRecordingID(), mine.id);
+        delete view;
+        ASSERT_TRUE(test::waitUntil([&] { return m_playback.hasPlayer(); }, 20000));
+        test::spinFor(50);
+        EXPECT_FALSE(m_playback.playbackActive()) << "the block of a closed view is not played";
+        m_playback.reset();
+    }
+    {
+        ScriptedAudioPlayback player;
+        auto* manager = new RecordingPlaybackManager(player);
+        auto* view = new RecordingSegmentView(mine, {block(0, 1, 0), block(30, 31, 1)}, false, *manager, m_history);
+        view->show();
+        QTest::mouseClick(view->rows()[1]->text(), Qt::LeftButton);
+        ASSERT_EQ(manager->currentRecordingID(), mine.id);
+        delete view;
+        delete manager;
+        // The decode ends and its continuation runs without its manager.
+        test::spinFor(1500);
+        EXPECT_FALSE(player.isPlaying());
+    }
+}
+
 TEST_F(RecordingSegmentViewTest, TheReadingViewCentresThePlayingBlock)
 {
     const Recording mine = recordingWithAudio("mine", 62);
