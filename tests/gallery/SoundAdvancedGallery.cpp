@@ -80,8 +80,8 @@ void shootCallout(const SoundAdvancedShootFunction& shoot, const QString& state,
         then(stage);
     callout->finishReveal();
     QTest::qWait(30);
-    holder.adjustSize();
-    holder.resize(520, holder.sizeHint().height());
+    const int height = column->hasHeightForWidth() ? column->heightForWidth(520) : holder.sizeHint().height();
+    holder.resize(520, std::max(height, 40));
     QTest::qWait(30);
     shoot(QStringLiteral("tap-mixer-callout"), state, holder);
 }

@@ -167,9 +167,14 @@ QWidget* AdvancedSettings::addRow(QVBoxLayout* rows, const QString& key, const Q
         line->addWidget(new QLabel(title, row));
     if (!help.isEmpty() && !title.isEmpty())
         line->addWidget(new InfoButton(help, 300, std::nullopt, row));
-    line->addStretch(1);
     control->setParent(row);
-    line->addWidget(control);
+    if (title.isEmpty()) {
+        // A row without a title is all control (the folder path and its chooser).
+        line->addWidget(control, 1);
+    } else {
+        line->addStretch(1);
+        line->addWidget(control);
+    }
     if (control->accessibleName().isEmpty())
         control->setAccessibleName(title);
     if (auto* toggle = qobject_cast<ConfigurationToggle*>(control))
@@ -283,7 +288,6 @@ void AdvancedSettings::buildFolder(QWidget* column)
     m_folderPath = new QLabel(QDir::toNativeSeparators(m_deps.appFolder ? m_deps.appFolder() : QString()), folder);
     m_folderPath->setObjectName(QStringLiteral("AppFolderPath"));
     m_folderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_folderPath->setWordWrap(true);
     m_folderPath->setAccessibleName(tr("App folder location"));
     line->addWidget(m_folderPath, 1);
     m_folderChooser = new FolderSelectionView({}, folder);

@@ -8,6 +8,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/SettingsCard.h"
+#include "ui/settings/general/SecondaryTextLabel.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -111,15 +112,10 @@ AgentPluginRow::AgentPluginRow(AgentPlugin& agent, QWidget* parent) : QWidget(pa
     line->addWidget(new AgentLetterTile(agent.name(), this));
     line->addWidget(new QLabel(agent.name(), this));
     line->addStretch(1);
-    m_installed = new QLabel(tr("Installed"), this);
+    m_installed = new SecondaryTextLabel(tr("Installed"), this);
     QFont small = m_installed->font();
     small.setPixelSize(11);
     m_installed->setFont(small);
-    QPalette secondary = m_installed->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.6f);
-    secondary.setColor(QPalette::WindowText, text);
-    m_installed->setPalette(secondary);
     m_update = agentRowButton(tr("Update"), this);
     m_install = agentRowButton(tr("Install"), this);
     m_spinner = new AgentInstallSpinner(this);

@@ -92,8 +92,11 @@ void RevealingCallout::reveal()
     m_fadeAnimation->setEndValue(1.0);
     m_fadeAnimation->setDuration(kFadeMilliseconds);
     m_fadeAnimation->setEasingCurve(calloutCurve());
-    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_opacity->setOpacity(value.toReal()); });
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_opacity)
+            m_opacity->setOpacity(value.toReal());
+    });
+    connect(m_fadeAnimation, &QVariantAnimation::finished, this, &RevealingCallout::dropOpacityEffect);
     QPointer<QVariantAnimation> fade = m_fadeAnimation;
     QTimer::singleShot(kOpenMilliseconds, this, [fade] {
         if (fade)
@@ -110,8 +113,18 @@ void RevealingCallout::finishReveal()
     delete m_fadeAnimation;
     m_revealStarted = m_open = m_contentShown = true;
     m_openFraction = 1;
-    m_opacity->setOpacity(1);
+    dropOpacityEffect();
     updateGeometry();
+}
+
+void RevealingCallout::dropOpacityEffect()
+{
+    // Fully shown content needs no effect; an effect also shifts the
+    // content's children when the box is drawn into a picture.
+    if (!m_opacity)
+        return;
+    m_content->setGraphicsEffect(nullptr);
+    m_opacity = nullptr;
 }
 
 void RevealingCallout::resizeEvent(QResizeEvent* event)

@@ -43,10 +43,11 @@ protected:
 
 private:
     int paddedHeight(int width) const;
+    void dropOpacityEffect();
     void reveal();
 
     QWidget* m_content;
-    QGraphicsOpacityEffect* m_opacity;
+    QGraphicsOpacityEffect* m_opacity; ///< null once the content is fully shown
     QVariantAnimation* m_openAnimation = nullptr;
     QVariantAnimation* m_fadeAnimation = nullptr;
     qreal m_openFraction = 0;

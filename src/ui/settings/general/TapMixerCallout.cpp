@@ -5,6 +5,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/settings/general/ProgressSpinner.h"
 #include "ui/settings/general/RevealingCallout.h"
+#include "ui/settings/general/SecondaryTextLabel.h"
 #include "ui/settings/general/TapMixerReadings.h"
 #include "ui/settings/general/TapMixerSetup.h"
 
@@ -26,20 +27,13 @@ QString mixerName(TapMixer mixer)
 
 QLabel* calloutText(const QString& text, int pixelSize, QFont::Weight weight, bool secondary, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = secondary ? new SecondaryTextLabel(text, parent) : new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        QColor color = palette.color(QPalette::WindowText);
-        color.setAlphaF(0.6f);
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
     return label;
 }
 
@@ -238,7 +232,7 @@ QWidget* TapMixerCallout::buildSetUp(TapMixer mixer)
         const QString sentence = tr("Couldn't set it up automatically. %1 instead.").arg(link).toHtmlEscaped();
         subtitle = sentence;
         if (m_links.manualSetup.isValid())
-            subtitle.replace(link.toHtmlEscaped(), QStringLiteral("<a href=\"%1\" style=\"color: inherit\">%2</a>")
+            subtitle.replace(link.toHtmlEscaped(), QStringLiteral("<a href=\"%1\">%2</a>")
                                                       .arg(m_links.manualSetup.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                                            link.toHtmlEscaped()));
     }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,7 +131,7 @@ struct MoveTimes {
 MoveTimes moveTenThousand()
 {
     // From a memory file system to the temporary folder: across devices where they differ.
-    QTemporaryDir source(QDir::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/velm-bench-XXXXXX")
+    QTemporaryDir source(QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm/velm-bench-XXXXXX")
                                                                    : QDir::tempPath() + QStringLiteral("/velm-bench-XXXXXX"));
     QTemporaryDir target;
     const QString recordings = source.path() + QStringLiteral("/velmorandine/recordings");
