@@ -124,6 +124,7 @@ BuildTimes buildAndPaint()
 struct MoveTimes {
     double seconds = 0;
     double worstStallMs = 0;
+    double worstIdleGapMs = 0; ///< the same repaint loop without a move, for comparison
     bool crossDevice = false;
     bool moved = false;
 };
@@ -170,6 +171,14 @@ MoveTimes moveTenThousand()
         last = now;
     });
     frames.start();
+    // The repaint loop alone first: its own cost is not the move's.
+    waitFor([] { return false; }, 300);
+    times.worstStallMs = 0;
+    last = Clock::now();
+    waitFor([] { return false; }, 1000);
+    times.worstIdleGapMs = times.worstStallMs;
+    times.worstStallMs = 0;
+    last = Clock::now();
     move.start(target.path());
     waitFor([&] { return done; }, 600000);
     times.seconds = double(total.elapsed()) / 1000;
@@ -189,8 +198,9 @@ int main(int argc, char** argv)
     std::printf("sound page build+paint: %.2f ms, advanced page build+paint: %.2f ms (budget 80 ms each)\n",
                 built.sound, built.advanced);
     const MoveTimes moved = moveTenThousand();
-    std::printf("moving 10,000 recordings (%s): %.2f s, %s; worst main-thread gap %.2f ms (budget 16 ms)\n",
+    std::printf("moving 10,000 recordings (%s): %.2f s, %s; worst main-thread gap %.2f ms while moving, %.2f ms "
+                "repainting alone (budget 16 ms)\n",
                 moved.crossDevice ? "across devices" : "same device", moved.seconds,
-                moved.moved ? "moved" : "NOT moved", moved.worstStallMs);
+                moved.moved ? "moved" : "NOT moved", moved.worstStallMs, moved.worstIdleGapMs);
     return 0;
 }
