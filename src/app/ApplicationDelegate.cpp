@@ -1,5 +1,6 @@
 // The composition root: the groups of services, built in a fixed order.
 #include "app/ApplicationDelegate.h"
+#include "app/SoundAdvancedPagesWiring.h"
 
 #include "app/AgentComposerWiring.h"
 #include "app/ApplicationEntry.h"
@@ -109,6 +110,9 @@ void ApplicationDelegate::buildDictation()
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
                                                    m_meetingNotes->notes.get());
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
+    // A meeting that records keeps the application folder where it is.
+    m_views->soundAdvanced->setMeetingRecording(
+        [meeting = m_meetings->shellState.get()] { return meeting && meeting->isRecording(); });
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;

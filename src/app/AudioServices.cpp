@@ -40,6 +40,7 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
     recorderDeps.waveForm = waveForm.get();
     recorderDeps.defaults = &core.defaults;
     recorderDeps.notifications = &core.bus;
+    recorderDeps.inputVolume = inputVolume.get();
     recorder = std::make_unique<Recorder>(recorderDeps);
 }
 

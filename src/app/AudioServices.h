@@ -12,6 +12,7 @@
 #include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/MprisMediaRemoteAdapter.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulseInputVolume.h"
 #include "platform/linux/PulseOutputVolume.h"
 #include "shell/DictationSleepGuard.h"
 #include "shell/ScreenWakeManager.h"
@@ -41,6 +42,7 @@ struct AudioServices {
     std::unique_ptr<SoundEffectManager> sounds;
     std::unique_ptr<PulseAudioDeviceList> deviceList;
     std::unique_ptr<PulseOutputVolume> outputVolume = std::make_unique<PulseOutputVolume>();
+    std::unique_ptr<PulseInputVolume> inputVolume = std::make_unique<PulseInputVolume>();
     std::unique_ptr<MuffleServices> muffle;
     std::unique_ptr<AudioDeviceManager> devices;
     std::unique_ptr<SafeAudioManager> audio;

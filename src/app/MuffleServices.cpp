@@ -190,6 +190,16 @@ MuffleServices::~MuffleServices()
     m_parts->routerWatch.reset();
 }
 
+TapMixerMonitor& MuffleServices::routerWatch()
+{
+    return *m_parts->routerWatch;
+}
+
+bool MuffleServices::isMuffleSelected() const
+{
+    return m_parts->selection->isMuffleSelected();
+}
+
 SystemAudioProcessor& MuffleServices::processor()
 {
     return m_parts->processor();

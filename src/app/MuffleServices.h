@@ -10,6 +10,7 @@ class MediaRemote;
 class ModeManager;
 class NotificationCenter;
 class SystemAudioProcessor;
+class TapMixerMonitor;
 class UserDefaults;
 
 /// The "muffle" playback behaviour as the running application builds it: the
@@ -29,6 +30,10 @@ public:
     void demoteMuffleToLower();
     /// Follows the choice from now on. Main thread, once, at launch.
     void startSelectionWatcher();
+    /// The watch over other audio routers, as the Sound page's callout reads it.
+    TapMixerMonitor& routerWatch();
+    /// Whether muffle is the playback behaviour in effect now.
+    bool isMuffleSelected() const;
     /// Where a crashed run's moved streams are recorded.
     QString crashRecordPath() const;
 

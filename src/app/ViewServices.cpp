@@ -12,6 +12,7 @@
 #include "app/ModelLibraryPageWiring.h"
 #include "app/ModeServices.h"
 #include "app/SessionEventPosting.h"
+#include "app/SoundAdvancedPagesWiring.h"
 #include "app/ShellServices.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
@@ -56,6 +57,11 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     pages.add(SettingsViewTab::modelLibrary,
               modelLibraryPageFactory({*modes.models, *modes.settings, *modes.modes, core.bus, core.defaults,
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
+    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(SoundAdvancedPagesWiring::Dependencies{
+        core.defaults, *core.state, core.folders, *audio.sounds, *modes.models, audio.muffle.get(), cloud.filesync.get(),
+        cloud.account.get()});
+    pages.add(SettingsViewTab::audio, soundAdvanced->soundPage());
+    pages.add(SettingsViewTab::advConfiguration, soundAdvanced->advancedPage());
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
         core.defaults, core.bus, *history.database, input.pasteboard, &input.frontmost,
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});

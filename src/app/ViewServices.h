@@ -27,6 +27,7 @@ struct ModeServices;
 struct ShellServices;
 struct VocabularyPageToasts;
 class TranscribePageWiring;
+class SoundAdvancedPagesWiring;
 
 /// The application's windows and what presents them: one controller or
 /// presenter per window, each built here from the services it names. A new
@@ -48,6 +49,7 @@ struct ViewServices {
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
     /// The Transcribe page's tier downloads; outlives the settings window's pages.
     std::unique_ptr<TranscribePageWiring> transcribe;
+    std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
     /// The home page's statistics and the settings window's share and typing-test overlays.
     std::unique_ptr<UsageStatisticsWiring> statistics;
     /// The settings window's controller and views (outlives the windows).

@@ -1,10 +1,12 @@
 #include "audio/Recorder.h"
 
+#include "audio/AudioDevicePreferences.h"
 #include "audio/AudioTelemetry.h"
 #include "audio/OpusOggStreamEncoder.h"
 #include "audio/RecordedFileDecoder.h"
 #include "audio/RecorderShared.h"
 #include "audio/SafeAudioManager.h"
+#include "platform/InputVolume.h"
 #include "util/AudioFileHelpers.h"
 #include "util/BackgroundTimer.h"
 #include "util/Logger.h"
@@ -248,9 +250,30 @@ QCoro::Task<void> Recorder::startRecording()
     }
     if (m_deps.displaySleep)
         m_deps.displaySleep->preventDisplaySleep();
+    raiseInputVolumeIfAsked();
     if (m_deps.modes && m_deps.modes->useSystemAudio())
         co_await startSystemAudioCapture();
     startWavFileTimer(start->generation);
+}
+
+void Recorder::raiseInputVolumeIfAsked()
+{
+    if (!m_deps.inputVolume || !m_deps.defaults)
+        return;
+    const QVariant adjust = m_deps.defaults->value(QStringLiteral("adjustInputVolume"));
+    if (adjust.isValid() && !adjust.toBool())
+        return;
+    // A device the user picked keeps the volume they gave it.
+    const QVariant useDefault = m_deps.defaults->value(QString::fromLatin1(AudioDevicePreferences::kUseDefaultDeviceKey));
+    if (useDefault.isValid() && !useDefault.toBool())
+        return;
+    if (!m_inputVolumeQueue)
+        m_inputVolumeQueue = std::make_unique<SerialExecutor>(QStringLiteral("Input volume"));
+    InputVolume* volume = m_deps.inputVolume;
+    m_inputVolumeQueue->post([volume] {
+        if (!volume->raiseDefaultInputToFull())
+            logMessage("Could not raise the default input volume");
+    });
 }
 
 void Recorder::startWavFileTimer(quint64 generation)

@@ -23,6 +23,7 @@ class SafeAudioManager;
 class SerialExecutor;
 class UserDefaults;
 class BackgroundTimer;
+class InputVolume;
 
 /// Failures of a recording start.
 class RecorderError : public Error, public UserFacingError {
@@ -59,6 +60,8 @@ public:
         SystemAudioHub* systemAudio = nullptr;
         UserDefaults* defaults = nullptr;
         NotificationCenter* notifications = nullptr;
+        /// Raises the default input when a recording starts ("adjustInputVolume"); none: never.
+        InputVolume* inputVolume = nullptr;
     };
     struct Config {
         double flushInterval = 15.0;      ///< seconds between timed flushes
@@ -129,6 +132,8 @@ private:
     QCoro::Task<void> finishStop(std::shared_ptr<PlaybackSuppressionToken> playbackToken,
                                  std::optional<QUuid> systemTap);
     QCoro::Task<void> unsubscribeSystemAudio(QUuid id);
+    /// Raises the default input to 100 % when the user asks for it and records from the system default.
+    void raiseInputVolumeIfAsked();
     void startWavFileTimer(quint64 generation);
     void stopWavFileTimer();
     /// `final` also takes what a newer start moved aside for this generation.
@@ -156,6 +161,7 @@ private:
     std::unique_ptr<SerialExecutor> m_startQueue;
     std::unique_ptr<SerialExecutor> m_decodeQueue;
     std::unique_ptr<SerialExecutor> m_flushQueue; ///< Timed and final flushes, in order.
+    std::unique_ptr<SerialExecutor> m_inputVolumeQueue; ///< The sound server's blocking volume calls.
 };
 
 } // namespace velm

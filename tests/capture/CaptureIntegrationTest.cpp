@@ -11,6 +11,7 @@
 #include "audio/WavIO.h"
 #include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulseInputVolume.h"
 #include "platform/linux/PulsePlaybackStreamTap.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
@@ -188,6 +189,57 @@ TEST_F(PulseDaemonTest, RecordsTheSpokenDictationIntoTheFile)
     EXPECT_GE(session->writes(), 2); // timed flushes and the final one
     EXPECT_EQ(session->writesAfterFinish(), 0);
     EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
+}
+
+// "Automatically increase microphone volume": only for the system default
+// device, and only while the setting is on (it is on when never stored).
+TEST_F(PulseDaemonTest, RaisesTheDefaultMicrophoneToFullVolumeWhenAsked)
+{
+    const uint32_t mic = deviceIdOf(QStringLiteral("mic"));
+    ASSERT_NE(mic, 0u);
+    const auto volumeText = [this] {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), {QStringLiteral("get-source-volume"), QStringLiteral("mic")});
+        process.waitForFinished(5000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        bool raised;
+    };
+    const Case cases[] = {
+        {"never stored", {}, true},
+        {"switched off", {{QStringLiteral("adjustInputVolume"), false}}, false},
+        {"picked device", {{QStringLiteral("useDefaultAudioDevice"), false}}, false},
+    };
+    PipeSourceFeeder feeder(dir.filePath(QStringLiteral("mic.fifo")));
+    ASSERT_TRUE(feeder.isOpen());
+    for (const Case& c : cases) {
+        ASSERT_EQ(pactl({QStringLiteral("set-source-volume"), QStringLiteral("mic"), QStringLiteral("30%")}), 0);
+        ASSERT_TRUE(volumeText().contains(QStringLiteral(" 30%")));
+        defaults.remove(QStringLiteral("adjustInputVolume"));
+        defaults.remove(QStringLiteral("useDefaultAudioDevice"));
+        for (auto it = c.stored.cbegin(); it != c.stored.cend(); ++it)
+            defaults.setValue(it.key(), it.value());
+        PulseInputVolume inputVolume;
+        makeRecorder(mic);
+        Recorder::Dependencies deps = dependencies(engine.get(), systemAudio.get(), &defaults);
+        deps.inputVolume = &inputVolume;
+        Recorder::Config config;
+        config.flushInterval = 1.0;
+        recorder = std::make_unique<Recorder>(deps, config);
+        runToEnd(recorder->startRecording());
+        if (c.raised) {
+            EXPECT_TRUE(waitUntil([&] { return volumeText().contains(QStringLiteral(" 100%")); }, 5000))
+                << c.name << ": " << volumeText().toStdString();
+        } else {
+            spinFor(700);
+            EXPECT_TRUE(volumeText().contains(QStringLiteral(" 30%"))) << c.name << ": " << volumeText().toStdString();
+        }
+        runToEnd(recorder->stopRecording());
+        recorder.reset();
+    }
 }
 
 TEST_F(PulseDaemonTest, FollowsTheDefaultSourceMidRecording)

@@ -8,6 +8,7 @@
 #include "MeetingToastsGallery.h"
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
+#include "SoundAdvancedGallery.h"
 #include "TranscribeGallery.h"
 #include "ModelsGallery.h"
 #include "VocabularyGallery.h"
@@ -518,6 +519,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPractice(shoot, scheme);
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
+    shootSoundAdvanced(shoot, scheme);
     shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootRecorderPill(shoot, scheme);

@@ -52,6 +52,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("square.dashed"), QStringLiteral("outline-square-dashed")},
         {QStringLiteral("accessibility"), QStringLiteral("filled-accessible")},
         {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("outline-volume")},
+        {QStringLiteral("speaker.fill"), QStringLiteral("outline-volume-2")},
         // The input-device menu's system-default row and its button without a device.
         {QStringLiteral("speaker.wave.2"), QStringLiteral("outline-volume")},
         {QStringLiteral("headphones"), QStringLiteral("outline-microphone")},

@@ -1,0 +1,206 @@
+// Timings of the Sound and Advanced pages against their budgets (run by hand):
+// theme choice to the preview's start, main-thread stalls while an
+// application folder of 10,000 recordings moves, and build-and-paint time.
+#include "audio/SoundEffectManager.h"
+#include "platform/fake/ScriptedAudioPlayback.h"
+#include "ui/kit/ManualScheduler.h"
+#include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/settings/general/AdvancedSettings.h"
+#include "ui/settings/general/AppFolderMove.h"
+#include "ui/settings/general/AudioView.h"
+#include "ui/settings/general/TapMixerReadings.h"
+#include "ui/settings/general/TapMixerSetup.h"
+#include "util/AppFolders.h"
+#include "util/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+using namespace velm;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A scripted player that notes when it starts playing.
+class TimedPlayback final : public AudioPlayback {
+public:
+    explicit TimedPlayback(std::atomic<long long>* started) : m_started(started) {}
+    bool load(std::vector<float> interleaved, Format format) override { return m_player.load(std::move(interleaved), format); }
+    void unload() override { m_player.unload(); }
+    bool isLoaded() const override { return m_player.isLoaded(); }
+    double duration() const override { return m_player.duration(); }
+    double currentTime() const override { return m_player.currentTime(); }
+    void setCurrentTime(double seconds) override { m_player.setCurrentTime(seconds); }
+    bool play() override
+    {
+        m_started->store(Clock::now().time_since_epoch().count());
+        return m_player.play();
+    }
+    void pause() override { m_player.pause(); }
+    bool isPlaying() const override { return m_player.isPlaying(); }
+    void setVolume(float volume) override { m_player.setVolume(volume); }
+    float volume() const override { return m_player.volume(); }
+
+private:
+    ScriptedAudioPlayback m_player;
+    std::atomic<long long>* m_started;
+};
+
+void waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double themeToPreviewMs()
+{
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    std::atomic<long long> started{0};
+    SoundEffectManager sounds(defaults, QStringLiteral(VELM_SOUNDS_DIR),
+                              [&started] { return std::make_unique<TimedPlayback>(&started); });
+    waitFor([&] { return sounds.isPreloaded(); }, 10000);
+    TapMixerReadings readings;
+    test::ManualScheduler clock;
+    TapMixerSetup setup({&readings, &clock, {}, {}});
+    AudioView::Dependencies dependencies{defaults, setup, {}, {}, {}, {}, false, {}};
+    dependencies.playStart = [&sounds] { sounds.playStart(); };
+    AudioView view(std::move(dependencies));
+    view.show();
+    QCoreApplication::processEvents();
+    started = 0;
+    const auto chosen = Clock::now();
+    emit view.themePicker()->selectionChosen(QStringLiteral("classic"));
+    waitFor([&] { return started.load() != 0; }, 5000);
+    if (started.load() == 0)
+        return -1;
+    return std::chrono::duration<double, std::milli>(Clock::duration(started.load()) - chosen.time_since_epoch()).count();
+}
+
+struct BuildTimes {
+    double sound = 0;
+    double advanced = 0;
+};
+
+BuildTimes buildAndPaint()
+{
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    TapMixerReadings readings;
+    test::ManualScheduler clock;
+    TapMixerSetup setup({&readings, &clock, {}, {}});
+    AppFolderMove move({[] { return QString(); }, {}, {}, {}, {}});
+    BuildTimes times;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        AudioView view(AudioView::Dependencies{defaults, setup, {}, {}, {}, {}, false, {}});
+        view.resize(640, 560);
+        view.grab();
+        times.sound = double(timer.nsecsElapsed()) / 1e6;
+    }
+    timer.restart();
+    {
+        AdvancedSettings view(AdvancedSettings::Dependencies{defaults, move, {}, {}, {}, {}, {}, {}});
+        view.resize(640, 1240);
+        view.grab();
+        times.advanced = double(timer.nsecsElapsed()) / 1e6;
+    }
+    return times;
+}
+
+struct MoveTimes {
+    double seconds = 0;
+    double worstStallMs = 0;
+    double worstIdleGapMs = 0; ///< the same repaint loop without a move, for comparison
+    bool crossDevice = false;
+    bool moved = false;
+};
+
+MoveTimes moveTenThousand()
+{
+    // From a memory file system to the temporary folder: across devices where they differ.
+    QTemporaryDir source(QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm/velm-bench-XXXXXX")
+                                                                   : QDir::tempPath() + QStringLiteral("/velm-bench-XXXXXX"));
+    QTemporaryDir target;
+    const QString recordings = source.path() + QStringLiteral("/velmorandine/recordings");
+    for (int index = 0; index < 10000; ++index) {
+        const QString folder = recordings + QStringLiteral("/%1").arg(index);
+        QDir().mkpath(folder);
+        QFile meta(folder + QStringLiteral("/meta.json"));
+        meta.open(QIODevice::WriteOnly);
+        meta.write("{\"duration\": 1.0}");
+    }
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    defaults.setValue(QStringLiteral("appFolderDirectory"), source.path());
+    AppFolders folders(defaults, SystemFolders{source.path(), source.path(), source.path()});
+    AppFolderMove move({[&folders] { return folders.userDataFolder(); }, {}, {}, {},
+                        [&folders](const QString& parent) { return folders.moveAppFolder(parent); }});
+    AdvancedSettings view(AdvancedSettings::Dependencies{defaults, move, [&folders] { return folders.userDataFolder(); },
+                                                         {}, {}, {}, {}, {}});
+    view.resize(640, 1240);
+    view.show();
+    MoveTimes times;
+    times.crossDevice = QStorageInfo(source.path()).device() != QStorageInfo(target.path()).device();
+    bool done = false;
+    QObject::connect(&move, &AppFolderMove::finished, [&](AppFolders::MoveResult result) {
+        done = true;
+        times.moved = result == AppFolders::MoveResult::moved;
+    });
+    QElapsedTimer total;
+    total.start();
+    auto last = Clock::now();
+    QTimer frames;
+    frames.setInterval(8);
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        view.repaint();
+        const auto now = Clock::now();
+        times.worstStallMs = std::max(times.worstStallMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    frames.start();
+    // The repaint loop alone first: its own cost is not the move's.
+    waitFor([] { return false; }, 300);
+    times.worstStallMs = 0;
+    last = Clock::now();
+    waitFor([] { return false; }, 1000);
+    times.worstIdleGapMs = times.worstStallMs;
+    times.worstStallMs = 0;
+    last = Clock::now();
+    move.start(target.path());
+    waitFor([&] { return done; }, 600000);
+    times.seconds = double(total.elapsed()) / 1000;
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double preview = themeToPreviewMs();
+    std::printf("theme choice to preview start: %.2f ms (budget 100 ms)\n", preview);
+    buildAndPaint(); // warm caches and fonts
+    const BuildTimes built = buildAndPaint();
+    std::printf("sound page build+paint: %.2f ms, advanced page build+paint: %.2f ms (budget 80 ms each)\n",
+                built.sound, built.advanced);
+    const MoveTimes moved = moveTenThousand();
+    std::printf("moving 10,000 recordings (%s): %.2f s, %s; worst main-thread gap %.2f ms while moving, %.2f ms "
+                "repainting alone (budget 16 ms)\n",
+                moved.crossDevice ? "across devices" : "same device", moved.seconds,
+                moved.moved ? "moved" : "NOT moved", moved.worstStallMs, moved.worstIdleGapMs);
+    return 0;
+}
