@@ -328,7 +328,9 @@ QString DictationDesktop::startKeyring()
     QProcess& keyring = launch(QStringLiteral("gnome-keyring-daemon"),
                                {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                                 QStringLiteral("--components=secrets")});
+    // Nothing here runs an event loop: the password is flushed by hand.
     keyring.write("e2e-keyring-password");
+    keyring.waitForBytesWritten(3000);
     keyring.closeWriteChannel();
     const QString service = QStringLiteral("org.freedesktop.secrets");
     if (!pollUntil([&] { return busNameOwned(service) || keyring.state() == QProcess::NotRunning; }, 10000) ||
