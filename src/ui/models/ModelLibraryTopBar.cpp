@@ -82,9 +82,12 @@ QSize ModelFilterChip::sizeHint() const
 
 QSize ModelFilterChip::minimumSizeHint() const
 {
+    // The provider's logo names its chip on its own; a quick filter keeps
+    // at least an ellipsis.
+    if (m_provider)
+        return {6 + kLogoSide + 4 + kRemoveSide + 6, kChipHeight};
     const int ellipsis = QFontMetrics(chipFont(font())).horizontalAdvance(QStringLiteral("\u2026"));
-    const int leading = m_provider ? 6 + kLogoSide + 4 : 10;
-    return {leading + ellipsis + 4 + kRemoveSide + 6, kChipHeight};
+    return {10 + ellipsis + 4 + kRemoveSide + 6, kChipHeight};
 }
 
 QRect ModelFilterChip::removeButtonRect() const
@@ -126,8 +129,9 @@ void ModelFilterChip::paintEvent(QPaintEvent*)
     painter.setFont(chipFont(font()));
     painter.setPen(content);
     const QRectF textBox(left, 0, removeButtonRect().left() - 4 - left, height());
-    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width()) + 1));
+    if (textBox.width() >= painter.fontMetrics().horizontalAdvance(QStringLiteral("\u2026")))
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width()) + 1));
     QColor remove = content;
     remove.setAlphaF(remove.alphaF() * 0.4f);
     SymbolIcons::paint(painter, QRectF(removeButtonRect()), QStringLiteral("xmark.circle.fill"), remove);

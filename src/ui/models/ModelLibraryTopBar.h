@@ -22,8 +22,8 @@ public:
     QString text() const { return m_text; }
     QRect removeButtonRect() const;
     QSize sizeHint() const override;
-    /// The logo (if any), an ellipsis and the remove button: a crowded bar
-    /// narrows chips down to this and elides their text.
+    /// A crowded bar narrows chips down to this and elides their text: the
+    /// provider's logo, or an ellipsis, and the remove button.
     QSize minimumSizeHint() const override;
 
 signals:
@@ -61,7 +61,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    static constexpr int kMinimumSearchWidth = 150;
+    static constexpr int kMinimumSearchWidth = 120;
 
 signals:
     void searchTextChanged(const QString& text);
