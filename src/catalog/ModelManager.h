@@ -227,6 +227,14 @@ public:
     /// False when the id is refused, the key cannot be protected or the
     /// write fails; nothing changes then.
     QCoro::Task<bool> saveModelConfiguration(ModelConfiguration configuration);
+    /// Why the last refused saveModelConfiguration failed, in words for the
+    /// user; empty after a save that succeeded.
+    QString lastConfigurationSaveFailure() const { return m_lastConfigurationSaveFailure; }
+    /// How long a secure-store call may take before it counts as failed: a
+    /// keyring that waits on a prompt nobody answers must not hold a save
+    /// for ever.
+    void setSecureStoreTimeLimit(double seconds) { m_secureStoreTimeLimit = seconds; }
+    static constexpr double kSecureStoreTimeLimit = 60;
     void deleteModelConfiguration(const Model& model);
     /// Replaces the configured entries of both lists with the stored files.
     QCoro::Task<> loadModelConfigurations();
@@ -299,6 +307,8 @@ private:
     UserDefaults* m_defaults;
     NotificationCenter* m_notifications;
     SecureStore* m_secureStore;
+    double m_secureStoreTimeLimit = kSecureStoreTimeLimit;
+    QString m_lastConfigurationSaveFailure;
     const AppFolders* m_folders;
     QNetworkAccessManager* m_network;
     const OrganizationPolicySource* m_organizationPolicy;

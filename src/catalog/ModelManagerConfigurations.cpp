@@ -11,7 +11,9 @@
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/PrettyJson.h"
+#include "util/Timeout.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,19 +64,50 @@ QString ModelManager::configurationPath(const QString& id) const
 
 QCoro::Task<std::optional<QString>> ModelManager::readKeyMaterial(bool createWhenMissing)
 {
+    QPointer<ModelManager> self(this);
     SecureStore* store = m_secureStore;
-    const SecureStoreRead stored = co_await store->read(QString::fromLatin1(kAPIKeyMaterialItem));
+    const double limit = m_secureStoreTimeLimit;
+    const auto fail = [self](const QString& why) {
+        logErrorMessage(QStringLiteral("Could not use the key material of stored API keys: ") + why);
+        if (self)
+            self->m_lastConfigurationSaveFailure = why;
+    };
+    // A keyring that waits for a prompt nobody answers (no keyring set up,
+    // no one at the screen) would otherwise never end the call.
+    SecureStoreRead stored;
+    try {
+        auto reading = runWithTimeout(limit, [store](std::stop_token) -> QCoro::Task<SecureStoreRead> {
+            auto read = store->read(QString::fromLatin1(kAPIKeyMaterialItem));
+            co_return co_await read;
+        });
+        stored = co_await reading;
+    } catch (const TimeoutError&) {
+        fail(QCoreApplication::translate("ModelManager", "The system keyring did not answer. Unlock or set up a keyring, then save again."));
+        co_return std::nullopt;
+    }
     if (stored.found())
         co_return stored.secret.trimmed();
     if (stored.status == SecureStoreRead::Status::failed) {
-        logErrorMessage(QStringLiteral("Could not read the key material of stored API keys: ") + stored.errorMessage);
+        fail(QCoreApplication::translate("ModelManager", "The system keyring could not be read: %1")
+                 .arg(stored.errorMessage));
         co_return std::nullopt;
     }
     if (!createWhenMissing)
         co_return std::nullopt;
     const QString material = newKeyMaterial();
-    if (!co_await store->write(QString::fromLatin1(kAPIKeyMaterialItem), material)) {
-        logErrorMessage("Could not store the key material of stored API keys");
+    bool written = false;
+    try {
+        auto writing = runWithTimeout(limit, [store, material](std::stop_token) -> QCoro::Task<bool> {
+            auto write = store->write(QString::fromLatin1(kAPIKeyMaterialItem), material);
+            co_return co_await write;
+        });
+        written = co_await writing;
+    } catch (const TimeoutError&) {
+        fail(QCoreApplication::translate("ModelManager", "The system keyring did not answer. Unlock or set up a keyring, then save again."));
+        co_return std::nullopt;
+    }
+    if (!written) {
+        fail(QCoreApplication::translate("ModelManager", "The system keyring refused to store a key. Unlock or set up a keyring, then save again."));
         co_return std::nullopt;
     }
     co_return material;
@@ -83,12 +116,16 @@ QCoro::Task<std::optional<QString>> ModelManager::readKeyMaterial(bool createWhe
 QCoro::Task<bool> ModelManager::saveModelConfiguration(ModelConfiguration configuration)
 {
     QPointer<ModelManager> self(this);
+    m_lastConfigurationSaveFailure.clear();
     if (!isValidConfigurationID(configuration.id)) {
         logErrorMessage(QStringLiteral("Refusing to save a model configuration whose id is not a file name: ")
                         + configuration.id);
+        m_lastConfigurationSaveFailure =
+            QCoreApplication::translate("ModelManager", "The model's id cannot be used as a file name.");
         co_return false;
     }
-    const auto material = co_await readKeyMaterial(true);
+    auto materialRead = readKeyMaterial(true);
+    const auto material = co_await materialRead;
     if (!self)
         co_return false;
     // Without key material the key would be written in the clear: refuse.
@@ -108,8 +145,11 @@ QCoro::Task<bool> ModelManager::saveModelConfiguration(ModelConfiguration config
         stored.APIKey = *keptSealedKey;
     } else {
         const auto sealed = encryptString(key, *material);
-        if (!sealed)
+        if (!sealed) {
+            m_lastConfigurationSaveFailure =
+                QCoreApplication::translate("ModelManager", "The API key could not be encrypted.");
             co_return false;
+        }
         stored.APIKey = *sealed;
     }
     stored.APIKeyEncrypted = true;
@@ -118,6 +158,7 @@ QCoro::Task<bool> ModelManager::saveModelConfiguration(ModelConfiguration config
         writePrettyJSON(QJsonValue(stored.toJson()), path);
     } catch (const std::exception& error) {
         logErrorMessage(QStringLiteral("Could not save model ") + localizedDescriptionOf(error));
+        m_lastConfigurationSaveFailure = localizedDescriptionOf(error);
         co_return false;
     }
 

@@ -308,6 +308,37 @@ QString DictationDesktop::startBuses()
     return {};
 }
 
+bool DictationDesktop::busNameOwned(const QString& name) const
+{
+    QByteArray reply;
+    run(QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+         QStringLiteral("string:") + name},
+        &reply, 3000);
+    return reply.contains("boolean true");
+}
+
+QString DictationDesktop::startKeyring()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        return QStringLiteral("gnome-keyring-daemon is not installed (scripts/install-deps)");
+    // --unlock reads the login keyring's password from standard input and
+    // creates that keyring, unlocked, when the home folder has none.
+    QProcess& keyring = launch(QStringLiteral("gnome-keyring-daemon"),
+                               {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                QStringLiteral("--components=secrets")});
+    // Nothing here runs an event loop: the password is flushed by hand.
+    keyring.write("e2e-keyring-password");
+    keyring.waitForBytesWritten(3000);
+    keyring.closeWriteChannel();
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    if (!pollUntil([&] { return busNameOwned(service) || keyring.state() == QProcess::NotRunning; }, 10000) ||
+        keyring.state() == QProcess::NotRunning)
+        return QStringLiteral("the keyring did not come up: ") + logOf(QStringLiteral("gnome-keyring-daemon"));
+    return {};
+}
+
 QString DictationDesktop::startSoundServer()
 {
     const QString pulseRuntime = m_root.filePath(QStringLiteral("pulse"));

@@ -53,6 +53,12 @@ public:
     /// configuration or a click would; false on X11.
     bool compositorCommand(const QString& command) const;
 
+    /// Starts a Secret Service (gnome-keyring) on the session bus with an
+    /// unlocked default keyring, as a logged-in user has; without it the
+    /// keyring asks for a new password in a dialog nobody answers. Call after
+    /// start() and before the application. Empty on success, else what failed.
+    QString startKeyring();
+
     /// The feeder of the microphone pipe, opened on first use.
     PipeSourceFeeder& microphone();
 
@@ -77,6 +83,7 @@ private:
     QString startSoundServer();
     QString startTray();
     QString startCompositor();
+    bool busNameOwned(const QString& name) const;
 
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;

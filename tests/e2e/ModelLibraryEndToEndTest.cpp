@@ -1,9 +1,9 @@
 // The Models library page in the real running application, driven over the
 // accessibility bus and with keys from XTest: the page opens from the
 // settings sidebar, the Bring-your-own-key form tests a key against a
-// loopback server standing in for the vendor, and the key reaches that
-// server only in its Authorization header and never in clear text in a
-// model file.
+// loopback server standing in for the vendor, the key reaches that server
+// only in its Authorization header, and the model is stored in the models
+// folder, its key sealed by the desktop's keyring, and listed in the table.
 #include "DictationRun.h"
 #include "ModeFixture.h"
 #include "support/AtspiClient.h"
@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ using namespace velm::test;
 namespace {
 
 const QString kKey = QStringLiteral("sk-e2e-0123456789abcdef");
+const QString kModelName = QStringLiteral("Loopback Vendor Model");
 
 class ModelLibraryEndToEndTest : public ::testing::Test {
 protected:
@@ -29,8 +32,12 @@ protected:
         ASSERT_TRUE(vendor.listen());
         vendor.setHandler([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::json("{\"data\":[]}"); });
         const QString base = vendor.url(QStringLiteral("/")).adjusted(QUrl::RemovePath).toString();
-        run.writeMode = [base](const DictationDesktop& desktop, quint16 port) {
-            QString error = writeLoopbackSpeechMode(desktop, port);
+        run.writeMode = [this, base](const DictationDesktop& desktop, quint16 port) {
+            // A logged-in user's keyring, up before the application asks it.
+            QString error = run.desktop.startKeyring();
+            if (!error.isEmpty())
+                return error;
+            error = writeLoopbackSpeechMode(desktop, port);
             if (!error.isEmpty())
                 return error;
             QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
@@ -86,7 +93,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModelLibraryEndToEndTest, AKeyIsTestedAgainstItsHostAndNeverStoredInTheClear)
+TEST_F(ModelLibraryEndToEndTest, AKeyIsTestedAgainstItsHostStoredSealedAndListed)
 {
     ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
     ASSERT_TRUE(
@@ -102,11 +109,31 @@ TEST_F(ModelLibraryEndToEndTest, AKeyIsTestedAgainstItsHostAndNeverStoredInTheCl
     ASSERT_TRUE(accessibility->doAction(*bringYourOwnKey, QStringLiteral("Press")));
     ASSERT_TRUE(shows(QStringLiteral("Bring your own keys"))) << "the form did not open\n" << run.diagnosis();
 
-    const std::optional<AtspiNode> keyField = control(QStringLiteral("API Key"));
-    ASSERT_TRUE(keyField) << "no key field";
-    ASSERT_TRUE(accessibility->doAction(*keyField, accessibility->actionNames(*keyField).first()));
-    spinFor(300);
-    ASSERT_TRUE(run.keys->type(kKey));
+    // A text field by its label: the table's header has a "Name" too.
+    const auto typeInto = [&](const QString& fieldName, const QString& text) {
+        constexpr unsigned kPasswordText = 40, kText = 61, kEntry = 79;
+        std::optional<AtspiNode> input;
+        waitUntil(
+            [&] {
+                input = accessibility->find(*application, [&](const AtspiNode& node) {
+                    const unsigned role = accessibility->role(node);
+                    return accessibility->name(node) == fieldName &&
+                           (role == kPasswordText || role == kText || role == kEntry) &&
+                           accessibility->hasState(node, AtspiClient::State::showing) &&
+                           !accessibility->actionNames(node).isEmpty();
+                });
+                return input.has_value();
+            },
+            10000);
+        if (!input)
+            return false;
+        if (!accessibility->doAction(*input, accessibility->actionNames(*input).first()))
+            return false;
+        spinFor(300);
+        return run.keys->type(text);
+    };
+    ASSERT_TRUE(typeInto(QStringLiteral("Name"), kModelName)) << "no name field";
+    ASSERT_TRUE(typeInto(QStringLiteral("API Key"), kKey)) << "no key field";
     const QDir models(QDir(userDataFolder(run.desktop)).filePath(QStringLiteral("models")));
     const QStringList before = models.entryList({QStringLiteral("*.json")}, QDir::Files);
     const auto storedFiles = [&] {
@@ -125,14 +152,22 @@ TEST_F(ModelLibraryEndToEndTest, AKeyIsTestedAgainstItsHostAndNeverStoredInTheCl
     EXPECT_EQ(probe.headers.value("authorization"), "Bearer " + kKey.toUtf8());
     EXPECT_FALSE(probe.path.contains(kKey.toUtf8()));
 
-    // Whatever the catalogue then does with the record, no file it writes
-    // holds the key in clear text.
-    spinFor(2000);
-    for (const QString& name : storedFiles()) {
-        QFile file(models.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains(kKey.toUtf8())) << name.toStdString() << " holds the key in clear";
-    }
+    // The model reaches the models folder, its key sealed.
+    ASSERT_TRUE(waitUntil([&] { return storedFiles().size() == 1; }, 30000))
+        << "no model file was written\n" << run.diagnosis();
+    QFile file(models.filePath(storedFiles().first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_FALSE(stored.contains(kKey.toUtf8())) << "the model file holds the key in clear";
+    const QJsonObject record = QJsonDocument::fromJson(stored).object();
+    EXPECT_EQ(record.value(QStringLiteral("name")).toString(), kModelName);
+    EXPECT_TRUE(record.value(QStringLiteral("APIKeyEncrypted")).toBool()) << stored.toStdString();
+    EXPECT_FALSE(record.value(QStringLiteral("APIKey")).toString().isEmpty());
+
+    // The sheet closes and the table lists the new model.
+    EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Bring your own keys"), 200); }, 10000))
+        << "the form stayed open after the save";
+    EXPECT_TRUE(shows(kModelName, 10000)) << "the saved model is not in the table\n" << run.diagnosis();
     EXPECT_EQ(vendor.requestCount(), 1) << "the key went out more than once";
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }

@@ -5,6 +5,7 @@
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
+#include "support/LoopbackHttpServer.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/SideSheet.h"
@@ -40,7 +41,7 @@ namespace {
 /// A catalogue, settings and modes on a temporary folder; nothing is
 /// reached over the network (the bases point at a closed loopback port).
 struct Stage {
-    Stage()
+    explicit Stage(CustomModelEndpoints::Bases bases = closedBases())
         : defaults(std::make_unique<InMemoryDefaultsBackend>()),
           folders(defaults, SystemFolders{temp.filePath("home"), temp.filePath("docs"), temp.filePath("data")}),
           models(ModelManager::Dependencies{defaults,
@@ -54,7 +55,7 @@ struct Stage {
                                             {},
                                             {}}),
           settings({bus, folders}), modes({defaults, bus, folders, models, settings}), warnings(nullptr),
-          endpoints(network, closedBases())
+          endpoints(network, bases)
     {
     }
 
@@ -189,6 +190,9 @@ void shootPage(const ModelsShootFunction& shoot)
         }
         shoot("model-library-page", "hovered-selected-downloading", *view);
         if (!view->olderModels().isEmpty()) {
+            view->scrollView()->verticalScrollBar()->setValue(view->scrollView()->verticalScrollBar()->maximum());
+            QTest::qWait(30);
+            shoot("model-library-page", "older-collapsed", *view);
             view->toggleOlderModels();
             QTest::qWait(40);
             view->scrollView()->verticalScrollBar()->setValue(view->scrollView()->verticalScrollBar()->maximum());
@@ -229,7 +233,13 @@ void shootPanels(const ModelsShootFunction& shoot)
 
 void shootForm(const ModelsShootFunction& shoot)
 {
-    Stage stage;
+    // A loopback vendor that accepts every key, for the passed states.
+    velm::test::LoopbackHttpServer vendor;
+    if (!vendor.listen())
+        return;
+    vendor.setHandler(
+        [](const velm::test::LoopbackHttpServer::Request&) { return velm::test::LoopbackHttpServer::json("{}"); });
+    const QUrl vendorBase = vendor.url(QStringLiteral("/")).adjusted(QUrl::RemovePath);
     struct Layout {
         const char* name;
         IntelligenceProvider provider;
@@ -237,26 +247,44 @@ void shootForm(const ModelsShootFunction& shoot)
     const Layout layouts[] = {{"cloud", IntelligenceProvider::openai()},
                               {"local-server", IntelligenceProvider::ollama()},
                               {"custom", IntelligenceProvider::custom()}};
+    enum class Ending { failed, passed, notSaved };
     for (const Layout& layout : layouts) {
-        QWidget frame;
-        frame.setAutoFillBackground(true);
-        frame.setFixedSize(400, 560);
-        auto* column = new QVBoxLayout(&frame);
-        column->setContentsMargins(20, 16, 20, 0);
-        auto* form = new CustomModelFormView({stage.models, stage.settings, stage.endpoints}, std::nullopt, &frame);
-        column->addWidget(form);
-        form->selectProvider(layout.provider);
-        frame.show();
-        QTest::qWait(30);
-        shoot("custom-model-form", QStringLiteral("%1-empty").arg(layout.name), frame);
-        if (layout.provider == IntelligenceProvider::custom()) {
-            form->field(CustomModelFormView::Field::modelID)->input()->setValue(QStringLiteral("served-model"));
-            form->field(CustomModelFormView::Field::apiURL)->input()->setValue(QStringLiteral("http://127.0.0.1:9/v1"));
-            form->field(CustomModelFormView::Field::apiKey)->input()->setValue(QStringLiteral("sk-secret"));
+        for (const Ending ending : {Ending::failed, Ending::passed, Ending::notSaved}) {
+            const bool reachable = ending != Ending::failed;
+            Stage stage(reachable ? CustomModelEndpoints::Bases{vendorBase, vendorBase, vendorBase, vendorBase}
+                                  : Stage::closedBases());
+            stage.secureStore.setFailing(ending == Ending::notSaved);
+            QWidget frame;
+            frame.setAutoFillBackground(true);
+            frame.setFixedSize(400, 560);
+            auto* column = new QVBoxLayout(&frame);
+            column->setContentsMargins(20, 16, 20, 0);
+            auto* form =
+                new CustomModelFormView({stage.models, stage.settings, stage.endpoints}, std::nullopt, &frame);
+            column->addWidget(form);
+            form->selectProvider(layout.provider);
+            frame.show();
+            QTest::qWait(30);
+            if (ending == Ending::failed)
+                shoot("custom-model-form", QStringLiteral("%1-empty").arg(layout.name), frame);
+            if (layout.provider == IntelligenceProvider::custom()) {
+                form->field(CustomModelFormView::Field::modelID)->input()->setValue(QStringLiteral("served-model"));
+                form->field(CustomModelFormView::Field::apiURL)
+                    ->input()
+                    ->setValue((reachable ? vendorBase : QUrl(QStringLiteral("http://127.0.0.1:9")))
+                                   .resolved(QUrl(QStringLiteral("/v1")))
+                                   .toString());
+            } else if (layout.provider == IntelligenceProvider::ollama()) {
+                form->field(CustomModelFormView::Field::modelID)->input()->setValue(QStringLiteral("llama3.2"));
+            }
+            if (layout.provider != IntelligenceProvider::ollama())
+                form->field(CustomModelFormView::Field::apiKey)->input()->setValue(QStringLiteral("sk-secret"));
             form->save();
-            shoot("custom-model-form", "custom-testing", frame);
+            if (ending == Ending::failed)
+                shoot("custom-model-form", QStringLiteral("%1-testing").arg(layout.name), frame);
             QTest::qWait(400);
-            shoot("custom-model-form", "custom-failed", frame);
+            const char* endings[] = {"failed", "passed", "not-saved"};
+            shoot("custom-model-form", QStringLiteral("%1-%2").arg(layout.name, endings[int(ending)]), frame);
         }
     }
 }

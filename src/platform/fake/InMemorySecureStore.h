@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SecureStore.h"
+#include "util/OneShotEvent.h"
 
 #include <QHash>
 
@@ -12,6 +13,8 @@ public:
     QCoro::Task<SecureStoreRead> read(QString key) override
     {
         ++m_reads;
+        if (m_unanswered)
+            co_await m_never.wait();
         if (m_failing)
             co_return SecureStoreRead{SecureStoreRead::Status::failed, {}, QStringLiteral("store unavailable")};
         const auto found = m_items.constFind(key);
@@ -22,6 +25,8 @@ public:
 
     QCoro::Task<bool> write(QString key, QString secret) override
     {
+        if (m_unanswered)
+            co_await m_never.wait();
         if (m_failing)
             co_return false;
         m_items.insert(key, secret);
@@ -38,6 +43,9 @@ public:
 
     /// Every call fails (as a locked or absent keychain would) while set.
     void setFailing(bool failing) { m_failing = failing; }
+    /// Reads and writes never complete while set, as with a keyring that
+    /// waits for a password prompt nobody answers.
+    void setUnanswered(bool unanswered) { m_unanswered = unanswered; }
     const QHash<QString, QString>& items() const { return m_items; }
     void setItem(const QString& key, const QString& secret) { m_items.insert(key, secret); }
     int readCount() const { return m_reads; }
@@ -45,6 +53,8 @@ public:
 private:
     QHash<QString, QString> m_items;
     bool m_failing = false;
+    bool m_unanswered = false;
+    OneShotEvent m_never;
     int m_reads = 0;
 };
 

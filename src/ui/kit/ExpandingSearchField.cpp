@@ -118,6 +118,21 @@ void ExpandingSearchField::collapse()
     setExpanded(false, true);
 }
 
+void ExpandingSearchField::setExpandedWidth(int width)
+{
+    width = std::max(width, kHeight * 2);
+    if (width == m_expandedWidth)
+        return;
+    m_expandedWidth = width;
+    m_edit->setGeometry(kLeadingInset + kMagnifierWidth + kGap, 0, width - 53, kHeight);
+    if (!m_expanded)
+        return;
+    if (m_animation)
+        m_animation->stop();
+    m_edit->setVisible(true);
+    applyWidth(width);
+}
+
 void ExpandingSearchField::clear()
 {
     m_edit->clear();

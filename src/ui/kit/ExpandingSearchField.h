@@ -28,6 +28,9 @@ public:
 
     bool isExpanded() const { return m_expanded; }
     int expandedWidth() const { return m_expandedWidth; }
+    /// Narrows or widens the open field, for a bar that runs short of room;
+    /// an open field takes the new width at once.
+    void setExpandedWidth(int width);
     /// The clear button's area, empty while it is not shown.
     QRect clearButtonRect() const;
 

@@ -229,6 +229,7 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
     m_status->setObjectName(QStringLiteral("customModelStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
     m_status->setFont(library::font(font(), 12));
     m_status->hide();
     column->addWidget(m_status);
@@ -535,7 +536,13 @@ void CustomModelFormView::finishSave(CustomModelSaveOutcome outcome)
     case CustomModelSaveOutcome::connectionFailed: setTestPassed(false); break;
     case CustomModelSaveOutcome::notStored:
         setTestPassed(true);
-        m_status->setText(tr("Connection successful, but the model could not be saved."));
+    {
+        // Say why, so that the user can put it right (a locked or missing
+        // keyring is the usual cause) and save again.
+        const QString why = m_deps.models.lastConfigurationSaveFailure();
+        m_status->setText(why.isEmpty() ? tr("Connection successful, but the model could not be saved.")
+                                        : tr("Connection successful, but the model could not be saved: %1").arg(why));
+    }
         emit saveFailed();
         break;
     case CustomModelSaveOutcome::saved:

@@ -11,10 +11,11 @@
 #include "ui/models/ModelLibraryStyle.h"
 #include "ui/text/PlainInputField.h"
 
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -23,6 +24,9 @@ namespace {
 constexpr int kChipHeight = 26;
 constexpr int kLogoSide = 14;
 constexpr int kRemoveSide = 12;
+constexpr int kControlSpacing = 8;
+constexpr int kChipSpacing = 6;
+constexpr int kSearchWidth = 220;
 
 QFont chipFont(const QFont& base)
 {
@@ -65,7 +69,8 @@ ModelFilterChip::ModelFilterChip(const QString& text, std::optional<Intelligence
 {
     setObjectName(QStringLiteral("modelFilterChip"));
     setAccessibleName(text);
-    setFixedSize(sizeHint());
+    setFixedHeight(kChipHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QSize ModelFilterChip::sizeHint() const
@@ -73,6 +78,16 @@ QSize ModelFilterChip::sizeHint() const
     const int textWidth = QFontMetrics(chipFont(font())).horizontalAdvance(m_text);
     const int leading = m_provider ? 6 + kLogoSide + 4 : 10;
     return {leading + textWidth + 4 + kRemoveSide + 6, kChipHeight};
+}
+
+QSize ModelFilterChip::minimumSizeHint() const
+{
+    // The provider's logo names its chip on its own; a quick filter keeps
+    // at least an ellipsis.
+    if (m_provider)
+        return {6 + kLogoSide + 4 + kRemoveSide + 6, kChipHeight};
+    const int ellipsis = QFontMetrics(chipFont(font())).horizontalAdvance(QStringLiteral("\u2026"));
+    return {10 + ellipsis + 4 + kRemoveSide + 6, kChipHeight};
 }
 
 QRect ModelFilterChip::removeButtonRect() const
@@ -113,8 +128,10 @@ void ModelFilterChip::paintEvent(QPaintEvent*)
     }
     painter.setFont(chipFont(font()));
     painter.setPen(content);
-    painter.drawText(QRectF(left, 0, removeButtonRect().left() - 4 - left, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     m_text);
+    const QRectF textBox(left, 0, removeButtonRect().left() - 4 - left, height());
+    if (textBox.width() >= painter.fontMetrics().horizontalAdvance(QStringLiteral("\u2026")))
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(m_text, Qt::ElideRight, int(textBox.width()) + 1));
     QColor remove = content;
     remove.setAlphaF(remove.alphaF() * 0.4f);
     SymbolIcons::paint(painter, QRectF(removeButtonRect()), QStringLiteral("xmark.circle.fill"), remove);
@@ -123,19 +140,16 @@ void ModelFilterChip::paintEvent(QPaintEvent*)
 ModelLibraryTopBar::ModelLibraryTopBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("modelLibraryTopBar"));
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(8);
-    m_chipRow = new QHBoxLayout;
-    m_chipRow->setSpacing(6);
-    m_row->addLayout(m_chipRow);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(kChipHeight + 2);
 
-    m_search = new ExpandingSearchField(tr("Search models"), 220, this);
+    m_search = new ExpandingSearchField(tr("Search models"), kSearchWidth, this);
     m_search->setObjectName(QStringLiteral("modelLibrarySearch"));
     m_search->lineEdit()->setAccessibleName(tr("Search models"));
     connect(m_search->lineEdit(), &PlainInputField::valueChanged, this,
             [this] { emit searchTextChanged(m_search->text()); });
-    m_row->addWidget(m_search);
+    // The field sizes itself as it opens and closes; the bar follows.
+    m_search->installEventFilter(this);
 
     m_filters = new GlassIconButton(QStringLiteral("line.3.horizontal.decrease"), tr("Filters"),
                                     GlassIconButton::LabelEdge::none, this);
@@ -143,7 +157,6 @@ ModelLibraryTopBar::ModelLibraryTopBar(QWidget* parent) : QWidget(parent)
     m_filters->circle()->setAccessibleName(tr("Filters"));
     m_filters->circle()->setIconSize(13);
     connect(m_filters, &GlassIconButton::clicked, this, &ModelLibraryTopBar::filtersClicked);
-    m_row->addWidget(m_filters);
 
     m_bringYourOwnKey = new GlassIconButton(QStringLiteral("key.horizontal.fill"), tr("Bring your own key"),
                                             GlassIconButton::LabelEdge::none, this);
@@ -154,7 +167,83 @@ ModelLibraryTopBar::ModelLibraryTopBar(QWidget* parent) : QWidget(parent)
     badge->setGeometry(m_bringYourOwnKey->circle()->rect().isEmpty() ? QRect(0, 0, 28, 28)
                                                                      : m_bringYourOwnKey->circle()->rect());
     connect(m_bringYourOwnKey, &GlassIconButton::clicked, this, &ModelLibraryTopBar::bringYourOwnKeyClicked);
-    m_row->addWidget(m_bringYourOwnKey);
+    arrange();
+}
+
+int ModelLibraryTopBar::buttonsWidth() const
+{
+    int width = m_filters->sizeHint().width();
+    if (!m_bringYourOwnKey->isHidden())
+        width += kControlSpacing + m_bringYourOwnKey->sizeHint().width();
+    return width;
+}
+
+int ModelLibraryTopBar::chipsWidth(bool minimal) const
+{
+    int width = 0;
+    for (const ModelFilterChip* chip : m_chips)
+        width += (minimal ? chip->minimumSizeHint() : chip->sizeHint()).width() + kChipSpacing;
+    return width > 0 ? width - kChipSpacing + kControlSpacing : 0;
+}
+
+QSize ModelLibraryTopBar::sizeHint() const
+{
+    const int search = m_search->isExpanded() ? kSearchWidth : m_search->width();
+    return {chipsWidth(false) + search + kControlSpacing + buttonsWidth(), height()};
+}
+
+QSize ModelLibraryTopBar::minimumSizeHint() const
+{
+    const int search = m_search->isExpanded() ? kMinimumSearchWidth : m_search->width();
+    return {chipsWidth(true) + search + kControlSpacing + buttonsWidth(), height()};
+}
+
+void ModelLibraryTopBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+bool ModelLibraryTopBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::Resize) {
+        updateGeometry();
+        arrange();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModelLibraryTopBar::arrange()
+{
+    const int middle = height() / 2;
+    int right = width();
+    const auto place = [&](QWidget* widget, int widgetWidth) {
+        const int widgetHeight = widget->sizeHint().height();
+        widget->setGeometry(right - widgetWidth, middle - widgetHeight / 2, widgetWidth, widgetHeight);
+        right -= widgetWidth + kControlSpacing;
+    };
+    if (!m_bringYourOwnKey->isHidden())
+        place(m_bringYourOwnKey, m_bringYourOwnKey->sizeHint().width());
+    place(m_filters, m_filters->sizeHint().width());
+
+    // The open search field gives up room first, down to its minimum; then
+    // the chips narrow, each in proportion to what it would lose.
+    const int chipsWanted = chipsWidth(false);
+    const int chipsLeast = chipsWidth(true);
+    const int roomForSearch = right - chipsWanted;
+    m_search->setExpandedWidth(std::clamp(roomForSearch, kMinimumSearchWidth, kSearchWidth));
+    place(m_search, m_search->width());
+
+    const int room = std::max(0, right + kControlSpacing);
+    const int slack = chipsWanted - chipsLeast;
+    const double keep = chipsWanted <= room || slack <= 0 ? 1.0 : std::max(0.0, double(room - chipsLeast) / slack);
+    for (auto chip = m_chips.crbegin(); chip != m_chips.crend(); ++chip) {
+        const int least = (*chip)->minimumSizeHint().width();
+        const int wanted = (*chip)->sizeHint().width();
+        const int chipWidth = least + int((wanted - least) * keep);
+        (*chip)->setGeometry(right - chipWidth, middle - kChipHeight / 2, chipWidth, kChipHeight);
+        right -= chipWidth + kChipSpacing;
+    }
 }
 
 void ModelLibraryTopBar::showFilters(const ModelProviderFilter& provider, const QList<ModelQuickFilter>& quickFilters)
@@ -172,17 +261,19 @@ void ModelLibraryTopBar::showFilters(const ModelProviderFilter& provider, const 
         connect(chip, &ModelFilterChip::removeRequested, this, [this, filter] { emit quickFilterRemoved(filter); });
         m_chips.append(chip);
     }
-    for (ModelFilterChip* chip : std::as_const(m_chips)) {
-        m_chipRow->addWidget(chip, 0, Qt::AlignVCenter);
+    for (ModelFilterChip* chip : std::as_const(m_chips))
         chip->show();
-    }
     m_tinted = provider.provider.has_value() || !quickFilters.isEmpty();
     m_filters->circle()->setIconTint(m_tinted ? std::optional<QColor>(accentColor()) : std::nullopt);
+    updateGeometry();
+    arrange();
 }
 
 void ModelLibraryTopBar::setBringYourOwnKeyShown(bool shown)
 {
     m_bringYourOwnKey->setVisible(shown);
+    updateGeometry();
+    arrange();
 }
 
 void ModelLibraryTopBar::setSearchEnabled(bool enabled)

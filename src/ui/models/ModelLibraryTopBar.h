@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QHBoxLayout;
-
 namespace velm {
 
 class ExpandingSearchField;
@@ -24,6 +22,9 @@ public:
     QString text() const { return m_text; }
     QRect removeButtonRect() const;
     QSize sizeHint() const override;
+    /// A crowded bar narrows chips down to this and elides their text: the
+    /// provider's logo, or an ellipsis, and the remove button.
+    QSize minimumSizeHint() const override;
 
 signals:
     void removeRequested();
@@ -40,7 +41,8 @@ private:
 /// The library's controls on the top bar: the chips of the active filters,
 /// the search field, the Filters button (tinted while any filter is on) and
 /// the Bring-your-own-key button. The page owns the state; the bar shows it
-/// and sends intents.
+/// and sends intents. When the bar gets less room than it asks for, the open
+/// search field narrows first and then the chips, so nothing overlaps.
 class ModelLibraryTopBar : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +59,10 @@ public:
     QList<ModelFilterChip*> chips() const { return m_chips; }
     bool isFiltersTinted() const { return m_tinted; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinimumSearchWidth = 120;
+
 signals:
     void searchTextChanged(const QString& text);
     void filtersClicked();
@@ -64,9 +70,16 @@ signals:
     void providerFilterRemoved();
     void quickFilterRemoved(velm::ModelQuickFilter filter);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QHBoxLayout* m_row;
-    QHBoxLayout* m_chipRow;
+    /// Places the controls from the right edge in the bar's present width.
+    void arrange();
+    int buttonsWidth() const;
+    int chipsWidth(bool minimal) const;
+
     QList<ModelFilterChip*> m_chips;
     ExpandingSearchField* m_search;
     GlassIconButton* m_filters;

@@ -129,3 +129,16 @@ TEST(ExpandingSearchField, ComesOnScreenExpandedWhenItHasText)
     EXPECT_TRUE(field.isExpanded());
     EXPECT_EQ(field.width(), 240);
 }
+
+TEST_F(ExpandingSearchFieldTest, ANewOpenWidthAppliesOpenOrClosed)
+{
+    // A crowded bar narrows the field: a closed field stays a circle and
+    // opens to the new width; an open one takes it at once.
+    field->setExpandedWidth(150);
+    EXPECT_EQ(field->width(), ExpandingSearchField::kHeight);
+    field->setText("notes");
+    ASSERT_TRUE(waitUntil([&] { return field->width() == 150; }, 3000));
+    field->setExpandedWidth(180);
+    EXPECT_EQ(field->width(), 180);
+    EXPECT_LE(field->lineEdit()->geometry().right(), 180);
+}

@@ -255,13 +255,39 @@ TEST_F(CustomModelSaverTest, TheOrganizationGuardStopsNewModelsOnly)
     EXPECT_EQ(waitForValue(saver().save(input, nullptr)), CustomModelSaveOutcome::saved);
 }
 
-TEST_F(CustomModelSaverTest, AFailedWriteAddsNoFavorite)
+TEST_F(CustomModelSaverTest, AKeyThatCannotBeProtectedStoresNothingAndSaysWhy)
 {
+    // A keyring that refuses, and one that waits for a prompt nobody
+    // answers: both end the save with a reason for the user.
+    struct Case {
+        const char* name;
+        bool failing;
+        bool unanswered;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"refused", true, false, "could not be read"},
+        {"unanswered", false, true, "did not answer"},
+    };
     server.setHandler([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::json("{}"); });
-    secureStore.setFailing(true);
+    manager->setSecureStoreTimeLimit(0.3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        secureStore.setFailing(c.failing);
+        secureStore.setUnanswered(c.unanswered);
+        EXPECT_EQ(waitForValue(saver().save(customInput(server.url("/v1").toString()), nullptr)),
+                  CustomModelSaveOutcome::notStored);
+        EXPECT_TRUE(manager->lastConfigurationSaveFailure().contains(QLatin1String(c.reason)))
+            << manager->lastConfigurationSaveFailure().toStdString();
+        EXPECT_TRUE(settings.activeSettings().favoriteModelIDs.isEmpty());
+        EXPECT_TRUE(QDir(modelsFolder()).entryList({"*.json"}, QDir::Files).isEmpty());
+    }
+    // Once the keyring answers again the same save goes through.
+    secureStore.setFailing(false);
+    secureStore.setUnanswered(false);
     EXPECT_EQ(waitForValue(saver().save(customInput(server.url("/v1").toString()), nullptr)),
-              CustomModelSaveOutcome::notStored);
-    EXPECT_TRUE(settings.activeSettings().favoriteModelIDs.isEmpty());
+              CustomModelSaveOutcome::saved);
+    EXPECT_TRUE(manager->lastConfigurationSaveFailure().isEmpty());
 }
 
 TEST_F(CustomModelSaverTest, AnAbandonedTestStoresNothing)

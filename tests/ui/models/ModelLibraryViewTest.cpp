@@ -352,6 +352,9 @@ TEST_F(ModelLibraryViewTest, AModelThatCannotBeWrittenKeepsTheFormOpen)
     EXPECT_TRUE(view->sheetMode());
     EXPECT_EQ(form->field(CustomModelFormView::Field::modelID)->input()->text(), "served-model");
     EXPECT_TRUE(form->statusLabel()->text().contains("could not be saved"));
+    // The reason is told, so that the user can unlock the keyring and retry.
+    EXPECT_TRUE(form->statusLabel()->text().contains("keyring")) << form->statusLabel()->text().toStdString();
+    EXPECT_TRUE(form->statusLabel()->isVisible());
     EXPECT_TRUE(settings->activeSettings().favoriteModelIDs.isEmpty());
 }
 
@@ -425,6 +428,48 @@ TEST(ModelFilterPanelsTest, ADisabledFilterRowChangesNothing)
 }
 
 namespace {
+
+TEST_F(ModelLibraryViewTest, ACrowdedTopBarNeverOverlaps)
+{
+    // Every chip there can be (a provider and three quick filters) and an
+    // open search field, at the narrowest page and at the gallery's width:
+    // every control stays apart and in the bar, clear of the title.
+    for (const int pageWidth : {560, 720}) {
+        SCOPED_TRACE(pageWidth);
+        auto view = page();
+        view->resize(pageWidth, 500);
+        const QList<ModelProviderFilter> providers = view->providerOptions();
+        ASSERT_FALSE(providers.isEmpty());
+        view->setProviderFilter(providers.first());
+        view->setActiveQuickFilters({ModelQuickFilter::voiceModels, ModelQuickFilter::downloaded,
+                                     ModelQuickFilter::favorites});
+        ModelLibraryTopBar* bar = view->topBar();
+        bar->searchField()->expand();
+        bar->searchField()->setText(QStringLiteral("whisper"));
+        QTest::qWait(600);
+        ASSERT_EQ(bar->chips().size(), 4);
+        ASSERT_TRUE(bar->searchField()->isExpanded());
+
+        QList<QWidget*> controls{bar->searchField(), bar->filtersButton(), bar->bringYourOwnKeyButton()};
+        for (ModelFilterChip* chip : bar->chips())
+            controls.append(chip);
+        const QRect inPage(bar->mapTo(view.get(), QPoint()), bar->size());
+        EXPECT_LE(inPage.right(), view->width());
+        const QWidget* title = bar->parentWidget()->findChild<QLabel*>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_LT(title->mapTo(view.get(), QPoint(title->width(), 0)).x(), inPage.left()) << "the bar runs under the title";
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            const QRect a = controls[i]->geometry();
+            EXPECT_TRUE(bar->rect().contains(a)) << controls[i]->objectName().toStdString();
+            EXPECT_GT(a.width(), 0);
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(a.intersects(controls[j]->geometry()))
+                    << controls[i]->objectName().toStdString() << " overlaps " << controls[j]->objectName().toStdString();
+        }
+        // The field never becomes too narrow to type in.
+        EXPECT_GE(bar->searchField()->width(), ModelLibraryTopBar::kMinimumSearchWidth);
+    }
+}
 
 TEST_F(ModelLibraryViewTest, EverythingFitsTheSettingsWindowsNarrowestPage)
 {
