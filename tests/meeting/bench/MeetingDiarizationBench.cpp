@@ -69,17 +69,20 @@ int main(int argc, char** argv)
         const int flushes = 2400;
         double worst = 0;
         double total = 0;
+        double feeding = 0;
         for (int i = 0; i < flushes; ++i) {
             const auto start = Clock::now();
             const DiarizationResult a = system.process(flush);
             const DiarizationResult b = microphone.process(flush);
+            feeding += millisecondsSince(start);
             tracker.reconcile(a.segments, b.segments, false, true);
             const double ms = millisecondsSince(start);
             total += ms;
             worst = std::max(worst, ms);
         }
-        std::printf("feed+reconcile one 0.5 s flush: mean %.3f ms, worst %.3f ms over %d flushes (20 min)\n",
-                    total / flushes, worst, flushes);
+        std::printf("feed+reconcile one 0.5 s flush: mean %.3f ms (feeding %.3f ms), worst %.3f ms over %d "
+                    "flushes (20 min)\n",
+                    total / flushes, feeding / flushes, worst, flushes);
     }
 
     // Ten minutes spilled, then replayed through both diarizers in 0.5 s steps.
