@@ -108,10 +108,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     buildDictation();
     // The speaker model, when detection prompts or a mode asks for speaker
     // labels; where it cannot run the request is answered without a download.
-    m_diarization->requestModelAtLaunch(
-        meetingDetectionModeFromString(core.defaults.stringValue(QStringLiteral("meetingDetectionMode"))) ==
-            MeetingDetectionMode::prompt,
-        modes.modes->readModesFromDisk());
+    m_diarization->requestModelAtLaunch(meetingDetectionModeFromString(core.defaults.stringValue(
+                                            QStringLiteral("meetingDetectionMode"))) == MeetingDetectionMode::prompt,
+                                        modes.modes->readModesFromDisk());
     // The views exist only from here on, and no page is made before this line.
     *m_views->vocabularyToasts = {&introductions->toastStore(), &introductions->toastManager()};
     m_views->warnings->startLaunchCheck();

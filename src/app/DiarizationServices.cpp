@@ -40,7 +40,8 @@ bool DiarizationServices::requestModelAtLaunch(bool meetingDetectionPrompts, con
         logMessage(QStringLiteral("[DIAR] speaker model not requested: ") + error->localizedDescription());
         return true;
     }
-    if (const std::optional<Model> entry = m_modelManager.model(QString::fromLatin1(CatalogDiarizationModelSource::kModelID)))
+    if (const std::optional<Model> entry =
+            m_modelManager.model(QString::fromLatin1(CatalogDiarizationModelSource::kModelID)))
         m_modelManager.startDownload(*entry);
     return true;
 }

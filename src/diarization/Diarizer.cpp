@@ -120,9 +120,9 @@ Diarizer::LoadedParts Diarizer::loadParts(const LoadProgress& progress, const st
     parts.model->loadModel(bundleURL.toLocalFile(), m_config.computeUnits);
     parts.model->buildModelSet(configuration, embedding);
     diarizer_engine::throwIfStopped(stop);
-    auto channel = std::make_unique<NemotronStreamingChannel>(parts.model->makeStream(), std::move(gate),
-                                                              m_config.debug, m_config.computeUnits,
-                                                              m_config.onSpeakerProbabilities);
+    auto channel =
+        std::make_unique<NemotronStreamingChannel>(parts.model->makeStream(), std::move(gate), m_config.debug,
+                                                   m_config.computeUnits, m_config.onSpeakerProbabilities);
     parts.pipeline = std::make_unique<StreamingDiarizer>(std::move(channel), m_config.debug);
     return parts;
 }

@@ -106,8 +106,8 @@ bool MicrophoneSpeechGate::evaluate(std::int64_t end, std::int64_t commit)
     }
     QVariantList acceptedEvent;
     for (const auto& [lo, hi] : kept)
-        acceptedEvent.append(QVariantMap{{QStringLiteral("startSample"), qint64(lo)},
-                                         {QStringLiteral("endSample"), qint64(hi)}});
+        acceptedEvent.append(
+            QVariantMap{{QStringLiteral("startSample"), qint64(lo)}, {QStringLiteral("endSample"), qint64(hi)}});
     std::vector<Range> sorted = kept;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
     for (const auto& [lo, hi] : sorted) {

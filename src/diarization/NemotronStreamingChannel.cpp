@@ -48,8 +48,8 @@ QVariantMap makeConfiguration(const StreamingDiarizationConfiguration& model, Co
 } // namespace streaming_channel
 
 NemotronStreamingChannel::NemotronStreamingChannel(std::unique_ptr<StreamingDiarizationStream> stream,
-                                                   std::unique_ptr<MicrophoneSpeechGate> gate,
-                                                   bool captureDiagnostics, ComputeUnits computeUnits,
+                                                   std::unique_ptr<MicrophoneSpeechGate> gate, bool captureDiagnostics,
+                                                   ComputeUnits computeUnits,
                                                    ProbabilityListener onSpeakerProbabilities)
     : m_stream(std::move(stream)), m_gate(std::move(gate)), m_captureDiagnostics(captureDiagnostics),
       m_onSpeakerProbabilities(std::move(onSpeakerProbabilities))
@@ -151,8 +151,7 @@ void NemotronStreamingChannel::ingest(const std::vector<StreamingChunkOutput>& o
             const std::int64_t receivedFrames = (m_samplesReceived + 159) / 160;
             const std::int64_t available = std::clamp<std::int64_t>(receivedFrames - startFrame, 0, output.frameCount);
             if (available >= 1) {
-                std::vector<float> values(output.probabilities.begin(),
-                                          output.probabilities.begin() + 8 * available);
+                std::vector<float> values(output.probabilities.begin(), output.probabilities.begin() + 8 * available);
                 m_confidence.ingest(startFrame, values, 0.01f);
                 if (m_onSpeakerProbabilities)
                     m_onSpeakerProbabilities({startFrame, available, 8, 0.01f, std::move(values)});

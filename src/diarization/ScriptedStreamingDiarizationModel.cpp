@@ -133,8 +133,7 @@ private:
 };
 } // namespace scripted_model
 
-ScriptedStreamingDiarizationModel::ScriptedStreamingDiarizationModel(
-    std::shared_ptr<StreamingDiarizationScript> script)
+ScriptedStreamingDiarizationModel::ScriptedStreamingDiarizationModel(std::shared_ptr<StreamingDiarizationScript> script)
     : m_script(std::move(script))
 {
 }

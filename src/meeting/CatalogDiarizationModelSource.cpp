@@ -21,10 +21,10 @@ CatalogDiarizationModelSource::CatalogDiarizationModelSource(ModelManager& model
 {
     // No streaming runtime for the speaker model exists on this platform:
     // every load answers with the catalogue's own unavailable error.
-    const DomainError engineError = unavailableEngineError(EngineType::coreml)
-                                        .value_or(DomainError(QStringLiteral("CoreML"), 6, QString()));
-    m_factory = std::make_unique<UnavailableStreamingDiarizationModelFactory>(
-        diarization_wiring::unavailableFrom(engineError));
+    const DomainError engineError =
+        unavailableEngineError(EngineType::coreml).value_or(DomainError(QStringLiteral("CoreML"), 6, QString()));
+    m_factory =
+        std::make_unique<UnavailableStreamingDiarizationModelFactory>(diarization_wiring::unavailableFrom(engineError));
 }
 
 CatalogDiarizationModelSource::~CatalogDiarizationModelSource() = default;

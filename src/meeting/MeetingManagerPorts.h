@@ -217,10 +217,7 @@ public:
     /// Waits, bounded, for labelling to catch up before the final pass.
     virtual QCoro::Task<void> waitForDiarizationAtStop(std::shared_ptr<RecordingSession> /*session*/) { co_return; }
     /// After the final flush: finishes both streams and publishes the final speakers.
-    virtual QCoro::Task<void> finishStreamingDiarization(std::shared_ptr<RecordingSession> /*session*/)
-    {
-        co_return;
-    }
+    virtual QCoro::Task<void> finishStreamingDiarization(std::shared_ptr<RecordingSession> /*session*/) { co_return; }
     /// Where reconciled speakers go; called on the main thread.
     virtual void setPublicationHandler(PublicationHandler /*handler*/) {}
     /// Why live labelling is unavailable; none while it works or before it ran.

@@ -21,8 +21,9 @@ DomainError MeetingDiarizationErrors::modelTimedOut()
 
 DomainError MeetingDiarizationErrors::stopTimedOut()
 {
-    return DomainError(QString::fromLatin1(kDomain), 2,
-                       QStringLiteral("Speaker labeling timed out while finishing. The transcript and audio were saved."));
+    return DomainError(
+        QString::fromLatin1(kDomain), 2,
+        QStringLiteral("Speaker labeling timed out while finishing. The transcript and audio were saved."));
 }
 
 namespace streaming_wait {

@@ -116,8 +116,8 @@ void StreamingMeetingSpeakerLabelling::resetOnQueue(Session session)
     mirrorState();
 }
 
-QCoro::Task<void> StreamingMeetingSpeakerLabelling::prepareDiarizationWhileRecording(
-    std::shared_ptr<RecordingSession> session)
+QCoro::Task<void>
+StreamingMeetingSpeakerLabelling::prepareDiarizationWhileRecording(std::shared_ptr<RecordingSession> session)
 {
     const std::weak_ptr<bool> alive = m_alive;
     auto stop = std::make_shared<std::stop_source>();
@@ -230,7 +230,8 @@ void StreamingMeetingSpeakerLabelling::catchUp(Session session)
     postToMain([this, alive, session] {
         if (alive.expired())
             return;
-        QTimer::singleShot(kCatchUpPauseMs, this, [this, session] { m_queue->post([this, session] { catchUp(session); }); });
+        QTimer::singleShot(kCatchUpPauseMs, this,
+                           [this, session] { m_queue->post([this, session] { catchUp(session); }); });
     });
 }
 
@@ -269,8 +270,7 @@ bool StreamingMeetingSpeakerLabelling::feed(const std::vector<float>& system, co
 
 bool StreamingMeetingSpeakerLabelling::processChunk(MeetingStreamingDiarizer& diarizer,
                                                     const std::vector<float>& samples, const QString& channel,
-                                                    std::int64_t& pendingSamples,
-                                                    std::vector<LabeledSegment>& segments)
+                                                    std::int64_t& pendingSamples, std::vector<LabeledSegment>& segments)
 {
     QElapsedTimer timer;
     timer.start();
@@ -294,7 +294,8 @@ bool StreamingMeetingSpeakerLabelling::processChunk(MeetingStreamingDiarizer& di
                 return;
             setUnavailableReason(QStringLiteral("nemotron3-streaming error: ") + description);
         });
-        const QString prefix = QStringLiteral("[StreamingDiarizer][") + channel + QStringLiteral("] processChunk failed");
+        const QString prefix =
+            QStringLiteral("[StreamingDiarizer][") + channel + QStringLiteral("] processChunk failed");
         if (m_reportedFailures.insert(channel).second)
             speaker_labelling::logWithError(prefix, error);
         else
@@ -335,9 +336,8 @@ std::vector<LabeledSegment> StreamingMeetingSpeakerLabelling::reconcile(const QS
     collect(m_system, QStringLiteral("sys:"));
     collect(m_microphone, QStringLiteral("mic:"));
     m_identity.nativeSpeakerConfidence = std::move(confidence);
-    SpeakerIdentityTracker::Reconciled reconciled =
-        m_identity.reconcile(m_systemSegments, m_microphoneSegments, reason == QStringLiteral("final"),
-                             m_system || m_microphone);
+    SpeakerIdentityTracker::Reconciled reconciled = m_identity.reconcile(
+        m_systemSegments, m_microphoneSegments, reason == QStringLiteral("final"), m_system || m_microphone);
     m_pendingRankIdentities = std::move(reconciled.mintByRank);
     return std::move(reconciled.segments);
 }
@@ -366,8 +366,8 @@ void StreamingMeetingSpeakerLabelling::labellingFailed(std::exception_ptr error,
 {
     if (session != m_queueSession)
         return;
-    speaker_labelling::logWithError(QStringLiteral("[Meeting] Deferred speaker labeling failed; audio/ASR are retained"),
-                                    error);
+    speaker_labelling::logWithError(
+        QStringLiteral("[Meeting] Deferred speaker labeling failed; audio/ASR are retained"), error);
     clearDiarizers();
     finishCatchup();
     const QString text = reason.value_or(speaker_labelling::describe(error));
@@ -425,8 +425,9 @@ QCoro::Task<void> StreamingMeetingSpeakerLabelling::waitForDiarizationAtStop(std
         setUnavailableReason(MeetingDiarizationErrors::stopTimedOut().localizedDescription());
 }
 
-std::vector<LabeledSegment> StreamingMeetingSpeakerLabelling::finalizeChannel(
-    MeetingStreamingDiarizer& diarizer, const QString& channel, const std::vector<LabeledSegment>& segments)
+std::vector<LabeledSegment>
+StreamingMeetingSpeakerLabelling::finalizeChannel(MeetingStreamingDiarizer& diarizer, const QString& channel,
+                                                  const std::vector<LabeledSegment>& segments)
 {
     try {
         DiarizationResult result = diarizer.finish();
@@ -435,9 +436,9 @@ std::vector<LabeledSegment> StreamingMeetingSpeakerLabelling::finalizeChannel(
                                         speaker_labelling::liveSegments(result.segments)));
         return result.segments;
     } catch (...) {
-        speaker_labelling::logWithError(
-            QStringLiteral("[StreamingDiarizer][") + channel + QStringLiteral("] finalize failed"),
-            std::current_exception());
+        speaker_labelling::logWithError(QStringLiteral("[StreamingDiarizer][") + channel +
+                                            QStringLiteral("] finalize failed"),
+                                        std::current_exception());
         return segments;
     }
 }
@@ -458,7 +459,8 @@ void StreamingMeetingSpeakerLabelling::finalPass(Session session)
     mirrorState();
 }
 
-QCoro::Task<void> StreamingMeetingSpeakerLabelling::finishStreamingDiarization(std::shared_ptr<RecordingSession> session)
+QCoro::Task<void>
+StreamingMeetingSpeakerLabelling::finishStreamingDiarization(std::shared_ptr<RecordingSession> session)
 {
     // Nothing to finish after a failure or a give-up; do not queue behind a slow chunk.
     if (m_currentSession.load() != session.get() || !m_systemReady.load())

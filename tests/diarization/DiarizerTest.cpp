@@ -145,7 +145,9 @@ TEST_F(DiarizerTest, NonFiniteSamplesAreRefusedAndTheSessionStaysUsable)
 
 TEST_F(DiarizerTest, FinishTwiceGivesTheSameResultAndRefusesMoreAudio)
 {
-    models.script().probability = [](std::int64_t frame, int speaker) { return speaker == 0 && frame < 80 ? 0.9f : 0.f; };
+    models.script().probability = [](std::int64_t frame, int speaker) {
+        return speaker == 0 && frame < 80 ? 0.9f : 0.f;
+    };
     auto diarizer = make();
     ASSERT_TRUE(waitForValue(loaded(diarizer)));
     waitForValue(diarizer->process(std::vector<float>(12000, 0.0f)));
@@ -283,8 +285,9 @@ TEST_F(DiarizerTest, MissingOrForeignModelAssetsFailTheLoad)
         auto diarizer = make(QUrl(QStringLiteral("https://example.invalid/vad.bin")));
         const auto error = errorOf<StreamingDiarizationError>(waitForOutcome(loaded(diarizer)));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message(),
-                  QStringLiteral("Model assets must be local file URLs. Download and verify them in the host app first."));
+        EXPECT_EQ(
+            error->message(),
+            QStringLiteral("Model assets must be local file URLs. Download and verify them in the host app first."));
     }
     {
         auto diarizer = make(QUrl::fromLocalFile(folder.dir.filePath(QStringLiteral("absent-vad.bin"))));

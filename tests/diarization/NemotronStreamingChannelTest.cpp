@@ -153,9 +153,8 @@ TEST(NemotronStreamingChannel, TheMicrophoneTimelineIsCutToTheGate)
     EXPECT_EQ(result, (std::vector<LabeledSegment>{{1.0f, 3.0f, QStringLiteral("0")}}));
     EXPECT_EQ(f.channel->rawIdentityTimeline(), (std::vector<LabeledSegment>{{0.5f, 4.0f, QStringLiteral("0")}}));
 
-    ChannelFixture nothing(std::make_unique<MicrophoneSpeechGate>([](std::span<const float>) {
-        return std::vector<MicrophoneSpeechGate::Range>{};
-    }));
+    ChannelFixture nothing(std::make_unique<MicrophoneSpeechGate>(
+        [](std::span<const float>) { return std::vector<MicrophoneSpeechGate::Range>{}; }));
     nothing.answers->push_back({chunk(500, 0, 50, 400)});
     EXPECT_TRUE(nothing.channel->process(std::vector<float>(80000, 0.f)).empty());
 

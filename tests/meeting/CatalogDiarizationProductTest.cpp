@@ -25,16 +25,15 @@ public:
     void SetUp() override
     {
         MeetingManagerTest::SetUp();
-        m_host.setHandler([this](const test::LoopbackHttpServer::Request&) {
-            return test::LoopbackHttpServer::json("{}", 404);
-        });
+        m_host.setHandler(
+            [this](const test::LoopbackHttpServer::Request&) { return test::LoopbackHttpServer::json("{}", 404); });
         ASSERT_TRUE(m_host.listen());
         ModelManager::Dependencies deps{m_defaults, m_center, m_secureStore, m_folders, m_network};
         deps.modelDownloadHost = QStringLiteral("127.0.0.1:%1").arg(m_host.port());
         m_models = std::make_unique<ModelManager>(deps);
         m_source = std::make_unique<CatalogDiarizationModelSource>(*m_models, m_folders);
-        m_preloader = std::make_unique<MeetingDiarizerPreloader>(
-            MeetingDiarizerPreloader::Dependencies{*m_source, m_scheduler});
+        m_preloader =
+            std::make_unique<MeetingDiarizerPreloader>(MeetingDiarizerPreloader::Dependencies{*m_source, m_scheduler});
         m_labelling = std::make_unique<StreamingMeetingSpeakerLabelling>(
             StreamingMeetingSpeakerLabelling::Dependencies{*m_preloader, m_scheduler});
         m_speakerLabelling = m_labelling.get();
@@ -48,8 +47,8 @@ public:
 
     test::TempDir m_home;
     UserDefaults m_defaults{std::make_unique<InMemoryDefaultsBackend>()};
-    AppFolders m_folders{m_defaults, SystemFolders{m_home.filePath("home"), m_home.filePath("docs"),
-                                                   m_home.filePath("data")}};
+    AppFolders m_folders{m_defaults,
+                         SystemFolders{m_home.filePath("home"), m_home.filePath("docs"), m_home.filePath("data")}};
     InMemorySecureStore m_secureStore;
     QNetworkAccessManager m_network;
     test::LoopbackHttpServer m_host;
@@ -62,7 +61,8 @@ public:
 TEST_F(CatalogDiarizationProductTest, AMeetingRecordsAndStoresItsTranscriptWithoutSpeakers)
 {
     ASSERT_TRUE(m_source->unavailable());
-    EXPECT_EQ(m_preloader->unavailableReasonText(), QStringLiteral("Speaker diarization is not available on this system"));
+    EXPECT_EQ(m_preloader->unavailableReasonText(),
+              QStringLiteral("Speaker diarization is not available on this system"));
     m_preloader->setScreenVisible(true);
     EXPECT_FALSE(m_preloader->hasEntry());
 

@@ -89,7 +89,8 @@ TEST(MeetingDiarizationAudioBacklog, SpillFilesHaveNoNameAndVanish)
     {
         Backlog backlog(Backlog::kDefaultQuotaBytes, dir.path());
         backlog.append(ramp(1000, 0), ramp(1000, 0));
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        EXPECT_TRUE(QDir(dir.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                         .isEmpty());
     }
     EXPECT_TRUE(

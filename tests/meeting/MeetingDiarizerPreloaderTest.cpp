@@ -109,7 +109,8 @@ TEST_F(MeetingDiarizerPreloaderTest, WithoutTheRuntimeNothingLoads)
     preloader().setScreenVisible(true);
     EXPECT_FALSE(preloader().hasEntry());
     EXPECT_TRUE(m_messages.isEmpty());
-    EXPECT_EQ(preloader().unavailableReasonText(), QStringLiteral("Speaker diarization is not available on this system"));
+    EXPECT_EQ(preloader().unavailableReasonText(),
+              QStringLiteral("Speaker diarization is not available on this system"));
     const auto outcome = test::waitForOutcome(preloader().takeDiarizers());
     ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(outcome));
     EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(outcome)), DiarizationUnavailableError);

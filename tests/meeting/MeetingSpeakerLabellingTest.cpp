@@ -171,7 +171,8 @@ TEST_F(MeetingSpeakerLabellingTest, TheStopGivesUpAfterFifteenSecondsWithoutAMod
         test::spinFor(5);
     }
     ASSERT_TRUE(test::waitUntil([this] { return manager().state() == MeetingManager::State::idle; }));
-    EXPECT_EQ(reason(), QStringLiteral("Speaker labeling timed out while finishing. The transcript and audio were saved."));
+    EXPECT_EQ(reason(),
+              QStringLiteral("Speaker labeling timed out while finishing. The transcript and audio were saved."));
     // A preparation that completes after the give-up installs nothing.
     m_source.releaseFolder();
     test::spinFor(300);
