@@ -9,6 +9,8 @@
 #include "app/CloudServices.h"
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
+#include "app/DiarizationServices.h"
+#include "app/DictationAdapters.h"
 #include "app/DictationServices.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
@@ -22,6 +24,7 @@
 #include "app/UncaughtExceptions.h"
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
+#include "meeting/BatchDiarizer.h"
 
 #include <QPointer>
 
@@ -100,15 +103,17 @@ void ApplicationDelegate::buildDictation()
     m_views = std::make_unique<ViewServices>(core, *m_modes, *m_input, *m_audio, *m_history, *m_shell, *m_cloud);
     tellDesktopSessionLimits(m_input->desktopSession, m_input->sessionInput, m_views->desktopNotifications);
     tellRefusedClipboardWrites(*m_input->paster, m_views->desktopNotifications);
+    m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);
+    m_dictation->runServices->attachBatchDiarizer(m_diarization->batch.get());
     m_commands =
         std::make_unique<CommandServices>(core, *m_modes, *m_input, *m_audio, *m_shell, *m_dictation, *m_views);
     m_meetingNotes =
         std::make_unique<MeetingNotesServices>(core, *m_cloud, *m_modes, *m_history, *m_languageModels,
                                                *m_dictation->localModelLoader, m_views->desktopNotifications);
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
-                                                   m_meetingNotes->notes.get());
+                                                   m_meetingNotes->notes.get(), m_diarization.get());
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
     // A meeting that records keeps the application folder where it is.
     m_views->soundAdvanced->setMeetingRecording(

@@ -13,6 +13,7 @@ struct AudioServices;
 struct CloudServices;
 struct CommandServices;
 struct CoreServices;
+struct DiarizationServices;
 struct DictationServices;
 struct HistoryServices;
 struct InputServices;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<ViewServices> m_views;
     std::unique_ptr<DictationServices> m_dictation;
     std::unique_ptr<MeetingNotesServices> m_meetingNotes;
+    std::unique_ptr<DiarizationServices> m_diarization;
     std::unique_ptr<MeetingServices> m_meetings;
     std::unique_ptr<CommandServices> m_commands;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;

@@ -7,6 +7,7 @@
 #include "app/CloudServices.h"
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
+#include "app/DiarizationServices.h"
 #include "app/DictationServices.h"
 #include "app/FeatureIntroductions.h"
 #include "app/HistoryServices.h"
@@ -22,6 +23,8 @@
 #include "app/ViewServices.h"
 #include "app/VocabularyPageWiring.h"
 #include "dictation/DictationCompletion.h"
+#include "meeting/detection/MeetingDetectionTypes.h"
+#include "modes/ModeManager.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
@@ -103,6 +106,11 @@ QCoro::Task<void> ApplicationDelegate::launch()
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") +
                         m_history->database->openError());
     buildDictation();
+    // The speaker model, when detection prompts or a mode asks for speaker
+    // labels; where it cannot run the request is answered without a download.
+    m_diarization->requestModelAtLaunch(meetingDetectionModeFromString(core.defaults.stringValue(
+                                            QStringLiteral("meetingDetectionMode"))) == MeetingDetectionMode::prompt,
+                                        modes.modes->readModesFromDisk());
     // The views exist only from here on, and no page is made before this line.
     *m_views->vocabularyToasts = {&introductions->toastStore(), &introductions->toastManager()};
     m_views->warnings->startLaunchCheck();

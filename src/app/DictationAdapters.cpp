@@ -9,6 +9,7 @@
 #include "dictation/TranscriptionRun.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
+#include "meeting/MeetingTranscriberPorts.h"
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
 #include "processing/Prompt.h"
@@ -306,11 +307,14 @@ void DictationRunServices::scheduleVoiceModelUnload()
         m_engine->scheduleVoiceModelUnload();
 }
 
-QCoro::Task<std::vector<RecordingSegment>> DictationRunServices::diarize(std::vector<float>,
+QCoro::Task<std::vector<RecordingSegment>> DictationRunServices::diarize(std::vector<float> samples,
                                                                          std::vector<RecordingSegment> segments)
 {
-    // No diarizer in this build: the segments stay as the engine gave them.
-    co_return segments;
+    if (!m_batchDiarizer)
+        co_return segments;
+    // Never throws: without a usable model the segments stay as they are.
+    auto diarizing = m_batchDiarizer->diarize(std::move(samples), std::move(segments));
+    co_return co_await std::move(diarizing);
 }
 
 QCoro::Task<QString> DictationRunServices::postFilter(QString text)

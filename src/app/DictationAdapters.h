@@ -16,6 +16,7 @@ namespace velm {
 class DictationEngine;
 class HttpClient;
 class LocalWhisperRoute;
+class MeetingBatchDiarizer;
 class RealtimeResults;
 class ModeManager;
 class ModelManager;
@@ -126,6 +127,8 @@ public:
     /// A failed run ends the dictation: the engine is ready again before the
     /// failure is told.
     void attachEngine(DictationEngine* engine) { m_engine = engine; }
+    /// The speaker pass of modes that ask for speaker labels; null: none.
+    void attachBatchDiarizer(MeetingBatchDiarizer* diarizer) { m_batchDiarizer = diarizer; }
     /// The run whose prompt context a prompt run on the server uses.
     void attachRun(const TranscriptionRun* run) { m_run = run; }
     /// The cloud streams' results, for the segments of the live text; null: none.
@@ -173,6 +176,7 @@ public:
 private:
     Dependencies m_services;
     DictationEngine* m_engine = nullptr;
+    MeetingBatchDiarizer* m_batchDiarizer = nullptr;
     const TranscriptionRun* m_run = nullptr;
     const RealtimeResults* m_realtimeResults = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CoreServices.h"
+#include "app/DiarizationServices.h"
 #include "app/HistoryServices.h"
 #include "app/ModeServices.h"
 #include "audio/AudioDeviceManager.h"
@@ -13,6 +14,8 @@
 #include "cloud/CalendarService.h"
 #include "history/RecordingSession.h"
 #include "history/SessionMetadata.h"
+#include "meeting/BatchDiarizer.h"
+#include "meeting/StreamingMeetingSpeakerLabelling.h"
 #include "modes/ModeManager.h"
 #include "platform/linux/PulseAudioClients.h"
 #include "shell/ScreenWakeManager.h"
@@ -193,7 +196,7 @@ bool SoundServerPlaybackProbe::isOtherAudioPlaying()
 
 MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
                                  HistoryServices& history, AudioServices& audio, VoiceModelStage& stage,
-                                 MeetingNotesPort* notes)
+                                 MeetingNotesPort* notes, DiarizationServices* diarization)
 {
     modes = std::make_unique<ModeManagerMeetingModes>(*modeServices.modes, *modeServices.models);
     microphone = std::make_unique<SafeAudioMeetingMicrophone>(*audio.audio);
@@ -210,6 +213,8 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     live.queue = queue.get();
     live.clock = transcriberClock.get();
     live.names = names.get();
+    if (diarization)
+        live.batchDiarizer = diarization->batch.get();
     live.fetchKey = [&account = *cloud.account](QString path) { return account.request(std::move(path)); };
     liveTranscript = std::make_unique<RoutedMeetingLiveTranscript>(std::move(live));
     playbackProbe = std::make_shared<SoundServerPlaybackProbe>();
@@ -224,6 +229,8 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     dependencies.defaults = &core.defaults;
     dependencies.isOtherAudioPlaying = [probe = playbackProbe] { return probe->isOtherAudioPlaying(); };
     dependencies.notes = notes;
+    if (diarization)
+        dependencies.speakerLabelling = diarization->labelling.get();
     dependencies.organizationAllowsMeetings = [&vault = *cloud.vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())
             return policy->recordSystemAudioEnabled;
@@ -239,6 +246,8 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
         });
     };
     manager = std::make_unique<MeetingManager>(std::move(dependencies));
+    if (diarization)
+        diarization->attachMeetingManager(manager.get());
     shellState = std::make_unique<MeetingManagerShellState>(*manager);
 }
 

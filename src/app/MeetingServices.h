@@ -28,6 +28,7 @@ class VoiceModelStage;
 struct AudioServices;
 struct CloudServices;
 struct CoreServices;
+struct DiarizationServices;
 struct HistoryServices;
 struct ModeServices;
 
@@ -141,7 +142,8 @@ private:
 struct MeetingServices {
     /// Without `notes`, a stopped meeting gets the transcript-only notes.
     MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modes, HistoryServices& history,
-                    AudioServices& audio, VoiceModelStage& stage, MeetingNotesPort* notes = nullptr);
+                    AudioServices& audio, VoiceModelStage& stage, MeetingNotesPort* notes = nullptr,
+                    DiarizationServices* diarization = nullptr);
     ~MeetingServices();
     MeetingServices(const MeetingServices&) = delete;
     MeetingServices& operator=(const MeetingServices&) = delete;

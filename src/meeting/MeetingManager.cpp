@@ -98,6 +98,8 @@ MeetingManager::MeetingManager(Dependencies dependencies, QObject* parent)
         if (!email.isEmpty())
             m_summaryContext.ownEmail = email;
     }
+    speakerLabelling().setPublicationHandler(
+        [this](MeetingSpeakerLabelling::Publication publication) { applySpeakerPublication(std::move(publication)); });
     if (m_deps.notifications) {
         m_deps.notifications->addObserver(notifications::recordingWillDelete, this,
                                           [this](const Notification& notification) {
@@ -231,6 +233,22 @@ const std::vector<WindowTranscriptSegment>& MeetingManager::windowTranscriptSegm
     return m_windowTranscript.segments({m_transcriptSegments, m_streamingDiarizerSegments, m_transcriptLanguageSpans,
                                         m_speakerRankIdentities, m_speakerNameOverrides, m_state != State::recording,
                                         m_capturesSystemAudio});
+}
+
+void MeetingManager::applySpeakerPublication(MeetingSpeakerLabelling::Publication publication)
+{
+    // Speakers of an earlier meeting are dropped.
+    if (!m_session || m_session.get() != publication.session)
+        return;
+    std::vector<LiveSpeakerSegment> segments;
+    segments.reserve(publication.segments.size());
+    for (const LabeledSegment& segment : publication.segments)
+        segments.push_back({segment.start, segment.end, segment.speaker});
+    if (segments == m_streamingDiarizerSegments && publication.rankIdentities == m_speakerRankIdentities)
+        return;
+    m_streamingDiarizerSegments = std::move(segments);
+    m_speakerRankIdentities = std::move(publication.rankIdentities);
+    invalidateTranscript();
 }
 
 void MeetingManager::invalidateTranscript()

@@ -282,6 +282,7 @@ private:
     void setMeetingPaused(bool value);
     void setLiveTranscript(QString text, std::vector<RecordingSegment> segments);
     void invalidateTranscript();
+    void applySpeakerPublication(MeetingSpeakerLabelling::Publication publication);
     void stateDidChange(State old);
     // Transcript (MeetingManagerTranscript.cpp).
     void applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update);

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -189,9 +190,18 @@ public:
 /// `feedCapture`, which runs on the capture executor and never waits.
 class MeetingSpeakerLabelling {
 public:
+    /// Reconciled speakers of `session`: segments labelled with stable ranks,
+    /// and the speaker each rank stands for.
+    struct Publication {
+        const RecordingSession* session = nullptr;
+        std::vector<LabeledSegment> segments;
+        std::map<qint64, qint64> rankIdentities;
+    };
+    using PublicationHandler = std::function<void(Publication)>;
+
     virtual ~MeetingSpeakerLabelling() = default;
-    /// A new meeting: forget the previous one's speakers.
-    virtual void resetStreamingDiarization() {}
+    /// A new meeting, `session`: forget the previous one's speakers.
+    virtual void resetStreamingDiarization(std::shared_ptr<RecordingSession> /*session*/) {}
     /// Prepares the diarizers for `session` while it records.
     virtual QCoro::Task<void> prepareDiarizationWhileRecording(std::shared_ptr<RecordingSession> /*session*/)
     {
@@ -206,6 +216,10 @@ public:
     }
     /// Waits, bounded, for labelling to catch up before the final pass.
     virtual QCoro::Task<void> waitForDiarizationAtStop(std::shared_ptr<RecordingSession> /*session*/) { co_return; }
+    /// After the final flush: finishes both streams and publishes the final speakers.
+    virtual QCoro::Task<void> finishStreamingDiarization(std::shared_ptr<RecordingSession> /*session*/) { co_return; }
+    /// Where reconciled speakers go; called on the main thread.
+    virtual void setPublicationHandler(PublicationHandler /*handler*/) {}
     /// Why live labelling is unavailable; none while it works or before it ran.
     virtual std::optional<QString> streamingDiarizerUnavailableReason() const { return std::nullopt; }
     /// Names from the call roster and the calendar, for naming speakers.

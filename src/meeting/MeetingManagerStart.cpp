@@ -147,7 +147,7 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
                               live->append(mix, from, to);
                           });
         MeetingSpeakerLabelling* labelling = &speakerLabelling();
-        labelling->resetStreamingDiarization();
+        labelling->resetStreamingDiarization(session);
         m_pipeline->setSourcesHandler([labelling](const std::vector<float>& microphone,
                                                   const std::vector<float>& system, qint64 from,
                                                   qint64 to) { labelling->feedCapture(microphone, system, from, to); });

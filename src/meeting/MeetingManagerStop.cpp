@@ -94,6 +94,10 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
         co_await std::move(labelling);
         if (alive.expired())
             co_return;
+        auto finishing = speakerLabelling().finishStreamingDiarization(session);
+        co_await std::move(finishing);
+        if (alive.expired())
+            co_return;
     }
     // output.ogg is closed on the session's writer, after every chunk.
     auto closed = std::make_shared<OneShotEvent>();

@@ -50,6 +50,7 @@ std::shared_ptr<MeetingLiveTranscriber> RoutedMeetingLiveTranscript::makeTranscr
     dependencies.names = m_deps.names;
     dependencies.aligner = m_deps.aligner;
     dependencies.languageIdentifier = m_deps.languageIdentifier;
+    dependencies.batchDiarizer = m_deps.batchDiarizer;
     return std::make_shared<MeetingTranscriberLiveAdapter>(MeetingTranscriber::create(std::move(config), dependencies));
 }
 

@@ -27,6 +27,8 @@ public:
         MeetingNameSource* names = nullptr;
         MeetingForcedAligner* aligner = nullptr;
         MeetingLanguageIdentifier* languageIdentifier = nullptr;
+        /// The final transcript's speaker pass; null: segments stay unlabelled.
+        MeetingBatchDiarizer* batchDiarizer = nullptr;
         /// False when no speech engine can run: no transcriber is made, and
         /// a cloud stream that fails stays as it is.
         std::function<bool()> engineAvailable = [] { return true; };

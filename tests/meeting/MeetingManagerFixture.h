@@ -287,6 +287,7 @@ public:
             deps.applicationState = &m_appState;
             deps.sleepGuard = &m_sleep;
             deps.organizationAllowsMeetings = [this] { return m_policyAllows; };
+            deps.speakerLabelling = m_speakerLabelling;
             m_manager = std::make_unique<MeetingManager>(std::move(deps));
         }
         return *m_manager;
@@ -341,6 +342,8 @@ public:
     /// Replaces the fake live transcript when set before the first `manager()`.
     MeetingLiveTranscriptPort* m_livePort = nullptr;
     MeetingNeighbours* m_neighbours = nullptr;
+    /// Speaker labelling when set before the first `manager()`.
+    MeetingSpeakerLabelling* m_speakerLabelling = nullptr;
     std::atomic<bool> m_otherAudioPlaying{false};
     FakeApplicationState m_appState;
     FakeSleepGuard m_sleep;
