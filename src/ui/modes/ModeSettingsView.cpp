@@ -32,13 +32,13 @@ namespace velm {
 namespace {
 
 /// "Advanced settings" with its chevron, turned a quarter while open; the
-/// text is primary while open or hovered, secondary otherwise.
+/// text is primary while open or hovered, secondary otherwise. A plain
+/// button (not a checkable one), so that assistive technology presses it.
 class DisclosureButton final : public QAbstractButton {
 public:
     explicit DisclosureButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
     {
         setText(text);
-        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         QFont medium = font();
@@ -60,16 +60,17 @@ protected:
         const QRectF chevron(16, (height() - 11) / 2.0, 11, 11);
         painter.save();
         painter.translate(chevron.center());
-        if (isChecked())
+        if (isOpen())
             painter.rotate(90);
         painter.translate(-chevron.center());
         SymbolIcons::paint(painter, chevron, QStringLiteral("chevron.right"), secondary);
         painter.restore();
-        painter.setPen(isChecked() || underMouse() ? primary : secondary);
+        painter.setPen(isOpen() || underMouse() ? primary : secondary);
         painter.drawText(QRectF(16 + 11 + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
+    bool isOpen() const { return property("open").toBool(); }
 };
 
 SettingsCard* card(QWidget* parent, const QString& name)
@@ -301,9 +302,13 @@ void ModeSettingsView::refreshPresetRow()
     if (!m_editor->isNewMode())
         m_preset->setSelection(mode.type);
     // The information button tells what the chosen type does.
+    const std::optional<ModeType> described = m_editor->isNewMode() ? std::nullopt : std::optional(mode.type);
+    if (m_presetInfo && described == m_describedType)
+        return;
+    m_describedType = described;
     delete m_presetInfo;
     m_presetInfo = nullptr;
-    if (!m_editor->isNewMode()) {
+    if (described) {
         m_presetInfo = new InfoButton(ModeTypes::summary(mode.type), 300, std::nullopt, m_preset->parentWidget());
         m_presetLine->insertWidget(1, m_presetInfo);
     }
@@ -398,7 +403,8 @@ void ModeSettingsView::toggleAdvancedSettings()
 {
     m_expanded = !m_expanded;
     m_advanced->setVisible(m_expanded);
-    m_advancedButton->setChecked(m_expanded);
+    m_advancedButton->setProperty("open", m_expanded);
+    m_advancedButton->update();
     if (m_hint)
         m_hint->setVisible(!m_expanded);
     if (m_expanded)

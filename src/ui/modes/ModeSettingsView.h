@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -118,7 +119,7 @@ public:
     ToneRow* toneRow() const { return m_tone; }
     /// The first card's animated height; null in the dictation page.
     PresetCardClip* presetCardClip() const { return m_clip; }
-    QWidget* presetCard() const { return m_firstCard; }
+    SettingsCard* presetCard() const { return m_firstCard; }
 
     /// Chooses a preset: a mode being created is made and stored with it;
     /// an existing mode changes its type.
@@ -156,9 +157,10 @@ private:
     QLabel* m_saveError = nullptr;
     DictationSettingsSectionView* m_section = nullptr;
     ToneRow* m_tone = nullptr;
-    QWidget* m_firstCard = nullptr;
+    SettingsCard* m_firstCard = nullptr;
     VelmoPresetPicker* m_preset = nullptr;
     QWidget* m_presetInfo = nullptr;
+    std::optional<ModeType> m_describedType;
     QHBoxLayout* m_presetLine = nullptr;
     PresetCardClip* m_clip = nullptr;
     bool m_showsToneRow = false;

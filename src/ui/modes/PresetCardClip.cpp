@@ -1,10 +1,12 @@
 #include "ui/modes/PresetCardClip.h"
 
 #include "ui/kit/TimingCurves.h"
+#include "ui/settings/SettingsCard.h"
 
 #include <QEvent>
 #include <QLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -22,14 +24,17 @@ constexpr int kExampleHideWaitMs = 16;
 
 } // namespace
 
-PresetCardClip::PresetCardClip(QWidget* card, QObject* parent) : QObject(parent), m_card(card)
+PresetCardClip::PresetCardClip(SettingsCard* card, QObject* parent) : QObject(parent), m_card(card)
 {
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setClipHeight(value.toReal()); });
     if (m_card) {
+        // The rows lie on an inner widget: their changes reach it first.
         m_card->installEventFilter(this);
+        if (QWidget* content = m_card->rows()->parentWidget())
+            content->installEventFilter(this);
         m_cardHeight = naturalHeight();
     }
 }
@@ -46,19 +51,18 @@ bool PresetCardClip::isAnimating() const
 
 qreal PresetCardClip::naturalHeight() const
 {
-    if (!m_card || !m_card->layout())
-        return m_card ? m_card->sizeHint().height() : 0;
-    QLayout* layout = m_card->layout();
-    // A child shown or hidden since the last layout pass counts at once.
-    layout->activate();
-    if (layout->hasHeightForWidth() && m_card->width() > 0)
-        return layout->totalHeightForWidth(m_card->width());
-    return layout->totalSizeHint().height();
+    if (!m_card)
+        return 0;
+    QLayout* rows = m_card->rows();
+    const int width = m_card->width() - 2 * SettingsCard::kPaddingX;
+    const int content = rows->hasHeightForWidth() && width > 0 ? rows->totalHeightForWidth(width)
+                                                               : rows->totalSizeHint().height();
+    return content + 2 * SettingsCard::kPaddingY;
 }
 
 bool PresetCardClip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_card && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
         measure();
     return QObject::eventFilter(watched, event);
 }
@@ -203,9 +207,13 @@ void PresetCardClip::setClipHeight(qreal height)
         return;
     m_clipHeight = height;
     if (m_card) {
-        if (height > 0)
-            m_card->setFixedHeight(int(std::ceil(height)));
-        else {
+        // The content keeps its natural layout, top-aligned, cut at the outline.
+        if (height > 0) {
+            const int frame = int(std::ceil(height));
+            m_card->setContentClipHeight(std::max(0, frame - 2 * SettingsCard::kPaddingY));
+            m_card->setFixedHeight(frame);
+        } else {
+            m_card->setContentClipHeight(std::nullopt);
             m_card->setMinimumHeight(0);
             m_card->setMaximumHeight(QWIDGETSIZE_MAX);
         }

@@ -6,9 +6,10 @@
 #include <functional>
 
 class QVariantAnimation;
-class QWidget;
 
 namespace velm {
+
+class SettingsCard;
 
 /// The preset card's height while its tone row or tone example comes and
 /// goes: instead of letting the page jump, the card is frozen at its height,
@@ -24,9 +25,9 @@ class PresetCardClip : public QObject {
 public:
     static constexpr qreal kCardSpacing = 20;
 
-    /// `card` is held at the clip height while one is set; its natural
-    /// height is measured from its layout.
-    explicit PresetCardClip(QWidget* card, QObject* parent = nullptr);
+    /// `card` is held at the clip height while one is set (its content cut
+    /// at its outline); its natural height is measured from its rows.
+    explicit PresetCardClip(SettingsCard* card, QObject* parent = nullptr);
     ~PresetCardClip() override;
 
     /// 0 while the card takes its natural height.
@@ -40,7 +41,7 @@ public:
     int generation() const { return m_generation; }
     bool isAnimating() const;
 
-    /// The card's natural height now, from its layout.
+    /// The card's natural height now, from its rows and padding.
     qreal naturalHeight() const;
 
     /// The card appeared with the tone row shown or not.
@@ -75,7 +76,7 @@ private:
     void setClipHeight(qreal height);
     void naturalHeightChanged(qreal height);
 
-    QPointer<QWidget> m_card;
+    QPointer<SettingsCard> m_card;
     QVariantAnimation* m_animation = nullptr;
     qreal m_clipHeight = 0;
     qreal m_cardHeight = 0;

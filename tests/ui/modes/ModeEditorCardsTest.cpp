@@ -13,6 +13,7 @@
 #include "ui/modes/PlaybackSuppressionPicker.h"
 #include "ui/pickers/VelmoPicker.h"
 #include "ui/settings/ConfigurationToggle.h"
+#include "ui/settings/SettingsCard.h"
 #include "ui/modes/ModeSettingsView.h"
 #include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
@@ -159,6 +160,9 @@ TEST_F(ModeEditorCardsTest, ChoosingAPresetCreatesANewModeOrChangesTheType)
     EXPECT_EQ(preset->id(), "VelmoPresetPicker-default-preset");
     EXPECT_EQ(preset->selection(), std::nullopt);
     EXPECT_FALSE(page->toneRow()->isVisible());
+    // The card holds the preset row alone, with no room kept for the tone row.
+    const int bare = page->presetCard()->height();
+    EXPECT_LT(bare, page->presetPicker()->parentWidget()->height() + 2 * 20 + 8);
     const int before = modes().modes().size();
 
     emit preset->presetChosen(ModeType::message);
@@ -231,7 +235,8 @@ TEST_F(PresetCardClipTest, CollapseShrinksByTheRowThenRemovesIt)
     EXPECT_LT(clip->clipHeight(), full);
     EXPECT_GT(clip->clipHeight(), target);
     EXPECT_TRUE(page->toneRow()->isVisible()) << "the row stays until the card has shrunk";
-    EXPECT_EQ(page->presetCard()->height(), int(std::ceil(clip->clipHeight())));
+    QApplication::processEvents();
+    EXPECT_NEAR(page->presetCard()->height(), clip->clipHeight(), 1) << "the card is laid out at the clip height";
 
     clock.advanceBy(200);
     EXPECT_EQ(clip->clipHeight(), 0) << "released";

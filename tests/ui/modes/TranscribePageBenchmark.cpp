@@ -12,6 +12,7 @@
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
 #include "ui/kit/InlineTextField.h"
+#include "ui/text/PlainInputField.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/DictationView.h"
 #include "ui/modes/ModeOptionCards.h"
@@ -19,6 +20,7 @@
 #include "ui/modes/PresetCardClip.h"
 #include "ui/onboarding/ManualAnimationDriver.h"
 #include "ui/settings/ConfigurationToggle.h"
+#include "ui/settings/SettingsCard.h"
 #include "ui/text/ResizingTextView.h"
 #include "util/AppFolders.h"
 #include "util/NotificationCenter.h"
@@ -156,18 +158,33 @@ void benchKeystrokes(Stage& stage)
     page->toggleAdvancedSettings();
     QApplication::processEvents();
 
+    // The name is stored when the edit is committed (Return or leaving the
+    // field): a keystroke repaints the field, a commit saves the mode.
     InlineTextField* name = page->nameField();
-    QTest::mouseDClick(name, Qt::LeftButton); // into editing
-    QApplication::processEvents();
-    QWidget* nameEditor = name->focusWidget() ? name->focusWidget() : name;
-    report("Keystroke in the name field, with its save and repaint", keystrokes(nameEditor, page.get(), 60), 16);
+    std::vector<double> commits;
+    std::vector<double> nameKeys;
+    for (int round = 0; round < 20; ++round) {
+        name->startEditing();
+        QApplication::processEvents();
+        PlainInputField* editor = name->editor();
+        for (double sample : keystrokes(editor, editor, 3))
+            nameKeys.push_back(sample);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(editor, Qt::Key_Return);
+        name->repaint();
+        commits.push_back(msSince(timer));
+    }
+    report("Keystroke in the name field, until its repaint", nameKeys, 16);
+    report("Return in the name field, with its save and repaint", commits, 16);
 
+    // Every keystroke in the script is saved.
     ModeOptionCards* cards = page->optionCards();
     cards->scriptToggle()->setValue(true);
     QApplication::processEvents();
     QPlainTextEdit* script = cards->scriptEditor()->editor();
     script->setFocus();
-    report("Keystroke in the script field, with its save and repaint", keystrokes(script, page.get(), 60), 16);
+    report("Keystroke in the script field, with its save and repaint", keystrokes(script, script->viewport(), 60), 16);
 
     std::vector<double> saves;
     Mode saved = page->editor().mode();
@@ -179,6 +196,15 @@ void benchKeystrokes(Stage& stage)
         saves.push_back(msSince(timer));
     }
     report("  of which the mode store's save alone", saves, 16);
+
+    std::vector<double> pages;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        page->repaint();
+        pages.push_back(msSince(timer));
+    }
+    report("  (for comparison: the whole page's repaint)", pages, 16);
 }
 
 void benchToneReveal(Stage& stage)
