@@ -6,6 +6,7 @@
 // that server and its answer lands in the focused field.
 #include "DictationRun.h"
 #include "ModeFixture.h"
+#include "WindowWatcher.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 
@@ -81,14 +82,16 @@ protected:
         ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
     }
 
-    /// The shown element named `name` (with an action when `actionable`).
+    /// The shown element named `name` (with an action when `actionable`);
+    /// a label with that text never matches.
     std::optional<AtspiNode> shown(const QString& name, bool actionable, int timeoutMs = 10000)
     {
+        constexpr unsigned kLabelRole = 29;
         std::optional<AtspiNode> found;
         waitUntil(
             [&] {
                 found = accessibility->find(*application, [&](const AtspiNode& node) {
-                    return accessibility->name(node) == name &&
+                    return accessibility->name(node) == name && accessibility->role(node) != kLabelRole &&
                            accessibility->hasState(node, AtspiClient::State::showing) &&
                            (!actionable || !accessibility->actionNames(node).isEmpty());
                 });
@@ -139,7 +142,11 @@ TEST_F(TranscribePageEndToEndTest, TheVoiceModelPickedOnThePageDictates)
     // one server, whose row lies under the field (a "Popular" header, then
     // the row).
     const std::optional<AtspiNode> search = shown(QStringLiteral("Search models"), false);
-    ASSERT_TRUE(search) << "the picker's panel did not open\n" << run.diagnosis();
+    if (!search)
+        WindowWatcher(run.desktop, QStringLiteral("Settings")).grabAndKeep(QStringLiteral("transcribe-page.png"));
+    ASSERT_TRUE(search) << "the picker's panel did not open after a click at " << button.center().x() << ","
+                        << button.center().y() << "\n"
+                        << run.diagnosis();
     ASSERT_TRUE(run.keys->type(QStringLiteral("My speech server")));
     spinFor(300);
     const QRect field = accessibility->screenExtents(*search);
