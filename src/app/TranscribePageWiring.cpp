@@ -6,6 +6,8 @@
 #include "modes/ModeLanguages.h"
 #include "modes/ModeManager.h"
 #include "ui/kit/ShortcutHint.h"
+#include "modes/SettingsManager.h"
+#include "ui/modelpickers/ModelPickerSource.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/TierModelDownloads.h"
 #include "ui/modes/DictationView.h"
@@ -21,7 +23,8 @@ TranscribePageWiring::TranscribePageWiring(Dependencies dependencies)
     : m_deps(dependencies),
       m_lookup(std::make_unique<ModelManagerTierLookup>(m_deps.models, m_deps.folders.applicationSupportFolder())),
       m_downloads(std::make_unique<ModelManagerTierDownloads>(m_deps.models)),
-      m_selector(std::make_unique<ProcessingTierSelector>())
+      m_selector(std::make_unique<ProcessingTierSelector>()),
+      m_pickerSource(std::make_unique<ModelManagerPickerSource>(m_deps.models))
 {
 }
 
@@ -33,7 +36,9 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         ModelManager& models = m_deps.models;
         const Vault& vault = m_deps.vault;
         ShortcutManager& shortcuts = m_deps.shortcuts;
-        ModeSettingsView::Dependencies page{m_deps.modes, m_deps.defaults, *m_lookup, *m_selector, *m_downloads};
+        ModeSettingsView::Dependencies page{m_deps.modes,         m_deps.defaults, *m_lookup,
+                                            *m_selector,          *m_downloads,    *m_pickerSource,
+                                            m_deps.settings,      m_deps.notifications};
         page.policy = &vault;
         page.tierAllowed = [&vault](ProcessingTier tier) { return processingTierAllowedByOrganization(tier, &vault); };
         page.preferredLanguages = [] { return ModeLanguages::systemPreferredLanguages(); };

@@ -15,7 +15,10 @@ class AppFolders;
 class ModeManager;
 class ModelManager;
 class ModelManagerTierDownloads;
+class ModelManagerPickerSource;
 class ModelManagerTierLookup;
+class NotificationCenter;
+class SettingsManager;
 class ProcessingTierSelector;
 class ShortcutManager;
 class UserDefaults;
@@ -34,6 +37,8 @@ public:
         const AppFolders& folders;
         const Vault& vault;
         ShortcutManager& shortcuts;
+        SettingsManager& settings;
+        NotificationCenter& notifications;
     };
 
     explicit TranscribePageWiring(Dependencies dependencies);
@@ -51,6 +56,7 @@ private:
     std::unique_ptr<ModelManagerTierLookup> m_lookup;
     std::unique_ptr<ModelManagerTierDownloads> m_downloads;
     std::unique_ptr<ProcessingTierSelector> m_selector;
+    std::unique_ptr<ModelManagerPickerSource> m_pickerSource;
 };
 
 } // namespace velm

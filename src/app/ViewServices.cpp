@@ -49,7 +49,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                               &core.network, cloud.api->makeURL(QString()), nullptr});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
     transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
-        *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts});
+        *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts, *modes.settings, core.bus});
     pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
     pages.add(SettingsViewTab::vocabulary,

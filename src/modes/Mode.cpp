@@ -75,6 +75,8 @@ QJsonObject Mode::toJson() const
     object.insert(k("diarize"), diarize);
     if (playbackBehavior)
         object.insert(k("playbackBehavior"), playbackSuppressionRaw(*playbackBehavior));
+    else if (unreadableValues.contains(k("playbackBehavior")))
+        object.insert(k("playbackBehavior"), unreadableValues.value(k("playbackBehavior")));
     object.insert(k("contextFromSelection"), contextFromSelection);
     object.insert(k("contextFromClipboard"), contextFromClipboard);
     object.insert(k("contextFromActiveApplication"), contextFromActiveApplication);
@@ -84,6 +86,8 @@ QJsonObject Mode::toJson() const
     object.insert(k("scriptEnabled"), scriptEnabled);
     if (autoPaste)
         object.insert(k("autoPaste"), *autoPaste);
+    else if (unreadableValues.contains(k("autoPaste")))
+        object.insert(k("autoPaste"), unreadableValues.value(k("autoPaste")));
     object.insert(k("autocapitalizeInsert"), autocapitalizeInsert);
     if (shortcut)
         object.insert(k("shortcut"), shortcut->toJson());
@@ -91,6 +95,18 @@ QJsonObject Mode::toJson() const
     if (tone)
         object.insert(k("tone"), Tones::rawValue(*tone));
     return object;
+}
+
+void Mode::setPlaybackBehavior(std::optional<PlaybackSuppression> behavior)
+{
+    playbackBehavior = behavior;
+    unreadableValues.remove(QStringLiteral("playbackBehavior"));
+}
+
+void Mode::setAutoPaste(std::optional<bool> value)
+{
+    autoPaste = value;
+    unreadableValues.remove(QStringLiteral("autoPaste"));
 }
 
 Mode Mode::fromJson(const QJsonValue& value)
@@ -128,10 +144,12 @@ Mode Mode::fromJson(const QJsonValue& value)
     mode.diarize = optionalBool(o, k("diarize")).value_or(d.diarize);
 
     if (auto raw = optionalString(o, k("playbackBehavior"))) {
+        // A value of a newer version reads as the default and is kept as it is.
         const auto behavior = parsePlaybackSuppression(*raw);
-        if (!behavior)
-            throw decodingError(QStringLiteral("Unknown playback behavior \"%1\"").arg(*raw));
-        mode.playbackBehavior = behavior;
+        if (behavior)
+            mode.playbackBehavior = behavior;
+        else
+            mode.unreadableValues.insert(k("playbackBehavior"), *raw);
     } else {
         // Older files kept three switches instead of one choice.
         const auto adjust = optionalBool(o, k("adjustOutputVolume"));
@@ -153,7 +171,11 @@ Mode Mode::fromJson(const QJsonValue& value)
     mode.activationSites = optionalStringList(o, k("activationSites")).value_or(d.activationSites);
     mode.script = optionalString(o, k("script")).value_or(d.script);
     mode.scriptEnabled = optionalBool(o, k("scriptEnabled")).value_or(d.scriptEnabled);
-    mode.autoPaste = optionalBool(o, k("autoPaste"));
+    if (const QJsonValue autoPaste = o.value(k("autoPaste")); autoPaste.isBool() || autoPaste.isNull() ||
+                                                               autoPaste.isUndefined())
+        mode.autoPaste = optionalBool(o, k("autoPaste"));
+    else
+        mode.unreadableValues.insert(k("autoPaste"), autoPaste);
     if (auto autocapitalize = optionalBool(o, k("autocapitalizeInsert")))
         mode.autocapitalizeInsert = *autocapitalize;
     else

@@ -59,6 +59,16 @@ struct Mode {
     bool autocapitalizeInsert = true;
     std::optional<ModeShortcutConfig> shortcut;
     int version = 1;
+    /// Stored values this version cannot read ("playbackBehavior" with an
+    /// unknown raw value, "autoPaste" that is not a boolean), by key: the
+    /// field reads as absent and the value is written back unchanged until
+    /// the field is set (a file synced from a newer version keeps them).
+    QJsonObject unreadableValues;
+
+    /// Sets the playback behaviour and forgets an unreadable stored one.
+    void setPlaybackBehavior(std::optional<PlaybackSuppression> behavior);
+    /// Sets auto paste and forgets an unreadable stored value.
+    void setAutoPaste(std::optional<bool> value);
 
     bool operator==(const Mode&) const = default;
 

@@ -258,7 +258,14 @@ Mode ModeManager::adjustedForSaving(Mode mode) const
     if (mode.languageModelID == smallLocalModel) {
         if (!ModeTypes::localModelTypes().contains(mode.type))
             mode.type = ModeType::message;
-        mode.language = QStringLiteral("en");
+        // The small model cleans up English. British English and automatic
+        // detection are the languages the Offline tier pairs it with: they
+        // stay, or choosing them on the Transcribe page would silently store
+        // plain English.
+        static const QStringList smallModelLanguages{QStringLiteral("en"), QStringLiteral("en-UK"),
+                                                     QStringLiteral("auto")};
+        if (!smallModelLanguages.contains(mode.language))
+            mode.language = QStringLiteral("en");
     } else if (mode.type == ModeType::voice) {
         mode.languageModelID.clear();
     }

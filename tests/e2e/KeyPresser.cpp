@@ -74,6 +74,19 @@ bool KeyPresser::type(const QString& text)
     return true;
 }
 
+bool KeyPresser::click(const QPoint& screenPoint)
+{
+    if (!m_display)
+        return false;
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), screenPoint.x(), screenPoint.y(), CurrentTime);
+    sync();
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    sync();
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    sync();
+    return true;
+}
+
 namespace {
 
 int grabError = 0;

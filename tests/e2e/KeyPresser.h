@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -7,8 +8,9 @@ struct _XDisplay;
 
 namespace velm::test {
 
-/// Presses keys on an X display through XTest, as a keyboard would: the
-/// events go through the server's grabs and focus like real ones.
+/// Presses keys (and clicks) on an X display through XTest, as a keyboard
+/// and mouse would: the events go through the server's grabs and focus like
+/// real ones.
 class KeyPresser {
 public:
     explicit KeyPresser(const QString& display);
@@ -33,6 +35,8 @@ public:
     /// Types plain text of letters, digits, spaces and the punctuation of
     /// file paths (/ . , - _).
     bool type(const QString& text);
+    /// Moves the pointer to a point of the screen and clicks the left button there.
+    bool click(const QPoint& screenPoint);
 
 private:
     bool sendKeys(const QStringList& keys, bool down);

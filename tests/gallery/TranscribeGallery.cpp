@@ -24,6 +24,7 @@
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
+#include "modelpickers/FakePickerSource.h"
 #include "modelpickers/FakeTierDownloads.h"
 #include "ui/modes/FakeTierModelLookup.h"
 
@@ -69,7 +70,7 @@ struct TranscribeStage {
 
     ModeSettingsView::Dependencies dependencies()
     {
-        ModeSettingsView::Dependencies deps{*modes, defaults, lookup, selector, downloads};
+        ModeSettingsView::Dependencies deps{*modes, defaults, lookup, selector, downloads, pickerSource, *settings, bus};
         deps.visibleVoiceModels = [this] { return lookup.voices; };
         deps.visibleLanguageModels = [this] { return lookup.languages; };
         deps.systemAudioAllowed = [this] { return systemAudioAllowed; };
@@ -78,11 +79,13 @@ struct TranscribeStage {
     }
 
     std::unique_ptr<ModeSettingsView>
-    page(const Mode& shown, ModeSettingsView::Presentation presentation = ModeSettingsView::Presentation::dictation)
+    page(const Mode& shown, ModeSettingsView::Presentation presentation = ModeSettingsView::Presentation::dictation,
+         bool isNewMode = false)
     {
         ModeSettingsView::Options options;
         options.mode = shown;
         options.presentation = presentation;
+        options.isNewMode = isNewMode;
         auto made = std::make_unique<ModeSettingsView>(dependencies(), options);
         made->resize(600, 640);
         made->show();
@@ -102,6 +105,7 @@ struct TranscribeStage {
     test::FakeTierModelLookup lookup;
     ProcessingTierSelector selector;
     test::FakeTierDownloads downloads;
+    test::FakePickerSource pickerSource;
     bool systemAudioAllowed = true;
     Mode mode;
 };
@@ -181,6 +185,20 @@ void shootTranscribe(const TranscribeShootFunction& shoot, ColorScheme)
         shoot(QStringLiteral("transcribe-page"), QStringLiteral("offline-not-available"), *page);
     }
     {
+        // The editor as a page of the modes list: preset and tone, then the
+        // advanced section; and a mode being created.
+        TranscribeStage stage;
+        auto editor = stage.page(stage.mode, ModeSettingsView::Presentation::mode);
+        shoot(QStringLiteral("mode-editor"), QStringLiteral("message"), *editor);
+        editor->toggleAdvancedSettings();
+        QApplication::processEvents();
+        shoot(QStringLiteral("mode-editor"), QStringLiteral("advanced-open"), *editor);
+        Mode fresh = Mode::builtInDefault();
+        fresh.key = QStringLiteral("fresh");
+        auto creating = stage.page(fresh, ModeSettingsView::Presentation::mode, true);
+        shoot(QStringLiteral("mode-editor"), QStringLiteral("new-mode"), *creating);
+    }
+    {
         TranscribeStage stage;
         for (int index = 0; index < 5; ++index) {
             Mode toned = stage.mode;
@@ -202,8 +220,8 @@ void shootTranscribe(const TranscribeShootFunction& shoot, ColorScheme)
             ModeEditorSession editor({*stage.modes, stage.lookup, {}}, shown, true,
                                      ModeEditorSession::Presentation::mode);
             shootOnCard(shoot, QStringLiteral("mode-models-card"), state, 520, [&](QWidget* card) {
-                return new ModeModelsCard({editor, stage.lookup, [&] { return stage.lookup.voices; },
-                                           [&] { return stage.lookup.languages; },
+                return new ModeModelsCard({editor, stage.lookup, stage.pickerSource, *stage.settings, stage.bus,
+                                           [&] { return stage.lookup.voices; }, [&] { return stage.lookup.languages; },
                                            [](const QString& id) { return id == QLatin1String("kv-4"); }},
                                           card);
             });

@@ -176,13 +176,19 @@ TEST_F(ModeManagerFiles, SaveAdjustsSmallModelAndVoiceModes)
     ASSERT_TRUE(modes().saveMode(voice));
     EXPECT_TRUE(modes().readModeFile("v")->languageModelID.isEmpty());
 
-    Mode note = modeNamed("n", ModeType::note);
-    note.languageModelID = QStringLiteral("k4-mini");
-    note.language = QStringLiteral("de");
-    ASSERT_TRUE(modes().saveMode(note));
-    const auto saved = modes().readModeFile("n");
-    EXPECT_EQ(saved->type, ModeType::message);
-    EXPECT_EQ(saved->language, "en");
+    // The small model keeps the English languages the Offline tier pairs it
+    // with; any other language becomes English.
+    const QList<std::pair<QString, QString>> languages{
+        {"de", "en"}, {"en", "en"}, {"en-UK", "en-UK"}, {"auto", "auto"}, {"en-GB", "en"}};
+    for (const auto& [chosen, stored] : languages) {
+        Mode note = modeNamed("n", ModeType::note);
+        note.languageModelID = QStringLiteral("k4-mini");
+        note.language = chosen;
+        ASSERT_TRUE(modes().saveMode(note));
+        const auto saved = modes().readModeFile("n");
+        EXPECT_EQ(saved->type, ModeType::message);
+        EXPECT_EQ(saved->language, stored) << chosen.toStdString();
+    }
 }
 
 TEST_F(ModeManagerFiles, SavedModeIsPublishedAndAnnounced)

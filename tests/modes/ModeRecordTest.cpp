@@ -89,7 +89,7 @@ TEST(ModeRecord, LegacyKeysAreReadIntoTheCurrentFields)
 
 TEST(ModeRecord, MalformedValuesFailTheWholeDecode)
 {
-    for (const char* json : {R"({"type": "Voice"})", R"({"tone": "loud"})", R"({"playbackBehavior": "stop"})",
+    for (const char* json : {R"({"type": "Voice"})", R"({"tone": "loud"})",
                              R"({"name": 3})", R"({"activationApps": ["a", 1]})", R"({"version": 1.5})",
                              R"({"promptExamples": [{"input": "a", "output": "b"}]})",
                              R"({"shortcut": {"carbonKeyCode": 1}})", R"({"adjustOutputVolume": "yes"})"}) {
@@ -98,6 +98,38 @@ TEST(ModeRecord, MalformedValuesFailTheWholeDecode)
     EXPECT_THROW(Mode::fromJson(QJsonValue(QJsonArray())), Error);
     EXPECT_EQ(decode(R"({"type": "velmo"})").type, ModeType::velm);
     EXPECT_FALSE(decode(R"({"tone": null})").toJson().contains(QStringLiteral("tone")));
+}
+
+TEST(ModeRecord, UnreadablePlaybackAndAutoPasteAreKeptUntilSet)
+{
+    struct Case {
+        const char* json;
+        const char* key;
+        QJsonValue kept;
+    };
+    const QList<Case> cases{
+        {R"({"playbackBehavior": "fadeOut"})", "playbackBehavior", QJsonValue(QStringLiteral("fadeOut"))},
+        {R"({"autoPaste": "sometimes"})", "autoPaste", QJsonValue(QStringLiteral("sometimes"))},
+        {R"({"autoPaste": 1})", "autoPaste", QJsonValue(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        Mode mode = decode(c.json);
+        EXPECT_EQ(mode.playbackBehavior, std::nullopt);
+        EXPECT_EQ(mode.autoPaste, std::nullopt);
+        EXPECT_EQ(mode.toJson().value(QLatin1String(c.key)), c.kept);
+        EXPECT_EQ(Mode::fromJson(mode.toJson()), mode) << "read back the same";
+
+        Mode set = mode;
+        set.setPlaybackBehavior(PlaybackSuppression::duck);
+        set.setAutoPaste(false);
+        EXPECT_EQ(set.toJson().value(QStringLiteral("playbackBehavior")).toString(), "duck");
+        EXPECT_EQ(set.toJson().value(QStringLiteral("autoPaste")), QJsonValue(false));
+        Mode cleared = mode;
+        cleared.setPlaybackBehavior(std::nullopt);
+        cleared.setAutoPaste(std::nullopt);
+        EXPECT_FALSE(cleared.toJson().contains(QLatin1String(c.key))) << "the user chose the default";
+    }
 }
 
 TEST(ModeRecord, EqualityCoversPromptExampleIds)

@@ -81,6 +81,7 @@ ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setu
     setAttribute(Qt::WA_TranslucentBackground);
     m_field = new PlainInputField(this);
     m_field->setPlaceholderText(tr("Search models"));
+    m_field->setAccessibleName(tr("Search models"));
     m_field->setFont(fontOfSize(m_field->font(), 13));
     colorField();
     connect(m_field, &PlainInputField::valueChanged, this, &ModelPickerPanelView::setSearchText);

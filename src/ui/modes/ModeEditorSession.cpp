@@ -72,7 +72,7 @@ void ModeEditorSession::adoptCreatedMode(const Mode& created)
 
 void ModeEditorSession::setAutoPasteOption(AutoPasteOption option)
 {
-    edit([&](Mode& mode) { mode.autoPaste = autoPasteValue(option); });
+    edit([&](Mode& mode) { mode.setAutoPaste(autoPasteValue(option)); });
 }
 
 void ModeEditorSession::repairVoiceModel(const QList<Model>& visible)

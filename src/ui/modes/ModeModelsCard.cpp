@@ -1,21 +1,22 @@
 #include "ui/modes/ModeModelsCard.h"
 
 #include "ui/kit/VelmoToggleSwitch.h"
+#include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modes/ModeEditorSession.h"
 #include "ui/modes/TierModelLookup.h"
-#include "ui/pickers/PickerRows.h"
-#include "ui/pickers/VelmoPicker.h"
 #include "ui/settings/ConfigurationToggle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
 
-QWidget* modelRow(const QString& title, QWidget* control, QWidget* parent)
+QWidget* modelsCardRow(const QString& title, QWidget* control, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setMinimumHeight(28);
@@ -34,12 +35,9 @@ QWidget* modelRow(const QString& title, QWidget* control, QWidget* parent)
     return row;
 }
 
-QString nameIn(const QList<Model>& models, const QString& id)
+bool listsModel(const QList<Model>& models, const QString& id)
 {
-    for (const Model& model : models)
-        if (model.id == id)
-            return model.name;
-    return {};
+    return std::any_of(models.begin(), models.end(), [&](const Model& model) { return model.id == id; });
 }
 
 } // namespace
@@ -53,56 +51,26 @@ ModeModelsCard::ModeModelsCard(Dependencies dependencies, QWidget* parent)
     column->setSpacing(8);
     const Mode& mode = m_deps.editor.mode();
 
-    m_voice = new VelmoPicker(QStringLiteral("VelmoPickerPanel-") + mode.key + QStringLiteral("-voice-model"), {},
-                              mode.voiceModelID);
-    m_voice->setLabelStyleOn(true);
-    m_voice->setLabelWidth(195);
-    m_voice->setPanelWidth(260);
-    m_voice->setPanelAlignment(Qt::AlignRight);
-    m_voice->setSearchable(true);
-    ModeEditorSession* editor = &m_deps.editor;
-    auto voices = m_deps.visibleVoiceModels;
-    m_voice->setLabelText([editor](const QVariant&) { return editor->voiceModelTitle(); });
-    auto voiceName = [voices](const QVariant& id) {
-        const QString name = voices ? nameIn(voices(), id.toString()) : QString();
-        return name.isEmpty() ? id.toString() : name;
-    };
-    m_voice->rows().searchText = voiceName;
-    m_voice->rows().row = textRowPainter(voiceName);
-    column->addWidget(modelRow(tr("Voice Model"), m_voice, this));
-    connect(m_voice, &VelmoPicker::selectionChanged, this, [this](const QVariant& id) {
-        if (id.toString() != m_deps.editor.mode().voiceModelID)
-            m_deps.editor.edit([&](Mode& edited) { edited.voiceModelID = id.toString(); });
+    m_voice = makePicker(QStringLiteral("VelmoModelPicker-") + mode.key + QStringLiteral("-voiceModel"),
+                         mode.voiceModelID);
+    column->addWidget(modelsCardRow(tr("Voice Model"), m_voice, this));
+    connect(m_voice, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
+        if (id != m_deps.editor.mode().voiceModelID)
+            m_deps.editor.edit([&](Mode& edited) { edited.voiceModelID = id; });
     });
 
-    m_language = new VelmoPicker(QStringLiteral("VelmoPickerPanel-") + mode.key + QStringLiteral("-language-model"), {},
-                                 mode.languageModelID);
-    m_language->setLabelStyleOn(true);
-    m_language->setLabelWidth(195);
-    m_language->setPanelWidth(260);
-    m_language->setPanelAlignment(Qt::AlignRight);
-    m_language->setSearchable(true);
-    auto languages = m_deps.visibleLanguageModels;
-    auto languageName = [languages](const QVariant& id) {
-        if (id.toString().isEmpty())
-            return tr("None");
-        const QString name = languages ? nameIn(languages(), id.toString()) : QString();
-        return name.isEmpty() ? id.toString() : name;
-    };
-    m_language->setLabelText([languageName](const QVariant& id) {
-        return id.toString().isEmpty() ? tr("Choose a model") : languageName(id);
-    });
-    m_language->rows().searchText = languageName;
-    m_language->rows().row = textRowPainter(languageName);
-    column->addWidget(modelRow(tr("Language Model"), m_language, this));
-    connect(m_language, &VelmoPicker::selectionChanged, this, [this](const QVariant& id) {
-        if (id.toString() != m_deps.editor.mode().languageModelID)
-            m_deps.editor.edit([&](Mode& edited) { edited.languageModelID = id.toString(); });
+    m_language = makePicker(QStringLiteral("VelmoModelPicker-") + mode.key + QStringLiteral("-languageModel"),
+                            mode.languageModelID);
+    m_languageRow = modelsCardRow(tr("Language Model"), m_language, this);
+    column->addWidget(m_languageRow);
+    connect(m_language, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
+        if (id != m_deps.editor.mode().languageModelID)
+            m_deps.editor.edit([&](Mode& edited) { edited.languageModelID = id; });
     });
 
     m_realtime = new ConfigurationToggle(mode.realtimeOutput);
     m_realtime->toggleSwitch()->setAccessibleName(tr("Realtime output"));
-    m_realtimeRow = modelRow(tr("Realtime output"), m_realtime, this);
+    m_realtimeRow = modelsCardRow(tr("Realtime output"), m_realtime, this);
     column->addWidget(m_realtimeRow);
     m_realtimeCaption = new QLabel(tr("Cannot enable realtime while speaker separation is on for this model"), this);
     QFont caption = m_realtimeCaption->font();
@@ -117,6 +85,21 @@ ModeModelsCard::ModeModelsCard(Dependencies dependencies, QWidget* parent)
     refresh();
 }
 
+VelmoModelPicker* ModeModelsCard::makePicker(const QString& id, const QString& selection)
+{
+    VelmoModelPicker::Options options;
+    options.id = id;
+    options.labelWidth = 200;
+    options.panelWidth = 260;
+    options.panelHeight = 300;
+    options.showsFavorites = true;
+    options.shadowRadius = 10;
+    options.panelVerticalGap = 5;
+    return new VelmoModelPicker(
+        {m_deps.pickerSource, m_deps.settings, m_deps.notifications, m_deps.panelEnvironment}, options, selection,
+        this);
+}
+
 void ModeModelsCard::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -126,26 +109,51 @@ void ModeModelsCard::showEvent(QShowEvent* event)
     m_deps.editor.repairVoiceModel(m_deps.visibleVoiceModels());
 }
 
+std::optional<Model> ModeModelsCard::voiceFallback() const
+{
+    const QString& id = m_deps.editor.mode().voiceModelID;
+    if (id.isEmpty())
+        return std::nullopt;
+    // A model of another computer keeps its name, marked as not runnable here.
+    Model shown = m_deps.lookup.voiceModel(id).value_or(m_deps.lookup.builtInModel(id).value_or(Model{}));
+    shown.id = id;
+    shown.name = m_deps.editor.voiceModelTitle();
+    return shown;
+}
+
+std::optional<Model> ModeModelsCard::languageFallback() const
+{
+    const QString& id = m_deps.editor.mode().languageModelID;
+    if (id.isEmpty())
+        return std::nullopt;
+    Model shown = m_deps.lookup.languageModel(id).value_or(m_deps.lookup.builtInModel(id).value_or(Model{}));
+    if (shown.id.isEmpty()) {
+        shown.id = id;
+        shown.name = id;
+    }
+    return shown;
+}
+
 void ModeModelsCard::refresh()
 {
     const Mode& mode = m_deps.editor.mode();
-    QVariantList voiceIDs;
-    if (m_deps.visibleVoiceModels)
-        for (const Model& model : m_deps.visibleVoiceModels())
-            voiceIDs.append(model.id);
-    m_voice->setOptions(voiceIDs);
-    QVariantList languageIDs;
-    if (m_deps.visibleLanguageModels)
-        for (const Model& model : m_deps.visibleLanguageModels())
-            languageIDs.append(model.id);
-    m_language->setOptions(languageIDs);
+    const QList<Model> voices = m_deps.visibleVoiceModels ? m_deps.visibleVoiceModels() : QList<Model>{};
+    const QList<Model> languages = m_deps.visibleLanguageModels ? m_deps.visibleLanguageModels() : QList<Model>{};
     {
         const QSignalBlocker quietVoice(m_voice);
         const QSignalBlocker quietLanguage(m_language);
+        m_voice->setModels(voices);
+        m_voice->setSelectedModelFallback(listsModel(voices, mode.voiceModelID) ? std::nullopt : voiceFallback());
         m_voice->setSelection(mode.voiceModelID);
+        m_language->setModels(languages);
+        m_language->setSelectedModelFallback(listsModel(languages, mode.languageModelID) ? std::nullopt
+                                                                                          : languageFallback());
         m_language->setSelection(mode.languageModelID);
     }
     m_voice->update();
+    m_language->update();
+    // A voice mode's transcript is never rewritten: it has no language model to pick.
+    m_languageRow->setVisible(mode.type != ModeType::voice);
     const bool streams = m_deps.lookup.voiceModelSupportsRealtime(mode.voiceModelID);
     const bool blocked =
         mode.diarize && m_deps.realtimeExcludesSpeakers && m_deps.realtimeExcludesSpeakers(mode.voiceModelID);

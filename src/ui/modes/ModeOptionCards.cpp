@@ -105,7 +105,7 @@ QWidget* ModeOptionCards::buildRecordingCard()
     m_playback = new PlaybackSuppressionPicker(playback, mode.playbackBehavior);
     connect(m_playback, &PlaybackSuppressionPicker::selectionChosen, this,
             [this](std::optional<PlaybackSuppression> chosen) {
-                m_deps.editor.edit([&](Mode& edited) { edited.playbackBehavior = chosen; });
+                m_deps.editor.edit([&](Mode& edited) { edited.setPlaybackBehavior(chosen); });
             });
     rows->addWidget(optionRow(rowTitle(tr("Sound while recording"), card), {}, m_playback, card));
 

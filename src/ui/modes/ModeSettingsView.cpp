@@ -6,7 +6,10 @@
 #include "ui/modes/DictationSettingsFlow.h"
 #include "ui/modes/DictationSettingsSectionView.h"
 #include "ui/modes/ModeModelsCard.h"
+#include "ui/kit/InfoButton.h"
+#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/ModeOptionCards.h"
+#include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "ui/settings/SettingsCard.h"
@@ -29,13 +32,13 @@ namespace velm {
 namespace {
 
 /// "Advanced settings" with its chevron, turned a quarter while open; the
-/// text is primary while open or hovered, secondary otherwise.
+/// text is primary while open or hovered, secondary otherwise. A plain
+/// button (not a checkable one), so that assistive technology presses it.
 class DisclosureButton final : public QAbstractButton {
 public:
     explicit DisclosureButton(const QString& text, QWidget* parent) : QAbstractButton(parent)
     {
         setText(text);
-        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         QFont medium = font();
@@ -57,16 +60,17 @@ protected:
         const QRectF chevron(16, (height() - 11) / 2.0, 11, 11);
         painter.save();
         painter.translate(chevron.center());
-        if (isChecked())
+        if (isOpen())
             painter.rotate(90);
         painter.translate(-chevron.center());
         SymbolIcons::paint(painter, chevron, QStringLiteral("chevron.right"), secondary);
         painter.restore();
-        painter.setPen(isChecked() || underMouse() ? primary : secondary);
+        painter.setPen(isOpen() || underMouse() ? primary : secondary);
         painter.drawText(QRectF(16 + 11 + 6, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
+    bool isOpen() const { return property("open").toBool(); }
 };
 
 SettingsCard* card(QWidget* parent, const QString& name)
@@ -234,25 +238,101 @@ QWidget* ModeSettingsView::buildHeader()
 QWidget* ModeSettingsView::buildFirstCard(QWidget* parent)
 {
     SettingsCard* first = card(parent, QStringLiteral("ModePresetCard"));
-    first->rows()->setSpacing(20);
+    m_firstCard = first;
+    first->rows()->setSpacing(int(PresetCardClip::kCardSpacing));
     if (m_options.presentation == Presentation::dictation) {
         m_section = new DictationSettingsSectionView(
             {*m_editor, *m_flow, m_deps.selector, m_deps.downloads, m_deps.policy}, first);
         first->rows()->addWidget(m_section);
         return first;
     }
-    // The preset picker comes with the modes list; the tone row is here.
+
+    auto* presetRow = new QWidget(first);
+    presetRow->setObjectName(QStringLiteral("PresetRow"));
+    m_presetLine = new QHBoxLayout(presetRow);
+    m_presetLine->setContentsMargins(0, 0, 0, 0);
+    m_presetLine->setSpacing(5);
+    auto* title = new QLabel(tr("Preset"), presetRow);
+    QFont medium = title->font();
+    medium.setWeight(QFont::Medium);
+    title->setFont(medium);
+    m_presetLine->addWidget(title);
+    m_presetLine->addStretch(1);
+    VelmoPresetPicker::Options presetOptions;
+    presetOptions.id = QStringLiteral("VelmoPresetPicker-") + m_editor->mode().key + QStringLiteral("-preset");
+    presetOptions.labelWidth = 150;
+    presetOptions.panelWidth = 200;
+    m_preset = new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
+                                     m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type),
+                                     presetRow);
+    m_preset->setAccessibleName(tr("Preset"));
+    connect(m_preset, &VelmoPresetPicker::presetChosen, this, &ModeSettingsView::selectPreset);
+    m_presetLine->addWidget(m_preset);
+    first->rows()->addWidget(presetRow);
+
     m_tone = new ToneRow(*m_editor, first);
-    m_tone->setVisible(ToneRow::showsToneRow(m_editor->mode(), m_editor->isNewMode()));
     first->rows()->addWidget(m_tone);
-    connect(m_editor, &ModeEditorSession::modeChanged, m_tone,
-            [this] { m_tone->setVisible(ToneRow::showsToneRow(m_editor->mode(), m_editor->isNewMode())); });
+    // The tone row comes and goes inside a card that grows and shrinks
+    // around it instead of making the page jump.
+    m_clip = new PresetCardClip(first, this);
+    m_showsToneRow = ToneRow::showsToneRow(m_editor->mode(), m_editor->isNewMode());
+    m_tone->setVisible(m_showsToneRow);
+    m_clip->setToneRowInLayout(m_showsToneRow);
+    connect(m_clip, &PresetCardClip::toneRowInLayoutChanged, m_tone, &QWidget::setVisible);
+    m_tone->setExampleHooks({[this](bool alreadyShown) { m_clip->exampleWillShow(alreadyShown); },
+                             [this](std::function<void()> hide) { m_clip->hideExample(std::move(hide)); }});
+    connect(m_editor, &ModeEditorSession::modeChanged, this, [this] {
+        refreshPresetRow();
+        const bool shows = ToneRow::showsToneRow(m_editor->mode(), m_editor->isNewMode());
+        if (shows == m_showsToneRow)
+            return;
+        m_showsToneRow = shows;
+        m_clip->toneRowHeightChanged(m_tone->height());
+        m_clip->showsToneRowChanged(shows);
+    });
+    refreshPresetRow();
     return first;
+}
+
+void ModeSettingsView::refreshPresetRow()
+{
+    if (!m_preset)
+        return;
+    const Mode& mode = m_editor->mode();
+    if (!m_editor->isNewMode())
+        m_preset->setSelection(mode.type);
+    // The information button tells what the chosen type does.
+    const std::optional<ModeType> described = m_editor->isNewMode() ? std::nullopt : std::optional(mode.type);
+    if (m_presetInfo && described == m_describedType)
+        return;
+    m_describedType = described;
+    delete m_presetInfo;
+    m_presetInfo = nullptr;
+    if (described) {
+        m_presetInfo = new InfoButton(ModeTypes::summary(mode.type), 300, std::nullopt, m_preset->parentWidget());
+        m_presetLine->insertWidget(1, m_presetInfo);
+    }
+}
+
+void ModeSettingsView::selectPreset(ModeType type)
+{
+    if (m_editor->isNewMode()) {
+        const Mode created = m_deps.modes.makeNewMode(type);
+        m_deps.modes.addMode(created);
+        m_editor->adoptCreatedMode(created);
+        if (m_name) {
+            const QSignalBlocker quiet(m_name);
+            m_name->setText(Mode::displayName(created.name, created.type));
+        }
+        return;
+    }
+    m_editor->update(m_editor->mode().withType(type));
 }
 
 QWidget* ModeSettingsView::buildAdvancedRow(QWidget* parent)
 {
     auto* row = new QWidget(parent);
+    m_advancedRow = row;
     row->setObjectName(QStringLiteral("AdvancedSettingsRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
@@ -281,8 +361,9 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     SettingsCard* models = card(advanced, QStringLiteral("ModeModelsCardFrame"));
-    m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.visibleVoiceModels,
-                                       m_deps.visibleLanguageModels, m_deps.realtimeExcludesSpeakers},
+    m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings,
+                                       m_deps.notifications, m_deps.visibleVoiceModels, m_deps.visibleLanguageModels,
+                                       m_deps.realtimeExcludesSpeakers, m_deps.panelEnvironment},
                                       models);
     models->rows()->addWidget(m_modelsCard);
     column->addWidget(models);
@@ -322,7 +403,8 @@ void ModeSettingsView::toggleAdvancedSettings()
 {
     m_expanded = !m_expanded;
     m_advanced->setVisible(m_expanded);
-    m_advancedButton->setChecked(m_expanded);
+    m_advancedButton->setProperty("open", m_expanded);
+    m_advancedButton->update();
     if (m_hint)
         m_hint->setVisible(!m_expanded);
     if (m_expanded)
@@ -347,6 +429,9 @@ void ModeSettingsView::refreshSaveError()
 
 void ModeSettingsView::refreshHeader()
 {
+    // A mode being created shows its header and preset card only.
+    if (m_advancedRow)
+        m_advancedRow->setVisible(!m_editor->isNewMode());
     if (!m_name)
         return;
     const bool creating = m_editor->isNewMode();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "catalog/ProcessingTier.h"
+#include "modes/ModeTypes.h"
 #include "ui/modes/ModeEditorSession.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -29,7 +32,13 @@ class VelmoGridPicker;
 class OrganizationPolicySource;
 class DictationSettingsSectionView;
 class ModeManager;
+class ModelPickerSource;
+class NotificationCenter;
+class PanelEnvironment;
+class PresetCardClip;
+class SettingsManager;
 class UserDefaults;
+class VelmoPresetPicker;
 
 /// The editor of one mode, in its two presentations: a page of the modes
 /// list (back button, icon and name in the header) or the Transcribe page's
@@ -50,6 +59,13 @@ public:
         const TierModelLookup& lookup;
         ProcessingTierSelector& selector;
         TierModelDownloads& downloads;
+        /// The model pickers' progress and download actions.
+        ModelPickerSource& pickerSource;
+        /// The model pickers' favourites.
+        SettingsManager& settings;
+        NotificationCenter& notifications;
+        /// The pickers' panels; null: the shared one.
+        PanelEnvironment* panelEnvironment = nullptr;
         const OrganizationPolicySource* policy = nullptr;
         /// Null: every tier is allowed.
         std::function<bool(ProcessingTier)> tierAllowed;
@@ -98,6 +114,16 @@ public:
     InlineTextField* nameField() const { return m_name; }
     VelmoGridPicker* iconPicker() const { return m_icon; }
     QWidget* pushToTalkHint() const { return m_hint; }
+    /// The modes list's preset picker and tone row; null in the dictation page.
+    VelmoPresetPicker* presetPicker() const { return m_preset; }
+    ToneRow* toneRow() const { return m_tone; }
+    /// The first card's animated height; null in the dictation page.
+    PresetCardClip* presetCardClip() const { return m_clip; }
+    SettingsCard* presetCard() const { return m_firstCard; }
+
+    /// Chooses a preset: a mode being created is made and stored with it;
+    /// an existing mode changes its type.
+    void selectPreset(ModeType type);
 
     static const QStringList& iconOptions();
 
@@ -114,6 +140,7 @@ private:
     QWidget* buildAdvancedContent(QWidget* parent);
     void refreshSaveError();
     void refreshHeader();
+    void refreshPresetRow();
     void placeHint();
     void scrollToAdvancedBottom();
 
@@ -130,6 +157,14 @@ private:
     QLabel* m_saveError = nullptr;
     DictationSettingsSectionView* m_section = nullptr;
     ToneRow* m_tone = nullptr;
+    SettingsCard* m_firstCard = nullptr;
+    VelmoPresetPicker* m_preset = nullptr;
+    QWidget* m_presetInfo = nullptr;
+    std::optional<ModeType> m_describedType;
+    QHBoxLayout* m_presetLine = nullptr;
+    PresetCardClip* m_clip = nullptr;
+    bool m_showsToneRow = false;
+    QWidget* m_advancedRow = nullptr;
     QAbstractButton* m_advancedButton = nullptr;
     QPushButton* m_addMode = nullptr;
     QWidget* m_advanced = nullptr;

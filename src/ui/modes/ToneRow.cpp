@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,7 +72,7 @@ ToneRow::ToneRow(ModeEditorSession& editor, QWidget* parent) : QWidget(parent), 
     m_hideExample = new QTimer(this);
     m_hideExample->setSingleShot(true);
     m_hideExample->setInterval(kExampleSeconds * 1000);
-    connect(m_hideExample, &QTimer::timeout, this, [this] { setExampleShown(false); });
+    connect(m_hideExample, &QTimer::timeout, this, &ToneRow::hideExample);
 
     connect(m_slider, &ToneSlider::selectedIndexChanged, this, [this](int index) {
         // Showing the mode's tone is no edit: a mode without one keeps none.
@@ -84,7 +85,7 @@ ToneRow::ToneRow(ModeEditorSession& editor, QWidget* parent) : QWidget(parent), 
     connect(m_slider, &ToneSlider::isDraggingChanged, this, [this](bool dragging) {
         if (dragging) {
             m_hideExample->stop();
-            setExampleShown(true);
+            showExample();
         } else if (m_showsExample) {
             m_hideExample->start();
         }
@@ -123,7 +124,7 @@ bool ToneRow::showsToneRow(const Mode& mode, bool isNewMode)
 void ToneRow::tapEndLabel(int index)
 {
     m_slider->setSelectedIndex(index);
-    setExampleShown(true);
+    showExample();
     m_hideExample->start();
 }
 
@@ -138,6 +139,30 @@ void ToneRow::refresh()
     m_slider->setAccessibilityValueText(accessibilityText(index));
     if (m_example->text() != exampleText(index))
         m_example->setText(exampleText(index));
+}
+
+void ToneRow::showExample()
+{
+    if (m_hooks.willShow)
+        m_hooks.willShow(m_showsExample);
+    setExampleShown(true);
+}
+
+void ToneRow::hideExample()
+{
+    if (!m_showsExample)
+        return;
+    if (!m_hooks.hide) {
+        setExampleShown(false);
+        return;
+    }
+    // The example stays while the card shrinks over it; a new show in
+    // between keeps it (the card's newer animation voids this one).
+    QPointer<ToneRow> self(this);
+    m_hooks.hide([self] {
+        if (self)
+            self->setExampleShown(false);
+    });
 }
 
 void ToneRow::setExampleShown(bool shown)

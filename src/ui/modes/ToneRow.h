@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -39,8 +40,19 @@ public:
     /// Shows the example for the usual 2 s (as a tap on an end label does).
     void tapEndLabel(int index);
 
+    /// Set by a card that animates its height around the example: told
+    /// before the example shows, and asked to hide it (it calls `hide` once
+    /// the card has shrunk back).
+    struct ExampleHooks {
+        std::function<void(bool alreadyShown)> willShow;
+        std::function<void(std::function<void()> hide)> hide;
+    };
+    void setExampleHooks(ExampleHooks hooks) { m_hooks = std::move(hooks); }
+
 private:
     void refresh();
+    void showExample();
+    void hideExample();
     void setExampleShown(bool shown);
 
     ModeEditorSession& m_editor;
@@ -49,6 +61,7 @@ private:
     QTimer* m_hideExample = nullptr;
     bool m_showsExample = false;
     bool m_refreshing = false;
+    ExampleHooks m_hooks;
 };
 
 } // namespace velm

@@ -1,4 +1,5 @@
 #include "FakeTierModelLookup.h"
+#include "modelpickers/FakePickerSource.h"
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
@@ -48,7 +49,8 @@ protected:
 
     ModeSettingsView::Dependencies dependencies()
     {
-        ModeSettingsView::Dependencies deps{modes(), defaults, lookup, selector, downloads};
+        ModeSettingsView::Dependencies deps{modes(),    defaults,   lookup,        selector,
+                                            downloads, pickerSource, settings(), notifications};
         deps.visibleVoiceModels = [this] { return lookup.voices; };
         deps.visibleLanguageModels = [this] { return lookup.languages; };
         deps.systemAudioAllowed = [this] { return systemAudioAllowed; };
@@ -80,6 +82,7 @@ protected:
     FakeTierModelLookup lookup;
     ProcessingTierSelector selector;
     FakeTierDownloads downloads;
+    FakePickerSource pickerSource;
     bool systemAudioAllowed = true;
     Mode stored;
 };

@@ -1,0 +1,176 @@
+// The Transcribe page in the real running application: a user with the
+// default mode and a speech server of their own (described in a model file
+// as the README shows) opens the page from the settings sidebar, opens
+// "Advanced settings", picks the server in the Voice Model picker with the
+// mouse, and dictates: the mode file holds the choice, the audio goes to
+// that server and its answer lands in the focused field.
+#include "DictationRun.h"
+#include "ModeFixture.h"
+#include "WindowWatcher.h"
+#include "support/AtspiClient.h"
+#include "support/EventLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+QString writeJsonFile(const QString& path, const QJsonObject& object)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0)
+        return QStringLiteral("could not write ") + path;
+    return {};
+}
+
+/// The default mode on a speech model that answers nowhere, and the user's
+/// own server, "My speech server", on the loopback endpoint.
+QString writeDefaultModeAndSpeechServer(const DictationDesktop& desktop, quint16 port)
+{
+    // Settings and a first model pointing at a closed port.
+    QString error = writeLoopbackSpeechMode(desktop, 9);
+    if (!error.isEmpty())
+        return error;
+    const QDir folder(userDataFolder(desktop));
+    QFile::remove(folder.filePath(QStringLiteral("modes/e2e.json")));
+    error = writeJsonFile(folder.filePath(QStringLiteral("models/MY-SPEECH.json")),
+                          {{QStringLiteral("id"), QStringLiteral("MY-SPEECH")},
+                           {QStringLiteral("name"), QStringLiteral("My speech server")},
+                           {QStringLiteral("providerID"), QStringLiteral("custom")},
+                           {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
+                           {QStringLiteral("APIKey"), QString()},
+                           {QStringLiteral("APIKeyEncrypted"), false},
+                           {QStringLiteral("hostScheme"), QStringLiteral("http")},
+                           {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("hostPort"), int(port)}});
+    if (!error.isEmpty())
+        return error;
+    error = writeJsonFile(folder.filePath(QStringLiteral("modes/default.json")),
+                          {{QStringLiteral("key"), QStringLiteral("default")},
+                           {QStringLiteral("name"), QStringLiteral("Default")},
+                           {QStringLiteral("type"), QStringLiteral("voice")},
+                           {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
+                           {QStringLiteral("language"), QStringLiteral("en")}});
+    if (!error.isEmpty())
+        return error;
+    QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                       QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("activeModeKey"), QStringLiteral("default"));
+    defaults.setValue(QStringLiteral("lastSelectedModeKey"), QStringLiteral("default"));
+    defaults.setValue(QStringLiteral("dictationLanguageSeeded"), true);
+    defaults.sync();
+    return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the settings");
+}
+
+class TranscribePageEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run.writeMode = writeDefaultModeAndSpeechServer;
+        const QString error = run.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+        accessibility =
+            std::make_unique<AtspiClient>(run.desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
+    }
+
+    /// The shown element named `name` (with an action when `actionable`);
+    /// a label with that text never matches.
+    std::optional<AtspiNode> shown(const QString& name, bool actionable, int timeoutMs = 10000)
+    {
+        constexpr unsigned kLabelRole = 29;
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                found = accessibility->find(*application, [&](const AtspiNode& node) {
+                    return accessibility->name(node) == name && accessibility->role(node) != kLabelRole &&
+                           accessibility->hasState(node, AtspiClient::State::showing) &&
+                           (!actionable || !accessibility->actionNames(node).isEmpty());
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    QJsonObject defaultModeFile() const
+    {
+        QFile file(QDir(userDataFolder(run.desktop)).filePath(QStringLiteral("modes/default.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    DictationRun run;
+    std::unique_ptr<AtspiClient> accessibility;
+    std::optional<AtspiNode> application;
+};
+
+} // namespace
+
+TEST_F(TranscribePageEndToEndTest, TheVoiceModelPickedOnThePageDictates)
+{
+    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
+        << "the application never appeared on the accessibility bus";
+    const std::optional<AtspiNode> tab = shown(QStringLiteral("Transcribe"), true, 20000);
+    ASSERT_TRUE(tab) << "no Transcribe entry in a shown settings window\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*tab, QStringLiteral("Press")));
+
+    const std::optional<AtspiNode> advanced = shown(QStringLiteral("Advanced settings"), true);
+    ASSERT_TRUE(advanced) << "the Transcribe page did not show\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*advanced, QStringLiteral("Press")));
+
+    // The picker's button, clicked where it is on the screen.
+    const std::optional<AtspiNode> picker = shown(QStringLiteral("Voice Model"), false);
+    ASSERT_TRUE(picker) << "no Voice Model picker in Advanced settings\n" << run.diagnosis();
+    spinFor(500); // the page has scrolled its opened section into view
+    const QRect button = accessibility->screenExtents(*picker);
+    ASSERT_FALSE(button.isEmpty()) << "the picker has no place on the screen";
+    ASSERT_TRUE(run.keys->click(button.center()));
+
+    // The panel takes the keys in its search field: the list narrows to the
+    // one server, whose row lies under the field (a "Popular" header, then
+    // the row).
+    const std::optional<AtspiNode> search = shown(QStringLiteral("Search models"), false);
+    if (!search)
+        WindowWatcher(run.desktop, QStringLiteral("Settings")).grabAndKeep(QStringLiteral("transcribe-page.png"));
+    ASSERT_TRUE(search) << "the picker's panel did not open after a click at " << button.center().x() << ","
+                        << button.center().y() << "\n"
+                        << run.diagnosis();
+    ASSERT_TRUE(run.keys->type(QStringLiteral("My speech server")));
+    spinFor(300);
+    const QRect field = accessibility->screenExtents(*search);
+    ASSERT_FALSE(field.isEmpty());
+    const QPoint row(field.left() + 20, field.top() - 8 + 35 + 2 + 27 + 15);
+    ASSERT_TRUE(run.keys->click(row));
+
+    ASSERT_TRUE(waitUntil([&] { return defaultModeFile().value("voiceModelID").toString() == "MY-SPEECH"; }, 10000))
+        << "the mode file never held the picked model: "
+        << QJsonDocument(defaultModeFile()).toJson(QJsonDocument::Compact).toStdString() << "\n"
+        << run.diagnosis();
+
+    // The next dictation goes to that server, and its answer lands in the field.
+    ASSERT_TRUE(run.field->focus()) << "the text field did not get the focus back";
+    spinFor(500);
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+    EXPECT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000))
+        << "the server's answer never reached the field\n"
+        << run.diagnosis();
+    EXPECT_EQ(run.endpoint->answered(), 1) << "the audio did not go to the picked server";
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
