@@ -12,6 +12,7 @@
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
+#include "app/MeetingDetectionWiring.h"
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/ModeServices.h"
@@ -109,6 +110,10 @@ void ApplicationDelegate::buildDictation()
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
                                                    m_meetingNotes->notes.get());
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
+    m_meetingDetection = std::make_unique<MeetingDetectionWiring>(MeetingDetectionWiring::Dependencies{
+        core.defaults, *m_meetings->manager, *m_meetings->modes, *m_meetings->shellState, *m_shell->meetingToasts,
+        *m_cloud, m_views->desktopNotifications,
+        core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile});
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;
