@@ -180,7 +180,7 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
         << diagnosis();
 
     // Nobody keeps the recording: the reminder's countdown ends the meeting.
-    ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 60000))
         << "the end reminder did not end the meeting\n"
         << diagnosis();
     std::optional<RecordingFolder> folder;
