@@ -17,6 +17,9 @@
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -199,34 +202,42 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
 
 namespace {
 
-/// The desktop's screen-reader flag as gdbus reads it; none when unreadable.
-std::optional<bool> screenReaderFlag(const DictationDesktop& desktop)
-{
-    QByteArray output;
-    if (desktop.run(QStringLiteral("gdbus"),
-                    {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                     QStringLiteral("org.a11y.Bus"), QStringLiteral("--object-path"), QStringLiteral("/org/a11y/bus"),
-                     QStringLiteral("--method"), QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                     QStringLiteral("org.a11y.Status"), QStringLiteral("ScreenReaderEnabled")},
-                    &output) != 0)
-        return std::nullopt;
-    if (output.contains("true"))
-        return true;
-    if (output.contains("false"))
-        return false;
-    return std::nullopt;
-}
+/// The desktop's screen-reader flag (org.a11y.Status on the test desktop's session bus).
+class ScreenReaderSwitch {
+public:
+    explicit ScreenReaderSwitch(const DictationDesktop& desktop)
+        : m_bus(QDBusConnection::connectToBus(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+                                              QStringLiteral("screen-reader-switch")))
+    {
+    }
+    ~ScreenReaderSwitch() { QDBusConnection::disconnectFromBus(QStringLiteral("screen-reader-switch")); }
 
-bool setScreenReaderFlag(const DictationDesktop& desktop, bool on)
-{
-    return desktop.run(QStringLiteral("gdbus"),
-                       {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                        QStringLiteral("org.a11y.Bus"), QStringLiteral("--object-path"),
-                        QStringLiteral("/org/a11y/bus"), QStringLiteral("--method"),
-                        QStringLiteral("org.freedesktop.DBus.Properties.Set"), QStringLiteral("org.a11y.Status"),
-                        QStringLiteral("ScreenReaderEnabled"),
-                        on ? QStringLiteral("<true>") : QStringLiteral("<false>")}) == 0;
-}
+    std::optional<bool> isOn() const
+    {
+        const QDBusMessage reply = m_bus.call(message(QStringLiteral("Get"), {}), QDBus::Block, 3000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    }
+    bool set(bool on) const
+    {
+        const QDBusMessage reply =
+            m_bus.call(message(QStringLiteral("Set"), {QVariant::fromValue(QDBusVariant(on))}), QDBus::Block, 3000);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    static QDBusMessage message(const QString& method, QVariantList arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        arguments.prepend(QStringLiteral("ScreenReaderEnabled"));
+        arguments.prepend(QStringLiteral("org.a11y.Status"));
+        call.setArguments(arguments);
+        return call;
+    }
+    QDBusConnection m_bus;
+};
 
 } // namespace
 
@@ -242,8 +253,9 @@ TEST(MeetingDetectionLaunchEndToEnd, TurnsOffTheScreenReaderFlagOnlyWhenACrashed
     ASSERT_TRUE(writeLoopbackSpeechMode(desktop, 9).isEmpty());
     const QString record =
         QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine/screen-reader-flag-turned-on"));
-    ASSERT_TRUE(setScreenReaderFlag(desktop, true)) << "the accessibility bus does not take the flag";
-    ASSERT_EQ(screenReaderFlag(desktop), true);
+    const ScreenReaderSwitch screenReader(desktop);
+    ASSERT_TRUE(screenReader.set(true)) << "the accessibility bus does not take the flag";
+    ASSERT_EQ(screenReader.isOn(), true);
 
     for (const bool crashedRunLeftIt : {false, true}) {
         SCOPED_TRACE(crashedRunLeftIt ? "record left by a crashed run" : "no record");
@@ -258,12 +270,12 @@ TEST(MeetingDetectionLaunchEndToEnd, TurnsOffTheScreenReaderFlagOnlyWhenACrashed
         ASSERT_TRUE(waitUntil([&] { return app.lineArrival(QStringLiteral("Launch finished"), 0).has_value(); }, 30000))
             << app.log().toStdString();
         if (crashedRunLeftIt) {
-            EXPECT_TRUE(waitUntil([&] { return screenReaderFlag(desktop) == false; }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return screenReader.isOn() == false; }, 5000))
                 << "the flag a crashed run left on is still on\n"
                 << app.log().toStdString();
             EXPECT_FALSE(QFileInfo::exists(record)) << "the record outlived the recovery";
         } else {
-            EXPECT_EQ(screenReaderFlag(desktop), true) << "the user's own flag was turned off";
+            EXPECT_EQ(screenReader.isOn(), true) << "the user's own flag was turned off";
         }
         app.stop();
     }
