@@ -48,6 +48,11 @@ protected:
         error = writeLoopbackMeetingMode(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         // As the README tells users to turn detection on.
+        QFile readme(QStringLiteral(VELM_E2E_README));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        const QByteArray readmeText = readme.readAll();
+        ASSERT_TRUE(readmeText.contains("`meetingDetectionMode=autoStart`") && readmeText.contains("`[General]`"))
+            << "the README no longer tells how to turn meeting detection on";
         QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
                            QSettings::IniFormat);
         defaults.setValue(QStringLiteral("meetingDetectionMode"), QStringLiteral("autoStart"));
