@@ -211,7 +211,7 @@ MeetingDetectionWiring::MeetingDetectionWiring(Dependencies dependencies, QObjec
         return browserBundleIdentifiers(applications.applicationsHandling(QStringLiteral("x-scheme-handler/https")),
                                         ownBundleIdentifier);
     };
-    service.runningBundleIDs = [attribution = m_attribution.get()] { return attribution->runningBundleIdentifiers(); };
+    service.runningBundleIDs = throttledRunningBundleIdentifiers(*m_attribution, kRunningApplicationsSeconds);
     service.presence = m_presence.get();
     service.holds = m_holds.get();
     service.ports = m_ports.get();

@@ -119,6 +119,9 @@ public:
 
     /// The record file's name in the application's support folder.
     static constexpr auto kHoldRecordFile = "screen-reader-flag-turned-on";
+    /// How old the list of running applications may be (browsers probed for
+    /// an unexplained microphone user).
+    static constexpr double kRunningApplicationsSeconds = 10;
 
 private:
     void followController();

@@ -10,8 +10,6 @@
 #include "support/TempDir.h"
 #include "util/UserDefaults.h"
 
-#include <QTimeZone>
-
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -93,7 +91,7 @@ MeetingDetectionSuggestion calendarSuggestion()
     suggestion.eventTitle = QStringLiteral("Quarterly review");
     suggestion.calendarEventID = QStringLiteral("event-7");
     suggestion.startingSoon = true;
-    suggestion.startsAt = QDateTime(QDate(2026, 12, 18), QTime(14, 0), QTimeZone::UTC);
+    suggestion.startsAt = QDateTime(QDate(2026, 12, 18), QTime(14, 0), Qt::UTC);
     return suggestion;
 }
 
