@@ -102,8 +102,11 @@ QCoro::Task<bool> ApplicationMeetingSuggestionPorts::startMeeting(std::optional<
 
 std::optional<CalendarEvent> ApplicationMeetingSuggestionPorts::currentEvent()
 {
-    // The calendar appears once its backend answered after the launch.
-    if (!m_cloud.calendar)
+    // The calendar appears once its backend answered after the launch, and
+    // is read only while the user has its signal on: its store answers
+    // synchronously, and a calendar server that hangs would hold the main
+    // thread (and the suggestion) for as long.
+    if (!m_cloud.calendar || !m_cloud.calendar->isPolling())
         return std::nullopt;
     return m_cloud.calendar->meetingEvent(QDateTime::currentDateTimeUtc());
 }
