@@ -159,19 +159,18 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
     ASSERT_TRUE(waitUntil([&] { return (callApp = accessibility.application(call->processId())).has_value(); }, 20000))
         << "the call application never appeared on the accessibility bus";
     std::optional<AtspiNode> leave;
-    ASSERT_TRUE(waitUntil([&] { return (leave = accessibility.findControl(*callApp, QStringLiteral("Leave"))).has_value(); },
-                          10000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return (leave = accessibility.findControl(*callApp, QStringLiteral("Leave"))).has_value(); }, 10000))
         << "no \"Leave\" button in the call window";
     ASSERT_TRUE(accessibility.doAction(*leave, QStringLiteral("Press")));
     ASSERT_TRUE(waitUntil([&] { return callOutput().contains("left"); }, 10000)) << callOutput().toStdString();
 
     // The end reminder: raised once, shown as the ended toast with its countdown.
-    ASSERT_TRUE(waitUntil([&] { return logCount(QStringLiteral("[MeetingDetection] presenting stop prompt")) > 0; },
-                          10000))
+    ASSERT_TRUE(
+        waitUntil([&] { return logCount(QStringLiteral("[MeetingDetection] presenting stop prompt")) > 0; }, 10000))
         << "leaving the call raised no end reminder\n"
         << diagnosis();
-    EXPECT_TRUE(logged(QStringLiteral("[MeetingDetection] presenting stop prompt: confirmed call end")))
-        << diagnosis();
+    EXPECT_TRUE(logged(QStringLiteral("[MeetingDetection] presenting stop prompt: confirmed call end"))) << diagnosis();
     std::optional<AtspiNode> application = accessibility.application(app->processId());
     ASSERT_TRUE(application) << "the application is not on the accessibility bus";
     std::optional<AtspiNode> reminder;
@@ -234,8 +233,9 @@ public:
 private:
     static QDBusMessage message(const QString& method, QVariantList arguments)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), method);
         arguments.prepend(QStringLiteral("ScreenReaderEnabled"));
         arguments.prepend(QStringLiteral("org.a11y.Status"));
         call.setArguments(arguments);

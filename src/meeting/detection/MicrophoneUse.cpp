@@ -106,8 +106,7 @@ MicrophoneHostScan scanMicrophoneHosts(const std::vector<MicrophoneUser>& users,
     return scan;
 }
 
-std::function<QStringList()> throttledRunningBundleIdentifiers(const ProcessAttribution& attribution,
-                                                               double seconds)
+std::function<QStringList()> throttledRunningBundleIdentifiers(const ProcessAttribution& attribution, double seconds)
 {
     struct Reading {
         QElapsedTimer age;

@@ -77,8 +77,7 @@ QSet<QString> browserBundleIdentifiers(const QStringList& httpsHandlerDesktopIds
 /// The running applications' identifiers, read from /proc at most once per
 /// `seconds`: while an unexplained program records, every one-second scan
 /// asks for them, and one read walks all of /proc. Detection thread only.
-std::function<QStringList()> throttledRunningBundleIdentifiers(const ProcessAttribution& attribution,
-                                                               double seconds);
+std::function<QStringList()> throttledRunningBundleIdentifiers(const ProcessAttribution& attribution, double seconds);
 
 /// Whether an identifier names a call application or a browser.
 bool isRecognisedMicrophoneHost(const QString& identifier, const QSet<QString>& browsers);

@@ -194,8 +194,8 @@ int benchPoll(int seconds)
     // A sound recorder that is no call application holds the microphone.
     QProcess recorder;
     recorder.setStandardOutputFile(QProcess::nullDevice());
-    recorder.start(QStringLiteral("pacat"), {QStringLiteral("--record"), QStringLiteral("-d"),
-                                             QStringLiteral("speakers.monitor")});
+    recorder.start(QStringLiteral("pacat"),
+                   {QStringLiteral("--record"), QStringLiteral("-d"), QStringLiteral("speakers.monitor")});
     recorder.waitForStarted(5000);
 
     UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
