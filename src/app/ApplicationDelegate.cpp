@@ -15,6 +15,7 @@
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
+#include "app/MeetingDetectionWiring.h"
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/ModeServices.h"
@@ -118,6 +119,10 @@ void ApplicationDelegate::buildDictation()
     // A meeting that records keeps the application folder where it is.
     m_views->soundAdvanced->setMeetingRecording(
         [meeting = m_meetings->shellState.get()] { return meeting && meeting->isRecording(); });
+    m_meetingDetection = std::make_unique<MeetingDetectionWiring>(MeetingDetectionWiring::Dependencies{
+        core.defaults, *m_meetings->manager, *m_meetings->modes, *m_meetings->shellState, *m_shell->meetingToasts,
+        *m_cloud, m_views->desktopNotifications,
+        core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile});
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;

@@ -19,6 +19,7 @@ struct HistoryServices;
 struct InputServices;
 struct LanguageModelServices;
 struct LaunchContext;
+class MeetingDetectionWiring;
 struct MeetingNotesServices;
 struct MeetingServices;
 struct ModeServices;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<MeetingNotesServices> m_meetingNotes;
     std::unique_ptr<DiarizationServices> m_diarization;
     std::unique_ptr<MeetingServices> m_meetings;
+    std::unique_ptr<MeetingDetectionWiring> m_meetingDetection;
     std::unique_ptr<CommandServices> m_commands;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;
     bool m_launched = false;

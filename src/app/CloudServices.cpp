@@ -72,7 +72,7 @@ void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<Cal
         return !vault.organizationPolicyUnreadable();
     };
     calendar = std::make_unique<CalendarService>(calendarDependencies);
-    // No meeting detection in this build takes the nudges yet.
+    calendar->onNudge = [this](const CalendarEvent& event) { return calendarNudges && calendarNudges(event); };
     calendar->start();
     CalendarService* started = calendar.get();
     QObject::connect(account.get(), &AccountManager::accountChanged, started, [started] { started->start(); });

@@ -51,6 +51,8 @@ struct CloudServices {
     std::unique_ptr<FilesyncManager> filesync;
     std::unique_ptr<CalendarStore> calendarStore;
     std::unique_ptr<CalendarService> calendar;
+    /// Takes the calendar's nudges (meeting detection); none: nothing is shown.
+    std::function<bool(const CalendarEvent&)> calendarNudges;
 };
 
 } // namespace velm

@@ -25,6 +25,12 @@ public:
                                                std::function<bool()> meetingModelsNeedSetup,
                                                std::function<bool()> isEditingNotes);
     MeetingPromptToasts* prompts() const { return m_prompts.get(); }
+    /// Both slots follow the calls meeting detection confirms.
+    void followConfirmedCalls(ConfirmedCallSource& confirmedCalls)
+    {
+        m_prompt.setConfirmedCallSource(&confirmedCalls);
+        m_endReminder.setConfirmedCallSource(&confirmedCalls);
+    }
 
     /// Meeting detection withdrew its suggestion: its toast goes.
     void suggestionWithdrawn() { m_prompt.dismiss(); }

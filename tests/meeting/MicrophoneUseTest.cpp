@@ -256,5 +256,20 @@ TEST(MicrophoneHostScan, BuildsTheHostTable)
     EXPECT_TRUE(scan({}).hosts.isEmpty());
 }
 
+TEST(ProcessAttribution, RunningApplicationsAreReadFromProcAtMostOncePerPeriod)
+{
+    FixtureProc proc;
+    proc.add(100, 1, QStringLiteral("zoom"));
+    const ProcessAttribution attribution(proc.root());
+    const auto throttled = throttledRunningBundleIdentifiers(attribution, 3600);
+    const auto fresh = throttledRunningBundleIdentifiers(attribution, 0);
+    EXPECT_EQ(throttled(), QStringList{QStringLiteral("us.zoom.xos")});
+
+    // A browser starts: the throttled list keeps its reading until the period is over.
+    proc.add(200, 1, QStringLiteral("firefox-esr"));
+    EXPECT_EQ(throttled(), QStringList{QStringLiteral("us.zoom.xos")});
+    EXPECT_EQ(fresh(), (QStringList{QStringLiteral("org.mozilla.firefox"), QStringLiteral("us.zoom.xos")}));
+}
+
 } // namespace
 } // namespace velm

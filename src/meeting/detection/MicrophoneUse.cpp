@@ -5,6 +5,10 @@
 #include "platform/ApplicationIdentity.h"
 #include "platform/AudioClients.h"
 
+#include <QElapsedTimer>
+
+#include <memory>
+
 namespace velm {
 
 MicrophoneUseReader::MicrophoneUseReader(AudioClients& clients, const ProcessAttribution& attribution,
@@ -100,6 +104,22 @@ MicrophoneHostScan scanMicrophoneHosts(const std::vector<MicrophoneUser>& users,
     for (const QString& host : releasedHostsDuringRecording)
         scan.hosts.insert(host, browsers.contains(host));
     return scan;
+}
+
+std::function<QStringList()> throttledRunningBundleIdentifiers(const ProcessAttribution& attribution, double seconds)
+{
+    struct Reading {
+        QElapsedTimer age;
+        QStringList identifiers;
+    };
+    auto last = std::make_shared<Reading>();
+    return [&attribution, seconds, last] {
+        if (!last->age.isValid() || last->age.elapsed() >= qint64(seconds * 1000)) {
+            last->identifiers = attribution.runningBundleIdentifiers();
+            last->age.start();
+        }
+        return last->identifiers;
+    };
 }
 
 } // namespace velm

@@ -74,6 +74,11 @@ MicrophoneHostScan scanMicrophoneHosts(const std::vector<MicrophoneUser>& users,
 /// knows, less this application and the native call applications.
 QSet<QString> browserBundleIdentifiers(const QStringList& httpsHandlerDesktopIds, const QString& ownBundleIdentifier);
 
+/// The running applications' identifiers, read from /proc at most once per
+/// `seconds`: while an unexplained program records, every one-second scan
+/// asks for them, and one read walks all of /proc. Detection thread only.
+std::function<QStringList()> throttledRunningBundleIdentifiers(const ProcessAttribution& attribution, double seconds);
+
 /// Whether an identifier names a call application or a browser.
 bool isRecognisedMicrophoneHost(const QString& identifier, const QSet<QString>& browsers);
 

@@ -9,6 +9,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velm {
 namespace {
 
@@ -30,14 +36,45 @@ std::optional<QString> lookUp(const QString& name)
 
 } // namespace
 
-ProcessAttribution::ProcessAttribution(QString procRoot) : m_procRoot(std::move(procRoot)) {}
+ProcessAttribution::ProcessAttribution(QString procRoot)
+    : m_procRoot(std::move(procRoot)), m_procRootBytes(QFile::encodeName(m_procRoot))
+{
+}
+
+QByteArray ProcessAttribution::entryPath(int64_t pid, const char* name) const
+{
+    return m_procRootBytes + '/' + QByteArray::number(qlonglong(pid)) + '/' + name;
+}
 
 QByteArray ProcessAttribution::readEntry(int64_t pid, const char* name, qint64 cap) const
 {
-    QFile file(QStringLiteral("%1/%2/%3").arg(m_procRoot).arg(pid).arg(QLatin1String(name)));
-    if (!file.open(QIODevice::ReadOnly))
+    // Plain system calls: a scan reads a few entries of hundreds of processes.
+    const int fd = ::open(entryPath(pid, name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    return file.read(cap);
+    QByteArray data;
+    char buffer[4096];
+    while (data.size() < cap) {
+        const ssize_t count = ::read(fd, buffer, size_t(std::min<qint64>(qint64(sizeof buffer), cap - data.size())));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        data.append(buffer, qsizetype(count));
+    }
+    ::close(fd);
+    return data;
+}
+
+QString ProcessAttribution::programName(int64_t pid) const
+{
+    char target[4096];
+    const ssize_t length = ::readlink(entryPath(pid, "exe").constData(), target, sizeof target - 1);
+    if (length <= 0)
+        return {};
+    QString program = QString::fromLocal8Bit(target, qsizetype(length));
+    program.remove(QStringLiteral(" (deleted)"));
+    return program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QStringList ProcessAttribution::scopeApplicationIds(const QByteArray& cgroup)
@@ -74,8 +111,7 @@ std::optional<QString> ProcessAttribution::ownBundleIdentifier(int64_t pid, cons
 {
     if (pid <= 0)
         return std::nullopt;
-    QString program = QFileInfo(QStringLiteral("%1/%2/exe").arg(m_procRoot).arg(pid)).symLinkTarget();
-    program = QFileInfo(program.remove(QStringLiteral(" (deleted)"))).fileName();
+    const QString program = programName(pid);
     const QString command = QString::fromUtf8(readEntry(pid, "comm", kSmallEntryCap)).trimmed();
 
     // A Chromium web application runs as its browser with "--app-id=".

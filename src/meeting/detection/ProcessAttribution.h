@@ -53,8 +53,12 @@ public:
     static QStringList scopeApplicationIds(const QByteArray& cgroup);
 
 private:
+    QByteArray entryPath(int64_t pid, const char* name) const;
     QByteArray readEntry(int64_t pid, const char* name, qint64 cap) const;
+    /// The file name of the process's program; empty when unreadable.
+    QString programName(int64_t pid) const;
     QString m_procRoot;
+    QByteArray m_procRootBytes;
 };
 
 } // namespace velm

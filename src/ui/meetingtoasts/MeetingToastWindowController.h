@@ -48,6 +48,8 @@ public:
     void trackJoinedCall(const MeetingLinkPlatform& platform, MeetingToastModel& model);
     /// Closes at once, without the exit animation.
     void tearDown();
+    /// The confirmed calls from now on (meeting detection is built after the toasts).
+    void setConfirmedCallSource(ConfirmedCallSource* confirmedCalls) { m_confirmedCalls = confirmedCalls; }
 
     MeetingToastModel* model() const;
     MeetingToastWindow* window() const;
