@@ -142,7 +142,7 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
     ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 20000))
         << "the call did not start a meeting\n"
         << diagnosis();
-    EXPECT_TRUE(logged(QStringLiteral("[MeetingDetection] auto-starting us.zoom.xos|"))) << diagnosis();
+    EXPECT_TRUE(logged(QStringLiteral("[MeetingDetection] auto-starting us.zoom.xos"))) << diagnosis();
     EXPECT_EQ(logCount(QStringLiteral("[MeetingDetection] auto-starting ")), 1) << diagnosis();
 
     // The call goes on for a while; nothing reminds the user meanwhile.

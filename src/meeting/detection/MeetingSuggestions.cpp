@@ -31,21 +31,25 @@ void MeetingSuggestions::suggestForConfirmedCall(const MeetingCallCandidate& can
     const MeetingDetectionMode mode = ports.mode();
     const auto state = ports.meetingState();
     const QString identity = candidate.identity();
+    // The identity may carry a call's title: only the application goes to
+    // the log outside debug level.
+    const QString& application = candidate.bundleID;
+    logDebug(QStringLiteral("[MeetingDetection] confirmed call '%1'").arg(identity));
     if (mode != MeetingDetectionMode::off && state == MeetingSuggestionPorts::MeetingState::recording &&
         !ports.capturesSystemAudio()) {
         logMessage(
-            QStringLiteral("[MeetingDetection] %1 took the mic mid-session -- turning system audio on").arg(identity));
+            QStringLiteral("[MeetingDetection] %1 took the mic mid-session -- turning system audio on").arg(application));
         ports.setSystemAudioCapture(true);
         return;
     }
     if (m_deps.dismissedCandidateIdentity() == identity) {
         logMessage(QStringLiteral("[MeetingDetection] suppressed suggestion for %1 -- prompt already dismissed")
-                       .arg(identity));
+                       .arg(application));
         return;
     }
     if (mode == MeetingDetectionMode::off || state != MeetingSuggestionPorts::MeetingState::idle) {
         logMessage(QStringLiteral("[MeetingDetection] suppressed suggestion for %1 -- mode=%2 meetingState=%3")
-                       .arg(identity, meetingDetectionModeName(mode), meetingSessionStateName(state)));
+                       .arg(application, meetingDetectionModeName(mode), meetingSessionStateName(state)));
         return;
     }
     MeetingDetectionSuggestion suggestion;
@@ -62,14 +66,14 @@ void MeetingSuggestions::suggestForConfirmedCall(const MeetingCallCandidate& can
         suggestion.meetingLink = event->meetingLink;
     }
     if (mode == MeetingDetectionMode::prompt || (candidate.isBrowser && !candidate.surfaceConfirmed)) {
-        logMessage(QStringLiteral("[MeetingDetection] prompting for ") + identity);
+        logMessage(QStringLiteral("[MeetingDetection] prompting for ") + application);
         logDebug(QStringLiteral("[MeetingDetection] prompt title '%1'").arg(suggestion.suggestedTitle));
         setActive(suggestion);
         if (m_deps.onSuggest)
             m_deps.onSuggest(suggestion);
         return;
     }
-    logMessage(QStringLiteral("[MeetingDetection] auto-starting ") + identity);
+    logMessage(QStringLiteral("[MeetingDetection] auto-starting ") + application);
     auto starting = startMeetingFromSuggestion(std::move(suggestion), true, true);
     Q_UNUSED(starting);
 }
