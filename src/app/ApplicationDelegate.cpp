@@ -107,7 +107,8 @@ void ApplicationDelegate::buildDictation()
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);
-    m_dictation->runServices->attachBatchDiarizer(m_diarization->batch.get());
+    m_dictation->runServices->attachBatchDiarizer(m_diarization->batch.get(),
+                                                  [batch = m_diarization->batch.get()] { batch->prewarm(); });
     m_commands =
         std::make_unique<CommandServices>(core, *m_modes, *m_input, *m_audio, *m_shell, *m_dictation, *m_views);
     m_meetingNotes =

@@ -128,7 +128,16 @@ public:
     /// failure is told.
     void attachEngine(DictationEngine* engine) { m_engine = engine; }
     /// The speaker pass of modes that ask for speaker labels; null: none.
-    void attachBatchDiarizer(MeetingBatchDiarizer* diarizer) { m_batchDiarizer = diarizer; }
+    void attachBatchDiarizer(MeetingBatchDiarizer* diarizer, std::function<void()> prewarm)
+    {
+        m_batchDiarizer = diarizer;
+        m_prewarmBatchDiarizer = std::move(prewarm);
+    }
+    void prewarmBatchDiarizer()
+    {
+        if (m_prewarmBatchDiarizer)
+            m_prewarmBatchDiarizer();
+    }
     /// The run whose prompt context a prompt run on the server uses.
     void attachRun(const TranscriptionRun* run) { m_run = run; }
     /// The cloud streams' results, for the segments of the live text; null: none.
@@ -177,6 +186,7 @@ private:
     Dependencies m_services;
     DictationEngine* m_engine = nullptr;
     MeetingBatchDiarizer* m_batchDiarizer = nullptr;
+    std::function<void()> m_prewarmBatchDiarizer;
     const TranscriptionRun* m_run = nullptr;
     const RealtimeResults* m_realtimeResults = nullptr;
 };

@@ -120,6 +120,8 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     DictationEngine::Dependencies deps;
     deps.streams = cloudStreams.get();
     deps.productAccountStored = [&vault = *cloud.vault] { return productAccountStored(vault); };
+    // A speaker-labelled dictation loads its speaker model while the user speaks.
+    deps.prewarmBatchDiarizer = [run = runServices.get()] { run->prewarmBatchDiarizer(); };
     deps.warmUpCloudModel = [&k4]() -> QCoro::Task<void> {
         auto warming = k4.warmUp();
         co_await std::move(warming);
