@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/InputVolume.h"
+
+#include <QHash>
+
+#include <mutex>
+
+namespace velm {
+
+/// Device volumes the test sets and reads back.
+class ScriptedInputVolume final : public InputVolume {
+public:
+    std::optional<float> volume(const QString& uniqueID) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_volumes.contains(uniqueID))
+            return std::nullopt;
+        return m_volumes.value(uniqueID);
+    }
+    bool setVolume(const QString& uniqueID, float volume) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_volumes.contains(uniqueID))
+            return false;
+        m_volumes.insert(uniqueID, volume);
+        ++sets;
+        return true;
+    }
+    void place(const QString& uniqueID, float volume)
+    {
+        std::lock_guard lock(m_mutex);
+        m_volumes.insert(uniqueID, volume);
+    }
+    int sets = 0;
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, float> m_volumes;
+};
+
+} // namespace velm
