@@ -143,10 +143,10 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
 
 void ApplicationDelegate::runOnboardingDecision()
 {
-    // The onboarding view is not part of this build yet: an empty onboarding
-    // window could never be completed, so it is not shown.
-    if (LaunchPreferences::onboardingNeeded(m_core->defaults))
-        logMessage("Onboarding not completed; no onboarding window in this build");
+    if (!LaunchPreferences::onboardingNeeded(m_core->defaults))
+        return;
+    LaunchPreferences::recordOnboardingShown(m_core->defaults);
+    m_views->windows->showOnboarding();
 }
 
 void ApplicationDelegate::syncLaunchAtLogin()
