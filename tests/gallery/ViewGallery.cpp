@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "AnnouncementsGallery.h"
+#include "OnboardingFlowGallery.h"
 #include "PracticeGallery.h"
 #include "ContentViewsGallery.h"
 #include "ModelPickersGallery.h"
@@ -515,6 +516,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);
+    shootOnboardingFlow(shoot, scheme);
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
     shootVocabulary(shoot, scheme);

@@ -23,7 +23,7 @@ QLabel* heading(const QString& text, int maxWidth, QWidget* parent)
     label->setFont(font);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    label->setMaximumWidth(maxWidth);
+    label->setFixedWidth(maxWidth);
     return label;
 }
 

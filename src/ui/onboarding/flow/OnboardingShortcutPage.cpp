@@ -10,6 +10,9 @@
 #include "ui/onboarding/kit/OnboardingSurfaces.h"
 #include "ui/onboarding/practice/MacKeyboardView.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -52,10 +55,21 @@ OnboardingShortcutPage::OnboardingShortcutPage(const OnboardingServices& service
     auto* card = new OnboardingMainContainer(this);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-    m_keyboardArea = new QWidget(card);
+    // The drawn keyboard keeps its natural size; a scene scales it into the card.
+    m_keyboardArea = new QGraphicsView(card);
+    m_keyboardArea->setObjectName(QStringLiteral("keyboardArea"));
     m_keyboardArea->setFixedHeight(218);
+    m_keyboardArea->setFrameShape(QFrame::NoFrame);
+    m_keyboardArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_keyboardArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_keyboardArea->setStyleSheet(QStringLiteral("background: transparent"));
+    m_keyboardArea->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    auto* scene = new QGraphicsScene(m_keyboardArea);
+    m_keyboardArea->setScene(scene);
     cardLayout->addWidget(m_keyboardArea);
-    m_keyboard = new MacKeyboardView(services.knobs, m_keyboardArea);
+    m_keyboard = new MacKeyboardView(services.knobs);
+    m_keyboard->setAttribute(Qt::WA_TranslucentBackground);
+    m_keyboardProxy = scene->addWidget(m_keyboard);
     layout->addWidget(card);
     layout->addSpacing(14);
     m_secondary = new OnboardingSecondaryButton(tr("Change shortcut"), this);
@@ -247,9 +261,11 @@ void OnboardingShortcutPage::placeKeyboard()
     const qreal height = m_keyboardArea->height();
     const qreal scale = std::max(0.05, std::min((height - 24) / 443.0, (width - 24) / 1066.0));
     m_keyboard->setDisplayScale(scale);
-    const QSize size(int(1066 * scale), int(443 * scale));
-    m_keyboard->setGeometry(int((width - size.width()) / 2), int((height - size.height()) / 2), size.width(),
-                            size.height());
+    const QSizeF natural = m_keyboard->size();
+    m_keyboardArea->resetTransform();
+    m_keyboardArea->scale(scale, scale);
+    m_keyboardArea->scene()->setSceneRect(QRectF(QPointF(), natural));
+    m_keyboardArea->centerOn(natural.width() / 2, natural.height() / 2);
 }
 
 void OnboardingShortcutPage::pollHeldKeys()

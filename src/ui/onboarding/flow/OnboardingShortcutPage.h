@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QGraphicsProxyWidget;
+class QGraphicsView;
 class QLabel;
 
 namespace velm {
@@ -63,7 +65,8 @@ private:
     OnboardingServices m_services;
     std::function<void()> m_onComplete;
     QLabel* m_heading;
-    QWidget* m_keyboardArea;
+    QGraphicsView* m_keyboardArea;
+    QGraphicsProxyWidget* m_keyboardProxy;
     MacKeyboardView* m_keyboard;
     OnboardingSecondaryButton* m_secondary;
     QLabel* m_message;
