@@ -22,6 +22,7 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
+#include "ui/onboarding/kit/OnboardingSmallButton.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -84,6 +85,10 @@ TEST_F(PermissionsPageTest, CardsFollowTheProbesWithinOnePoll)
         EXPECT_EQ(page.card(0)->row().trailing(), c.microphone);
         EXPECT_EQ(page.card(1)->row().trailing(), c.accessibility);
         EXPECT_EQ(page.card(2)->row().trailing(), c.systemAudio);
+        spinFor(30);
+        for (int index = 0; index < 3; ++index)
+            if (OnboardingSmallButton* button = page.card(index)->button())
+                EXPECT_TRUE(button->isVisible()) << "card " << index;
     }
 }
 
