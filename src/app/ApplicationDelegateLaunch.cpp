@@ -146,6 +146,7 @@ void ApplicationDelegate::runOnboardingDecision()
     if (!LaunchPreferences::onboardingNeeded(m_core->defaults))
         return;
     LaunchPreferences::recordOnboardingShown(m_core->defaults);
+    logMessage("Showing the onboarding");
     m_views->windows->showOnboarding();
 }
 
