@@ -92,7 +92,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_shell->refreshMenus();
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
-    runOnboardingDecision();
+    const bool showOnboarding = runOnboardingDecision();
     auto* introductions = new FeatureIntroductions(
         {core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()}, core.state.get());
     introductions->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
@@ -109,6 +109,8 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_history->startMaintenance();
     registerObservers();
     m_views->recorderPill->showAtLaunch();
+    if (showOnboarding)
+        m_views->windows->showOnboarding();
     // Built ahead, hidden, so that it opens at once when asked for.
     ApplicationWindows* windows = m_views->windows.get();
     QTimer::singleShot(2000, windows, [windows] { windows->buildSettingsWindowIfNeeded(); });
@@ -141,13 +143,14 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
         startCrashReporter();
 }
 
-void ApplicationDelegate::runOnboardingDecision()
+bool ApplicationDelegate::runOnboardingDecision()
 {
+    // Decided before "hasLaunchedBefore" is written in this launch.
     if (!LaunchPreferences::onboardingNeeded(m_core->defaults))
-        return;
+        return false;
     LaunchPreferences::recordOnboardingShown(m_core->defaults);
     logMessage("Showing the onboarding");
-    m_views->windows->showOnboarding();
+    return true;
 }
 
 void ApplicationDelegate::syncLaunchAtLogin()
