@@ -69,7 +69,8 @@ private:
     /// Loads again what a refused data folder kept from loading.
     void reloadAfterDataFolderRecovery();
     void startCrashReporterIfEnabled();
-    void runOnboardingDecision();
+    /// Whether the onboarding is to be shown once the windows exist.
+    bool runOnboardingDecision();
     void syncLaunchAtLogin();
     // Notification handlers.
     void activeModeDidChange();

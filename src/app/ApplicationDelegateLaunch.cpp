@@ -95,7 +95,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_shell->refreshMenus();
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
-    runOnboardingDecision();
+    const bool showOnboarding = runOnboardingDecision();
     auto* introductions = new FeatureIntroductions(
         {core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()}, core.state.get());
     introductions->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
@@ -117,6 +117,8 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_history->startMaintenance();
     registerObservers();
     m_views->recorderPill->showAtLaunch();
+    if (showOnboarding)
+        m_views->windows->showOnboarding();
     // Built ahead, hidden, so that it opens at once when asked for.
     ApplicationWindows* windows = m_views->windows.get();
     QTimer::singleShot(2000, windows, [windows] { windows->buildSettingsWindowIfNeeded(); });
@@ -149,12 +151,14 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
         startCrashReporter();
 }
 
-void ApplicationDelegate::runOnboardingDecision()
+bool ApplicationDelegate::runOnboardingDecision()
 {
-    // The onboarding view is not part of this build yet: an empty onboarding
-    // window could never be completed, so it is not shown.
-    if (LaunchPreferences::onboardingNeeded(m_core->defaults))
-        logMessage("Onboarding not completed; no onboarding window in this build");
+    // Decided before "hasLaunchedBefore" is written in this launch.
+    if (!LaunchPreferences::onboardingNeeded(m_core->defaults))
+        return false;
+    LaunchPreferences::recordOnboardingShown(m_core->defaults);
+    logMessage("Showing the onboarding");
+    return true;
 }
 
 void ApplicationDelegate::syncLaunchAtLogin()

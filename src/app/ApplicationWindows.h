@@ -98,6 +98,8 @@ public:
     int activationCount() const { return m_activationCount; }
     NormalWindow* settingsWindow() const { return m_settingsWindow.get(); }
     NormalWindow* onboardingWindow() const { return m_onboardingWindow.data(); }
+    /// The onboarding window is on screen (announcements wait while it is).
+    bool isOnboardingWindowVisible() const { return m_onboardingWindow && m_onboardingWindow->isVisible(); }
     NormalWindow* downloadWindow() const { return m_downloadWindow.data(); }
     NormalWindow* debugWindow() const { return m_debugWindow.data(); }
 

@@ -9,12 +9,20 @@ bool onboardingNeeded(UserDefaults& defaults)
 {
     if (defaults.boolValue(QString::fromLatin1(ApplicationDelegate::kCompletedOnboardingKey)))
         return false;
+    // Installations used before the onboarding existed skip it. A new user
+    // who left on its first step has seen it: they get it again.
     if (defaults.intValue(QString::fromLatin1(ApplicationDelegate::kOnboardingProgressKey)) < 1 &&
-        defaults.boolValue(QString::fromLatin1(ApplicationDelegate::kHasLaunchedBeforeKey))) {
+        defaults.boolValue(QString::fromLatin1(ApplicationDelegate::kHasLaunchedBeforeKey)) &&
+        !defaults.boolValue(QString::fromLatin1(kOnboardingShownKey))) {
         defaults.setValue(QString::fromLatin1(ApplicationDelegate::kCompletedOnboardingKey), true);
         return false;
     }
     return true;
+}
+
+void recordOnboardingShown(UserDefaults& defaults)
+{
+    defaults.setValue(QString::fromLatin1(kOnboardingShownKey), true);
 }
 
 void migrateSoundTheme(UserDefaults& defaults)

@@ -11,6 +11,7 @@
 #include "app/InputServices.h"
 #include "app/ModelLibraryPageWiring.h"
 #include "app/ModeServices.h"
+#include "app/OnboardingWiring.h"
 #include "app/SessionEventPosting.h"
 #include "app/SoundAdvancedPagesWiring.h"
 #include "app/ShellServices.h"
@@ -87,6 +88,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     views.settings = statistics->withOverlays(settings->factory());
     views.recording = recordingContent.get();
     views.modelDownload = transcribe->modelDownloadFactory();
+    onboarding = std::make_unique<OnboardingWiring>(core, modes, input, audio, cloud);
+    views.onboarding = onboarding->factory();
     windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
                                                    std::move(around));
     ApplicationWindows& shown = *windows;

@@ -17,6 +17,7 @@
 namespace velm {
 
 class AgentComposerWiring;
+class OnboardingWiring;
 
 struct AudioServices;
 struct CloudServices;
@@ -50,6 +51,7 @@ struct ViewServices {
     /// The Transcribe page's tier downloads; outlives the settings window's pages.
     std::unique_ptr<TranscribePageWiring> transcribe;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
+    std::unique_ptr<OnboardingWiring> onboarding;
     /// The home page's statistics and the settings window's share and typing-test overlays.
     std::unique_ptr<UsageStatisticsWiring> statistics;
     /// The settings window's controller and views (outlives the windows).

@@ -18,6 +18,11 @@ TEST(LaunchPreferencesTest, OnboardingDecision)
         {{{"completedOnboarding", true}}, false, true},
         {{{"hasLaunchedBefore", true}, {"onboardingProgress", 0}}, false, true}, // an earlier user: marked done
         {{{"hasLaunchedBefore", true}, {"onboardingProgress", 2}}, true, false}, // left mid-way: shown again
+        // A new user who left on the welcome step of the first launch has
+        // seen the onboarding: it shows again instead of being marked done.
+        {{{"hasLaunchedBefore", true}, {"onboardingProgress", 0}, {"onboardingShownBefore", true}}, true, false},
+        {{{"hasLaunchedBefore", true}, {"onboardingShownBefore", true}}, true, false},
+        {{{"completedOnboarding", true}, {"onboardingShownBefore", true}}, false, true},
     };
     for (const Case& c : cases) {
         UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
@@ -26,6 +31,18 @@ TEST(LaunchPreferencesTest, OnboardingDecision)
         EXPECT_EQ(LaunchPreferences::onboardingNeeded(defaults), c.shown) << c.stored.keys().join(',').toStdString();
         EXPECT_EQ(defaults.boolValue("completedOnboarding"), c.completedAfterwards);
     }
+}
+
+TEST(LaunchPreferencesTest, QuittingOnTheWelcomeStepOfTheFirstLaunchKeepsTheOnboarding)
+{
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    // First launch: shown, recorded, and the launch writes "hasLaunchedBefore".
+    ASSERT_TRUE(LaunchPreferences::onboardingNeeded(defaults));
+    LaunchPreferences::recordOnboardingShown(defaults);
+    defaults.setValue("hasLaunchedBefore", true);
+    // The user quits on the welcome step; the next launch shows it again.
+    EXPECT_TRUE(LaunchPreferences::onboardingNeeded(defaults));
+    EXPECT_FALSE(defaults.boolValue("completedOnboarding"));
 }
 
 TEST(LaunchPreferencesTest, SoundThemeOfUpgradingUsers)

@@ -71,6 +71,11 @@ protected:
         QDir().mkpath(QFileInfo(defaultsPath).absolutePath());
         QSettings defaults(defaultsPath, QSettings::IniFormat);
         defaults.setValue(QStringLiteral("apiBaseURL"), product.url().toString());
+        // This run follows the README's file steps: the onboarding window,
+        // which would take the focus from the text field, is passed over
+        // (the data folder stays where a new user's goes).
+        defaults.setValue(QStringLiteral("completedOnboarding"), true);
+        defaults.setValue(QStringLiteral("appFolderDirectory"), desktop.home());
         defaults.sync();
 
         speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(DictationRun::kSentence),

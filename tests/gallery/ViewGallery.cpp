@@ -1,6 +1,7 @@
 #include "ViewGallery.h"
 
 #include "AnnouncementsGallery.h"
+#include "OnboardingFlowGallery.h"
 #include "PracticeGallery.h"
 #include "ContentViewsGallery.h"
 #include "ModelPickersGallery.h"
@@ -517,6 +518,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);
+    shootOnboardingFlow(shoot, scheme);
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
     shootSoundAdvanced(shoot, scheme);

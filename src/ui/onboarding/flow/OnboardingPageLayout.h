@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace velm {
+
+/// Shared pieces of the onboarding pages' layout.
+namespace OnboardingPageLayout {
+
+/// The page's column: 28 points all round plus `extraTop` at the top.
+QVBoxLayout* column(QWidget* page, int extraTop = 30);
+/// A centred heading at 15 points, medium, wrapping within `maxWidth`.
+QLabel* heading(const QString& text, int maxWidth, QWidget* parent);
+/// A centred secondary line of `points` size.
+QLabel* note(const QString& text, qreal points, QWidget* parent);
+
+} // namespace OnboardingPageLayout
+
+} // namespace velm

@@ -1,0 +1,220 @@
+// The onboarding window's steps in the gallery, each in its states, on
+// fake probes, a scripted microphone and a shortcut manager of its own.
+#include "OnboardingFlowGallery.h"
+
+#include "../ui/onboarding/flow/ManualDelays.h"
+#include "audio/RecorderPorts.h"
+#include "audio/SafeAudioManager.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/ShortcutManager.h"
+#include "platform/fake/RecordingSettingsLauncher.h"
+#include "platform/fake/ScriptedAudioCapture.h"
+#include "platform/fake/ScriptedGlobalHotKeys.h"
+#include "platform/fake/ScriptedGlobalKeyMonitor.h"
+#include "platform/fake/ScriptedKeyStateReader.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+#include "platform/fake/ScriptedPermissionProbes.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "ui/onboarding/flow/AccessibilityPage.h"
+#include "ui/onboarding/flow/AudioDevicePage.h"
+#include "ui/onboarding/flow/DictationPage.h"
+#include "ui/onboarding/flow/OnboardingDictationSetup.h"
+#include "ui/onboarding/flow/OnboardingShortcutPage.h"
+#include "ui/onboarding/flow/OnboardingView.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace velm::gallery {
+
+namespace {
+
+class GalleryRecorderDevices final : public RecorderAudioDevices {
+public:
+    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override
+    {
+        co_return VLAudioDevice{1, QStringLiteral("USB microphone"), QStringLiteral("usb")};
+    }
+    QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override { co_return 1u; }
+    std::vector<VLAudioDevice> inputDevices() const override { return {{1, QStringLiteral("USB microphone"), "usb"}}; }
+    std::shared_ptr<PlaybackSuppressionToken> beginPlaybackSuppression(PlaybackSuppression) override { return {}; }
+};
+
+struct FlowBench {
+    FlowBench()
+    {
+        auto scripted = std::make_unique<ScriptedAudioCapture>();
+        microphone = scripted.get();
+        microphone->setDeviceFormat(1, {16000, 1});
+        microphone->setDefaultDevice(1);
+        capture = std::make_unique<SafeAudioManager>(std::move(scripted));
+    }
+    OnboardingServices services()
+    {
+        OnboardingServices parts{defaults, bus, knobs};
+        parts.delays = &delays;
+        parts.permissions = &probes;
+        parts.settingsLauncher = &launcher;
+        parts.audioDevices = &devices;
+        parts.capture = capture.get();
+        parts.shortcuts = &shortcuts;
+        parts.keyState = &keys;
+        return parts;
+    }
+    std::unique_ptr<OnboardingView> view(int step, std::function<void(OnboardingServices&)> adjust = {})
+    {
+        defaults.setValue(QStringLiteral("onboardingProgress"), step);
+        OnboardingServices parts = services();
+        if (adjust)
+            adjust(parts);
+        auto shown = std::make_unique<OnboardingView>(parts, [] {});
+        shown->setFixedSize(480, 600);
+        shown->show();
+        QTest::qWait(420); // the entrances
+        return shown;
+    }
+    void speak()
+    {
+        std::vector<float> block(1600);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = float(std::sin(double(i) * 0.07) * (0.2 + 0.6 * double(i % 400) / 400.0));
+        microphone->deliver(block);
+    }
+
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    test::ManualDelays delays;
+    ScriptedPermissionProbes probes;
+    RecordingSettingsLauncher launcher;
+    GalleryRecorderDevices devices;
+    ScriptedAudioCapture* microphone = nullptr;
+    std::unique_ptr<SafeAudioManager> capture;
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    ScriptedKeyStateReader keys;
+};
+
+} // namespace
+
+void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
+{
+    Q_UNUSED(scheme);
+    FlowBench bench;
+    const QString name = QStringLiteral("onboarding-flow");
+    {
+        bench.defaults.setValue(QStringLiteral("onboardingProgress"), 0);
+        OnboardingView early(bench.services(), {});
+        early.setFixedSize(480, 600);
+        shoot(name, QStringLiteral("welcome-entering"), early);
+        auto view = bench.view(0);
+        QTest::qWait(400);
+        shoot(name, QStringLiteral("welcome"), *view);
+    }
+    const struct {
+        const char* state;
+        PermissionSnapshot snapshot;
+    } permissions[] = {
+        {"permissions-none", {MicrophoneAccess::notDetermined, false, false}},
+        {"permissions-some", {MicrophoneAccess::granted, false, false}},
+        {"permissions-all", {MicrophoneAccess::granted, true, true}},
+    };
+    for (const auto& state : permissions) {
+        bench.probes.set(state.snapshot);
+        auto view = bench.view(1);
+        auto* page = qobject_cast<AccessibilityPage*>(view->currentPage());
+        QTest::qWaitFor([&] { return page->refreshCount() > 0; }, 2000);
+        QTest::qWait(400); // the seals
+        shoot(name, QString::fromLatin1(state.state), *view);
+    }
+    {
+        bench.probes.set({MicrophoneAccess::granted, false, false});
+        auto view = bench.view(1);
+        auto* page = qobject_cast<AccessibilityPage*>(view->currentPage());
+        QTest::qWaitFor([&] { return page->refreshCount() > 0; }, 2000);
+        page->continueTapped();
+        if (QMessageBox* alert = page->alert()) {
+            alert->adjustSize();
+            shoot(name, QStringLiteral("permissions-alert"), *alert);
+            alert->close();
+        }
+    }
+    {
+        bench.probes.set({MicrophoneAccess::denied, true, true});
+        auto view = bench.view(2);
+        QTest::qWait(200);
+        shoot(name, QStringLiteral("audio-no-permission"), *view);
+    }
+    bench.probes.set({MicrophoneAccess::granted, true, true});
+    {
+        auto view = bench.view(2);
+        auto* page = qobject_cast<AudioDevicePage*>(view->currentPage());
+        QTest::qWaitFor([&] { return page->isRecording(); }, 2000);
+        shoot(name, QStringLiteral("audio-waiting"), *view);
+        bench.delays.advance(5);
+        shoot(name, QStringLiteral("audio-skip"), *view);
+        for (int buffer = 0; buffer < 8; ++buffer) {
+            bench.speak();
+            QTest::qWait(15);
+            page->refreshLevels();
+        }
+        QTest::qWait(400);
+        shoot(name, QStringLiteral("audio-heard"), *view);
+    }
+    {
+        auto view = bench.view(3);
+        QTest::qWait(100);
+        shoot(name, QStringLiteral("shortcut-showing"), *view);
+        auto* page = qobject_cast<OnboardingShortcutPage*>(view->currentPage());
+        bench.keys.held = {54};
+        page->pollHeldKeys();
+        bench.delays.advance(0.5);
+        QTest::qWait(400);
+        shoot(name, QStringLiteral("shortcut-passed"), *view);
+        bench.keys.held.clear();
+        VLKeyboardShortcut taken = VLKeyboardShortcut::make(VLKeyboardShortcutName::changeMode, 59, 4096);
+        taken.mouseButtonNumbers = QList<int>();
+        taken.isActive = true;
+        bench.shortcuts.saveShortcut(taken);
+        QTest::qWait(50);
+        page->changeOrCancel();
+        page->selectKey(59);
+        QTest::qWait(450);
+        shoot(name, QStringLiteral("shortcut-choosing-conflict"), *view);
+        page->changeOrCancel();
+    }
+    {
+        auto view = bench.view(4, [](OnboardingServices& parts) {
+            parts.speechEngineChoice = [](QWidget* parent, std::function<void()>) {
+                auto* form = new QWidget(parent);
+                auto* layout = new QVBoxLayout(form);
+                layout->addWidget(new QLabel(QStringLiteral("Provider: OpenAI-compatible"), form));
+                layout->addWidget(new QLabel(QStringLiteral("Address: http://127.0.0.1:8080/v1"), form));
+                layout->addWidget(new QLabel(QStringLiteral("Model: whisper-1"), form));
+                layout->addStretch(1);
+                return form;
+            };
+        });
+        shoot(name, QStringLiteral("setup-speech-engine-choice"), *view);
+    }
+    {
+        auto view = bench.view(4, [](OnboardingServices& parts) { parts.hasVoiceModel = [] { return true; }; });
+        shoot(name, QStringLiteral("practice-waiting"), *view);
+        bench.delays.advance(DictationPage::kSkipSeconds);
+        QTest::qWait(50);
+        shoot(name, QStringLiteral("practice-skip"), *view);
+    }
+}
+
+} // namespace velm::gallery

@@ -1,0 +1,508 @@
+#include "ManualDelays.h"
+#include "audio/RecorderPorts.h"
+#include "audio/SafeAudioManager.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/ShortcutManager.h"
+#include "platform/fake/RecordingSettingsLauncher.h"
+#include "platform/fake/ScriptedAudioCapture.h"
+#include "platform/fake/ScriptedGlobalHotKeys.h"
+#include "platform/fake/ScriptedGlobalKeyMonitor.h"
+#include "platform/fake/ScriptedInputVolume.h"
+#include "platform/fake/ScriptedKeyStateReader.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+#include "platform/fake/ScriptedPermissionProbes.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "support/EventLoop.h"
+#include "ui/onboarding/flow/AccessibilityPage.h"
+#include "ui/onboarding/flow/AudioDevicePage.h"
+#include "ui/onboarding/flow/MicrophoneVolumeGuard.h"
+#include "ui/onboarding/flow/OnboardingShortcutKey.h"
+#include "ui/onboarding/flow/OnboardingShortcutPage.h"
+#include "ui/onboarding/kit/OnboardingContinueButton.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingPermissionCard.h"
+#include "ui/onboarding/kit/OnboardingSecondaryButton.h"
+#include "ui/onboarding/kit/OnboardingSmallButton.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QCoroTask>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using test::ManualDelays;
+using test::spinFor;
+using test::waitUntil;
+using Trailing = OnboardingPermissionRow::Trailing;
+
+struct PageFixture : ::testing::Test {
+    OnboardingServices services()
+    {
+        OnboardingServices parts{defaults, bus, knobs};
+        parts.delays = &delays;
+        parts.permissions = &probes;
+        parts.settingsLauncher = &launcher;
+        return parts;
+    }
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    ManualDelays delays;
+    ScriptedPermissionProbes probes;
+    RecordingSettingsLauncher launcher;
+};
+
+// ---- Permissions ----
+
+using PermissionsPageTest = PageFixture;
+
+TEST_F(PermissionsPageTest, CardsFollowTheProbesWithinOnePoll)
+{
+    struct Case {
+        PermissionSnapshot snapshot;
+        Trailing microphone, accessibility, systemAudio;
+    };
+    const Case cases[] = {
+        {{MicrophoneAccess::notDetermined, false, false}, Trailing::allowButton, Trailing::allowButton,
+         Trailing::allowButton},
+        {{MicrophoneAccess::granted, false, true}, Trailing::seal, Trailing::allowButton, Trailing::seal},
+        {{MicrophoneAccess::denied, true, false}, Trailing::openSettingsButton, Trailing::seal, Trailing::allowButton},
+        {{MicrophoneAccess::granted, true, true}, Trailing::seal, Trailing::seal, Trailing::seal},
+    };
+    AccessibilityPage page(services(), {});
+    page.show();
+    for (const Case& c : cases) {
+        probes.set(c.snapshot);
+        const int before = page.refreshCount();
+        // The change shows within one poll (0.5 s) plus the probe's own time.
+        ASSERT_TRUE(waitUntil([&] { return page.refreshCount() > before + 1; }, 1500));
+        EXPECT_EQ(page.card(0)->row().trailing(), c.microphone);
+        EXPECT_EQ(page.card(1)->row().trailing(), c.accessibility);
+        EXPECT_EQ(page.card(2)->row().trailing(), c.systemAudio);
+        spinFor(30);
+        for (int index = 0; index < 3; ++index)
+            if (OnboardingSmallButton* button = page.card(index)->button())
+                EXPECT_TRUE(button->isVisible()) << "card " << index;
+    }
+}
+
+TEST_F(PermissionsPageTest, ContinueWithMissingPermissionsAsksFirst)
+{
+    int completed = 0;
+    probes.set({MicrophoneAccess::granted, false, false});
+    AccessibilityPage page(services(), [&] { ++completed; });
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.refreshCount() > 0; }));
+    page.continueTapped();
+    ASSERT_TRUE(page.alert());
+    EXPECT_EQ(page.alert()->windowTitle(), "Permissions Required");
+    page.alert()->findChild<QPushButton*>("goBack")->click();
+    spinFor(20);
+    EXPECT_EQ(completed, 0);
+    EXPECT_FALSE(page.alert());
+    page.continueTapped();
+    page.alert()->findChild<QPushButton*>("continueAnyway")->click();
+    spinFor(20);
+    EXPECT_EQ(completed, 1);
+
+    probes.set({MicrophoneAccess::granted, true, false}); // system audio never matters
+    ASSERT_TRUE(waitUntil([&] { return page.accessibilityGranted(); }, 1500));
+    page.continueTapped();
+    EXPECT_EQ(completed, 2);
+    EXPECT_FALSE(page.alert());
+}
+
+TEST_F(PermissionsPageTest, ButtonsProbeSwitchOnAndOpenTheDesktopSettings)
+{
+    probes.set({MicrophoneAccess::notDetermined, false, false});
+    AccessibilityPage page(services(), {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.refreshCount() > 0; }));
+    // Microphone: "Allow" looks again; no microphone then counts as refused.
+    page.requestMicrophonePermission();
+    ASSERT_TRUE(waitUntil([&] { return page.microphoneDenied(); }, 1500));
+    EXPECT_EQ(launcher.opened, QList<DesktopSettingsLauncher::Panel>{DesktopSettingsLauncher::Panel::sound});
+    EXPECT_EQ(page.card(0)->row().trailing(), Trailing::openSettingsButton);
+    // Accessibility: the first press switches the layer on, later ones open its settings.
+    page.requestAccessibilityPermission();
+    ASSERT_TRUE(waitUntil([&] { return page.accessibilityGranted(); }, 1500));
+    EXPECT_EQ(probes.enableCalls, 1);
+    probes.accessibilityMissing = true;
+    probes.set({MicrophoneAccess::notDetermined, false, false});
+    page.requestAccessibilityPermission();
+    EXPECT_EQ(probes.enableCalls, 1);
+    EXPECT_EQ(launcher.opened.last(), DesktopSettingsLauncher::Panel::accessibility);
+    // System audio: nothing to ask; without the monitor its settings open.
+    page.requestSystemAudioPermission();
+    EXPECT_EQ(launcher.opened.last(), DesktopSettingsLauncher::Panel::sound);
+    EXPECT_TRUE(page.systemAudioDenied());
+}
+
+// ---- Microphone level ----
+
+TEST(MicrophoneVolumeGuardTest, RaisesOnlyTheTestedDeviceAndRestoresUnlessTheUserChangedIt)
+{
+    ScriptedInputVolume volume;
+    volume.place("usb", 0.4f);
+    volume.place("default", 0.6f);
+    {
+        MicrophoneVolumeGuard guard(volume);
+        guard.raise("usb");
+        EXPECT_FLOAT_EQ(*volume.volume("usb"), 1.0f);
+        EXPECT_FLOAT_EQ(*volume.volume("default"), 0.6f) << "the default device is not the one under test";
+        guard.restore();
+        EXPECT_FLOAT_EQ(*volume.volume("usb"), 0.4f);
+    }
+    {
+        MicrophoneVolumeGuard guard(volume);
+        guard.raise("usb");
+        volume.setVolume("usb", 0.7f); // the user set a level meanwhile
+        guard.restore();
+        EXPECT_FLOAT_EQ(*volume.volume("usb"), 0.7f);
+    }
+    {
+        MicrophoneVolumeGuard guard(volume);
+        guard.raise("usb");
+        guard.raise("default"); // another device: the first gets its level back
+        EXPECT_FLOAT_EQ(*volume.volume("usb"), 0.7f);
+        EXPECT_FLOAT_EQ(*volume.volume("default"), 1.0f);
+        guard.raise("gone");
+        EXPECT_FLOAT_EQ(*volume.volume("default"), 0.6f);
+        EXPECT_TRUE(guard.raisedDevice().isEmpty());
+    }
+}
+
+// ---- Audio device page ----
+
+class ScriptedRecorderDevices final : public RecorderAudioDevices {
+public:
+    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override { co_return device; }
+    QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override
+    {
+        if (!device)
+            co_return std::nullopt;
+        co_return device->id;
+    }
+    std::vector<VLAudioDevice> inputDevices() const override
+    {
+        return device ? std::vector<VLAudioDevice>{*device} : std::vector<VLAudioDevice>{};
+    }
+    std::shared_ptr<PlaybackSuppressionToken> beginPlaybackSuppression(PlaybackSuppression) override { return {}; }
+    std::optional<VLAudioDevice> device = VLAudioDevice{1, "USB microphone", "usb"};
+};
+
+struct AudioPageTest : PageFixture {
+    AudioPageTest()
+    {
+        auto scripted = std::make_unique<ScriptedAudioCapture>();
+        microphone = scripted.get();
+        microphone->setDeviceFormat(1, {16000, 1});
+        microphone->setDefaultDevice(1);
+        capture = std::make_unique<SafeAudioManager>(std::move(scripted));
+        volume.place("usb", 0.3f);
+        probes.set({MicrophoneAccess::granted, true, true});
+    }
+    OnboardingServices audioServices()
+    {
+        OnboardingServices parts = services();
+        parts.audioDevices = &devices;
+        parts.capture = capture.get();
+        parts.inputVolume = &volume;
+        return parts;
+    }
+    /// One buffer at `amplitude`, through the tap to the page.
+    void speak(float amplitude)
+    {
+        std::vector<float> block(1600);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = (i % 20 < 10) ? amplitude : -amplitude;
+        microphone->deliver(block);
+    }
+    ScriptedAudioCapture* microphone = nullptr;
+    std::unique_ptr<SafeAudioManager> capture;
+    ScriptedRecorderDevices devices;
+    ScriptedInputVolume volume;
+};
+
+TEST_F(AudioPageTest, SpeechEnablesContinueAndAStalledMicrophoneChangesNothing)
+{
+    AudioDevicePage page(audioServices(), {}, {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.isRecording(); })) << "the tap was not registered";
+    EXPECT_EQ(page.primaryButton()->title(), "Waiting for sound…");
+    EXPECT_FALSE(page.primaryButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return volume.volume("usb") == 1.0f; })) << "the tested device was not raised";
+
+    page.refreshLevels(); // nothing delivered yet
+    EXPECT_FALSE(page.heardSignal());
+    ASSERT_TRUE(waitUntil([&] {
+        speak(0.5f);
+        spinFor(10);
+        page.refreshLevels();
+        return page.heardSignal();
+    }));
+    EXPECT_TRUE(page.primaryButton()->isEnabled());
+    EXPECT_EQ(page.primaryButton()->title(), "Continue");
+
+    // No new buffer since the last firing: the bars stay where they are.
+    const std::vector<int> levels = page.audioLevels();
+    for (int firing = 0; firing < 5; ++firing)
+        page.refreshLevels();
+    EXPECT_EQ(page.audioLevels(), levels);
+}
+
+TEST_F(AudioPageTest, OneBufferThenAStalledMicrophoneNeverCountsAsHeard)
+{
+    AudioDevicePage page(audioServices(), {}, {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.isRecording(); }));
+    // One loud buffer lifts the speech envelope to 0.3: a level of 30, which keeps waiting.
+    speak(0.9f);
+    ASSERT_TRUE(waitUntil([&] {
+        page.refreshLevels();
+        return *std::max_element(page.audioLevels().begin(), page.audioLevels().end()) > 0;
+    }));
+    EXPECT_LE(*std::max_element(page.audioLevels().begin(), page.audioLevels().end()), 30);
+    EXPECT_FALSE(page.heardSignal());
+    // The microphone stalls: normalising that buffer again would keep raising
+    // the envelope until "Continue" opened on stale audio.
+    for (int firing = 0; firing < 50; ++firing)
+        page.refreshLevels();
+    EXPECT_FALSE(page.heardSignal());
+    EXPECT_FALSE(page.primaryButton()->isEnabled());
+}
+
+TEST_F(AudioPageTest, SkipIsOfferedAfterFiveSecondsAndADeviceChangeRestarts)
+{
+    AudioDevicePage page(audioServices(), {}, {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.hasPermission(); }));
+    delays.advance(4.9);
+    EXPECT_FALSE(page.showsSkip());
+    delays.advance(0.1);
+    EXPECT_TRUE(page.showsSkip());
+    EXPECT_TRUE(page.skipButton()->isVisibleTo(&page));
+
+    defaults.setValue("selectedDeviceID", "usb");
+    EXPECT_FALSE(page.showsSkip()) << "a device change starts the delay again";
+    ASSERT_TRUE(waitUntil([&] { return page.isRecording(); }));
+    EXPECT_TRUE(waitUntil([&] { return capture->tapCount() == 1; })) << "only the later test's tap stays";
+    delays.advance(5);
+    EXPECT_TRUE(page.showsSkip());
+}
+
+TEST_F(AudioPageTest, LeavingRemovesTheTapAndRestoresTheLevel)
+{
+    {
+        AudioDevicePage page(audioServices(), {}, {});
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.isRecording(); }));
+        page.hide();
+        EXPECT_FALSE(page.isRecording());
+    }
+    EXPECT_TRUE(waitUntil([&] { return capture->tapCount() == 0; }));
+    EXPECT_FLOAT_EQ(*volume.volume("usb"), 0.3f);
+}
+
+TEST_F(AudioPageTest, ARegistrationThatArrivesAfterLeavingIsUndone)
+{
+    microphone->holdBuilds(true);
+    {
+        AudioDevicePage page(audioServices(), {}, {});
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return microphone->isBuildWaiting(); }));
+        page.hide();
+        microphone->holdBuilds(false);
+        spinFor(50);
+    }
+    EXPECT_TRUE(waitUntil([&] { return capture->tapCount() == 0; }));
+}
+
+TEST_F(AudioPageTest, WithoutAMicrophoneThePageWaitsAndOffersTheSkip)
+{
+    devices.device.reset();
+    AudioDevicePage page(audioServices(), {}, {});
+    QSignalSpy failed(&page, &AudioDevicePage::testFailed);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
+    EXPECT_FALSE(page.isRecording());
+    delays.advance(5);
+    EXPECT_TRUE(page.showsSkip());
+}
+
+TEST_F(AudioPageTest, WithoutPermissionTheButtonOpensTheSoundSettings)
+{
+    probes.set({MicrophoneAccess::denied, true, true});
+    AudioDevicePage page(audioServices(), {}, {});
+    page.show();
+    spinFor(100);
+    EXPECT_FALSE(page.hasPermission());
+    EXPECT_EQ(page.primaryButton()->title(), "Allow microphone");
+    page.primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !launcher.opened.isEmpty(); }));
+    EXPECT_EQ(launcher.opened.first(), DesktopSettingsLauncher::Panel::sound);
+    EXPECT_FALSE(page.isRecording());
+}
+
+TEST(AudioPageBucketsTest, PairsOfLevelsBecomeBars)
+{
+    std::vector<int> levels(192, 0);
+    levels[0] = 100;
+    levels[3] = 50;
+    levels[191] = 31;
+    const std::vector<int> bars = AudioDevicePage::bucketPeaks(levels, 96, 40);
+    ASSERT_EQ(bars.size(), 96u);
+    EXPECT_EQ(bars[0], 40);
+    EXPECT_EQ(bars[1], 20);
+    EXPECT_EQ(bars[95], 12);
+}
+
+// ---- Shortcut page ----
+
+struct ShortcutPageTest : PageFixture {
+    OnboardingServices shortcutServices()
+    {
+        OnboardingServices parts = services();
+        parts.shortcuts = &shortcuts;
+        parts.keyState = &keys;
+        return parts;
+    }
+    const VLKeyboardShortcut* pushToTalk() const { return OnboardingShortcutKey::pushToTalk(shortcuts); }
+
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    ScriptedKeyStateReader keys;
+};
+
+TEST_F(ShortcutPageTest, ArrivalSavesTheRightSuperDefaultAndHoldingHalfASecondPasses)
+{
+    OnboardingShortcutPage page(shortcutServices(), {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    EXPECT_EQ(pushToTalk()->carbonKeyCode, 54);
+    EXPECT_EQ(pushToTalk()->carbonModifiers, 256);
+    EXPECT_EQ(page.heading(), "Right Super is your dictation shortcut.\nPress and hold it.");
+    EXPECT_FALSE(page.continueButton()->isEnabled());
+
+    keys.held = {54};
+    page.pollHeldKeys();
+    delays.advance(0.4);
+    keys.held.clear();
+    page.pollHeldKeys();
+    delays.advance(0.2);
+    EXPECT_FALSE(page.passed()) << "released after 0.4 s";
+
+    keys.held = {54};
+    page.pollHeldKeys();
+    delays.advance(0.5);
+    EXPECT_TRUE(page.passed());
+    keys.held.clear();
+    page.pollHeldKeys();
+    EXPECT_TRUE(page.passed()) << "stays passed after the release";
+    EXPECT_TRUE(page.continueButton()->isEnabled());
+}
+
+TEST_F(ShortcutPageTest, KeysWithoutADrawnKeyAreIgnoredByThePoll)
+{
+    OnboardingShortcutPage page(shortcutServices(), {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    keys.held = {0x7FFF, -3, 200};
+    page.pollHeldKeys();
+    delays.advance(1);
+    EXPECT_FALSE(page.passed());
+    EXPECT_TRUE(shortcuts.keysDown().isEmpty());
+}
+
+TEST_F(ShortcutPageTest, ClickingACandidateWhileChoosingSavesItAndEndsTheCapture)
+{
+    OnboardingShortcutPage page(shortcutServices(), {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    page.changeOrCancel();
+    EXPECT_TRUE(page.isCapturing());
+    EXPECT_EQ(page.heading(), "Choose your dictation shortcut.\nPress a shortcut or click a highlighted key.");
+    EXPECT_EQ(page.secondaryButton()->text(), "Cancel");
+    page.selectKey(12); // not a candidate
+    spinFor(20);
+    EXPECT_TRUE(page.isCapturing());
+    page.selectKey(63);
+    ASSERT_TRUE(waitUntil([&] { return !page.isCapturing(); }));
+    EXPECT_EQ(pushToTalk()->carbonKeyCode, 63);
+    EXPECT_EQ(pushToTalk()->carbonModifiers, 0);
+    EXPECT_EQ(page.heading(), "fn is your dictation shortcut.\nPress and hold it.");
+    EXPECT_FALSE(page.passed());
+}
+
+TEST_F(ShortcutPageTest, ACandidateAnotherShortcutUsesShowsTheConflict)
+{
+    VLKeyboardShortcut taken = VLKeyboardShortcut::make(VLKeyboardShortcutName::changeMode, 59, 4096);
+    taken.mouseButtonNumbers = QList<int>();
+    taken.isActive = true;
+    shortcuts.saveShortcut(taken);
+    OnboardingShortcutPage page(shortcutServices(), {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    page.changeOrCancel();
+    page.selectKey(59);
+    spinFor(20);
+    EXPECT_EQ(page.message(), "That shortcut is already in use. Try another.");
+    EXPECT_TRUE(page.isCapturing());
+    page.changeOrCancel(); // Cancel
+    EXPECT_FALSE(page.isCapturing());
+    EXPECT_EQ(pushToTalk()->carbonKeyCode, 54);
+}
+
+TEST_F(ShortcutPageTest, LeavingWhileChoosingEndsTheCaptureAndTheRehearsal)
+{
+    auto page = std::make_unique<OnboardingShortcutPage>(shortcutServices(), std::function<void()>{});
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    page->changeOrCancel();
+    ASSERT_TRUE(page->isCapturing());
+    page->hide();
+    EXPECT_FALSE(shortcuts.recordingState().has_value());
+    keys.held = {54};
+    page->pollHeldKeys();
+    EXPECT_TRUE(shortcuts.keysDown().isEmpty() && shortcuts.modifierKeysDown().isEmpty())
+        << "no rehearsal tracking after the page left";
+}
+
+TEST(OnboardingShortcutKeyTest, KeysOfAShortcut)
+{
+    const QSet<int> drawn{0, 12, 49, 54, 55, 56, 58, 59, 60, 61, 63};
+    struct Case {
+        int code, mask;
+        std::optional<QList<int>> modifierKeys;
+        QSet<int> keys;
+    };
+    const Case cases[] = {
+        {54, 256, std::nullopt, {54}},
+        {12, 256, QList<int>{54}, {12, 54}},
+        {12, 256, std::nullopt, {12, 55}},
+        {0, 0x20000, std::nullopt, {0, 63}},
+        {12, 4096, std::nullopt, {12, 59}},
+    };
+    for (const Case& c : cases) {
+        VLKeyboardShortcut shortcut = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, c.code, c.mask);
+        shortcut.modifierKeyCodes = c.modifierKeys;
+        EXPECT_EQ(OnboardingShortcutKey::keyboardKeyCodes(&shortcut, drawn), c.keys) << c.code << ' ' << c.mask;
+    }
+    VLKeyboardShortcut withButton = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, 54, 256);
+    withButton.mouseButtonNumbers = QList<int>{3};
+    EXPECT_FALSE(OnboardingShortcutKey::matching(&withButton));
+}
+
+} // namespace
+} // namespace velm

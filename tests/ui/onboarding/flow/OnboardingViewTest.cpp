@@ -1,0 +1,180 @@
+#include "ManualDelays.h"
+#include "support/EventLoop.h"
+#include "ui/onboarding/flow/AccessibilityPage.h"
+#include "ui/onboarding/flow/AudioDevicePage.h"
+#include "ui/onboarding/flow/OnboardingDictationSetup.h"
+#include "ui/onboarding/flow/OnboardingShortcutPage.h"
+#include "ui/onboarding/flow/OnboardingView.h"
+#include "ui/onboarding/flow/WelcomePage.h"
+#include "ui/onboarding/kit/AuroraEdgeGlow.h"
+#include "ui/onboarding/kit/OnboardingContinueButton.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using test::ManualDelays;
+using Page = OnboardingSteps::Page;
+
+class OnboardingViewTest : public ::testing::Test {
+protected:
+    OnboardingServices services()
+    {
+        OnboardingServices parts{defaults, bus, knobs};
+        parts.delays = &delays;
+        parts.track = [this](const QString& event, const QJsonObject& properties) {
+            journal << QStringLiteral("%1 %2 %3 completed=%4")
+                           .arg(event, properties.value("step").toString())
+                           .arg(properties.value("value").toInteger())
+                           .arg(defaults.boolValue("completedOnboarding"));
+        };
+        return parts;
+    }
+    std::unique_ptr<OnboardingView> makeView()
+    {
+        auto view = std::make_unique<OnboardingView>(services(), [this] { journal << "close"; });
+        view->resize(480, 600);
+        return view;
+    }
+
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    ManualDelays delays;
+    QStringList journal;
+};
+
+TEST_F(OnboardingViewTest, StoredProgressChoosesThePage)
+{
+    struct Case {
+        QVariant stored;
+        Page page;
+        const char* pageName;
+        bool toned;
+    };
+    const Case cases[] = {
+        {0, Page::welcome, "WelcomePage", false},
+        {1, Page::permissions, "AccessibilityPage", true},
+        {2, Page::audioDevice, "AudioDevicePage", true},
+        {3, Page::shortcut, "OnboardingShortcutPage", true},
+        {4, Page::dictationSetup, "OnboardingDictationSetup", true},
+        {"3", Page::shortcut, "OnboardingShortcutPage", true}, // the settings file keeps numbers as text
+        {7, Page::welcome, "WelcomePage", true},
+        {-1, Page::welcome, "WelcomePage", true},
+        {"seven", Page::welcome, "WelcomePage", true},
+    };
+    for (const Case& c : cases) {
+        defaults.setValue("onboardingProgress", c.stored);
+        auto view = makeView();
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        EXPECT_EQ(view->page(), c.page);
+        ASSERT_TRUE(view->currentPage());
+        EXPECT_EQ(view->currentPage()->objectName(), QString::fromLatin1(c.pageName));
+        EXPECT_EQ(view->glow().isToned(), c.toned);
+        EXPECT_EQ(view->glow().respondsToHover(), !c.toned);
+    }
+}
+
+TEST_F(OnboardingViewTest, AdvanceAndBackFollowTheStoredValue)
+{
+    struct Case {
+        QVariant stored;
+        bool forward;
+        qint64 after;
+    };
+    const Case cases[] = {
+        {0, true, 1}, {1, true, 2}, {3, true, 4}, {2, false, 1}, {4, false, 3}, {0, false, 0},
+    };
+    for (const Case& c : cases) {
+        defaults.setValue("onboardingProgress", c.stored);
+        auto view = makeView();
+        c.forward ? view->advance() : view->goBack();
+        EXPECT_EQ(defaults.intValue("onboardingProgress"), c.after) << c.stored.toInt() << c.forward;
+        EXPECT_EQ(int(view->page()), int(c.after));
+    }
+}
+
+TEST_F(OnboardingViewTest, TheFallbackWelcomeGoesToThePermissionsStep)
+{
+    for (const QVariant stored : {QVariant(7), QVariant(-1), QVariant("x")}) {
+        defaults.setValue("onboardingProgress", stored);
+        auto view = makeView();
+        auto* welcome = qobject_cast<WelcomePage*>(view->currentPage());
+        ASSERT_TRUE(welcome);
+        welcome->getStartedButton()->click();
+        EXPECT_EQ(defaults.intValue("onboardingProgress"), 1);
+        EXPECT_EQ(view->page(), Page::permissions);
+    }
+}
+
+TEST_F(OnboardingViewTest, CompletionMarksReportsClosesThenOpensTheSettings)
+{
+    bus.addObserver(QString(notifications::openSettingsWindow), nullptr,
+                    [this](const Notification&) { journal << "settings"; });
+    defaults.setValue("onboardingProgress", 4);
+    auto view = makeView();
+    view->completeOnboarding();
+    EXPECT_EQ(journal, QStringList({"onboarding_completed completed 4 completed=1", "close"}))
+        << "the settings window must open only after the close";
+    test::spinFor(20);
+    EXPECT_EQ(journal.last(), "settings");
+    EXPECT_TRUE(defaults.boolValue("completedOnboarding"));
+    EXPECT_EQ(defaults.intValue("onboardingProgress"), 4) << "the step is kept";
+}
+
+TEST_F(OnboardingViewTest, CompletionWithoutACloseActionStillRecordsAndOpensTheSettings)
+{
+    int settings = 0;
+    bus.addObserver(QString(notifications::openSettingsWindow), nullptr, [&](const Notification&) { ++settings; });
+    OnboardingView view(services(), {});
+    view.completeOnboarding();
+    test::spinFor(20);
+    EXPECT_TRUE(defaults.boolValue("completedOnboarding"));
+    EXPECT_EQ(settings, 1);
+}
+
+TEST_F(OnboardingViewTest, TheSetUpStepOffersTheSpeechEngineChoiceWithoutAVoiceModel)
+{
+    defaults.setValue("onboardingProgress", 4);
+    bool saved = false;
+    std::function<void()> announceSave;
+    OnboardingServices parts = services();
+    parts.hasVoiceModel = [&saved] { return saved; };
+    parts.speechEngineChoice = [&](QWidget* parent, std::function<void()> onSaved) {
+        announceSave = onSaved;
+        return new QWidget(parent);
+    };
+    OnboardingView view(parts, [this] { journal << "close"; });
+    auto* setup = qobject_cast<OnboardingDictationSetup*>(view.currentPage());
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::speechEngineChoice);
+    ASSERT_TRUE(announceSave);
+    saved = true;
+    announceSave();
+    test::spinFor(20);
+    EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::practice);
+    EXPECT_TRUE(setup->practice());
+}
+
+TEST_F(OnboardingViewTest, ContinueUnderTheChoiceCompletesWithoutThePractice)
+{
+    defaults.setValue("onboardingProgress", 4);
+    auto view = makeView();
+    auto* setup = qobject_cast<OnboardingDictationSetup*>(view->currentPage());
+    ASSERT_TRUE(setup);
+    auto* finish = setup->findChild<OnboardingContinueButton*>("continueWithoutPractice");
+    ASSERT_TRUE(finish);
+    finish->click();
+    EXPECT_TRUE(defaults.boolValue("completedOnboarding"));
+    EXPECT_TRUE(journal.contains("close"));
+}
+
+} // namespace
+} // namespace velm
