@@ -298,8 +298,19 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
         30000))
         << "the recording is not listed\n"
         << run.diagnosis();
-    ASSERT_TRUE(click(*row));
-    const auto bar = named(QStringLiteral("Playback"));
+    // The home page's recent list goes away as the History page comes: find
+    // the row again until a click on it opens it.
+    std::optional<AtspiNode> bar;
+    for (int attempt = 0; attempt < 5 && !bar; ++attempt) {
+        spinFor(500);
+        row = accessibility->find(*application, [&](const AtspiNode& node) {
+            return accessibility->name(node).startsWith(kProcessed) &&
+                   accessibility->hasState(node, AtspiClient::State::showing) &&
+                   !accessibility->screenExtents(node).isEmpty();
+        });
+        if (row && click(*row))
+            bar = named(QStringLiteral("Playback"), 3000);
+    }
     ASSERT_TRUE(bar) << "the opened row shows no playback bar\n" << run.diagnosis();
     const int wholeSeconds = int(speechSeconds);
     EXPECT_TRUE(waitUntil([&] { return description(*bar).endsWith(QStringLiteral(":%1").arg(wholeSeconds, 2, 10,
@@ -368,6 +379,7 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
     // "Show info" opens the sheet; "Open file location" asks the file manager.
     const auto info = named(QStringLiteral("Show info"));
     ASSERT_TRUE(info);
+    spinFor(500); // the copy badge settles
     ASSERT_TRUE(click(*info));
     const auto reveal = named(QStringLiteral("Open file location"));
     ASSERT_TRUE(reveal) << "the details sheet did not open\n" << run.diagnosis();
