@@ -3,8 +3,8 @@
 #include "history/Recording.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>

@@ -87,7 +87,7 @@ protected:
                 return error;
             // Reports go to the test's server.
             QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
-                              QSettings::IniFormat);
+                               QSettings::IniFormat);
             defaults.setValue(QStringLiteral("apiBaseURL"), reports.url().toString(QUrl::StripTrailingSlash));
             defaults.sync();
             return writeRecording(desktop);
@@ -156,12 +156,13 @@ protected:
         if (!fileManager.waitForStarted(5000))
             return false;
         QDBusConnection bus = QDBusConnection::connectToBus(busAddress, kMockConnection);
-        if (!waitUntil([&] { return bus.interface() && bus.interface()->isServiceRegistered(kFileManagerService).value(); },
-                       10000))
+        if (!waitUntil(
+                [&] { return bus.interface() && bus.interface()->isServiceRegistered(kFileManagerService).value(); },
+                10000))
             return false;
-        QDBusMessage add = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                          QStringLiteral("AddMethod"));
+        QDBusMessage add =
+            QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
+                                           QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
         add << kFileManagerService << QStringLiteral("ShowItems") << QStringLiteral("ass") << QString() << QString();
         return bus.call(add, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
     }
@@ -207,10 +208,7 @@ protected:
         return found;
     }
 
-    QString description(const AtspiNode& node)
-    {
-        return accessibility->description(node);
-    }
+    QString description(const AtspiNode& node) { return accessibility->description(node); }
 
     bool xdotool(const QStringList& arguments) { return run.desktop.run(QStringLiteral("xdotool"), arguments) == 0; }
 
@@ -260,7 +258,10 @@ protected:
                       path});
         if (!reader.waitForFinished(10000) || reader.exitCode() != 0)
             return {};
-        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value(QStringLiteral("message")).toString();
+        return QJsonDocument::fromJson(reader.readAllStandardOutput())
+            .object()
+            .value(QStringLiteral("message"))
+            .toString();
     }
 
     LoopbackHttpServer reports;
@@ -313,9 +314,9 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
     }
     ASSERT_TRUE(bar) << "the opened row shows no playback bar\n" << run.diagnosis();
     const int wholeSeconds = int(speechSeconds);
-    EXPECT_TRUE(waitUntil([&] { return description(*bar).endsWith(QStringLiteral(":%1").arg(wholeSeconds, 2, 10,
-                                                                                              QLatin1Char('0'))); },
-                          10000))
+    EXPECT_TRUE(waitUntil(
+        [&] { return description(*bar).endsWith(QStringLiteral(":%1").arg(wholeSeconds, 2, 10, QLatin1Char('0'))); },
+        10000))
         << "the bar reads \"" << description(*bar).toStdString() << "\"";
 
     // Play: the sound server gets a running stream and the position moves.
@@ -343,8 +344,8 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from), QString::number(y),
                          QStringLiteral("mousedown"), QStringLiteral("1")}));
     for (int step = 1; step <= 5; ++step) {
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(from + (to - from) * step / 5),
-                             QString::number(y)}));
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("mousemove"), QString::number(from + (to - from) * step / 5), QString::number(y)}));
         spinFor(50);
     }
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
@@ -404,7 +405,7 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
         << "Submit stays disabled after typing";
     ASSERT_TRUE(accessibility->doAction(*submit, QStringLiteral("Press")));
     EXPECT_TRUE(waitUntil([&] { return reports.requestCount() > 0; }, 15000)) << "no report arrived\n"
-                                                                             << run.diagnosis();
+                                                                              << run.diagnosis();
     if (reports.requestCount() > 0) {
         const auto request = reports.requests().first();
         EXPECT_EQ(request.path, QByteArray("/upload-report"));

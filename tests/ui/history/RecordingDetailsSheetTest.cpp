@@ -351,7 +351,8 @@ TEST_F(RecordingDetailsSheetTest, OpensWithinItsBudget)
     meeting.modelName = QStringLiteral("Loopback");
     meeting.processingTime = 300;
     meeting.templateName = QStringLiteral("Stand-up");
-    meeting.attendees = QStringList{QStringLiteral("Doe, Ana"), QStringLiteral("ben@example.com"), QStringLiteral("Cy")};
+    meeting.attendees =
+        QStringList{QStringLiteral("Doe, Ana"), QStringLiteral("ben@example.com"), QStringLiteral("Cy")};
     meeting.calendarEventID = QStringLiteral("event 1");
     meeting.calendarEventTitle = QStringLiteral("Weekly");
     meeting.prompt = QStringLiteral("Summarise the meeting.\n").repeated(40);
