@@ -96,6 +96,7 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
                                      if (!presented)
                                          QTimer::singleShot(1000, side, &QObject::deleteLater);
                                  });
+                                 side->show();
                                  side->setPresented(true);
                              });
         }

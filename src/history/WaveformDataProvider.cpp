@@ -167,8 +167,19 @@ WaveformDataProvider::WaveformDataProvider()
 
 WaveformDataProvider::~WaveformDataProvider() = default;
 
+std::optional<QList<float>> WaveformDataProvider::cachedAmplitudes(const QString& path, int count) const
+{
+    const QMutexLocker lock(&m_cacheMutex);
+    const auto cached = m_cache.constFind(path);
+    if (cached != m_cache.constEnd() && cached->size() == count)
+        return *cached;
+    return std::nullopt;
+}
+
 QCoro::Task<QList<float>> WaveformDataProvider::amplitudes(QString path, int count)
 {
+    if (auto cached = cachedAmplitudes(path, count))
+        co_return *cached;
     auto serving = m_executor->run([this, path, count] { return serve(path, count); });
     QList<float> result = co_await serving;
     co_return result;
@@ -188,11 +199,11 @@ int WaveformDataProvider::readCount() const
 
 QList<float> WaveformDataProvider::serve(const QString& path, int count)
 {
-    const auto cached = m_cache.constFind(path);
-    if (cached != m_cache.constEnd() && cached->size() == count)
+    if (auto cached = cachedAmplitudes(path, count))
         return *cached;
     ++m_reads;
     QList<float> result = readAmplitudes(path, count);
+    const QMutexLocker lock(&m_cacheMutex);
     m_cache.insert(path, result);
     return result;
 }

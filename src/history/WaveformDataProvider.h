@@ -4,10 +4,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace QCoro {
 template <typename T> class Task;
@@ -50,8 +52,12 @@ public:
 
 private:
     QList<float> serve(const QString& path, int count);
+    std::optional<QList<float>> cachedAmplitudes(const QString& path, int count) const;
 
-    QHash<QString, QList<float>> m_cache; ///< Worker only.
+    /// Written on the worker; read on the caller's thread too, so a cached
+    /// answer needs no round trip through the worker.
+    QHash<QString, QList<float>> m_cache;
+    mutable QMutex m_cacheMutex;
     std::atomic<int> m_reads{0};
     std::unique_ptr<SerialExecutor> m_executor; ///< Last: stops before the cache goes.
 };

@@ -82,6 +82,11 @@ QString AtspiClient::name(const AtspiNode& node) const
     return property(node, kAccessible, QStringLiteral("Name")).toString();
 }
 
+QString AtspiClient::description(const AtspiNode& node) const
+{
+    return property(node, kAccessible, QStringLiteral("Description")).toString();
+}
+
 unsigned AtspiClient::role(const AtspiNode& node) const
 {
     const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetRole"));

@@ -42,6 +42,7 @@ public:
     std::optional<AtspiNode> application(qint64 processId) const;
 
     QString name(const AtspiNode& node) const;
+    QString description(const AtspiNode& node) const;
     unsigned role(const AtspiNode& node) const;
     QList<AtspiNode> children(const AtspiNode& node) const;
     bool hasState(const AtspiNode& node, State state) const;

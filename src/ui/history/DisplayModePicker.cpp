@@ -25,6 +25,7 @@ DisplayModePicker::DisplayModePicker(DisplayMode mode, bool hasSpeakers, bool ha
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QCoreApplication::translate("DisplayModePicker", "Display mode"));
     // A lightly damped slide, as the spring of the other segmented controls.
     m_slide->setDuration(kSlideMs);
     m_slide->setEasingCurve(QEasingCurve::OutBack);
@@ -128,6 +129,10 @@ void DisplayModePicker::slideIndicatorTo(DisplayMode mode, bool animated)
     m_slide->stop();
     m_indicatorFrom = m_indicatorNow;
     m_indicatorMode = mode;
+    for (const Option& option : options()) {
+        if (option.mode == mode)
+            setAccessibleDescription(option.label);
+    }
     const auto target = indicatorTarget();
     if (!animated || !target || m_indicatorFrom.isNull()) {
         m_indicatorNow = target.value_or(QRectF());

@@ -175,6 +175,8 @@ void HistoryListView::showInfo(const Recording& recording)
     const RecordingDetailsSheet::Dependencies sheet = *m_deps.sheet;
     m_infoSheet =
         new SideSheet(this, [sheet, recording]() -> QWidget* { return new RecordingDetailsSheet(sheet, recording); });
+    // A child made after the page is on screen stays hidden until shown.
+    m_infoSheet->show();
     m_infoSheet->setPresented(true);
 }
 

@@ -15,6 +15,7 @@ PlaybackButtonView::PlaybackButtonView(QWidget* parent) : QWidget(parent), m_ani
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(tr("Play"));
     m_from = {m_playOpacity, m_pauseOpacity, m_playRotation, m_pauseRotation};
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -29,6 +30,7 @@ void PlaybackButtonView::setShowsPause(bool pause)
     if (pause == m_showsPause)
         return;
     m_showsPause = pause;
+    setAccessibleName(pause ? tr("Pause") : tr("Play"));
     m_animation->stop();
     // The incoming symbol starts a quarter turn away and invisible.
     if (pause) {

@@ -49,6 +49,7 @@ RecordingPlaybackView::RecordingPlaybackView(RecordingPlaybackManager& playback,
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(tr("Playback"));
     connect(m_button, &PlaybackButtonView::clicked, this, &RecordingPlaybackView::togglePlayback);
     connect(m_waveform, &RecordingWaveformView::scrubMoved, this, &RecordingPlaybackView::scrubTo);
     connect(m_waveform, &RecordingWaveformView::scrubEnded, this, &RecordingPlaybackView::endScrub);
@@ -278,6 +279,8 @@ void RecordingPlaybackView::refresh()
     const bool hasProgress = own && duration > 0 && m_playback.playbackTime() > 0;
     m_button->setHighlighted(hasProgress || m_isDragging);
     m_waveform->setProgress(progress());
+    // Screen readers hear where playback stands, as the overlay shows it.
+    setAccessibleDescription(tr("%1 of %2").arg(durationText(shownTime()), durationText(shownDuration())));
     placeChildren();
     update();
 }

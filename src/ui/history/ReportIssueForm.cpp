@@ -59,6 +59,7 @@ ReportIssueForm::ReportIssueForm(ReportUploadManager& reports, QString folderPat
     column->addWidget(prompt);
     m_editor = new QPlainTextEdit(this);
     m_editor->setPlaceholderText(report_form::formText("Describe the issue"));
+    m_editor->setAccessibleName(report_form::formText("Describe the issue"));
     m_editor->setMinimumHeight(150);
     m_editor->setTabChangesFocus(true);
     column->addWidget(m_editor, 1);

@@ -17,6 +17,7 @@
 
 #include <QDBusArgument>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
@@ -27,6 +28,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <cstdio>
 
 namespace velm {
 namespace {
@@ -327,6 +330,47 @@ TEST_F(RecordingDetailsSheetTest, TheReportSendsItsOwnFolderAndTellsFailures)
         }
     }
     ASSERT_TRUE(test::waitUntil([&] { return !firstSheet.isReportingIssue(); }, 3000)) << "closes a second later";
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+// The sheet opens on a click: building a meeting's sheet with its calendar
+// card, attendees and a long prompt, and painting it once, stays well within
+// a frame budget (50 ms; the bound here leaves room for a loaded machine).
+TEST_F(RecordingDetailsSheetTest, OpensWithinItsBudget)
+{
+    ReportUploadManager reports(m_network, QUrl(QStringLiteral("http://127.0.0.1:9/api")), {},
+                                m_dir.filePath("private"));
+    RecordingMetadata meeting;
+    meeting.datetime = QStringLiteral("2025-03-05T15:07:12Z");
+    meeting.modeName = QStringLiteral("notes");
+    meeting.modelName = QStringLiteral("Loopback");
+    meeting.processingTime = 300;
+    meeting.templateName = QStringLiteral("Stand-up");
+    meeting.attendees =
+        QStringList{QStringLiteral("Doe, Ana"), QStringLiteral("ben@example.com"), QStringLiteral("Cy")};
+    meeting.calendarEventID = QStringLiteral("event 1");
+    meeting.calendarEventTitle = QStringLiteral("Weekly");
+    meeting.prompt = QStringLiteral("Summarise the meeting.\n").repeated(40);
+    const Recording recording = recordingIn("timed", meeting);
+    // The first sheet pays for fonts and icons once per process, as the app's first one does.
+    {
+        RecordingDetailsSheet warm(dependencies(reports), recording);
+        warm.resize(300, 700);
+        warm.grab();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    RecordingDetailsSheet sheet(dependencies(reports), recording);
+    sheet.resize(300, 700);
+    sheet.grab();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("details sheet opening: %.2f ms (budget 50)\n", ms);
+    EXPECT_LT(ms, 250.0);
 }
 
 } // namespace
