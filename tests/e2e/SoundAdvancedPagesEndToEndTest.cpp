@@ -98,6 +98,35 @@ protected:
                                 QStringLiteral("click"), QStringLiteral("1")}) == 0;
     }
 
+    /// The settings window's place on screen.
+    std::optional<QRect> settingsWindow()
+    {
+        for (const AtspiNode& window : accessibility->children(*application)) {
+            if (accessibility->name(window) == QStringLiteral("Settings"))
+                return accessibility->screenExtents(window);
+        }
+        return std::nullopt;
+    }
+
+    /// Turns the mouse wheel over the middle of `window` until `node` lies
+    /// wholly inside it.
+    bool scrollIntoView(const AtspiNode& node, const QRect& window)
+    {
+        const QPoint middle(window.left() + window.width() * 2 / 3, window.center().y());
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QRect place = accessibility->screenExtents(node);
+            if (!place.isEmpty() && window.contains(place))
+                return true;
+            const bool below = place.center().y() > window.center().y();
+            run.desktop.run(QStringLiteral("xdotool"),
+                            {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+                             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                             below ? QStringLiteral("5") : QStringLiteral("4")});
+            spinFor(400);
+        }
+        return false;
+    }
+
     QString stored(const QString& key) const
     {
         const QSettings settings(QDir(run.desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
@@ -177,23 +206,21 @@ TEST_F(SoundAdvancedPagesEndToEndTest, ReplaceWithDictationLeavesTheDictationOnT
     // The card at the foot of the page takes a click: scroll down to it.
     const std::optional<AtspiNode> launch = control(QStringLiteral("Launch on login"));
     ASSERT_TRUE(launch) << "the configuration page did not show\n" << run.diagnosis();
-    const QPoint onPage = accessibility->screenExtents(*launch).center();
-    ASSERT_EQ(run.desktop.run(QStringLiteral("xdotool"),
-                              {QStringLiteral("mousemove"), QString::number(onPage.x()), QString::number(onPage.y()),
-                               QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("20"),
-                               QStringLiteral("5")}),
-              0);
-    spinFor(800);
+    const std::optional<QRect> window = settingsWindow();
+    ASSERT_TRUE(window) << "no settings window on the accessibility bus";
     const std::optional<AtspiNode> advanced = element(QStringLiteral("Advanced settings"));
     ASSERT_TRUE(advanced) << "no advanced card on the configuration page\n" << run.diagnosis();
-    const QRect card = accessibility->screenExtents(*advanced);
-    ASSERT_FALSE(card.isEmpty()) << "the advanced card has no place on screen";
-    ASSERT_TRUE(click(card.center()));
+    ASSERT_TRUE(scrollIntoView(*advanced, *window)) << "the advanced card never scrolled into the window";
+    ASSERT_TRUE(click(accessibility->screenExtents(*advanced).center()));
+    spinFor(800);
 
+    // The clipboard row sits low on the advanced page.
+    const std::optional<AtspiNode> duration = element(QStringLiteral("Voice model active duration"));
+    ASSERT_TRUE(duration) << "the advanced page did not open\n" << run.diagnosis();
     const std::optional<AtspiNode> picker = element(QStringLiteral("Clipboard content"));
     ASSERT_TRUE(picker) << "no clipboard picker on the advanced page\n" << run.diagnosis();
+    ASSERT_TRUE(scrollIntoView(*picker, *window)) << "the clipboard picker never scrolled into the window";
     const QRect place = accessibility->screenExtents(*picker);
-    ASSERT_FALSE(place.isEmpty()) << "the clipboard picker has no place on screen";
     // Its list opens on "Keep what I have copied"; the next row replaces.
     ASSERT_TRUE(click(place.center()));
     spinFor(800);
