@@ -195,8 +195,14 @@ TEST_F(SoundAdvancedPagesEndToEndTest, TheClassicThemeIsTheStartSoundOfTheNextDi
     EXPECT_LT(simple, classic - 0.2) << "the speakers played the simple sound (match " << simple << ", classic "
                                      << classic << ")";
 
+    // The dictation finishes as any other.
+    ASSERT_TRUE(run.speak());
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+    EXPECT_TRUE(waitUntil([&] { return run.field->text().trimmed() == QString::fromLatin1(DictationRun::kSentence); },
+                          30000))
+        << "the sentence never reached the field\n"
+        << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
