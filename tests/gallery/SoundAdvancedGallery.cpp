@@ -83,8 +83,9 @@ void shootCallout(const SoundAdvancedShootFunction& shoot, const QString& state,
         then(stage);
     callout->finishReveal();
     QTest::qWait(30);
-    const int height = column->hasHeightForWidth() ? column->heightForWidth(520) : holder.sizeHint().height();
-    holder.resize(520, std::max(height, 40));
+    // The callout's own height under the stretch, plus the bottom margin.
+    column->activate();
+    holder.resize(520, std::max(callout->geometry().bottom() + 1 + 12, 40));
     QTest::qWait(30);
     shoot(QStringLiteral("tap-mixer-callout"), state, holder);
 }
