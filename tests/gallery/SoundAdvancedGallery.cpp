@@ -83,7 +83,9 @@ void shootCallout(const SoundAdvancedShootFunction& shoot, const QString& state,
         then(stage);
     callout->finishReveal();
     QTest::qWait(30);
-    // The callout's own height under the stretch, plus the bottom margin.
+    // The callout's own height under the stretch, plus the bottom margin;
+    // the callout's minimum (its tallest state) must not hold the holder up.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->activate();
     holder.resize(520, std::max(callout->geometry().bottom() + 1 + 12, 40));
     QTest::qWait(30);
