@@ -1,13 +1,16 @@
 #include "SoundAdvancedGallery.h"
 
+#include "agent/AgentPlugin.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/settings/general/AdvancedSettings.h"
+#include "ui/settings/general/AgentPluginRows.h"
 #include "ui/settings/general/AppFolderMove.h"
 #include "ui/settings/general/AudioView.h"
 #include "ui/settings/general/TapMixerCallout.h"
 #include "ui/settings/general/TapMixerReadings.h"
 #include "ui/settings/general/TapMixerSetup.h"
 #include "util/AppFolders.h"
+#include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
 #include <QMessageBox>
@@ -80,8 +83,11 @@ void shootCallout(const SoundAdvancedShootFunction& shoot, const QString& state,
         then(stage);
     callout->finishReveal();
     QTest::qWait(30);
-    const int height = column->hasHeightForWidth() ? column->heightForWidth(520) : holder.sizeHint().height();
-    holder.resize(520, std::max(height, 40));
+    // The callout's own height under the stretch, plus the bottom margin;
+    // the callout's minimum (its tallest state) must not hold the holder up.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->activate();
+    holder.resize(520, std::max(callout->geometry().bottom() + 1 + 12, 40));
     QTest::qWait(30);
     shoot(QStringLiteral("tap-mixer-callout"), state, holder);
 }
@@ -165,6 +171,62 @@ void shootAdvancedPages(const SoundAdvancedShootFunction& shoot)
         shoot(QStringLiteral("advanced-page"), QStringLiteral("folder-move-alert"), *alert);
 }
 
+/// An agent fixed in one state of its plugin.
+class StillAgent final : public AgentPlugin {
+public:
+    StillAgent(QString name, bool plugin, bool installing, QString installed, QString latest)
+        : m_name(std::move(name)), m_plugin(plugin), m_installing(installing), m_installed(std::move(installed)),
+          m_latest(std::move(latest))
+    {
+    }
+    QString id() const override { return m_name.toLower(); }
+    QString name() const override { return m_name; }
+    bool cliInstalled() const override { return true; }
+    bool pluginInstalled() const override { return m_plugin; }
+    bool isInstalling() const override { return m_installing; }
+    QString installedVersion() const override { return m_installed; }
+    QString latestVersion() const override { return m_latest; }
+    std::optional<qint64> runningProcessId() const override { return std::nullopt; }
+    void install() override {}
+    void refresh() override {}
+    void cancelInstall() override {}
+
+private:
+    QString m_name;
+    bool m_plugin;
+    bool m_installing;
+    QString m_installed;
+    QString m_latest;
+};
+
+struct StillInstaller final : AgentPluginInstaller {
+    QList<AgentPlugin*> agents() const override { return list; }
+    QList<AgentPlugin*> list;
+};
+
+/// One row in each state: Install, the spinner, Installed and Update.
+void shootAgentRows(const SoundAdvancedShootFunction& shoot)
+{
+    StillAgent install(QStringLiteral("Codex"), false, false, {}, QStringLiteral("1.2.0"));
+    StillAgent installing(QStringLiteral("Gemini"), false, true, {}, QStringLiteral("1.2.0"));
+    StillAgent installed(QStringLiteral("Claude Code"), true, false, QStringLiteral("1.2.0"), QStringLiteral("1.2.0"));
+    StillAgent outdated(QStringLiteral("OpenCode"), true, false, QStringLiteral("1.0.3"), QStringLiteral("1.2.0"));
+    StillInstaller installer;
+    installer.list = {&install, &installing, &installed, &outdated};
+    NotificationCenter bus;
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->addWidget(new AgentPluginSection(installer, bus, &holder));
+    holder.resize(560, holder.sizeHint().height());
+    holder.show();
+    QTest::qWait(300);
+    holder.resize(560, holder.sizeHint().height());
+    QTest::qWait(30);
+    shoot(QStringLiteral("agent-rows"), QStringLiteral("install-spinner-installed-update"), holder);
+}
+
 } // namespace
 
 void shootSoundAdvanced(const SoundAdvancedShootFunction& shoot, ColorScheme)
@@ -172,6 +234,7 @@ void shootSoundAdvanced(const SoundAdvancedShootFunction& shoot, ColorScheme)
     shootSoundPages(shoot);
     shootCallouts(shoot);
     shootAdvancedPages(shoot);
+    shootAgentRows(shoot);
 }
 
 } // namespace velm::gallery

@@ -95,8 +95,8 @@ void AgentInstallSpinner::paintEvent(QPaintEvent*)
     painter.drawEllipse(outer);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    const qreal inner = 15.27;
-    painter.drawEllipse(QRectF(rect()).center() - QPointF(inner / 2, inner / 2), inner, inner);
+    const qreal innerRadius = 15.27 / 2;
+    painter.drawEllipse(QRectF(rect()).center(), innerRadius, innerRadius);
     painter.setPen(QPen(arc, 1.5));
     painter.setBrush(Qt::NoBrush);
     // Clockwise from the top, 30 % of the outline.

@@ -36,6 +36,19 @@ void SecondaryTextLabel::follow()
         own.setColor(QPalette::Link, color);
         setPalette(own);
     }
+    // Rich text takes its link colour from the application palette when the
+    // text is parsed, not from ours: a style sheet in the text keeps links
+    // in the secondary colour in either scheme.
+    static const QString styleEnd = QStringLiteral("</style>");
+    QString body = text();
+    if (body.startsWith(QLatin1String("<style>")))
+        body = body.mid(body.indexOf(styleEnd) + styleEnd.size());
+    if (body.contains(QLatin1String("<a "))) {
+        const QString styled =
+            QStringLiteral("<style>a { color: %1; }</style>").arg(color.name(QColor::HexArgb)) + body;
+        if (styled != text())
+            setText(styled);
+    }
     m_following = false;
 }
 
