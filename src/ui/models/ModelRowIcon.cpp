@@ -7,8 +7,6 @@
 #include "ui/motion/ReducedMotion.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -147,29 +145,7 @@ void ModelRowIcon::paintEvent(QPaintEvent*)
 void ModelRowIcon::paintCurrent(QPainter& painter) const
 {
     if (m_swap >= 1 || m_incoming.isNull()) {
-        if (m_state == ModelRowIconState::downloading) {
-            paintIcon(painter, m_state, m_progress);
-            return;
-        }
-        // The resting icons are the same on every row: each is drawn once per
-        // appearance and pixel ratio.
-        static QHash<QString, QImage> resting;
-        const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QString key = velm::stateKey(m_state) + QLatin1Char('|') +
-                            QString::number(int(colorSchemeOf(palette()))) + QLatin1Char('|') +
-                            QString::number(scale);
-        auto found = resting.find(key);
-        if (found == resting.end()) {
-            QImage image(QSize(kSize, kSize) * scale, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(scale);
-            image.fill(Qt::transparent);
-            QPainter layer(&image);
-            layer.setRenderHint(QPainter::Antialiasing);
-            paintIcon(layer, m_state, 0);
-            layer.end();
-            found = resting.insert(key, image);
-        }
-        painter.drawImage(QRectF(0, 0, kSize, kSize), *found);
+        paintIcon(painter, m_state, m_progress);
         return;
     }
     paintSwapLayer(painter, m_outgoing, m_swap);
