@@ -77,7 +77,14 @@ void FavoriteStarButton::paintStar(QPainter& painter, const QRectF& box, bool fa
 
 void FavoriteStarButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    if (m_paintedByOwner)
+        return;
+    QPainter painter(this);
+    paintCurrent(painter);
+}
+
+void FavoriteStarButton::paintCurrent(QPainter& p) const
+{
     const ColorScheme s = colorSchemeOf(palette());
     const QRectF box(0, 0, 20, 20);
     if (m_burstOpacity > 0 && m_burstScale > 0) {

@@ -34,6 +34,13 @@ public:
     /// The resting star (no burst) in a 20 × 20 `box`, for lists that paint their rows.
     static void paintStar(QPainter& painter, const QRectF& box, bool favorite, ColorScheme scheme, qreal scale = 1);
 
+    /// Lets the widget holding the star draw it in its own paint pass; the
+    /// star then only takes clicks and keeps its name.
+    void setPaintedByOwner(bool paintedByOwner) { m_paintedByOwner = paintedByOwner; }
+    /// Draws the star as it shows now, burst included, in its 20 × 20 square
+    /// at the painter's origin.
+    void paintCurrent(QPainter& painter) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -41,6 +48,7 @@ private:
     void startBurst();
 
     bool m_favorite = false;
+    bool m_paintedByOwner = false;
     qreal m_scale = 1;
     qreal m_burstScale = 0;
     qreal m_burstOpacity = 0;

@@ -71,6 +71,10 @@ ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
     setAccessibleName(model.name);
     m_star->setAccessibleName(tr("Favorite"));
     m_icon->setAccessibleName(tr("Model action"));
+    // The star and the icon are drawn with the row in one pass; the widgets
+    // stay for clicks, the cursor, tooltips and screen readers.
+    m_star->setPaintedByOwner(true);
+    m_icon->setPaintedByOwner(true);
     connect(m_star, &QAbstractButton::clicked, this, &ModelLibraryRow::favoriteToggled);
     connect(m_icon, &QAbstractButton::clicked, this, &ModelLibraryRow::iconClicked);
     m_typeTip->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -87,6 +91,7 @@ void ModelLibraryRow::setModel(const Model& model)
     if (m_model == model)
         return;
     m_model = model;
+    m_text.valid = false;
     setAccessibleName(model.name);
     update();
 }
@@ -139,6 +144,32 @@ void ModelLibraryRow::resizeEvent(QResizeEvent*)
     layoutChildren();
 }
 
+void ModelLibraryRow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_text.valid = false;
+    QWidget::changeEvent(event);
+}
+
+const ModelLibraryRow::TextCache& ModelLibraryRow::textCache() const
+{
+    if (m_text.valid)
+        return m_text;
+    TextCache fresh;
+    fresh.valid = true;
+    fresh.nameFont = library::font(font(), 13);
+    const QFont roomFont = library::font(font(), 8, QFont::DemiBold);
+    fresh.badgeFont = roomFont;
+    fresh.badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    fresh.sizeFont = library::font(font(), 11);
+    // The room is measured without the badge's letter spacing.
+    const QFontMetricsF roomMetrics(roomFont);
+    fresh.newBadgeRoom = 6 + roomMetrics.horizontalAdvance(tr("NEW")) + 10;
+    fresh.englishBadgeRoom = 6 + roomMetrics.horizontalAdvance(QStringLiteral("EN")) + 10;
+    m_text = fresh;
+    return m_text;
+}
+
 void ModelLibraryRow::layoutChildren()
 {
     const ModelLibraryColumns columns = ModelLibraryColumns::across(width(), 0, height());
@@ -171,10 +202,9 @@ void ModelLibraryRow::mouseReleaseEvent(QMouseEvent* event)
 
 qreal ModelLibraryRow::paintBadge(QPainter& painter, qreal left, qreal centreY, const QString& text, bool dark) const
 {
-    QFont font = library::font(this->font(), 8, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    const QFont& font = textCache().badgeFont;
     painter.setFont(font);
-    const qreal textWidth = painter.fontMetrics().horizontalAdvance(text);
+    const qreal textWidth = QFontMetrics(font, this).horizontalAdvance(text);
     const QRectF badge(left, centreY - 6, textWidth + 8, 12);
     painter.setPen(Qt::NoPen);
     painter.setBrush(library::tone(dark, 0.08, 0.06));
@@ -195,7 +225,37 @@ void ModelLibraryRow::paintGauge(QPainter& painter, const QRectF& box, int ratin
     }
 }
 
-void ModelLibraryRow::paintEvent(QPaintEvent*)
+void ModelLibraryRow::paintName(QPainter& painter, const QRectF& name, bool dark) const
+{
+    const QRectF logo(name.left(), name.center().y() - 10, 20, 20);
+    ModelLogo::paint(painter, logo, m_model, IntelligenceProvider::velmorandine(), 5, false,
+                     AppThemePreference::shared().current(), dark ? ColorScheme::dark : ColorScheme::light);
+    const TextCache& text = textCache();
+    qreal badgesWidth = 0;
+    if (m_model.isNew)
+        badgesWidth += text.newBadgeRoom;
+    if (showsEnglishBadge())
+        badgesWidth += text.englishBadgeRoom;
+    painter.setFont(text.nameFont);
+    const qreal nameLeft = logo.right() + 8;
+    const qreal nameRoom = std::max<qreal>(0, name.right() - nameLeft - badgesWidth);
+    if (text.elidedForRoom != int(nameRoom)) {
+        const QFontMetrics metrics(text.nameFont, this);
+        m_text.elidedName = metrics.elidedText(m_model.name, Qt::ElideRight, int(nameRoom));
+        m_text.elidedNameWidth = metrics.horizontalAdvance(m_text.elidedName);
+        m_text.elidedForRoom = int(nameRoom);
+    }
+    painter.setPen(library::tone(dark, 0.85, 0.85));
+    painter.drawText(QRectF(nameLeft, name.top(), nameRoom + 1, name.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text.elidedName);
+    qreal badgeLeft = nameLeft + text.elidedNameWidth + 6;
+    if (m_model.isNew)
+        badgeLeft = paintBadge(painter, badgeLeft, name.center().y(), tr("NEW"), dark) + 6;
+    if (showsEnglishBadge())
+        paintBadge(painter, badgeLeft, name.center().y(), QStringLiteral("EN"), dark);
+}
+
+void ModelLibraryRow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -207,58 +267,63 @@ void ModelLibraryRow::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(whole, 10, 10);
     }
     const ModelLibraryColumns columns = ModelLibraryColumns::across(width(), 0, height());
+    // A progress tick repaints the icon's square only: cells outside the
+    // repainted area are skipped.
+    const QRect dirty = event->rect();
 
-    // Name cell: logo, name, badges.
-    const QRectF name = QRectF(columns.name);
-    const QRectF logo(name.left(), name.center().y() - 10, 20, 20);
-    ModelLogo::paint(painter, logo, m_model, IntelligenceProvider::velmorandine(), 5, false,
-                     AppThemePreference::shared().current(), dark ? ColorScheme::dark : ColorScheme::light);
-    const QString newBadge = tr("NEW");
-    const QString englishBadge = QStringLiteral("EN");
-    QFont badgeFont = library::font(font(), 8, QFont::DemiBold);
-    const QFontMetricsF badgeMetrics(badgeFont);
-    qreal badgesWidth = 0;
-    if (m_model.isNew)
-        badgesWidth += 6 + badgeMetrics.horizontalAdvance(newBadge) + 10;
-    if (showsEnglishBadge())
-        badgesWidth += 6 + badgeMetrics.horizontalAdvance(englishBadge) + 10;
-    painter.setFont(library::font(font(), 13));
-    const qreal nameLeft = logo.right() + 8;
-    const qreal nameRoom = std::max<qreal>(0, name.right() - nameLeft - badgesWidth);
-    const QString shownName = painter.fontMetrics().elidedText(m_model.name, Qt::ElideRight, int(nameRoom));
-    const qreal nameWidth = painter.fontMetrics().horizontalAdvance(shownName);
-    painter.setPen(library::tone(dark, 0.85, 0.85));
-    painter.drawText(QRectF(nameLeft, name.top(), nameRoom + 1, name.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     shownName);
-    qreal badgeLeft = nameLeft + nameWidth + 6;
-    if (m_model.isNew)
-        badgeLeft = paintBadge(painter, badgeLeft, name.center().y(), newBadge, dark) + 6;
-    if (showsEnglishBadge())
-        paintBadge(painter, badgeLeft, name.center().y(), englishBadge, dark);
+    if (dirty.intersects(columns.name))
+        paintName(painter, QRectF(columns.name), dark);
 
-    // Type cell.
     const QRectF type = QRectF(typeCellRect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(library::tone(dark, 0.03, 0.03));
-    painter.drawRoundedRect(type, 5.86, 5.86);
-    const QString symbol =
-        m_model.type == ModelType::language ? QStringLiteral("text.word.spacing") : QStringLiteral("waveform");
-    SymbolIcons::paint(painter, QRectF(type.center().x() - 6.75, type.center().y() - 6.75, 13.5, 13.5), symbol,
-                       library::tone(dark, 0.5, 0.4));
+    if (dirty.intersects(type.toAlignedRect())) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(library::tone(dark, 0.03, 0.03));
+        painter.drawRoundedRect(type, 5.86, 5.86);
+        const QString symbol =
+            m_model.type == ModelType::language ? QStringLiteral("text.word.spacing") : QStringLiteral("waveform");
+        SymbolIcons::paint(painter, QRectF(type.center().x() - 6.75, type.center().y() - 6.75, 13.5, 13.5), symbol,
+                           library::tone(dark, 0.5, 0.4));
+    }
 
     // Speed above accuracy.
-    const QRectF gauges = QRectF(columns.gauges);
-    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() - 4, 84, 2), m_model.speed, dark);
-    paintGauge(painter, QRectF(gauges.left(), gauges.center().y() + 2, 84, 2), m_model.accuracy, dark);
+    if (dirty.intersects(columns.gauges)) {
+        const QRectF gauges = QRectF(columns.gauges);
+        paintGauge(painter, QRectF(gauges.left(), gauges.center().y() - 4, 84, 2), m_model.speed, dark);
+        paintGauge(painter, QRectF(gauges.left(), gauges.center().y() + 2, 84, 2), m_model.accuracy, dark);
+    }
 
     // Size or progress, left of the icon.
     const QString availability = availabilityText();
-    if (!availability.isEmpty()) {
-        painter.setFont(library::font(font(), 11));
+    const QRectF sizeCell = QRectF(columns.availability).adjusted(0, 0, -(ModelRowIcon::kSize + 12), 0);
+    if (!availability.isEmpty() && dirty.intersects(sizeCell.toAlignedRect())) {
+        const TextCache& text = textCache();
+        painter.setFont(text.sizeFont);
         painter.setPen(library::tone(dark, 0.85, 0.85));
-        const QRectF cell = QRectF(columns.availability).adjusted(0, 0, -(ModelRowIcon::kSize + 12), 0);
-        painter.drawText(cell, Qt::AlignVCenter | Qt::AlignRight,
-                         painter.fontMetrics().elidedText(availability, Qt::ElideRight, int(cell.width())));
+        if (text.sizeFor != availability || text.sizeForWidth != int(sizeCell.width())) {
+            m_text.elidedSize = QFontMetrics(text.sizeFont, this)
+                                    .elidedText(availability, Qt::ElideRight, int(sizeCell.width()));
+            m_text.sizeFor = availability;
+            m_text.sizeForWidth = int(sizeCell.width());
+        }
+        painter.drawText(sizeCell, Qt::AlignVCenter | Qt::AlignRight, text.elidedSize);
+    }
+
+    // The star and the action icon on top, as their own widgets would lie.
+    const QRect starBox = m_star->geometry();
+    if (dirty.intersects(starBox)) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setClipRect(starBox, Qt::IntersectClip);
+        painter.translate(starBox.topLeft());
+        m_star->paintCurrent(painter);
+        painter.restore();
+    }
+    const QRect iconBox = m_icon->geometry();
+    if (dirty.intersects(iconBox)) {
+        painter.save();
+        painter.translate(iconBox.topLeft());
+        m_icon->paintCurrent(painter);
+        painter.restore();
     }
 }
 

@@ -70,12 +70,32 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// Fonts and text measures kept between paints; a table repaints its
+    /// visible rows on every keystroke and scroll step.
+    struct TextCache {
+        bool valid = false;
+        QFont nameFont;
+        QFont badgeFont;
+        QFont sizeFont;
+        qreal newBadgeRoom = 0;
+        qreal englishBadgeRoom = 0;
+        int elidedForRoom = -1;
+        QString elidedName;
+        int elidedNameWidth = 0;
+        QString sizeFor;
+        int sizeForWidth = -1;
+        QString elidedSize;
+    };
+
     void layoutChildren();
+    const TextCache& textCache() const;
+    void paintName(QPainter& painter, const QRectF& name, bool dark) const;
     void paintGauge(QPainter& painter, const QRectF& box, int rating, bool dark) const;
     qreal paintBadge(QPainter& painter, qreal left, qreal centreY, const QString& text, bool dark) const;
 
@@ -87,6 +107,7 @@ private:
     FavoriteStarButton* m_star;
     ModelRowIcon* m_icon;
     QWidget* m_typeTip;
+    mutable TextCache m_text;
 };
 
 /// The table's header: an empty favourite slot and one sort button per

@@ -135,8 +135,15 @@ void ModelRowIcon::paintSwapLayer(QPainter& painter, const QImage& image, qreal 
 
 void ModelRowIcon::paintEvent(QPaintEvent*)
 {
+    if (m_paintedByOwner)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    paintCurrent(painter);
+}
+
+void ModelRowIcon::paintCurrent(QPainter& painter) const
+{
     if (m_swap >= 1 || m_incoming.isNull()) {
         paintIcon(painter, m_state, m_progress);
         return;

@@ -29,6 +29,13 @@ public:
     void setState(ModelRowIconState state, double progress = 0);
     bool isSwapping() const;
 
+    /// Lets the row holding the icon draw it in the row's own paint pass; the
+    /// icon then only takes clicks and keeps its cursor, tooltip and name.
+    void setPaintedByOwner(bool paintedByOwner) { m_paintedByOwner = paintedByOwner; }
+    /// Draws the icon as it shows now, mid-swap included, in a `kSize` square
+    /// at the painter's origin.
+    void paintCurrent(QPainter& painter) const;
+
     QSize sizeHint() const override { return {kSize, kSize}; }
 
 protected:
@@ -46,6 +53,7 @@ private:
     QImage m_outgoing;
     QImage m_incoming;
     qreal m_swap = 1; ///< 0 at the start of a swap, 1 when the new icon stands alone.
+    bool m_paintedByOwner = false;
     QVariantAnimation* m_animation;
 };
 

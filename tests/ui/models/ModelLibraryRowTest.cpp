@@ -1,0 +1,94 @@
+#include "ModelLibraryFixture.h"
+#include "ui/kit/FavoriteStarButton.h"
+#include "ui/models/ModelLibraryRow.h"
+#include "ui/models/ModelRowIcon.h"
+
+#include <QImage>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::testing::libraryModel;
+using velm::testing::provider;
+
+namespace {
+
+Model rowModel(const QString& name)
+{
+    Model model = libraryModel(QStringLiteral("row-model"), name, ModelType::voice, EngineType::ggml,
+                               provider(QStringLiteral("openai"), QStringLiteral("OpenAI")), 7, 4);
+    model.isNew = true;
+    model.language = QStringLiteral("en");
+    return model;
+}
+
+QImage rendered(QWidget& widget)
+{
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+QImage part(const QImage& image, const QRect& area)
+{
+    return image.copy(QRect(area.topLeft() * 2, area.size() * 2));
+}
+
+const QString kLongName = QStringLiteral("Whisper Large Version Three Turbo Quantised For Small Machines");
+
+} // namespace
+
+TEST(ModelLibraryRowTest, TheRowDrawsItsStarAndIconItself)
+{
+    ModelLibraryRow row(rowModel(QStringLiteral("Whisper Base")));
+    row.resize(550, ModelLibraryRow::kHeight);
+    row.setDownload(ModelRowIconState::download, 0);
+    const QImage before = rendered(row);
+
+    row.setDownload(ModelRowIconState::downloaded, 1);
+    const QImage downloaded = rendered(row);
+    EXPECT_NE(part(downloaded, row.icon()->geometry()), part(before, row.icon()->geometry()));
+    EXPECT_EQ(part(downloaded, row.star()->geometry()), part(before, row.star()->geometry()));
+
+    row.setFavorite(true);
+    EXPECT_NE(part(rendered(row), row.star()->geometry()), part(downloaded, row.star()->geometry()));
+}
+
+TEST(ModelLibraryRowTest, AChangedRowDrawsAsAFreshOne)
+{
+    // The row keeps fonts and the elided name between paints: whatever
+    // changes since must show as a row built in the final state would.
+    struct Case {
+        const char* name;
+        std::function<void(ModelLibraryRow&)> change;
+        Model finalModel;
+        int finalWidth;
+    };
+    const Case cases[] = {
+        {"renamed", [](ModelLibraryRow& row) { row.setModel(rowModel(kLongName)); }, rowModel(kLongName), 550},
+        {"narrowed", [](ModelLibraryRow& row) { row.resize(480, ModelLibraryRow::kHeight); },
+         rowModel(QStringLiteral("Whisper Base")), 480},
+        {"font changed",
+         [](ModelLibraryRow& row) {
+             QFont font = row.font();
+             font.setItalic(true);
+             row.setFont(font);
+         },
+         rowModel(QStringLiteral("Whisper Base")), 550},
+    };
+    for (const Case& test : cases) {
+        ModelLibraryRow changed(rowModel(QStringLiteral("Whisper Base")));
+        changed.resize(550, ModelLibraryRow::kHeight);
+        rendered(changed);
+        test.change(changed);
+
+        ModelLibraryRow fresh(test.finalModel);
+        fresh.setFont(changed.font());
+        fresh.resize(test.finalWidth, ModelLibraryRow::kHeight);
+        EXPECT_EQ(rendered(changed), rendered(fresh)) << test.name;
+    }
+}
