@@ -48,6 +48,12 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         };
         page.visibleVoiceModels = [&models] { return models.visibleVoiceModels(); };
         page.visibleLanguageModels = [&models] { return models.visibleLanguageModels(); };
+        page.voiceModels = [&models] { return models.voiceModels(); };
+        page.languageModels = [&models] { return models.languageModels(); };
+        page.watchCatalogue = [&models](QObject* context, std::function<void()> changed) {
+            QObject::connect(&models, &ModelManager::voiceModelsChanged, context, changed);
+            QObject::connect(&models, &ModelManager::languageModelsChanged, context, changed);
+        };
         page.realtimeExcludesSpeakers = &ModeEditorSession::realtimeExcludesSpeakers;
         page.systemAudioAllowed = [&vault] {
             const auto policy = vault.cachedOrganizationPolicy();

@@ -4,6 +4,7 @@
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
 #include "platform/fake/InMemorySecureStore.h"
+#include "ui/kit/HoverTooltipCard.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
@@ -160,6 +161,28 @@ void shootTranscribe(const TranscribeShootFunction& shoot, ColorScheme)
                   cloud->optionCards()->playbackPicker()->picker(), 220, std::nullopt, false);
     }
     {
+        // Where Zuruve can tap, the router watch's findings decide: a router
+        // it cannot be set up for blocks it; one it can is a note.
+        const auto playbackWithRouter = [&](const QString& state, TapMixerStatus status,
+                                            std::vector<UnverifiedAudioApp> untested) {
+            PlaybackSuppressionPicker::Options options;
+            options.id = QStringLiteral("VelmoPickerPanel-gallery-playback");
+            options.muffleAvailable = true;
+            options.tapMixers = [=] { return PlaybackSuppressionPicker::TapMixerFindings{status, untested}; };
+            PlaybackSuppressionPicker picker(options, std::nullopt);
+            shootList(shoot, QStringLiteral("playback-list"), state, picker.picker(), 220, std::nullopt, false);
+            const QVariant muffle = playbackSuppressionRaw(PlaybackSuppression::muffle);
+            const std::optional<PickerRowTooltip> tip = picker.picker().rows().rowTooltip(muffle);
+            HoverTooltipCard card(tip->title, tip->subtitle, 2, picker.picker().rows().rowTooltipNote(muffle));
+            card.resize(card.sizeHint());
+            shoot(QStringLiteral("playback-zuruve-tooltip"), state, card);
+        };
+        playbackWithRouter(QStringLiteral("conflict-blocked"), TapMixerStatus::conflict(TapMixer::soundControl), {});
+        playbackWithRouter(QStringLiteral("conflict-setup"), TapMixerStatus::conflict(TapMixer::fineTune), {});
+        playbackWithRouter(QStringLiteral("untested-apps"), {},
+                           {UnverifiedAudioApp::audioHijack, UnverifiedAudioApp::loopback});
+    }
+    {
         TranscribeStage stage;
         Mode offline = stage.mode;
         offline.voiceModelID = QStringLiteral("cohere-transcribe-q4");
@@ -221,6 +244,7 @@ void shootTranscribe(const TranscribeShootFunction& shoot, ColorScheme)
                                      ModeEditorSession::Presentation::mode);
             shootOnCard(shoot, QStringLiteral("mode-models-card"), state, 520, [&](QWidget* card) {
                 return new ModeModelsCard({editor, stage.lookup, stage.pickerSource, *stage.settings, stage.bus,
+                                           [&] { return stage.lookup.voices; }, [&] { return stage.lookup.languages; },
                                            [&] { return stage.lookup.voices; }, [&] { return stage.lookup.languages; },
                                            [](const QString& id) { return id == QLatin1String("kv-4"); }},
                                           card);

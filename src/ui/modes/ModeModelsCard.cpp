@@ -1,5 +1,8 @@
 #include "ui/modes/ModeModelsCard.h"
 
+#include "ui/kit/HoverTooltip.h"
+#include "ui/kit/HoverTooltipCard.h"
+#include "ui/kit/InfoButton.h"
 #include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modes/ModeEditorSession.h"
@@ -16,22 +19,32 @@ namespace velm {
 
 namespace {
 
-QWidget* modelsCardRow(const QString& title, QWidget* control, QWidget* parent)
+const QString kModelsCardTooltipOwner = QStringLiteral("SettingsWindow");
+
+/// A title, its info button, a stretch and the control; `line` receives the
+/// row's layout so a control can be placed before or swapped later.
+QWidget* modelsCardRow(const QString& title, const QString& info, QWidget* control, QWidget* parent,
+                       QHBoxLayout** line = nullptr)
 {
     auto* row = new QWidget(parent);
     row->setMinimumHeight(28);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(5);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
     auto* label = new QLabel(title, row);
     QFont medium = label->font();
     medium.setWeight(QFont::Medium);
     label->setFont(medium);
-    line->addWidget(label);
-    line->addStretch(1);
+    layout->addWidget(label);
+    auto* help = new InfoButton(info, 300, std::nullopt, row);
+    help->setAccessibleName(title + QStringLiteral(" help"));
+    layout->addWidget(help);
+    layout->addStretch(1);
     control->setParent(row);
     control->setAccessibleName(title);
-    line->addWidget(control);
+    layout->addWidget(control);
+    if (line)
+        *line = layout;
     return row;
 }
 
@@ -50,39 +63,140 @@ ModeModelsCard::ModeModelsCard(Dependencies dependencies, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const Mode& mode = m_deps.editor.mode();
+    const bool dictation = m_deps.editor.presentation() == ModeEditorSession::Presentation::dictation;
+    m_voiceCount = voiceCatalogueSize();
+    m_languageCount = languageCatalogueSize();
 
-    m_voice = makePicker(QStringLiteral("VelmoModelPicker-") + mode.key + QStringLiteral("-voiceModel"),
-                         mode.voiceModelID);
-    column->addWidget(modelsCardRow(tr("Voice Model"), m_voice, this));
-    connect(m_voice, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
-        if (id != m_deps.editor.mode().voiceModelID)
-            m_deps.editor.edit([&](Mode& edited) { edited.voiceModelID = id; });
-    });
-
-    m_language = makePicker(QStringLiteral("VelmoModelPicker-") + mode.key + QStringLiteral("-languageModel"),
-                            mode.languageModelID);
-    m_languageRow = modelsCardRow(tr("Language Model"), m_language, this);
-    column->addWidget(m_languageRow);
-    connect(m_language, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
-        if (id != m_deps.editor.mode().languageModelID)
-            m_deps.editor.edit([&](Mode& edited) { edited.languageModelID = id; });
-    });
+    m_voice = makeVoicePicker();
+    column->addWidget(modelsCardRow(tr("Voice Model"), tr("Responsible for converting speech to text."), m_voice, this,
+                                    &m_voiceLine));
+    if (dictation) {
+        // The dictation page keeps realtime beside the voice model, explained on hover.
+        m_inlineRealtime = new VelmoToggleSwitch(this);
+        m_inlineRealtime->setObjectName(QStringLiteral("InlineRealtimeSwitch"));
+        m_inlineRealtime->setSymbol(QStringLiteral("bolt.fill"));
+        m_inlineRealtime->setAccessibleName(tr("Realtime"));
+        m_inlineRealtime->setChecked(mode.realtimeOutput);
+        m_voiceLine->insertWidget(m_voiceLine->indexOf(m_voice), m_inlineRealtime);
+        new HoverTooltip(m_inlineRealtime, HoverTooltipPlacement::above, kModelsCardTooltipOwner, [this] {
+            auto* card = new HoverTooltipCard(tr("Realtime"), inlineRealtimeTooltip());
+            card->setFixedWidth(240);
+            return card;
+        });
+        connect(m_inlineRealtime, &QAbstractButton::toggled, this, [this](bool on) {
+            if (on != m_deps.editor.mode().realtimeOutput)
+                m_deps.editor.edit([&](Mode& edited) { edited.realtimeOutput = on; });
+        });
+    }
 
     m_realtime = new ConfigurationToggle(mode.realtimeOutput);
-    m_realtime->toggleSwitch()->setAccessibleName(tr("Realtime output"));
-    m_realtimeRow = modelsCardRow(tr("Realtime output"), m_realtime, this);
-    column->addWidget(m_realtimeRow);
-    m_realtimeCaption = new QLabel(tr("Cannot enable realtime while speaker separation is on for this model"), this);
+    m_realtime->toggleSwitch()->setAccessibleName(tr("Realtime"));
+    m_realtimeRow = new QWidget(this);
+    auto* realtimeColumn = new QVBoxLayout(m_realtimeRow);
+    realtimeColumn->setContentsMargins(0, 0, 0, 0);
+    realtimeColumn->setSpacing(4);
+    realtimeColumn->addWidget(modelsCardRow(tr("Realtime"), realtimeHelpText(), m_realtime, m_realtimeRow));
+    m_realtimeCaption =
+        new QLabel(tr("Cannot enable realtime while speaker separation is on for this model"), m_realtimeRow);
     QFont caption = m_realtimeCaption->font();
     caption.setPixelSize(11);
     m_realtimeCaption->setFont(caption);
     m_realtimeCaption->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(m_realtimeCaption);
+    realtimeColumn->addWidget(m_realtimeCaption);
+    column->addWidget(m_realtimeRow);
     connect(m_realtime, &ConfigurationToggle::toggled, this,
             [this](bool on) { m_deps.editor.edit([&](Mode& edited) { edited.realtimeOutput = on; }); });
 
+    m_language = makeLanguagePicker();
+    m_languageRow = modelsCardRow(tr("Language Model"), tr("Responsible for post-processing converted text."),
+                                  m_language, this, &m_languageLine);
+    column->addWidget(m_languageRow);
+
     connect(&m_deps.editor, &ModeEditorSession::modeChanged, this, &ModeModelsCard::refresh);
     refresh();
+}
+
+VelmoModelPicker* ModeModelsCard::makeVoicePicker()
+{
+    VelmoModelPicker* picker =
+        makePicker(QStringLiteral("VelmoModelPicker-") + m_deps.editor.mode().key + QStringLiteral("-voiceModel"),
+                   m_deps.editor.mode().voiceModelID);
+    connect(picker, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
+        if (id != m_deps.editor.mode().voiceModelID)
+            m_deps.editor.edit([&](Mode& edited) { edited.voiceModelID = id; });
+    });
+    return picker;
+}
+
+VelmoModelPicker* ModeModelsCard::makeLanguagePicker()
+{
+    VelmoModelPicker* picker =
+        makePicker(QStringLiteral("VelmoModelPicker-") + m_deps.editor.mode().key + QStringLiteral("-languageModel"),
+                   m_deps.editor.mode().languageModelID);
+    connect(picker, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
+        if (id != m_deps.editor.mode().languageModelID)
+            m_deps.editor.edit([&](Mode& edited) { edited.languageModelID = id; });
+    });
+    return picker;
+}
+
+qsizetype ModeModelsCard::voiceCatalogueSize() const
+{
+    return m_deps.voiceModels ? m_deps.voiceModels().size() : 0;
+}
+
+qsizetype ModeModelsCard::languageCatalogueSize() const
+{
+    return m_deps.languageModels ? m_deps.languageModels().size() : 0;
+}
+
+void ModeModelsCard::catalogueChanged()
+{
+    // A model added or removed in the library resets the picker, so an open
+    // list or a hover never points at an entry that moved.
+    const qsizetype voices = voiceCatalogueSize();
+    if (voices != m_voiceCount) {
+        m_voiceCount = voices;
+        VelmoModelPicker* fresh = makeVoicePicker();
+        fresh->setAccessibleName(m_voice->accessibleName());
+        delete m_voiceLine->replaceWidget(m_voice, fresh);
+        delete m_voice;
+        m_voice = fresh;
+    }
+    const qsizetype languages = languageCatalogueSize();
+    if (languages != m_languageCount) {
+        m_languageCount = languages;
+        VelmoModelPicker* fresh = makeLanguagePicker();
+        fresh->setAccessibleName(m_language->accessibleName());
+        delete m_languageLine->replaceWidget(m_language, fresh);
+        delete m_language;
+        m_language = fresh;
+    }
+    refresh();
+}
+
+bool ModeModelsCard::realtimeBlocked() const
+{
+    const Mode& mode = m_deps.editor.mode();
+    return mode.diarize && m_deps.realtimeExcludesSpeakers && m_deps.realtimeExcludesSpeakers(mode.voiceModelID);
+}
+
+QString ModeModelsCard::inlineRealtimeTooltip() const
+{
+    return realtimeBlocked() ? tr("Can't be on while speaker separation is on for this model.")
+                             : tr("Text appears as you speak, instead of after you stop.");
+}
+
+QString ModeModelsCard::realtimeHelpText() const
+{
+    QStringList names;
+    for (const Model& model : m_deps.voiceModels ? m_deps.voiceModels() : QList<Model>{})
+        if (model.supportsRealtime)
+            names << model.name;
+    std::sort(names.begin(), names.end());
+    if (names.isEmpty())
+        return tr("If enabled, results appear as you record.");
+    return tr("Available with %1.\n\nIf enabled, results appear as you record.").arg(names.join(QStringLiteral(", ")));
 }
 
 VelmoModelPicker* ModeModelsCard::makePicker(const QString& id, const QString& selection)
@@ -155,9 +269,15 @@ void ModeModelsCard::refresh()
     // A voice mode's transcript is never rewritten: it has no language model to pick.
     m_languageRow->setVisible(mode.type != ModeType::voice);
     const bool streams = m_deps.lookup.voiceModelSupportsRealtime(mode.voiceModelID);
-    const bool blocked =
-        mode.diarize && m_deps.realtimeExcludesSpeakers && m_deps.realtimeExcludesSpeakers(mode.voiceModelID);
-    m_realtimeRow->setVisible(streams);
+    const bool blocked = realtimeBlocked();
+    const bool dictation = m_inlineRealtime != nullptr;
+    m_realtimeRow->setVisible(streams && !dictation);
+    if (m_inlineRealtime) {
+        const QSignalBlocker quietInline(m_inlineRealtime);
+        m_inlineRealtime->setChecked(mode.realtimeOutput);
+        m_inlineRealtime->setEnabled(!blocked);
+        m_inlineRealtime->setVisible(streams);
+    }
     m_realtime->setValue(mode.realtimeOutput);
     m_realtime->setEnabled(!blocked);
     m_realtimeCaption->setVisible(streams && blocked);

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QHBoxLayout;
 
 namespace velm {
 
@@ -20,6 +21,7 @@ class PanelEnvironment;
 class SettingsManager;
 class TierModelLookup;
 class VelmoModelPicker;
+class VelmoToggleSwitch;
 
 /// The mode's voice model and language model rows and, where the voice
 /// model streams, the realtime switch. A voice model id that no catalogue
@@ -40,6 +42,9 @@ public:
         NotificationCenter& notifications;
         std::function<QList<Model>()> visibleVoiceModels;
         std::function<QList<Model>()> visibleLanguageModels;
+        /// The whole catalogue lists, hidden models included; null: empty.
+        std::function<QList<Model>()> voiceModels;
+        std::function<QList<Model>()> languageModels;
         /// Whether realtime output of the voice model excludes speaker separation.
         std::function<bool(const QString& voiceModelID)> realtimeExcludesSpeakers;
         /// Null: the shared one.
@@ -54,14 +59,28 @@ public:
     ConfigurationToggle* realtimeToggle() const { return m_realtime; }
     QWidget* realtimeRow() const { return m_realtimeRow; }
     QLabel* realtimeCaption() const { return m_realtimeCaption; }
+    /// The dictation page's switch beside the voice model picker.
+    VelmoToggleSwitch* inlineRealtimeSwitch() const { return m_inlineRealtime; }
+    bool realtimeBlocked() const;
+    /// What the inline switch's tooltip says now.
+    QString inlineRealtimeTooltip() const;
+    /// The realtime row's help: the catalogue's streaming models by name.
+    QString realtimeHelpText() const;
 
     void refresh();
+    /// The catalogue changed: the lists are read again, and a picker whose
+    /// catalogue list gained or lost a model is rebuilt with fresh state.
+    void catalogueChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     VelmoModelPicker* makePicker(const QString& id, const QString& selection);
+    VelmoModelPicker* makeVoicePicker();
+    VelmoModelPicker* makeLanguagePicker();
+    qsizetype voiceCatalogueSize() const;
+    qsizetype languageCatalogueSize() const;
     /// What the button shows for a stored id the offered list lacks.
     std::optional<Model> voiceFallback() const;
     std::optional<Model> languageFallback() const;
@@ -73,6 +92,11 @@ private:
     ConfigurationToggle* m_realtime = nullptr;
     QWidget* m_realtimeRow = nullptr;
     QLabel* m_realtimeCaption = nullptr;
+    VelmoToggleSwitch* m_inlineRealtime = nullptr;
+    QHBoxLayout* m_voiceLine = nullptr;
+    QHBoxLayout* m_languageLine = nullptr;
+    qsizetype m_voiceCount = 0;
+    qsizetype m_languageCount = 0;
     bool m_repaired = false;
 };
 

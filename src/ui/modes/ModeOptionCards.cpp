@@ -102,6 +102,7 @@ QWidget* ModeOptionCards::buildRecordingCard()
     playback.id = QStringLiteral("VelmoPickerPanel-") + mode.key + QStringLiteral("-playback");
     playback.globalDefaultRaw = m_deps.globalPlaybackRaw;
     playback.muffleAvailable = m_deps.muffleAvailable;
+    playback.tapMixers = m_deps.tapMixers;
     m_playback = new PlaybackSuppressionPicker(playback, mode.playbackBehavior);
     connect(m_playback, &PlaybackSuppressionPicker::selectionChosen, this,
             [this](std::optional<PlaybackSuppression> chosen) {

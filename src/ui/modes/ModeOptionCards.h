@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/modes/PlaybackSuppressionPicker.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +36,8 @@ public:
         std::function<bool(const QString& voiceModelID)> realtimeExcludesSpeakers;
         /// Whether this computer can run Zuruve.
         bool muffleAvailable = false;
+        /// The tap-mixer monitor's findings for the playback picker; null: none.
+        std::function<PlaybackSuppressionPicker::TapMixerFindings()> tapMixers;
     };
 
     explicit ModeOptionCards(Dependencies dependencies, QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/modes/DictationSettingsFlow.h"
 #include "ui/modes/DictationSettingsSectionView.h"
+#include "ui/kit/TimingCurves.h"
 #include "ui/modes/ModeModelsCard.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
@@ -17,7 +18,9 @@
 #include "ui/settings/TopBar.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -324,9 +327,30 @@ void ModeSettingsView::selectPreset(ModeType type)
             const QSignalBlocker quiet(m_name);
             m_name->setText(Mode::displayName(created.name, created.type));
         }
+        fadeInCardsBelowPreset();
         return;
     }
     m_editor->update(m_editor->mode().withType(type));
+}
+
+void ModeSettingsView::fadeInCardsBelowPreset()
+{
+    // The new mode's remaining cards come in softly instead of popping in.
+    for (QWidget* shown : {m_advancedRow, m_advanced}) {
+        if (!shown || shown->isHidden())
+            continue;
+        auto* effect = new QGraphicsOpacityEffect(shown);
+        effect->setOpacity(0);
+        shown->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+        fade->setDuration(kCardsFadeMs);
+        fade->setEasingCurve(TimingCurves::revealEaseOut());
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        // A finished fade leaves no effect behind, so painting stays direct.
+        connect(fade, &QPropertyAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
+        fade->start();
+    }
 }
 
 QWidget* ModeSettingsView::buildAdvancedRow(QWidget* parent)
@@ -363,8 +387,11 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     SettingsCard* models = card(advanced, QStringLiteral("ModeModelsCardFrame"));
     m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings,
                                        m_deps.notifications, m_deps.visibleVoiceModels, m_deps.visibleLanguageModels,
-                                       m_deps.realtimeExcludesSpeakers, m_deps.panelEnvironment},
+                                       m_deps.voiceModels, m_deps.languageModels, m_deps.realtimeExcludesSpeakers,
+                                       m_deps.panelEnvironment},
                                       models);
+    if (m_deps.watchCatalogue)
+        m_deps.watchCatalogue(m_modelsCard, [card = m_modelsCard] { card->catalogueChanged(); });
     models->rows()->addWidget(m_modelsCard);
     column->addWidget(models);
 
@@ -374,6 +401,7 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     options.systemAudioAllowed = m_deps.systemAudioAllowed;
     options.realtimeExcludesSpeakers = m_deps.realtimeExcludesSpeakers;
     options.muffleAvailable = m_deps.muffleAvailable;
+    options.tapMixers = m_deps.tapMixers;
     m_optionCards = new ModeOptionCards(options, advanced);
     column->addWidget(m_optionCards);
 

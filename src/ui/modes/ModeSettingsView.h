@@ -3,6 +3,7 @@
 #include "catalog/ProcessingTier.h"
 #include "modes/ModeTypes.h"
 #include "ui/modes/ModeEditorSession.h"
+#include "ui/modes/PlaybackSuppressionPicker.h"
 
 #include <QWidget>
 
@@ -73,10 +74,18 @@ public:
         std::function<void(const QString& modelID)> startDownload;
         std::function<QList<Model>()> visibleVoiceModels;
         std::function<QList<Model>()> visibleLanguageModels;
+        /// The whole catalogue lists, hidden models included; null: empty.
+        std::function<QList<Model>()> voiceModels;
+        std::function<QList<Model>()> languageModels;
+        /// Calls `changed` (while `context` lives) whenever the catalogue
+        /// lists change; null: the page never hears of it.
+        std::function<void(QObject* context, std::function<void()> changed)> watchCatalogue;
         std::function<bool(const QString& voiceModelID)> realtimeExcludesSpeakers;
         /// False when a stored organisation policy forbids recording system audio.
         std::function<bool()> systemAudioAllowed;
         bool muffleAvailable = false;
+        /// The tap-mixer monitor's findings for the playback picker; null: none.
+        std::function<PlaybackSuppressionPicker::TapMixerFindings()> tapMixers;
         /// The "Hold to speak" hint; null: none.
         std::function<QWidget*(QWidget* parent)> pushToTalkHint;
         /// The top bar's microphone button; null: none.
@@ -105,6 +114,9 @@ public:
     SettingsScrollView* scrollView() const { return m_scroll; }
     QLabel* saveErrorLabel() const { return m_saveError; }
     QAbstractButton* advancedSettingsButton() const { return m_advancedButton; }
+    /// The row under the first card: "Advanced settings" (and "Add another mode").
+    QWidget* advancedSettingsRow() const { return m_advancedRow; }
+    static constexpr int kCardsFadeMs = 250;
     QPushButton* addModeButton() const { return m_addMode; }
     QWidget* advancedContent() const { return m_advanced; }
     ModeOptionCards* optionCards() const { return m_optionCards; }
@@ -143,6 +155,7 @@ private:
     void refreshPresetRow();
     void placeHint();
     void scrollToAdvancedBottom();
+    void fadeInCardsBelowPreset();
 
     Dependencies m_deps;
     Options m_options;

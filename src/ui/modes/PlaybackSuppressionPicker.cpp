@@ -50,20 +50,26 @@ PlaybackSuppressionPicker::PlaybackSuppressionPicker(Options options, std::optio
     });
 }
 
+PlaybackSuppressionPicker::TapMixerFindings PlaybackSuppressionPicker::findings() const
+{
+    return m_options.tapMixers ? m_options.tapMixers() : TapMixerFindings{};
+}
+
 void PlaybackSuppressionPicker::configureRows()
 {
     const QString globalRaw = m_options.globalDefaultRaw;
     const bool available = m_options.muffleAvailable;
+    const bool followsDefault = m_options.followsDefault;
     PickerRowConfiguration& rows = m_picker->rows();
-    rows.isOptionDisabled = [globalRaw, available](const QVariant& entry) {
-        return isDisabled(entry.toString(), globalRaw, available);
+    rows.isOptionDisabled = [this, globalRaw, available](const QVariant& entry) {
+        return isDisabled(entry.toString(), globalRaw, available, findings().status);
     };
     rows.rowTooltip = [globalRaw](const QVariant& entry) -> std::optional<PickerRowTooltip> {
         return PickerRowTooltip{entryTitle(entry.toString(), globalRaw), detail(resolved(entry.toString(), globalRaw))};
     };
     rows.rowTooltipLines = 2;
-    rows.rowTooltipNote = [globalRaw, available](const QVariant& entry) {
-        return note(entry.toString(), globalRaw, available);
+    rows.rowTooltipNote = [this, globalRaw, available, followsDefault](const QVariant& entry) {
+        return note(entry.toString(), globalRaw, available, findings(), followsDefault);
     };
     rows.rowContentHeight = 24;
     rows.row = [globalRaw](QPainter& painter, const QRectF& content, const QVariant& entry,
@@ -160,17 +166,56 @@ QString PlaybackSuppressionPicker::entryTitle(const QString& entry, const QStrin
     return tr("%1 (Default)").arg(title(option));
 }
 
-bool PlaybackSuppressionPicker::isDisabled(const QString& entry, const QString& globalDefaultRaw, bool muffleAvailable)
+bool PlaybackSuppressionPicker::isMuffleBlocked(PlaybackSuppression option, const TapMixerStatus& status)
 {
-    return !muffleAvailable && resolved(entry, globalDefaultRaw) == PlaybackSuppression::muffle;
+    return option == PlaybackSuppression::muffle && status.kind == TapMixerStatus::Kind::conflict &&
+           !tapMixerSupportsAutoSetup(status.mixer);
+}
+
+bool PlaybackSuppressionPicker::isDisabled(const QString& entry, const QString& globalDefaultRaw, bool muffleAvailable,
+                                           const TapMixerStatus& status)
+{
+    const PlaybackSuppression option = resolved(entry, globalDefaultRaw);
+    return (!muffleAvailable && option == PlaybackSuppression::muffle) || isMuffleBlocked(option, status);
+}
+
+QString PlaybackSuppressionPicker::joinedAppNames(const std::vector<UnverifiedAudioApp>& apps)
+{
+    QStringList names;
+    for (const UnverifiedAudioApp app : apps)
+        for (const UnverifiedAudioAppInfo& info : unverifiedAudioApps())
+            if (info.app == app)
+                names << QString::fromUtf8(info.name);
+    if (names.size() < 2)
+        return names.value(0);
+    const QString last = names.takeLast();
+    return tr("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
 }
 
 std::optional<QString> PlaybackSuppressionPicker::note(const QString& entry, const QString& globalDefaultRaw,
-                                                       bool muffleAvailable)
+                                                       bool muffleAvailable, const TapMixerFindings& findings,
+                                                       bool followsDefault)
 {
-    if (!isDisabled(entry, globalDefaultRaw, muffleAvailable))
+    const PlaybackSuppression option = resolved(entry, globalDefaultRaw);
+    if (option != PlaybackSuppression::muffle)
         return std::nullopt;
-    return tr("Doesn't work on this computer, which cannot tap other applications' audio. Lower is used instead.");
+    if (!muffleAvailable)
+        return tr("Doesn't work on this computer, which cannot tap other applications' audio. Lower is used "
+                  "instead.");
+    if (findings.status.kind == TapMixerStatus::Kind::conflict) {
+        const QString mixer = QString::fromUtf8(tapMixerInfo(findings.status.mixer).name);
+        if (!tapMixerSupportsAutoSetup(findings.status.mixer))
+            return tr("Doesn't work while %1 is running. Lower is used instead.").arg(mixer);
+        // The Sound page shows the set-up callout right under its picker.
+        if (followsDefault)
+            return tr("Works with %1 after a quick setup in Settings \u2192 Sound.").arg(mixer);
+        return std::nullopt;
+    }
+    const QString untested = joinedAppNames(findings.unverifiedApps);
+    if (untested.isEmpty())
+        return std::nullopt;
+    return tr("%1 can get in the way of Zuruve. If your audio cuts out while dictating, switch to Lower.")
+        .arg(untested);
 }
 
 } // namespace velm

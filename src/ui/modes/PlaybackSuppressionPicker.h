@@ -1,12 +1,15 @@
 #pragma once
 
+#include "audio/TapMixer.h"
 #include "modes/PlaybackSuppression.h"
 
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace velm {
 
@@ -20,6 +23,12 @@ class VelmoPicker;
 class PlaybackSuppressionPicker : public QWidget {
     Q_OBJECT
 public:
+    /// What the router watch (the tap-mixer monitor) reports now.
+    struct TapMixerFindings {
+        TapMixerStatus status;
+        std::vector<UnverifiedAudioApp> unverifiedApps;
+    };
+
     struct Options {
         QString id;
         bool followsDefault = true;
@@ -30,6 +39,9 @@ public:
         QString globalDefaultRaw = QStringLiteral("pause");
         /// Whether this computer can run Zuruve at all.
         bool muffleAvailable = false;
+        /// Read each time the list is drawn or a row explained; null: no
+        /// router running.
+        std::function<TapMixerFindings()> tapMixers;
     };
 
     PlaybackSuppressionPicker(Options options, std::optional<PlaybackSuppression> selection, QWidget* parent = nullptr);
@@ -48,8 +60,14 @@ public:
     static QString symbol(PlaybackSuppression option);
     /// "Pause (Default)" for the empty entry; the option's title otherwise.
     static QString entryTitle(const QString& entry, const QString& globalDefaultRaw);
-    static bool isDisabled(const QString& entry, const QString& globalDefaultRaw, bool muffleAvailable);
-    static std::optional<QString> note(const QString& entry, const QString& globalDefaultRaw, bool muffleAvailable);
+    /// Zuruve cannot work while this router runs and cannot be set up for it.
+    static bool isMuffleBlocked(PlaybackSuppression option, const TapMixerStatus& status);
+    static bool isDisabled(const QString& entry, const QString& globalDefaultRaw, bool muffleAvailable,
+                           const TapMixerStatus& status = {});
+    static std::optional<QString> note(const QString& entry, const QString& globalDefaultRaw, bool muffleAvailable,
+                                       const TapMixerFindings& findings = {}, bool followsDefault = true);
+    /// "A", "A and B", "A, B and C".
+    static QString joinedAppNames(const std::vector<UnverifiedAudioApp>& apps);
 
 signals:
     /// The user chose an entry; none: follow the global default.
@@ -57,6 +75,7 @@ signals:
 
 private:
     void configureRows();
+    TapMixerFindings findings() const;
 
     Options m_options;
     std::optional<PlaybackSuppression> m_selection;

@@ -20,6 +20,7 @@
 #include "ui/onboarding/ManualAnimationDriver.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -216,6 +217,34 @@ protected:
 
     ManualAnimationDriver clock;
 };
+
+TEST_F(PresetCardClipTest, CardsBelowThePresetFadeInOnceANewModeHasOne)
+{
+    Mode fresh = Mode::builtInDefault();
+    fresh.key = QStringLiteral("default");
+    auto page = view(fresh, true);
+    QWidget* row = page->advancedSettingsRow();
+    EXPECT_TRUE(row->isHidden()) << "a mode being created shows its preset card only";
+
+    page->selectPreset(ModeType::message);
+    EXPECT_FALSE(row->isHidden());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->opacity(), 0);
+
+    nextTurn();
+    clock.advanceBy(ModeSettingsView::kCardsFadeMs / 2);
+    EXPECT_GT(effect->opacity(), 0.5) << "eases out: most of the way at half time";
+    EXPECT_LT(effect->opacity(), 1);
+
+    clock.advanceBy(ModeSettingsView::kCardsFadeMs);
+    QApplication::processEvents();
+    EXPECT_EQ(row->graphicsEffect(), nullptr) << "no effect left once faded in";
+
+    // Changing the preset of an existing mode fades nothing.
+    page->selectPreset(ModeType::email);
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+}
 
 TEST_F(PresetCardClipTest, CollapseShrinksByTheRowThenRemovesIt)
 {

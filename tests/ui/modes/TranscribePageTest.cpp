@@ -2,7 +2,10 @@
 #include "modelpickers/FakePickerSource.h"
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
+#include "ui/kit/InfoButton.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/kit/VelmoToggleSwitch.h"
+#include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/DictationPageLayout.h"
@@ -18,6 +21,7 @@
 #include "ui/text/ResizingTextView.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -256,6 +260,171 @@ TEST_F(TranscribePageTest, DictationPageLayoutAndToneRename)
     withShortcut.shortcut = ModeShortcutConfig{};
     EXPECT_FALSE(DictationPageLayout::isSimpleMode(withShortcut));
     EXPECT_FALSE(DictationPageLayout::simpleModeKey({modeNamed("n", ModeType::note)}));
+}
+
+TEST_F(TranscribePageTest, ModelRowsExplainThemselvesAndRealtimeHelpNamesTheStreamingModels)
+{
+    struct Case {
+        const char* name;
+        QSet<QString> streaming;
+        QString help;
+    };
+    const QList<Case> cases{
+        {"none streams", {}, QStringLiteral("If enabled, results appear as you record.")},
+        {"names sorted, joined by commas",
+         {QStringLiteral("kv-4"), QStringLiteral("cohere-transcribe-q4")},
+         QStringLiteral("Available with Cohere Transcribe, Z4-Odiva.\n\nIf enabled, results appear as you record.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Model> catalogue = lookup.voices;
+        for (Model& model : catalogue)
+            model.supportsRealtime = c.streaming.contains(model.id);
+        ModeSettingsView::Dependencies deps = dependencies();
+        deps.voiceModels = [catalogue] { return catalogue; };
+        ModeSettingsView::Options options;
+        options.mode = stored;
+        options.presentation = Presentation::mode;
+        ModeSettingsView page(deps, options);
+        EXPECT_EQ(page.modelsCard()->realtimeHelpText(), c.help);
+        // Voice model, realtime and language model rows each carry one.
+        EXPECT_EQ(page.modelsCard()->findChildren<InfoButton*>().size(), 3);
+    }
+}
+
+TEST_F(TranscribePageTest, InlineRealtimeSwitchSavesAndIsBlockedBySpeakerSeparation)
+{
+    auto page = view(Presentation::dictation);
+    ModeModelsCard* card = page->modelsCard();
+    ASSERT_NE(card->inlineRealtimeSwitch(), nullptr);
+    EXPECT_FALSE(card->realtimeRow()->isVisibleTo(card));
+    EXPECT_EQ(card->inlineRealtimeSwitch()->accessibleName(), QStringLiteral("Realtime"));
+    EXPECT_EQ(card->inlineRealtimeTooltip(), QStringLiteral("Text appears as you speak, instead of after you stop."));
+
+    card->inlineRealtimeSwitch()->click();
+    EXPECT_TRUE(card->inlineRealtimeSwitch()->isChecked());
+    EXPECT_TRUE(page->editor().mode().realtimeOutput);
+    EXPECT_EQ(files.writes, 1);
+
+    // Realtime on a model whose stream excludes speaker separation: blocked, kept.
+    Mode separated = stored;
+    separated.realtimeOutput = true;
+    separated.diarize = true;
+    ModeSettingsView::Dependencies deps = dependencies();
+    deps.realtimeExcludesSpeakers = [](const QString& id) { return id == QLatin1String("kv-4"); };
+    ModeSettingsView::Options options;
+    options.mode = separated;
+    ModeSettingsView blocked(deps, options);
+    VelmoToggleSwitch* toggle = blocked.modelsCard()->inlineRealtimeSwitch();
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(blocked.modelsCard()->inlineRealtimeTooltip(),
+              QStringLiteral("Can't be on while speaker separation is on for this model."));
+
+    // A voice model that cannot stream hides the switch.
+    Mode local = stored;
+    local.voiceModelID = QStringLiteral("cohere-transcribe-q4");
+    auto hidden = view(Presentation::dictation, false, local);
+    EXPECT_FALSE(hidden->modelsCard()->inlineRealtimeSwitch()->isVisibleTo(hidden->modelsCard()));
+    EXPECT_TRUE(card->inlineRealtimeSwitch()->isVisibleTo(card));
+
+    // The modes list keeps the separate row instead.
+    auto listed = view(Presentation::mode);
+    EXPECT_EQ(listed->modelsCard()->inlineRealtimeSwitch(), nullptr);
+    EXPECT_TRUE(listed->modelsCard()->realtimeRow()->isVisibleTo(listed->modelsCard()));
+}
+
+TEST_F(TranscribePageTest, PickersFollowTheLibraryWhenAModelIsAddedOrRemoved)
+{
+    ModeSettingsView::Dependencies deps = dependencies();
+    ModelManager& manager = *models;
+    deps.visibleVoiceModels = [&manager] { return manager.visibleVoiceModels(); };
+    deps.visibleLanguageModels = [&manager] { return manager.visibleLanguageModels(); };
+    deps.voiceModels = [&manager] { return manager.voiceModels(); };
+    deps.languageModels = [&manager] { return manager.languageModels(); };
+    deps.watchCatalogue = [&manager](QObject* context, std::function<void()> changed) {
+        QObject::connect(&manager, &ModelManager::voiceModelsChanged, context, changed);
+        QObject::connect(&manager, &ModelManager::languageModelsChanged, context, changed);
+    };
+    ModeSettingsView::Options options;
+    options.mode = stored;
+    ModeSettingsView page(deps, options);
+    page.resize(700, 600);
+    page.show();
+    page.toggleAdvancedSettings();
+    QApplication::processEvents();
+    VelmoModelPicker* before = page.modelsCard()->voiceModelPicker();
+    const auto offers = [&page](const QString& id) {
+        const QList<Model> shown = page.modelsCard()->voiceModelPicker()->models();
+        return std::any_of(shown.begin(), shown.end(), [&](const Model& model) { return model.id == id; });
+    };
+    EXPECT_FALSE(offers(QStringLiteral("my-speech")));
+
+    ModelConfiguration added;
+    added.id = QStringLiteral("my-speech");
+    added.name = QStringLiteral("My speech server");
+    added.providerID = QStringLiteral("openai");
+    added.modelID = QStringLiteral("whisper-1");
+    added.APIKey = QStringLiteral("sk-test");
+    ASSERT_TRUE(QCoro::waitFor(manager.saveModelConfiguration(added)));
+    QApplication::processEvents();
+
+    VelmoModelPicker* after = page.modelsCard()->voiceModelPicker();
+    EXPECT_NE(after, before); // rebuilt with fresh panel and hover state
+    EXPECT_TRUE(offers(QStringLiteral("my-speech")));
+    EXPECT_EQ(after->accessibleName(), QStringLiteral("Voice Model"));
+    EXPECT_TRUE(after->isVisibleTo(&page));
+    EXPECT_EQ(after->selection(), stored.voiceModelID);
+
+    const std::optional<Model> saved = manager.voiceModel(QStringLiteral("my-speech"));
+    ASSERT_TRUE(saved.has_value());
+    manager.deleteModelConfiguration(*saved);
+    QApplication::processEvents();
+    EXPECT_NE(page.modelsCard()->voiceModelPicker(), after);
+    EXPECT_FALSE(offers(QStringLiteral("my-speech")));
+
+    // Choosing in the rebuilt picker still writes the mode.
+    files.writes = 0;
+    emit page.modelsCard()->voiceModelPicker()->selectionChanged(QStringLiteral("cohere-transcribe-q4"));
+    EXPECT_EQ(storedJson()[QStringLiteral("voiceModelID")].toString(), QStringLiteral("cohere-transcribe-q4"));
+}
+
+TEST(PlaybackSuppressionPickerRouters, RouterFindingsDisableZuruveOrExplainIt)
+{
+    using Findings = PlaybackSuppressionPicker::TapMixerFindings;
+    struct Case {
+        const char* name;
+        QString entry;
+        QString globalRaw;
+        Findings findings;
+        bool followsDefault;
+        bool disabled;
+        std::optional<QString> note;
+    };
+    const QString muffle = QStringLiteral("muffle");
+    const QList<Case> cases{
+        {"nothing running", muffle, "pause", {}, true, false, std::nullopt},
+        {"router without set-up blocks", muffle, "pause", {TapMixerStatus::conflict(TapMixer::soundControl), {}}, true,
+         true, QStringLiteral("Doesn't work while Sound Control is running. Lower is used instead.")},
+        {"default entry follows a blocked global Zuruve", QString(), "muffle",
+         {TapMixerStatus::conflict(TapMixer::soundControl), {}}, true, true,
+         QStringLiteral("Doesn't work while Sound Control is running. Lower is used instead.")},
+        {"router with set-up: a note in the editor", muffle, "pause", {TapMixerStatus::conflict(TapMixer::fineTune), {}},
+         true, false, QStringLiteral("Works with FineTune after a quick setup in Settings \u2192 Sound.")},
+        {"router with set-up: none on the Sound page", muffle, "pause",
+         {TapMixerStatus::conflict(TapMixer::fineTune), {}}, false, false, std::nullopt},
+        {"untested tools named", muffle, "pause",
+         {{}, {UnverifiedAudioApp::fader, UnverifiedAudioApp::audioHijack, UnverifiedAudioApp::loopback}}, true, false,
+         QStringLiteral("Fader, Audio Hijack and Loopback can get in the way of Zuruve. If your audio cuts out while "
+                        "dictating, switch to Lower.")},
+        {"other options never blocked", QStringLiteral("duck"), "pause",
+         {TapMixerStatus::conflict(TapMixer::soundControl), {UnverifiedAudioApp::fader}}, true, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlaybackSuppressionPicker::isDisabled(c.entry, c.globalRaw, true, c.findings.status), c.disabled);
+        EXPECT_EQ(PlaybackSuppressionPicker::note(c.entry, c.globalRaw, true, c.findings, c.followsDefault), c.note);
+    }
 }
 
 } // namespace
