@@ -55,7 +55,8 @@ struct SharedPlayback {
         if (!reports)
             reports = std::make_unique<ReportUploadManager>(*services.network, services.productAPIBase);
         return RecordingDetailsSheet::Dependencies{
-            *services.modes, services.history, services.clipboard, revealer, *reports, services.templates, nullptr};
+            *services.modes, services.history, services.clipboard, revealer,
+            *reports,         services.templates, nullptr,          services.models};
     }
 };
 

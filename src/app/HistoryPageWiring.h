@@ -12,6 +12,7 @@ namespace velm {
 class ApplicationState;
 class HistoryManager;
 class MeetingTemplateManager;
+class ModelManager;
 class ModeManager;
 class NotificationCenter;
 class PasteClipboard;
@@ -28,6 +29,8 @@ struct HistoryPageServices {
     QNetworkAccessManager* network = nullptr;
     QUrl productAPIBase;
     MeetingTemplateManager* templates = nullptr;
+    /// The details sheet's model logos.
+    ModelManager* models = nullptr;
 };
 
 /// The settings window's History page and the history row that the home

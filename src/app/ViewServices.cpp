@@ -47,7 +47,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                         *shell.automaticUpdateChecks}));
     HistoryViewFactories historyViews =
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
-                              &core.network, cloud.api->makeURL(QString()), nullptr});
+                              &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
     transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
         *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts, *modes.settings, core.bus});

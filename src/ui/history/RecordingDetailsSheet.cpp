@@ -1,7 +1,9 @@
 #include "ui/history/RecordingDetailsSheet.h"
 
+#include "catalog/ModelManager.h"
 #include "history/HistoryManager.h"
 #include "modes/ModeManager.h"
+#include "ui/content/ModelLogo.h"
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/history/MeetingCalendarDetails.h"
 #include "ui/history/RecordingFolderRevealer.h"
@@ -81,6 +83,19 @@ QLabel* symbolLabel(const QString& symbol, int side, qreal symbolSize, const QCo
     label->setPixmap(QPixmap::fromImage(image));
     label->setFixedSize(side, side);
     return label;
+}
+
+/// The catalogue's model behind a stored model row: by its key, else by the
+/// name stored with the recording.
+std::optional<Model> detailsSheetModel(ModelManager* models, const std::optional<QString>& key, const QString& name,
+                                       bool voice)
+{
+    if (!models)
+        return std::nullopt;
+    if (key && !key->isEmpty())
+        if (std::optional<Model> found = models->model(*key))
+            return found;
+    return voice ? models->voiceModelNamed(name) : models->languageModelNamed(name);
 }
 
 } // namespace details_sheet
@@ -221,7 +236,7 @@ QWidget* RecordingDetailsSheet::buildDetails()
     auto* rows = new QVBoxLayout(timing);
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(16);
-    auto addRow = [&](QLabel* icon, const RecordingDetailsSummary::TimingRow& row, const QString& name) {
+    auto addRow = [&](QWidget* icon, const RecordingDetailsSummary::TimingRow& row, const QString& name) {
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
         line->addWidget(icon);
@@ -238,11 +253,23 @@ QWidget* RecordingDetailsSheet::buildDetails()
     addRow(symbolLabel(m_summary.deviceSymbol, 19, 11, Qt::white, colorFromHex(u"FF0049"), timing), m_summary.inputRow,
            QStringLiteral("device"));
     const QColor logoTile = forScheme(scheme, blackAt(0.08), whiteAt(0.12));
+    // A model the catalogue knows shows its provider's logo; one it no
+    // longer knows keeps a plain symbol.
+    const auto modelIcon = [&](const RecordingDetailsSummary::TimingRow& row, const std::optional<QString>& key,
+                               bool voice) -> QWidget* {
+        if (std::optional<Model> model = detailsSheetModel(m_deps.models, key, row.title, voice)) {
+            auto* logo = new ModelLogo(std::move(model), IntelligenceProvider::velmorandine(), 5, false, timing);
+            logo->setFixedSize(19, 19);
+            return logo;
+        }
+        return symbolLabel(voice ? QStringLiteral("waveform") : QStringLiteral("sparkles"), 19, 11, primary, logoTile,
+                           timing);
+    };
     if (m_summary.voiceModelRow)
-        addRow(symbolLabel(QStringLiteral("waveform"), 19, 11, primary, logoTile, timing), *m_summary.voiceModelRow,
+        addRow(modelIcon(*m_summary.voiceModelRow, m_summary.voiceModelKey, true), *m_summary.voiceModelRow,
                QStringLiteral("voiceModel"));
     if (m_summary.languageModelRow)
-        addRow(symbolLabel(QStringLiteral("sparkles"), 19, 11, primary, logoTile, timing), *m_summary.languageModelRow,
+        addRow(modelIcon(*m_summary.languageModelRow, m_summary.languageModelKey, false), *m_summary.languageModelRow,
                QStringLiteral("languageModel"));
     stack->addWidget(timing);
 

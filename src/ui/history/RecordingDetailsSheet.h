@@ -18,6 +18,7 @@ class HistoryManager;
 class MeetingCalendarDetails;
 class MeetingTemplateManager;
 class ModeManager;
+class ModelManager;
 class PasteClipboard;
 class RecordingFolderRevealer;
 class ReportIssueForm;
@@ -42,6 +43,8 @@ public:
         ReportUploadManager& reports;
         MeetingTemplateManager* templates = nullptr;
         CalendarEventOpener* calendar = nullptr;
+        /// The catalogue the model rows take their logos from; none: plain symbols.
+        ModelManager* models = nullptr;
     };
 
     RecordingDetailsSheet(Dependencies dependencies, Recording recording, bool showsHeader = true,

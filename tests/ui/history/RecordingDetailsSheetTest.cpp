@@ -7,6 +7,7 @@
 #include "history/ReportUploadManager.h"
 #include "input/PasteClipboard.h"
 #include "modes/ModesFixture.h"
+#include "ui/content/ModelLogo.h"
 #include "support/DBusMockBus.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/history/AnimatedCopyButton.h"
@@ -173,6 +174,34 @@ TEST_F(RecordingDetailsSheetTest, RowsFollowTheStoredFields)
     RecordingMetadata titled;
     titled.calendarEventTitle = QStringLiteral("Weekly");
     EXPECT_FALSE(RecordingDetailsSummary::make(recordingIn("c", titled), {}, nullptr, {}).showsCalendarCard());
+}
+
+TEST_F(RecordingDetailsSheetTest, ModelRowsShowTheCataloguesLogoElseASymbol)
+{
+    ReportUploadManager reports(m_network, QUrl(QStringLiteral("http://127.0.0.1:9/api")), {},
+                                m_dir.filePath("private"));
+    struct Case {
+        const char* voiceModel;
+        bool withCatalogue;
+        bool logo;
+    };
+    const Case cases[] = {
+        {"Whisper Small", true, true},
+        {"A model this catalogue never had", true, false},
+        {"Whisper Small", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voiceModel);
+        RecordingMetadata metadata;
+        metadata.modelName = QString::fromUtf8(c.voiceModel);
+        metadata.processingTime = 1200;
+        RecordingDetailsSheet::Dependencies deps = dependencies(reports);
+        deps.models = c.withCatalogue ? models.get() : nullptr;
+        RecordingDetailsSheet sheet(deps, recordingIn(QUuid::createUuid().toString(QUuid::WithoutBraces), metadata));
+        const QLabel* title = sheet.findChild<QLabel*>(QStringLiteral("voiceModelTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(sheet.findChildren<ModelLogo*>().size(), c.logo ? 1 : 0);
+    }
 }
 
 TEST(MeetingCalendarDetailsTest, LinesCopyTextAndEventAddress)

@@ -359,6 +359,8 @@ TEST_F(PresetCardClipTest, ExampleStaysWhileTheCardShrinksOverIt)
 
     // The 2 s are over: the card shrinks back, then the example goes.
     QTest::qWait(ToneRow::kExampleSeconds * 1000 + 100);
+    // A busy machine can run the real timer late.
+    QTRY_VERIFY_WITH_TIMEOUT(clip->isAnimating(), 10000);
     EXPECT_TRUE(tone->showsExample());
     clock.advanceBy(150);
     EXPECT_LT(clip->clipHeight(), withExample);
