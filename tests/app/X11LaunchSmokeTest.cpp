@@ -266,6 +266,16 @@ TEST_F(X11LaunchSmokeTest, WithoutAccessibilityTheLaunchCheckWarnsAndItsButtonOp
     PrivateSessionBus bareBus(config);
     ASSERT_FALSE(bareBus.address().isEmpty());
     m_environment.insert("DBUS_SESSION_BUS_ADDRESS", bareBus.address());
+    // A returning user: on a first launch the onboarding's own permission
+    // step stands in for the launch check.
+    {
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue("hasLaunchedBefore", true);
+        defaults.setValue("completedOnboarding", true);
+        defaults.setValue("onboardingShownBefore", true);
+        defaults.setValue("appFolderDirectory", m_dir.filePath("home"));
+        defaults.sync();
+    }
     test::XEmbedTrayOwner tray(m_xvfb.display());
     ASSERT_TRUE(tray.ownsTray());
     m_application.setProcessEnvironment(m_environment);
