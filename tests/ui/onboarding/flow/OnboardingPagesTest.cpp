@@ -86,9 +86,11 @@ TEST_F(PermissionsPageTest, CardsFollowTheProbesWithinOnePoll)
         EXPECT_EQ(page.card(1)->row().trailing(), c.accessibility);
         EXPECT_EQ(page.card(2)->row().trailing(), c.systemAudio);
         spinFor(30);
-        for (int index = 0; index < 3; ++index)
-            if (OnboardingSmallButton* button = page.card(index)->button())
+        for (int index = 0; index < 3; ++index) {
+            if (OnboardingSmallButton* button = page.card(index)->button()) {
                 EXPECT_TRUE(button->isVisible()) << "card " << index;
+            }
+        }
     }
 }
 
@@ -182,7 +184,12 @@ TEST(MicrophoneVolumeGuardTest, RaisesOnlyTheTestedDeviceAndRestoresUnlessTheUse
 
 class ScriptedRecorderDevices final : public RecorderAudioDevices {
 public:
-    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override { co_return device; }
+    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override
+    {
+        // GCC 12 moves a member named in co_return: hand out a copy.
+        std::optional<VLAudioDevice> current = device;
+        co_return current;
+    }
     QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override
     {
         if (!device)
@@ -330,7 +337,8 @@ TEST_F(AudioPageTest, WithoutAMicrophoneThePageWaitsAndOffersTheSkip)
     AudioDevicePage page(audioServices(), {}, {});
     QSignalSpy failed(&page, &AudioDevicePage::testFailed);
     page.show();
-    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
+    // The window becoming active may ask once more; each answer is a failure.
+    ASSERT_TRUE(waitUntil([&] { return failed.count() >= 1; }));
     EXPECT_FALSE(page.isRecording());
     delays.advance(5);
     EXPECT_TRUE(page.showsSkip());
