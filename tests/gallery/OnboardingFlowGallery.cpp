@@ -134,7 +134,7 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
         bench.probes.set(state.snapshot);
         auto view = bench.view(1);
         auto* page = qobject_cast<AccessibilityPage*>(view->currentPage());
-        QTest::qWaitFor([&] { return page->refreshCount() > 0; }, 2000);
+        (void)QTest::qWaitFor([&] { return page->refreshCount() > 0; }, 2000);
         QTest::qWait(400); // the seals
         shoot(name, QString::fromLatin1(state.state), *view);
     }
@@ -142,7 +142,7 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
         bench.probes.set({MicrophoneAccess::granted, false, false});
         auto view = bench.view(1);
         auto* page = qobject_cast<AccessibilityPage*>(view->currentPage());
-        QTest::qWaitFor([&] { return page->refreshCount() > 0; }, 2000);
+        (void)QTest::qWaitFor([&] { return page->refreshCount() > 0; }, 2000);
         page->continueTapped();
         if (QMessageBox* alert = page->alert()) {
             alert->adjustSize();
@@ -160,7 +160,7 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
     {
         auto view = bench.view(2);
         auto* page = qobject_cast<AudioDevicePage*>(view->currentPage());
-        QTest::qWaitFor([&] { return page->isRecording(); }, 2000);
+        (void)QTest::qWaitFor([&] { return page->isRecording(); }, 2000);
         shoot(name, QStringLiteral("audio-waiting"), *view);
         bench.delays.advance(5);
         shoot(name, QStringLiteral("audio-skip"), *view);

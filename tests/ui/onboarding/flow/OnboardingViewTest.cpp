@@ -103,7 +103,7 @@ TEST_F(OnboardingViewTest, AdvanceAndBackFollowTheStoredValue)
 
 TEST_F(OnboardingViewTest, TheFallbackWelcomeGoesToThePermissionsStep)
 {
-    for (const QVariant stored : {QVariant(7), QVariant(-1), QVariant("x")}) {
+    for (const QVariant& stored : {QVariant(7), QVariant(-1), QVariant("x")}) {
         defaults.setValue("onboardingProgress", stored);
         auto view = makeView();
         auto* welcome = qobject_cast<WelcomePage*>(view->currentPage());
