@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <mutex>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,7 +33,21 @@ std::optional<QString> lookUp(const QString& name)
 {
     if (name.isEmpty())
         return std::nullopt;
-    return ApplicationIdentity::bundleIdentifier(name, name);
+    // A scan asks about the same few program names for hundreds of
+    // processes; the identity table is fixed, so each answer is kept.
+    static std::mutex cacheMutex;
+    static QHash<QString, std::optional<QString>> cache;
+    {
+        std::lock_guard lock(cacheMutex);
+        const auto known = cache.constFind(name);
+        if (known != cache.constEnd())
+            return *known;
+    }
+    std::optional<QString> identifier = ApplicationIdentity::bundleIdentifier(name, name);
+    std::lock_guard lock(cacheMutex);
+    if (cache.size() < 4096)
+        cache.insert(name, identifier);
+    return identifier;
 }
 
 } // namespace
