@@ -257,7 +257,15 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
         10000))
         << "no file dialog\n"
         << run.diagnosis();
-    spinFor(500); // the dialog's file name field takes the focus
+    // The dialog's file name field takes the focus; on a busy machine that
+    // can come well after the dialog shows.
+    const auto isFocusedTextField = [&](const AtspiNode& node) {
+        const unsigned role = accessibility->role(node);
+        constexpr unsigned kTextRole = 61, kEntryRole = 79;
+        return (role == kTextRole || role == kEntryRole) && accessibility->hasState(node, AtspiClient::State::focused);
+    };
+    EXPECT_TRUE(showing(isFocusedTextField, 10000)) << "the file dialog's name field never took the focus";
+    spinFor(300);
     ASSERT_TRUE(run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
     ASSERT_TRUE(run.keys->type(target));
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
