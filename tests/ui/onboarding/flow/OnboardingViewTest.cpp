@@ -1,10 +1,10 @@
+#include "ui/onboarding/flow/OnboardingView.h"
 #include "ManualDelays.h"
 #include "support/EventLoop.h"
 #include "ui/onboarding/flow/AccessibilityPage.h"
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
-#include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/flow/WelcomePage.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
@@ -143,10 +143,8 @@ TEST_F(OnboardingViewTest, CompletionWithoutACloseActionStillRecordsAndOpensTheS
 TEST_F(OnboardingViewTest, TheSetUpStepOffersTheSpeechEngineChoiceWithoutAVoiceModel)
 {
     defaults.setValue("onboardingProgress", 4);
-    bool saved = false;
     std::function<void()> announceSave;
     OnboardingServices parts = services();
-    parts.hasVoiceModel = [&saved] { return saved; };
     parts.speechEngineChoice = [&](QWidget* parent, std::function<void()> onSaved) {
         announceSave = onSaved;
         return new QWidget(parent);
@@ -156,10 +154,9 @@ TEST_F(OnboardingViewTest, TheSetUpStepOffersTheSpeechEngineChoiceWithoutAVoiceM
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::speechEngineChoice);
     ASSERT_TRUE(announceSave);
-    saved = true;
     announceSave();
     test::spinFor(20);
-    EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::practice);
+    EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::ready);
     EXPECT_TRUE(setup->practice());
 }
 
