@@ -85,6 +85,8 @@ DictationPage::DictationPage(const OnboardingServices& services, std::function<v
         m_isDictating = feed->isRecording();
         m_pill->setRecording(m_isDictating);
     }
+    if (services.shortcuts)
+        connect(services.shortcuts, &ShortcutManager::shortcutsChanged, this, &DictationPage::refresh);
     ensurePushToTalkShortcut();
     refresh();
 }

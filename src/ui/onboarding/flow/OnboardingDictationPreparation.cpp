@@ -220,7 +220,7 @@ bool OnboardingDictationPreparation::voiceModelUsable(const QString& id) const
     if (!model)
         return false;
     if (!model->isCloud())
-        return model->isLocalOpenAIFormatModel() || m_sources->models.isModelReady(*model);
+        return m_sources->models.isModelReady(*model);
     // A model of the user's own names its endpoint and holds its key; the
     // product's own cloud models need an account.
     return model->isOrgModel || model->isLocalServer() ||
