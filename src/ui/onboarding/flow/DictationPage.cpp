@@ -46,7 +46,8 @@ DictationPage::DictationPage(const OnboardingServices& services, std::function<v
     else
         m_pill = new OnboardingMiniPill(this);
     m_pill->setObjectName(QStringLiteral("practicePill"));
-    m_pill->setFixedHeight(32);
+    // The pill is 32 high; its widget adds room for the shadow.
+    m_pill->setFixedSize(m_pill->sizeHint());
     layout->addWidget(m_pill, 0, Qt::AlignHCenter);
     OnboardingStepEntrance::stepEntrance(m_pill, 2);
     layout->addStretch(1);
