@@ -23,10 +23,12 @@
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
 #include <QCoroTask>
+#include <QGraphicsView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,7 +71,9 @@ TEST_F(PermissionsPageTest, CardsFollowTheProbesWithinOnePoll)
         Trailing microphone, accessibility, systemAudio;
     };
     const Case cases[] = {
-        {{MicrophoneAccess::notDetermined, false, false}, Trailing::allowButton, Trailing::allowButton,
+        {{MicrophoneAccess::notDetermined, false, false},
+         Trailing::allowButton,
+         Trailing::allowButton,
          Trailing::allowButton},
         {{MicrophoneAccess::granted, false, true}, Trailing::seal, Trailing::allowButton, Trailing::seal},
         {{MicrophoneAccess::denied, true, false}, Trailing::openSettingsButton, Trailing::seal, Trailing::allowButton},
@@ -496,11 +500,8 @@ TEST(OnboardingShortcutKeyTest, KeysOfAShortcut)
         QSet<int> keys;
     };
     const Case cases[] = {
-        {54, 256, std::nullopt, {54}},
-        {12, 256, QList<int>{54}, {12, 54}},
-        {12, 256, std::nullopt, {12, 55}},
-        {0, 0x20000, std::nullopt, {0, 63}},
-        {12, 4096, std::nullopt, {12, 59}},
+        {54, 256, std::nullopt, {54}},       {12, 256, QList<int>{54}, {12, 54}}, {12, 256, std::nullopt, {12, 55}},
+        {0, 0x20000, std::nullopt, {0, 63}}, {12, 4096, std::nullopt, {12, 59}},
     };
     for (const Case& c : cases) {
         VLKeyboardShortcut shortcut = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, c.code, c.mask);
@@ -510,6 +511,57 @@ TEST(OnboardingShortcutKeyTest, KeysOfAShortcut)
     VLKeyboardShortcut withButton = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, 54, 256);
     withButton.mouseButtonNumbers = QList<int>{3};
     EXPECT_FALSE(OnboardingShortcutKey::matching(&withButton));
+}
+
+TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKeys)
+{
+    const QSizeF area(424, 218);
+    // The whole keyboard: centred, 12 points clear of the nearer edges.
+    const auto whole = OnboardingShortcutPage::keyboardPlacement(area, {});
+    EXPECT_NEAR(whole.scale, (424 - 24) / 1066.0, 1e-9);
+    EXPECT_NEAR(whole.offset.x(), 12, 1e-9);
+    EXPECT_NEAR(whole.offset.y(), (218 - 443 * whole.scale) / 2, 1e-9);
+
+    struct Case {
+        QSet<quint16> keys;
+        bool single;
+    };
+    const Case cases[] = {{{54}, true}, {{12, 59}, false}, {{0, 63}, false}, {{49}, true}};
+    for (const Case& c : cases) {
+        const auto zoom = OnboardingShortcutPage::keyboardPlacement(area, c.keys);
+        const QRectF keys = MacKeyboardLayout::unionFrame(c.keys);
+        const QRectF drawn(zoom.offset + keys.topLeft() * zoom.scale, keys.size() * zoom.scale);
+        SCOPED_TRACE(testing::Message() << "keys at " << drawn.x() << "," << drawn.y());
+        EXPECT_LE(zoom.scale, 1.0);
+        EXPECT_GE(drawn.left(), 0);
+        EXPECT_LE(drawn.right(), area.width());
+        if (c.single)
+            EXPECT_NEAR(drawn.bottom(), area.height() - 12, 1e-6) << "a single key sits 12 points above the bottom";
+        else
+            EXPECT_NEAR(drawn.center().y(), area.height() / 2, 1e-6) << "several keys are centred";
+        // Never more than 12 points of empty space at either side.
+        EXPECT_LE(zoom.offset.x(), 12 + 1e-9);
+        EXPECT_GE(zoom.offset.x() + 1066 * zoom.scale, area.width() - 12 - 1e-9);
+    }
+}
+
+TEST_F(ShortcutPageTest, TheKeyboardZoomsOntoTheShortcutAndShowsItWholeWhileChoosing)
+{
+    OnboardingShortcutPage page(shortcutServices(), {});
+    page.resize(480, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    QGraphicsView* area = page.findChild<QGraphicsView*>("keyboardArea");
+    ASSERT_TRUE(area);
+    const QSizeF size(area->width(), area->height());
+    ASSERT_TRUE(
+        waitUntil([&] { return page.placement() == OnboardingShortcutPage::keyboardPlacement(size, {54}); }, 2000));
+    page.changeOrCancel();
+    ASSERT_TRUE(page.isCapturing());
+    EXPECT_TRUE(
+        waitUntil([&] { return page.placement() == OnboardingShortcutPage::keyboardPlacement(size, {}); }, 2000))
+        << "choosing shows the whole keyboard";
+    page.changeOrCancel();
 }
 
 } // namespace
