@@ -18,11 +18,14 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace velm::test;
 
@@ -93,9 +96,14 @@ protected:
     void launch()
     {
         app = std::make_unique<VelmorandineProcess>(desktop);
+        QElapsedTimer launched;
+        launched.start();
         ASSERT_TRUE(app->start()) << app->log().toStdString();
         ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("Showing the onboarding")); }, 20000))
             << app->log().toStdString();
+        // Measured, not judged: a loaded test machine starts slowly.
+        std::printf("the onboarding window was asked for %lld ms after the start\n",
+                    static_cast<long long>(launched.elapsed()));
         ASSERT_TRUE(
             waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
             << "the application never appeared on the accessibility bus";
