@@ -329,9 +329,10 @@ void OnboardingShortcutPage::applyPlacement(const Placement& placement)
     const qreal s = placement.scale;
     m_keyboard->setDisplayScale(s);
     // The view shows exactly the scene rectangle that puts the keyboard's
-    // corner at the offset.
-    const QRectF shown(-placement.offset.x() / s, -placement.offset.y() / s, m_keyboardArea->width() / s,
-                       m_keyboardArea->height() / s);
+    // corner (inside the widget's margin) at the offset.
+    const qreal margin = MacKeyboardView::kMargin;
+    const QRectF shown(margin - placement.offset.x() / s, margin - placement.offset.y() / s,
+                       m_keyboardArea->width() / s, m_keyboardArea->height() / s);
     m_keyboardArea->resetTransform();
     m_keyboardArea->scale(s, s);
     m_keyboardArea->scene()->setSceneRect(shown);

@@ -24,6 +24,7 @@
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
 #include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/MacKeyboardView.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -556,6 +557,11 @@ TEST_F(ShortcutPageTest, TheKeyboardZoomsOntoTheShortcutAndShowsItWholeWhileChoo
     const QSizeF size(area->width(), area->height());
     ASSERT_TRUE(
         waitUntil([&] { return page.placement() == OnboardingShortcutPage::keyboardPlacement(size, {54}); }, 2000));
+    // The key as the area draws it: 12 points above the bottom, within the sides.
+    const QRectF key = area->mapFromScene(page.keyboard()->keyRectInWidget(54)).boundingRect();
+    EXPECT_NEAR(key.bottom(), area->height() - 12, 1.5);
+    EXPECT_GE(key.left(), 0);
+    EXPECT_LE(key.right(), area->width());
     page.changeOrCancel();
     ASSERT_TRUE(page.isCapturing());
     EXPECT_TRUE(
