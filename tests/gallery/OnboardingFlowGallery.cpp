@@ -29,16 +29,20 @@
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
+#include "ui/onboarding/practice/PracticeChatComposer.h"
 #include "util/AppFolders.h"
 #include "util/Error.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -324,6 +328,17 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
             bench.delays.advance(DictationPage::kSkipSeconds);
             QTest::qWait(300);
             shoot(name, QStringLiteral("practice-skip"), *view);
+            // A dictation that reached the focused field.
+            QApplication::setActiveWindow(view.get());
+            QPlainTextEdit& field = practice->chat()->composer().editor();
+            field.setFocus();
+            (void)QTest::qWaitFor([&] { return practice->chat()->isFieldFocused(); }, 1000);
+            practice->recordingStateChanged(true);
+            practice->recordingStateChanged(false);
+            field.insertPlainText(QStringLiteral("Pretty good, thanks for asking!"));
+            practice->recordingCompleted();
+            QTest::qWait(500);
+            shoot(name, QStringLiteral("practice-landed"), *view);
         }
     }
 }

@@ -570,5 +570,33 @@ TEST_F(ShortcutPageTest, TheKeyboardZoomsOntoTheShortcutAndShowsItWholeWhileChoo
     page.changeOrCancel();
 }
 
+TEST(ShortcutPageStoredValueTest, AStoredShortcutThatDoesNotParseGetsTheDefault)
+{
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    defaults.setValue(QStringLiteral("KeyboardShortcuts_pushToTalk"), QStringLiteral("{not a shortcut"));
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    ManualDelays delays;
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    ScriptedKeyStateReader keys;
+    OnboardingServices services{defaults, bus, knobs};
+    services.delays = &delays;
+    services.shortcuts = &shortcuts;
+    services.keyState = &keys;
+    OnboardingShortcutPage page(services, {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] {
+        const VLKeyboardShortcut* saved = OnboardingShortcutKey::pushToTalk(shortcuts);
+        return saved && saved->carbonKeyCode == 54 && saved->carbonModifiers == 256;
+    })) << "the unreadable value counts as no shortcut";
+    EXPECT_EQ(page.heading(), "Right Super is your dictation shortcut.\nPress and hold it.");
+}
+
 } // namespace
 } // namespace velm
