@@ -289,3 +289,16 @@ TEST_F(OnboardingFlowTest, ContinueUnderTheSpeechEngineChoiceCompletesWithoutThe
     EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
     EXPECT_FALSE(launchShowsOnboarding());
 }
+
+TEST_F(OnboardingFlowTest, QuittingOnTheSetUpStepEndsCleanlyAndTheNextLaunchReturnsToIt)
+{
+    launch();
+    walkToTheSetUpStep();
+    ASSERT_EQ(app->stop(), 0) << "quitting with the set-up step on screen\n" << app->log().toStdString();
+    EXPECT_FALSE(completed());
+    launch();
+    EXPECT_TRUE(shows(QStringLiteral("Choose how Velmorandine turns your speech into text."), 20000))
+        << "the relaunch did not return to the set-up step\n"
+        << app->log().toStdString();
+    EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
+}

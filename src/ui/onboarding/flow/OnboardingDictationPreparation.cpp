@@ -12,6 +12,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace velm {
 
 OnboardingDictationPreparation::OnboardingDictationPreparation(OnboardingDictationSources* sources, QObject* parent)
@@ -19,6 +21,7 @@ OnboardingDictationPreparation::OnboardingDictationPreparation(OnboardingDictati
 {
     if (!m_sources)
         return;
+    m_downloadsObject = &m_sources->downloads;
     connect(&m_sources->downloads, &OnboardingModelDownloads::progressChanged, this,
             &OnboardingDictationPreparation::progressChanged);
     if (m_sources->observeAccount)
@@ -110,6 +113,7 @@ void OnboardingDictationPreparation::start()
     }
     case Plan::localModel: {
         const QList<Model> models = downloadList();
+        m_downloading = models;
         setState(State::downloading);
         auto downloading = download(this, &m_sources->downloads, models, generation);
         QCoro::connect(std::move(downloading), this, [] {});
@@ -145,6 +149,7 @@ void OnboardingDictationPreparation::finishDownload(int generation, const QStrin
     // A preparation dropped for a newer one (or for leaving) ends silently.
     if (generation != m_generation)
         return;
+    m_downloading.clear();
     if (!failure.isEmpty()) {
         logErrorMessage(QStringLiteral("Could not prepare onboarding models: ") + failure);
         setState(State::failed);
@@ -171,18 +176,23 @@ void OnboardingDictationPreparation::reevaluate()
 
 void OnboardingDictationPreparation::cancelLocalDownloads()
 {
-    if (!m_sources || m_state == State::ready || plan() != Plan::localModel)
+    // Only what this preparation started and is still waiting for; nothing
+    // else is asked of the sources here (this also runs while the
+    // application winds down).
+    if (m_downloading.isEmpty() || m_state == State::ready)
         return;
     ++m_generation;
     QList<Model> cancelList;
-    for (const Model& model : downloadList()) {
+    for (const Model& model : std::exchange(m_downloading, {})) {
         cancelList.append(model);
         for (const Model& dependency : model.dependencies)
             cancelList.append(dependency);
     }
-    QPointer<OnboardingModelDownloads> downloads(&m_sources->downloads);
+    QPointer<OnboardingModelDownloads> downloads(m_downloadsObject);
+    if (!downloads)
+        return;
     for (const Model& model : cancelList)
-        QTimer::singleShot(0, downloads, [downloads, model] {
+        QTimer::singleShot(0, downloads.data(), [downloads, model] {
             if (downloads)
                 downloads->cancelDownload(model);
         });

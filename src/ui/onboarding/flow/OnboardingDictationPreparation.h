@@ -110,6 +110,9 @@ private:
     int m_attempt = 0;
     int m_generation = 0;
     QString m_identity;
+    /// The local models of the running download.
+    QList<Model> m_downloading;
+    QPointer<OnboardingModelDownloads> m_downloadsObject;
 };
 
 } // namespace velm

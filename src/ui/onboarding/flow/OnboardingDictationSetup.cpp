@@ -31,10 +31,8 @@ OnboardingDictationSetup::OnboardingDictationSetup(const OnboardingServices& ser
         rebuild();
 }
 
-OnboardingDictationSetup::~OnboardingDictationSetup()
-{
-    m_preparation->cancelLocalDownloads();
-}
+// The preparation, a child, stops the local downloads as it goes.
+OnboardingDictationSetup::~OnboardingDictationSetup() = default;
 
 QList<ModelDownloadProgressLogo*> OnboardingDictationSetup::downloadLogos() const
 {
