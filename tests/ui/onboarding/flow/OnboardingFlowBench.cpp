@@ -148,8 +148,10 @@ void stepChange(Bench& bench)
             resting.push_back(paint.nsecsElapsed() / 1e6);
         }
         std::printf("  step %d: at rest a paint takes %.2f ms\n", change + 1, median(resting));
-        std::printf("  step %d: worst frame %.2f ms, first %.2f ms; paints median %.2f ms\n", change + 1,
-                    maximum(stepFrames), stepFrames.front(), median(stepPaints));
+        std::printf(
+            "  step %d: worst frame %.2f ms, first %.2f ms; paints median %.2f ms, worst %.2f ms, first %.2f ms\n",
+            change + 1, maximum(stepFrames), stepFrames.front(), median(stepPaints), maximum(stepPaints),
+            stepPaints.front());
     }
     const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; });
     std::printf("step change (3 changes, %zu turns, processor aurora): worst frame %.2f ms, %td over 16 ms "
