@@ -5,12 +5,15 @@
 #include "app/CoreServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
+#include "app/WaveFormHolder.h"
 #include "audio/AudioDeviceManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SoundEffectManager.h"
 #include "catalog/ModelManager.h"
+#include "cloud/AccountManager.h"
 #include "cloud/UsageAnalytics.h"
 #include "cloud/Vault.h"
+#include "dictation/ApplicationState.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
 #include "platform/linux/ProgramSettingsLauncher.h"
@@ -20,13 +23,48 @@
 #include "platform/linux/X11KeyStateReader.h"
 #include "ui/models/CustomModelEndpoints.h"
 #include "ui/models/CustomModelFormView.h"
+#include "ui/onboarding/flow/OnboardingDictationPreparation.h"
+#include "ui/onboarding/flow/OnboardingModelDownloads.h"
+#include "ui/onboarding/flow/OnboardingRecordingFeed.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingLevelFeed.h"
 #include "ui/recording/InputDeviceMenuModel.h"
 
-#include <QSet>
-
 namespace velm {
+
+namespace {
+
+/// The application's recording state as the practice reads it.
+class ApplicationRecordingFeed final : public OnboardingRecordingFeed {
+public:
+    explicit ApplicationRecordingFeed(ApplicationState& state) : m_state(state)
+    {
+        connect(&state, &ApplicationState::recordingStateChanged, this,
+                &OnboardingRecordingFeed::recordingStateChanged);
+    }
+    bool isRecording() const override { return m_state.recordingState() == RecordingState::recording; }
+
+private:
+    ApplicationState& m_state;
+};
+
+/// The recorder's published levels as the practice's mini pill reads them.
+class WaveFormLevelFeed final : public OnboardingLevelFeed {
+public:
+    explicit WaveFormLevelFeed(WaveFormHolder& holder) : m_holder(holder)
+    {
+        connect(&holder, &WaveFormHolder::waveFormChanged, this, &OnboardingLevelFeed::levelsChanged);
+    }
+    std::vector<int> levels() const override { return m_holder.waveForm(); }
+    void clearLevels() override { m_holder.setWaveForm({}); }
+    void setOnboardingConsumerActive(bool active) override { m_holder.setOnboardingConsumerActive(active); }
+
+private:
+    WaveFormHolder& m_holder;
+};
+
+} // namespace
 
 struct OnboardingWiring::Parts {
     CoreServices& core;
@@ -43,43 +81,19 @@ struct OnboardingWiring::Parts {
     std::unique_ptr<InputDeviceMenuModel> deviceMenu;
     std::unique_ptr<UsageAnalytics> analytics;
     std::shared_ptr<CustomModelEndpoints> endpoints;
+    std::unique_ptr<ModelManagerOnboardingDownloads> downloads;
+    std::unique_ptr<OnboardingDictationSources> dictationSources;
+    std::unique_ptr<ApplicationRecordingFeed> recording;
+    std::unique_ptr<WaveFormLevelFeed> levels;
 
     Parts(CoreServices& c, ModeServices& m, InputServices& i, AudioServices& a, CloudServices& cl)
         : core(c), modes(m), input(i), audio(a), cloud(cl)
     {
     }
-
-    /// Whether the active mode names a voice model this build can run now.
-    bool hasVoiceModel()
-    {
-        const QString id = modes.modes->activeMode().voiceModelID;
-        if (id.isEmpty())
-            return false;
-        for (const Model& model : modes.models->voiceModels())
-            if (model.id == id)
-                // A model of the user's own names its endpoint; the product's
-                // own cloud models need an account.
-                return model.hostURL.has_value() || model.isOrgModel || model.isLocalServer() ||
-                       model.isLocalOpenAIFormatModel() || productAccountStored(*cloud.vault);
-        return false;
-    }
-
-    /// The Default mode takes a voice model saved through the choice.
-    void adoptNewVoiceModel(const QSet<QString>& before)
-    {
-        for (const Model& model : modes.models->voiceModels()) {
-            if (before.contains(model.id))
-                continue;
-            Mode mode = modes.modes->activeMode();
-            mode.voiceModelID = model.id;
-            modes.modes->saveMode(mode);
-            return;
-        }
-    }
 };
 
-OnboardingWiring::OnboardingWiring(CoreServices& core, ModeServices& modes, InputServices& input,
-                                   AudioServices& audio, CloudServices& cloud)
+OnboardingWiring::OnboardingWiring(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
+                                   CloudServices& cloud)
     : m_parts(std::make_unique<Parts>(core, modes, input, audio, cloud))
 {
 }
@@ -120,17 +134,35 @@ WindowViewFactory OnboardingWiring::factory()
             if (analytics && vault && productAccountStored(*vault))
                 analytics->track(event, properties);
         };
-        services.hasVoiceModel = [parts] { return parts->hasVoiceModel(); };
+        if (!parts->downloads)
+            parts->downloads = std::make_unique<ModelManagerOnboardingDownloads>(*parts->modes.models);
+        if (!parts->dictationSources) {
+            AccountManager* account = parts->cloud.account.get();
+            parts->dictationSources = std::make_unique<OnboardingDictationSources>(OnboardingDictationSources{
+                *parts->modes.modes,
+                *parts->modes.models,
+                *parts->downloads,
+                vault,
+                [vault] { return vault && productAccountStored(*vault); },
+                {},
+                [account](QObject* receiver, std::function<void()> changed) {
+                    if (account)
+                        QObject::connect(account, &AccountManager::accountChanged, receiver, std::move(changed));
+                }});
+        }
+        services.dictationSetup = parts->dictationSources.get();
+        if (!parts->recording && parts->core.state)
+            parts->recording = std::make_unique<ApplicationRecordingFeed>(*parts->core.state);
+        if (!parts->levels && parts->audio.waveForm)
+            parts->levels = std::make_unique<WaveFormLevelFeed>(*parts->audio.waveForm);
+        services.recording = parts->recording.get();
+        services.levels = parts->levels.get();
         services.speechEngineChoice = [parts](QWidget* parent, std::function<void()> saved) -> QWidget* {
-            QSet<QString> before;
-            for (const Model& model : parts->modes.models->voiceModels())
-                before.insert(model.id);
-            auto* form = new CustomModelFormView({*parts->modes.models, *parts->modes.settings, *parts->endpoints,
-                                                  parts->cloud.vault.get()},
-                                                 std::nullopt, parent);
+            auto* form = new CustomModelFormView(
+                {*parts->modes.models, *parts->modes.settings, *parts->endpoints, parts->cloud.vault.get()},
+                std::nullopt, parent);
             form->setObjectName(QStringLiteral("speechEngineForm"));
-            QObject::connect(form, &CustomModelFormView::saved, form, [parts, before, saved] {
-                parts->adoptNewVoiceModel(before);
+            QObject::connect(form, &CustomModelFormView::saved, form, [saved] {
                 if (saved)
                     saved();
             });

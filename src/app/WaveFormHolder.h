@@ -18,12 +18,17 @@ class WaveFormHolder : public QObject, public WaveFormState {
 public:
     using QObject::QObject;
 
-    bool isShown() const override { return m_visible.load(std::memory_order_relaxed); }
+    bool isShown() const override
+    {
+        return m_visible.load(std::memory_order_relaxed) || m_onboardingConsumer.load(std::memory_order_relaxed);
+    }
     void setWaveForm(std::vector<int> levels) override;
 
     const std::vector<int>& waveForm() const { return m_waveForm; }
     bool visible() const { return isShown(); }
     void setVisible(bool visible);
+    /// The onboarding's practice pill reads the levels with no waveform on screen.
+    void setOnboardingConsumerActive(bool active) { m_onboardingConsumer.store(active, std::memory_order_relaxed); }
 
 signals:
     void waveFormChanged();
@@ -32,6 +37,7 @@ signals:
 private:
     std::vector<int> m_waveForm;
     std::atomic<bool> m_visible{false};
+    std::atomic<bool> m_onboardingConsumer{false};
 };
 
 } // namespace velm

@@ -53,7 +53,7 @@ void KeyPresser::release()
 
 bool KeyPresser::type(const QString& text)
 {
-    // The punctuation of file paths, by keysym name (a US layout).
+    // The punctuation of file paths and addresses, by keysym name (a US layout).
     static const QHash<QChar, QStringList> punctuation{
         {QLatin1Char(' '), {QStringLiteral("space")}},
         {QLatin1Char('/'), {QStringLiteral("slash")}},
@@ -61,6 +61,7 @@ bool KeyPresser::type(const QString& text)
         {QLatin1Char(','), {QStringLiteral("comma")}},
         {QLatin1Char('-'), {QStringLiteral("minus")}},
         {QLatin1Char('_'), {QStringLiteral("Shift_L"), QStringLiteral("minus")}},
+        {QLatin1Char(':'), {QStringLiteral("Shift_L"), QStringLiteral("semicolon")}},
     };
     for (const QChar character : text) {
         QStringList keys = punctuation.value(character);

@@ -33,7 +33,7 @@ public:
     /// CLOCK_MONOTONIC nanoseconds when the server had the last key event.
     qint64 lastEventNs() const { return m_lastEventNs; }
     /// Types plain text of letters, digits, spaces and the punctuation of
-    /// file paths (/ . , - _).
+    /// file paths and addresses (/ . , - _ :).
     bool type(const QString& text);
     /// Moves the pointer to a point of the screen and clicks the left button there.
     bool click(const QPoint& screenPoint);

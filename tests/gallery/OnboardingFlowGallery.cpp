@@ -5,8 +5,14 @@
 #include "../ui/onboarding/flow/ManualDelays.h"
 #include "audio/RecorderPorts.h"
 #include "audio/SafeAudioManager.h"
+#include "catalog/EngineSupport.h"
+#include "catalog/ModelManager.h"
+#include "catalog/OrganizationPolicySource.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"
+#include "modes/ModeManager.h"
+#include "modes/SettingsManager.h"
+#include "platform/fake/InMemorySecureStore.h"
 #include "platform/fake/RecordingSettingsLauncher.h"
 #include "platform/fake/ScriptedAudioCapture.h"
 #include "platform/fake/ScriptedGlobalHotKeys.h"
@@ -19,15 +25,25 @@
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/DictationPage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
+#include "ui/onboarding/flow/OnboardingModelDownloads.h"
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
+#include "ui/onboarding/practice/PracticeChatComposer.h"
+#include "util/AppFolders.h"
+#include "util/Error.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
+#include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QLabel>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -104,6 +120,66 @@ struct FlowBench {
                                                            [] { return std::make_unique<UnavailableFnComboTap>(); },
                                                            [] { return 100.0; }, false}};
     ScriptedKeyStateReader keys;
+};
+
+/// The set-up step's catalogue and modes on a temporary folder, downloads
+/// that end when the gallery says so, and a policy it sets.
+class GalleryDownloads final : public OnboardingModelDownloads {
+    Q_OBJECT
+public:
+    QCoro::Task<> ensureDownloaded(QList<Model>, double) override
+    {
+        auto answered = qCoro(this, &GalleryDownloads::answer);
+        const bool ok = co_await std::move(answered);
+        if (!ok)
+            throw DomainError(QStringLiteral("ModelManager"), 10, QStringLiteral("The network connection was lost."));
+    }
+    double downloadStatus(const Model&) const override { return 0.4; }
+    void cancelDownload(const Model&) override {}
+
+signals:
+    void answer(bool ok);
+};
+
+class GalleryPolicy final : public OrganizationPolicySource {
+public:
+    std::optional<bool> storedCloudModelsEnabled() const override { return cloudModelsEnabled; }
+    std::optional<bool> cloudModelsEnabled;
+};
+
+struct SetupStage {
+    SetupStage()
+        : defaults(std::make_unique<InMemoryDefaultsBackend>()),
+          folders(defaults, SystemFolders{temp.filePath("home"), temp.filePath("docs"), temp.filePath("data")}),
+          models(ModelManager::Dependencies{defaults,
+                                            bus,
+                                            secureStore,
+                                            folders,
+                                            network,
+                                            &policy,
+                                            nullptr,
+                                            QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                                            {},
+                                            {}}),
+          settings({bus, folders}),
+          modes({defaults, bus, folders, models, settings, &policy}), sources{modes, models, downloads, &policy,
+                                                                              {},    {},     {}}
+    {
+        modes.loadModes();
+    }
+
+    QTemporaryDir temp;
+    UserDefaults defaults;
+    NotificationCenter bus;
+    InMemorySecureStore secureStore;
+    AppFolders folders;
+    QNetworkAccessManager network;
+    GalleryPolicy policy;
+    ModelManager models;
+    SettingsManager settings;
+    ModeManager modes;
+    GalleryDownloads downloads;
+    OnboardingDictationSources sources;
 };
 
 } // namespace
@@ -209,12 +285,64 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
         shoot(name, QStringLiteral("setup-speech-engine-choice"), *view);
     }
     {
-        auto view = bench.view(4, [](OnboardingServices& parts) { parts.hasVoiceModel = [] { return true; }; });
-        shoot(name, QStringLiteral("practice-waiting"), *view);
-        bench.delays.advance(DictationPage::kSkipSeconds);
-        QTest::qWait(50);
-        shoot(name, QStringLiteral("practice-skip"), *view);
+        SetupStage stage;
+        const bool whisperWas = whisperEngineAvailable();
+        setWhisperEngineAvailable(true);
+        auto withStage = [&stage](OnboardingServices& parts) { parts.dictationSetup = &stage.sources; };
+        {
+            auto view = bench.view(4, withStage);
+            shoot(name, QStringLiteral("setup-downloading"), *view);
+            emit stage.downloads.answer(false);
+            QTest::qWait(400);
+            shoot(name, QStringLiteral("setup-failed"), *view);
+        }
+        setWhisperEngineAvailable(whisperWas);
+        stage.policy.cloudModelsEnabled = false;
+        {
+            auto view = bench.view(4, withStage);
+            shoot(name, QStringLiteral("setup-blocked"), *view);
+        }
+        stage.policy.cloudModelsEnabled.reset();
+    }
+    {
+        // No set-up sources: the choice, whose save leads to the practice.
+        std::function<void()> announceSave;
+        auto view = bench.view(4, [&announceSave](OnboardingServices& parts) {
+            parts.speechEngineChoice = [&announceSave](QWidget* parent, std::function<void()> saved) {
+                announceSave = std::move(saved);
+                return new QWidget(parent);
+            };
+        });
+        if (announceSave)
+            announceSave();
+        QTest::qWait(450);
+        auto* setup = qobject_cast<OnboardingDictationSetup*>(view->currentPage());
+        DictationPage* practice = setup ? setup->practice() : nullptr;
+        if (practice) {
+            shoot(name, QStringLiteral("practice-waiting"), *view);
+            practice->recordingStateChanged(true);
+            QTest::qWait(700);
+            shoot(name, QStringLiteral("practice-dictating"), *view);
+            practice->recordingStateChanged(false);
+            practice->recordingCompleted();
+            bench.delays.advance(DictationPage::kSkipSeconds);
+            QTest::qWait(300);
+            shoot(name, QStringLiteral("practice-skip"), *view);
+            // A dictation that reached the focused field.
+            QApplication::setActiveWindow(view.get());
+            QPlainTextEdit& field = practice->chat()->composer().editor();
+            field.setFocus();
+            (void)QTest::qWaitFor([&] { return practice->chat()->isFieldFocused(); }, 1000);
+            practice->recordingStateChanged(true);
+            practice->recordingStateChanged(false);
+            field.insertPlainText(QStringLiteral("Pretty good, thanks for asking!"));
+            practice->recordingCompleted();
+            QTest::qWait(500);
+            shoot(name, QStringLiteral("practice-landed"), *view);
+        }
     }
 }
 
 } // namespace velm::gallery
+
+#include "OnboardingFlowGallery.moc"

@@ -309,7 +309,7 @@ ModelID CustomModelFormView::selectedModel() const
 {
     if (m_provider == IntelligenceProvider::custom()) {
         const QString id = field(Field::modelID)->input()->text();
-        return {id, id, ModelType::language};
+        return {id, id, m_deps.customModelType};
     }
     const QList<ModelID> list = providerModels(m_provider);
     for (const ModelID& model : list) {
@@ -536,13 +536,14 @@ void CustomModelFormView::finishSave(CustomModelSaveOutcome outcome)
     case CustomModelSaveOutcome::connectionFailed: setTestPassed(false); break;
     case CustomModelSaveOutcome::notStored:
         setTestPassed(true);
-    {
-        // Say why, so that the user can put it right (a locked or missing
-        // keyring is the usual cause) and save again.
-        const QString why = m_deps.models.lastConfigurationSaveFailure();
-        m_status->setText(why.isEmpty() ? tr("Connection successful, but the model could not be saved.")
-                                        : tr("Connection successful, but the model could not be saved: %1").arg(why));
-    }
+        {
+            // Say why, so that the user can put it right (a locked or missing
+            // keyring is the usual cause) and save again.
+            const QString why = m_deps.models.lastConfigurationSaveFailure();
+            m_status->setText(why.isEmpty()
+                                  ? tr("Connection successful, but the model could not be saved.")
+                                  : tr("Connection successful, but the model could not be saved: %1").arg(why));
+        }
         emit saveFailed();
         break;
     case CustomModelSaveOutcome::saved:

@@ -56,6 +56,9 @@ public:
         SettingsManager& settings;
         CustomModelEndpoints& endpoints;
         const OrganizationPolicySource* organizationPolicy = nullptr;
+        /// What an address of the user's own is stored as: the onboarding's
+        /// speech-engine choice stores speech endpoints.
+        ModelType customModelType = ModelType::language;
     };
 
     CustomModelFormView(Dependencies dependencies, std::optional<Model> editingModel, QWidget* parent = nullptr);

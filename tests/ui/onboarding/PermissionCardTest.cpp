@@ -188,3 +188,30 @@ TEST(BoxBlur, SpreadsADotAndKeepsTransparencyAndSize)
         for (int x = 0; x < 21; ++x)
             EXPECT_LE(qRed(blurred.pixel(x, y)), qAlpha(blurred.pixel(x, y)));
 }
+
+TEST(OnboardingPermissionCard, ARowRemadeWhileShownIsDrawnAtOnce)
+{
+    OnboardingKnobs knobs;
+    OnboardingPermissionRow row{QStringLiteral("Microphone"), QStringLiteral("To hear you."),
+                                QStringLiteral("mic.fill"), QColor(Qt::red)};
+    OnboardingPermissionCard card(knobs, row);
+    card.resize(460, 70);
+    card.show();
+    QApplication::processEvents();
+    // A palette change re-makes the row; a picture taken before the event
+    // loop turns again must still show the icon and the button.
+    QPalette dark = card.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    card.setPalette(dark);
+    ASSERT_TRUE(card.button());
+    EXPECT_TRUE(card.button()->isVisible());
+    const QImage picture = card.grab().toImage();
+    const QRect buttonBox(card.button()->mapTo(&card, QPoint(0, 0)), card.button()->size());
+    ASSERT_TRUE(buttonBox.isValid());
+    const QColor cardColor = picture.pixelColor(card.width() / 2, card.height() - 8);
+    bool drawn = false;
+    for (int x = buttonBox.left(); x < buttonBox.right() && !drawn; ++x)
+        drawn = picture.pixelColor(x, buttonBox.center().y()) != cardColor;
+    EXPECT_TRUE(drawn) << "the trailing button was not drawn";
+}

@@ -113,3 +113,37 @@ TEST(OnboardingPose, InterpolatesAllThree)
     EXPECT_DOUBLE_EQ(p.blur, 2);
     EXPECT_DOUBLE_EQ(p.opacity, 0.5);
 }
+
+namespace {
+
+/// Counts its paints.
+class PaintCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
+
+TEST_F(OnboardingStepEntranceTest, AnElementWaitingUnseenIsNotRenderedUntilItMoves)
+{
+    QWidget page;
+    page.resize(200, 200);
+    auto* element = new PaintCounter(&page);
+    element->setGeometry(10, 10, 100, 40);
+    auto* inner = new PaintCounter(element);
+    inner->setGeometry(0, 0, 50, 20);
+    OnboardingStepEntrance::stepEntrance(element, 4);
+    page.show();
+    (void)page.grab();
+    (void)page.grab();
+    EXPECT_EQ(element->paints, 0) << "still transparent: nothing of it is drawn";
+    EXPECT_EQ(inner->paints, 0);
+    m_driver.advanceBy(240); // moving and fading in
+    (void)page.grab();
+    EXPECT_GT(element->paints, 0);
+    EXPECT_GT(inner->paints, 0);
+}

@@ -1,38 +1,182 @@
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
 
+#include "ui/content/ModelDownloadProgressLogo.h"
 #include "ui/onboarding/flow/DictationPage.h"
 #include "ui/onboarding/flow/OnboardingPageLayout.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
+#include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velm {
 
-OnboardingDictationSetup::OnboardingDictationSetup(const OnboardingServices& services,
-                                                   std::function<void()> onComplete, std::function<void()> onBack,
-                                                   QWidget* parent)
-    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete)), m_onBack(std::move(onBack))
+OnboardingDictationSetup::OnboardingDictationSetup(const OnboardingServices& services, std::function<void()> onComplete,
+                                                   std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), m_services(services), m_onComplete(std::move(onComplete)), m_onBack(std::move(onBack)),
+      m_preparation(new OnboardingDictationPreparation(services.dictationSetup, this))
 {
     setObjectName(QStringLiteral("OnboardingDictationSetup"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (services.hasVoiceModel && services.hasVoiceModel())
-        showPractice();
-    else
-        showChoice();
+    connect(m_preparation, &OnboardingDictationPreparation::stateChanged, this, &OnboardingDictationSetup::rebuild);
+    connect(m_preparation, &OnboardingDictationPreparation::progressChanged, this,
+            &OnboardingDictationSetup::refreshProgress);
+    m_preparation->start();
+    if (!m_content)
+        rebuild();
 }
 
-void OnboardingDictationSetup::showChoice()
+// The preparation, a child, stops the local downloads as it goes.
+OnboardingDictationSetup::~OnboardingDictationSetup() = default;
+
+QList<ModelDownloadProgressLogo*> OnboardingDictationSetup::downloadLogos() const
 {
-    m_state = State::speechEngineChoice;
+    QList<ModelDownloadProgressLogo*> logos;
+    for (const auto& logo : m_logos)
+        if (logo)
+            logos.append(logo.data());
+    return logos;
+}
+
+void OnboardingDictationSetup::back()
+{
+    m_preparation->cancelLocalDownloads();
+    if (m_onBack)
+        m_onBack();
+}
+
+void OnboardingDictationSetup::rebuild()
+{
+    if (m_content) {
+        // The practice is never rebuilt: once ready the step stays on it.
+        if (m_content == m_practice.data())
+            return;
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_logos.clear();
+    QWidget* page = nullptr;
+    switch (state()) {
+    case State::ready: page = makePractice(); break;
+    case State::speechEngineChoice: page = makeChoicePage(); break;
+    default: page = makeStatusPage(); break;
+    }
+    m_content = page;
+    layout()->addWidget(page);
+    page->show();
+    emit stateChanged();
+}
+
+void OnboardingDictationSetup::addBackButton(QWidget* page, QVBoxLayout* column)
+{
+    auto* backButton = new OnboardingSecondaryButton(tr("Back"), page);
+    backButton->setObjectName(QStringLiteral("back"));
+    column->addWidget(backButton, 0, Qt::AlignHCenter);
+    connect(backButton, &QAbstractButton::clicked, this, &OnboardingDictationSetup::back);
+}
+
+QWidget* OnboardingDictationSetup::makeStatusPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("setupStatus"));
+    auto* column = OnboardingPageLayout::column(page, 0);
+    column->setSpacing(20);
+    column->addStretch(1);
+
+    const State current = state();
+    QString titleText = tr("Preparing dictation");
+    if (current == State::blocked)
+        titleText = tr("Local processing is required");
+    else if (current == State::failed)
+        titleText = tr("Download failed");
+    auto* title = new QLabel(titleText, page);
+    title->setObjectName(QStringLiteral("setupTitle"));
+    QFont font = title->font();
+    font.setPixelSize(20);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    m_title = title;
+    OnboardingStepEntrance::stepEntrance(title, 0);
+
+    auto addBody = [&](const QString& text) {
+        auto* body = OnboardingPageLayout::note(text, 13, page);
+        body->setObjectName(QStringLiteral("setupBody"));
+        column->addWidget(body);
+        m_body = body;
+    };
+    auto addButton = [&](const QString& text, const char* name, std::function<void()> action) {
+        auto* button = new OnboardingContinueButton(m_services.knobs, text, page);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setBoostsAurora(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        column->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+    };
+
+    switch (current) {
+    case State::blocked:
+        addBody(tr("Your organization requires local processing, which needs local models that this computer "
+                   "cannot run. You can skip practice and finish setup."));
+        addButton(tr("Continue"), "continueWithoutPractice", [this] {
+            if (m_onComplete)
+                m_onComplete();
+        });
+        break;
+    case State::failed:
+        addBody(tr("The local models could not be downloaded. Check your connection and try again."));
+        addButton(tr("Try again"), "tryAgain", [this] { m_preparation->retry(); });
+        break;
+    case State::downloading: {
+        const QList<Model> models = m_preparation->downloadList();
+        QStringList names;
+        for (const Model& model : models)
+            names.append(model.name);
+        addBody(tr("Downloading %1 for this computer.").arg(names.join(QStringLiteral(", "))));
+        auto* row = new QWidget(page);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(16);
+        rowLayout->addStretch(1);
+        for (const Model& model : models) {
+            auto* logo =
+                new ModelDownloadProgressLogo(model, m_preparation->downloadStatus(model), true, false, 96, 24, row);
+            rowLayout->addWidget(logo);
+            m_logos.append(logo);
+        }
+        rowLayout->addStretch(1);
+        column->addWidget(row);
+        break;
+    }
+    default: {
+        auto* indicator = new QProgressBar(page);
+        indicator->setObjectName(QStringLiteral("preparingIndicator"));
+        indicator->setRange(0, 0);
+        indicator->setTextVisible(false);
+        indicator->setFixedSize(160, 6);
+        column->addWidget(indicator, 0, Qt::AlignHCenter);
+        break;
+    }
+    }
+    column->addStretch(1);
+    addBackButton(page, column);
+    return page;
+}
+
+QWidget* OnboardingDictationSetup::makeChoicePage()
+{
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("speechEngineChoice"));
     auto* column = OnboardingPageLayout::column(page, 10);
-    auto* heading = OnboardingPageLayout::heading(
-        tr("Choose how Velmorandine turns your speech into text."), 340, page);
+    auto* heading =
+        OnboardingPageLayout::heading(tr("Choose how Velmorandine turns your speech into text."), 340, page);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     OnboardingStepEntrance::stepEntrance(heading, 0);
     column->addSpacing(6);
@@ -41,16 +185,21 @@ void OnboardingDictationSetup::showChoice()
         page);
     column->addWidget(detail);
     column->addSpacing(12);
-    QPointer<OnboardingDictationSetup> self(this);
     QWidget* form = nullptr;
-    if (m_services.speechEngineChoice)
-        form = m_services.speechEngineChoice(page, [self] {
-            if (self && self->m_state == State::speechEngineChoice)
-                QMetaObject::invokeMethod(self, [self] {
-                    if (self)
-                        self->showPractice();
-                }, Qt::QueuedConnection);
+    if (m_services.speechEngineChoice) {
+        const QStringList before = m_preparation->voiceModelIDs();
+        QPointer<OnboardingDictationPreparation> preparation(m_preparation);
+        form = m_services.speechEngineChoice(page, [preparation, before] {
+            // After the form's own signal has returned: the form goes away.
+            QMetaObject::invokeMethod(
+                preparation,
+                [preparation, before] {
+                    if (preparation)
+                        preparation->adoptSavedVoiceModel(before);
+                },
+                Qt::QueuedConnection);
         });
+    }
     if (form) {
         auto* scroll = new QScrollArea(page);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -69,24 +218,25 @@ void OnboardingDictationSetup::showChoice()
         if (m_onComplete)
             m_onComplete();
     });
-    delete m_choice.data();
+    column->addSpacing(10);
+    addBackButton(page, column);
     m_choice = page;
-    this->layout()->addWidget(page);
-    emit stateChanged();
+    return page;
 }
 
-void OnboardingDictationSetup::showPractice()
+QWidget* OnboardingDictationSetup::makePractice()
 {
-    m_state = State::practice;
-    if (m_choice) {
-        m_choice->hide();
-        m_choice->deleteLater();
-    }
     auto* practice = new DictationPage(m_services, m_onComplete, this);
     m_practice = practice;
-    layout()->addWidget(practice);
-    practice->show();
-    emit stateChanged();
+    return practice;
+}
+
+void OnboardingDictationSetup::refreshProgress()
+{
+    const QList<Model> models = m_preparation->downloadList();
+    for (int index = 0; index < m_logos.size() && index < models.size(); ++index)
+        if (m_logos[index])
+            m_logos[index]->setProgress(m_preparation->downloadStatus(models[index]));
 }
 
 } // namespace velm

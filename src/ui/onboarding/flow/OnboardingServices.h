@@ -16,7 +16,10 @@ class InputVolume;
 class KeyStateReader;
 class MusicManager;
 class NotificationCenter;
+struct OnboardingDictationSources;
 class OnboardingKnobs;
+class OnboardingLevelFeed;
+class OnboardingRecordingFeed;
 class PermissionProbes;
 class RecorderAudioDevices;
 class SafeAudioManager;
@@ -41,14 +44,18 @@ struct OnboardingServices {
     StatusMenuAudioDevices* deviceChoices = nullptr;
     InputDeviceMenuModel* deviceMenu = nullptr;
     ShortcutManager* shortcuts = nullptr;
+    /// The practice's recording state and live levels; null: the mini pill stays idle.
+    OnboardingRecordingFeed* recording = nullptr;
+    OnboardingLevelFeed* levels = nullptr;
     KeyStateReader* keyState = nullptr;
     /// Sends one usage event (fire and forget).
     std::function<void(const QString& event, const QJsonObject& properties)> track;
     /// The speech-engine choice of the set-up step: the model form for a
     /// speech model of the user's own; `saved` runs once one is saved.
     std::function<QWidget*(QWidget* parent, std::function<void()> saved)> speechEngineChoice;
-    /// Whether a voice model is ready for the Default mode.
-    std::function<bool()> hasVoiceModel;
+    /// The set-up step's modes, catalogue and downloads; null: no account,
+    /// no local engine, nothing changed (the step offers the choice).
+    OnboardingDictationSources* dictationSetup = nullptr;
 
     DelayScheduler& delayScheduler() const;
 };

@@ -2,20 +2,24 @@
 
 #include "input/ShortcutManager.h"
 #include "platform/KeyStateReader.h"
+#include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/flow/OnboardingPageLayout.h"
 #include "ui/onboarding/flow/OnboardingShortcutKey.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/onboarding/kit/OnboardingSurfaces.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
 #include "ui/onboarding/practice/MacKeyboardView.h"
 
+#include <QEasingCurve>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velm {
 
@@ -124,9 +128,9 @@ void OnboardingShortcutPage::showEvent(QShowEvent* event)
     shortcuts->beginOnboardingRehearsal();
     const VLKeyboardShortcut* current = OnboardingShortcutKey::pushToTalk(*shortcuts);
     if (!current || !current->isActive) {
-        VLKeyboardShortcut fallback = VLKeyboardShortcut::make(
-            VLKeyboardShortcutName::pushToTalk, OnboardingShortcutKey::kDefaultCode,
-            OnboardingShortcutKey::kDefaultModifiers);
+        VLKeyboardShortcut fallback =
+            VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, OnboardingShortcutKey::kDefaultCode,
+                                     OnboardingShortcutKey::kDefaultModifiers);
         fallback.mouseButtonNumbers = QList<int>();
         fallback.isActive = true;
         shortcuts->saveShortcut(fallback);
@@ -255,17 +259,85 @@ void OnboardingShortcutPage::resizeEvent(QResizeEvent* event)
     placeKeyboard();
 }
 
+OnboardingShortcutPage::Placement OnboardingShortcutPage::keyboardPlacement(QSizeF area, const QSet<quint16>& keys)
+{
+    constexpr qreal kWidth = 1066, kHeight = 443;
+    const qreal w = area.width(), h = area.height();
+    Placement placement;
+    if (keys.isEmpty()) {
+        placement.scale = std::max(0.05, std::min((h - 24) / kHeight, (w - 24) / kWidth));
+        placement.offset = {(w - kWidth * placement.scale) / 2, (h - kHeight * placement.scale) / 2};
+        return placement;
+    }
+    const QRectF r = MacKeyboardLayout::unionFrame(keys);
+    const qreal s = std::max(0.05, std::min({(h - 48) / r.height(), (w - 48) / r.width(), 1.0}));
+    placement.scale = s;
+    qreal x = (w - kWidth * s) / 2;
+    // Centre the keys, never showing more than 12 points of empty space at a side.
+    if (kWidth * s > w - 24)
+        x = std::min(12.0, std::max(w - 12 - kWidth * s, w / 2 - r.center().x() * s));
+    const qreal y = keys.size() == 1 ? (h - 12) - r.bottom() * s : h / 2 - r.center().y() * s;
+    placement.offset = {x, y};
+    return placement;
+}
+
 void OnboardingShortcutPage::placeKeyboard()
 {
-    const qreal width = m_keyboardArea->width();
-    const qreal height = m_keyboardArea->height();
-    const qreal scale = std::max(0.05, std::min((height - 24) / 443.0, (width - 24) / 1066.0));
-    m_keyboard->setDisplayScale(scale);
-    const QSizeF natural = m_keyboard->size();
+    ShortcutManager* shortcuts = m_services.shortcuts;
+    const bool capturing = isCapturing();
+    const VLKeyboardShortcut* shortcut = shortcuts ? OnboardingShortcutKey::pushToTalk(*shortcuts) : nullptr;
+    QSet<quint16> keys;
+    if (!capturing)
+        for (const int code : OnboardingShortcutKey::keyboardKeyCodes(shortcut, drawnKeysOf(*m_keyboard)))
+            keys.insert(quint16(code));
+    const Placement target = keyboardPlacement(QSizeF(m_keyboardArea->width(), m_keyboardArea->height()), keys);
+    const QString identity =
+        (capturing ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(':') + fingerprint();
+    const bool animate = isVisible() && !m_placementIdentity.isEmpty() && identity != m_placementIdentity &&
+                         !ReducedMotion::shared().isOn();
+    m_placementIdentity = identity;
+    if (m_placementAnimation) {
+        m_placementAnimation->stop();
+        m_placementAnimation->deleteLater();
+        m_placementAnimation = nullptr;
+    }
+    if (!animate) {
+        applyPlacement(target);
+        return;
+    }
+    // Scale and offset glide together to the new placement.
+    const Placement from = m_placement;
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(450);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment({0.215, 0.61}, {0.355, 1.0}, {1, 1});
+    animation->setEasingCurve(curve);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
+        const qreal t = value.toReal();
+        applyPlacement({from.scale + (target.scale - from.scale) * t, from.offset + (target.offset - from.offset) * t});
+    });
+    connect(animation, &QAbstractAnimation::finished, this, [this, target] { applyPlacement(target); });
+    m_placementAnimation = animation;
+    animation->start();
+}
+
+void OnboardingShortcutPage::applyPlacement(const Placement& placement)
+{
+    m_placement = placement;
+    const qreal s = placement.scale;
+    m_keyboard->setDisplayScale(s);
+    // The view shows exactly the scene rectangle that puts the keyboard's
+    // corner (inside the widget's margin) at the offset.
+    const qreal margin = MacKeyboardView::kMargin;
+    const QRectF shown(margin - placement.offset.x() / s, margin - placement.offset.y() / s,
+                       m_keyboardArea->width() / s, m_keyboardArea->height() / s);
     m_keyboardArea->resetTransform();
-    m_keyboardArea->scale(scale, scale);
-    m_keyboardArea->scene()->setSceneRect(QRectF(QPointF(), natural));
-    m_keyboardArea->centerOn(natural.width() / 2, natural.height() / 2);
+    m_keyboardArea->scale(s, s);
+    m_keyboardArea->scene()->setSceneRect(shown);
+    m_keyboardArea->setSceneRect(shown);
+    m_keyboardArea->centerOn(shown.center());
 }
 
 void OnboardingShortcutPage::pollHeldKeys()

@@ -3,6 +3,9 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/onboarding/flow/OnboardingServices.h"
 
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,6 +14,7 @@
 
 class QGraphicsProxyWidget;
 class QGraphicsView;
+class QVariantAnimation;
 class QLabel;
 
 namespace velm {
@@ -42,6 +46,19 @@ public:
     OnboardingSecondaryButton* secondaryButton() const { return m_secondary; }
     MacKeyboardView* keyboard() const { return m_keyboard; }
 
+    /// Where the keyboard (natural size 1066 x 443) sits in an area: its
+    /// scale and the offset of its top-left corner.
+    struct Placement {
+        qreal scale = 1;
+        QPointF offset;
+        bool operator==(const Placement&) const = default;
+    };
+    /// The whole keyboard when `keys` is empty (choosing, or no drawn key),
+    /// else zoomed onto those keys (their bounding rectangle): a single key
+    /// sits 12 points above the bottom edge, several are centred.
+    static Placement keyboardPlacement(QSizeF area, const QSet<quint16>& keys);
+    Placement placement() const { return m_placement; }
+
     /// One pass of the held-key poll.
     void pollHeldKeys();
     /// A highlighted key was clicked while choosing.
@@ -59,6 +76,7 @@ protected:
 private:
     void refresh();
     void placeKeyboard();
+    void applyPlacement(const Placement& placement);
     void endRehearsal();
     QString fingerprint() const;
 
@@ -80,6 +98,9 @@ private:
     int m_captureStartGeneration = 0;
     int m_lockInGeneration = 0;
     QString m_fingerprint;
+    Placement m_placement;
+    QString m_placementIdentity;
+    QVariantAnimation* m_placementAnimation = nullptr;
 };
 
 } // namespace velm

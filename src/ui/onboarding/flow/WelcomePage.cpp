@@ -5,13 +5,22 @@
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
 
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingStepEntrance.h"
+
+#include <QEasingCurve>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QTimer>
+
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace velm {
 
 WelcomePage::WelcomePage(const OnboardingServices& services, std::function<void()> onComplete, QWidget* parent)
-    : QWidget(parent), m_music(services.music), m_onComplete(std::move(onComplete))
+    : QWidget(parent), m_music(services.music), m_onComplete(std::move(onComplete)), m_knobs(services.knobs)
 {
     setObjectName(QStringLiteral("WelcomePage"));
     auto* layout = OnboardingPageLayout::column(this, 0);
@@ -23,6 +32,7 @@ WelcomePage::WelcomePage(const OnboardingServices& services, std::function<void(
     auto* tagline = OnboardingPageLayout::note(tr("Speak anywhere your keyboard works."), 15, this);
     tagline->setObjectName(QStringLiteral("tagline"));
     layout->addWidget(tagline, 0, Qt::AlignHCenter);
+    m_tagline = tagline;
     layout->addStretch(1);
     m_button = new OnboardingContinueButton(services.knobs, tr("Get Started"), this);
     m_button->setBoostsAurora(true);
@@ -42,6 +52,7 @@ void WelcomePage::showEvent(QShowEvent* event)
     if (m_appeared)
         return;
     m_appeared = true;
+    startEntrance();
     if (!m_music)
         return;
     AudioPlayerEngine& engine = m_music->audioEngine();
@@ -49,6 +60,35 @@ void WelcomePage::showEvent(QShowEvent* event)
     if (m_music->isPreloaded())
         engine.play(QString::fromLatin1(MusicManager::kLoopIdentifier));
     m_music->fadeOut(kFadeSeconds);
+}
+
+QWidget* WelcomePage::wordmark() const
+{
+    return m_wordmark;
+}
+
+void WelcomePage::startEntrance()
+{
+    const qreal rise = ReducedMotion::shared().isOn() ? 0 : m_knobs.entranceRise();
+    const int durationMs = std::max(1, int(std::lround(m_knobs.entranceDuration() * 1000)));
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment({0.215, 0.61}, {0.355, 1.0}, {1, 1});
+    const auto enter = [&](QWidget* element, int delayMs) {
+        auto* pose = new OnboardingPoseEffect({0, rise, 0, 0}, {}, element);
+        element->setGraphicsEffect(pose);
+        auto* animation = new QPropertyAnimation(pose, "progress", element);
+        animation->setDuration(durationMs);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(curve);
+        // The resting element draws itself again (the wordmark blends onto
+        // its background, which an effect's image cannot).
+        connect(animation, &QAbstractAnimation::finished, element, [element] { element->setGraphicsEffect(nullptr); });
+        QTimer::singleShot(delayMs, animation,
+                           [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+    };
+    enter(m_wordmark, 0);
+    enter(m_tagline, kTaglineDelayMs);
 }
 
 void WelcomePage::hideEvent(QHideEvent* event)

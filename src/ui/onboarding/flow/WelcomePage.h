@@ -9,6 +9,7 @@
 namespace velm {
 
 class OnboardingContinueButton;
+class OnboardingKnobs;
 class VelmorandineWordmark;
 
 /// The first step: the animated wordmark, the tagline and "Get Started",
@@ -23,6 +24,10 @@ public:
     ~WelcomePage() override;
 
     OnboardingContinueButton* getStartedButton() const { return m_button; }
+    QWidget* wordmark() const;
+    QWidget* tagline() const { return m_tagline; }
+    /// The tagline follows the wordmark by this much.
+    static constexpr int kTaglineDelayMs = 100;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,10 +36,15 @@ protected:
 private:
     void getStarted();
     void stopMusic();
+    /// The wordmark and the tagline rise into place and fade in (only fade
+    /// with reduced motion), the tagline a little later.
+    void startEntrance();
 
     MusicManager* m_music;
     std::function<void()> m_onComplete;
+    OnboardingKnobs& m_knobs;
     VelmorandineWordmark* m_wordmark;
+    QWidget* m_tagline;
     OnboardingContinueButton* m_button;
     bool m_appeared = false;
 };

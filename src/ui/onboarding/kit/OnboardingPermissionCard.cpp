@@ -147,6 +147,10 @@ void OnboardingPermissionCard::setRow(const OnboardingPermissionRow& row)
     else
         m_icon = new OnboardingIconChip(row.icon, row.color, 24, m_card);
     m_rowLayout->insertWidget(0, m_icon);
+    // A child made after its parent showed is shown only on a later turn of
+    // the event loop; a picture taken at once (a palette change re-making
+    // the row just before it) would lack it.
+    m_icon->show();
     m_title->setText(row.title);
     m_detail->setText(row.detail);
     m_badge->setVisible(row.optional);
@@ -209,8 +213,10 @@ void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
     } else {
         m_sealAmount = sealTarget;
     }
-    if (m_trailing)
+    if (m_trailing) {
         m_rowLayout->addWidget(m_trailing, 0, Qt::AlignVCenter);
+        m_trailing->show();
+    }
 }
 
 void OnboardingPermissionCard::changeEvent(QEvent* event)

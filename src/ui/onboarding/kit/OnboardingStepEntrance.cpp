@@ -44,6 +44,10 @@ void OnboardingPoseEffect::draw(QPainter* painter)
         drawSource(painter);
         return;
     }
+    // An element still waiting for its entrance shows nothing: rendering it
+    // would only cost its whole subtree every frame.
+    if (p.opacity <= 0)
+        return;
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
     QImage image = pixmap.toImage();

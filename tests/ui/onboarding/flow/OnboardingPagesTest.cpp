@@ -23,10 +23,13 @@
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/MacKeyboardView.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
 #include <QCoroTask>
+#include <QGraphicsView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,7 +72,9 @@ TEST_F(PermissionsPageTest, CardsFollowTheProbesWithinOnePoll)
         Trailing microphone, accessibility, systemAudio;
     };
     const Case cases[] = {
-        {{MicrophoneAccess::notDetermined, false, false}, Trailing::allowButton, Trailing::allowButton,
+        {{MicrophoneAccess::notDetermined, false, false},
+         Trailing::allowButton,
+         Trailing::allowButton,
          Trailing::allowButton},
         {{MicrophoneAccess::granted, false, true}, Trailing::seal, Trailing::allowButton, Trailing::seal},
         {{MicrophoneAccess::denied, true, false}, Trailing::openSettingsButton, Trailing::seal, Trailing::allowButton},
@@ -496,11 +501,8 @@ TEST(OnboardingShortcutKeyTest, KeysOfAShortcut)
         QSet<int> keys;
     };
     const Case cases[] = {
-        {54, 256, std::nullopt, {54}},
-        {12, 256, QList<int>{54}, {12, 54}},
-        {12, 256, std::nullopt, {12, 55}},
-        {0, 0x20000, std::nullopt, {0, 63}},
-        {12, 4096, std::nullopt, {12, 59}},
+        {54, 256, std::nullopt, {54}},       {12, 256, QList<int>{54}, {12, 54}}, {12, 256, std::nullopt, {12, 55}},
+        {0, 0x20000, std::nullopt, {0, 63}}, {12, 4096, std::nullopt, {12, 59}},
     };
     for (const Case& c : cases) {
         VLKeyboardShortcut shortcut = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, c.code, c.mask);
@@ -510,6 +512,90 @@ TEST(OnboardingShortcutKeyTest, KeysOfAShortcut)
     VLKeyboardShortcut withButton = VLKeyboardShortcut::make(VLKeyboardShortcutName::pushToTalk, 54, 256);
     withButton.mouseButtonNumbers = QList<int>{3};
     EXPECT_FALSE(OnboardingShortcutKey::matching(&withButton));
+}
+
+TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKeys)
+{
+    const QSizeF area(424, 218);
+    // The whole keyboard: centred, 12 points clear of the nearer edges.
+    const auto whole = OnboardingShortcutPage::keyboardPlacement(area, {});
+    EXPECT_NEAR(whole.scale, (424 - 24) / 1066.0, 1e-9);
+    EXPECT_NEAR(whole.offset.x(), 12, 1e-9);
+    EXPECT_NEAR(whole.offset.y(), (218 - 443 * whole.scale) / 2, 1e-9);
+
+    struct Case {
+        QSet<quint16> keys;
+        bool single;
+    };
+    const Case cases[] = {{{54}, true}, {{12, 59}, false}, {{0, 63}, false}, {{49}, true}};
+    for (const Case& c : cases) {
+        const auto zoom = OnboardingShortcutPage::keyboardPlacement(area, c.keys);
+        const QRectF keys = MacKeyboardLayout::unionFrame(c.keys);
+        const QRectF drawn(zoom.offset + keys.topLeft() * zoom.scale, keys.size() * zoom.scale);
+        SCOPED_TRACE(testing::Message() << "keys at " << drawn.x() << "," << drawn.y());
+        EXPECT_LE(zoom.scale, 1.0);
+        EXPECT_GE(drawn.left(), 0);
+        EXPECT_LE(drawn.right(), area.width());
+        if (c.single)
+            EXPECT_NEAR(drawn.bottom(), area.height() - 12, 1e-6) << "a single key sits 12 points above the bottom";
+        else
+            EXPECT_NEAR(drawn.center().y(), area.height() / 2, 1e-6) << "several keys are centred";
+        // Never more than 12 points of empty space at either side.
+        EXPECT_LE(zoom.offset.x(), 12 + 1e-9);
+        EXPECT_GE(zoom.offset.x() + 1066 * zoom.scale, area.width() - 12 - 1e-9);
+    }
+}
+
+TEST_F(ShortcutPageTest, TheKeyboardZoomsOntoTheShortcutAndShowsItWholeWhileChoosing)
+{
+    OnboardingShortcutPage page(shortcutServices(), {});
+    page.resize(480, 600);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return pushToTalk() != nullptr; }));
+    QGraphicsView* area = page.findChild<QGraphicsView*>("keyboardArea");
+    ASSERT_TRUE(area);
+    const QSizeF size(area->width(), area->height());
+    ASSERT_TRUE(
+        waitUntil([&] { return page.placement() == OnboardingShortcutPage::keyboardPlacement(size, {54}); }, 2000));
+    // The key as the area draws it: 12 points above the bottom, within the sides.
+    const QRectF key = area->mapFromScene(page.keyboard()->keyRectInWidget(54)).boundingRect();
+    EXPECT_NEAR(key.bottom(), area->height() - 12, 1.5);
+    EXPECT_GE(key.left(), 0);
+    EXPECT_LE(key.right(), area->width());
+    page.changeOrCancel();
+    ASSERT_TRUE(page.isCapturing());
+    EXPECT_TRUE(
+        waitUntil([&] { return page.placement() == OnboardingShortcutPage::keyboardPlacement(size, {}); }, 2000))
+        << "choosing shows the whole keyboard";
+    page.changeOrCancel();
+}
+
+TEST(ShortcutPageStoredValueTest, AStoredShortcutThatDoesNotParseGetsTheDefault)
+{
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    defaults.setValue(QStringLiteral("KeyboardShortcuts_pushToTalk"), QStringLiteral("{not a shortcut"));
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    ManualDelays delays;
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    ScriptedKeyStateReader keys;
+    OnboardingServices services{defaults, bus, knobs};
+    services.delays = &delays;
+    services.shortcuts = &shortcuts;
+    services.keyState = &keys;
+    OnboardingShortcutPage page(services, {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] {
+        const VLKeyboardShortcut* saved = OnboardingShortcutKey::pushToTalk(shortcuts);
+        return saved && saved->carbonKeyCode == 54 && saved->carbonModifiers == 256;
+    })) << "the unreadable value counts as no shortcut";
+    EXPECT_EQ(page.heading(), "Right Super is your dictation shortcut.\nPress and hold it.");
 }
 
 } // namespace

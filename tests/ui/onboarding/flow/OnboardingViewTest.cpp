@@ -1,14 +1,17 @@
+#include "ui/onboarding/flow/OnboardingView.h"
 #include "ManualDelays.h"
+#include "platform/fake/ScriptedMotionPreference.h"
 #include "support/EventLoop.h"
+#include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/flow/AccessibilityPage.h"
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
-#include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/flow/WelcomePage.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
@@ -143,10 +146,8 @@ TEST_F(OnboardingViewTest, CompletionWithoutACloseActionStillRecordsAndOpensTheS
 TEST_F(OnboardingViewTest, TheSetUpStepOffersTheSpeechEngineChoiceWithoutAVoiceModel)
 {
     defaults.setValue("onboardingProgress", 4);
-    bool saved = false;
     std::function<void()> announceSave;
     OnboardingServices parts = services();
-    parts.hasVoiceModel = [&saved] { return saved; };
     parts.speechEngineChoice = [&](QWidget* parent, std::function<void()> onSaved) {
         announceSave = onSaved;
         return new QWidget(parent);
@@ -156,10 +157,9 @@ TEST_F(OnboardingViewTest, TheSetUpStepOffersTheSpeechEngineChoiceWithoutAVoiceM
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::speechEngineChoice);
     ASSERT_TRUE(announceSave);
-    saved = true;
     announceSave();
     test::spinFor(20);
-    EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::practice);
+    EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::ready);
     EXPECT_TRUE(setup->practice());
 }
 
@@ -174,6 +174,39 @@ TEST_F(OnboardingViewTest, ContinueUnderTheChoiceCompletesWithoutThePractice)
     finish->click();
     EXPECT_TRUE(defaults.boolValue("completedOnboarding"));
     EXPECT_TRUE(journal.contains("close"));
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(WelcomePageTest, TheWordmarkRisesInAndTheTaglineFollows)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ScriptedMotionPreference motion(!reduced);
+        ReducedMotion::shared().setSource(&motion);
+        UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+        NotificationCenter bus;
+        OnboardingKnobs knobs;
+        WelcomePage page(OnboardingServices{defaults, bus, knobs}, {});
+        page.resize(480, 600);
+        page.show();
+        auto poseOf = [](QWidget* element) { return qobject_cast<OnboardingPoseEffect*>(element->graphicsEffect()); };
+        ASSERT_TRUE(poseOf(page.wordmark()));
+        ASSERT_TRUE(poseOf(page.tagline()));
+        EXPECT_DOUBLE_EQ(poseOf(page.wordmark())->pose().opacity, 0);
+        EXPECT_DOUBLE_EQ(poseOf(page.wordmark())->pose().y, reduced ? 0 : knobs.entranceRise());
+        test::spinFor(60);
+        ASSERT_TRUE(poseOf(page.wordmark()));
+        EXPECT_GT(poseOf(page.wordmark())->pose().opacity, 0);
+        EXPECT_DOUBLE_EQ(poseOf(page.tagline())->pose().opacity, 0) << "the tagline starts 0.1 s later";
+        ASSERT_TRUE(test::waitUntil([&] { return !poseOf(page.wordmark()) && !poseOf(page.tagline()); }, 2000))
+            << "the elements rest without an effect";
+        ReducedMotion::shared().setSource(nullptr);
+    }
 }
 
 } // namespace

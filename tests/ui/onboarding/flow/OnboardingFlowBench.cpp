@@ -1,0 +1,239 @@
+// Hand-run timings of the onboarding window's steps against their budgets
+// (not a test): the frames of a step change over the processor aurora, the
+// held-key poll per pass (scripted and, with an X server, XQueryKeymap), and
+// how soon the microphone bars follow a new buffer. Off screen:
+//   QT_QPA_PLATFORM=offscreen build/tests/ui/onboarding/flow/velm_onboarding_flow_bench
+// With the X key reader:
+//   xvfb-run -a build/tests/ui/onboarding/flow/velm_onboarding_flow_bench
+#include "ManualDelays.h"
+#include "audio/RecorderPorts.h"
+#include "audio/SafeAudioManager.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/ShortcutManager.h"
+#include "platform/fake/RecordingSettingsLauncher.h"
+#include "platform/fake/ScriptedAudioCapture.h"
+#include "platform/fake/ScriptedGlobalHotKeys.h"
+#include "platform/fake/ScriptedGlobalKeyMonitor.h"
+#include "platform/fake/ScriptedKeyStateReader.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "platform/fake/ScriptedPermissionProbes.h"
+#include "platform/linux/UnavailableFnComboTap.h"
+#include "platform/linux/X11KeyStateReader.h"
+#include "support/EventLoop.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/flow/AudioDevicePage.h"
+#include "ui/onboarding/flow/OnboardingShortcutPage.h"
+#include "ui/onboarding/flow/OnboardingView.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace velm;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double maximum(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+class BenchDevices final : public RecorderAudioDevices {
+public:
+    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override
+    {
+        co_return VLAudioDevice{1, QStringLiteral("Bench microphone"), QStringLiteral("bench")};
+    }
+    QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override { co_return 1u; }
+    std::vector<VLAudioDevice> inputDevices() const override
+    {
+        return {{1, QStringLiteral("Bench microphone"), "bench"}};
+    }
+    std::shared_ptr<PlaybackSuppressionToken> beginPlaybackSuppression(PlaybackSuppression) override { return {}; }
+};
+
+struct Bench {
+    Bench()
+    {
+        auto scripted = std::make_unique<ScriptedAudioCapture>();
+        microphone = scripted.get();
+        microphone->setDeviceFormat(1, {16000, 1});
+        microphone->setDefaultDevice(1);
+        capture = std::make_unique<SafeAudioManager>(std::move(scripted));
+        probes.set({MicrophoneAccess::granted, true, true});
+    }
+    OnboardingServices services()
+    {
+        OnboardingServices parts{defaults, bus, knobs};
+        parts.permissions = &probes;
+        parts.settingsLauncher = &launcher;
+        parts.audioDevices = &devices;
+        parts.capture = capture.get();
+        parts.shortcuts = &shortcuts;
+        parts.keyState = &keys;
+        return parts;
+    }
+
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    ScriptedPermissionProbes probes;
+    RecordingSettingsLauncher launcher;
+    BenchDevices devices;
+    ScriptedAudioCapture* microphone = nullptr;
+    std::unique_ptr<SafeAudioManager> capture;
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    ScriptedKeyStateReader keys;
+};
+
+/// Each frame of a step change: the events of one turn of the loop (the
+/// window's repaint among them), and separately a paint of the whole window.
+void stepChange(Bench& bench)
+{
+    bench.defaults.setValue(QStringLiteral("onboardingProgress"), 0);
+    OnboardingView view(bench.services(), {});
+    view.resize(480, 600);
+    view.show();
+    test::spinFor(800);
+    QImage target(480, 600, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frames, paints;
+    for (int change = 0; change < 3; ++change) {
+        QElapsedTimer building;
+        building.start();
+        view.advance();
+        std::printf("  step %d: the page built in %.1f ms\n", change + 1, building.nsecsElapsed() / 1e6);
+        std::vector<double> stepFrames, stepPaints;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < OnboardingView::kStepMs + 150) {
+            // A frame: one turn of the event loop, with the window's own repaint.
+            QElapsedTimer frame;
+            frame.start();
+            QCoreApplication::processEvents();
+            frames.push_back(frame.nsecsElapsed() / 1e6);
+            // The paint of the whole window alone, into a picture.
+            QElapsedTimer paint;
+            paint.start();
+            view.render(&target);
+            paints.push_back(paint.nsecsElapsed() / 1e6);
+            stepFrames.push_back(frames.back());
+            stepPaints.push_back(paints.back());
+        }
+        std::vector<double> resting;
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer paint;
+            paint.start();
+            view.render(&target);
+            resting.push_back(paint.nsecsElapsed() / 1e6);
+        }
+        std::printf("  step %d: at rest a paint takes %.2f ms\n", change + 1, median(resting));
+        std::printf(
+            "  step %d: worst frame %.2f ms, first %.2f ms; paints median %.2f ms, worst %.2f ms, first %.2f ms\n",
+            change + 1, maximum(stepFrames), stepFrames.front(), median(stepPaints), maximum(stepPaints),
+            stepPaints.front());
+    }
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; });
+    std::printf("step change (3 changes, %zu turns, processor aurora): worst frame %.2f ms, %td over 16 ms "
+                "(budget 16); paint median %.2f ms, worst %.2f ms (budget 8)\n",
+                frames.size(), maximum(frames), over, median(paints), maximum(paints));
+}
+
+void keyPoll(Bench& bench)
+{
+    OnboardingShortcutPage page(bench.services(), {});
+    page.resize(480, 600);
+    page.show();
+    test::waitUntil([&] { return page.isVisible(); }, 1000);
+    bench.keys.held = {54};
+    std::vector<double> passes;
+    for (int pass = 0; pass < 400; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        page.pollHeldKeys();
+        passes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("held-key poll, scripted reader: median %.3f ms, worst %.3f ms per pass (budget 0.2)\n", median(passes),
+                maximum(passes));
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    X11KeyStateReader reader;
+    std::vector<double> reads;
+    for (int pass = 0; pass < 400; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        const QSet<int> held = reader.keysDown({54, 55, 56, 58, 59, 60, 61, 63});
+        reads.push_back(timer.nsecsElapsed() / 1e6);
+        (void)held;
+    }
+    std::printf("held-key read, XQueryKeymap: median %.3f ms, worst %.3f ms per pass\n", median(reads), maximum(reads));
+}
+
+/// From a loud buffer to bars that show it.
+void barsFollowSpeech(Bench& bench)
+{
+    AudioDevicePage page(bench.services(), {}, {});
+    page.resize(480, 600);
+    page.show();
+    if (!test::waitUntil([&] { return page.isRecording(); }, 3000)) {
+        std::printf("microphone bars: the test never started\n");
+        return;
+    }
+    std::vector<float> quiet(1600, 0.0f), loud(1600);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = float(0.6 * std::sin(double(i) * 0.07));
+    auto peak = [&] {
+        const std::vector<int>& levels = page.audioLevels();
+        return levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    };
+    std::vector<double> delays;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            bench.microphone->deliver(quiet);
+            test::spinFor(20);
+        }
+        const int before = peak();
+        QElapsedTimer timer;
+        timer.start();
+        bench.microphone->deliver(loud);
+        if (test::waitUntil([&] { return peak() > before + 10; }, 1000))
+            delays.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("microphone bars follow a loud buffer: median %.1f ms, worst %.1f ms over %zu rounds (budget 150)\n",
+                median(delays), maximum(delays), delays.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ScriptedMotionPreference motion(!qEnvironmentVariableIsSet("BENCH_REDUCED"));
+    ReducedMotion::shared().setSource(&motion);
+    Bench bench;
+    std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+    stepChange(bench);
+    keyPoll(bench);
+    barsFollowSpeech(bench);
+    return 0;
+}
