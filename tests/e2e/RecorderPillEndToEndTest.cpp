@@ -121,7 +121,10 @@ TEST_F(RecorderPillEndToEndTest, DictationShowsThePillAndTheSnapPointSurvivesARe
     for (int step = 1; step <= 10; ++step) {
         const QPoint at = grip + (end - grip) * step / 10;
         pointer(run.desktop, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        // A hand takes time to move; on a busy machine the hold may start the drag late.
+        waitUntil([] { return false; }, 40);
     }
+    waitUntil([] { return false; }, 200);
     ASSERT_TRUE(pointer(run.desktop, {QStringLiteral("mouseup"), QStringLiteral("1")}));
     const QPoint bottomRight(kScreenWidth - 240, kScreenHeight - 160);
     EXPECT_TRUE(waitUntil(

@@ -88,7 +88,9 @@ TEST(MicrophoneUseIntegration, AttributesRecordersToTheirApplications)
     };
     const QSet<QString> expected{QStringLiteral("us.zoom.xos"), QStringLiteral("org.chromium.Chromium"),
                                  QStringLiteral("com.tinyspeck.slackmacgap")};
-    ASSERT_TRUE(waitUntil([&] { return scanNow() && scan.microphoneHosts == expected; }, 15000))
+    // The four recorders' streams appear in any order: wait for the unknown one too.
+    ASSERT_TRUE(waitUntil(
+        [&] { return scanNow() && scan.microphoneHosts == expected && scan.unattributedUsers.size() == 1; }, 15000))
         << QStringList(scan.microphoneHosts.begin(), scan.microphoneHosts.end()).join(", ").toStdString();
     EXPECT_EQ(scan.unattributedUsers.size(), 1);
 
