@@ -143,9 +143,24 @@ BuildTimes buildAndPaint()
 }
 
 /// Main-thread gaps between frames of one phase.
+/// How long the calling thread has waited for a processor while runnable
+/// (the kernel's schedstat), in milliseconds; 0 where it cannot be read.
+double runQueueWaitMs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toDouble() / 1e6 : 0;
+}
+
 struct FrameGaps {
     std::vector<double> gapsMs;
+    /// The same gaps less the time the main thread waited for a processor:
+    /// what the application itself holds up, apart from the machine's load.
+    std::vector<double> ownGapsMs;
     double worst() const { return gapsMs.empty() ? 0 : *std::max_element(gapsMs.begin(), gapsMs.end()); }
+    double worstOwn() const { return ownGapsMs.empty() ? 0 : *std::max_element(ownGapsMs.begin(), ownGapsMs.end()); }
     long long over(double ms) const
     {
         return std::count_if(gapsMs.begin(), gapsMs.end(), [ms](double g) { return g > ms; });
@@ -199,6 +214,7 @@ MoveTimes moveTenThousand()
     FrameGaps* phase = nullptr;
     std::vector<double> paints;
     auto last = Clock::now();
+    double lastWaitMs = runQueueWaitMs();
     QTimer frames;
     frames.setTimerType(Qt::PreciseTimer);
     frames.setInterval(8);
@@ -208,18 +224,25 @@ MoveTimes moveTenThousand()
         view.render(&frame);
         const auto now = Clock::now();
         paints.push_back(std::chrono::duration<double, std::milli>(now - before).count());
-        if (phase)
-            phase->gapsMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        const double waitMs = runQueueWaitMs();
+        if (phase) {
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            phase->gapsMs.push_back(gap);
+            phase->ownGapsMs.push_back(gap - (waitMs - lastWaitMs));
+        }
         last = now;
+        lastWaitMs = waitMs;
     });
     frames.start();
     // The repaint loop alone first: its own cost is not the move's.
     waitFor([] { return false; }, 300);
     phase = &times.idle;
     last = Clock::now();
+    lastWaitMs = runQueueWaitMs();
     waitFor([] { return false; }, 2000);
     phase = &times.moving;
     last = Clock::now();
+    lastWaitMs = runQueueWaitMs();
     QElapsedTimer moving;
     moving.start();
     move.start(target.path());
@@ -250,13 +273,15 @@ int main(int argc, char** argv)
     for (const int threads : {poolThreads, 1}) {
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         const MoveTimes moved = moveTenThousand();
-        std::printf("moving 10,000 recordings (%s, %d pool threads): %.2f s, %s; worst main-thread gap %.2f ms while "
-                    "moving (%lld of %zu frames over 16 ms), %.2f ms repainting alone (%lld of %zu over 16 ms); "
-                    "median frame paint %.2f ms (budget 16 ms)\n",
+        std::printf("moving 10,000 recordings (%s, %d pool threads): %.2f s, %s\n"
+                    "  worst main-thread gap while moving %.2f ms (%lld of %zu frames over 16 ms), %.2f ms less "
+                    "waiting for a processor (budget 16 ms)\n"
+                    "  repainting alone: %.2f ms (%lld of %zu over 16 ms), %.2f ms less waiting; median frame paint "
+                    "%.2f ms\n",
                     moved.crossDevice ? "across devices" : "same device", threads, moved.seconds,
                     moved.moved ? "moved" : "NOT moved", moved.moving.worst(), moved.moving.over(16),
-                    moved.moving.gapsMs.size(), moved.idle.worst(), moved.idle.over(16), moved.idle.gapsMs.size(),
-                    moved.medianPaintMs);
+                    moved.moving.gapsMs.size(), moved.moving.worstOwn(), moved.idle.worst(), moved.idle.over(16),
+                    moved.idle.gapsMs.size(), moved.idle.worstOwn(), moved.medianPaintMs);
     }
     return 0;
 }
