@@ -137,6 +137,71 @@ TEST(ProcessAttribution, ScopeNamesFromCgroupLines)
     EXPECT_TRUE(ProcessAttribution::scopeApplicationIds("no colons\n1:name=systemd\n0::/session-2.scope").isEmpty());
 }
 
+TEST(ProcessAttribution, ScopeNamesFromUnusualCgroupLines)
+{
+    const struct {
+        const char* cgroup;
+        QStringList expected;
+    } cases[] = {
+        {"0::/app.slice/app-gnome-org.chromium.Chromium-2231.scope/\n",
+         {"gnome-org.chromium.Chromium", "org.chromium.Chromium"}},
+        // A unit that only looks like one gives way to the one above it.
+        {"0::/app.slice/app-flatpak-com.slack.Slack-88.scope/app-broken", {"com.slack.Slack"}},
+        {"12:pids:/user.slice\n1:name=systemd:/user.slice/app-firefox.scope\n0::/user.slice/"
+         "app-gnome-firefox-9.scope\n",
+         {"firefox", "gnome-firefox"}},
+        {"0::app-direct.service", {"direct"}},
+        {"0::/a//b/", {}},
+        {"", {}},
+        {"::", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessAttribution::scopeApplicationIds(c.cgroup), c.expected) << c.cgroup;
+}
+
+TEST(ProcessAttribution, OneScanAnswersAsSingleCallsAndANewScanSeesAReusedId)
+{
+    FixtureProc proc;
+    proc.add(100, 1, QStringLiteral("zoom"));
+    proc.add(200, 1, QStringLiteral("chromium"));
+    proc.add(201, 200, QStringLiteral("helper"));
+    proc.add(202, 201, QStringLiteral("parecord"));
+    proc.add(203, 202, QStringLiteral("parecord"));
+    proc.add(300, 1, QStringLiteral("bwrap"),
+             "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-com.slack.Slack-4711.scope\n");
+    proc.add(301, 300, QStringLiteral("helper"));
+    proc.add(400, 200, QStringLiteral("chromium"), "0::/x\n",
+             QByteArray("chromium\0--app-id=kjgfgldnnfoeklkmfkjfagphfepbbdan\0", 51));
+    proc.add(500, 1, QStringLiteral("unknown-tool"));
+    proc.add(600, 601, QStringLiteral("loop-a"));
+    proc.add(601, 600, QStringLiteral("loop-b"));
+    proc.add(800, 1, QStringLiteral("bad-stat"));
+    proc.writeStat(800, "garbage");
+    const ProcessAttribution attribution(proc.root());
+
+    // Ancestors met first and met later, twice over, and the stream's claims.
+    const QList<int> order{203, 202, 201, 200, 301, 300, 400, 500, 600, 601, 800, 999, 0, 200, 201, 202, 203};
+    ProcessAttribution::Scan scan(attribution, recognised);
+    for (int pid : order) {
+        SCOPED_TRACE(pid);
+        EXPECT_EQ(scan.attributedBundleIdentifier(pid),
+                  attribution.attributedBundleIdentifier(pid, {}, {}, recognised));
+    }
+    EXPECT_EQ(scan.attributedBundleIdentifier(203), QStringLiteral("org.chromium.Chromium"));
+    EXPECT_EQ(scan.attributedBundleIdentifier(500, QStringLiteral("slack")),
+              QStringLiteral("com.tinyspeck.slackmacgap"));
+    EXPECT_EQ(scan.attributedBundleIdentifier(0, QStringLiteral("slack")),
+              attribution.attributedBundleIdentifier(0, QStringLiteral("slack"), {}, recognised));
+
+    // The browser's helper exits and its id goes to a Zoom helper: the next
+    // scan follows the new parent chain.
+    QDir(proc.root() + "/201").removeRecursively();
+    proc.add(201, 100, QStringLiteral("helper"));
+    ProcessAttribution::Scan next(attribution, recognised);
+    EXPECT_EQ(next.attributedBundleIdentifier(203), QStringLiteral("us.zoom.xos"));
+    EXPECT_EQ(attribution.attributedBundleIdentifier(203, {}, {}, recognised), QStringLiteral("us.zoom.xos"));
+}
+
 TEST(ProcessAttribution, RunningApplications)
 {
     FixtureProc proc;

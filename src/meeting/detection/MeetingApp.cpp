@@ -149,29 +149,45 @@ std::optional<QString> callAppDisplayName(const QString& bundleID)
     return std::nullopt;
 }
 
-std::optional<QString> longestDottedMatch(const QString& identifier, const QStringList& entries)
+namespace {
+
+/// Whether `identifier` is `entry` or lies below it ("entry.more").
+bool isDottedMatch(const QString& identifier, const QString& entry)
 {
-    std::optional<QString> best;
-    for (const QString& entry : entries) {
-        const bool matches = identifier == entry || (identifier.size() > entry.size() && identifier.startsWith(entry) &&
-                                                     identifier.at(entry.size()) == QLatin1Char('.'));
-        if (matches && (!best || entry.size() > best->size()))
-            best = entry;
-    }
-    return best;
+    return identifier == entry || (identifier.size() > entry.size() && identifier.startsWith(entry) &&
+                                   identifier.at(entry.size()) == QLatin1Char('.'));
 }
 
+/// The longest entry of `entries` (read through `key`) that `identifier` matches.
+template <typename Entries, typename Key>
+std::optional<QString> longestDottedMatchOf(const QString& identifier, const Entries& entries, Key key)
+{
+    const QString* best = nullptr;
+    for (const auto& item : entries) {
+        const QString& entry = key(item);
+        if (isDottedMatch(identifier, entry) && (!best || entry.size() > best->size()))
+            best = &entry;
+    }
+    return best ? std::optional<QString>(*best) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> longestDottedMatch(const QString& identifier, const QStringList& entries)
+{
+    return longestDottedMatchOf(identifier, entries, [](const QString& entry) -> const QString& { return entry; });
+}
+
+// Both run for every process of an attribution scan: no copies of the tables.
 std::optional<QString> matchingCallApp(const QString& identifier)
 {
-    QStringList keys;
-    for (const CallAppName& name : callAppNames())
-        keys << name.bundleIdentifier;
-    return longestDottedMatch(identifier, keys);
+    return longestDottedMatchOf(identifier, callAppNames(),
+                                [](const CallAppName& name) -> const QString& { return name.bundleIdentifier; });
 }
 
 std::optional<QString> matchingBrowser(const QString& identifier, const QSet<QString>& browsers)
 {
-    return longestDottedMatch(identifier, QStringList(browsers.begin(), browsers.end()));
+    return longestDottedMatchOf(identifier, browsers, [](const QString& entry) -> const QString& { return entry; });
 }
 
 QString canonicalHostBundleID(const QString& identifier)

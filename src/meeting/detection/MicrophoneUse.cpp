@@ -26,6 +26,8 @@ MicrophoneUseReader::read(const std::function<bool(const QString&)>& isRecognise
         return std::nullopt;
     QSet<uint32_t> present;
     std::vector<MicrophoneUser> users;
+    // Streams of one application often share ancestors: read each once per poll.
+    std::optional<ProcessAttribution::Scan> scan;
     for (const AudioClientStream& stream : *streams) {
         if (stream.direction != AudioClientStream::Direction::recording)
             continue;
@@ -35,9 +37,12 @@ MicrophoneUseReader::read(const std::function<bool(const QString&)>& isRecognise
             std::optional<QString> identifier;
             if (stream.processID && *stream.processID == m_ownProcessID)
                 identifier = m_ownBundleIdentifier;
-            else if (stream.processID)
-                identifier = m_attributor.attributedBundleIdentifier(*stream.processID, stream.processBinary,
-                                                                     stream.applicationName, isRecognised);
+            else if (stream.processID) {
+                if (!scan)
+                    scan.emplace(m_attributor, isRecognised);
+                identifier =
+                    scan->attributedBundleIdentifier(*stream.processID, stream.processBinary, stream.applicationName);
+            }
             cached = m_attribution.insert(stream.index, identifier);
         }
         if (!stream.corked)

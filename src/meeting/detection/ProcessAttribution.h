@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -14,7 +15,9 @@ namespace velm {
 /// program file and command name, each looked up in the application table.
 /// Helper processes are attributed through their parent chain. A process that
 /// exits, belongs to another user or shows malformed entries is simply not
-/// attributed. Any thread; keeps no state.
+/// attributed. Any thread; keeps no state. Each process's entries are read
+/// through one opening of its folder, so that they all describe the same
+/// process even when its id is reused meanwhile (the reads then fail).
 class ProcessAttribution {
 public:
     /// Parents looked at above a process; cuts loops of reused process ids.
@@ -52,11 +55,31 @@ public:
     /// com.slack.Slack-88.scope"): candidates, most specific first.
     static QStringList scopeApplicationIds(const QByteArray& cgroup);
 
+    /// Attribution of several processes in one pass (one poll of the
+    /// microphone users): each process's entries are read at most once,
+    /// however many of the processes share it as an ancestor, and the answers
+    /// are those of attributedBundleIdentifier(). Process ids are reused, so a
+    /// scan stands for one moment: make a new one for every pass. One thread.
+    class Scan {
+    public:
+        Scan(const ProcessAttribution& attribution, std::function<bool(const QString&)> isRecognised);
+        std::optional<QString> attributedBundleIdentifier(int64_t pid, const QString& soundServerBinary = {},
+                                                          const QString& soundServerName = {});
+
+    private:
+        struct Process {
+            std::optional<QString> own; ///< without a stream's claims
+            bool recognised = false;
+            std::optional<int64_t> parent; ///< read when `own` is not recognised
+        };
+        Process process(int64_t pid);
+
+        const ProcessAttribution& m_attribution;
+        std::function<bool(const QString&)> m_isRecognised;
+        QHash<int64_t, Process> m_processes;
+    };
+
 private:
-    QByteArray entryPath(int64_t pid, const char* name) const;
-    QByteArray readEntry(int64_t pid, const char* name, qint64 cap) const;
-    /// The file name of the process's program; empty when unreadable.
-    QString programName(int64_t pid) const;
     QString m_procRoot;
     QByteArray m_procRootBytes;
 };

@@ -121,21 +121,37 @@ void benchAttribution()
     const auto recognised = [&browsers](const QString& id) { return isRecognisedMicrophoneHost(id, browsers); };
     const ProcessAttribution attribution(root.path());
 
+    // As one poll attributes its microphone users: one scan for all 500.
     int attributed = 0;
     const auto attributeAll = [&] {
         attributed = 0;
+        ProcessAttribution::Scan scan(attribution, recognised);
         for (int pid : pids)
-            attributed += attribution.attributedBundleIdentifier(pid, {}, {}, recognised).has_value();
+            attributed += scan.attributedBundleIdentifier(pid).has_value();
+    };
+    // Each process on its own, every ancestor read again.
+    int attributedAlone = 0;
+    const auto attributeEachAlone = [&] {
+        attributedAlone = 0;
+        for (int pid : pids)
+            attributedAlone += attribution.attributedBundleIdentifier(pid, {}, {}, recognised).has_value();
     };
     attributeAll(); // warm the page cache
     constexpr int kRounds = 20;
     QElapsedTimer timer;
     timer.start();
-    const double cpuBefore = threadCpuSeconds();
+    double cpuBefore = threadCpuSeconds();
     for (int round = 0; round < kRounds; ++round)
         attributeAll();
     const double attributionMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
     const double attributionCpuMs = (threadCpuSeconds() - cpuBefore) * 1000 / kRounds;
+
+    timer.restart();
+    cpuBefore = threadCpuSeconds();
+    for (int round = 0; round < kRounds; ++round)
+        attributeEachAlone();
+    const double aloneMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
+    const double aloneCpuMs = (threadCpuSeconds() - cpuBefore) * 1000 / kRounds;
 
     timer.restart();
     qsizetype running = 0;
@@ -144,9 +160,12 @@ void benchAttribution()
     const double runningMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
 
     // Wall time on a loaded machine overstates the cost; the thread's CPU time does not.
-    std::printf("attribution of %lld processes (%d attributed): %.2f ms wall, %.2f ms CPU  (goal < 20 ms) %s\n",
+    std::printf("attribution of %lld processes in one scan (%d attributed): %.2f ms wall, %.2f ms CPU  (goal < 20 ms) "
+                "%s\n",
                 static_cast<long long>(pids.size()), attributed, attributionMs, attributionCpuMs,
                 attributionCpuMs < 20 ? "ok" : "OVER");
+    std::printf("attribution of %lld processes one call each (%d attributed): %.2f ms wall, %.2f ms CPU\n",
+                static_cast<long long>(pids.size()), attributedAlone, aloneMs, aloneCpuMs);
     std::printf("running applications of %lld processes (%lld named): %.2f ms\n", static_cast<long long>(pids.size()),
                 static_cast<long long>(running), runningMs);
 }

@@ -1,11 +1,11 @@
 #include "ui/settings/general/AppFolderMove.h"
 
 #include "util/MainThread.h"
+#include "util/SerialExecutor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -16,6 +16,10 @@ AppFolderMove::AppFolderMove(Ports ports, QObject* parent) : QObject(parent), m_
     if (!m_ports.isWritable)
         m_ports.isWritable = &AppFolderMove::isWritableFolder;
 }
+
+// A move cut short at exit would leave a partial copy behind: the executor
+// lets it finish.
+AppFolderMove::~AppFolderMove() = default;
 
 bool AppFolderMove::isWritableFolder(const QString& path)
 {
@@ -40,8 +44,7 @@ std::optional<QString> AppFolderMove::refusal(const QString& parent) const
     const QString chosenReal = QFileInfo(chosen).canonicalFilePath();
     const QString currentReal = QFileInfo(current).canonicalFilePath();
     const auto within = [](const QString& path, const QString& folder) {
-        return !folder.isEmpty() && !path.isEmpty()
-               && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+        return !folder.isEmpty() && !path.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
     };
     if (within(chosen, current) || within(chosenReal, currentReal))
         return tr("The velmorandine folder cannot be moved into itself. Choose a folder outside %1.")
@@ -66,7 +69,9 @@ bool AppFolderMove::start(const QString& parent)
     emit movingChanged(true);
     QPointer<AppFolderMove> self(this);
     auto move = m_ports.move;
-    QThreadPool::globalInstance()->start([self, move, parent] {
+    if (!m_worker)
+        m_worker = std::make_unique<SerialExecutor>(QStringLiteral("AppFolderMove"));
+    m_worker->post([self, move, parent] {
         const AppFolders::MoveResult result = move ? move(parent) : AppFolders::MoveResult::failed;
         postToMain([self, result] {
             if (!self)

@@ -6,9 +6,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velm {
+
+class SerialExecutor;
 
 /// Moves the application folder to a parent the user chose, on a worker
 /// thread so that the window keeps painting. A move is refused, with a
@@ -16,7 +19,11 @@ namespace velm {
 /// records or file sync writes (either would split the files between two
 /// folders), and for a parent that is relative, inside the current folder,
 /// not writable, or already holds a velmorandine folder. Only a completed
-/// move changes the stored location (AppFolders' own rule). Main thread.
+/// move changes the stored location (AppFolders' own rule). The move has a
+/// thread of its own, never one of the global thread pool: Qt's raster
+/// painting splits large fills over that pool and waits for them, so a
+/// pool thread held for the whole move would stall the window's painting.
+/// Destroying the object waits for a running move to end. Main thread.
 class AppFolderMove : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +39,7 @@ public:
     };
 
     explicit AppFolderMove(Ports ports, QObject* parent = nullptr);
+    ~AppFolderMove() override;
 
     /// Why a move into `parent` cannot happen now; none when it can.
     std::optional<QString> refusal(const QString& parent) const;
@@ -50,6 +58,8 @@ signals:
 private:
     Ports m_ports;
     bool m_moving = false;
+    /// Started at the first move.
+    std::unique_ptr<SerialExecutor> m_worker;
 };
 
 } // namespace velm

@@ -13,12 +13,15 @@
 #include "util/AppFolders.h"
 #include "util/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +33,14 @@ namespace {
 struct AdvancedSettingsFixture : ::testing::Test {
     AdvancedSettingsFixture()
     {
-        move = std::make_unique<AppFolderMove>(AppFolderMove::Ports{
-            [this] { return folders.userDataFolder(); }, [this] { return recording; }, [this] { return syncing; }, {},
-            [this](const QString& parent) {
-                moveThread = QThread::currentThread();
-                return folders.moveAppFolder(parent);
-            }});
+        move = std::make_unique<AppFolderMove>(AppFolderMove::Ports{[this] { return folders.userDataFolder(); },
+                                                                    [this] { return recording; },
+                                                                    [this] { return syncing; },
+                                                                    {},
+                                                                    [this](const QString& parent) {
+                                                                        moveThread = QThread::currentThread();
+                                                                        return folders.moveAppFolder(parent);
+                                                                    }});
     }
 
     std::unique_ptr<AdvancedSettings> page()
@@ -212,6 +217,48 @@ TEST_F(AdvancedSettingsFixture, FolderMoveIsRefusedWhileRecordingAndRunsOnAWorke
     EXPECT_TRUE(view->folderChooser()->isEnabled());
 }
 
+TEST_F(AdvancedSettingsFixture, ThePageKeepsPaintingWhileTheFolderMoves)
+{
+    // Qt's raster engine hands large fills to the global thread pool and
+    // waits for them; a move that held one of its threads would stall the
+    // paint. With a single pool thread that shows on any machine.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore release;
+    AppFolderMove slow({[this] { return folders.userDataFolder(); },
+                        {},
+                        {},
+                        {},
+                        [&release](const QString&) {
+                            // Ends by itself, so that a stalled paint cannot hang the test.
+                            release.tryAcquire(1, 3000);
+                            return AppFolders::MoveResult::moved;
+                        }});
+    AdvancedSettings::Dependencies dependencies{defaults, slow, {}, {}, {}, {}, {}, {}};
+    AdvancedSettings view(std::move(dependencies));
+    view.resize(640, 1400);
+    view.grab();
+    const QString target = home.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(target);
+    QSignalSpy finished(&slow, &AppFolderMove::finished);
+    ASSERT_TRUE(slow.start(target));
+
+    QElapsedTimer paint;
+    paint.start();
+    for (int frame = 0; frame < 5; ++frame)
+        view.grab();
+    std::atomic<bool> pooled{false};
+    pool->start([&pooled] { pooled = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return pooled.load(); }, 1000));
+    EXPECT_LT(paint.elapsed(), 1000);
+    EXPECT_TRUE(slow.isMoving());
+    release.release();
+    EXPECT_TRUE(test::waitUntil([&] { return finished.size() == 1; }));
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+}
+
 TEST_F(AdvancedSettingsFixture, CancellingTheConfirmationMovesNothing)
 {
     const QString target = home.filePath(QStringLiteral("elsewhere"));
@@ -232,7 +279,9 @@ TEST_F(AdvancedSettingsFixture, BadFoldersAreRefusedWithAMessage)
     const QString current = folders.userDataFolder();
     home.write(QStringLiteral("taken/velmorandine/x"), "x");
     QDir().mkpath(home.filePath(QStringLiteral("readonly")));
-    AppFolderMove strict({[this] { return folders.userDataFolder(); }, {}, {},
+    AppFolderMove strict({[this] { return folders.userDataFolder(); },
+                          {},
+                          {},
                           [this](const QString& path) { return !path.endsWith(QStringLiteral("readonly")); },
                           [](const QString&) { return AppFolders::MoveResult::failed; }});
     struct Case {
