@@ -14,17 +14,70 @@
 #include "ui/modes/ModelDownloadView.h"
 #include "ui/modes/TierModelLookup.h"
 #include "util/AppFolders.h"
+#include "app/VocabularyPageWiring.h"
+#include "dictation/ApplicationState.h"
+#include "ui/dialogs/SuggestedModeHistory.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/modes/ModesListViewModel.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QLabel>
 
 namespace velm {
+
+namespace {
+
+/// No offline model registry publishes releases in this build yet.
+class NoModelRegistry final : public ModeUpdateRegistry {
+public:
+    QCoro::Task<> installUpdate(RegistryModelUpdate update) override
+    {
+        throw DomainError(QStringLiteral("ModeUpdateError"), 2,
+                          QStringLiteral("No model registry offers %1 here.").arg(update.modelID));
+        co_return;
+    }
+};
+
+/// The languages of the keyboard the desktop's input method types with.
+QSet<QString> keyboardLanguages()
+{
+    QSet<QString> codes;
+    for (const QLocale& locale : {QGuiApplication::inputMethod()->locale(), QLocale::system()}) {
+        const QString code = locale.name().left(2).toLower();
+        if (code.size() == 2 && code != QLatin1String("c"))
+            codes.insert(code);
+    }
+    return codes;
+}
+
+/// The desktop's message box for a confirmation.
+void presentWarning(QWidget* parent, const WarningConfig& config, const std::function<void()>& accept)
+{
+    QMessageBox box(QMessageBox::Question, config.title, config.message, QMessageBox::NoButton, parent);
+    QPushButton* primary = box.addButton(config.primaryButtonText, QMessageBox::AcceptRole);
+    box.addButton(config.secondaryButtonText.value_or(QObject::tr("Not now")),
+                  QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() == primary && accept)
+        accept();
+}
+
+} // namespace
 
 TranscribePageWiring::TranscribePageWiring(Dependencies dependencies)
     : m_deps(dependencies),
       m_lookup(std::make_unique<ModelManagerTierLookup>(m_deps.models, m_deps.folders.applicationSupportFolder())),
       m_downloads(std::make_unique<ModelManagerTierDownloads>(m_deps.models)),
       m_selector(std::make_unique<ProcessingTierSelector>()),
-      m_pickerSource(std::make_unique<ModelManagerPickerSource>(m_deps.models))
+      m_pickerSource(std::make_unique<ModelManagerPickerSource>(m_deps.models)),
+      m_suggestionHistory(std::make_unique<SuggestedModeHistory>(m_deps.defaults)),
+      m_suggestionModels(std::make_unique<ModelManagerSuggestedModeModels>(
+          m_deps.models, m_deps.folders.applicationSupportFolder())),
+      m_registry(std::make_unique<NoModelRegistry>())
 {
 }
 
@@ -65,7 +118,35 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
             return new ShortcutHint(VLKeyboardShortcutName::pushToTalk, QObject::tr("Hold to speak"), shortcuts,
                                     hintParent);
         };
-        return new DictationView(std::move(page), parent);
+        DictationView::ModesListFactory makeList = [this, page](ModesListView::Options options,
+                                                                QWidget* listParent) -> ModesListView* {
+            ModesListViewModel::Dependencies rules{m_deps.modes,         m_deps.settings, *m_suggestionHistory,
+                                                   *m_suggestionModels, *m_registry,     DelayScheduler::qtTimers(),
+                                                   {}};
+            rules.presentWarning = [listParent](const WarningConfig& config, std::function<void()> accept) {
+                presentWarning(listParent->window(), config, accept);
+            };
+            rules.keyboardLanguages = &keyboardLanguages;
+            auto* viewModel = new ModesListViewModel(std::move(rules));
+            ModesListView::Dependencies list{m_deps.modes, *viewModel, m_deps.notifications, DelayScheduler::qtTimers(),
+                                             page};
+            list.models = &m_deps.models;
+            list.shortcuts = &m_deps.shortcuts;
+            if (m_deps.toasts)
+                list.toasts = m_deps.toasts->manager;
+            if (ApplicationState* state = m_deps.state)
+                list.takePendingSuggestion = [state]() -> std::optional<QString> {
+                    const QString id = state->pendingSuggestedModeID();
+                    if (id.isEmpty())
+                        return std::nullopt;
+                    state->setPendingSuggestedModeID(QString());
+                    return id;
+                };
+            auto* made = new ModesListView(std::move(list), std::move(options), listParent);
+            viewModel->setParent(made);
+            return made;
+        };
+        return new DictationView(page, parent, std::move(makeList));
     };
 }
 

@@ -49,10 +49,11 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
                               &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
-    transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
-        *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts, *modes.settings, core.bus});
-    pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
+    transcribe = std::make_unique<TranscribePageWiring>(
+        TranscribePageWiring::Dependencies{*modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault,
+                                           shortcuts, *modes.settings, core.bus, core.state.get(), vocabularyToasts});
+    pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
     pages.add(SettingsViewTab::modelLibrary,
