@@ -188,7 +188,13 @@ void ModesListViewModel::installSuggestion(const SuggestedMode& suggestion)
     if (m_installingID)
         return;
     m_failedIDs.remove(suggestion.id);
-    const QList<Model> missing = suggestion.pendingModels(m_deps.models.catalog());
+    const SuggestedModeCatalog catalog = m_deps.models.catalog();
+    // A mode on models this catalogue lacks would never dictate.
+    if (suggestion.models(catalog).size() < 2) {
+        failInstall(suggestion, tr("Its models are not in the model library."));
+        return;
+    }
+    const QList<Model> missing = suggestion.pendingModels(catalog);
     if (missing.isEmpty()) {
         createMode(suggestion);
         return;
