@@ -1,7 +1,6 @@
 #include "ui/modes/ContextCheckbox.h"
 
 #include "ui/kit/ColorScheme.h"
-#include "ui/kit/SymbolIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -61,8 +60,15 @@ void ContextCheckbox::paintEvent(QPaintEvent*)
     painter.setPen(QPen(outlineColor(dark), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
-    if (isChecked())
-        SymbolIcons::paint(painter, box.adjusted(3.5, 3.5, -3.5, -3.5), QStringLiteral("checkmark"), Qt::white);
+    if (isChecked()) {
+        // A bold check mark, as a 10-point bold glyph would be.
+        QPainterPath mark;
+        mark.moveTo(box.left() + 4.2, box.top() + 8.3);
+        mark.lineTo(box.left() + 6.9, box.top() + 11);
+        mark.lineTo(box.left() + 11.8, box.top() + 5.2);
+        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(mark);
+    }
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRectF(kBoxSize + kSpacing, 0, width() - kBoxSize - kSpacing, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
