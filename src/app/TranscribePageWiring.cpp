@@ -1,24 +1,24 @@
 #include "app/TranscribePageWiring.h"
 
+#include "app/VocabularyPageWiring.h"
 #include "catalog/ModelManager.h"
 #include "cloud/Vault.h"
+#include "dictation/ApplicationState.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeLanguages.h"
 #include "modes/ModeManager.h"
-#include "ui/kit/ShortcutHint.h"
 #include "modes/SettingsManager.h"
+#include "ui/dialogs/SuggestedModeHistory.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/kit/ShortcutHint.h"
 #include "ui/modelpickers/ModelPickerSource.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/TierModelDownloads.h"
 #include "ui/modes/DictationView.h"
 #include "ui/modes/ModelDownloadView.h"
+#include "ui/modes/ModesListViewModel.h"
 #include "ui/modes/TierModelLookup.h"
 #include "util/AppFolders.h"
-#include "app/VocabularyPageWiring.h"
-#include "dictation/ApplicationState.h"
-#include "ui/dialogs/SuggestedModeHistory.h"
-#include "ui/kit/DelayScheduler.h"
-#include "ui/modes/ModesListViewModel.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -59,8 +59,7 @@ void presentWarning(QWidget* parent, const WarningConfig& config, const std::fun
 {
     QMessageBox box(QMessageBox::Question, config.title, config.message, QMessageBox::NoButton, parent);
     QPushButton* primary = box.addButton(config.primaryButtonText, QMessageBox::AcceptRole);
-    box.addButton(config.secondaryButtonText.value_or(QObject::tr("Not now")),
-                  QMessageBox::RejectRole);
+    box.addButton(config.secondaryButtonText.value_or(QObject::tr("Not now")), QMessageBox::RejectRole);
     box.exec();
     if (box.clickedButton() == primary && accept)
         accept();
@@ -75,8 +74,8 @@ TranscribePageWiring::TranscribePageWiring(Dependencies dependencies)
       m_selector(std::make_unique<ProcessingTierSelector>()),
       m_pickerSource(std::make_unique<ModelManagerPickerSource>(m_deps.models)),
       m_suggestionHistory(std::make_unique<SuggestedModeHistory>(m_deps.defaults)),
-      m_suggestionModels(std::make_unique<ModelManagerSuggestedModeModels>(
-          m_deps.models, m_deps.folders.applicationSupportFolder())),
+      m_suggestionModels(
+          std::make_unique<ModelManagerSuggestedModeModels>(m_deps.models, m_deps.folders.applicationSupportFolder())),
       m_registry(std::make_unique<NoModelRegistry>())
 {
 }
@@ -89,9 +88,8 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         ModelManager& models = m_deps.models;
         const Vault& vault = m_deps.vault;
         ShortcutManager& shortcuts = m_deps.shortcuts;
-        ModeSettingsView::Dependencies page{m_deps.modes,         m_deps.defaults, *m_lookup,
-                                            *m_selector,          *m_downloads,    *m_pickerSource,
-                                            m_deps.settings,      m_deps.notifications};
+        ModeSettingsView::Dependencies page{m_deps.modes, m_deps.defaults, *m_lookup,       *m_selector,
+                                            *m_downloads, *m_pickerSource, m_deps.settings, m_deps.notifications};
         page.policy = &vault;
         page.tierAllowed = [&vault](ProcessingTier tier) { return processingTierAllowedByOrganization(tier, &vault); };
         page.preferredLanguages = [] { return ModeLanguages::systemPreferredLanguages(); };
@@ -120,8 +118,12 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         };
         DictationView::ModesListFactory makeList = [this, page](ModesListView::Options options,
                                                                 QWidget* listParent) -> ModesListView* {
-            ModesListViewModel::Dependencies rules{m_deps.modes,         m_deps.settings, *m_suggestionHistory,
-                                                   *m_suggestionModels, *m_registry,     DelayScheduler::qtTimers(),
+            ModesListViewModel::Dependencies rules{m_deps.modes,
+                                                   m_deps.settings,
+                                                   *m_suggestionHistory,
+                                                   *m_suggestionModels,
+                                                   *m_registry,
+                                                   DelayScheduler::qtTimers(),
                                                    {}};
             rules.presentWarning = [listParent](const WarningConfig& config, std::function<void()> accept) {
                 presentWarning(listParent->window(), config, accept);

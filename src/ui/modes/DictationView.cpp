@@ -83,7 +83,9 @@ void DictationView::rebuildEditor()
     options.mode = *mode;
     options.presentation = ModeSettingsView::Presentation::dictation;
     if (m_makeList)
-        options.onAddMode = [this] { QMetaObject::invokeMethod(this, &DictationView::openCreation, Qt::QueuedConnection); };
+        options.onAddMode = [this] {
+            QMetaObject::invokeMethod(this, &DictationView::openCreation, Qt::QueuedConnection);
+        };
     m_editor = new ModeSettingsView(m_deps, options, this);
     m_stack->addWidget(m_editor);
 }

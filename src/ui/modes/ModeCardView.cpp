@@ -424,8 +424,8 @@ void ModeCardView::paintEvent(QPaintEvent*)
         // Two columns of three dots.
         for (int column = 0; column < 2; ++column)
             for (int dot = 0; dot < 3; ++dot)
-                painter.drawEllipse(QPointF(grip.center().x() - 2.5 + column * 5, grip.center().y() - 5 + dot * 5),
-                                    1.3, 1.3);
+                painter.drawEllipse(QPointF(grip.center().x() - 2.5 + column * 5, grip.center().y() - 5 + dot * 5), 1.3,
+                                    1.3);
         painter.restore();
     }
 }
@@ -495,7 +495,8 @@ QList<QAction*> ModeCardView::contextMenuActions()
     if (m_mode.type == ModeType::meeting)
         return {};
     if (!isActive()) {
-        QAction* activate = m_menu->addAction(menuIcon(this, QStringLiteral("checkmark.circle")), tr("Set Active Mode"));
+        QAction* activate =
+            m_menu->addAction(menuIcon(this, QStringLiteral("checkmark.circle")), tr("Set Active Mode"));
         connect(activate, &QAction::triggered, this, [this] {
             if (m_mode.key != m_deps.modes.activeModeKey())
                 m_deps.modes.selectMode(m_mode.key);

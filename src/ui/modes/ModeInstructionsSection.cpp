@@ -100,8 +100,8 @@ ModeInstructionsSection::ModeInstructionsSection(ModeEditorSession& editor, QWid
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
     header->addWidget(label(tr("Custom instructions"), this, QFont::Medium));
-    header->addWidget(label(tr("Adjust the transcript to your style using natural language."), this, QFont::Normal,
-                            true));
+    header->addWidget(
+        label(tr("Adjust the transcript to your style using natural language."), this, QFont::Normal, true));
     stack->addLayout(header);
 
     m_instructions = new MultilineTextField(tr("Describe how you'd like the AI to process your transcribed text..."),

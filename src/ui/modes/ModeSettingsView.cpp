@@ -1,15 +1,15 @@
 #include "ui/modes/ModeSettingsView.h"
 
 #include "modes/ModeManager.h"
+#include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/DictationSettingsFlow.h"
 #include "ui/modes/DictationSettingsSectionView.h"
-#include "ui/kit/TimingCurves.h"
 #include "ui/modes/ModeInstructionsSection.h"
 #include "ui/modes/ModeModelsCard.h"
-#include "ui/kit/InfoButton.h"
-#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/ModeOptionCards.h"
 #include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
@@ -22,11 +22,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
-#include <QPropertyAnimation>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -273,9 +273,9 @@ QWidget* ModeSettingsView::buildFirstCard(QWidget* parent)
     presetOptions.id = QStringLiteral("VelmoPresetPicker-") + m_editor->mode().key + QStringLiteral("-preset");
     presetOptions.labelWidth = 150;
     presetOptions.panelWidth = 200;
-    m_preset = new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
-                                     m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type),
-                                     presetRow);
+    m_preset =
+        new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
+                              m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type), presetRow);
     m_preset->setAccessibleName(tr("Preset"));
     connect(m_preset, &VelmoPresetPicker::presetChosen, this, &ModeSettingsView::selectPreset);
     m_presetLine->addWidget(m_preset);
@@ -393,11 +393,11 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     SettingsCard* models = card(advanced, QStringLiteral("ModeModelsCardFrame"));
-    m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings,
-                                       m_deps.notifications, m_deps.visibleVoiceModels, m_deps.visibleLanguageModels,
-                                       m_deps.voiceModels, m_deps.languageModels, m_deps.realtimeExcludesSpeakers,
-                                       m_deps.panelEnvironment},
-                                      models);
+    m_modelsCard =
+        new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings, m_deps.notifications,
+                            m_deps.visibleVoiceModels, m_deps.visibleLanguageModels, m_deps.voiceModels,
+                            m_deps.languageModels, m_deps.realtimeExcludesSpeakers, m_deps.panelEnvironment},
+                           models);
     if (m_deps.watchCatalogue)
         m_deps.watchCatalogue(m_modelsCard, [card = m_modelsCard] { card->catalogueChanged(); });
     models->rows()->addWidget(m_modelsCard);

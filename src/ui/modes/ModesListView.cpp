@@ -142,15 +142,15 @@ void ModesListView::buildListLayer()
         auto* row = new QHBoxLayout(empty);
         row->setContentsMargins(0, 0, 0, 0);
         row->addStretch(1);
-        m_hint = new ShortcutHint(VLKeyboardShortcutName::changeMode, tr("Change active mode"), *m_deps.shortcuts,
-                                  empty);
+        m_hint =
+            new ShortcutHint(VLKeyboardShortcutName::changeMode, tr("Change active mode"), *m_deps.shortcuts, empty);
         m_hint->setObjectName(QStringLiteral("ChangeActiveModeHint"));
         row->addWidget(m_hint);
         row->addStretch(1);
     }
     if (m_deps.toasts) {
-        m_tips = new OnboardingToastOverlay(onboardingToastItems(), *m_deps.toasts, empty, m_listLayer,
-                                            &m_deps.scheduler);
+        m_tips =
+            new OnboardingToastOverlay(onboardingToastItems(), *m_deps.toasts, empty, m_listLayer, &m_deps.scheduler);
         m_tips->setObjectName(QStringLiteral("ModesTips"));
     } else if (empty) {
         empty->setParent(m_listLayer);
@@ -469,8 +469,7 @@ bool ModesListView::eventFilter(QObject* watched, QEvent* event)
         endDrag();
         return true;
     }
-    default:
-        return QWidget::eventFilter(watched, event);
+    default: return QWidget::eventFilter(watched, event);
     }
 }
 
@@ -510,7 +509,8 @@ void ModesListView::placeLayers()
 
 void ModesListView::placeTips()
 {
-    QWidget* tips = m_tips ? static_cast<QWidget*>(m_tips) : m_listLayer->findChild<QWidget*>(QStringLiteral("ModesTips"));
+    QWidget* tips =
+        m_tips ? static_cast<QWidget*>(m_tips) : m_listLayer->findChild<QWidget*>(QStringLiteral("ModesTips"));
     if (!tips)
         return;
     const int width = std::max(0, m_listLayer->width() - 32);

@@ -81,8 +81,7 @@ bool ModesListViewModel::moveMode(const QString& draggedKey, const QString& targ
     Settings stored = m_deps.settings.activeSettings();
     stored.modeKeys = order;
     // Every single move is stored, so an interrupted drag keeps its order.
-    if (!m_deps.settings.saveSettings(stored.vocabulary, stored.replacements, stored.modeKeys,
-                                      stored.favoriteModelIDs))
+    if (!m_deps.settings.saveSettings(stored.vocabulary, stored.replacements, stored.modeKeys, stored.favoriteModelIDs))
         logErrorMessage(QStringLiteral("Could not store the order of the modes"));
     m_publishedKeys = order;
     m_deps.modes.showModesInOrder(order);
@@ -207,8 +206,8 @@ void ModesListViewModel::installSuggestion(const SuggestedMode& suggestion)
     std::weak_ptr<bool> alive = m_alive;
     m_deps.scheduler.schedule(kOperationLimitSeconds, [this, alive, attempt, suggestion] {
         if (alive.lock() && attempt == m_installAttempt && m_installingID == suggestion.id && !m_completingID)
-            failInstall(suggestion, tr("The download did not finish within %1 seconds.")
-                                        .arg(int(kOperationLimitSeconds)));
+            failInstall(suggestion,
+                        tr("The download did not finish within %1 seconds.").arg(int(kOperationLimitSeconds)));
     });
     emit changed();
     QCoro::connect(download(suggestion, missing, attempt), this, [] {});

@@ -1,8 +1,8 @@
+#include "ui/modes/ModesListViewModel.h"
 #include "modes/ModeOrder.h"
 #include "modes/ModesFixture.h"
 #include "ui/dialogs/SuggestedModeHistory.h"
 #include "ui/kit/ManualScheduler.h"
-#include "ui/modes/ModesListViewModel.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -98,8 +98,8 @@ protected:
     ModesListViewModel& model()
     {
         if (!m_model) {
-            ModesListViewModel::Dependencies deps{modes(), settings(), history, suggestionModels, registry, scheduler,
-                                                  {}};
+            ModesListViewModel::Dependencies deps{modes(),  settings(), history, suggestionModels,
+                                                  registry, scheduler,  {}};
             deps.presentWarning = [this](const WarningConfig& config, std::function<void()> accept) {
                 warnings.append(config.title);
                 accepts.append(std::move(accept));
