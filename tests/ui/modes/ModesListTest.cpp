@@ -7,6 +7,8 @@
 #include "ui/kit/ManualScheduler.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ContextCheckbox.h"
+#include "ui/modes/DictationView.h"
+#include "ui/settings/TopBar.h"
 #include "ui/modes/ModeCardView.h"
 #include "ui/modes/ModeInstructionsSection.h"
 #include "ui/modes/ModesListView.h"
@@ -487,6 +489,76 @@ TEST(ContextCheckboxTest, TheBoxCentreAndFillFollowTheStateAndScheme)
             EXPECT_NEAR(centre.red(), blend(expected.red(), background.red()), 3);
         }
     }
+}
+
+} // namespace
+} // namespace velm::test
+
+namespace velm::test {
+namespace {
+
+class TranscribePageSwitchTest : public ModesListTest {
+protected:
+    std::unique_ptr<DictationView> page()
+    {
+        viewModel = std::make_unique<ModesListViewModel>(ModesListViewModel::Dependencies{
+            modes(), settings(), history, suggestionModels, registry, scheduler, {}});
+        DictationView::ModesListFactory makeList = [this](ModesListView::Options options, QWidget* parent) {
+            options.animated = false;
+            return new ModesListView({modes(), *viewModel, notifications, scheduler, editorDependencies()},
+                                     std::move(options), parent);
+        };
+        auto made = std::make_unique<DictationView>(editorDependencies(), nullptr, std::move(makeList));
+        made->resize(600, 700);
+        made->show();
+        QApplication::processEvents();
+        return made;
+    }
+};
+
+TEST_F(TranscribePageSwitchTest, SeveralModesShowTheListAndOnePlainModeItsEditor)
+{
+    auto several = page();
+    EXPECT_NE(several->modesList(), nullptr);
+    EXPECT_EQ(several->editor(), nullptr);
+    several.reset();
+
+    for (const char* key : {"b", "c", "d"})
+        modes().deleteMode(QString::fromLatin1(key));
+    auto single = page();
+    EXPECT_EQ(single->modesList(), nullptr);
+    ASSERT_NE(single->editor(), nullptr);
+    ASSERT_NE(single->editor()->addModeButton(), nullptr);
+
+    // "Add another mode", then leaving without a mode: back to the editor.
+    single->editor()->addModeButton()->click();
+    QApplication::processEvents();
+    ASSERT_NE(single->modesList(), nullptr);
+    EXPECT_TRUE(single->modesList()->isCreatingNewMode());
+    notifications.post(QString(notifications::settingsTabReselected), QVariant());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(single->modesList(), nullptr);
+    EXPECT_TRUE(single->editor()->isVisible());
+
+    // This time a mode is made: the list stays, and its back button leaves for the plain list.
+    single->editor()->addModeButton()->click();
+    QApplication::processEvents();
+    ModesListView* list = single->modesList();
+    ASSERT_NE(list, nullptr);
+    list->editor()->selectPreset(ModeType::email);
+    QApplication::processEvents();
+    list->closeEditor();
+    scheduler.advance(0.15);
+    QApplication::processEvents();
+    ASSERT_EQ(single->modesList(), list);
+    EXPECT_EQ(list->cards().size(), 2);
+    emit list->topBar()->backRequested();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(single->modesList(), nullptr);
+    EXPECT_FALSE(single->isCreatingFromEditor());
+    EXPECT_EQ(single->editor(), nullptr);
 }
 
 } // namespace
