@@ -8,12 +8,12 @@
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ContextCheckbox.h"
 #include "ui/modes/DictationView.h"
-#include "ui/settings/TopBar.h"
 #include "ui/modes/ModeCardView.h"
 #include "ui/modes/ModeInstructionsSection.h"
 #include "ui/modes/ModesListView.h"
 #include "ui/modes/ModesListViewModel.h"
 #include "ui/settings/MultilineTextField.h"
+#include "ui/settings/TopBar.h"
 #include "ui/text/ResizingTextView.h"
 
 #include <QAction>
@@ -501,8 +501,8 @@ class TranscribePageSwitchTest : public ModesListTest {
 protected:
     std::unique_ptr<DictationView> page()
     {
-        viewModel = std::make_unique<ModesListViewModel>(ModesListViewModel::Dependencies{
-            modes(), settings(), history, suggestionModels, registry, scheduler, {}});
+        viewModel = std::make_unique<ModesListViewModel>(
+            ModesListViewModel::Dependencies{modes(), settings(), history, suggestionModels, registry, scheduler, {}});
         DictationView::ModesListFactory makeList = [this](ModesListView::Options options, QWidget* parent) {
             options.animated = false;
             return new ModesListView({modes(), *viewModel, notifications, scheduler, editorDependencies()},
