@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -164,6 +165,8 @@ void ModesListView::buildListLayer()
 
 qreal ModesListView::listOpacity() const
 {
+    if (m_listLayer->isHidden())
+        return 0;
     return m_listFade ? m_listFade->opacity() : 1.0;
 }
 
@@ -311,18 +314,24 @@ void ModesListView::showEditor(ModeSettingsView::Options options)
     m_deps.viewModel.setEditorShown(true);
     m_listLayer->setEnabled(false);
 
+    // The list fades out, then leaves the screen while the editor covers it:
+    // a faded layer would still be asked to paint under the moving editor.
+    if (!m_options.animated) {
+        m_listLayer->hide();
+        return;
+    }
     if (!m_listFade) {
         m_listFade = new QGraphicsOpacityEffect(m_listLayer);
         m_listLayer->setGraphicsEffect(m_listFade);
     }
-    if (!m_options.animated) {
-        m_listFade->setOpacity(0);
-        return;
-    }
-    auto* fade = new QPropertyAnimation(m_listFade, "opacity", m_listFade);
+    auto* fade = new QPropertyAnimation(m_listFade, "opacity", this);
     fade->setDuration(100);
     fade->setEasingCurve(QEasingCurve::OutQuad);
     fade->setEndValue(0.0);
+    connect(fade, &QAbstractAnimation::finished, this, [this] {
+        if (m_showSettings)
+            m_listLayer->hide();
+    });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     auto* slide = new QPropertyAnimation(m_editor, "pos", m_editor);
     slide->setDuration(kEditorInMs);
@@ -346,6 +355,7 @@ void ModesListView::closeEditor()
     m_deps.viewModel.setEditorShown(false);
     m_listLayer->setEnabled(true);
     QPointer<ModeSettingsView> leaving = m_editor;
+    m_leavingEditor = leaving;
     m_editor = nullptr;
     if (leaving) {
         if (m_options.animated) {
@@ -366,16 +376,32 @@ void ModesListView::closeEditor()
             return;
         self->m_creating = false;
         self->m_selectedKey.reset();
-        if (self->m_listFade) {
-            if (self->m_options.animated) {
-                auto* fade = new QPropertyAnimation(self->m_listFade, "opacity", self->m_listFade);
-                fade->setDuration(120);
-                fade->setEasingCurve(pageCurve());
-                fade->setEndValue(1.0);
-                fade->start(QAbstractAnimation::DeleteWhenStopped);
-            } else {
-                self->m_listFade->setOpacity(1);
+        self->m_listLayer->show();
+        if (self->m_options.animated) {
+            if (!self->m_listFade) {
+                self->m_listFade = new QGraphicsOpacityEffect(self->m_listLayer);
+                self->m_listLayer->setGraphicsEffect(self->m_listFade);
             }
+            self->m_listFade->setOpacity(0);
+            // Owned by the page: the effect goes once the fade is over.
+            auto* fade = new QPropertyAnimation(self->m_listFade, "opacity", self.data());
+            fade->setDuration(120);
+            fade->setEasingCurve(pageCurve());
+            fade->setEndValue(1.0);
+            QPointer<ModesListView> page = self;
+            QObject::connect(fade, &QAbstractAnimation::finished, page, [page] {
+                // Faded in: the list paints directly again, with no effect between.
+                QMetaObject::invokeMethod(
+                    page,
+                    [page] {
+                        if (!page || page->m_showSettings || !page->m_listFade)
+                            return;
+                        page->m_listLayer->setGraphicsEffect(nullptr);
+                        page->update();
+                    },
+                    Qt::QueuedConnection);
+            });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
         }
         emit self->editorClosed();
     });
@@ -486,6 +512,17 @@ void ModesListView::dragMoveEvent(QDragMoveEvent* event)
 void ModesListView::dropEvent(QDropEvent* event)
 {
     eventFilter(this, event);
+}
+
+void ModesListView::paintEvent(QPaintEvent*)
+{
+    // While the list is faded out it draws nothing: the page's own ground
+    // must cover what a moving editor leaves behind.
+    const bool covered = m_editor || m_leavingEditor || m_listLayer->isHidden() || m_listFade;
+    if (!covered)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
 }
 
 void ModesListView::keyPressEvent(QKeyEvent* event)

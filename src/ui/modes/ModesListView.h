@@ -3,6 +3,7 @@
 #include "ui/modes/ModeCardView.h"
 #include "ui/modes/ModeSettingsView.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QMimeData;
 
 namespace velm {
@@ -113,6 +113,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -131,7 +132,7 @@ private:
     Dependencies m_deps;
     Options m_options;
     QWidget* m_listLayer = nullptr;
-    QGraphicsOpacityEffect* m_listFade = nullptr;
+    QPointer<QGraphicsOpacityEffect> m_listFade;
     SettingsScrollView* m_scroll = nullptr;
     TopBar* m_topBar = nullptr;
     GlassIconButton* m_create = nullptr;
@@ -141,6 +142,7 @@ private:
     OnboardingToastOverlay* m_tips = nullptr;
     ShortcutHint* m_hint = nullptr;
     QPointer<ModeSettingsView> m_editor;
+    QPointer<ModeSettingsView> m_leavingEditor;
     std::optional<QString> m_selectedKey;
     bool m_showSettings = false;
     bool m_creating = false;
