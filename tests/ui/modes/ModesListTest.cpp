@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
@@ -366,6 +367,42 @@ TEST_F(ModesListTest, TheEditorDeleteCardAsksThenDeletesAndLeaves)
     EXPECT_EQ(modes().modes().size(), 3);
     EXPECT_FALSE(view->showsSettings());
     EXPECT_EQ(asked.last(), "Delete Mode D mode | This will permanently delete the Mode D mode");
+}
+
+TEST_F(ModesListTest, LongNamesAndSlashesAreShownDuplicatedAndDeletedWithoutLoss)
+{
+    Mode odd = modeNamed(QStringLiteral("odd/key"), ModeType::message);
+    odd.name = QStringLiteral("Notes/Drafts ") + QString(300, QLatin1Char('x'));
+    ASSERT_TRUE(modes().addMode(odd));
+    // A key named twice and a key of no mode in the stored order.
+    modes().setModeOrder({"odd/key", "a", "ghost", "a", "b", "c", "d"});
+    QApplication::processEvents();
+    auto view = list();
+    ASSERT_EQ(shownOrder(*view), (QStringList{"odd/key", "a", "b", "c", "d"}));
+    ModeCardView* card = view->card(QStringLiteral("odd/key"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->sizeHint().height(), 60); // one line, elided
+    EXPECT_FALSE(card->grab().isNull());
+
+    card->contextMenuActions().at(1)->trigger(); // Duplicate Mode (not active)
+    QApplication::processEvents();
+    ASSERT_EQ(modes().modes().size(), 6);
+    const Mode copy = modes().modes().first();
+    EXPECT_TRUE(copy.name.endsWith(QStringLiteral(" (copy)")));
+    EXPECT_TRUE(QFileInfo(modes().modeFilePath(copy.key)).dir() == QDir(modesDir()));
+    EXPECT_TRUE(QFile::exists(modes().modeFilePath(copy.key)));
+
+    view->beginDrag(copy.key);
+    drag(QEvent::DragEnter, view->card(QStringLiteral("d")), copy.key);
+    drag(QEvent::Drop, view->card(QStringLiteral("d")), copy.key);
+    EXPECT_EQ(storedOrder().last(), copy.key);
+    EXPECT_EQ(storedOrder().size(), 6);
+
+    view->card(QStringLiteral("odd/key"))->confirmAndDelete();
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(modes().modeFilePath(QStringLiteral("odd/key"))));
+    EXPECT_TRUE(QFile::exists(modes().modeFilePath(copy.key)));
+    EXPECT_EQ(view->cards().size(), 5);
 }
 
 class ModeInstructionsTest : public ModesListTest {
