@@ -83,13 +83,17 @@ struct ModesStage {
             mode.type = type;
             mode.voiceModelID = QString::fromLatin1(voice);
             mode.languageModelID = QStringLiteral("kl-4");
-            if (type == ModeType::email)
+            if (type == ModeType::email) {
                 mode.activationApps = {QStringLiteral("thunderbird"), QStringLiteral("evolution")};
+                // Its local language model is downloading.
+                mode.languageModelID = QStringLiteral("k4-mini");
+            }
             modes->saveMode(mode);
         }
         modes->setModeOrder({"default", "email", "notes"});
         modes->showModesInOrder({"default", "email", "notes"});
         modes->selectMode(QStringLiteral("default"));
+        models->setDownloadState(QStringLiteral("k4-mini"), 0.4);
         viewModel = std::make_unique<ModesListViewModel>(ModesListViewModel::Dependencies{
             *modes, *settings, history, suggestionModels, registry, DelayScheduler::qtTimers(), {}});
     }

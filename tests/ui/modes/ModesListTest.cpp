@@ -405,6 +405,23 @@ TEST_F(ModesListTest, LongNamesAndSlashesAreShownDuplicatedAndDeletedWithoutLoss
     EXPECT_EQ(view->cards().size(), 5);
 }
 
+TEST_F(ModesListTest, ALocalModelDownloadingShowsOnItsCardAndACloudOneNever)
+{
+    Mode local = modes().modes().first();
+    local.languageModelID = QStringLiteral("k4-mini");
+    ASSERT_TRUE(modes().saveMode(local));
+    ModeCardView card({modes(), notifications, scheduler, models.get()}, modes().modes().first());
+    ASSERT_NE(card.badge(), nullptr);
+    EXPECT_FALSE(card.showsDownloadingBadge());
+    models->setDownloadState(QStringLiteral("k4-mini"), 0.4);
+    QApplication::processEvents();
+    EXPECT_TRUE(card.showsDownloadingBadge());
+    models->setDownloadState(QStringLiteral("kl-4"), 0.4); // a cloud model never downloads
+    models->setDownloadState(QStringLiteral("k4-mini"), std::nullopt);
+    QApplication::processEvents();
+    EXPECT_FALSE(card.showsDownloadingBadge());
+}
+
 class ModeInstructionsTest : public ModesListTest {
 protected:
     std::unique_ptr<ModeSettingsView> editorFor(const Mode& mode)
