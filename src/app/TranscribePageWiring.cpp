@@ -4,6 +4,7 @@
 #include "catalog/ModelManager.h"
 #include "cloud/Vault.h"
 #include "dictation/ApplicationState.h"
+#include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeLanguages.h"
 #include "modes/ModeManager.h"
@@ -20,8 +21,6 @@
 #include "ui/modes/TierModelLookup.h"
 #include "util/AppFolders.h"
 
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -41,18 +40,6 @@ public:
         co_return;
     }
 };
-
-/// The languages of the keyboard the desktop's input method types with.
-QSet<QString> keyboardLanguages()
-{
-    QSet<QString> codes;
-    for (const QLocale& locale : {QGuiApplication::inputMethod()->locale(), QLocale::system()}) {
-        const QString code = locale.name().left(2).toLower();
-        if (code.size() == 2 && code != QLatin1String("c"))
-            codes.insert(code);
-    }
-    return codes;
-}
 
 /// The desktop's message box for a confirmation.
 void presentWarning(QWidget* parent, const WarningConfig& config, const std::function<void()>& accept)
@@ -128,7 +115,8 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
             rules.presentWarning = [listParent](const WarningConfig& config, std::function<void()> accept) {
                 presentWarning(listParent->window(), config, accept);
             };
-            rules.keyboardLanguages = &keyboardLanguages;
+            if (const KeyboardLayoutManager* keyboard = m_deps.keyboard)
+                rules.keyboardLanguages = [keyboard] { return keyboard->keyboardInputLanguages(); };
             auto* viewModel = new ModesListViewModel(std::move(rules));
             ModesListView::Dependencies list{m_deps.modes, *viewModel, m_deps.notifications, DelayScheduler::qtTimers(),
                                              page};

@@ -12,6 +12,7 @@ class QWidget;
 namespace velm {
 
 class AppFolders;
+class KeyboardLayoutManager;
 class ApplicationState;
 class ModelManagerSuggestedModeModels;
 class ModeUpdateRegistry;
@@ -48,6 +49,8 @@ public:
         ApplicationState* state = nullptr;
         /// The onboarding tips, filled in once they exist; null: none.
         std::shared_ptr<const VocabularyPageToasts> toasts;
+        /// The enabled keyboard layouts; null: none.
+        const KeyboardLayoutManager* keyboard = nullptr;
     };
 
     explicit TranscribePageWiring(Dependencies dependencies);

@@ -50,9 +50,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                               &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
-    transcribe = std::make_unique<TranscribePageWiring>(
-        TranscribePageWiring::Dependencies{*modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault,
-                                           shortcuts, *modes.settings, core.bus, core.state.get(), vocabularyToasts});
+    transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
+        *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts, *modes.settings, core.bus,
+        core.state.get(), vocabularyToasts, input.keyboard.get()});
     pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
