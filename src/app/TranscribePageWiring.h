@@ -12,6 +12,12 @@ class QWidget;
 namespace velm {
 
 class AppFolders;
+class KeyboardLayoutManager;
+class ApplicationState;
+class ModelManagerSuggestedModeModels;
+class ModeUpdateRegistry;
+class SuggestedModeHistory;
+struct VocabularyPageToasts;
 class ModeManager;
 class ModelManager;
 class ModelManagerTierDownloads;
@@ -39,6 +45,12 @@ public:
         ShortcutManager& shortcuts;
         SettingsManager& settings;
         NotificationCenter& notifications;
+        /// Hands the list a suggestion sent from elsewhere; null: none.
+        ApplicationState* state = nullptr;
+        /// The onboarding tips, filled in once they exist; null: none.
+        std::shared_ptr<const VocabularyPageToasts> toasts;
+        /// The enabled keyboard layouts; null: none.
+        const KeyboardLayoutManager* keyboard = nullptr;
     };
 
     explicit TranscribePageWiring(Dependencies dependencies);
@@ -57,6 +69,9 @@ private:
     std::unique_ptr<ModelManagerTierDownloads> m_downloads;
     std::unique_ptr<ProcessingTierSelector> m_selector;
     std::unique_ptr<ModelManagerPickerSource> m_pickerSource;
+    std::unique_ptr<SuggestedModeHistory> m_suggestionHistory;
+    std::unique_ptr<ModelManagerSuggestedModeModels> m_suggestionModels;
+    std::unique_ptr<ModeUpdateRegistry> m_registry;
 };
 
 } // namespace velm

@@ -1,5 +1,7 @@
 #include "input/KeyboardLayoutManager.h"
 
+#include <QLocale>
+
 #include "input/ModifierFlags.h"
 #include "platform/KeyboardLayout.h"
 
@@ -100,6 +102,41 @@ quint16 KeyboardLayoutCache::pasteKeyCode()
 {
     m_pasteKeyCode = keyCode(QStringLiteral("v"), 9);
     return *m_pasteKeyCode;
+}
+
+QString KeyboardLayoutManager::languageOfLayoutName(const QString& layoutName)
+{
+    // XKB names a layout by its language in English, then any variant.
+    static const QHash<QString, QString> codes = [] {
+        QHash<QString, QString> table;
+        for (int value = QLocale::Abkhazian; value <= QLocale::LastLanguage; ++value) {
+            const auto language = QLocale::Language(value);
+            const QString code = QLocale::languageToCode(language, QLocale::ISO639Part1);
+            if (code.size() == 2)
+                table.insert(QLocale::languageToString(language).toLower(), code);
+        }
+        return table;
+    }();
+    const QString lowered = layoutName.trimmed().toLower();
+    for (qsizetype end = lowered.size(); end > 0; end = lowered.lastIndexOf(QLatin1Char(' '), end - 1)) {
+        const auto found = codes.constFind(lowered.left(end));
+        if (found != codes.cend())
+            return *found;
+        if (end <= 0)
+            break;
+    }
+    return {};
+}
+
+QSet<QString> KeyboardLayoutManager::keyboardInputLanguages() const
+{
+    QSet<QString> languages;
+    for (const QString& name : m_layout.layoutNames()) {
+        const QString code = languageOfLayoutName(name);
+        if (!code.isEmpty())
+            languages.insert(code);
+    }
+    return languages;
 }
 
 } // namespace velm

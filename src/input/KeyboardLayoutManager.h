@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,12 @@ public:
     std::optional<QString> keyName(int keyCode, int modifiers = 0) const;
 
     KeyboardLayout& layout() const { return m_layout; }
+
+    /// The two-letter codes of the languages of the enabled layouts, from
+    /// the language their names begin with ("English (US)": "en").
+    QSet<QString> keyboardInputLanguages() const;
+    /// The code of the language a layout's name begins with; empty when none.
+    static QString languageOfLayoutName(const QString& layoutName);
 
 private:
     KeyboardLayout& m_layout;

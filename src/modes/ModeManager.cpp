@@ -1,5 +1,7 @@
 #include "modes/ModeManager.h"
 
+#include "modes/ModeOrder.h"
+
 #include "catalog/EngineSupport.h"
 #include "catalog/FileSyncQueue.h"
 #include "catalog/ModelManager.h"
@@ -441,6 +443,11 @@ void ModeManager::setModeOrder(const QStringList& keys)
     Settings changed = current;
     changed.modeKeys = keys;
     m_settings.saveSettings(changed);
+}
+
+void ModeManager::showModesInOrder(const QStringList& keys)
+{
+    setModes(sortModes(m_modes, keys));
 }
 
 bool ModeManager::modeKeyPrecedes(const QString& first, const QString& second, const QStringList& keys)

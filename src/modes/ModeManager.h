@@ -134,6 +134,8 @@ public:
     void reloadModes();
     void refreshModeOrder();
     void setModeOrder(const QStringList& keys);
+    /// Re-sorts the published list by `keys` (sortModes); stores nothing.
+    void showModesInOrder(const QStringList& keys);
     static bool modeKeyPrecedes(const QString& first, const QString& second, const QStringList& keys);
     static QList<Mode> sortedModes(QList<Mode> modes, const QStringList& modeKeys);
     /// A fresh dictation mode on the default record; not saved.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -23,6 +24,13 @@ public:
 
     /// The name of the active layout ("English (US)"); empty when unknown.
     virtual QString currentLayoutName() = 0;
+    /// The names of every layout the user has enabled, in order; by default
+    /// the active one alone.
+    virtual QStringList layoutNames()
+    {
+        const QString current = currentLayoutName();
+        return current.isEmpty() ? QStringList() : QStringList{current};
+    }
     /// The text the key produces without modifiers in the active layout;
     /// none when the key has no place on this keyboard or produces nothing.
     virtual std::optional<QString> keyText(quint16 virtualKeyCode) = 0;

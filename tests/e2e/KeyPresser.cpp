@@ -88,6 +88,24 @@ bool KeyPresser::click(const QPoint& screenPoint)
     return true;
 }
 
+bool KeyPresser::moveTo(const QPoint& screenPoint)
+{
+    if (!m_display)
+        return false;
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), screenPoint.x(), screenPoint.y(), CurrentTime);
+    sync();
+    return true;
+}
+
+bool KeyPresser::button(int number, bool down)
+{
+    if (!m_display)
+        return false;
+    XTestFakeButtonEvent(m_display, unsigned(number), down ? True : False, CurrentTime);
+    sync();
+    return true;
+}
+
 namespace {
 
 int grabError = 0;

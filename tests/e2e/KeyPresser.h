@@ -37,6 +37,10 @@ public:
     bool type(const QString& text);
     /// Moves the pointer to a point of the screen and clicks the left button there.
     bool click(const QPoint& screenPoint);
+    /// Moves the pointer without pressing anything.
+    bool moveTo(const QPoint& screenPoint);
+    /// Presses (`down`) or releases a pointer button: 1 left, 3 right.
+    bool button(int number, bool down);
 
 private:
     bool sendKeys(const QStringList& keys, bool down);

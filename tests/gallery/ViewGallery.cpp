@@ -10,6 +10,7 @@
 #include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
 #include "SoundAdvancedGallery.h"
+#include "ModesGallery.h"
 #include "TranscribeGallery.h"
 #include "ModelsGallery.h"
 #include "VocabularyGallery.h"
@@ -530,6 +531,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecordingDetails(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
+    shootModes(shoot, scheme);
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

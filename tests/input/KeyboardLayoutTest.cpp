@@ -54,6 +54,26 @@ TEST(KeyboardLayoutNames, SpecialKeysAndLayoutKeys)
     EXPECT_FALSE(manager.keyName(1)); // produces nothing in this layout
 }
 
+TEST(KeyboardLayoutNames, EnabledLayoutsGiveTheirLanguages)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+    };
+    for (const Case& test :
+         {Case{"English (US)", "en"}, Case{"English (UK, extended, with Win keys)", "en"}, Case{"French", "fr"},
+          Case{"German (Switzerland)", "de"}, Case{"Russian", "ru"}, Case{"Nonsense layout", ""}, Case{"", ""}}) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(KeyboardLayoutManager::languageOfLayoutName(QString::fromUtf8(test.name)),
+                  QString::fromLatin1(test.code));
+    }
+    ScriptedKeyboardLayout layout;
+    layout.enabledLayouts = {QStringLiteral("French"), QStringLiteral("English (US)"),
+                             QStringLiteral("French (AZERTY)"), QStringLiteral("Braille")};
+    const KeyboardLayoutManager manager(layout);
+    EXPECT_EQ(manager.keyboardInputLanguages(), (QSet<QString>{"fr", "en"}));
+}
+
 TEST(KeyboardLayoutCacheTest, PasteKeyFollowsTheLayout)
 {
     ScriptedKeyboardLayout layout;

@@ -10,6 +10,7 @@ namespace velm {
 class ScriptedKeyboardLayout final : public KeyboardLayout {
 public:
     QString currentLayoutName() override { return layoutName; }
+    QStringList layoutNames() override { return enabledLayouts.isEmpty() ? QStringList{layoutName} : enabledLayouts; }
     std::optional<QString> keyText(quint16 virtualKeyCode) override
     {
         ++keyTextRequests;
@@ -25,6 +26,8 @@ public:
     }
 
     QString layoutName = QStringLiteral("English (US)");
+    /// Every enabled layout; empty: the current one alone.
+    QStringList enabledLayouts;
     QHash<quint16, QString> keyTexts;
     QHash<char32_t, TypingKey> typingKeys;
     int keyTextRequests = 0;

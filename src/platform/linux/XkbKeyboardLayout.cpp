@@ -136,6 +136,19 @@ QString XkbKeyboardLayout::currentLayoutName()
     return name ? QString::fromUtf8(name) : QString();
 }
 
+QStringList XkbKeyboardLayout::layoutNames()
+{
+    processPendingEvents();
+    if (!isAvailable())
+        return {};
+    QStringList names;
+    const xkb_layout_index_t count = xkb_keymap_num_layouts(m_x->keymap);
+    for (xkb_layout_index_t layout = 0; layout < count; ++layout)
+        if (const char* name = xkb_keymap_layout_get_name(m_x->keymap, layout))
+            names.append(QString::fromUtf8(name));
+    return names;
+}
+
 std::optional<QString> XkbKeyboardLayout::keyText(quint16 virtualKeyCode)
 {
     processPendingEvents();

@@ -21,6 +21,7 @@ public:
     bool isAvailable() const;
 
     QString currentLayoutName() override;
+    QStringList layoutNames() override;
     std::optional<QString> keyText(quint16 virtualKeyCode) override;
     std::optional<TypingKey> typingKey(char32_t character) override;
 

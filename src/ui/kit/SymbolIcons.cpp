@@ -46,6 +46,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("speaker.slash.fill"), QStringLiteral("outline-volume-3")},
         // The mode types' own symbols, for the mode switcher's rows.
         {QStringLiteral("sparkles"), QStringLiteral("filled-sparkles")},
+        {QStringLiteral("sparkle"), QStringLiteral("filled-sparkles")},
         {QStringLiteral("message.fill"), QStringLiteral("filled-message")},
         {QStringLiteral("envelope.fill"), QStringLiteral("filled-mail")},
         {QStringLiteral("person.2.fill"), QStringLiteral("outline-users")},
@@ -112,6 +113,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("minus.circle"), QStringLiteral("outline-circle-minus")},
         {QStringLiteral("plus.circle"), QStringLiteral("outline-circle-plus")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("outline-copy")},
+        {QStringLiteral("doc.on.doc.fill"), QStringLiteral("outline-copy")},
         {QStringLiteral("trash"), QStringLiteral("outline-trash")},
         {QStringLiteral("trash.fill"), QStringLiteral("filled-trash")},
         {QStringLiteral("arrow.down"), QStringLiteral("outline-arrow-down")},

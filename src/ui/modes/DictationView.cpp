@@ -20,15 +20,15 @@ QStringList keysOf(const QList<Mode>& modes)
 
 } // namespace
 
-DictationView::DictationView(ModeSettingsView::Dependencies dependencies, QWidget* parent)
-    : SettingsPage(parent), m_deps(std::move(dependencies))
+DictationView::DictationView(ModeSettingsView::Dependencies dependencies, QWidget* parent, ModesListFactory makeList)
+    : SettingsPage(parent), m_deps(std::move(dependencies)), m_makeList(std::move(makeList))
 {
     setObjectName(QStringLiteral("DictationView"));
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_keys = keysOf(m_deps.modes.modes());
     m_simpleKey = DictationPageLayout::simpleModeKey(m_deps.modes.modes());
-    rebuildEditor();
+    rebuild();
     connect(&m_deps.modes, &ModeManager::modesChanged, this, &DictationView::modesChanged);
 }
 
@@ -49,18 +49,87 @@ std::optional<Mode> DictationView::editedMode() const
     return std::nullopt;
 }
 
+void DictationView::rebuild()
+{
+    if (m_list) {
+        m_list->hide();
+        m_list->deleteLater();
+        m_list = nullptr;
+    }
+    m_creatingFromEditor = false;
+    if (m_makeList && !m_simpleKey) {
+        if (m_editor) {
+            m_editor->hide();
+            m_editor->deleteLater();
+            m_editor = nullptr;
+        }
+        m_list = m_makeList({}, this);
+        m_stack->addWidget(m_list);
+        connect(m_list, &ModesListView::editorClosed, this, &DictationView::applyLayout, Qt::QueuedConnection);
+        return;
+    }
+    rebuildEditor();
+}
+
 void DictationView::rebuildEditor()
 {
     if (m_editor)
         m_editor->deleteLater();
+    m_editor = nullptr;
     const std::optional<Mode> mode = editedMode();
     if (!mode)
         return;
     ModeSettingsView::Options options;
     options.mode = *mode;
     options.presentation = ModeSettingsView::Presentation::dictation;
+    if (m_makeList)
+        options.onAddMode = [this] {
+            QMetaObject::invokeMethod(this, &DictationView::openCreation, Qt::QueuedConnection);
+        };
     m_editor = new ModeSettingsView(m_deps, options, this);
     m_stack->addWidget(m_editor);
+}
+
+void DictationView::openCreation()
+{
+    if (m_list || !m_makeList)
+        return;
+    ModesListView::Options options;
+    options.startsCreatingMode = true;
+    options.onBack = [this] { QMetaObject::invokeMethod(this, &DictationView::closeCreation, Qt::QueuedConnection); };
+    m_list = m_makeList(std::move(options), this);
+    m_creatingFromEditor = true;
+    if (m_editor)
+        m_editor->hide();
+    m_stack->addWidget(m_list);
+    m_list->show();
+}
+
+void DictationView::closeCreation()
+{
+    if (!m_creatingFromEditor)
+        return;
+    m_simpleKey = DictationPageLayout::simpleModeKey(m_deps.modes.modes());
+    if (m_simpleKey && m_editor) {
+        m_list->hide();
+        m_list->deleteLater();
+        m_list = nullptr;
+        m_creatingFromEditor = false;
+        m_editor->show();
+        return;
+    }
+    rebuild();
+}
+
+void DictationView::applyLayout()
+{
+    // Never while the user is inside the list's editor or its creation.
+    if (m_creatingFromEditor || (m_list && m_list->showsSettings()))
+        return;
+    const bool showsList = m_list != nullptr;
+    if (showsList == (m_makeList && !m_simpleKey))
+        return;
+    rebuild();
 }
 
 void DictationView::modesChanged()
@@ -76,7 +145,15 @@ void DictationView::modesChanged()
             logErrorMessage(QStringLiteral("Could not rename mode ") + renamed->key +
                             QStringLiteral(" after its tone"));
         // The editor's working copy would carry the old name back.
-        rebuildEditor();
+        if (m_makeList)
+            QMetaObject::invokeMethod(this, &DictationView::applyLayout, Qt::QueuedConnection);
+        else
+            rebuildEditor();
+        return;
+    }
+    if (m_makeList && (m_list || !m_simpleKey)) {
+        // Later: the change may come from inside a view this would replace.
+        QMetaObject::invokeMethod(this, &DictationView::applyLayout, Qt::QueuedConnection);
         return;
     }
     const QString shown = m_editor ? m_editor->editor().mode().key : QString();

@@ -1,14 +1,15 @@
 #include "ui/modes/ModeSettingsView.h"
 
 #include "modes/ModeManager.h"
+#include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/DictationSettingsFlow.h"
 #include "ui/modes/DictationSettingsSectionView.h"
-#include "ui/kit/TimingCurves.h"
+#include "ui/modes/ModeInstructionsSection.h"
 #include "ui/modes/ModeModelsCard.h"
-#include "ui/kit/InfoButton.h"
-#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/ModeOptionCards.h"
 #include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
@@ -20,10 +21,12 @@
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -131,7 +134,12 @@ ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, Q
     m_saveError->setPalette(errorPalette);
     content->addWidget(m_saveError);
 
+    // The sections, top to bottom. A mode opened from the modes list adds
+    // its own sections between the first card and the advanced settings.
     content->addWidget(buildFirstCard(column));
+    if (m_options.presentation == Presentation::mode) {
+        content->addWidget(buildInstructionsCard(column));
+    }
     content->addWidget(buildAdvancedRow(column));
     m_advanced = buildAdvancedContent(column);
     m_advanced->hide();
@@ -265,9 +273,9 @@ QWidget* ModeSettingsView::buildFirstCard(QWidget* parent)
     presetOptions.id = QStringLiteral("VelmoPresetPicker-") + m_editor->mode().key + QStringLiteral("-preset");
     presetOptions.labelWidth = 150;
     presetOptions.panelWidth = 200;
-    m_preset = new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
-                                     m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type),
-                                     presetRow);
+    m_preset =
+        new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
+                              m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type), presetRow);
     m_preset->setAccessibleName(tr("Preset"));
     connect(m_preset, &VelmoPresetPicker::presetChosen, this, &ModeSettingsView::selectPreset);
     m_presetLine->addWidget(m_preset);
@@ -385,11 +393,11 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     SettingsCard* models = card(advanced, QStringLiteral("ModeModelsCardFrame"));
-    m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings,
-                                       m_deps.notifications, m_deps.visibleVoiceModels, m_deps.visibleLanguageModels,
-                                       m_deps.voiceModels, m_deps.languageModels, m_deps.realtimeExcludesSpeakers,
-                                       m_deps.panelEnvironment},
-                                      models);
+    m_modelsCard =
+        new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings, m_deps.notifications,
+                            m_deps.visibleVoiceModels, m_deps.visibleLanguageModels, m_deps.voiceModels,
+                            m_deps.languageModels, m_deps.realtimeExcludesSpeakers, m_deps.panelEnvironment},
+                           models);
     if (m_deps.watchCatalogue)
         m_deps.watchCatalogue(m_modelsCard, [card = m_modelsCard] { card->catalogueChanged(); });
     models->rows()->addWidget(m_modelsCard);
@@ -406,25 +414,95 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     column->addWidget(m_optionCards);
 
     // The last mode cannot be deleted; the dictation page never deletes.
-    if (m_options.presentation == Presentation::mode && m_deps.modes.modes().size() >= 2) {
-        SettingsCard* remove = card(advanced, QStringLiteral("ModeDeleteCard"));
-        auto* button = new QPushButton(tr("Delete mode"), remove);
-        button->setAccessibleName(tr("Delete mode"));
-        connect(button, &QPushButton::clicked, this, [this] {
-            const QString title =
-                tr("Delete %1 mode").arg(Mode::displayName(m_editor->mode().name, m_editor->mode().type));
-            if (QMessageBox::question(this, title, title + QStringLiteral("?")) != QMessageBox::Yes)
-                return;
-            m_deps.modes.deleteMode(m_editor->mode().key);
-            emit deleteRequested();
-            if (m_options.onBack)
-                m_options.onBack();
-        });
-        remove->rows()->addWidget(button);
-        m_deleteCard = remove;
-        column->addWidget(remove);
-    }
+    if (m_options.presentation == Presentation::mode && m_deps.modes.modes().size() >= 2)
+        column->addWidget(buildDeleteCard(advanced));
     return advanced;
+}
+
+QWidget* ModeSettingsView::buildDeleteCard(QWidget* parent)
+{
+    SettingsCard* remove = card(parent, QStringLiteral("ModeDeleteCard"));
+    remove->rows()->setSpacing(10);
+    auto* row = new QWidget(remove);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(5);
+    auto* title = new QLabel(tr("Delete this mode"), row);
+    QFont medium = title->font();
+    medium.setWeight(QFont::Medium);
+    title->setFont(medium);
+    line->addWidget(title);
+    line->addStretch(1);
+    auto* button = new QPushButton(row);
+    button->setObjectName(QStringLiteral("ModeDeleteButton"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(22, 22);
+    const QImage trash = SymbolIcons::image(QStringLiteral("trash"), 16, QColor(255, 59, 48), 2);
+    button->setIcon(QIcon(QPixmap::fromImage(trash)));
+    button->setAccessibleName(tr("Delete this mode"));
+    connect(button, &QPushButton::clicked, this, &ModeSettingsView::confirmAndDelete);
+    line->addWidget(button);
+    remove->rows()->addWidget(row);
+    m_deleteButton = button;
+    m_deleteCard = remove;
+    return remove;
+}
+
+void ModeSettingsView::confirmAndDelete()
+{
+    const QString name = Mode::displayName(m_editor->mode().name, m_editor->mode().type);
+    const QString title = tr("Delete %1 mode").arg(name);
+    const QString message = tr("This will permanently delete the %1 mode").arg(name);
+    bool confirmed = false;
+    if (m_deps.confirmDelete) {
+        confirmed = m_deps.confirmDelete(this, title, message);
+    } else {
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+        QPushButton* remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+        box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+        box.exec();
+        confirmed = box.clickedButton() == remove;
+    }
+    if (!confirmed)
+        return;
+    m_deps.modes.deleteMode(m_editor->mode().key);
+    emit deleteRequested();
+    if (m_options.onBack)
+        m_options.onBack();
+}
+
+QWidget* ModeSettingsView::buildInstructionsCard(QWidget* parent)
+{
+    SettingsCard* holder = card(parent, QStringLiteral("ModeInstructionsCard"));
+    m_instructionsCard = holder;
+    m_instructions = new ModeInstructionsSection(*m_editor, holder);
+    holder->rows()->addWidget(m_instructions);
+    connect(m_editor, &ModeEditorSession::modeChanged, this, &ModeSettingsView::refreshInstructions);
+    refreshInstructions();
+    return holder;
+}
+
+void ModeSettingsView::refreshInstructions()
+{
+    // Only custom modes write their own instructions; the others use their type's.
+    const bool shown = m_editor->mode().type == ModeType::custom && !m_editor->isNewMode();
+    if (shown == !m_instructionsCard->isHidden())
+        return;
+    m_instructionsCard->setVisible(shown);
+    if (!shown)
+        return;
+    auto* effect = new QGraphicsOpacityEffect(m_instructionsCard);
+    effect->setOpacity(0);
+    m_instructionsCard->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(300);
+    fade->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QWidget* faded = m_instructionsCard;
+    connect(fade, &QPropertyAnimation::finished, faded, [faded] { faded->setGraphicsEffect(nullptr); });
+    QTimer::singleShot(200, fade, [fade] { fade->start(); });
 }
 
 void ModeSettingsView::toggleAdvancedSettings()

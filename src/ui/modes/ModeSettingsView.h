@@ -20,6 +20,7 @@ namespace velm {
 
 class DictationSettingsFlow;
 class InlineTextField;
+class ModeInstructionsSection;
 class ModeModelsCard;
 class ModeOptionCards;
 class ProcessingTierSelector;
@@ -90,6 +91,9 @@ public:
         std::function<QWidget*(QWidget* parent)> pushToTalkHint;
         /// The top bar's microphone button; null: none.
         std::function<QWidget*(QWidget* parent)> microphoneButton;
+        /// Asks before a mode is deleted (title, message); true: delete.
+        /// Null: a message box with "Delete" and "Cancel".
+        std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirmDelete;
     };
     struct Options {
         Mode mode;
@@ -123,6 +127,11 @@ public:
     ModeModelsCard* modelsCard() const { return m_modelsCard; }
     DictationSettingsSectionView* dictationSection() const { return m_section; }
     QWidget* deleteCard() const { return m_deleteCard; }
+    QAbstractButton* deleteButton() const { return m_deleteButton; }
+    /// Custom modes' instructions, context and examples; null elsewhere.
+    ModeInstructionsSection* instructionsSection() const { return m_instructions; }
+    /// The delete card's confirmation; deletes and leaves on "Delete".
+    void confirmAndDelete();
     InlineTextField* nameField() const { return m_name; }
     VelmoGridPicker* iconPicker() const { return m_icon; }
     QWidget* pushToTalkHint() const { return m_hint; }
@@ -150,6 +159,9 @@ private:
     QWidget* buildFirstCard(QWidget* parent);
     QWidget* buildAdvancedRow(QWidget* parent);
     QWidget* buildAdvancedContent(QWidget* parent);
+    QWidget* buildInstructionsCard(QWidget* parent);
+    QWidget* buildDeleteCard(QWidget* parent);
+    void refreshInstructions();
     void refreshSaveError();
     void refreshHeader();
     void refreshPresetRow();
@@ -184,6 +196,9 @@ private:
     ModeModelsCard* m_modelsCard = nullptr;
     ModeOptionCards* m_optionCards = nullptr;
     QWidget* m_deleteCard = nullptr;
+    QAbstractButton* m_deleteButton = nullptr;
+    QWidget* m_instructionsCard = nullptr;
+    ModeInstructionsSection* m_instructions = nullptr;
     QWidget* m_hint = nullptr;
     bool m_expanded = false;
 };
