@@ -2,6 +2,10 @@
 // rows (the bulk of opening the page), painting the visible part of the
 // table, and painting the one row a download progress tick changes
 // (budgets 100 ms, 8 ms and 1 ms). Not part of CTest.
+//
+// Each measured loop is a function of its own, so an instruction count can be
+// taken of one alone:
+//   valgrind --tool=callgrind --toggle-collect='*paintVisibleTable*' <this program>
 
 #include "ModelLibraryFixture.h"
 #include "ui/models/ModelLibraryRow.h"
@@ -53,6 +57,39 @@ void report(const char* what, double milliseconds, double budget)
                 milliseconds <= budget ? "ok" : "OVER");
 }
 
+/// Paints the visible part of `table` into a 2x frame `rounds` times.
+[[gnu::noinline]] std::vector<double> paintVisibleTable(QWidget& table, const QRect& visible, int rounds)
+{
+    QImage frame(visible.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    std::vector<double> painting;
+    for (int round = 0; round < rounds; ++round) {
+        frame.fill(Qt::transparent);
+        QElapsedTimer timer;
+        timer.start();
+        table.render(&frame, {}, QRegion(visible));
+        painting.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return painting;
+}
+
+/// Moves a running download on by one percent and paints its row, per tick.
+[[gnu::noinline]] std::vector<double> paintProgressTicks(ModelLibraryRow& row, int ticks)
+{
+    QImage rowFrame(QSize(550, ModelLibraryRow::kHeight) * 2, QImage::Format_ARGB32_Premultiplied);
+    rowFrame.setDevicePixelRatio(2);
+    std::vector<double> ticking;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        row.setDownload(ModelRowIconState::downloading, tick / 100.0);
+        rowFrame.fill(Qt::transparent);
+        QElapsedTimer timer;
+        timer.start();
+        row.render(&rowFrame);
+        ticking.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return ticking;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,30 +131,9 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const QRect visible(0, 0, 550, 600);
-    QImage frame(visible.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(2);
-    std::vector<double> painting;
-    for (int round = 0; round < 30; ++round) {
-        frame.fill(Qt::transparent);
-        QElapsedTimer timer;
-        timer.start();
-        table.render(&frame, {}, QRegion(visible));
-        painting.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report("painting the visible table", median(painting), 8);
-
-    ModelLibraryRow* downloading = rows.at(4);
-    QImage rowFrame(QSize(550, ModelLibraryRow::kHeight) * 2, QImage::Format_ARGB32_Premultiplied);
-    rowFrame.setDevicePixelRatio(2);
-    std::vector<double> ticking;
-    for (int tick = 1; tick < 60; ++tick) {
-        downloading->setDownload(ModelRowIconState::downloading, tick / 100.0);
-        rowFrame.fill(Qt::transparent);
-        QElapsedTimer timer;
-        timer.start();
-        downloading->render(&rowFrame);
-        ticking.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report("painting one row per progress tick", median(ticking), 1);
+    // One paint first: the symbol and logo pictures are made once per look.
+    paintVisibleTable(table, visible, 1);
+    report("painting the visible table", median(paintVisibleTable(table, visible, 30)), 8);
+    report("painting one row per progress tick", median(paintProgressTicks(*rows.at(4), 59)), 1);
     return 0;
 }
