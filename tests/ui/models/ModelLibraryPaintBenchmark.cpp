@@ -9,6 +9,7 @@
 
 #include "ModelLibraryFixture.h"
 #include "ui/models/ModelLibraryRow.h"
+#include "ui/models/ModelRowIcon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,11 +34,10 @@ QList<Model> modelsOf300()
     QList<Model> models;
     for (int i = 0; i < 300; ++i) {
         const bool voice = i % 3 == 0;
-        Model model = libraryModel(QStringLiteral("model-%1").arg(i),
-                                   QStringLiteral("%1 Model %2").arg(voice ? "Whisper" : "Llama").arg(i),
-                                   voice ? ModelType::voice : ModelType::language,
-                                   i % 2 ? EngineType::cloud : EngineType::ggml, formats[i % formats.size()], i % 11,
-                                   (i * 7) % 11);
+        Model model = libraryModel(
+            QStringLiteral("model-%1").arg(i), QStringLiteral("%1 Model %2").arg(voice ? "Whisper" : "Llama").arg(i),
+            voice ? ModelType::voice : ModelType::language, i % 2 ? EngineType::cloud : EngineType::ggml,
+            formats[i % formats.size()], i % 11, (i * 7) % 11);
         model.isNew = i % 17 == 0;
         model.language = i % 4 == 0 ? QStringLiteral("en") : QStringLiteral("all");
         models.append(model);
@@ -74,8 +74,15 @@ void report(const char* what, double milliseconds, double budget)
 }
 
 /// Moves a running download on by one percent and paints its row, per tick.
+/// The download has started and its icon's swap to the ring has ended, as
+/// for all but the first 200 ms of a download.
 [[gnu::noinline]] std::vector<double> paintProgressTicks(ModelLibraryRow& row, int ticks)
 {
+    row.setDownload(ModelRowIconState::downloading, 0);
+    QElapsedTimer swap;
+    swap.start();
+    while (row.icon()->isSwapping() && swap.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     QImage rowFrame(QSize(550, ModelLibraryRow::kHeight) * 2, QImage::Format_ARGB32_Premultiplied);
     rowFrame.setDevicePixelRatio(2);
     std::vector<double> ticking;
