@@ -50,6 +50,21 @@ double millisecondsSince(const QElapsedTimer& timer)
 // be taken of one alone:
 //   valgrind --tool=callgrind --toggle-collect='*typeIntoSearch*' <this program>
 
+/// Builds the page, shows it and paints it once.
+[[gnu::noinline]] double openPage(const ModelLibraryView::Dependencies& dependencies, QImage& frame,
+                                  qsizetype* listed)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ModelLibraryView page(dependencies);
+    page.resize(700, 600);
+    page.show();
+    page.render(&frame);
+    const double elapsed = millisecondsSince(timer);
+    *listed = page.filteredModels().size();
+    return elapsed;
+}
+
 [[gnu::noinline]] double typeIntoSearch(ModelLibraryView& page, const QString& text)
 {
     QElapsedTimer timer;
@@ -117,17 +132,10 @@ TEST_F(ModelLibraryPageBenchmark, OpenTypeAndRepaint)
     frame.setDevicePixelRatio(2);
 
     std::vector<double> opening;
-    for (int round = 0; round < 7; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        ModelLibraryView page(dependencies);
-        page.resize(700, 600);
-        page.show();
-        page.render(&frame);
-        opening.push_back(millisecondsSince(timer));
-        if (round == 0)
-            std::printf("(%lld models listed)\n", static_cast<long long>(page.filteredModels().size()));
-    }
+    qsizetype listed = 0;
+    for (int round = 0; round < 7; ++round)
+        opening.push_back(openPage(dependencies, frame, &listed));
+    std::printf("(%lld models listed)\n", static_cast<long long>(listed));
     report("opening the page with its first paint", median(opening), 100);
 
     ModelLibraryView page(dependencies);
