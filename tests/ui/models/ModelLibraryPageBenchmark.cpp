@@ -51,8 +51,7 @@ double millisecondsSince(const QElapsedTimer& timer)
 //   valgrind --tool=callgrind --toggle-collect='*typeIntoSearch*' <this program>
 
 /// Builds the page, shows it and paints it once.
-[[gnu::noinline]] double openPage(const ModelLibraryView::Dependencies& dependencies, QImage& frame,
-                                  qsizetype* listed)
+[[gnu::noinline]] double openPage(const ModelLibraryView::Dependencies& dependencies, QImage& frame, qsizetype* listed)
 {
     QElapsedTimer timer;
     timer.start();
@@ -154,5 +153,7 @@ TEST_F(ModelLibraryPageBenchmark, OpenTypeAndRepaint)
         }
     }
     report("a keystroke: re-filter, re-sort and re-place the rows", median(typing), 2);
+    // Clearing the search shows every row at once: the slowest keystroke.
+    std::printf("the slowest keystroke: %.3f ms\n", *std::max_element(typing.begin(), typing.end()));
     report("the repaint of the whole visible page after it", median(repainting), 8);
 }
