@@ -3,6 +3,7 @@
 #include "ui/content/ProviderLogoTable.h"
 #include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
 #include "util/HexColor.h"
 
@@ -12,7 +13,6 @@
 #include <QFont>
 #include <QHash>
 #include <QLinearGradient>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -29,11 +29,6 @@ QCache<QString, QImage>& tileCache()
     // Cost in kilobytes: a few hundred tiles at 2x.
     static QCache<QString, QImage> cache(16 * 1024);
     return cache;
-}
-
-qreal deviceScale(const QPainter& painter)
-{
-    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 }
 
 QImage newLayer(int pixels, qreal scale)
@@ -256,7 +251,7 @@ void paint(QPainter& painter, const QRectF& offered, const ProviderTile& tile, C
     const QRectF square = tileSquare(offered);
     if (square.width() <= 0)
         return;
-    const qreal scale = deviceScale(painter);
+    const qreal scale = paintTargetScale(painter);
     const ProviderLogoStyle style = ProviderLogoTable::style(tile.provider);
     // The key holds everything the picture depends on; the theme only
     // matters to the Whisper variant, the appearance only where the row
@@ -278,7 +273,7 @@ void paint(QPainter& painter, const QRectF& offered, const K4Tile& tile)
     const QRectF square = tileSquare(offered);
     if (square.width() <= 0)
         return;
-    const qreal scale = deviceScale(painter);
+    const qreal scale = paintTargetScale(painter);
     const QString key =
         QStringLiteral("k4|%1|%2|%3|%4")
             .arg(number(tile.cornerRadius), QString::number(tile.isLocked), number(square.width()), number(scale));

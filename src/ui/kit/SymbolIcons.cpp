@@ -1,9 +1,10 @@
 #include "ui/kit/SymbolIcons.h"
 
+#include "ui/kit/PaintTargetScale.h"
+
 #include <QCache>
 #include <QFile>
 #include <QHash>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -204,7 +205,7 @@ QImage image(const QString& symbolName, qreal pointSize, const QColor& color, qr
 
 void paint(QPainter& painter, const QRectF& rect, const QString& symbolName, const QColor& color)
 {
-    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal scale = paintTargetScale(painter);
     const qreal side = std::min(rect.width(), rect.height());
     const QImage glyph = image(symbolName, side, color, scale);
     if (glyph.isNull())

@@ -4,6 +4,7 @@
 #include "catalog/ModelManager.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -170,7 +171,9 @@ const QStringList& featuredLibraryModelIDs()
     return ids;
 }
 
-QString foldedForSearch(const QString& text)
+namespace {
+
+QString foldedAnew(const QString& text)
 {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString folded;
@@ -183,6 +186,21 @@ QString foldedForSearch(const QString& text)
         folded.append(c);
     }
     return folded.toCaseFolded();
+}
+
+} // namespace
+
+QString foldedForSearch(const QString& text)
+{
+    // Every keystroke folds the same names, ids and provider names again:
+    // each text is folded once per thread. The bound only guards against a
+    // catalogue whose names keep changing.
+    thread_local QHash<QString, QString> folded;
+    if (const auto found = folded.constFind(text); found != folded.constEnd())
+        return *found;
+    if (folded.size() >= 8192)
+        folded.clear();
+    return *folded.insert(text, foldedAnew(text));
 }
 
 struct ModelLibraryQuery::Ranked {

@@ -9,6 +9,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/models/ModelLibraryStyle.h"
 #include "ui/models/ModelRowIcon.h"
+#include "ui/models/ModelRowPictures.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,22 @@ const QString kTooltipOwner = QStringLiteral("SettingsWindow");
 QRect typeBox(const QRect& column)
 {
     return {column.left(), column.center().y() - 9, 24, 19};
+}
+
+/// A line of plain text laid out once: names are never read as markup.
+QStaticText laidOutLine(const QString& text, const QFont& font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+/// The top of a line centred in `box` as `QPainter::drawText` would place it.
+qreal centredLineTop(const QRectF& box, qreal lineHeight)
+{
+    return box.top() + (box.height() - lineHeight) / 2;
 }
 
 } // namespace
@@ -162,6 +179,8 @@ const ModelLibraryRow::TextCache& ModelLibraryRow::textCache() const
     fresh.badgeFont = roomFont;
     fresh.badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     fresh.sizeFont = library::font(font(), 11);
+    fresh.nameLineHeight = QFontMetricsF(fresh.nameFont, this).height();
+    fresh.sizeLineHeight = QFontMetricsF(fresh.sizeFont, this).height();
     // The room is measured without the badge's letter spacing.
     const QFontMetricsF roomMetrics(roomFont);
     fresh.newBadgeRoom = 6 + roomMetrics.horizontalAdvance(tr("NEW")) + 10;
@@ -206,21 +225,32 @@ qreal ModelLibraryRow::paintBadge(QPainter& painter, qreal left, qreal centreY, 
     painter.setFont(font);
     const qreal textWidth = QFontMetrics(font, this).horizontalAdvance(text);
     const QRectF badge(left, centreY - 6, textWidth + 8, 12);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(library::tone(dark, 0.08, 0.06));
-    painter.drawRoundedRect(badge, 4, 4);
+    // The badge's ground is a picture kept per width; its caption is drawn
+    // as text, in the row's own text rendering.
+    const QRect ground = badge.toAlignedRect();
+    if (QRectF(ground) == badge) {
+        const QString key = QStringLiteral("badge|%1|%2").arg(ground.width()).arg(int(dark));
+        ModelRowPictures::draw(painter, ground, key, [&](QPainter& picture) {
+            picture.setPen(Qt::NoPen);
+            picture.setBrush(library::tone(dark, 0.08, 0.06));
+            picture.drawRoundedRect(QRectF(QPointF(0, 0), badge.size()), 4, 4);
+        });
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(library::tone(dark, 0.08, 0.06));
+        painter.drawRoundedRect(badge, 4, 4);
+    }
     painter.setPen(library::tone(dark, 0.4, 0.35));
     painter.drawText(badge, Qt::AlignCenter, text);
     return badge.right();
 }
 
-void ModelLibraryRow::paintGauge(QPainter& painter, const QRectF& box, int rating, bool dark) const
+void ModelLibraryRow::paintGauge(QPainter& painter, const QRectF& box, int filledBars, bool dark)
 {
-    const int filled = filledGaugeBars(rating);
     const qreal barWidth = (box.width() - 4 * 2) / 5;
     painter.setPen(Qt::NoPen);
     for (int bar = 0; bar < 5; ++bar) {
-        painter.setBrush(bar < filled ? library::tone(dark, 0.35, 0.3) : (dark ? whiteAt(0.05) : blackAt(0.05)));
+        painter.setBrush(bar < filledBars ? library::tone(dark, 0.35, 0.3) : (dark ? whiteAt(0.05) : blackAt(0.05)));
         painter.drawRoundedRect(QRectF(box.left() + bar * (barWidth + 2), box.top(), barWidth, 2), 1, 1);
     }
 }
@@ -241,13 +271,14 @@ void ModelLibraryRow::paintName(QPainter& painter, const QRectF& name, bool dark
     const qreal nameRoom = std::max<qreal>(0, name.right() - nameLeft - badgesWidth);
     if (text.elidedForRoom != int(nameRoom)) {
         const QFontMetrics metrics(text.nameFont, this);
-        m_text.elidedName = metrics.elidedText(m_model.name, Qt::ElideRight, int(nameRoom));
-        m_text.elidedNameWidth = metrics.horizontalAdvance(m_text.elidedName);
+        const QString elided = metrics.elidedText(m_model.name, Qt::ElideRight, int(nameRoom));
+        m_text.elidedName = laidOutLine(elided, text.nameFont);
+        m_text.elidedNameWidth = metrics.horizontalAdvance(elided);
         m_text.elidedForRoom = int(nameRoom);
     }
     painter.setPen(library::tone(dark, 0.85, 0.85));
-    painter.drawText(QRectF(nameLeft, name.top(), nameRoom + 1, name.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     text.elidedName);
+    // The name is elided to its room, so it needs no clip.
+    painter.drawStaticText(QPointF(nameLeft, centredLineTop(name, text.nameLineHeight)), text.elidedName);
     qreal badgeLeft = nameLeft + text.elidedNameWidth + 6;
     if (m_model.isNew)
         badgeLeft = paintBadge(painter, badgeLeft, name.center().y(), tr("NEW"), dark) + 6;
@@ -274,22 +305,31 @@ void ModelLibraryRow::paintEvent(QPaintEvent* event)
     if (dirty.intersects(columns.name))
         paintName(painter, QRectF(columns.name), dark);
 
-    const QRectF type = QRectF(typeCellRect());
-    if (dirty.intersects(type.toAlignedRect())) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(library::tone(dark, 0.03, 0.03));
-        painter.drawRoundedRect(type, 5.86, 5.86);
-        const QString symbol =
-            m_model.type == ModelType::language ? QStringLiteral("text.word.spacing") : QStringLiteral("waveform");
-        SymbolIcons::paint(painter, QRectF(type.center().x() - 6.75, type.center().y() - 6.75, 13.5, 13.5), symbol,
-                           library::tone(dark, 0.5, 0.4));
+    const QRect type = typeCellRect();
+    if (dirty.intersects(type)) {
+        const bool language = m_model.type == ModelType::language;
+        const QString key = QStringLiteral("type|%1|%2").arg(int(language)).arg(int(dark));
+        ModelRowPictures::draw(painter, type, key, [&](QPainter& cell) {
+            const QRectF box(QPointF(0, 0), QSizeF(type.size()));
+            cell.setPen(Qt::NoPen);
+            cell.setBrush(library::tone(dark, 0.03, 0.03));
+            cell.drawRoundedRect(box, 5.86, 5.86);
+            const QString symbol = language ? QStringLiteral("text.word.spacing") : QStringLiteral("waveform");
+            SymbolIcons::paint(cell, QRectF(box.center().x() - 6.75, box.center().y() - 6.75, 13.5, 13.5), symbol,
+                               library::tone(dark, 0.5, 0.4));
+        });
     }
 
-    // Speed above accuracy.
+    // Speed above accuracy, as one picture per pair of ratings.
     if (dirty.intersects(columns.gauges)) {
-        const QRectF gauges = QRectF(columns.gauges);
-        paintGauge(painter, QRectF(gauges.left(), gauges.center().y() - 4, 84, 2), m_model.speed, dark);
-        paintGauge(painter, QRectF(gauges.left(), gauges.center().y() + 2, 84, 2), m_model.accuracy, dark);
+        const QRect gauges(columns.gauges.left(), columns.gauges.top() + columns.gauges.height() / 2 - 4, 84, 8);
+        const int speed = filledGaugeBars(m_model.speed);
+        const int accuracy = filledGaugeBars(m_model.accuracy);
+        const QString key = QStringLiteral("gauges|%1|%2|%3").arg(speed).arg(accuracy).arg(int(dark));
+        ModelRowPictures::draw(painter, gauges, key, [&](QPainter& pair) {
+            paintGauge(pair, QRectF(0, 0, 84, 2), speed, dark);
+            paintGauge(pair, QRectF(0, 6, 84, 2), accuracy, dark);
+        });
     }
 
     // Size or progress, left of the icon.
@@ -300,12 +340,16 @@ void ModelLibraryRow::paintEvent(QPaintEvent* event)
         painter.setFont(text.sizeFont);
         painter.setPen(library::tone(dark, 0.85, 0.85));
         if (text.sizeFor != availability || text.sizeForWidth != int(sizeCell.width())) {
-            m_text.elidedSize = QFontMetrics(text.sizeFont, this)
-                                    .elidedText(availability, Qt::ElideRight, int(sizeCell.width()));
+            const QString elided =
+                QFontMetrics(text.sizeFont, this).elidedText(availability, Qt::ElideRight, int(sizeCell.width()));
+            m_text.elidedSize = laidOutLine(elided, text.sizeFont);
             m_text.sizeFor = availability;
             m_text.sizeForWidth = int(sizeCell.width());
         }
-        painter.drawText(sizeCell, Qt::AlignVCenter | Qt::AlignRight, text.elidedSize);
+        // Right-aligned in its cell.
+        const QPointF topLeft(sizeCell.right() - text.elidedSize.size().width(),
+                              centredLineTop(sizeCell, text.sizeLineHeight));
+        painter.drawStaticText(topLeft, text.elidedSize);
     }
 
     // The star and the action icon on top, as their own widgets would lie.

@@ -5,6 +5,7 @@
 #include "ui/models/ModelRowIconState.h"
 
 #include <QAbstractButton>
+#include <QStaticText>
 #include <QWidget>
 
 namespace velm {
@@ -76,27 +77,29 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    /// Fonts and text measures kept between paints; a table repaints its
-    /// visible rows on every keystroke and scroll step.
+    /// Fonts, text measures and laid-out lines kept between paints; a table
+    /// repaints its visible rows on every keystroke and scroll step.
     struct TextCache {
         bool valid = false;
         QFont nameFont;
         QFont badgeFont;
         QFont sizeFont;
+        qreal nameLineHeight = 0;
+        qreal sizeLineHeight = 0;
         qreal newBadgeRoom = 0;
         qreal englishBadgeRoom = 0;
         int elidedForRoom = -1;
-        QString elidedName;
+        QStaticText elidedName;
         int elidedNameWidth = 0;
         QString sizeFor;
         int sizeForWidth = -1;
-        QString elidedSize;
+        QStaticText elidedSize;
     };
 
     void layoutChildren();
     const TextCache& textCache() const;
     void paintName(QPainter& painter, const QRectF& name, bool dark) const;
-    void paintGauge(QPainter& painter, const QRectF& box, int rating, bool dark) const;
+    static void paintGauge(QPainter& painter, const QRectF& box, int filledBars, bool dark);
     qreal paintBadge(QPainter& painter, qreal left, qreal centreY, const QString& text, bool dark) const;
 
     Model m_model;

@@ -14,6 +14,7 @@
 #include "ui/models/ModelDetailsPanel.h"
 #include "ui/models/ModelFilterPanels.h"
 #include "ui/models/ModelLibraryRow.h"
+#include "ui/models/ModelLibraryRowStack.h"
 #include "ui/models/ModelLibraryTopBar.h"
 #include "ui/models/ModelRowActions.h"
 #include "ui/panel/Panel.h"
@@ -55,15 +56,13 @@ ModelLibraryView::ModelLibraryView(Dependencies dependencies, QWidget* parent)
     m_header = new ModelLibraryHeader(m_scroll->columnWidget());
     connect(m_header, &ModelLibraryHeader::columnClicked, this, &ModelLibraryView::selectSortColumn);
     column->addWidget(m_header);
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(0);
-    column->addLayout(m_rowsLayout);
+    m_rowStack = new ModelLibraryRowStack(m_scroll->columnWidget());
+    column->addWidget(m_rowStack);
     m_disclosure = new OlderModelsDisclosure(m_scroll->columnWidget());
     connect(m_disclosure, &QAbstractButton::clicked, this, &ModelLibraryView::toggleOlderModels);
     column->addWidget(m_disclosure);
-    m_olderLayout = new QVBoxLayout;
-    m_olderLayout->setSpacing(0);
-    column->addLayout(m_olderLayout);
+    m_olderStack = new ModelLibraryRowStack(m_scroll->columnWidget());
+    column->addWidget(m_olderStack);
     column->addStretch(1);
 
     m_topBar = new TopBar(title(), {}, false, this);
@@ -156,9 +155,9 @@ ModelLibraryRow* ModelLibraryView::row(const QString& modelID) const
     return m_olderRows.value(modelID);
 }
 
-ModelLibraryRow* ModelLibraryView::makeRow(const Model& model)
+ModelLibraryRow* ModelLibraryView::makeRow(const Model& model, ModelLibraryRowStack* stack)
 {
-    auto* row = new ModelLibraryRow(model, m_scroll->columnWidget());
+    auto* row = new ModelLibraryRow(model, stack);
     const QString id = model.id;
     connect(row, &ModelLibraryRow::clicked, this, [this, row] { openDetails(row->model()); });
     connect(row, &ModelLibraryRow::favoriteToggled, this, [this, id] { toggleFavorite(id); });
@@ -183,38 +182,59 @@ void ModelLibraryView::refreshList()
                                                   ? std::optional(m_sheetMode->id())
                                                   : std::nullopt;
 
-    // Rows keep their widgets by model id; the layouts are refilled in order.
-    const auto place = [&](const QList<Model>& models, QHash<QString, ModelLibraryRow*>& rows, QVBoxLayout* layout,
-                           bool shown) {
+    // Rows keep their widgets by model id; each stack is refilled in order.
+    // A row is made only for a model shown for the first time: a filtered
+    // out row waits, hidden, with its laid-out text.
+    const auto place = [&](const QList<Model>& models, QHash<QString, ModelLibraryRow*>& rows,
+                           QHash<QString, ModelLibraryRow*>& spare, ModelLibraryRowStack* stack, bool shown) {
         QHash<QString, ModelLibraryRow*> kept;
-        while (layout->count() > 0)
-            delete layout->takeAt(0);
+        QList<ModelLibraryRow*> placed;
         if (shown) {
             for (const Model& model : models) {
                 ModelLibraryRow* row = rows.take(model.id);
                 if (!row)
-                    row = makeRow(model);
+                    row = spare.take(model.id);
+                if (!row)
+                    row = makeRow(model, stack);
                 row->setModel(model);
                 row->setFavorite(favorites.contains(model.id));
                 row->setSelected(selectedID && m_sheetMode->model()->id == model.id);
-                layout->addWidget(row);
-                row->show();
+                // Set while hidden, a row that shows again does not swap its icon in.
+                row->setDownload(rowIconState(model, m_deps.models), m_deps.models.downloadStatus(model));
+                placed.append(row);
                 kept.insert(model.id, row);
                 m_orderedRows.append(row);
             }
         }
-        for (ModelLibraryRow* gone : std::as_const(rows)) {
-            gone->hide();
-            gone->deleteLater();
-        }
+        spare.insert(rows);
         rows = kept;
+        stack->setRows(placed);
     };
     m_orderedRows.clear();
-    place(current, m_rows, m_rowsLayout, true);
-    place(older, m_olderRows, m_olderLayout, m_showOlderModels);
+    place(current, m_rows, m_spareRows, m_rowStack, true);
+    place(older, m_olderRows, m_spareOlderRows, m_olderStack, m_showOlderModels);
+    QSet<QString> catalogued;
+    for (const QList<Model>* list : {&snapshot.voiceModels, &snapshot.languageModels}) {
+        for (const Model& model : *list)
+            catalogued.insert(model.id);
+    }
+    for (QHash<QString, ModelLibraryRow*>* spare : {&m_spareRows, &m_spareOlderRows}) {
+        for (auto row = spare->begin(); row != spare->end();) {
+            if (catalogued.contains(row.key())) {
+                ++row;
+                continue;
+            }
+            row.value()->deleteLater();
+            row = spare->erase(row);
+        }
+    }
     m_disclosure->setVisible(!older.isEmpty());
     m_disclosure->setExpanded(m_showOlderModels);
     m_header->setSort(m_state.sortColumn, m_state.sortAscending);
+    // The column holds a handful of items: laid out at once, the rows stand
+    // where they show before the next paint.
+    if (QLayout* column = m_scroll->columnWidget()->layout())
+        column->activate();
     refreshDownloads();
 }
 

@@ -21,6 +21,7 @@ class CustomModelEndpoints;
 class ModeManager;
 class ModelLibraryHeader;
 class ModelLibraryRow;
+class ModelLibraryRowStack;
 class ModelLibraryTopBar;
 class ModelManager;
 class NotificationCenter;
@@ -123,7 +124,7 @@ private:
     QWidget* makeSheetHost();
     void fillSheet();
     QWidget* sheetContent();
-    ModelLibraryRow* makeRow(const Model& model);
+    ModelLibraryRow* makeRow(const Model& model, ModelLibraryRowStack* stack);
     void rowIconClicked(const Model& model);
 
     Dependencies m_deps;
@@ -136,11 +137,16 @@ private:
     ModelLibraryTopBar* m_bar = nullptr;
     SettingsScrollView* m_scroll = nullptr;
     ModelLibraryHeader* m_header = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QVBoxLayout* m_olderLayout = nullptr;
+    ModelLibraryRowStack* m_rowStack = nullptr;
+    ModelLibraryRowStack* m_olderStack = nullptr;
     OlderModelsDisclosure* m_disclosure = nullptr;
     QHash<QString, ModelLibraryRow*> m_rows;
     QHash<QString, ModelLibraryRow*> m_olderRows;
+    /// Rows filtered out, hidden in their stack and kept for the next
+    /// keystroke that shows them again; dropped when their model leaves the
+    /// catalogue.
+    QHash<QString, ModelLibraryRow*> m_spareRows;
+    QHash<QString, ModelLibraryRow*> m_spareOlderRows;
     QList<ModelLibraryRow*> m_orderedRows;
     SideSheet* m_sheet = nullptr;
     QPointer<QWidget> m_sheetHost;

@@ -1,9 +1,10 @@
 #include "ui/models/ModelRowIcon.h"
 
 #include "ui/kit/BackdropBlur.h"
-#include "ui/kit/ColorScheme.h"
+#include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/models/ModelRowPictures.h"
 #include "ui/motion/ReducedMotion.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,40 @@ QRectF symbolBox(const QRectF& box, qreal pointSize)
 constexpr qreal kInnerDisc = 15.27;
 constexpr qreal kHiddenBlurRadius = 3;
 constexpr qreal kHiddenScale = 0.75;
+constexpr qreal kProgressRingWidth = 1.5;
+constexpr QRectF kBox(0, 0, ModelRowIcon::kSize, ModelRowIcon::kSize);
+
+void paintRing(QPainter& painter, qreal width, const QColor& color)
+{
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(kBox.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+}
+
+void paintDisc(QPainter& painter, qreal diameter, const QColor& color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(kBox.center().x() - diameter / 2, kBox.center().y() - diameter / 2, diameter, diameter));
+}
+
+/// The running download's track and inner disc, the same at every step.
+void paintProgressGround(QPainter& painter, bool dark)
+{
+    paintRing(painter, kProgressRingWidth, tone(dark, 0.20, 0.15));
+    paintDisc(painter, kInnerDisc, tone(dark, 0.08, 0.06));
+}
+
+/// The arc of a running download, from the top clockwise, and its cross.
+void paintProgress(QPainter& painter, double progress, bool dark)
+{
+    constexpr qreal width = kProgressRingWidth;
+    painter.setPen(QPen(tone(dark, 0.60, 0.50), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(kBox.adjusted(width / 2, width / 2, -width / 2, -width / 2), 90 * 16,
+                    -int(std::round(progress * 360 * 16)));
+    SymbolIcons::paint(painter, symbolBox(kBox, 6), QStringLiteral("xmark"), tone(dark, 0.70, 0.50));
+}
 
 } // namespace
 
@@ -75,8 +110,15 @@ void ModelRowIcon::setState(ModelRowIconState state, double progress)
     if (!keyChanged && clamped == m_progress)
         return;
     const bool animate = keyChanged && isVisible() && !ReducedMotion::shared().isOn();
-    if (animate)
-        m_outgoing = snapshot(m_state, m_progress);
+    // Both pictures of a swap are made at its first paint, when the pixel
+    // ratio of the target is known: the outgoing one from the state kept
+    // here, the incoming one again whenever the progress moves mid-swap.
+    if (animate) {
+        m_outgoingState = m_state;
+        m_outgoingProgress = m_progress;
+        m_outgoing = {};
+    }
+    m_incoming = {};
     m_state = state;
     m_progress = clamped;
 
@@ -89,7 +131,6 @@ void ModelRowIcon::setState(ModelRowIconState state, double progress)
     setAccessibleName(velm::stateKey(state));
 
     if (animate) {
-        m_incoming = snapshot(m_state, m_progress);
         m_swap = 0;
         m_animation->stop();
         m_animation->start();
@@ -97,24 +138,27 @@ void ModelRowIcon::setState(ModelRowIconState state, double progress)
         m_animation->stop();
         m_swap = 1;
         m_outgoing = {};
-        m_incoming = {};
-    } else if (isSwapping()) {
-        // Progress moved mid-swap: the incoming picture follows it.
-        m_incoming = snapshot(m_state, m_progress);
     }
     update();
 }
 
-QImage ModelRowIcon::snapshot(ModelRowIconState state, double progress) const
+ColorScheme ModelRowIcon::scheme() const
 {
-    const qreal scale = devicePixelRatioF();
-    QImage image(QSize(kSize, kSize) * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+    return colorSchemeOf(palette());
+}
+
+const QImage& ModelRowIcon::snapshot(QImage& slot, ModelRowIconState state, double progress, qreal scale) const
+{
+    if (!slot.isNull() && slot.devicePixelRatio() == scale)
+        return slot;
+    const int pixels = int(std::ceil(kSize * scale));
+    slot = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    slot.setDevicePixelRatio(scale);
+    slot.fill(Qt::transparent);
+    QPainter painter(&slot);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintIcon(painter, state, progress);
-    return image;
+    paintIcon(painter, state, progress, scheme());
+    return slot;
 }
 
 void ModelRowIcon::paintSwapLayer(QPainter& painter, const QImage& image, qreal hiddenAmount) const
@@ -144,56 +188,52 @@ void ModelRowIcon::paintEvent(QPaintEvent*)
 
 void ModelRowIcon::paintCurrent(QPainter& painter) const
 {
-    if (m_swap >= 1 || m_incoming.isNull()) {
-        paintIcon(painter, m_state, m_progress);
+    if (m_swap < 1) {
+        const qreal scale = paintTargetScale(painter);
+        // A layer wholly hidden needs no picture.
+        paintSwapLayer(painter, snapshot(m_outgoing, m_outgoingState, m_outgoingProgress, scale), m_swap);
+        if (m_swap > 0)
+            paintSwapLayer(painter, snapshot(m_incoming, m_state, m_progress, scale), 1 - m_swap);
         return;
     }
-    paintSwapLayer(painter, m_outgoing, m_swap);
-    paintSwapLayer(painter, m_incoming, 1 - m_swap);
+    // The resting icons, and the ground under a running download's arc,
+    // look the same on every row.
+    const ColorScheme look = scheme();
+    const bool dark = look == ColorScheme::dark;
+    const QString key =
+        QStringLiteral("icon|") + velm::stateKey(m_state) + (dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
+    if (m_state == ModelRowIconState::downloading) {
+        ModelRowPictures::draw(painter, QRect(0, 0, kSize, kSize), key,
+                               [&](QPainter& picture) { paintProgressGround(picture, dark); });
+        paintProgress(painter, m_progress, dark);
+        return;
+    }
+    ModelRowPictures::draw(painter, QRect(0, 0, kSize, kSize), key,
+                           [&](QPainter& picture) { paintIcon(picture, m_state, 0, look); });
 }
 
-void ModelRowIcon::paintIcon(QPainter& painter, ModelRowIconState state, double progress) const
+void ModelRowIcon::paintIcon(QPainter& painter, ModelRowIconState state, double progress, ColorScheme scheme)
 {
-    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const bool dark = scheme == ColorScheme::dark;
     const QRectF box(0, 0, kSize, kSize);
-    auto ring = [&](qreal width, const QColor& color) {
-        painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(box.adjusted(width / 2, width / 2, -width / 2, -width / 2));
-    };
-    auto disc = [&](qreal diameter, const QColor& color) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(
-            QRectF(box.center().x() - diameter / 2, box.center().y() - diameter / 2, diameter, diameter));
-    };
-
     switch (state) {
     case ModelRowIconState::cloud:
         SymbolIcons::paint(painter, symbolBox(box, 13.75), QStringLiteral("cloud"), tone(dark, 0.30, 0.25));
         break;
     case ModelRowIconState::custom:
     case ModelRowIconState::downloaded:
-        disc(kSize, tone(dark, 0.08, 0.06));
+        paintDisc(painter, kSize, tone(dark, 0.08, 0.06));
         SymbolIcons::paint(painter, symbolBox(box, 10), QStringLiteral("trash.fill"), tone(dark, 0.40, 0.35));
         break;
     case ModelRowIconState::download:
-        ring(1, tone(dark, 0.25, 0.20));
-        disc(kInnerDisc, tone(dark, 0.08, 0.06));
+        paintRing(painter, 1, tone(dark, 0.25, 0.20));
+        paintDisc(painter, kInnerDisc, tone(dark, 0.08, 0.06));
         SymbolIcons::paint(painter, symbolBox(box, 8), QStringLiteral("arrow.down"), tone(dark, 0.50, 0.40));
         break;
-    case ModelRowIconState::downloading: {
-        constexpr qreal width = 1.5;
-        ring(width, tone(dark, 0.20, 0.15));
-        disc(kInnerDisc, tone(dark, 0.08, 0.06));
-        // The arc starts at the top and grows clockwise.
-        painter.setPen(QPen(tone(dark, 0.60, 0.50), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF arcBox = box.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.drawArc(arcBox, 90 * 16, -int(std::round(progress * 360 * 16)));
-        SymbolIcons::paint(painter, symbolBox(box, 6), QStringLiteral("xmark"), tone(dark, 0.70, 0.50));
+    case ModelRowIconState::downloading:
+        paintProgressGround(painter, dark);
+        paintProgress(painter, progress, dark);
         break;
-    }
     }
 }
 

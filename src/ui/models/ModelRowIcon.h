@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/ColorScheme.h"
 #include "ui/models/ModelRowIconState.h"
 
 #include <QAbstractButton>
@@ -33,8 +34,12 @@ public:
     /// icon then only takes clicks and keeps its cursor, tooltip and name.
     void setPaintedByOwner(bool paintedByOwner) { m_paintedByOwner = paintedByOwner; }
     /// Draws the icon as it shows now, mid-swap included, in a `kSize` square
-    /// at the painter's origin.
+    /// at the painter's origin. Resting icons come from pictures kept per
+    /// look and pixel ratio; the swap's snapshots are made at the ratio of
+    /// the painter's target.
     void paintCurrent(QPainter& painter) const;
+    /// Draws a state's icon afresh in a `kSize` square at the painter's origin.
+    static void paintIcon(QPainter& painter, ModelRowIconState state, double progress, ColorScheme scheme);
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
@@ -44,14 +49,18 @@ protected:
     bool hitButton(const QPoint& position) const override;
 
 private:
-    QImage snapshot(ModelRowIconState state, double progress) const;
-    void paintIcon(QPainter& painter, ModelRowIconState state, double progress) const;
+    ColorScheme scheme() const;
+    /// The picture of a state in `slot`, made again when missing or made
+    /// for another pixel ratio.
+    const QImage& snapshot(QImage& slot, ModelRowIconState state, double progress, qreal scale) const;
     void paintSwapLayer(QPainter& painter, const QImage& image, qreal hiddenAmount) const;
 
     ModelRowIconState m_state = ModelRowIconState::download;
     double m_progress = 0;
-    QImage m_outgoing;
-    QImage m_incoming;
+    ModelRowIconState m_outgoingState = ModelRowIconState::download;
+    double m_outgoingProgress = 0;
+    mutable QImage m_outgoing;
+    mutable QImage m_incoming;
     qreal m_swap = 1; ///< 0 at the start of a swap, 1 when the new icon stands alone.
     bool m_paintedByOwner = false;
     QVariantAnimation* m_animation;

@@ -1,6 +1,7 @@
 #include "ui/content/AppThemePreference.h"
 #include "ui/content/IntelligenceLogo.h"
 #include "ui/content/K4Logo.h"
+#include "ui/content/LogoTilePainter.h"
 #include "ui/content/ModelDownloadProgressLogo.h"
 #include "ui/content/ModelLogo.h"
 #include "ui/content/ProviderLogoTable.h"
@@ -9,6 +10,7 @@
 #include "util/UserDefaults.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,28 @@ TEST(Logos, ModelLogoChoosesTheTile)
     EXPECT_TRUE(near(at(shot(graphite, {40, 40}), 20, 1.5), QColor(0x1E, 0x1F, 0x22)));
     ModelLogo groq(cloudModel(IntelligenceProvider::groq()), IntelligenceProvider::velmorandine(), 6, false);
     EXPECT_TRUE(near(at(shot(groq, {40, 40}), 20, 1.5), QColor(0xF5, 0x4F, 0x35)));
+}
+
+TEST(Logos, ATileRenderedIntoA2xImageIsMadeAt2x)
+{
+    // A widget rendered into an image paints through a painter whose device
+    // is the widget, at 1x: the tile must still be made at the image's 2x,
+    // as a painter on the image itself makes it.
+    for (const Model& model : {cloudModel(IntelligenceProvider::openai()), localWhisper()}) {
+        SCOPED_TRACE(model.id.toStdString());
+        ModelLogo logo(model, IntelligenceProvider::velmorandine(), 6, false);
+        const QImage rendered = shot(logo, {40, 40});
+        QImage direct(QSize(80, 80), QImage::Format_ARGB32_Premultiplied);
+        direct.setDevicePixelRatio(2);
+        direct.fill(Qt::transparent);
+        {
+            QPainter painter(&direct);
+            ModelLogo::paint(painter, QRectF(0, 0, 40, 40), model, IntelligenceProvider::velmorandine(), 6, false,
+                             logo.appTheme(), ColorScheme::light);
+        }
+        direct.setDevicePixelRatio(1);
+        EXPECT_EQ(rendered, direct);
+    }
 }
 
 TEST(Logos, NonSquareFrameKeepsTheTileSquareAndCentred)

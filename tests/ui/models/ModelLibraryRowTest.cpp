@@ -1,7 +1,8 @@
+#include "ui/models/ModelLibraryRow.h"
 #include "ModelLibraryFixture.h"
 #include "ui/kit/FavoriteStarButton.h"
-#include "ui/models/ModelLibraryRow.h"
 #include "ui/models/ModelRowIcon.h"
+#include "ui/models/ModelRowPictures.h"
 
 #include <QImage>
 
@@ -38,6 +39,13 @@ QImage part(const QImage& image, const QRect& area)
     return image.copy(QRect(area.topLeft() * 2, area.size() * 2));
 }
 
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x26, 0x26, 0x28));
+    return palette;
+}
+
 const QString kLongName = QStringLiteral("Whisper Large Version Three Turbo Quantised For Small Machines");
 
 } // namespace
@@ -60,7 +68,8 @@ TEST(ModelLibraryRowTest, TheRowDrawsItsStarAndIconItself)
 
 TEST(ModelLibraryRowTest, AChangedRowDrawsAsAFreshOne)
 {
-    // The row keeps fonts and the elided name between paints: whatever
+    // The row keeps fonts and laid-out text between paints, and draws its
+    // gauges, type cell and icon from pictures kept per look: whatever
     // changes since must show as a row built in the final state would.
     struct Case {
         const char* name;
@@ -79,6 +88,26 @@ TEST(ModelLibraryRowTest, AChangedRowDrawsAsAFreshOne)
              row.setFont(font);
          },
          rowModel(QStringLiteral("Whisper Base")), 550},
+        {"rated and retyped",
+         [](ModelLibraryRow& row) {
+             Model model = rowModel(QStringLiteral("Whisper Base"));
+             model.speed = 10;
+             model.accuracy = 1;
+             model.type = ModelType::language;
+             row.setModel(model);
+         },
+         [] {
+             Model model = rowModel(QStringLiteral("Whisper Base"));
+             model.speed = 10;
+             model.accuracy = 1;
+             model.type = ModelType::language;
+             return model;
+         }(),
+         550},
+        {"dark", [](ModelLibraryRow& row) { row.setPalette(darkPalette()); }, rowModel(QStringLiteral("Whisper Base")),
+         550},
+        {"downloading", [](ModelLibraryRow& row) { row.setDownload(ModelRowIconState::downloading, 0.42); },
+         rowModel(QStringLiteral("Whisper Base")), 550},
     };
     for (const Case& test : cases) {
         ModelLibraryRow changed(rowModel(QStringLiteral("Whisper Base")));
@@ -88,7 +117,12 @@ TEST(ModelLibraryRowTest, AChangedRowDrawsAsAFreshOne)
 
         ModelLibraryRow fresh(test.finalModel);
         fresh.setFont(changed.font());
+        fresh.setPalette(changed.palette());
+        fresh.setDownload(changed.icon()->state(), changed.progress());
         fresh.resize(test.finalWidth, ModelLibraryRow::kHeight);
-        EXPECT_EQ(rendered(changed), rendered(fresh)) << test.name;
+        const QImage changedImage = rendered(changed);
+        // The fresh row makes every kept picture anew.
+        ModelRowPictures::clear();
+        EXPECT_EQ(changedImage, rendered(fresh)) << test.name;
     }
 }

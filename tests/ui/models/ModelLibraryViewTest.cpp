@@ -22,8 +22,10 @@
 #include "ui/text/PlainInputField.h"
 #include "util/NotificationNames.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -138,6 +140,48 @@ TEST_F(ModelLibraryViewTest, RowsFollowTheDownloadStateWithTheirPercentage)
             EXPECT_TRUE(shown->availabilityText().isEmpty());
         }
     }
+}
+
+TEST_F(ModelLibraryViewTest, FilteredOutRowsComeBackWithoutASwapAndGoWithTheirModel)
+{
+    // A row first made while the page shows takes its icon state before it
+    // shows: it does not swap in from the download arrow.
+    auto view = page();
+    const int before = int(view->rows().size());
+    ModelConfiguration configuration;
+    configuration.name = QStringLiteral("My endpoint");
+    configuration.providerID = QStringLiteral("openai");
+    configuration.modelID = QStringLiteral("gpt-test");
+    configuration.APIKey = QStringLiteral("sk-test");
+    ASSERT_TRUE(QCoro::waitFor(manager->saveModelConfiguration(configuration)));
+    ASSERT_TRUE(waitUntil([&] { return view->row(configuration.id) != nullptr; }));
+    ModelLibraryRow* custom = view->row(configuration.id);
+    EXPECT_EQ(int(view->rows().size()), before + 1);
+    EXPECT_TRUE(custom->isVisible());
+    EXPECT_EQ(custom->icon()->state(), ModelRowIconState::custom);
+    EXPECT_FALSE(custom->icon()->isSwapping());
+
+    // A row filtered out waits hidden and comes back as it was, in place.
+    const int shown = int(view->rows().size());
+    view->setSearchText(QStringLiteral("no model is named like this"));
+    EXPECT_EQ(view->row(configuration.id), nullptr);
+    EXPECT_FALSE(custom->isVisible());
+    view->setSearchText(QString());
+    EXPECT_EQ(view->row(configuration.id), custom);
+    EXPECT_EQ(int(view->rows().size()), shown);
+    EXPECT_TRUE(custom->isVisible());
+    EXPECT_FALSE(custom->icon()->isSwapping());
+    const int index = int(view->rows().indexOf(custom));
+    EXPECT_EQ(custom->geometry().top(), index * ModelLibraryRow::kHeight);
+
+    // A row whose model leaves the catalogue goes, also while filtered out.
+    view->setSearchText(QStringLiteral("no model is named like this"));
+    QPointer<ModelLibraryRow> gone = custom;
+    manager->deleteModelConfiguration(*manager->model(configuration.id));
+    EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+    view->setSearchText(QString());
+    EXPECT_EQ(view->row(configuration.id), nullptr);
+    EXPECT_EQ(int(view->rows().size()), shown - 1);
 }
 
 TEST_F(ModelLibraryViewTest, TheStarSavesTheFavoriteAndTheRowMovesUp)
@@ -441,8 +485,8 @@ TEST_F(ModelLibraryViewTest, ACrowdedTopBarNeverOverlaps)
         const QList<ModelProviderFilter> providers = view->providerOptions();
         ASSERT_FALSE(providers.isEmpty());
         view->setProviderFilter(providers.first());
-        view->setActiveQuickFilters({ModelQuickFilter::voiceModels, ModelQuickFilter::downloaded,
-                                     ModelQuickFilter::favorites});
+        view->setActiveQuickFilters(
+            {ModelQuickFilter::voiceModels, ModelQuickFilter::downloaded, ModelQuickFilter::favorites});
         ModelLibraryTopBar* bar = view->topBar();
         bar->searchField()->expand();
         bar->searchField()->setText(QStringLiteral("whisper"));
@@ -457,14 +501,16 @@ TEST_F(ModelLibraryViewTest, ACrowdedTopBarNeverOverlaps)
         EXPECT_LE(inPage.right(), view->width());
         const QWidget* title = bar->parentWidget()->findChild<QLabel*>();
         ASSERT_NE(title, nullptr);
-        EXPECT_LT(title->mapTo(view.get(), QPoint(title->width(), 0)).x(), inPage.left()) << "the bar runs under the title";
+        EXPECT_LT(title->mapTo(view.get(), QPoint(title->width(), 0)).x(), inPage.left())
+            << "the bar runs under the title";
         for (qsizetype i = 0; i < controls.size(); ++i) {
             const QRect a = controls[i]->geometry();
             EXPECT_TRUE(bar->rect().contains(a)) << controls[i]->objectName().toStdString();
             EXPECT_GT(a.width(), 0);
             for (qsizetype j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(a.intersects(controls[j]->geometry()))
-                    << controls[i]->objectName().toStdString() << " overlaps " << controls[j]->objectName().toStdString();
+                    << controls[i]->objectName().toStdString() << " overlaps "
+                    << controls[j]->objectName().toStdString();
         }
         // The field never becomes too narrow to type in.
         EXPECT_GE(bar->searchField()->width(), ModelLibraryTopBar::kMinimumSearchWidth);
