@@ -51,6 +51,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     OnboardingKnobs knobs;
 
+    {
+        // The first paint in the process: fonts, symbols and shadows are all cold.
+        MacKeyboardView cold(knobs);
+        cold.show();
+        QImage picture(cold.size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        cold.render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        report("keyboard base layer, first in process", timer.nsecsElapsed() / 1e6, 8);
+    }
+
     MacKeyboardView keyboard(knobs);
     keyboard.setHighlightSelectable(true);
     keyboard.show();

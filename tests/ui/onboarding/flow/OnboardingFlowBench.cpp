@@ -26,6 +26,7 @@
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/MacKeyboardView.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -148,6 +149,10 @@ void stepChange(Bench& bench)
             resting.push_back(paint.nsecsElapsed() / 1e6);
         }
         std::printf("  step %d: at rest a paint takes %.2f ms\n", change + 1, median(resting));
+        if (const auto* shortcut = view.findChild<OnboardingShortcutPage*>())
+            std::printf("  step %d: the keyboard's layer: %d picture(s) made on a worker used, %d drawn on the main "
+                        "thread\n",
+                        change + 1, shortcut->keyboard()->basePicturesUsed(), shortcut->keyboard()->baseRepaints());
         std::printf(
             "  step %d: worst frame %.2f ms, first %.2f ms; paints median %.2f ms, worst %.2f ms, first %.2f ms\n",
             change + 1, maximum(stepFrames), stepFrames.front(), median(stepPaints), maximum(stepPaints),
