@@ -69,11 +69,12 @@ int main(int argc, char** argv)
     target.setDevicePixelRatio(2);
     auto paint = [&] { keyboard.render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground); };
     paint();
-    bool flip = false;
+    int run = 0;
     report("keyboard base layer (2x)",
            best(10,
                 [&] {
-                    keyboard.setDisplayScale((flip = !flip) ? 1.0 : 0.999);
+                    // A new scale each run: choosing, it changes every border.
+                    keyboard.setDisplayScale(1.0 - 0.001 * ++run);
                     paint();
                 }),
            30);

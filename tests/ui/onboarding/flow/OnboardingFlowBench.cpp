@@ -158,6 +158,20 @@ void stepChange(Bench& bench)
             change + 1, maximum(stepFrames), stepFrames.front(), median(stepPaints), maximum(stepPaints),
             stepPaints.front());
     }
+    if (auto* shortcut = view.findChild<OnboardingShortcutPage*>()) {
+        // The first change the user makes there: choosing mode redraws the layer here.
+        const int before = shortcut->keyboard()->baseRepaints();
+        QElapsedTimer changing;
+        changing.start();
+        shortcut->changeOrCancel();
+        QCoreApplication::processEvents();
+        view.render(&target);
+        std::printf("  \"Change shortcut\" (a click, not a step change): the first frame takes %.2f ms, %d layer "
+                    "drawing(s)\n",
+                    changing.nsecsElapsed() / 1e6, shortcut->keyboard()->baseRepaints() - before);
+        shortcut->changeOrCancel();
+        QCoreApplication::processEvents();
+    }
     const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; });
     std::printf("step change (3 changes, %zu turns, processor aurora): worst frame %.2f ms, %td over 16 ms "
                 "(budget 16); paint median %.2f ms, worst %.2f ms (budget 8)\n",
