@@ -61,8 +61,14 @@ MacKeyboardView::MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     });
 }
 
-// A picture still being made is dropped with the watcher; the worker holds only values.
-MacKeyboardView::~MacKeyboardView() = default;
+MacKeyboardView::~MacKeyboardView()
+{
+    // A worker still drawing (at most one layer, begun within the last
+    // moments) must not outlive the view: the application, whose fonts it
+    // uses, may be ending next.
+    for (QFuture<PreparedBase>& running : m_running)
+        running.waitForFinished();
+}
 
 QSize MacKeyboardView::sizeHint() const
 {
@@ -284,8 +290,10 @@ void MacKeyboardView::prepareBase()
         return;
     layer.prepareSymbols();
     m_preparing = layer;
-    // A newer state replaces a picture still being made; its result is dropped with its watcher.
+    // A newer state replaces a picture still being made; its result is
+    // dropped with its watcher, its worker is waited for only at the end.
     delete m_preparation;
+    m_running.removeIf([](const QFuture<PreparedBase>& running) { return running.isFinished(); });
     m_preparation = new QFutureWatcher<PreparedBase>(this);
     QFutureWatcher<PreparedBase>* watcher = m_preparation;
     connect(watcher, &QFutureWatcher<PreparedBase>::finished, this, [this, watcher] {
@@ -295,10 +303,11 @@ void MacKeyboardView::prepareBase()
         m_preparation = nullptr;
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([layer = std::move(layer)] {
+    m_running.push_back(QtConcurrent::run([layer = std::move(layer)] {
         QImage picture = layer.render();
         return PreparedBase{layer, std::move(picture)};
     }));
+    watcher->setFuture(m_running.back());
 }
 
 bool MacKeyboardView::isPreparingBase() const

@@ -3,8 +3,10 @@
 #include "ui/onboarding/practice/MacKeyboardLayer.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QSet>
 #include <QWidget>
 
@@ -146,6 +148,7 @@ private:
     bool m_preparationQueued = false;
     QFutureWatcher<PreparedBase>* m_preparation = nullptr;
     MacKeyboardLayer m_preparing; ///< what `m_preparation` draws
+    QList<QFuture<PreparedBase>> m_running;
     std::optional<PreparedBase> m_prepared;
     QHash<quint16, OnboardingGlowingKey*> m_glowing;
 };
