@@ -1,5 +1,6 @@
 // Hand-run timings of the practice pieces against their budgets (not a test):
-// the keyboard's base layer (30 ms), a hover or press repaint (4 ms), eight
+// the keyboard's first layer made on a worker and its first paint (8 ms), the
+// same layer drawn directly, the keyboard's base layer (30 ms), a hover or press repaint (4 ms), eight
 // lit keys drawing a frame together (16 ms), and the chat scrolling a thread
 // of 200 messages (8 ms a frame). Run with QT_QPA_PLATFORM=offscreen, or on
 // a real X server.
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,6 +39,14 @@ double best(int runs, const std::function<void()>& work)
     return fastest;
 }
 
+/// One paint of the keyboard's layer into `picture`; a function of its own
+/// so that a profiler can count it alone
+/// (valgrind --tool=callgrind --toggle-collect='*firstPaint*').
+[[gnu::noinline]] void firstPaint(MacKeyboardView& keyboard, QImage& picture)
+{
+    keyboard.render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+}
+
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-40s %8.2f ms (budget %.0f)%s\n", what, ms, budget, ms > budget ? "  OVER" : "");
@@ -51,6 +61,41 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     OnboardingKnobs knobs;
 
+    {
+        // The first keyboard in the process, as the shortcut step shows it:
+        // in a scene, unpainted while a worker makes its layer (fonts,
+        // symbols and shadows all cold there), then its first paint.
+        QGraphicsScene scene;
+        auto* prepared = new MacKeyboardView(knobs);
+        prepared->setHeroKeyCodes({MacKeyboardLayout::kRightSuper});
+        prepared->setHeroVisible(true);
+        scene.addWidget(prepared);
+        QElapsedTimer making;
+        making.start();
+        prepared->show();
+        while (prepared->isPreparingBase() && making.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        std::printf("%-40s %8.2f ms (on a worker, before the step's first paint)\n",
+                    "keyboard layer made, first in process", making.nsecsElapsed() / 1e6);
+        QImage picture(prepared->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        firstPaint(*prepared, picture);
+        report("  then its first paint", timer.nsecsElapsed() / 1e6, 8);
+        std::printf("  (pictures from the worker used: %d, layers drawn here: %d)\n", prepared->basePicturesUsed(),
+                    prepared->baseRepaints());
+    }
+    {
+        // A paint that comes first draws the layer itself (fonts cold here).
+        MacKeyboardView direct(knobs);
+        direct.show();
+        QImage picture(direct.size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer timer;
+        timer.start();
+        firstPaint(direct, picture);
+        report("keyboard layer drawn directly, first here", timer.nsecsElapsed() / 1e6, 8);
+    }
+
     MacKeyboardView keyboard(knobs);
     keyboard.setHighlightSelectable(true);
     keyboard.show();
@@ -58,11 +103,12 @@ int main(int argc, char** argv)
     target.setDevicePixelRatio(2);
     auto paint = [&] { keyboard.render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground); };
     paint();
-    bool flip = false;
+    int run = 0;
     report("keyboard base layer (2x)",
            best(10,
                 [&] {
-                    keyboard.setDisplayScale((flip = !flip) ? 1.0 : 0.999);
+                    // A new scale each run: choosing, it changes every border.
+                    keyboard.setDisplayScale(1.0 - 0.001 * ++run);
                     paint();
                 }),
            30);

@@ -12,6 +12,7 @@
 #include "ManualAnimationDriver.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -187,6 +188,30 @@ TEST(BoxBlur, SpreadsADotAndKeepsTransparencyAndSize)
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 21; ++x)
             EXPECT_LE(qRed(blurred.pixel(x, y)), qAlpha(blurred.pixel(x, y)));
+}
+
+TEST(BoxBlur, AShadowMaskBlursAsTheFullImageWouldInItsAlpha)
+{
+    // A black mask takes the alpha-only path; the same shape in white the
+    // four-channel one: their alphas must agree exactly.
+    for (const qreal radius : {1.0, 4.0, 14.0}) {
+        QImage black(40, 23, QImage::Format_ARGB32_Premultiplied), white(black.size(), black.format());
+        black.fill(Qt::transparent);
+        white.fill(Qt::transparent);
+        for (QImage* image : {&black, &white}) {
+            QPainter p(image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(image == &black ? Qt::black : Qt::white);
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(QRectF(5.5, 4.25, 27, 13), 6, 6);
+        }
+        const QImage fast = boxBlurred(black, radius), full = boxBlurred(white, radius);
+        for (int y = 0; y < black.height(); ++y)
+            for (int x = 0; x < black.width(); ++x) {
+                ASSERT_EQ(qAlpha(fast.pixel(x, y)), qAlpha(full.pixel(x, y))) << x << "," << y << " r" << radius;
+                ASSERT_EQ(fast.pixel(x, y) & 0xffffffu, 0u) << "black stays black";
+            }
+    }
 }
 
 TEST(OnboardingPermissionCard, ARowRemadeWhileShownIsDrawnAtOnce)

@@ -5,6 +5,7 @@
 
 #include <QCache>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,6 +21,21 @@ QCache<QString, QImage>& cache()
     return images;
 }
 
+/// The keyboard's layer is drawn on a worker while buttons draw on the main thread.
+QMutex& cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+/// A copy (the pixels are shared) so that another thread's insert cannot evict it under us.
+QImage cachedMask(const QString& key)
+{
+    QMutexLocker lock(&cacheMutex());
+    const QImage* mask = cache().object(key);
+    return mask ? *mask : QImage();
+}
+
 } // namespace
 
 void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radius, QPointF offset, const QColor& color)
@@ -31,8 +47,8 @@ void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radi
     const QSizeF size = rect.size();
     const QString key =
         QStringLiteral("%1x%2 r%3 b%4 @%5").arg(size.width()).arg(size.height()).arg(cornerRadius).arg(radius).arg(dpr);
-    QImage* mask = cache().object(key);
-    if (!mask) {
+    QImage mask = cachedMask(key);
+    if (mask.isNull()) {
         QImage shape((QSizeF(size.width() + 2 * pad, size.height() + 2 * pad) * dpr).toSize(),
                      QImage::Format_ARGB32_Premultiplied);
         shape.setDevicePixelRatio(dpr);
@@ -42,21 +58,22 @@ void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radi
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius), Qt::black);
         }
-        mask = new QImage(boxBlurred(shape, radius * dpr));
-        mask->setDevicePixelRatio(dpr);
-        cache().insert(key, mask);
+        mask = boxBlurred(shape, radius * dpr);
+        mask.setDevicePixelRatio(dpr);
+        QMutexLocker lock(&cacheMutex());
+        cache().insert(key, new QImage(mask));
     }
     const QPointF origin = rect.topLeft() + offset - QPointF(pad, pad);
     if (color.red() == 0 && color.green() == 0 && color.blue() == 0) {
         // Black, as every shadow of these views is: the mask at the colour's opacity.
         painter.save();
         painter.setOpacity(painter.opacity() * color.alphaF());
-        painter.drawImage(origin, *mask);
+        painter.drawImage(origin, mask);
         painter.restore();
         return;
     }
     // Tint the alpha mask at draw time; the cache stays colour-free.
-    QImage tinted = *mask;
+    QImage tinted = mask;
     {
         QPainter p(&tinted);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -67,6 +84,7 @@ void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radi
 
 int cachedCount()
 {
+    QMutexLocker lock(&cacheMutex());
     return cache().count();
 }
 

@@ -10,7 +10,7 @@ namespace velm {
 
 /// Soft drop shadows of rounded rectangles, blurred once per (size, corner,
 /// blur, pixel ratio) and kept, so a hovered or animating button repaints
-/// without blurring again. Main thread only.
+/// without blurring again. Any thread.
 namespace DropShadowCache {
 
 /// Paints the shadow of the rounded rectangle `rect` (corner `cornerRadius`)

@@ -6,9 +6,12 @@
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -58,7 +61,14 @@ MacKeyboardView::MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     });
 }
 
-MacKeyboardView::~MacKeyboardView() = default;
+MacKeyboardView::~MacKeyboardView()
+{
+    // A worker still drawing (at most one layer, begun within the last
+    // moments) must not outlive the view: the application, whose fonts it
+    // uses, may be ending next.
+    for (QFuture<PreparedBase>& running : m_running)
+        running.waitForFinished();
+}
 
 QSize MacKeyboardView::sizeHint() const
 {
@@ -253,6 +263,56 @@ void MacKeyboardView::invalidateBase()
     m_baseDirty = true;
     syncGlowingKeys();
     update();
+    schedulePreparation();
+}
+
+void MacKeyboardView::schedulePreparation()
+{
+    // Once shown on screen, a change is painted on the next turn, before a
+    // worker could finish: only the picture of an unseen state is made ahead.
+    if (m_paintedSinceShown || m_preparationQueued)
+        return;
+    m_preparationQueued = true;
+    // The setters of one change come in a row: one picture for all of them.
+    QTimer::singleShot(0, this, [this] {
+        m_preparationQueued = false;
+        prepareBase();
+    });
+}
+
+void MacKeyboardView::prepareBase()
+{
+    if (m_paintedSinceShown)
+        return;
+    MacKeyboardLayer layer = baseLayer(devicePixelRatioF());
+    if ((m_prepared && m_prepared->layer.drawsSameAs(layer)) || (m_preparation && m_preparing.drawsSameAs(layer)) ||
+        (!m_baseDirty && m_baseShown.drawsSameAs(layer)))
+        return;
+    layer.prepareSymbols();
+    m_preparing = layer;
+    // A newer state replaces a picture still being made; its result is
+    // dropped with its watcher, its worker is waited for only at the end.
+    delete m_preparation;
+    m_running.removeIf([](const QFuture<PreparedBase>& running) { return running.isFinished(); });
+    m_preparation = new QFutureWatcher<PreparedBase>(this);
+    QFutureWatcher<PreparedBase>* watcher = m_preparation;
+    connect(watcher, &QFutureWatcher<PreparedBase>::finished, this, [this, watcher] {
+        if (watcher != m_preparation)
+            return;
+        m_prepared = watcher->result();
+        m_preparation = nullptr;
+        watcher->deleteLater();
+    });
+    m_running.push_back(QtConcurrent::run([layer = std::move(layer)] {
+        QImage picture = layer.render();
+        return PreparedBase{layer, std::move(picture)};
+    }));
+    watcher->setFuture(m_running.back());
+}
+
+bool MacKeyboardView::isPreparingBase() const
+{
+    return m_preparation || m_preparationQueued;
 }
 
 void MacKeyboardView::retainPressed()
@@ -313,16 +373,12 @@ void MacKeyboardView::setHovered(std::optional<quint16> key)
     update();
 }
 
-void MacKeyboardView::paintBase(qreal dpr)
+MacKeyboardLayer MacKeyboardView::baseLayer(qreal dpr) const
 {
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (m_base.size() != pixels)
-        m_base = QPixmap(pixels);
-    m_base.setDevicePixelRatio(dpr);
-    m_base.fill(Qt::transparent);
-    QPainter p(&m_base);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(kMargin, kMargin);
+    MacKeyboardLayer layer;
+    layer.size = size();
+    layer.devicePixelRatio = dpr;
+    layer.origin = QPointF(kMargin, kMargin);
     forEachKey([&](const OnboardingKeySpec& keySpec, const QRectF& frame, bool isArrow) {
         const quint16 code = keySpec.keyCode.value_or(0);
         if (keySpec.keyCode && !isDrawnInBase(code))
@@ -334,8 +390,15 @@ void MacKeyboardView::paintBase(qreal dpr)
             look.borderWidth = 1;
             look.showsBottomLip = true;
         }
-        OnboardingKeycap::paint(p, frame, keySpec, look);
+        layer.keys.push_back({frame, keySpec, look});
     });
+    return layer;
+}
+
+void MacKeyboardView::paintBase(const MacKeyboardLayer& layer)
+{
+    m_base = layer.render();
+    m_baseShown = layer;
     m_baseDirty = false;
     ++m_baseRepaints;
 }
@@ -345,9 +408,24 @@ void MacKeyboardView::paintEvent(QPaintEvent*)
     QPainter p(this);
     // At the pixel ratio of where it is drawn (a screen, or a larger picture).
     const qreal dpr = p.device()->devicePixelRatioF();
-    if (m_baseDirty || m_base.devicePixelRatio() != dpr || m_base.size() != (QSizeF(size()) * dpr).toSize())
-        paintBase(dpr);
-    p.drawPixmap(0, 0, m_base);
+    m_paintedSinceShown = true;
+    if (m_baseDirty || m_base.devicePixelRatio() != dpr || m_base.size() != (QSizeF(size()) * dpr).toSize()) {
+        MacKeyboardLayer layer = baseLayer(dpr);
+        if (!m_base.isNull() && m_baseShown.drawsSameAs(layer)) {
+            // A change that leaves every base key as it was (the display
+            // scale while resting, a hero's lock-in): the picture holds.
+            m_baseDirty = false;
+        } else if (m_prepared && m_prepared->layer.drawsSameAs(layer)) {
+            m_base = m_prepared->picture;
+            m_baseShown = std::move(layer);
+            m_baseDirty = false;
+            ++m_basePicturesUsed;
+        } else {
+            paintBase(layer);
+        }
+        m_prepared.reset();
+    }
+    p.drawImage(0, 0, m_base);
     if (!m_hovered || !isDrawnInBase(*m_hovered) || m_hoverAmount <= 0)
         return;
     // The hovered key grows over its place in the layer.
@@ -397,6 +475,14 @@ void MacKeyboardView::showEvent(QShowEvent* event)
     retainPressed();
     syncGlowingKeys();
     QWidget::showEvent(event);
+    schedulePreparation();
+}
+
+void MacKeyboardView::hideEvent(QHideEvent* event)
+{
+    // Shown again later: what changes meanwhile is made ahead once more.
+    m_paintedSinceShown = false;
+    QWidget::hideEvent(event);
 }
 
 } // namespace velm

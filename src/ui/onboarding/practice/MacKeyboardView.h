@@ -1,15 +1,19 @@
 #pragma once
 
+#include "ui/onboarding/practice/MacKeyboardLayer.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
+#include <QFuture>
 #include <QHash>
-#include <QPixmap>
+#include <QImage>
+#include <QList>
 #include <QSet>
 #include <QWidget>
 
 #include <optional>
 
 class QVariantAnimation;
+template <typename T> class QFutureWatcher;
 
 namespace velm {
 
@@ -25,8 +29,11 @@ class OnboardingKnobs;
 /// The flow passes every fact in; the view only remembers which keys have
 /// been lit so far. Key codes are the app's neutral codes; codes without a
 /// drawn key are ignored. The base keys are painted once into a cached
-/// pixmap (at the screen's pixel ratio) and repainted only when what they
-/// show changes; lit keys are child widgets over it. The keyboard's own
+/// picture (at the pixel ratio of where it is drawn) and repainted only when
+/// what they show changes; lit keys are child widgets over it. Until its
+/// first paint after being shown, the view makes that picture on a worker
+/// (the first one costs fonts, symbols and shadows), so that the paint only
+/// copies it; a paint that comes first draws it directly. The keyboard's own
 /// 1066 x 443 coordinates start at (kMargin, kMargin), leaving room for the
 /// keys' shadows. Main thread only.
 class MacKeyboardView : public QWidget {
@@ -77,8 +84,14 @@ public:
     std::optional<quint16> keyAt(QPointF point) const;
     /// The hovered key, if any.
     std::optional<quint16> hoveredKey() const { return m_hovered; }
-    /// How often the base layer was painted (for the benchmark and tests).
+    /// How often the base layer was painted here (for the benchmark and tests).
     int baseRepaints() const { return m_baseRepaints; }
+    /// How often a paint used a picture made on a worker.
+    int basePicturesUsed() const { return m_basePicturesUsed; }
+    /// What the base layer shows now, at `devicePixelRatio`.
+    MacKeyboardLayer baseLayer(qreal devicePixelRatio) const;
+    /// Whether a worker is making a picture of the base layer.
+    bool isPreparingBase() const;
 
     QSize sizeHint() const override;
 
@@ -92,14 +105,22 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    struct PreparedBase {
+        MacKeyboardLayer layer;
+        QImage picture;
+    };
+
     bool heroShown(quint16 keyCode) const;
     bool reduceMotion() const;
     KeycapLook rowKeyLook(std::optional<quint16> keyCode) const;
     KeycapLook arrowKeyLook(quint16 keyCode) const;
     void invalidateBase();
-    void paintBase(qreal devicePixelRatio);
+    void paintBase(const MacKeyboardLayer& layer);
+    void schedulePreparation();
+    void prepareBase();
     void retainPressed();
     void syncGlowingKeys();
     void setHovered(std::optional<quint16> key);
@@ -118,9 +139,17 @@ private:
     std::optional<quint16> m_hovered;
     qreal m_hoverAmount = 0;
     QVariantAnimation* m_hoverAnimation;
-    QPixmap m_base;
+    QImage m_base;
+    MacKeyboardLayer m_baseShown;
     bool m_baseDirty = true;
     int m_baseRepaints = 0;
+    int m_basePicturesUsed = 0;
+    bool m_paintedSinceShown = false;
+    bool m_preparationQueued = false;
+    QFutureWatcher<PreparedBase>* m_preparation = nullptr;
+    MacKeyboardLayer m_preparing; ///< what `m_preparation` draws
+    QList<QFuture<PreparedBase>> m_running;
+    std::optional<PreparedBase> m_prepared;
     QHash<quint16, OnboardingGlowingKey*> m_glowing;
 };
 

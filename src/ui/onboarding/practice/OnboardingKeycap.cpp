@@ -54,13 +54,45 @@ void drawText(QPainter& p, const QRectF& area, int alignment, const QString& tex
     p.drawText(area, alignment | Qt::TextSingleLine, text);
 }
 
-/// A symbol of `size` points placed in `key` by `alignment`, `side` from the
+/// A symbol of `size` points in a bottom corner of `key`, `side` from the
 /// leading or trailing edge and `bottom` from the bottom.
-void drawCornerSymbol(QPainter& p, const QRectF& key, const QString& name, qreal size, bool trailing, qreal side,
-                      qreal bottom, const QColor& color)
+KeycapSymbol cornerSymbol(const QRectF& key, const QString& name, qreal size, bool trailing, qreal side, qreal bottom,
+                          const QColor& color)
 {
     const qreal x = trailing ? key.right() - side - size : key.left() + side;
-    SymbolIcons::paint(p, QRectF(x, key.bottom() - bottom - size, size, size), name, color);
+    return {QRectF(x, key.bottom() - bottom - size, size, size), name, color};
+}
+
+/// The symbols of a face, in the order they are drawn.
+QList<KeycapSymbol> symbolsOf(const QRectF& key, const OnboardingKeyContent& c, const QColor& legend)
+{
+    switch (c.kind) {
+    case Kind::cornerSymbol: return {cornerSymbol(key, c.text, 15, c.trailing, 10, 10, legend)};
+    case Kind::function:
+        return {
+            {QRectF(key.center().x() - 6.5, key.center().y() - 10 - 6.5, 13, 13), c.text, withOpacity(legend, 0.8)}};
+    case Kind::shiftKey: return {cornerSymbol(key, QStringLiteral("shift"), 15, c.trailing, 9, 10, legend)};
+    case Kind::capsLock: return {cornerSymbol(key, QStringLiteral("capslock"), 15, false, 9, 10, legend)};
+    default: return {};
+    }
+}
+
+/// As the symbol set paints it: a square of the shorter side, centred.
+void drawSymbols(QPainter& p, const QList<KeycapSymbol>& symbols, const KeycapSymbolImages* prepared)
+{
+    for (const KeycapSymbol& symbol : symbols) {
+        if (!prepared) {
+            SymbolIcons::paint(p, symbol.rect, symbol.name, symbol.color);
+            continue;
+        }
+        const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QImage glyph = prepared->value(symbolKey(symbol, scale));
+        if (glyph.isNull())
+            continue;
+        const qreal side = std::min(symbol.rect.width(), symbol.rect.height());
+        const QPointF centre = symbol.rect.center();
+        p.drawImage(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), glyph);
+    }
 }
 
 void drawHomeBump(QPainter& p, const QRectF& key, bool dark)
@@ -78,7 +110,8 @@ void drawHomeBump(QPainter& p, const QRectF& key, bool dark)
     p.fillPath(highlight, white(dark ? 0.18 : 0.8));
 }
 
-void drawFace(QPainter& p, const QRectF& key, const OnboardingKeyContent& c, const QColor& legend, bool dark)
+void drawFace(QPainter& p, const QRectF& key, const OnboardingKeyContent& c, const QColor& legend, bool dark,
+              const KeycapSymbolImages* prepared)
 {
     switch (c.kind) {
     case Kind::modifier: {
@@ -97,14 +130,14 @@ void drawFace(QPainter& p, const QRectF& key, const OnboardingKeyContent& c, con
     case Kind::center:
         drawText(p, key, Qt::AlignCenter, c.text, faceFont(c.size, QFont::Light), withOpacity(legend, 0.8));
         break;
-    case Kind::cornerSymbol: drawCornerSymbol(p, key, c.text, 15, c.trailing, 10, 10, legend); break;
+    case Kind::cornerSymbol: drawSymbols(p, symbolsOf(key, c, legend), prepared); break;
     case Kind::bottomLeading:
         drawText(p, key.adjusted(9, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, c.text, faceFont(13, QFont::Normal),
                  withOpacity(legend, 0.7));
         break;
     case Kind::function: {
         const QColor color = withOpacity(legend, 0.8);
-        SymbolIcons::paint(p, QRectF(key.center().x() - 6.5, key.center().y() - 10 - 6.5, 13, 13), c.text, color);
+        drawSymbols(p, symbolsOf(key, c, legend), prepared);
         drawText(p, key.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("F%1").arg(c.number),
                  faceFont(8, QFont::Normal), color);
         break;
@@ -125,12 +158,12 @@ void drawFace(QPainter& p, const QRectF& key, const OnboardingKeyContent& c, con
         drawText(p, key, Qt::AlignCenter, c.text, faceFont(19, QFont::Light), withOpacity(legend, 0.8));
         drawHomeBump(p, key, dark);
         break;
-    case Kind::shiftKey: drawCornerSymbol(p, key, QStringLiteral("shift"), 15, c.trailing, 9, 10, legend); break;
+    case Kind::shiftKey: drawSymbols(p, symbolsOf(key, c, legend), prepared); break;
     case Kind::capsLock: {
         QPainterPath dot;
         dot.addEllipse(QRectF(key.left() + 9, key.top() + 10, 4, 4));
         p.fillPath(dot, withOpacity(legend, 0.7));
-        drawCornerSymbol(p, key, QStringLiteral("capslock"), 15, false, 9, 10, legend);
+        drawSymbols(p, symbolsOf(key, c, legend), prepared);
         break;
     }
     case Kind::fnKey:
@@ -199,6 +232,27 @@ qreal shiftedCharacterSize(const OnboardingKeyContent& content)
     return !content.second.isEmpty() && content.second.at(0).isNumber() ? 13 : 18;
 }
 
+QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look)
+{
+    return symbolsOf(key, keySpec.content, legendColor(look.dark, look.held));
+}
+
+QString symbolKey(const KeycapSymbol& symbol, qreal scale)
+{
+    const qreal side = std::min(symbol.rect.width(), symbol.rect.height());
+    return QStringLiteral("%1|%2|%3|%4").arg(symbol.name).arg(side).arg(symbol.color.rgba64(), 0, 16).arg(scale);
+}
+
+void prepareSymbols(const QList<KeycapSymbol>& symbols, qreal scale, KeycapSymbolImages& images)
+{
+    for (const KeycapSymbol& symbol : symbols) {
+        const QString key = symbolKey(symbol, scale);
+        if (!images.contains(key))
+            images.insert(key, SymbolIcons::image(symbol.name, std::min(symbol.rect.width(), symbol.rect.height()),
+                                                  symbol.color, scale));
+    }
+}
+
 void addShape(QPainterPath& path, const QRectF& key)
 {
     path.addRoundedRect(key, MacKeyboardLayout::kCornerRadius, MacKeyboardLayout::kCornerRadius);
@@ -216,7 +270,8 @@ void paintUnderlay(QPainter& p, const QRectF& key, const KeycapLook& look)
     p.fillPath(shape, faceFill(look.dark, look.isHero));
 }
 
-void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look)
+void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+                  const KeycapSymbolImages* symbols)
 {
     const qreal radius = MacKeyboardLayout::kCornerRadius;
     const QRectF inset = key.adjusted(1, 1, -1, -1);
@@ -228,7 +283,7 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySp
     sheen.setColorAt(1, Qt::transparent);
     strokeInside(p, inset, radius - 1, look.dark ? 0.5 : 1, sheen);
 
-    drawFace(p, key, keySpec.content, legendColor(look.dark, look.held), look.dark);
+    drawFace(p, key, keySpec.content, legendColor(look.dark, look.held), look.dark, symbols);
 
     strokeInside(p, key, radius, look.borderWidth, borderColor(look.dark, look.isHero, look.held));
     if (look.showsBottomLip && look.dark) {
@@ -239,7 +294,8 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySp
     }
 }
 
-void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look)
+void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+           const KeycapSymbolImages* symbols)
 {
     p.save();
     p.setOpacity(p.opacity() * opacity(look));
@@ -250,7 +306,7 @@ void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, con
         p.translate(-key.center());
     }
     paintUnderlay(p, key, look);
-    paintOverlay(p, key, keySpec, look);
+    paintOverlay(p, key, keySpec, look, symbols);
     p.restore();
 }
 

@@ -3,7 +3,11 @@
 #include "ui/onboarding/practice/MacKeyboardLayout.h"
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 class QPainterPath;
@@ -22,7 +26,21 @@ struct KeycapLook {
     bool showsBottomLip = true;
     qreal sceneryOpacity = 0.5; ///< opacity of a key neither hero nor emphasized
     qreal borderWidth = 1;
+
+    bool operator==(const KeycapLook&) const = default;
 };
+
+/// A symbol on a key's face: where it goes, which one and in what colour.
+struct KeycapSymbol {
+    QRectF rect;
+    QString name;
+    QColor color;
+};
+
+/// Symbol images made beforehand on the main thread (the symbol set draws
+/// only there) for a paint on another thread, keyed by
+/// `OnboardingKeycap::symbolKey`.
+using KeycapSymbolImages = QHash<QString, QImage>;
 
 /// One key of the drawn keyboard: a softly lit rounded key with its printed
 /// face, painted by one function for the keyboard's cached base layer and
@@ -41,14 +59,25 @@ qreal scale(const KeycapLook& look);
 /// 13 over a digit, 18 otherwise.
 qreal shiftedCharacterSize(const OnboardingKeyContent& content);
 
+/// The symbols the face of `keySpec` shows inside `key` in `look`.
+QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look);
+/// The key of a symbol's image at `scale` pixels per point.
+QString symbolKey(const KeycapSymbol& symbol, qreal scale);
+/// Adds the images of `symbols` at `scale` to `images`. Main thread only.
+void prepareSymbols(const QList<KeycapSymbol>& symbols, qreal scale, KeycapSymbolImages& images);
+
 /// The key's rounded shape inside `key`.
 void addShape(QPainterPath& path, const QRectF& key);
 /// Drop shadows and the face fill, without scale or opacity.
 void paintUnderlay(QPainter& painter, const QRectF& key, const KeycapLook& look);
-/// Highlights, the printed face, the border and the bottom lip.
-void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look);
+/// Highlights, the printed face, the border and the bottom lip. Symbols come
+/// from `symbols` when given (any thread), else from the symbol set (main
+/// thread only).
+void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+                  const KeycapSymbolImages* symbols = nullptr);
 /// The whole key at its opacity and scale about its centre.
-void paint(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look);
+void paint(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+           const KeycapSymbolImages* symbols = nullptr);
 
 } // namespace OnboardingKeycap
 

@@ -26,6 +26,7 @@
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/MacKeyboardView.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -148,10 +149,28 @@ void stepChange(Bench& bench)
             resting.push_back(paint.nsecsElapsed() / 1e6);
         }
         std::printf("  step %d: at rest a paint takes %.2f ms\n", change + 1, median(resting));
+        if (const auto* shortcut = view.findChild<OnboardingShortcutPage*>())
+            std::printf("  step %d: the keyboard's layer: %d picture(s) made on a worker used, %d drawn on the main "
+                        "thread\n",
+                        change + 1, shortcut->keyboard()->basePicturesUsed(), shortcut->keyboard()->baseRepaints());
         std::printf(
             "  step %d: worst frame %.2f ms, first %.2f ms; paints median %.2f ms, worst %.2f ms, first %.2f ms\n",
             change + 1, maximum(stepFrames), stepFrames.front(), median(stepPaints), maximum(stepPaints),
             stepPaints.front());
+    }
+    if (auto* shortcut = view.findChild<OnboardingShortcutPage*>()) {
+        // The first change the user makes there: choosing mode redraws the layer here.
+        const int before = shortcut->keyboard()->baseRepaints();
+        QElapsedTimer changing;
+        changing.start();
+        shortcut->changeOrCancel();
+        QCoreApplication::processEvents();
+        view.render(&target);
+        std::printf("  \"Change shortcut\" (a click, not a step change): the first frame takes %.2f ms, %d layer "
+                    "drawing(s)\n",
+                    changing.nsecsElapsed() / 1e6, shortcut->keyboard()->baseRepaints() - before);
+        shortcut->changeOrCancel();
+        QCoreApplication::processEvents();
     }
     const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; });
     std::printf("step change (3 changes, %zu turns, processor aurora): worst frame %.2f ms, %td over 16 ms "

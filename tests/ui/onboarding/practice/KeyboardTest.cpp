@@ -9,11 +9,14 @@
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
 #include "ManualAnimationDriver.h"
+#include "support/EventLoop.h"
 #include "ui/motion/MotionClock.h"
 
+#include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,99 @@ TEST_F(KeyboardViewTest, BaseLayerIsPaintedOncePerChange)
     // A plain key takes no hover.
     QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(0).center().toPoint());
     EXPECT_EQ(keyboard.hoveredKey(), std::nullopt);
+}
+
+/// The keyboard in a state that draws every kind of face: light or dark,
+/// at rest with a shown hero, or choosing with a held key.
+void putInState(MacKeyboardView& keyboard, bool dark, bool choosing)
+{
+    QPalette palette = keyboard.palette();
+    palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+    keyboard.setPalette(palette);
+    keyboard.setHeroKeyCodes({Layout::kRightSuper});
+    keyboard.setHeroVisible(!choosing);
+    keyboard.setHighlightSelectable(choosing);
+    keyboard.setPressedKeyCodes(choosing ? QSet<quint16>{Layout::kLeftAlt} : QSet<quint16>{});
+}
+
+TEST(KeyboardLayer, APictureMadeOnAWorkerMatchesTheDirectDrawPixelForPixel)
+{
+    OnboardingKnobs knobs;
+    for (const bool dark : {false, true}) {
+        for (const bool choosing : {false, true}) {
+            MacKeyboardView keyboard(knobs);
+            putInState(keyboard, dark, choosing);
+            for (const qreal ratio : {1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << "dark " << dark << ", choosing " << choosing << ", ratio " << ratio);
+                const MacKeyboardLayer direct = keyboard.baseLayer(ratio);
+                ASSERT_FALSE(direct.keys.isEmpty());
+                MacKeyboardLayer prepared = direct;
+                prepared.prepareSymbols();
+                EXPECT_FALSE(prepared.symbols.isEmpty());
+                EXPECT_TRUE(prepared.drawsSameAs(direct));
+                const QImage onWorker = QtConcurrent::run([prepared] { return prepared.render(); }).result();
+                const QImage here = direct.render();
+                EXPECT_EQ(onWorker.size(), (QSizeF(keyboard.size()) * ratio).toSize());
+                EXPECT_DOUBLE_EQ(onWorker.devicePixelRatio(), ratio);
+                EXPECT_TRUE(onWorker == here) << "the worker's picture differs from the direct draw";
+            }
+        }
+    }
+}
+
+TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
+{
+    OnboardingKnobs knobs;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        // Drawn at once, on the main thread.
+        MacKeyboardView direct(knobs);
+        putInState(direct, dark, false);
+        const QImage expected = direct.grab().toImage();
+        EXPECT_EQ(direct.baseRepaints(), 1);
+        EXPECT_EQ(direct.basePicturesUsed(), 0);
+
+        // Shown in a scene, as the shortcut page shows it, and left
+        // unpainted (no view) while a worker makes the picture.
+        QGraphicsScene scene;
+        auto& keyboard = *new MacKeyboardView(knobs);
+        putInState(keyboard, dark, false);
+        scene.addWidget(&keyboard);
+        keyboard.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !keyboard.isPreparingBase(); }, 5000));
+        const QImage shown = keyboard.grab().toImage();
+        EXPECT_EQ(keyboard.basePicturesUsed(), 1);
+        EXPECT_EQ(keyboard.baseRepaints(), 0) << "the first paint drew the layer itself";
+        EXPECT_TRUE(shown == expected) << "the prepared picture looks different";
+
+        // Once on screen, a change is drawn directly again.
+        keyboard.setHighlightSelectable(true);
+        EXPECT_FALSE(keyboard.isPreparingBase());
+        keyboard.grab();
+        EXPECT_EQ(keyboard.baseRepaints(), 1);
+    }
+}
+
+TEST(KeyboardLayer, AStateChangedWhileThePictureIsMadeIsNeverShownStale)
+{
+    OnboardingKnobs knobs;
+    QGraphicsScene scene;
+    auto& keyboard = *new MacKeyboardView(knobs);
+    putInState(keyboard, false, false);
+    scene.addWidget(&keyboard);
+    keyboard.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !keyboard.isPreparingBase(); }, 5000));
+    // A change after the picture was made: the paint must not use it.
+    keyboard.setHeroKeyCodes({Layout::kLeftAlt});
+    keyboard.setHeroVisible(false);
+    const QImage shown = keyboard.grab().toImage();
+    MacKeyboardView direct(knobs);
+    putInState(direct, false, false);
+    direct.setHeroKeyCodes({Layout::kLeftAlt});
+    direct.setHeroVisible(false);
+    EXPECT_TRUE(shown == direct.grab().toImage());
+    EXPECT_EQ(keyboard.basePicturesUsed(), 0);
+    EXPECT_EQ(keyboard.baseRepaints(), 1);
 }
 
 TEST(GlowingKey, LockInPlaysOncePerGenerationAndRestarts)

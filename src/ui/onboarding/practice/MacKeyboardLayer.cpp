@@ -1,0 +1,41 @@
+#include "ui/onboarding/practice/MacKeyboardLayer.h"
+
+#include <QPainter>
+
+namespace velm {
+
+bool MacKeyboardLayer::drawsSameAs(const MacKeyboardLayer& other) const
+{
+    return size == other.size && devicePixelRatio == other.devicePixelRatio && origin == other.origin &&
+           keys == other.keys;
+}
+
+void MacKeyboardLayer::prepareSymbols()
+{
+    for (const Key& key : std::as_const(keys))
+        OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.spec, key.look), devicePixelRatio,
+                                         symbols);
+}
+
+void MacKeyboardLayer::paint(QPainter& painter) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(origin);
+    const KeycapSymbolImages* prepared = symbols.isEmpty() ? nullptr : &symbols;
+    for (const Key& key : keys)
+        OnboardingKeycap::paint(painter, key.frame, key.spec, key.look, prepared);
+    painter.restore();
+}
+
+QImage MacKeyboardLayer::render() const
+{
+    QImage picture((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(painter);
+    return picture;
+}
+
+} // namespace velm

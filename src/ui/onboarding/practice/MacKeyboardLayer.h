@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/onboarding/practice/OnboardingKeycap.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+
+class QPainter;
+
+namespace velm {
+
+/// What the drawn keyboard's base layer shows, as values: each key drawn in
+/// it with its frame and look, the picture's size and pixel ratio, and the
+/// symbol images its faces need. Taken on the main thread; drawn on any
+/// thread, so that the picture of a step can be made on a worker before the
+/// step's first paint.
+struct MacKeyboardLayer {
+    struct Key {
+        QRectF frame; ///< in the keyboard's own points
+        OnboardingKeySpec spec;
+        KeycapLook look;
+        bool operator==(const Key&) const = default;
+    };
+
+    QSize size; ///< in points
+    qreal devicePixelRatio = 1;
+    /// Where the keyboard's own (0, 0) lies in the picture.
+    QPointF origin;
+    QList<Key> keys;
+    /// Filled by `prepareSymbols`; a layer without them draws its symbols
+    /// from the symbol set (main thread only).
+    KeycapSymbolImages symbols;
+
+    /// The same picture: size, ratio, origin and keys (the symbols follow from them).
+    bool drawsSameAs(const MacKeyboardLayer& other) const;
+    /// Makes the symbol images of every key. Main thread only.
+    void prepareSymbols();
+    /// Paints the keys, the painter's origin being the picture's.
+    void paint(QPainter& painter) const;
+    /// The layer as a transparent premultiplied picture at its pixel ratio.
+    /// Any thread once `prepareSymbols` ran; else main thread only.
+    QImage render() const;
+};
+
+} // namespace velm
