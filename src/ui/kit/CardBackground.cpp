@@ -17,7 +17,7 @@ void CardBackground::paint(QPainter& painter, const QRectF& rect, ColorScheme sc
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = scheme == ColorScheme::dark;
     const QString look = QStringLiteral("card|%1|%2|").arg(cornerRadius).arg(dark ? 'd' : 'l');
-    // Each shape alone: a stamp holds exactly one shape, so it blends as drawing it would.
+    // One fill per stamp, so that it blends exactly as the fill would.
     const auto shape = [&](const QRectF& bounds, const QString& part, const ShapeStamps::Draw& draw) {
         if (stamps)
             stamps->paint(painter, bounds, look + part, draw);
@@ -35,11 +35,10 @@ void CardBackground::paint(QPainter& painter, const QRectF& rect, ColorScheme sc
     shape(rect, QStringLiteral("fill"), [&](QPainter& p) {
         p.fillPath(continuousRoundedRect(rect, cornerRadius), dark ? whiteAt(0.08) : whiteAt(0.92));
     });
-    shape(rect, QStringLiteral("rim"), [&](QPainter& p) {
-        p.setPen(QPen(dark ? whiteAt(0.08) : QColor(Qt::white), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
-    });
+    // The rim is drawn, never stamped: a thin pen blends in a way a stamp cannot repeat exactly.
+    painter.setPen(QPen(dark ? whiteAt(0.08) : QColor(Qt::white), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
     if (hoverAmount > 0) {
         QColor highlight = dark ? QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f) : whiteAt(0.25);
         highlight.setAlphaF(float(highlight.alphaF() * std::min<qreal>(1, hoverAmount)));

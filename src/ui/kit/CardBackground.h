@@ -16,8 +16,8 @@ class ShapeStamps;
 struct CardBackground {
     qreal cornerRadius = 16;
 
-    /// With `stamps`, the shapes are stamped from pictures made once (many
-    /// cards of one size); the look is the same (see ShapeStamps).
+    /// With `stamps`, the fills are stamped from pictures made once (many
+    /// cards of one size); the pixels are the same.
     void paint(QPainter& painter, const QRectF& rect, ColorScheme scheme, qreal hoverAmount,
                ShapeStamps* stamps = nullptr) const;
 };

@@ -11,26 +11,21 @@ namespace {
 
 constexpr int kMaxStampPixels = 4096 * 1024;
 
-/// Only scale and translation, the same scale on both axes.
-bool isPlainScale(const QTransform& transform)
-{
-    return transform.type() <= QTransform::TxScale && qFuzzyCompare(transform.m11(), transform.m22()) &&
-           transform.m11() > 0;
-}
-
 } // namespace
 
 void ShapeStamps::paint(QPainter& painter, const QRectF& bounds, const QString& key, const Draw& draw)
 {
     const QTransform device = painter.deviceTransform();
     QPaintEngine* engine = painter.paintEngine();
-    const bool stampable = engine && engine->type() == QPaintEngine::Raster && isPlainScale(device) &&
+    // Only at whole-pixel scale: scaled, the same outline rasterises a little
+    // differently at different places, and a stamp would not match.
+    const bool stampable = engine && engine->type() == QPaintEngine::Raster &&
+                           device.type() <= QTransform::TxTranslate &&
                            painter.compositionMode() == QPainter::CompositionMode_SourceOver && bounds.isValid();
     if (!stampable || painter.hasClipping()) {
         draw(painter);
         return;
     }
-    const qreal scale = device.m11();
     // The bounds in device pixels, widened to whole pixels and one more for antialiasing.
     const QRectF deviceBounds = device.mapRect(bounds);
     const QRect pixels(QPoint(int(std::floor(deviceBounds.left())) - 1, int(std::floor(deviceBounds.top())) - 1),
@@ -42,11 +37,10 @@ void ShapeStamps::paint(QPainter& painter, const QRectF& bounds, const QString& 
     // Where the shape falls inside its first pixel: stamps only fit the same place.
     const QPointF origin = device.map(bounds.topLeft());
     const QPointF phase(origin.x() - pixels.left(), origin.y() - pixels.top());
-    const QString name = QStringLiteral("%1|%2x%3|%4|%5,%6|%7")
+    const QString name = QStringLiteral("%1|%2x%3|%4,%5|%6")
                              .arg(key)
                              .arg(bounds.width(), 0, 'g', 10)
                              .arg(bounds.height(), 0, 'g', 10)
-                             .arg(scale, 0, 'g', 10)
                              .arg(phase.x(), 0, 'g', 10)
                              .arg(phase.y(), 0, 'g', 10)
                              .arg(painter.opacity(), 0, 'g', 10);

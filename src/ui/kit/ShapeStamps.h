@@ -12,25 +12,24 @@ class QPainter;
 
 namespace velm {
 
-/// Paints a shape (one fill, one stroke or one image) through a picture of it
-/// made on the first paint and stamped on later ones: rasterising a curved,
-/// antialiased outline costs far more than blending an image. The stamp is the
-/// shape drawn on transparent pixels with the painter's opacity and at the same
-/// sub-pixel place, so stamping it blends to the pixels drawing gives, but for
-/// rounding: antialiased edge pixels may differ by a level (a few at twice the
-/// scale), which no eye sees. Where that cannot hold (a rotated or unevenly
-/// scaled painter, a clip, another composition mode, a device that is not
-/// raster, a stamp too large) the shape is drawn directly. Keeps the most recently used `capacity` stamps. Main
-/// thread only.
+/// Paints a filled shape through a picture of it made on the first paint and
+/// stamped on later ones: rasterising a curved, antialiased outline costs far
+/// more than blending an image. The stamp is the fill on transparent pixels
+/// with the painter's opacity and at the same sub-pixel place, so stamping it
+/// blends to exactly the pixels the fill gives. That holds for one solid or
+/// translucent fill per stamp on an unscaled raster painter without clip in
+/// source-over mode; elsewhere the shape is drawn directly. Thin strokes are
+/// not stamped: their pixels blend differently. Keeps the most recently used
+/// `capacity` stamps. Main thread only.
 class ShapeStamps {
 public:
     using Draw = std::function<void(QPainter&)>;
 
     explicit ShapeStamps(int capacity = 24) : m_capacity(capacity) {}
 
-    /// Draws `draw` (which paints one shape inside `bounds`, in the painter's
-    /// coordinates) as a stamp named `key` plus the bounds' size, the painter's
-    /// scale, sub-pixel offset and opacity. `draw` gets a painter set up as
+    /// Draws `draw` (which fills one shape inside `bounds`, in the painter's
+    /// coordinates) as a stamp named `key` plus the bounds' size, the
+    /// sub-pixel offset and the painter's opacity. `draw` gets a painter set up as
     /// `painter` is (render hints, pen, brush, font).
     void paint(QPainter& painter, const QRectF& bounds, const QString& key, const Draw& draw);
 
