@@ -16,7 +16,9 @@ void CardBackground::paint(QPainter& painter, const QRectF& rect, ColorScheme sc
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = scheme == ColorScheme::dark;
-    const QString look = QStringLiteral("card|%1|%2|").arg(cornerRadius).arg(dark ? 'd' : 'l');
+    // The look's name; the radius and the colours follow from it.
+    const QString look = (dark ? QStringLiteral("card-dark-") : QStringLiteral("card-light-")) +
+                         QString::number(qRound(cornerRadius * 64)) + QLatin1Char('-');
     // One fill per stamp, so that it blends exactly as the fill would.
     const auto shape = [&](const QRectF& bounds, const QString& part, const ShapeStamps::Draw& draw) {
         if (stamps)
@@ -42,7 +44,7 @@ void CardBackground::paint(QPainter& painter, const QRectF& rect, ColorScheme sc
     if (hoverAmount > 0) {
         QColor highlight = dark ? QColor::fromRgbF(0.56f, 0.56f, 0.58f, 0.1f) : whiteAt(0.25);
         highlight.setAlphaF(float(highlight.alphaF() * std::min<qreal>(1, hoverAmount)));
-        shape(rect, QStringLiteral("hover|%1").arg(highlight.rgba64().alpha()),
+        shape(rect, QStringLiteral("hover") + QString::number(highlight.rgba64().alpha()),
               [&](QPainter& p) { p.fillPath(continuousRoundedRect(rect, cornerRadius), highlight); });
     }
     painter.restore();

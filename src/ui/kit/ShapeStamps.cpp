@@ -37,13 +37,7 @@ void ShapeStamps::paint(QPainter& painter, const QRectF& bounds, const QString& 
     // Where the shape falls inside its first pixel: stamps only fit the same place.
     const QPointF origin = device.map(bounds.topLeft());
     const QPointF phase(origin.x() - pixels.left(), origin.y() - pixels.top());
-    const QString name = QStringLiteral("%1|%2x%3|%4,%5|%6")
-                             .arg(key)
-                             .arg(bounds.width(), 0, 'g', 10)
-                             .arg(bounds.height(), 0, 'g', 10)
-                             .arg(phase.x(), 0, 'g', 10)
-                             .arg(phase.y(), 0, 'g', 10)
-                             .arg(painter.opacity(), 0, 'g', 10);
+    const Key name{key, bounds.width(), bounds.height(), phase.x(), phase.y(), painter.opacity()};
 
     auto found = m_stamps.find(name);
     if (found == m_stamps.end()) {

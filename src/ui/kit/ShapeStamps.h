@@ -37,15 +37,23 @@ public:
     int stampsMade() const { return m_made; }
 
 private:
+    struct Key {
+        QString name;
+        qreal width, height, phaseX, phaseY, opacity;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.name, key.width, key.height, key.phaseX, key.phaseY, key.opacity);
+        }
+    };
     struct Stamp {
         QImage image;
-        QPoint deviceOffset; // from the stamp's origin to the bounds' rounded-down device corner
     };
 
     int m_capacity;
     int m_made = 0;
-    QHash<QString, Stamp> m_stamps;
-    QList<QString> m_recent;
+    QHash<Key, Stamp> m_stamps;
+    QList<Key> m_recent;
 };
 
 } // namespace velm
