@@ -8,6 +8,7 @@
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/ShapeStamps.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "util/NotificationCenter.h"
@@ -36,6 +37,14 @@ constexpr qreal kLogoSize = 19;
 ColorScheme schemeOf(const QWidget* widget)
 {
     return colorSchemeOf(widget->palette());
+}
+
+/// The cards of a list share their size: their rounded shapes are stamped
+/// rather than rasterised again on every frame of a drag.
+ShapeStamps& cardStamps()
+{
+    static ShapeStamps stamps;
+    return stamps;
 }
 
 /// The row of activation icons: up to four, applications first, each 19
@@ -106,9 +115,14 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, schemeOf(this) == ColorScheme::dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8));
+        const bool dark = schemeOf(this) == ColorScheme::dark;
+        const QRectF bounds(rect());
+        cardStamps().paint(painter, bounds, dark ? QStringLiteral("badge|d") : QStringLiteral("badge|l"),
+                           [&](QPainter& p) {
+                               QPainterPath path;
+                               path.addRoundedRect(bounds, 8, 8);
+                               p.fillPath(path, dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 8));
+                           });
     }
 };
 
@@ -392,7 +406,8 @@ void ModeCardView::paintEvent(QPaintEvent*)
     // Another card is being dragged: this one steps back.
     if (dragInProgress && !isDragged())
         painter.setOpacity(0.5);
-    CardBackground{kCornerRadius}.paint(painter, QRectF(rect()), scheme, (m_hovered || dragInProgress) ? 1.0 : 0.0);
+    CardBackground{kCornerRadius}.paint(painter, QRectF(rect()), scheme, (m_hovered || dragInProgress) ? 1.0 : 0.0,
+                                        &cardStamps());
 
     const QRect padded = rect().marginsRemoved(m_row->contentsMargins());
     const QRectF icon(padded.left() + 1, padded.center().y() - 10 + 0.5, 20, 20);

@@ -269,8 +269,7 @@ void ModeInstructionsSection::refresh()
             editor->setText(text);
         }
     }
-    // Rows and "Add example" come and go together.
-    m_addExample->setVisible(wanted > 0);
+    // "Add example" stays even with no example: it is the only way to add the first one.
 }
 
 } // namespace velm

@@ -15,7 +15,8 @@ class ResizingTextView;
 
 /// The custom instructions of a custom mode: the instructions field, the
 /// three context options and the worked examples (spoken input and wanted
-/// output), with "Add example" under them. Every edit goes to the editor's
+/// output), with "Add example" under them (also when there is none yet, so a
+/// new mode can get its first). Every edit goes to the editor's
 /// working copy, which saves it. Rows edit their example by position, so
 /// examples that share an id (hand edits, sync) stay apart. Main thread only.
 class ModeInstructionsSection : public QWidget {

@@ -3,6 +3,10 @@
 // dragged (8 ms), each drag move's settings.json write (5 ms; the whole move
 // with its re-sort printed beside it), and each frame while the editor
 // slides in (16 ms). Not part of CTest.
+//
+// Under callgrind (`valgrind --tool=callgrind --collect-atstart=no`) only the
+// drag frames are counted: the cards' paints, or with VELM_BENCH_COLLECT=window
+// the whole window's, so instruction counts can be compared on a busy machine.
 
 #include "FakeTierModelLookup.h"
 #include "catalog/ModelManager.h"
@@ -28,6 +32,15 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VELM_COLLECT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define VELM_COLLECT_TOGGLE()                                                                                          \
+    do {                                                                                                               \
+    } while (false)
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -171,6 +184,7 @@ int main(int argc, char** argv)
     std::vector<double> turns;
     std::vector<double> windowFrames;
     QWidget* column = list->findChild<ModeCardColumn*>();
+    const bool collectWindow = qEnvironmentVariable("VELM_BENCH_COLLECT") == QLatin1String("window");
     for (int step = 1; step < 40; ++step) {
         const Settings stored = stage.settings->activeSettings();
         QElapsedTimer write;
@@ -188,13 +202,21 @@ int main(int argc, char** argv)
             turn.start();
             QApplication::processEvents();
             turns.push_back(msSince(turn));
+            if (collectWindow)
+                VELM_COLLECT_TOGGLE();
             windowFrames.push_back(paintFrame(*list, frame));
+            if (collectWindow)
+                VELM_COLLECT_TOGGLE();
             // What a drag step repaints: the cards in view.
             QElapsedTimer cards;
             cards.start();
             frame.fill(Qt::transparent);
             QPainter painter(&frame);
+            if (!collectWindow)
+                VELM_COLLECT_TOGGLE();
             column->render(&painter, QPoint(), QRegion(column->visibleRegion()));
+            if (!collectWindow)
+                VELM_COLLECT_TOGGLE();
             painter.end();
             dragFrames.push_back(msSince(cards));
         }

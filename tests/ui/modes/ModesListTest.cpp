@@ -478,7 +478,28 @@ TEST_F(ModeInstructionsTest, ExamplesAreAddedEditedAndDeletedByPositionEvenWithS
     section->deleteButton(0)->click();
     QApplication::processEvents();
     EXPECT_EQ(section->exampleRowCount(), 0);
-    EXPECT_FALSE(section->addExampleButton()->isVisibleTo(page.get()));
+    EXPECT_TRUE(section->addExampleButton()->isVisibleTo(page.get()));
+}
+
+TEST_F(ModeInstructionsTest, AModeWithoutExamplesOffersAddingItsFirst)
+{
+    Mode custom = modeNamed(QStringLiteral("custom"), ModeType::custom);
+    ASSERT_TRUE(custom.promptExamples.isEmpty());
+    ASSERT_TRUE(modes().saveMode(custom));
+    auto page = editorFor(custom);
+    ModeInstructionsSection* section = page->instructionsSection();
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->exampleRowCount(), 0);
+    ASSERT_TRUE(section->addExampleButton()->isVisibleTo(page.get()));
+
+    section->addExampleButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(storedExamples("custom").size(), 1);
+    EXPECT_EQ(storedExamples("custom").at(0)["input"].toString(), "");
+    EXPECT_EQ(section->exampleRowCount(), 1);
+    ASSERT_NE(section->inputEditor(0), nullptr);
+    EXPECT_TRUE(section->inputEditor(0)->isVisibleTo(page.get()));
+    EXPECT_TRUE(section->addExampleButton()->isVisibleTo(page.get()));
 }
 
 TEST_F(ModeInstructionsTest, ContextOptionsFlipOneFieldEachAndOnlyCustomModesShowTheSection)
