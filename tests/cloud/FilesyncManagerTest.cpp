@@ -52,8 +52,8 @@ struct Machine {
     void restart()
     {
         manager.reset();
-        manager =
-            std::make_unique<FilesyncManager>(service, account, vault, defaults, notifications, prompt, folder.path());
+        manager = std::make_unique<FilesyncManager>(service, account, vault, defaults, notifications, prompt,
+                                                    [this] { return folder.path(); });
         manager->setSyncInterval(std::chrono::hours(1));
         notifications.addObserver(QString(notifications::filesyncFileUpdated), manager.get(),
                                   [this](const Notification& n) { updated.append(n.object.toString()); });
