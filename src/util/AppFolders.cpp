@@ -90,8 +90,8 @@ SystemFolders SystemFolders::fromEnvironment()
     if (folders.documents.isEmpty())
         folders.documents = QDir(folders.home).filePath(QStringLiteral("Documents"));
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    folders.dataHome =
-        QDir::isAbsolutePath(dataHome) ? dataHome : QDir(folders.home).filePath(QStringLiteral(".local/share"));
+    folders.dataHome = QDir::isAbsolutePath(dataHome) ? dataHome
+                                                      : QDir(folders.home).filePath(QStringLiteral(".local/share"));
     return folders;
 }
 
@@ -115,9 +115,9 @@ QString AppFolders::appDataParentDirectory() const
         return stored.toString();
 
     const SystemFolders folders = systemFolders();
-    const bool usedBefore = QFileInfo::exists(QDir(folders.documents).filePath(folderName())) ||
-                            m_defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey)) ||
-                            m_defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey));
+    const bool usedBefore = QFileInfo::exists(QDir(folders.documents).filePath(folderName()))
+                            || m_defaults.boolValue(QString::fromLatin1(kHasLaunchedBeforeKey))
+                            || m_defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey));
     const QString parent = usedBefore ? folders.documents : folders.home;
     m_defaults.setValue(key, parent);
     return parent;
@@ -172,9 +172,8 @@ AppFolders::MoveResult AppFolders::moveAppFolder(const QString& parentPath) cons
     const bool absolute = QDir::isAbsolutePath(parentPath);
     if (absolute && (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())) {
         showCriticalAlert(
-            QCoreApplication::translate(
-                kAlertContext, "Folder already exists",
-                "Context: settings.advanced.storageAndSync; App-folder move conflict alert title."),
+            QCoreApplication::translate(kAlertContext, "Folder already exists",
+                                        "Context: settings.advanced.storageAndSync; App-folder move conflict alert title."),
             QCoreApplication::translate(
                 kAlertContext,
                 "A velmorandine folder already exists in this directory! Please choose a different location or move "
@@ -193,16 +192,15 @@ AppFolders::MoveResult AppFolders::moveAppFolder(const QString& parentPath) cons
         // The stored location keeps pointing at the data that is still there.
         logErrorMessage("Could not move app folder from " + *current + " to " + destination + ':', describe(error));
         showCriticalAlert(
-            QCoreApplication::translate(
-                "settings.advanced.storageAndSync", "Could not move folder",
-                "Context: settings.advanced.storageAndSync; App-folder move failure alert title."),
+            QCoreApplication::translate("settings.advanced.storageAndSync", "Could not move folder",
+                                        "Context: settings.advanced.storageAndSync; App-folder move failure alert title."),
             QCoreApplication::translate(kAlertContext, "Error occured during app folder move: ",
-                                        "Context: settings.advanced.storageAndSync; App-folder move failure details.") +
-                describe(error) + QStringLiteral("\n\n") +
-                QCoreApplication::translate(
-                    kAlertContext, "Velmorandine keeps using the folder at %1.",
-                    "Context: settings.advanced.storageAndSync; App-folder move failure, where the data stays.")
-                    .arg(QDir::toNativeSeparators(*current)));
+                                        "Context: settings.advanced.storageAndSync; App-folder move failure details.")
+                + describe(error) + QStringLiteral("\n\n")
+                + QCoreApplication::translate(
+                      kAlertContext, "Velmorandine keeps using the folder at %1.",
+                      "Context: settings.advanced.storageAndSync; App-folder move failure, where the data stays.")
+                      .arg(QDir::toNativeSeparators(*current)));
         return MoveResult::failed;
     }
 
@@ -212,12 +210,13 @@ AppFolders::MoveResult AppFolders::moveAppFolder(const QString& parentPath) cons
 }
 
 QMetaObject::Connection AppFolders::observeUserDataFolder(QObject* context,
-                                                          std::function<void(const QString& folder)> handler) const
+                                                         std::function<void(const QString& folder)> handler) const
 {
     // A copy: it refers only to the defaults, which own the connection.
-    return m_defaults.observe(
-        QString::fromLatin1(kAppFolderDirectoryKey), context,
-        [folders = *this, handler = std::move(handler)](const QVariant&) { handler(folders.userDataFolder()); });
+    return m_defaults.observe(QString::fromLatin1(kAppFolderDirectoryKey), context,
+                              [folders = *this, handler = std::move(handler)](const QVariant&) {
+                                  handler(folders.userDataFolder());
+                              });
 }
 
 } // namespace velm

@@ -217,8 +217,8 @@ TEST(IcsCalendarParsing, RuleVariantsAndWindowsZoneNames)
 
 TEST(IcsCalendarFolder, FollowsAMovedUserDataFolder)
 {
-    struct stat tempStatus {
-    }, shmStatus{};
+    struct stat tempStatus = {};
+    struct stat shmStatus = {};
     test::TempDir temp;
     const bool shmElsewhere = ::stat("/dev/shm", &shmStatus) == 0 &&
                               ::stat(QFile::encodeName(temp.path()).constData(), &tempStatus) == 0 &&

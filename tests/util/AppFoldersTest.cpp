@@ -54,8 +54,11 @@ TEST_F(AppFoldersTest, FirstResolutionChoosesDocumentsOnlyForAnInstallationUsedB
         bool expectDocuments;
     };
     const Case cases[] = {
-        {false, false, false, false}, {true, false, false, true}, {false, true, false, true},
-        {false, false, true, true},   {true, true, true, true},
+        {false, false, false, false},
+        {true, false, false, true},
+        {false, true, false, true},
+        {false, false, true, true},
+        {true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.folderInDocuments << c.hasLaunchedBefore << c.completedOnboarding);
@@ -226,10 +229,9 @@ TEST_F(AppFolderMoveTest, MoveWithoutDataOnlyChangesTheLocation)
 
 TEST_F(AppFolderMoveTest, MoveAcrossFileSystemsCopiesThenRemoves)
 {
-    struct stat tempStatus {
-    }, shmStatus{};
-    if (::stat("/dev/shm", &shmStatus) != 0 || ::stat(QFile::encodeName(temp.path()).constData(), &tempStatus) != 0 ||
-        tempStatus.st_dev == shmStatus.st_dev)
+    struct stat tempStatus {}, shmStatus {};
+    if (::stat("/dev/shm", &shmStatus) != 0 || ::stat(QFile::encodeName(temp.path()).constData(), &tempStatus) != 0
+        || tempStatus.st_dev == shmStatus.st_dev)
         GTEST_SKIP() << "needs /dev/shm on another file system";
     QTemporaryDir other(QStringLiteral("/dev/shm/velm-move-XXXXXX"));
     ASSERT_TRUE(other.isValid());
