@@ -65,9 +65,12 @@ void HistoryManager::followRecordingsFolder()
             changed = followList(group.recordings) || changed;
         return changed;
     };
-    const bool recordings = followList(m_recordings) | followGroups(m_groupedRecordings);
+    // Every list is followed; none may be skipped because an earlier one changed.
+    bool recordings = followList(m_recordings);
+    recordings = followGroups(m_groupedRecordings) || recordings;
     const bool recent = followList(m_recentRecordings);
-    const bool meetings = followList(m_meetingRecordings) | followGroups(m_meetingGroupedRecordings);
+    bool meetings = followList(m_meetingRecordings);
+    meetings = followGroups(m_meetingGroupedRecordings) || meetings;
     bool selection = m_selectedRecording && follow(*m_selectedRecording);
     selection = (m_fullScreenRecording && follow(*m_fullScreenRecording)) || selection;
     if (recordings)
