@@ -2,11 +2,21 @@
 
 #include "app/CoreServices.h"
 #include "platform/linux/CalendarStoreChoice.h"
+#include "platform/linux/IcsCalendarStore.h"
 
 #include <QCoroTask>
 #include <QPointer>
 
 namespace velm {
+
+namespace {
+
+QString icsCalendarFolder(const QString& userDataFolder)
+{
+    return userDataFolder + QStringLiteral("/calendars");
+}
+
+} // namespace
 
 HttpHeaders toHttpHeaders(const APIManager::Headers& headers)
 {
@@ -31,7 +41,8 @@ CloudServices::CloudServices(CoreServices& core)
     });
     filesyncService = std::make_unique<FilesyncService>(*api, core.http, *vault);
     filesync = std::make_unique<FilesyncManager>(*filesyncService, *account, *vault, core.defaults, core.bus,
-                                                 filesyncConflictPrompt, core.folders.userDataFolder());
+                                                 filesyncConflictPrompt,
+                                                 [&folders = core.folders] { return folders.userDataFolder(); });
 }
 
 CloudServices::~CloudServices() = default;
@@ -58,12 +69,19 @@ void CloudServices::startCalendar(CoreServices& core, QObject* owner)
         std::unique_ptr<CalendarStore> store = co_await std::move(choosing);
         if (owner)
             cloud.startCalendarService(core, std::move(store));
-    }(*this, core, owner, core.folders.userDataFolder() + QStringLiteral("/calendars"), ownAddresses);
+    }(*this, core, owner, icsCalendarFolder(core.folders.userDataFolder()), ownAddresses);
 }
 
 void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<CalendarStore> store)
 {
     calendarStore = std::move(store);
+    // The .ics folder moves with the user data folder; it may have moved
+    // while the calendar server was being asked.
+    if (auto* folderStore = qobject_cast<IcsCalendarStore*>(calendarStore.get())) {
+        core.folders.observeUserDataFolder(
+            folderStore, [folderStore](const QString& folder) { folderStore->setFolder(icsCalendarFolder(folder)); });
+        folderStore->setFolder(icsCalendarFolder(core.folders.userDataFolder()));
+    }
     CalendarService::Dependencies calendarDependencies{*calendarStore, core.defaults};
     calendarDependencies.organizationAllows = [&vault = *vault] {
         if (const std::optional<OrganizationVaultData> policy = vault.cachedOrganizationPolicy())

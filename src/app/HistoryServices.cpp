@@ -16,7 +16,9 @@ HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes)
     sessions = std::make_unique<RecordingSessionRegistry>(
         [this](RecordingSession::Kind kind) { return makeSession(kind, RecordingSession::Source::microphone); });
     const auto currentRecordingsFolder = [&folders = core.folders] { return recordingsFolder(folders); };
-    history = std::make_unique<HistoryManager>(*repository, core.bus, metadataWriter, currentRecordingsFolder());
+    history = std::make_unique<HistoryManager>(*repository, core.bus, metadataWriter, currentRecordingsFolder);
+    core.folders.observeUserDataFolder(history.get(),
+                                       [&history = *history](const QString&) { history.followRecordingsFolder(); });
     folderSync = std::make_unique<RecordingFolderSync>(*repository, folderReader, currentRecordingsFolder);
     retention = std::make_unique<RecordingRetention>(*repository, folderReader, currentRecordingsFolder, &core.defaults,
                                                      nullptr);

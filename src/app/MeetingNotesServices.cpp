@@ -39,14 +39,17 @@ MeetingNotesServices::MeetingNotesServices(CoreServices& core, CloudServices& cl
                                            LocalLanguageModelLoader& loader, DesktopNotifications& notices)
 {
     ModeManager& modeManager = *modes.modes;
+    // Both follow a moved user data folder: the paths are asked for at every use.
+    const AppFolders& folders = core.folders;
     templates = std::make_unique<MeetingTemplateManager>(
-        QDir(core.folders.userDataFolder()).filePath(QString::fromLatin1(MeetingTemplateManager::kFolderName)),
+        [&folders] { return folders.appSubfolder(QString::fromLatin1(MeetingTemplateManager::kFolderName)); },
         MeetingTemplateManager::Housekeeping{core.defaults,
                                              [&modeManager] { return modeManager.readModesFromDisk(); }});
-    suggestions = std::make_unique<MeetingTemplateSuggestionService>(
-        *cloud.api, *cloud.account, *cloud.vault,
-        QDir(core.folders.userDataFolder())
-            .filePath(QString::fromLatin1(MeetingTemplateSuggestionService::kCacheFileName)));
+    suggestions =
+        std::make_unique<MeetingTemplateSuggestionService>(*cloud.api, *cloud.account, *cloud.vault, [&folders] {
+            return QDir(folders.userDataFolder())
+                .filePath(QString::fromLatin1(MeetingTemplateSuggestionService::kCacheFileName));
+        });
     runner = std::make_unique<VelmoLLMSummaryRunner>(languageModels.localLanguageModel);
     stage = std::make_unique<MeetingSummaryStage::Dependencies>(MeetingSummaryStage::Dependencies{
         [&models = *modes.models](const QString& id) { return models.languageModel(id); }, *runner,

@@ -60,9 +60,9 @@ const QList<ApplicationFolderType> kSyncFoldersRegistry = {ApplicationFolderType
 
 FilesyncManager::FilesyncManager(FilesyncService& service, AccountManager& account, Vault& vault,
                                  UserDefaults& defaults, NotificationCenter& notifications,
-                                 FilesyncConflictPrompt& prompt, QString appFolder, QObject* parent)
+                                 FilesyncConflictPrompt& prompt, std::function<QString()> appFolder, QObject* parent)
     : QObject(parent), m_service(service), m_account(account), m_vault(vault), m_defaults(defaults),
-      m_notifications(notifications), m_prompt(prompt), m_appFolder(QDir::cleanPath(appFolder))
+      m_notifications(notifications), m_prompt(prompt), m_appFolder(std::move(appFolder))
 {
     const QStringList uploads = m_defaults.stringListValue(QString::fromLatin1(kPendingUploadsKey));
     const QStringList deletes = m_defaults.stringListValue(QString::fromLatin1(kPendingDeletesKey));
@@ -76,6 +76,11 @@ FilesyncManager::FilesyncManager(FilesyncService& service, AccountManager& accou
                                 object.value(QLatin1String("last_modified")).toString(),
                                 object.value(QLatin1String("deleted")).toBool()});
     }
+}
+
+QString FilesyncManager::appFolder() const
+{
+    return QDir::cleanPath(m_appFolder());
 }
 
 FilesyncManager::~FilesyncManager() = default;
@@ -251,7 +256,7 @@ QCoro::Task<void> FilesyncManager::crawlRegistryFolders()
     logMessage(QStringLiteral("Beginning initial crawl of registry folders (") + names.join(QStringLiteral(", ")) +
                QStringLiteral(")"));
     for (const QString& name : names) {
-        const QString folder = m_appFolder + QLatin1Char('/') + name;
+        const QString folder = appFolder() + QLatin1Char('/') + name;
         if (!QFileInfo(folder).isDir())
             continue;
         QStringList files;
@@ -265,7 +270,7 @@ QCoro::Task<void> FilesyncManager::crawlRegistryFolders()
         for (const QString& file : files) {
             const QString fileName = QFileInfo(file).fileName();
             logMessage(QStringLiteral("Uploading registry file: ") + fileName);
-            const std::optional<QString> path = FilesyncService::syncPath(m_appFolder, file);
+            const std::optional<QString> path = FilesyncService::syncPath(appFolder(), file);
             if (!path)
                 continue;
             try {
@@ -394,7 +399,7 @@ QCoro::Task<void> FilesyncManager::applyRemoteUpdate(FileUpdateStatus change)
 {
     logMessage(QStringLiteral("Processing update for %1, deleted: %2")
                    .arg(change.filename, change.deleted ? QStringLiteral("true") : QStringLiteral("false")));
-    const std::optional<QString> local = FilesyncService::localPath(m_appFolder, change.filename);
+    const std::optional<QString> local = FilesyncService::localPath(appFolder(), change.filename);
     if (!local)
         throw FilesyncError(FilesyncError::Case::pathOutsideAppFolder);
 
@@ -457,7 +462,7 @@ QCoro::Task<void> FilesyncManager::applyRemoteUpdate(FileUpdateStatus change)
 
 void FilesyncManager::queueUpload(const QString& path)
 {
-    const std::optional<QString> relative = FilesyncService::syncPath(m_appFolder, path);
+    const std::optional<QString> relative = FilesyncService::syncPath(appFolder(), path);
     if (!relative)
         return;
     m_uploadQueue.insert(*relative);
@@ -467,7 +472,7 @@ void FilesyncManager::queueUpload(const QString& path)
 
 void FilesyncManager::queueDelete(const QString& path)
 {
-    const std::optional<QString> relative = FilesyncService::syncPath(m_appFolder, path);
+    const std::optional<QString> relative = FilesyncService::syncPath(appFolder(), path);
     if (!relative)
         return;
     m_deleteQueue.insert(*relative);
@@ -485,7 +490,7 @@ QCoro::Task<void> FilesyncManager::processUploadQueue()
     // in the middle loses none.
     m_uploadsInFlight = QSet<QString>(paths.begin(), paths.end());
     for (const QString& path : paths) {
-        const QString local = m_appFolder + QLatin1Char('/') + path;
+        const QString local = appFolder() + QLatin1Char('/') + path;
         if (!QFileInfo::exists(local)) {
             // Deleted meanwhile: the store queues its deletion.
             logMessage(QStringLiteral("Dropping upload of %1: the file no longer exists").arg(path));
@@ -536,7 +541,7 @@ QCoro::Task<void> FilesyncManager::uploadFile(QString relativePath, int attempt)
     // or device must not block or flood the upload.
     QByteArray contents;
     try {
-        contents = readFileContents(m_appFolder + QLatin1Char('/') + relativePath, FileSizeLimit::jsonStore);
+        contents = readFileContents(appFolder() + QLatin1Char('/') + relativePath, FileSizeLimit::jsonStore);
     } catch (const std::exception& error) {
         throw DomainError(QStringLiteral("FilesyncManager"), 3, localizedDescriptionOf(error));
     }

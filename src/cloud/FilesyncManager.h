@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -51,9 +52,11 @@ public:
     static constexpr auto kPendingDeletesKey = "filesyncPendingDeletes";
     static constexpr auto kFailedChangesKey = "filesyncFailedChanges";
 
+    /// `appFolder` gives the user data folder; it is asked at every file
+    /// operation, so a moved folder is followed.
     FilesyncManager(FilesyncService& service, AccountManager& account, Vault& vault, UserDefaults& defaults,
-                    NotificationCenter& notifications, FilesyncConflictPrompt& prompt, QString appFolder,
-                    QObject* parent = nullptr);
+                    NotificationCenter& notifications, FilesyncConflictPrompt& prompt,
+                    std::function<QString()> appFolder, QObject* parent = nullptr);
     ~FilesyncManager() override;
 
     bool filesyncEnabled() const;
@@ -109,6 +112,8 @@ private:
     void setDisabledReason(const QString& reason);
     void saveQueues();
     void saveFailedChanges();
+    /// The user data folder now.
+    QString appFolder() const;
 
     FilesyncService& m_service;
     AccountManager& m_account;
@@ -116,7 +121,7 @@ private:
     UserDefaults& m_defaults;
     NotificationCenter& m_notifications;
     FilesyncConflictPrompt& m_prompt;
-    QString m_appFolder;
+    std::function<QString()> m_appFolder;
     bool m_isEnabling = false;
     QString m_disabledReason;
     QSet<QString> m_uploadQueue;

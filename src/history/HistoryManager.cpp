@@ -23,6 +23,14 @@ namespace velm {
 
 HistoryManager::HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
                                const RecordingMetadataWriter& writer, QString recordingsFolder, QObject* parent)
+    : HistoryManager(
+          repository, notifications, writer, [recordingsFolder] { return recordingsFolder; }, parent)
+{
+}
+
+HistoryManager::HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
+                               const RecordingMetadataWriter& writer, std::function<QString()> recordingsFolder,
+                               QObject* parent)
     : QObject(parent), m_repository(repository), m_notifications(notifications), m_writer(writer),
       m_recordingsFolder(std::move(recordingsFolder)),
       m_removeFolder([&writer](const QString& folder) { return writer.removeRecording(folder); }),
@@ -33,6 +41,47 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
 }
 
 HistoryManager::~HistoryManager() = default;
+
+void HistoryManager::followRecordingsFolder()
+{
+    const QString folder = m_recordingsFolder();
+    const auto follow = [&folder](Recording& recording) {
+        const QString path = QDir(folder).filePath(QFileInfo(recording.folderPath).fileName());
+        if (path == recording.folderPath)
+            return false;
+        recording.folderPath = path;
+        recording.metaPath = QDir(path).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+        return true;
+    };
+    const auto followList = [&follow](QList<Recording>& recordings) {
+        bool changed = false;
+        for (Recording& recording : recordings)
+            changed = follow(recording) || changed;
+        return changed;
+    };
+    const auto followGroups = [&followList](QList<RecordingDateGroup>& groups) {
+        bool changed = false;
+        for (RecordingDateGroup& group : groups)
+            changed = followList(group.recordings) || changed;
+        return changed;
+    };
+    // Every list is followed; none may be skipped because an earlier one changed.
+    bool recordings = followList(m_recordings);
+    recordings = followGroups(m_groupedRecordings) || recordings;
+    const bool recent = followList(m_recentRecordings);
+    bool meetings = followList(m_meetingRecordings);
+    meetings = followGroups(m_meetingGroupedRecordings) || meetings;
+    bool selection = m_selectedRecording && follow(*m_selectedRecording);
+    selection = (m_fullScreenRecording && follow(*m_fullScreenRecording)) || selection;
+    if (recordings)
+        emit recordingsChanged();
+    if (recent)
+        emit recentRecordingsChanged();
+    if (meetings)
+        emit meetingRecordingsChanged();
+    if (selection)
+        emit selectionChanged();
+}
 
 QCoro::Task<void> HistoryManager::search(QString text, bool force)
 {
@@ -83,8 +132,9 @@ QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool rese
     if (received > limit)
         rows.resize(std::size_t(limit));
     QList<Recording> converted;
+    const QString folder = m_recordingsFolder();
     for (const auto& row : rows)
-        converted.append(Recording::fromRow(row, m_recordingsFolder));
+        converted.append(Recording::fromRow(row, folder));
     QList<Recording> added;
     for (const auto& recording : converted)
         if (!m_recordingIndexCache.contains(recording.id))
@@ -126,8 +176,9 @@ QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
     }
     if (failure.isEmpty()) {
         m_recentRecordings.clear();
+        const QString folder = m_recordingsFolder();
         for (const auto& row : rows)
-            m_recentRecordings.append(Recording::fromRow(row, m_recordingsFolder));
+            m_recentRecordings.append(Recording::fromRow(row, folder));
     }
     m_recentRecordingsReadError = failure;
     emit recentRecordingsChanged();
@@ -172,7 +223,7 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
         if (!row->result.toLower().contains(query) && !row->llmResult.toLower().contains(query))
             co_return;
     }
-    const Recording recording = Recording::fromFullRow(*row, m_recordingsFolder);
+    const Recording recording = Recording::fromFullRow(*row, m_recordingsFolder());
     // A recording saved again (its language-model result) is already
     // counted in the offset; only a new one moves the next page on.
     const bool alreadyListed = m_recordingIndexCache.contains(recording.id);
@@ -289,7 +340,7 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
     const QSet<QString> deleted(names.begin(), names.end());
     const RecordingRepository* repository = &m_repository;
     const FolderRemover removeFolder = m_removeFolder;
-    const QString recordingsFolder = m_recordingsFolder;
+    const QString recordingsFolder = m_recordingsFolder();
     // Rows first, then folders, off the main thread.
     auto deleting = m_metadataExecutor->run([=]() {
         qint64 count = 0;

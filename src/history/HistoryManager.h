@@ -41,8 +41,14 @@ public:
     /// Removes a recording folder; true when it is gone.
     using FolderRemover = std::function<bool(const QString& folderPath)>;
 
+    /// A fixed recordings folder (tests, previews).
     HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
                    const RecordingMetadataWriter& writer, QString recordingsFolder, QObject* parent = nullptr);
+    /// `recordingsFolder` is asked at every read and deletion, so recordings
+    /// loaded after a move of the user data folder point into the new one.
+    HistoryManager(const RecordingRepository& repository, NotificationCenter& notifications,
+                   const RecordingMetadataWriter& writer, std::function<QString()> recordingsFolder,
+                   QObject* parent = nullptr);
     ~HistoryManager() override;
 
     const QList<Recording>& recordings() const { return m_recordings; }
@@ -62,6 +68,10 @@ public:
     QCoro::Task<void> loadRecentRecordings(qint64 limit);
     std::optional<Recording> loadRecording(const QString& folderPath) const;
     QCoro::Task<void> handleRecordingSaved(QVariant object);
+    /// After a move of the user data folder: the recordings held (lists,
+    /// selection, full screen) point into the folder `recordingsFolder` gives
+    /// now, and the lists' change signals tell the views. Nothing is read.
+    void followRecordingsFolder();
     /// True while a reaction to "recordingSaved" or a page load still runs;
     /// the manager must outlive them.
     bool isBusy() const { return m_saveReactions > 0 || m_isLoadingMore || m_meetingIsLoadingMore; }
@@ -204,7 +214,7 @@ private:
     const RecordingRepository& m_repository;
     NotificationCenter& m_notifications;
     const RecordingMetadataWriter& m_writer;
-    QString m_recordingsFolder;
+    std::function<QString()> m_recordingsFolder;
     FolderRemover m_removeFolder;
     std::function<QStringList()> m_activeFolders;
     std::unique_ptr<SerialExecutor> m_metadataExecutor;

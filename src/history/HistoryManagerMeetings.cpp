@@ -105,10 +105,11 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
     const std::optional<QString> inProgress = m_meetingInProgressFolder ? m_meetingInProgressFolder() : std::nullopt;
     const QString inProgressName = inProgress ? QFileInfo(*inProgress).fileName() : QString();
     QList<Recording> page;
+    const QString folder = m_recordingsFolder();
     for (const auto& row : rows) {
         if (!inProgressName.isEmpty() && row.folderName == inProgressName)
             continue;
-        page.append(Recording::fromRow(row, m_recordingsFolder));
+        page.append(Recording::fromRow(row, folder));
     }
     if (reset) {
         m_meetingRecordings = page;

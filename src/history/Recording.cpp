@@ -76,7 +76,9 @@ QString Recording::audioFileURL() const
     AudioFileCache& cache = audioFileCache();
     {
         const QMutexLocker locker(&cache.lock);
-        if (const auto found = cache.paths.constFind(id); found != cache.paths.cend())
+        // A path remembered before the folder moved is looked up again.
+        if (const auto found = cache.paths.constFind(id);
+            found != cache.paths.cend() && found->startsWith(QDir(folderPath).path() + QLatin1Char('/')))
             return *found;
     }
     // Resolved outside the lock (it may decode); two threads resolving the

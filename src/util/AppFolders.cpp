@@ -209,4 +209,14 @@ AppFolders::MoveResult AppFolders::moveAppFolder(const QString& parentPath) cons
     return MoveResult::moved;
 }
 
+QMetaObject::Connection AppFolders::observeUserDataFolder(QObject* context,
+                                                         std::function<void(const QString& folder)> handler) const
+{
+    // A copy: it refers only to the defaults, which own the connection.
+    return m_defaults.observe(QString::fromLatin1(kAppFolderDirectoryKey), context,
+                              [folders = *this, handler = std::move(handler)](const QVariant&) {
+                                  handler(folders.userDataFolder());
+                              });
+}
+
 } // namespace velm

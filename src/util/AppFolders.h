@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace velm {
 
@@ -69,6 +73,14 @@ public:
     /// `parentPath` is a failure. Any thread; the
     /// alerts appear on the main thread.
     MoveResult moveAppFolder(const QString& parentPath) const;
+
+    /// Calls `handler` with the user data folder each time its stored
+    /// location changes (a completed move), on the context's thread, until
+    /// `context` is destroyed. For services that keep a path or a watcher
+    /// on the folder: they re-point there. The handler may see the folder it
+    /// already uses (the first resolution stores the location too).
+    QMetaObject::Connection observeUserDataFolder(QObject* context,
+                                                  std::function<void(const QString& folder)> handler) const;
 
 private:
     SystemFolders systemFolders() const;

@@ -52,8 +52,8 @@ struct Machine {
     void restart()
     {
         manager.reset();
-        manager =
-            std::make_unique<FilesyncManager>(service, account, vault, defaults, notifications, prompt, folder.path());
+        manager = std::make_unique<FilesyncManager>(service, account, vault, defaults, notifications, prompt,
+                                                    [this] { return root; });
         manager->setSyncInterval(std::chrono::hours(1));
         notifications.addObserver(QString(notifications::filesyncFileUpdated), manager.get(),
                                   [this](const Notification& n) { updated.append(n.object.toString()); });
@@ -73,10 +73,14 @@ struct Machine {
         settle();
         waitForValue(completed(manager->runCycle()));
     }
-    QString path(const QString& relative) const { return folder.filePath(relative); }
+    QString path(const QString& relative) const { return QDir(root).filePath(relative); }
     void edit(const QString& relative, const QByteArray& contents, bool queue = true)
     {
-        folder.write(relative, contents);
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        QFile file(path(relative));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
         if (queue)
             manager->queueUpload(path(relative));
     }
@@ -87,6 +91,8 @@ struct Machine {
     }
 
     TempDir folder;
+    /// The user data folder now; a move changes it.
+    QString root = folder.path();
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     InMemorySecureStore secureStore;
     Vault vault{secureStore, defaults};
@@ -145,6 +151,34 @@ TEST_F(FilesyncManagerTest, TwoMachinesShareEditsAndDeletions)
     EXPECT_TRUE(a.updated.contains(QStringLiteral("modes/stale.json")));
     EXPECT_TRUE(a.prompt.asked.isEmpty());
     EXPECT_EQ(a.manager->lastCounter(), peer.counter);
+}
+
+TEST_F(FilesyncManagerTest, AfterAFolderMoveChangesAreWrittenAndSentFromTheNewFolder)
+{
+    Machine a(peer);
+    a.enable();
+    Machine b(peer);
+    b.enable();
+
+    TempDir elsewhere;
+    const QString before = b.root;
+    const QString moved = elsewhere.filePath(QStringLiteral("velmorandine"));
+    ASSERT_TRUE(QDir().rename(before, moved));
+    b.root = moved;
+
+    a.edit(QStringLiteral("modes/m1.json"), R"({"name":"Mail"})");
+    a.cycle();
+    b.cycle();
+    EXPECT_EQ(b.contents(QStringLiteral("modes/m1.json")), R"({"name":"Mail"})");
+    // Nothing re-created the folder the move left.
+    EXPECT_FALSE(QFileInfo::exists(before));
+
+    b.edit(QStringLiteral("settings/settings.json"), R"({"theme":"light"})");
+    EXPECT_EQ(b.manager->pendingUploads(), QSet<QString>{QStringLiteral("settings/settings.json")});
+    b.cycle();
+    a.cycle();
+    EXPECT_EQ(a.contents(QStringLiteral("settings/settings.json")), R"({"theme":"light"})");
+    EXPECT_FALSE(QFileInfo::exists(before));
 }
 
 TEST_F(FilesyncManagerTest, ConflictsAreAskedAndBothAnswersHold)

@@ -2,15 +2,23 @@
 #include "cloud/CalendarEvent.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "util/AppFolders.h"
+#include "util/UserDefaults.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace velm;
 
@@ -205,4 +213,64 @@ TEST(IcsCalendarParsing, RuleVariantsAndWindowsZoneNames)
         (QStringList{QStringLiteral("weekdays 2026-03-19T08:00:00Z"), QStringLiteral("weekdays 2026-03-20T08:00:00Z"),
                      QStringLiteral("weekdays 2026-03-23T08:00:00Z"), QStringLiteral("weekdays 2026-03-24T08:00:00Z"),
                      QStringLiteral("second-tuesday 2026-03-10T15:00:00Z")}));
+}
+
+TEST(IcsCalendarFolder, FollowsAMovedUserDataFolder)
+{
+    struct stat tempStatus = {};
+    struct stat shmStatus = {};
+    test::TempDir temp;
+    const bool shmElsewhere = ::stat("/dev/shm", &shmStatus) == 0 &&
+                              ::stat(QFile::encodeName(temp.path()).constData(), &tempStatus) == 0 &&
+                              tempStatus.st_dev != shmStatus.st_dev;
+    QTemporaryDir otherDevice(QStringLiteral("/dev/shm/velm-ics-move-XXXXXX"));
+    struct Case {
+        const char* name;
+        QString newParent;
+    };
+    std::vector<Case> cases{{"rename", temp.filePath(QStringLiteral("new"))}};
+    if (shmElsewhere && otherDevice.isValid())
+        cases.push_back({"copy across file systems", otherDevice.path()});
+    QDir().mkpath(temp.filePath(QStringLiteral("new")));
+    temp.write(QStringLiteral("old/velmorandine/calendars/work.ics"), fixture(QStringLiteral("work.ics")));
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    defaults.setValue(QString::fromLatin1(AppFolders::kAppFolderDirectoryKey), temp.filePath(QStringLiteral("old")));
+    AppFolders folders{defaults, SystemFolders{temp.path(), temp.filePath(QStringLiteral("Documents")),
+                                               temp.filePath(QStringLiteral("data"))}};
+    const auto calendars = [](const QString& userData) { return userData + QStringLiteral("/calendars"); };
+
+    // As the application wires it.
+    IcsCalendarStore store(calendars(folders.userDataFolder()), {});
+    folders.observeUserDataFolder(&store, [&](const QString& folder) { store.setFolder(calendars(folder)); });
+    ASSERT_TRUE(test::waitUntil([&] { return !store.events(utc(1, 1, 0), utc(12, 31, 0)).empty(); }));
+
+    int dropped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString oldFolder = folders.userDataFolder();
+        // The settings page moves on a worker.
+        AppFolders::MoveResult result = AppFolders::MoveResult::failed;
+        std::thread worker([&] { result = folders.moveAppFolder(c.newParent); });
+        worker.join();
+        ASSERT_EQ(result, AppFolders::MoveResult::moved);
+        ASSERT_TRUE(test::waitUntil([&] { return store.folder() == calendars(folders.userDataFolder()); }));
+        ASSERT_FALSE(QFileInfo::exists(oldFolder));
+
+        const QString uid = QStringLiteral("dropped-%1").arg(++dropped);
+        QFile file(store.folder() + QStringLiteral("/dropped-%1.ics").arg(dropped));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + uid.toUtf8() +
+                   "\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        file.close();
+        const auto has = [&](const QString& wanted) {
+            const auto events = store.events(utc(1, 1, 0), utc(12, 31, 0));
+            return std::any_of(events.begin(), events.end(),
+                               [&](const CalendarStoreEvent& event) { return event.identifier == wanted; });
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return has(uid); }));
+        // What moved along is still read.
+        EXPECT_TRUE(has(QStringLiteral("standup-1")));
+        EXPECT_TRUE(has(QStringLiteral("dropped-1")));
+        EXPECT_FALSE(QFileInfo::exists(oldFolder));
+    }
 }

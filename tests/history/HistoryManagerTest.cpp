@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace velm {
 namespace {
 
@@ -413,6 +415,71 @@ TEST_F(HistoryManagerTest, AClosedDatabaseIsAReadErrorNotAnEmptyHistory)
     await(history.loadRecentRecordings(5));
     EXPECT_TRUE(history.recentRecordings().isEmpty());
     EXPECT_FALSE(history.recentRecordingsReadError().isEmpty());
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(HistoryManagerTest, RecordingsHeldAndReadLaterFollowAMovedFolder)
+{
+    QString current = m_recordings;
+    HistoryManager history{m_repository, m_center, m_writer, [&current] { return current; }};
+    const auto dictation = addDictation(0);
+    addMeeting(1);
+    QFile audio(QDir(m_recordings).filePath(dictation.folderName + "/output.wav"));
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.close();
+    await(history.search("", true));
+    await(history.loadRecentRecordings(5));
+    await(history.setMeetingFilters({}));
+    ASSERT_EQ(history.recordings().size(), 1);
+    ASSERT_EQ(history.meetingRecordings().size(), 1);
+    history.selectRecording(history.recordings().front());
+    history.setFullScreenRecording(history.meetingRecordings().front());
+    // Played before the move: its audio path is remembered.
+    EXPECT_TRUE(history.recordings().front().audioFileURL().startsWith(m_recordings + "/"));
+
+    const QString moved = m_dir.filePath("moved/recordings");
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("moved")));
+    ASSERT_TRUE(QDir().rename(m_recordings, moved));
+    current = moved;
+    int recordingsSignals = 0, recentSignals = 0, meetingSignals = 0, selectionSignals = 0;
+    QObject::connect(&history, &HistoryManager::recordingsChanged, [&] { ++recordingsSignals; });
+    QObject::connect(&history, &HistoryManager::recentRecordingsChanged, [&] { ++recentSignals; });
+    QObject::connect(&history, &HistoryManager::meetingRecordingsChanged, [&] { ++meetingSignals; });
+    QObject::connect(&history, &HistoryManager::selectionChanged, [&] { ++selectionSignals; });
+    history.followRecordingsFolder();
+
+    const auto inMoved = [&](const Recording& recording) {
+        return recording.folderPath.startsWith(moved + "/") &&
+               recording.metaPath == QDir(recording.folderPath).filePath("meta.json");
+    };
+    EXPECT_TRUE(inMoved(history.recordings().front()));
+    EXPECT_TRUE(inMoved(history.groupedRecordings().front().recordings.front()));
+    EXPECT_TRUE(inMoved(history.recentRecordings().front()));
+    EXPECT_TRUE(inMoved(history.meetingRecordings().front()));
+    EXPECT_TRUE(inMoved(history.meetingGroupedRecordings().front().recordings.front()));
+    EXPECT_TRUE(inMoved(*history.selectedRecording()));
+    EXPECT_TRUE(inMoved(*history.fullScreenRecording()));
+    EXPECT_EQ((std::array{recordingsSignals, recentSignals, meetingSignals, selectionSignals}),
+              (std::array{1, 1, 1, 1}));
+    EXPECT_EQ(history.recordings().front().audioFileURL(), QDir(moved).filePath(dictation.folderName + "/output.wav"));
+
+    // Following again changes nothing and tells nobody.
+    history.followRecordingsFolder();
+    EXPECT_EQ(recordingsSignals + recentSignals + meetingSignals + selectionSignals, 4);
+
+    // Reads after the move point into the new folder too.
+    current = m_recordings = moved;
+    const auto later = addDictation(2);
+    await(history.handleRecordingSaved(QDir(moved).filePath(later.folderName)));
+    ASSERT_EQ(history.recordings().size(), 2);
+    EXPECT_TRUE(inMoved(history.recordings().front()));
+    await(history.search("", true));
+    EXPECT_TRUE(inMoved(history.recordings().back()));
 }
 
 } // namespace

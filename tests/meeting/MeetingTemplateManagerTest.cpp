@@ -3,6 +3,7 @@
 #include "modes/Mode.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "util/AppFolders.h"
 #include "util/PrettyJson.h"
 #include "util/UserDefaults.h"
 
@@ -264,7 +265,7 @@ protected:
     std::unique_ptr<MeetingTemplateManager> open(UserDefaults& defaults, QList<Mode> modes = {})
     {
         return std::make_unique<MeetingTemplateManager>(
-            dir.filePath("meeting-templates"),
+            [folder = dir.filePath("meeting-templates")] { return folder; },
             MeetingTemplateManager::Housekeeping{defaults, [modes] { return modes; }});
     }
     QString templatePath(const QString& key) const { return dir.filePath("meeting-templates/" + key + ".json"); }
@@ -359,4 +360,33 @@ TEST_F(MeetingTemplateHousekeepingTest, ImportsEarlierMeetingModesOnce)
 
     auto again = open(*defaults, {mode("New meeting", ModeType::custom, "Later")});
     EXPECT_FALSE(again->templateForKey("new-meeting"));
+}
+
+TEST(MeetingTemplateManagerTest, FollowsAMovedUserDataFolder)
+{
+    TempDir temp;
+    const QString oldParent = temp.filePath("old");
+    const QString newParent = temp.filePath("new");
+    QDir().mkpath(newParent);
+    temp.write("old/velmorandine/meeting-templates/other-name.json", templateJson("renamed", "Renamed"));
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    defaults.setValue(QString::fromLatin1(AppFolders::kAppFolderDirectoryKey), oldParent);
+    AppFolders folders{defaults, SystemFolders{temp.path(), temp.filePath("Documents"), temp.filePath("data")}};
+    // As the application builds it.
+    MeetingTemplateManager store(
+        [&folders] { return folders.appSubfolder(QString::fromLatin1(MeetingTemplateManager::kFolderName)); },
+        MeetingTemplateManager::Housekeeping{defaults, {}});
+    ASSERT_TRUE(store.templateForKey("renamed"));
+
+    ASSERT_EQ(folders.moveAppFolder(newParent), AppFolders::MoveResult::moved);
+    const QString moved = newParent + "/velmorandine/meeting-templates";
+    EXPECT_EQ(store.folder(), moved);
+    store.save(MeetingTemplate{"after", "After the move", "", "", "P", 1, true, false});
+    EXPECT_TRUE(QFileInfo::exists(moved + "/after.json"));
+    // The file loaded under another name is removed where it is now, so it
+    // does not come back at the next launch.
+    store.deleteTemplate("renamed");
+    EXPECT_FALSE(store.templateForKey("renamed"));
+    EXPECT_FALSE(QFileInfo::exists(moved + "/other-name.json"));
+    EXPECT_FALSE(QFileInfo::exists(oldParent + "/velmorandine"));
 }

@@ -41,7 +41,8 @@ protected:
 
     std::unique_ptr<MeetingTemplateSuggestionService> makeService()
     {
-        auto service = std::make_unique<MeetingTemplateSuggestionService>(api, account, vault, cachePath());
+        auto service =
+            std::make_unique<MeetingTemplateSuggestionService>(api, account, vault, [this] { return cachePath(); });
         service->setClock([this] { return now; });
         return service;
     }

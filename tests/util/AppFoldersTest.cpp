@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -236,6 +239,37 @@ TEST_F(AppFolderMoveTest, MoveAcrossFileSystemsCopiesThenRemoves)
     EXPECT_TRUE(QFileInfo::exists(other.path() + QStringLiteral("/velmorandine/modes/default.json")));
     EXPECT_FALSE(QFileInfo::exists(oldParent + QStringLiteral("/velmorandine")));
     EXPECT_EQ(stored(), other.path());
+}
+
+TEST_F(AppFolderMoveTest, OnlyACompletedMoveOnAWorkerIsAnnouncedOnTheMainThread)
+{
+    QObject context;
+    QStringList announced;
+    bool onMainThread = true;
+    folders.observeUserDataFolder(&context, [&](const QString& folder) {
+        announced << folder;
+        onMainThread = onMainThread && QThread::currentThread() == context.thread();
+    });
+    const auto moveOnWorker = [this](const QString& parent) {
+        AppFolders::MoveResult result = AppFolders::MoveResult::failed;
+        std::thread worker([&] { result = folders.moveAppFolder(parent); });
+        worker.join();
+        return result;
+    };
+
+    temp.write(QStringLiteral("occupied/velmorandine/marker"), "theirs");
+    EXPECT_EQ(moveOnWorker(temp.filePath(QStringLiteral("occupied"))), AppFolders::MoveResult::destinationExists);
+    EXPECT_EQ(moveOnWorker(temp.filePath(QStringLiteral("missing"))), AppFolders::MoveResult::failed);
+    velm::test::spinFor(50);
+    EXPECT_TRUE(announced.isEmpty());
+
+    const QString newParent = temp.filePath(QStringLiteral("new"));
+    QDir().mkpath(newParent);
+    EXPECT_EQ(moveOnWorker(newParent), AppFolders::MoveResult::moved);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !announced.isEmpty(); }));
+    EXPECT_EQ(announced, QStringList{newParent + QStringLiteral("/velmorandine")});
+    EXPECT_TRUE(onMainThread);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return alerts.alerts.size() == 2; }));
 }
 
 } // namespace

@@ -90,16 +90,17 @@ std::optional<MeetingTemplate> readTemplateFile(const QString& path, QString& er
 } // namespace
 
 MeetingTemplateManager::MeetingTemplateManager(QString folder, MeetingTemplateFileRemover* remover, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_remover(remover ? remover : &diskRemover())
+    : QObject(parent), m_folder([folder = std::move(folder)] { return folder; }),
+      m_remover(remover ? remover : &diskRemover())
 {
     loadTemplates();
 }
 
-MeetingTemplateManager::MeetingTemplateManager(QString folder, Housekeeping housekeeping,
+MeetingTemplateManager::MeetingTemplateManager(std::function<QString()> folder, Housekeeping housekeeping,
                                                MeetingTemplateFileRemover* remover, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_remover(remover ? remover : &diskRemover())
 {
-    QDir().mkpath(m_folder);
+    QDir().mkpath(m_folder());
     seedStarterTemplates(housekeeping.defaults);
     migrateStarterPrompts();
     loadTemplates();
@@ -114,7 +115,7 @@ MeetingTemplateManager::~MeetingTemplateManager() = default;
 
 QString MeetingTemplateManager::filePath(const QString& key) const
 {
-    return QDir(m_folder).filePath(key + QStringLiteral(".json"));
+    return QDir(m_folder()).filePath(key + QStringLiteral(".json"));
 }
 
 void MeetingTemplateManager::publish(QList<MeetingTemplate> templates)
@@ -126,7 +127,7 @@ void MeetingTemplateManager::publish(QList<MeetingTemplate> templates)
 void MeetingTemplateManager::loadTemplates()
 {
     QStringList files;
-    for (const QString& path : contentsOfDirectoryLogged(m_folder)) {
+    for (const QString& path : contentsOfDirectoryLogged(m_folder())) {
         if (QFileInfo(path).suffix() == QLatin1String("json"))
             files << path;
     }
@@ -185,7 +186,7 @@ void MeetingTemplateManager::loadTemplates()
             continue;
         taken.insert(key);
         if (QFileInfo(entry.path).fileName() != key + QStringLiteral(".json"))
-            m_otherSourceFiles.insert(key, entry.path);
+            m_otherSourceFiles.insert(key, QFileInfo(entry.path).fileName());
         if (!MeetingTemplate::builtInKeys().contains(key))
             published << entry.meetingTemplate;
     }
@@ -319,7 +320,7 @@ bool MeetingTemplateManager::removeFiles(const QString& key)
 {
     QStringList paths{filePath(key)};
     if (const auto other = m_otherSourceFiles.constFind(key); other != m_otherSourceFiles.constEnd())
-        paths << *other;
+        paths << QDir(m_folder()).filePath(*other);
     bool allGone = true;
     for (const QString& path : paths) {
         m_remover->remove(path);

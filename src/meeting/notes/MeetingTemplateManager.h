@@ -25,7 +25,8 @@ public:
 /// The meeting templates: the built-in ones first, then the starters and the
 /// user's own, one pretty JSON file per template (the key plus ".json") in
 /// one folder. Loaded once at creation; afterwards the list changes only
-/// through the operations below. Main thread only.
+/// through the operations below. The folder is asked for at every file
+/// operation, so a moved user data folder is followed. Main thread only.
 class MeetingTemplateManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<velm::MeetingTemplate> templates READ templates NOTIFY templatesChanged)
@@ -47,14 +48,15 @@ public:
     /// remover, files are removed from disk.
     explicit MeetingTemplateManager(QString folder, MeetingTemplateFileRemover* remover = nullptr,
                                     QObject* parent = nullptr);
-    /// The user's folder: seeds the starters and upgrades their prompts before
-    /// loading, then imports the earlier meeting modes once.
-    MeetingTemplateManager(QString folder, Housekeeping housekeeping, MeetingTemplateFileRemover* remover = nullptr,
-                           QObject* parent = nullptr);
+    /// The user's folder, as `folder` gives it now: seeds the starters and
+    /// upgrades their prompts before loading, then imports the earlier meeting
+    /// modes once.
+    MeetingTemplateManager(std::function<QString()> folder, Housekeeping housekeeping,
+                           MeetingTemplateFileRemover* remover = nullptr, QObject* parent = nullptr);
     ~MeetingTemplateManager() override;
 
     const QList<MeetingTemplate>& templates() const { return m_templates; }
-    QString folder() const { return m_folder; }
+    QString folder() const { return m_folder(); }
 
     std::optional<MeetingTemplate> templateForKey(const QString& key) const;
     /// The stored "default" entry, else the built-in definition.
@@ -106,10 +108,10 @@ private:
     bool removeFiles(const QString& key);
     void publish(QList<MeetingTemplate> templates);
 
-    QString m_folder;
+    std::function<QString()> m_folder;
     MeetingTemplateFileRemover* m_remover;
     QList<MeetingTemplate> m_templates;
-    /// The file a template was loaded from, when its name is not the key's.
+    /// The name of the file a template was loaded from, when it is not the key's.
     QHash<QString, QString> m_otherSourceFiles;
 };
 

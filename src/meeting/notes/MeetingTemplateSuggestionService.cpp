@@ -34,12 +34,13 @@ QString foldedName(const QString& name)
 } // namespace
 
 MeetingTemplateSuggestionService::MeetingTemplateSuggestionService(APIManager& api, AccountManager& account,
-                                                                   Vault& vault, QString cachePath, QObject* parent)
+                                                                   Vault& vault, std::function<QString()> cachePath,
+                                                                   QObject* parent)
     : QObject(parent), m_api(api), m_account(account), m_vault(vault), m_cachePath(std::move(cachePath)),
       m_network(std::make_unique<QNetworkAccessManager>())
 {
     try {
-        if (auto cached = decodeSuggestions(readFileContents(m_cachePath, kMaximumBodyBytes)))
+        if (auto cached = decodeSuggestions(readFileContents(m_cachePath(), kMaximumBodyBytes)))
             m_suggestions = std::move(*cached);
     } catch (const std::exception&) {
         // No cache yet, or an unreadable one: the list starts empty.
@@ -173,7 +174,7 @@ QCoro::Task<> MeetingTemplateSuggestionService::refresh()
     emit suggestionsChanged();
     try {
         // Atomically, so a crash never leaves half a cache behind.
-        writeFileAtomically(m_cachePath, body);
+        writeFileAtomically(m_cachePath(), body);
     } catch (const std::exception&) {
         // The new list is shown all the same; the next fetch writes again.
     }

@@ -37,9 +37,10 @@ public:
     static constexpr qint64 kMaximumBodyBytes = qint64(1) << 20;
 
     /// Reads the cache file at `cachePath` (the user data folder's
-    /// "meeting-template-suggestions.json").
-    MeetingTemplateSuggestionService(APIManager& api, AccountManager& account, Vault& vault, QString cachePath,
-                                     QObject* parent = nullptr);
+    /// "meeting-template-suggestions.json"), asked anew at every write so that
+    /// a moved folder is followed.
+    MeetingTemplateSuggestionService(APIManager& api, AccountManager& account, Vault& vault,
+                                     std::function<QString()> cachePath, QObject* parent = nullptr);
     ~MeetingTemplateSuggestionService() override;
 
     const QList<MeetingTemplate>& suggestions() const { return m_suggestions; }
@@ -72,7 +73,7 @@ private:
     APIManager& m_api;
     AccountManager& m_account;
     Vault& m_vault;
-    QString m_cachePath;
+    std::function<QString()> m_cachePath;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QList<MeetingTemplate> m_suggestions;
     std::optional<QDateTime> m_lastRefreshedAt;

@@ -191,12 +191,26 @@ void IcsCalendarStore::reload()
     readFolder();
 }
 
+void IcsCalendarStore::setFolder(const QString& folder)
+{
+    if (folder == m_folder)
+        return;
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+    m_folder = folder;
+    m_watcher.addPath(m_folder);
+    reload();
+}
+
 QCoro::Task<void> IcsCalendarStore::readFolder()
 {
     QPointer<IcsCalendarStore> self(this);
-    auto reading = m_reader->run([folder = m_folder, own = m_ownAddresses] { return readCalendarFolder(folder, own); });
+    const QString folder = m_folder;
+    auto reading = m_reader->run([folder, own = m_ownAddresses] { return readCalendarFolder(folder, own); });
     FolderRead read = co_await reading;
-    if (!self)
+    // A read of the folder left behind by a move: the read of the new one follows.
+    if (!self || folder != m_folder)
         co_return;
     for (const QString& file : std::as_const(read.files))
         if (!m_watcher.files().contains(file))

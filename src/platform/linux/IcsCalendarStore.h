@@ -37,6 +37,10 @@ public:
     /// Reads the folder again on the worker (the watcher calls it on every
     /// change); returns at once.
     void reload();
+    /// Reads and watches `folder` from now on (the user data folder moved);
+    /// the same folder changes nothing. Main thread only.
+    void setFolder(const QString& folder);
+    QString folder() const { return m_folder; }
 
     /// One VEVENT with its repeat rule.
     struct Event {
