@@ -5,8 +5,8 @@
 #include "input/ShortcutManager.h"
 #include "modes/ModeLanguages.h"
 #include "modes/ModeManager.h"
-#include "ui/kit/ShortcutHint.h"
 #include "modes/SettingsManager.h"
+#include "ui/kit/ShortcutHint.h"
 #include "ui/modelpickers/ModelPickerSource.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/TierModelDownloads.h"
@@ -36,10 +36,10 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         ModelManager& models = m_deps.models;
         const Vault& vault = m_deps.vault;
         ShortcutManager& shortcuts = m_deps.shortcuts;
-        ModeSettingsView::Dependencies page{m_deps.modes,         m_deps.defaults, *m_lookup,
-                                            *m_selector,          *m_downloads,    *m_pickerSource,
-                                            m_deps.settings,      m_deps.notifications};
+        ModeSettingsView::Dependencies page{m_deps.modes, m_deps.defaults, *m_lookup,       *m_selector,
+                                            *m_downloads, *m_pickerSource, m_deps.settings, m_deps.notifications};
         page.policy = &vault;
+        page.activation = m_deps.activation;
         page.tierAllowed = [&vault](ProcessingTier tier) { return processingTierAllowedByOrganization(tier, &vault); };
         page.preferredLanguages = [] { return ModeLanguages::systemPreferredLanguages(); };
         page.startDownload = [&models](const QString& id) {

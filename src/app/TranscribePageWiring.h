@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/modes/ModeActivationCard.h"
 #include "ui/settings/SettingsPageBuilder.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ public:
         ShortcutManager& shortcuts;
         SettingsManager& settings;
         NotificationCenter& notifications;
+        /// The mode editor's activation and shortcut card (shown by the modes list's editor).
+        const ModeActivationCard::Services* activation = nullptr;
     };
 
     explicit TranscribePageWiring(Dependencies dependencies);

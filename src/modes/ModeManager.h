@@ -76,6 +76,8 @@ public:
     /// Reads the mode files once (publishing nothing new on disk) and starts
     /// observing file sync and settings changes.
     explicit ModeManager(Dependencies dependencies, QObject* parent = nullptr);
+    /// The shortcut manager, when it is built after the mode store; null: none.
+    void setShortcutRegistry(ModeShortcutRegistry* registry) { m_shortcuts = registry; }
     ~ModeManager() override;
 
     // ---- Stored switches ----

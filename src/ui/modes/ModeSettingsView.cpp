@@ -1,14 +1,14 @@
 #include "ui/modes/ModeSettingsView.h"
 
 #include "modes/ModeManager.h"
+#include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
+#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/DictationSettingsFlow.h"
 #include "ui/modes/DictationSettingsSectionView.h"
-#include "ui/kit/TimingCurves.h"
 #include "ui/modes/ModeModelsCard.h"
-#include "ui/kit/InfoButton.h"
-#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/ModeOptionCards.h"
 #include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
@@ -20,10 +20,10 @@
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -132,6 +132,12 @@ ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, Q
     content->addWidget(m_saveError);
 
     content->addWidget(buildFirstCard(column));
+    if (m_options.presentation == Presentation::mode && m_deps.activation) {
+        SettingsCard* activation = card(column, QStringLiteral("ModeActivationCardFrame"));
+        m_activationCard = new ModeActivationCard(*m_editor, *m_deps.activation, this, activation);
+        activation->rows()->addWidget(m_activationCard);
+        content->addWidget(activation);
+    }
     content->addWidget(buildAdvancedRow(column));
     m_advanced = buildAdvancedContent(column);
     m_advanced->hide();
@@ -265,9 +271,9 @@ QWidget* ModeSettingsView::buildFirstCard(QWidget* parent)
     presetOptions.id = QStringLiteral("VelmoPresetPicker-") + m_editor->mode().key + QStringLiteral("-preset");
     presetOptions.labelWidth = 150;
     presetOptions.panelWidth = 200;
-    m_preset = new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
-                                     m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type),
-                                     presetRow);
+    m_preset =
+        new VelmoPresetPicker({m_deps.notifications, m_deps.panelEnvironment}, presetOptions,
+                              m_options.isNewMode ? std::nullopt : std::optional(m_editor->mode().type), presetRow);
     m_preset->setAccessibleName(tr("Preset"));
     connect(m_preset, &VelmoPresetPicker::presetChosen, this, &ModeSettingsView::selectPreset);
     m_presetLine->addWidget(m_preset);
@@ -385,11 +391,11 @@ QWidget* ModeSettingsView::buildAdvancedContent(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     SettingsCard* models = card(advanced, QStringLiteral("ModeModelsCardFrame"));
-    m_modelsCard = new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings,
-                                       m_deps.notifications, m_deps.visibleVoiceModels, m_deps.visibleLanguageModels,
-                                       m_deps.voiceModels, m_deps.languageModels, m_deps.realtimeExcludesSpeakers,
-                                       m_deps.panelEnvironment},
-                                      models);
+    m_modelsCard =
+        new ModeModelsCard({*m_editor, m_deps.lookup, m_deps.pickerSource, m_deps.settings, m_deps.notifications,
+                            m_deps.visibleVoiceModels, m_deps.visibleLanguageModels, m_deps.voiceModels,
+                            m_deps.languageModels, m_deps.realtimeExcludesSpeakers, m_deps.panelEnvironment},
+                           models);
     if (m_deps.watchCatalogue)
         m_deps.watchCatalogue(m_modelsCard, [card = m_modelsCard] { card->catalogueChanged(); });
     models->rows()->addWidget(m_modelsCard);

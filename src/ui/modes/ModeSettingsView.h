@@ -2,6 +2,7 @@
 
 #include "catalog/ProcessingTier.h"
 #include "modes/ModeTypes.h"
+#include "ui/modes/ModeActivationCard.h"
 #include "ui/modes/ModeEditorSession.h"
 #include "ui/modes/PlaybackSuppressionPicker.h"
 
@@ -90,6 +91,8 @@ public:
         std::function<QWidget*(QWidget* parent)> pushToTalkHint;
         /// The top bar's microphone button; null: none.
         std::function<QWidget*(QWidget* parent)> microphoneButton;
+        /// The activation and shortcut card's services (modes list only); null: no card.
+        const ModeActivationCard::Services* activation = nullptr;
     };
     struct Options {
         Mode mode;
@@ -123,6 +126,8 @@ public:
     ModeModelsCard* modelsCard() const { return m_modelsCard; }
     DictationSettingsSectionView* dictationSection() const { return m_section; }
     QWidget* deleteCard() const { return m_deleteCard; }
+    /// The activation and shortcut card; null in the dictation page or without its services.
+    ModeActivationCard* activationCard() const { return m_activationCard; }
     InlineTextField* nameField() const { return m_name; }
     VelmoGridPicker* iconPicker() const { return m_icon; }
     QWidget* pushToTalkHint() const { return m_hint; }
@@ -184,6 +189,7 @@ private:
     ModeModelsCard* m_modelsCard = nullptr;
     ModeOptionCards* m_optionCards = nullptr;
     QWidget* m_deleteCard = nullptr;
+    ModeActivationCard* m_activationCard = nullptr;
     QWidget* m_hint = nullptr;
     bool m_expanded = false;
 };
