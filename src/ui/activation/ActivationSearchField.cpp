@@ -47,6 +47,7 @@ void ActivationSearchField::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         clearFocus();
         emit blurred();
+        emit focusChanged(false);
         event->accept();
         return;
     default: QLineEdit::keyPressEvent(event);
@@ -82,8 +83,9 @@ void ActivationSearchField::focusInEvent(QFocusEvent* event)
 void ActivationSearchField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // The results panel never takes the focus; a popup (the context menu) is not leaving.
-    if (event->reason() == Qt::PopupFocusReason)
+    // A popup (the context menu) is not leaving; nor is the window losing
+    // activation: the results panel closes itself then, which ends the search.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
     QPointer<ActivationSearchField> self(this);
     QTimer::singleShot(0, this, [self] {

@@ -334,13 +334,11 @@ void AppActivationComponent::submitSearch()
 
 void AppActivationComponent::resetSearch()
 {
+    // The cleared text itself opens nothing; the field keeps the focus, so
+    // the next keystroke opens the panel again.
     m_suppressPanel = true;
     m_field->clear();
-    QPointer<AppActivationComponent> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_suppressPanel = false;
-    });
+    m_suppressPanel = false;
 }
 
 void AppActivationComponent::syncInsertionOrder()
