@@ -62,13 +62,16 @@ QNetworkReply* FaviconFetcher::fetch(const QString& domain, QObject* context, st
     reply->setParent(context);
     // A body past the limit is not read to its end.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxBodyBytes || total > kMaxBodyBytes)
+        if (received > kMaxBodyBytes || total > kMaxBodyBytes) {
+            reply->setProperty("velmTooLarge", true);
             reply->abort();
+        }
     });
     connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
-            if (reply->error() != QNetworkReply::OperationCanceledError)
+            // A fetch abandoned by its view reports nothing; an oversized one is no favicon.
+            if (reply->error() != QNetworkReply::OperationCanceledError || reply->property("velmTooLarge").toBool())
                 done(QImage());
             return;
         }

@@ -2,6 +2,9 @@
 
 #include "input/ShortcutManager.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace velm {
 
 ModeShortcutRecorder::ModeShortcutRecorder(ShortcutManager& manager, QString modeKey,
@@ -65,6 +68,19 @@ void ModeShortcutRecorder::pressButton()
 }
 
 void ModeShortcutRecorder::recordingChanged()
+{
+    if (manager().recordingState() || !m_wasRecording)
+        return;
+    // Starting a capture passes through "none" on its way (another
+    // recorder's start included): decide once the manager has settled.
+    QPointer<ModeShortcutRecorder> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->writeBack();
+    });
+}
+
+void ModeShortcutRecorder::writeBack()
 {
     if (manager().recordingState() || !m_wasRecording)
         return;

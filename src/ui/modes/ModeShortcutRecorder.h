@@ -39,6 +39,7 @@ protected:
 
 private:
     void recordingChanged();
+    void writeBack();
 
     QString m_modeKey;
     std::optional<ModeShortcutConfig> m_config;
