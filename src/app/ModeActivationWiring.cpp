@@ -33,10 +33,7 @@ ModeActivationWiring::ModeActivationWiring(Dependencies dependencies)
             categories.insert(it.key().toLower(), it.value().category);
         return categories;
     };
-    readers.topAppNames = [&database = m_deps.database]() -> QStringList {
-        return RecordingStatistics(database).topApplications(QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
-                                                             QDateTime::currentDateTimeUtc(), 3);
-    };
+    readers.topAppNames = [&database = m_deps.database] { return topAppNames(database); };
     m_source = std::make_unique<ActivationAppSource>(std::move(readers));
     m_favicons = std::make_unique<FaviconFetcher>(&m_deps.defaults);
 
@@ -45,6 +42,12 @@ ModeActivationWiring::ModeActivationWiring(Dependencies dependencies)
 
     m_services = std::make_unique<ModeActivationCard::Services>(
         ModeActivationCard::Services{m_deps.shortcuts, *m_source, *m_icons, m_favicons.get(), nullptr});
+}
+
+QStringList ModeActivationWiring::topAppNames(DatabaseManager& database)
+{
+    return RecordingStatistics(database).topApplications(QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+                                                         QDateTime::currentDateTimeUtc(), 3);
 }
 
 ModeActivationWiring::~ModeActivationWiring()

@@ -2,6 +2,8 @@
 
 #include "ui/modes/ModeActivationCard.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace velm {
@@ -42,6 +44,11 @@ public:
     ModeActivationWiring& operator=(const ModeActivationWiring&) = delete;
 
     const ModeActivationCard::Services& cardServices() const { return *m_services; }
+    ActivationAppSource& appSource() const { return *m_source; }
+
+    /// The three application names most dictated into, most first; empty
+    /// without a database. Any thread but the main thread.
+    static QStringList topAppNames(DatabaseManager& database);
 
 private:
     Dependencies m_deps;
