@@ -2,6 +2,7 @@
 
 #include "ui/activation/ActivationSearchField.h"
 #include "ui/activation/ActivationWebsiteIcon.h"
+#include "ui/activation/SecondaryLabel.h"
 #include "ui/content/InstalledAppIcon.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
@@ -28,15 +29,12 @@ QColor secondaryOf(const QWidget* widget)
 
 QLabel* textLabel(const QString& text, int pixelSize, QWidget* parent, bool secondary = false)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryOf(parent));
-        label->setPalette(palette);
+    QLabel* label = secondary ? new SecondaryLabel(text, pixelSize, 0.55, parent) : new QLabel(text, parent);
+    if (!secondary) {
+        label->setTextFormat(Qt::PlainText);
+        QFont font = label->font();
+        font.setPixelSize(pixelSize);
+        label->setFont(font);
     }
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -173,6 +171,9 @@ ActivationResultsPanel::ActivationResultsPanel(Inputs inputs, ActivationArrowKey
     scroll->setWidget(body);
     const int contentHeight = body->sizeHint().height();
     setFixedSize(width, std::min(contentHeight, kMaxHeight));
+    // Laid out now: the panel is measured and painted before it is shown.
+    body->resize(width, contentHeight);
+    column->activate();
 }
 
 QString ActivationResultsPanel::noMatchesText() const

@@ -3,6 +3,7 @@
 #include "ui/activation/ActivationAppSource.h"
 #include "ui/activation/ActivationChipView.h"
 #include "ui/activation/ActivationResultsPanel.h"
+#include "ui/activation/SecondaryLabel.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/FlowLayout.h"
@@ -100,16 +101,8 @@ AppActivationComponent::AppActivationComponent(Dependencies dependencies, QStrin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_explanation = new QLabel(this);
+    m_explanation = new SecondaryLabel(QString(), 13, 0.6, this);
     m_explanation->setWordWrap(true);
-    QFont font = m_explanation->font();
-    font.setPixelSize(13);
-    m_explanation->setFont(font);
-    QPalette secondary = m_explanation->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.6);
-    secondary.setColor(QPalette::WindowText, text);
-    m_explanation->setPalette(secondary);
     column->addWidget(m_explanation);
 
     m_row = new SearchRowPlate(*this, this);
@@ -129,6 +122,7 @@ AppActivationComponent::AppActivationComponent(Dependencies dependencies, QStrin
     chipColumn->addWidget(flowHost);
     m_clearAll = new QPushButton(tr("Clear all"), m_chipBox);
     m_clearAll->setFlat(true);
+    m_clearAll->setForegroundRole(QPalette::PlaceholderText);
     m_clearAll->setAccessibleName(tr("Clear all"));
     QFont small = m_clearAll->font();
     small.setPixelSize(12);

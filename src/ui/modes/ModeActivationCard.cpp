@@ -2,6 +2,7 @@
 
 #include "ui/activation/ActivationWebsiteIcon.h"
 #include "ui/activation/AppActivationComponent.h"
+#include "ui/activation/SecondaryLabel.h"
 #include "ui/content/InstalledAppIconIndex.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
@@ -158,15 +159,7 @@ ModeActivationCard::ModeActivationCard(ModeEditorSession& editor, const Services
     auto* shortcutTitles = new QVBoxLayout;
     shortcutTitles->setSpacing(2);
     shortcutTitles->addWidget(title(tr("Keyboard shortcut"), this));
-    auto* subtitle = new QLabel(tr("Start a recording in this mode"), this);
-    QFont small = subtitle->font();
-    small.setPixelSize(11);
-    subtitle->setFont(small);
-    QPalette secondary = subtitle->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.6);
-    secondary.setColor(QPalette::WindowText, text);
-    subtitle->setPalette(secondary);
+    auto* subtitle = new SecondaryLabel(tr("Start a recording in this mode"), 11, 0.6, this);
     shortcutTitles->addWidget(subtitle);
     shortcut->addLayout(shortcutTitles);
     shortcut->addStretch(1);
