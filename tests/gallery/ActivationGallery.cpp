@@ -178,6 +178,9 @@ void shootPanels(const ActivationShootFunction& shoot, ColorScheme scheme, Activ
         made->setPalette(paletteFor(scheme));
         made->setAutoFillBackground(true);
         made->installKeyHandlers();
+        // Shown as its floating panel shows it, so that its scroll area is laid out.
+        made->show();
+        QApplication::processEvents();
         return made;
     };
     const QStringList offered{"mail", "messaging", "ai-chat", "text-editing", "coding", "social"};
@@ -189,6 +192,7 @@ void shootPanels(const ActivationShootFunction& shoot, ColorScheme scheme, Activ
     shoot(QStringLiteral("activation-results"), QStringLiteral("searching"), *searching);
     searching->moveFocus(1);
     searching->moveFocus(1);
+    QApplication::processEvents();
     shoot(QStringLiteral("activation-results"), QStringLiteral("row-focus"), *searching);
     auto website = panel(ActivationSearchState::urlDetected, QStringLiteral("https://www.Example.com/"), {}, {}, {});
     shoot(QStringLiteral("activation-results"), QStringLiteral("add-website"), *website);
@@ -204,6 +208,7 @@ void shootRecorder(const ActivationShootFunction& shoot, ColorScheme scheme, Act
     auto* recorder = new ModeShortcutRecorder(*stage.shortcuts, QStringLiteral("writing"), std::nullopt, &host);
     column->addWidget(recorder);
     host.resize(260, 44);
+    host.show();
     const auto shot = [&](const char* state) {
         QApplication::processEvents();
         shoot(QStringLiteral("mode-shortcut-recorder"), QString::fromLatin1(state), host);

@@ -121,6 +121,7 @@ ActivationResultsPanel::ActivationResultsPanel(Inputs inputs, ActivationArrowKey
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
@@ -171,9 +172,6 @@ ActivationResultsPanel::ActivationResultsPanel(Inputs inputs, ActivationArrowKey
     scroll->setWidget(body);
     const int contentHeight = body->sizeHint().height();
     setFixedSize(width, std::min(contentHeight, kMaxHeight));
-    // Laid out now: the panel is measured and painted before it is shown.
-    body->resize(width, contentHeight);
-    column->activate();
 }
 
 QString ActivationResultsPanel::noMatchesText() const

@@ -9,7 +9,7 @@ namespace velm {
 
 ModeShortcutRecorder::ModeShortcutRecorder(ShortcutManager& manager, QString modeKey,
                                            std::optional<ModeShortcutConfig> config, QWidget* parent)
-    : ShortcutCapsule(manager, VLKeyboardShortcutName::modeShortcut(modeKey), tr("Keyboard shortcut"), parent),
+    : ShortcutCapsule(manager, VLKeyboardShortcutName::modeShortcut(modeKey), tr("Mode"), parent),
       m_modeKey(std::move(modeKey)), m_config(config)
 {
     setObjectName(QStringLiteral("ModeShortcutRecorder"));

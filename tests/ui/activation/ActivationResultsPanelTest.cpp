@@ -4,6 +4,7 @@
 #include "ActivationTestRig.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ TEST_F(ResultsPanels, RowsOfEachState)
     const ActivationApp slack = test::ActivationRig::app(QStringLiteral("Slack"));
     const ActivationApp zed = test::ActivationRig::app(QStringLiteral("Zed"));
     EXPECT_TRUE(panel(ActivationSearchState::idle).rows().isEmpty());
+    {
+        // Laid out as shown: every row in view, as wide as the panel.
+        ActivationResultsPanel& shown = panel(ActivationSearchState::focused);
+        shown.show();
+        QApplication::processEvents();
+        const QAbstractButton* mail = shown.rowButton({Kind::category, "mail"});
+        EXPECT_TRUE(shown.rect().contains(mail->mapTo(&shown, mail->rect().bottomRight())));
+        EXPECT_GT(mail->width(), 250);
+    }
     EXPECT_EQ(panel(ActivationSearchState::focused, {}, {}, {slack}).rows(),
               (QList<Row>{{Kind::category, "mail"}, {Kind::category, "ai-chat"}, {Kind::app, "Slack"}}));
     EXPECT_EQ(

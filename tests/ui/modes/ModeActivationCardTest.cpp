@@ -183,7 +183,7 @@ TEST_F(ModeActivationCards, TheRecorderWritesTheCapturedShortcutBack)
     EXPECT_EQ(recorder.state(), State::empty);
     EXPECT_EQ(recorder.placeholderText(), QStringLiteral("Record shortcut"));
     EXPECT_EQ(recorder.buttonKind(), Button::none);
-    EXPECT_EQ(recorder.capsule()->accessibleName(), QStringLiteral("Keyboard shortcut shortcut"));
+    EXPECT_EQ(recorder.capsule()->accessibleName(), QStringLiteral("Mode shortcut"));
 
     QTest::mouseClick(recorder.capsule(), Qt::LeftButton);
     EXPECT_EQ(recorder.state(), State::recording);
