@@ -72,11 +72,17 @@ struct ActivationStage {
             defaults, keyboard, hotKeys, monitor, [] { return std::make_unique<UnavailableFnComboTap>(); },
             [] { return 100.0; }, true});
         shortcuts->loadShortcuts();
-        source.publish({app("Firefox"), app("Gedit", "Text Editor"), app("Slack"), app("Thunderbird"), app("Zed")},
-                       {{"thunderbird", "Email"}, {"slack", "Messaging (Work)"}, {"zed", "Text Editor (Code)"}},
-                       {QStringLiteral("Slack")});
+        source.publish(apps(), catalogue(), {QStringLiteral("Slack")});
         services = std::make_unique<ModeActivationCard::Services>(
             ModeActivationCard::Services{*shortcuts, source, icons, nullptr, nullptr});
+    }
+    static QList<ActivationApp> apps()
+    {
+        return {app("Firefox"), app("Gedit", "Text Editor"), app("Slack"), app("Thunderbird"), app("Zed")};
+    }
+    static ActivationCatalogue catalogue()
+    {
+        return {{"thunderbird", "Email"}, {"slack", "Messaging (Work)"}, {"zed", "Text Editor (Code)"}};
     }
     Mode mode(const QStringList& apps, const QStringList& sites) const
     {
@@ -106,7 +112,9 @@ struct ActivationStage {
     std::unique_ptr<ShortcutManager> shortcuts;
     DesktopFileApplications desktop{QStringList{}};
     InstalledAppIconIndex icons{desktop, {}};
-    ActivationAppSource source{{}};
+    /// Every appearance of the component reads the same applications again.
+    ActivationAppSource source{
+        {[] { return apps(); }, [] { return catalogue(); }, [] { return QStringList{QStringLiteral("Slack")}; }}};
     std::unique_ptr<ModeActivationCard::Services> services;
 };
 
@@ -154,8 +162,6 @@ void shootSheets(const ActivationShootFunction& shoot, ColorScheme scheme, Activ
         sheet.show();
         // The section fades in a quarter of a second after it appears.
         QTest::qWait(450);
-        stage.source.publish(stage.source.apps(), stage.source.catalogue(), stage.source.topAppNames());
-        QApplication::processEvents();
         shoot(QStringLiteral("activation-side-sheet"), QString::fromLatin1(state), sheet);
     }
 }
@@ -210,7 +216,7 @@ void shootRecorder(const ActivationShootFunction& shoot, ColorScheme scheme, Act
     host.resize(260, 44);
     host.show();
     const auto shot = [&](const char* state) {
-        QApplication::processEvents();
+        QTest::qWait(400); // the key caps spring in
         shoot(QStringLiteral("mode-shortcut-recorder"), QString::fromLatin1(state), host);
     };
     shot("empty");

@@ -36,6 +36,8 @@ QLabel* textLabel(const QString& text, int pixelSize, QWidget* parent, bool seco
         font.setPixelSize(pixelSize);
         label->setFont(font);
     }
+    // Inside a row button: the text colour, not the button text's.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

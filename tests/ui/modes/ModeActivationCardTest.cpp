@@ -21,7 +21,10 @@
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ModeSettingsView.h"
 
+#include "ui/kit/KeyView.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -202,6 +205,13 @@ TEST_F(ModeActivationCards, TheRecorderWritesTheCapturedShortcutBack)
               2);
     EXPECT_EQ(recorder.state(), State::set);
     EXPECT_EQ(recorder.labels(), (QStringList{"Ctrl", "Shift", "D"}));
+    page->show();
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.caps().size(), 3);
+    for (const KeyView* cap : recorder.caps()) {
+        EXPECT_TRUE(cap->isVisible());
+        EXPECT_TRUE(page->rect().intersects(QRect(cap->mapTo(page.get(), QPoint()), cap->size())));
+    }
     EXPECT_EQ(recorder.buttonKind(), Button::remove);
     EXPECT_EQ(recorder.button()->toolTip(), QStringLiteral("Remove shortcut"));
 
