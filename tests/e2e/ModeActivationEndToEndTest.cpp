@@ -113,5 +113,11 @@ TEST(ModeActivationEndToEnd, AModesOwnShortcutDictatesInThatMode)
     EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
     // The default mode is the active one; the shortcut's mode ran.
     EXPECT_EQ(recordedModeName(run), QStringLiteral("Writing")) << run.diagnosis();
+    EXPECT_TRUE(
+        waitUntil([&] { return run.field->text().trimmed() == QString::fromLatin1(DictationRun::kSentence); }, 30000))
+        << run.diagnosis();
+    // The paste is over once the user's clipboard is back.
+    EXPECT_TRUE(
+        waitUntil([&] { return run.field->readClipboard() == QString::fromLatin1(DictationRun::kClipboard); }, 10000));
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
