@@ -55,8 +55,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
     transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
         *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts, *modes.settings, core.bus,
-        core.state.get(), vocabularyToasts, input.keyboard.get(),
-        &modeActivation->cardServices()});
+        core.state.get(), vocabularyToasts, input.keyboard.get(), &modeActivation->cardServices()});
     pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
