@@ -3,6 +3,8 @@
 #include "ActivationGallery.h"
 #include "AnnouncementsGallery.h"
 #include "ConfigurationGallery.h"
+#include "ContentViewsGallery.h"
+#include "DialogsGallery.h"
 #include "ModesGallery.h"
 #include "HistoryGallery.h"
 #include "MeetingToastsGallery.h"
