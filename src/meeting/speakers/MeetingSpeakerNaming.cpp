@@ -3,6 +3,7 @@
 #include "util/Logger.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm {
 namespace {
@@ -516,6 +517,19 @@ std::vector<LabeledSegment> MeetingSpeakerNaming::mintTimeline(const std::vector
         timeline.push_back({segment.start, segment.end, QString::number(mint->second)});
     }
     return timeline;
+}
+
+QList<MeetingSpeakerNaming::Voice>
+MeetingSpeakerNaming::wallClockVoices(const std::vector<MeetingSpeakerLabelling::TimelineVoice>& voices,
+                                      const MeetingAudioClock& clock)
+{
+    QList<Voice> found;
+    for (const auto& voice : voices)
+        for (const MeetingAudioClock::WallClockRange& range : clock.wallClockRanges(voice.start, voice.end))
+            found.append(
+                {voice.mint, QDateTime::fromMSecsSinceEpoch(qint64(std::llround(range.start * 1000.0)), Qt::UTC),
+                 QDateTime::fromMSecsSinceEpoch(qint64(std::llround(range.end * 1000.0)), Qt::UTC), voice.stream});
+    return found;
 }
 
 } // namespace velm

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "diarization/DiarizationResult.h"
+#include "meeting/MeetingAudioClock.h"
+#include "meeting/MeetingManagerPorts.h"
 #include "meeting/speakers/MeetingParticipant.h"
 #include "meeting/speakers/MeetingSpeakerVotes.h"
 
@@ -81,6 +83,10 @@ public:
     /// the mint each rank stands for; unranked segments are left out.
     static std::vector<LabeledSegment> mintTimeline(const std::vector<LabeledSegment>& segments,
                                                     const std::map<qint64, qint64>& rankIdentities);
+    /// Voices on the meeting timeline as voices on the wall clock: a stretch
+    /// across a pause becomes one stretch per stretch of capture.
+    static QList<Voice> wallClockVoices(const std::vector<MeetingSpeakerLabelling::TimelineVoice>& voices,
+                                        const MeetingAudioClock& clock);
 
 private:
     void reconcileNames();
