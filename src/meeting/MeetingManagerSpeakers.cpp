@@ -3,6 +3,7 @@
 #include "meeting/MeetingCapturePipeline.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "meeting/speakers/MeetingSpeakerNaming.h"
+#include "util/MainThread.h"
 
 namespace velm {
 
@@ -63,8 +64,12 @@ void MeetingManager::subscribeToSpeakerSpans()
 void MeetingManager::noteSpeakerStateChange()
 {
     m_naming->setActive(m_state == State::recording || m_state == State::processing);
-    if (m_speakerMonitor)
-        m_speakerMonitor->setMeetingActive(m_state == State::recording);
+    // A later main-thread turn, as a state observer: the start sequence
+    // first resets the monitor's timeline for the new meeting.
+    postTo(this, [this] {
+        if (m_speakerMonitor)
+            m_speakerMonitor->setMeetingActive(m_state == State::recording);
+    });
 }
 
 void MeetingManager::receiveVoiceEvidence(const std::vector<MeetingSpeakerLabelling::TimelineVoice>& voices)
