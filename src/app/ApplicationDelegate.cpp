@@ -123,7 +123,9 @@ void ApplicationDelegate::buildDictation()
     m_meetingDetection = std::make_unique<MeetingDetectionWiring>(MeetingDetectionWiring::Dependencies{
         core.defaults, *m_meetings->manager, *m_meetings->modes, *m_meetings->shellState, *m_shell->meetingToasts,
         *m_cloud, m_views->desktopNotifications,
-        core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile});
+        core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile,
+        [&status = m_input->accessibilityStatus] { return status.isEnabled().value_or(false); },
+        m_meetings->names.get()});
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;
