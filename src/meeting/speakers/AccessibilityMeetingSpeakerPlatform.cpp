@@ -32,6 +32,11 @@ private:
 AccessibilityMeetingSpeakerPlatform::AccessibilityMeetingSpeakerPlatform(Dependencies dependencies)
     : m_deps(std::move(dependencies)), m_pollQueue(std::make_unique<SerialExecutor>(QStringLiteral("meetingSpeaker")))
 {
+    // Both lists are ready before a meeting first asks for them.
+    m_pollQueue->post([this] {
+        webClientBundleIdentifiers();
+        refreshRunningApplications(false);
+    });
 }
 
 AccessibilityMeetingSpeakerPlatform::~AccessibilityMeetingSpeakerPlatform()
@@ -46,17 +51,39 @@ bool AccessibilityMeetingSpeakerPlatform::isAccessibilityTrusted()
 
 QList<MeetingSpeakerApplication> AccessibilityMeetingSpeakerPlatform::runningApplications()
 {
-    const std::lock_guard lock(m_mutex);
-    if (!m_runningAge || m_runningAge->elapsed() >= kRunningApplicationsMs) {
-        m_running.clear();
-        if (m_deps.attribution)
-            for (const auto& process : m_deps.attribution->runningApplicationProcesses())
-                m_running.append({qint32(process.pid), process.bundleIdentifier});
-        if (!m_runningAge)
-            m_runningAge = std::make_unique<QElapsedTimer>();
-        m_runningAge->start();
+    // The /proc scan takes tens of milliseconds on a busy machine: the poll
+    // thread makes it, the main thread takes the last list it made.
+    if (m_pollQueue->isCurrent()) {
+        refreshRunningApplications(false);
+    } else {
+        const std::lock_guard lock(m_mutex);
+        if (!m_refreshQueued && (!m_runningAge || m_runningAge->elapsed() >= kRunningApplicationsMs)) {
+            m_refreshQueued = true;
+            m_pollQueue->post([this] { refreshRunningApplications(true); });
+        }
     }
+    const std::lock_guard lock(m_mutex);
     return m_running;
+}
+
+void AccessibilityMeetingSpeakerPlatform::refreshRunningApplications(bool queued)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (queued)
+            m_refreshQueued = false;
+        if (m_runningAge && m_runningAge->elapsed() < kRunningApplicationsMs)
+            return;
+    }
+    QList<MeetingSpeakerApplication> running;
+    if (m_deps.attribution)
+        for (const auto& process : m_deps.attribution->runningApplicationProcesses())
+            running.append({qint32(process.pid), process.bundleIdentifier});
+    const std::lock_guard lock(m_mutex);
+    m_running = std::move(running);
+    if (!m_runningAge)
+        m_runningAge = std::make_unique<QElapsedTimer>();
+    m_runningAge->start();
 }
 
 QStringList AccessibilityMeetingSpeakerPlatform::webClientBundleIdentifiers()

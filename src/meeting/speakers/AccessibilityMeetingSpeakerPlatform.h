@@ -47,10 +47,14 @@ public:
     std::unique_ptr<MeetingSpeakerTimer> repeat(double seconds, std::function<void()> tick) override;
 
 private:
+    /// Poll thread: reads /proc again when the list is older than a second.
+    void refreshRunningApplications(bool queued);
+
     Dependencies m_deps;
     std::mutex m_mutex;
     QList<MeetingSpeakerApplication> m_running;
     std::unique_ptr<QElapsedTimer> m_runningAge;
+    bool m_refreshQueued = false;
     std::optional<QStringList> m_webClients;
     /// Last: its thread ends, after the jobs already queued, before the rest goes.
     std::unique_ptr<SerialExecutor> m_pollQueue;

@@ -33,7 +33,9 @@ public:
     virtual ~MeetingSpeakerPlatform() = default;
     /// Whether other applications' trees can be read. Main thread only.
     virtual bool isAccessibilityTrusted() = 0;
-    /// The running application processes. Any thread.
+    /// The running application processes; on the main thread the last list
+    /// known, which may be a moment old. Any thread; non-blocking off the
+    /// poll queue.
     virtual QList<MeetingSpeakerApplication> runningApplications() = 0;
     /// The bundle identifiers of the web browsers that may show a call. Any thread.
     virtual QStringList webClientBundleIdentifiers() = 0;
