@@ -16,8 +16,8 @@ const QStringList kNodeAttributes{QStringLiteral("AXRole"),        QStringLitera
                                   QStringLiteral("AXDescription"), QStringLiteral("AXDOMClassList"),
                                   QStringLiteral("AXChildren")};
 constexpr int kChildrenIndex = 6;
-/// Children whose reads are started together before the first is read.
-constexpr size_t kPrefetchedChildren = 64;
+/// Siblings whose reads are started ahead of the one being read.
+constexpr size_t kPrefetchedChildren = 24;
 
 const std::array<QLatin1String, 12> kZoomLeafRoles{
     QLatin1String("AXButton"),   QLatin1String("AXMenuButton"),  QLatin1String("AXPopUpButton"),
@@ -168,20 +168,25 @@ std::optional<MeetingAXNode> MeetingAXCaptureWalk::readNode(AccessibleElement& e
         const auto children = AccessibleElement::typedValue<AccessibleElementList>(values[kChildrenIndex]);
         if (children.value) {
             const AccessibleElementList& list = *children.value;
-            // The children's reads go out together and arrive while the walk
-            // goes on, so a subtree costs few round trips.
-            const size_t ahead = std::min({list.size(), kPrefetchedChildren,
-                                           size_t(std::max(0, context.limits->nodeBudget - capture.nodesRead))});
-            for (size_t i = 0; i < ahead; ++i)
-                if (list[i] && !context.readElements->contains(list[i]->identity())) {
-                    list[i]->setMessagingTimeout(
-                        messageSecondsWithin(context.limits->messageSeconds, context.deadline));
-                    list[i]->prefetchAttributes(kNodeAttributes);
+            // The next siblings' reads go out while one is read, so a subtree
+            // costs few round trips; the window stays small, so the answers
+            // are still fresh when their element's turn comes.
+            size_t prefetched = 0;
+            for (size_t i = 0; i < list.size(); ++i) {
+                const size_t ahead = std::min(list.size(), i + kPrefetchedChildren);
+                for (; prefetched < ahead; ++prefetched) {
+                    const AccessibleElementPtr& next = list[prefetched];
+                    if (next && capture.nodesRead + int(prefetched - i) < context.limits->nodeBudget &&
+                        !context.readElements->contains(next->identity())) {
+                        next->setMessagingTimeout(
+                            messageSecondsWithin(context.limits->messageSeconds, context.deadline));
+                        next->prefetchAttributes(kNodeAttributes);
+                    }
                 }
-            for (const AccessibleElementPtr& child : list)
-                if (child)
-                    if (auto read = readNode(*child, depth + 1, countsForSpeaker, context))
+                if (list[i])
+                    if (auto read = readNode(*list[i], depth + 1, countsForSpeaker, context))
                         node.children.append(std::move(*read));
+            }
         }
     }
     return node;

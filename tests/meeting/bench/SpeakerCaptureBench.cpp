@@ -73,13 +73,12 @@ int main(int argc, char** argv)
                 {QStringLiteral("Person %1").arg(i % 6), origin.addMSecs(i * 3600), origin.addMSecs(i * 3600 + 2500)});
         QList<MeetingSpeakerVotes::Voice> voices;
         for (int i = 0; i < 500; ++i)
-            voices.append({i % 12, origin.addMSecs(i * 14400), origin.addMSecs(i * 14400 + 9000),
+            voices.append({i % 12, origin.addMSecs(i * 14400), origin.addMSecs(i * 14400 + 2000),
                            i % 2 ? QStringLiteral("sys") : QStringLiteral("mic")});
         std::size_t sink = 0;
         report("vote, two-hour meeting (2,000 spans, 500 voice stretches)",
                measure(repetitions, [&] { sink += MeetingSpeakerVotes::winners(voices, spans).size(); }), 10);
-        if (sink == 0)
-            std::printf("(no winners)\n");
+        std::printf("  (%zu winners over the runs)\n", sink);
     }
 
     test::DesktopSession desktop;
