@@ -26,6 +26,7 @@
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/speakers/MeetingSpeakerMonitor.h"
 
 #include <QPointer>
 
@@ -126,6 +127,10 @@ void ApplicationDelegate::buildDictation()
         core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile,
         [&status = m_input->accessibilityStatus] { return status.isEnabled().value_or(false); },
         m_meetings->names.get()});
+    // An application coming to the front re-evaluates the speaker roster's polling.
+    MeetingSpeakerMonitor* speakerMonitor = &m_meetingDetection->speakerMonitor();
+    connect(m_input->accessibility.get(), &AxManager::activeApplicationChanged, speakerMonitor,
+            [speakerMonitor] { speakerMonitor->workspaceChanged(); });
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;
