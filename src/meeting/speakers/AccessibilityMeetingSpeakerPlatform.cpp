@@ -88,10 +88,17 @@ void AccessibilityMeetingSpeakerPlatform::refreshRunningApplications(bool queued
 
 QStringList AccessibilityMeetingSpeakerPlatform::webClientBundleIdentifiers()
 {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_webClients)
+            return *m_webClients;
+    }
+    // Built once, outside the lock: reading the desktop entries takes a moment.
+    const QStringList clients = meetingWebClientBundleIdentifiers(
+        m_deps.installedBrowsers ? m_deps.installedBrowsers() : QSet<QString>(), m_deps.ownBundleIdentifier);
     const std::lock_guard lock(m_mutex);
     if (!m_webClients)
-        m_webClients = meetingWebClientBundleIdentifiers(
-            m_deps.installedBrowsers ? m_deps.installedBrowsers() : QSet<QString>(), m_deps.ownBundleIdentifier);
+        m_webClients = clients;
     return *m_webClients;
 }
 
