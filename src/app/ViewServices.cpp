@@ -6,15 +6,16 @@
 #include "app/CloudServices.h"
 #include "app/ConfigurationPageWiring.h"
 #include "app/CoreServices.h"
+#include "app/DebugWindowWiring.h"
 #include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
-#include "app/ModelLibraryPageWiring.h"
 #include "app/ModeServices.h"
+#include "app/ModelLibraryPageWiring.h"
 #include "app/OnboardingWiring.h"
 #include "app/SessionEventPosting.h"
-#include "app/SoundAdvancedPagesWiring.h"
 #include "app/ShellServices.h"
+#include "app/SoundAdvancedPagesWiring.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
 
@@ -42,8 +43,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     SettingsPageBuilder pages;
     pages.add(SettingsViewTab::configuration,
-              configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts, *modes.modes,
-                                        history.retention.get(), *cloud.vault, *shell.updateCheck,
+              configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts,
+                                        *modes.modes, history.retention.get(), *cloud.vault, *shell.updateCheck,
                                         *shell.automaticUpdateChecks}));
     HistoryViewFactories historyViews =
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
@@ -58,29 +59,29 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     pages.add(SettingsViewTab::modelLibrary,
               modelLibraryPageFactory({*modes.models, *modes.settings, *modes.modes, core.bus, core.defaults,
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
-    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(SoundAdvancedPagesWiring::Dependencies{
-        core.defaults, *core.state, core.folders, *audio.sounds, *modes.models, audio.muffle.get(), cloud.filesync.get(),
-        cloud.account.get()});
+    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(
+        SoundAdvancedPagesWiring::Dependencies{core.defaults, *core.state, core.folders, *audio.sounds, *modes.models,
+                                               audio.muffle.get(), cloud.filesync.get(), cloud.account.get()});
     pages.add(SettingsViewTab::audio, soundAdvanced->soundPage());
     pages.add(SettingsViewTab::advConfiguration, soundAdvanced->advancedPage());
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
         core.defaults, core.bus, *history.database, input.pasteboard, &input.frontmost,
         [keys = input.pasteKeys.get()] { return keys && keys->postPasteKeystroke(); }});
-    settings = std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history,
-                                                     std::move(pages),
-                                                     HomeView::Parts{{}, statistics->panelFactory(), historyViews.row});
-    recordingContent = std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm,
-                                                                core.bus);
+    settings =
+        std::make_unique<SettingsWindowViews>(*core.state, core.defaults, core.bus, *history.history, std::move(pages),
+                                              HomeView::Parts{{}, statistics->panelFactory(), historyViews.row});
+    recordingContent =
+        std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm, core.bus);
     if (audio.devices)
         recordingContent->useAudioDevices(*audio.devices);
     recordingContent->useFrontmostApplication(input.frontmost);
-    recorderPill = std::make_unique<RecorderPillWiring>(RecorderPillWiring::Dependencies{
-        *core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes, &input.keyMonitor,
-        &input.frontmost});
+    recorderPill = std::make_unique<RecorderPillWiring>(
+        RecorderPillWiring::Dependencies{*core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes,
+                                         &input.keyMonitor, &input.frontmost});
     around.recording.showRecorderPill = [&pill = *recorderPill] { pill.show(); };
     around.recording.hideRecorderPill = [&pill = *recorderPill] { pill.hide(); };
-    agents = AgentCompanionWiring::build(input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}},
-                                         input.focusedElements.get());
+    agents = AgentCompanionWiring::build(
+        input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}}, input.focusedElements.get());
     around.recording.agentSessions = agents.get();
     agentComposer = std::make_unique<AgentComposerWiring>(AgentComposerWiring::Dependencies{
         *recordingContent, agents->manager(), agents->host(), *core.state, *modes.modes, shortcuts, core.bus});
@@ -90,9 +91,14 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     views.modelDownload = transcribe->modelDownloadFactory();
     onboarding = std::make_unique<OnboardingWiring>(core, modes, input, audio, cloud);
     views.onboarding = onboarding->factory();
-    windows = std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views),
-                                                   std::move(around));
+    debugWindow = DebugWindowWiring::build({core, modes, input, cloud, agents->manager(), vocabularyToasts});
+    if (debugWindow)
+        views.debug = debugWindow->factory();
+    windows =
+        std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views), std::move(around));
     ApplicationWindows& shown = *windows;
+    if (debugWindow)
+        debugWindow->useWindows(shown, recorderPill.get());
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingViewRequested, &shown,
                      [&shown] { shown.presentRecordingView(); });
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested, &shown,

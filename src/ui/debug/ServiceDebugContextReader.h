@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/debug/DebugContextReader.h"
+
+namespace velm {
+
+class AccessibilityStatus;
+class AppInfoManager;
+class AxManager;
+class ClipboardManager;
+class FrontmostApplicationSource;
+class Pasteboard;
+
+/// The debug snapshot's reads through the running application's services:
+/// the session's accessibility flag, the accessibility manager, the
+/// application-information records, the window manager's active window and
+/// the clipboard. Main thread only.
+class ServiceDebugContextReader final : public DebugContextReader {
+public:
+    struct Dependencies {
+        AccessibilityStatus& status;
+        AxManager& accessibility;
+        FrontmostApplicationSource& frontmost;
+        ClipboardManager& clipboard;
+        Pasteboard& pasteboard;
+        /// Null: no application record is ever found.
+        AppInfoManager* appInfo = nullptr;
+    };
+
+    explicit ServiceDebugContextReader(Dependencies dependencies) : m_dependencies(dependencies) {}
+
+    bool accessibilityEnabled() override;
+    std::optional<DebugFocusedElement> focusedElement() override;
+    QCoro::Task<std::optional<QString>> selectedText() override;
+    QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() override;
+    QCoro::Task<std::optional<DebugApplicationRecord>> applicationRecord(WorkspaceApplication application) override;
+    std::optional<qint32> frontmostProcessIdentifier() override;
+    std::optional<QString> clipboardText() override;
+    qint64 clipboardChangeCount() override;
+    QString recentClipboardText(int seconds) override;
+
+private:
+    Dependencies m_dependencies;
+};
+
+} // namespace velm
