@@ -186,6 +186,7 @@ TEST_F(SingleInstanceTest, ListensAgainAfterAFailedAccept)
 
 TEST(ApplicationEntry, LinksFromArguments)
 {
-    EXPECT_EQ(linksFromArguments({"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y"}),
-              (QStringList{"velmorandine://record", "VELMORANDINE://x"}));
+    EXPECT_EQ(linksFromArguments({"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y",
+                                  "velmorandine-debug://debug"}),
+              (QStringList{"velmorandine://record", "VELMORANDINE://x", "velmorandine-debug://debug"}));
 }
