@@ -117,6 +117,11 @@ InspectorTab::InspectorTab(DebugWindowManager& manager, double& refreshRateSlide
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
+    // Screen readers (and the end-to-end test) tell the panels' texts apart by these.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (!label->objectName().isEmpty())
+            label->setAccessibleDescription(label->objectName());
+    }
     connect(&m_manager, &DebugWindowManager::debugInfoChanged, this, &InspectorTab::refresh);
     connect(&m_manager, &DebugWindowManager::isEnabledChanged, this, &InspectorTab::refresh);
     // The first value stands as it is (1.0 s lies off the step grid).
