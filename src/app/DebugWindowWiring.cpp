@@ -91,8 +91,8 @@ struct DebugWindowWiring::Impl {
         : dependencies(std::move(from)), appInfo(*dependencies.cloud.api, dependencies.core.http,
                                                  dependencies.core.folders.applicationSupportFolder()),
           reader({dependencies.input.accessibilityStatus, *dependencies.input.accessibility,
-                  dependencies.input.frontmost, *dependencies.input.clipboard, dependencies.input.pasteboard,
-                  &appInfo}),
+                  dependencies.input.frontmost, *dependencies.input.clipboard, dependencies.input.pasteboard, &appInfo,
+                  [&cloud = dependencies.cloud] { return cloud.productAccountStored(); }}),
           suggestions(dependencies.core.defaults),
           surface(*dependencies.core.state, dependencies.core.bus, *dependencies.input.shortcuts)
     {

@@ -1,24 +1,25 @@
 #include "ViewGallery.h"
 
 #include "AnnouncementsGallery.h"
-#include "OnboardingFlowGallery.h"
-#include "PracticeGallery.h"
-#include "ContentViewsGallery.h"
-#include "ModelPickersGallery.h"
-#include "PickersGallery.h"
-#include "MeetingToastsGallery.h"
-#include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
-#include "SoundAdvancedGallery.h"
-#include "TranscribeGallery.h"
-#include "ModelsGallery.h"
-#include "VocabularyGallery.h"
+#include "ContentViewsGallery.h"
+#include "DebugWindowGallery.h"
+#include "DialogsGallery.h"
 #include "HistoryGallery.h"
-#include "RecordingDetailsGallery.h"
-#include "SettingsGallery.h"
+#include "MeetingToastsGallery.h"
+#include "ModelPickersGallery.h"
+#include "ModelsGallery.h"
+#include "OnboardingFlowGallery.h"
+#include "PickersGallery.h"
 #include "PillGallery.h"
-#include "StatsGallery.h"
+#include "PracticeGallery.h"
+#include "RecordingDetailsGallery.h"
 #include "RecordingGallery.h"
+#include "SettingsGallery.h"
+#include "SoundAdvancedGallery.h"
+#include "StatsGallery.h"
+#include "TranscribeGallery.h"
+#include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -530,6 +531,9 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecordingDetails(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
+#ifdef VELM_GALLERY_DEBUG_WINDOW
+    shootDebugWindow(shoot, scheme);
+#endif
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

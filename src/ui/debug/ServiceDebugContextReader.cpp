@@ -4,6 +4,7 @@
 #include "cloud/AppInfoManager.h"
 #include "input/ClipboardManager.h"
 #include "platform/AccessibilityStatus.h"
+#include "platform/ApplicationIdentity.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
 
@@ -58,8 +59,17 @@ ServiceDebugContextReader::applicationRecord(WorkspaceApplication application)
     const std::optional<RunningApplication> front = m_dependencies.frontmost.frontmostApplication();
     if (!front || front->localizedName != application.name)
         co_return std::nullopt;
-    auto lookup = m_dependencies.appInfo->appInfoForApplication(front->desktopFileId, front->windowClass);
-    const std::optional<AppInfoManager::AppInfo> info = co_await std::move(lookup);
+    std::optional<AppInfoManager::AppInfo> info;
+    if (m_dependencies.productServiceAvailable && m_dependencies.productServiceAvailable()) {
+        auto lookup = m_dependencies.appInfo->appInfoForApplication(front->desktopFileId, front->windowClass);
+        info = co_await std::move(lookup);
+    } else if (const auto identifier =
+                   ApplicationIdentity::bundleIdentifier(front->desktopFileId, front->windowClass)) {
+        // Without an account only the built-in list and the cache answer.
+        const AppInfoManager::Apps known = m_dependencies.appInfo->loadMergedApps();
+        if (const auto it = known.constFind(identifier->toLower()); it != known.constEnd())
+            info = *it;
+    }
     if (!info)
         co_return std::nullopt;
     co_return DebugApplicationRecord{info->category, info->shortDescription, info->textInputFormat};

@@ -2,6 +2,8 @@
 
 #include "ui/debug/DebugContextReader.h"
 
+#include <functional>
+
 namespace velm {
 
 class AccessibilityStatus;
@@ -25,9 +27,12 @@ public:
         Pasteboard& pasteboard;
         /// Null: no application record is ever found.
         AppInfoManager* appInfo = nullptr;
+        /// Whether the product's service may be asked about an application
+        /// the local records do not know (only with an account); null: never.
+        std::function<bool()> productServiceAvailable;
     };
 
-    explicit ServiceDebugContextReader(Dependencies dependencies) : m_dependencies(dependencies) {}
+    explicit ServiceDebugContextReader(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {}
 
     bool accessibilityEnabled() override;
     std::optional<DebugFocusedElement> focusedElement() override;

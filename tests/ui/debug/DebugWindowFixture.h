@@ -42,7 +42,7 @@ public:
 
 /// The debug window's services on temporary folders: real mode, model,
 /// agent, clipboard and K4 services, a scripted reader and a recording surface.
-struct DebugWindowFixture : ::testing::Test {
+struct DebugWindowStage {
     TempDir temp;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     AppFolders folders{defaults,
@@ -106,5 +106,7 @@ struct DebugWindowFixture : ::testing::Test {
         agents->handleUpdate({payload, std::nullopt});
     }
 };
+
+struct DebugWindowFixture : ::testing::Test, DebugWindowStage {};
 
 } // namespace velm::test
