@@ -55,6 +55,13 @@ struct DebugStage : test::DebugWindowStage {
     {
         view->manager().startMonitoring();
         view->manager().updateDebugInfo();
+        settle();
+    }
+    /// The layouts follow the new texts before the picture is taken.
+    static void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
     }
 };
 
@@ -103,7 +110,7 @@ void shootDebugWindow(const DebugShootFunction& shoot, ColorScheme)
         stage.show(DebugPanelTab::agentUI);
         stage.view->agentTab().loadPreset(preset);
         stage.view->agentTab().queueThree();
-        QApplication::processEvents();
+        DebugStage::settle();
         shoot(QStringLiteral("debug-agent"), debugagent::rawValue(preset) + QStringLiteral("-queue-of-three"),
               *stage.view);
     }
@@ -112,6 +119,7 @@ void shootDebugWindow(const DebugShootFunction& shoot, ColorScheme)
         stage.show(DebugPanelTab::k4);
         stage.view->forcedHost().setCustomHostText(QStringLiteral("http://k4.example.net"));
         stage.view->forcedHost().applyCustomHost();
+        DebugStage::settle();
         shoot(QStringLiteral("debug-forced-host"), QStringLiteral("refused"), *stage.view);
     }
 }

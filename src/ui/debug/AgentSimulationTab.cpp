@@ -396,16 +396,21 @@ void AgentSimulationTab::showQueue()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        auto* dot = new QLabel(row);
+        auto* dot = new TintedLabel(row);
         dot->setObjectName(QStringLiteral("queueDot"));
         dot->setFixedSize(6, 6);
+        dot->setCornerRadius(3);
         const bool isDisplayed = session.requestId == displayed;
         dot->setProperty("displayed", isDisplayed);
-        const QColor colour = isDisplayed ? palette().color(QPalette::Highlight) : secondaryColor(*this, 0.4);
-        dot->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border-radius: 3px; }").arg(colour.name(QColor::HexArgb)));
+        dot->setBackground(isDisplayed ? palette().color(QPalette::Highlight) : secondaryColor(*this, 0.4));
         layout->addWidget(dot);
-        QLabel* summary = caption(debugtext::firstCharacters(session.summary, debugtext::kQueueSummaryShown));
+        // One line: the summary's line breaks show as spaces.
+        QString firstLine = debugtext::firstCharacters(session.summary, debugtext::kQueueSummaryShown);
+        for (QChar& character : firstLine) {
+            if (character == u'\n' || character == u'\r' || character == QChar(0x2028) || character == QChar(0x2029))
+                character = u' ';
+        }
+        QLabel* summary = caption(firstLine);
         summary->setObjectName(QStringLiteral("queueSummary"));
         layout->addWidget(summary, 1);
         layout->addWidget(caption(session.agent, true));

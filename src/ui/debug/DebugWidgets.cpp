@@ -1,20 +1,13 @@
 #include "ui/debug/DebugWidgets.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 
 namespace velm::debugui {
 
 namespace {
-
-QString rgba(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 2));
-}
 
 QFont captionFont(qreal scale = 0.85)
 {
@@ -24,6 +17,40 @@ QFont captionFont(qreal scale = 0.85)
 }
 
 } // namespace
+
+TintedLabel::TintedLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void TintedLabel::setBackground(const QColor& color)
+{
+    m_background = color;
+    setProperty("badgeBackground", background());
+    update();
+}
+
+QColor TintedLabel::background() const
+{
+    return m_background.isValid() ? m_background : secondaryColor(*this, 0.2);
+}
+
+void TintedLabel::setCornerRadius(int radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void TintedLabel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.fillPath(shape, background());
+    painter.end();
+    QLabel::paintEvent(event);
+}
 
 void makeSelectablePlain(QLabel& label)
 {
@@ -63,23 +90,22 @@ QLabel* caption(const QString& text, bool secondary, QWidget* parent)
 
 QLabel* badge(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new TintedLabel(parent);
     label->setFont(captionFont(0.78));
-    setBadgeBackground(*label, secondaryColor(*label, 0.2));
+    label->setContentsMargins(6, 2, 6, 2);
+    label->setProperty("badgeBackground", label->background());
     return label;
 }
 
 void setBadgeBackground(QLabel& label, const QColor& background)
 {
-    label.setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 2px 6px; }").arg(rgba(background)));
-    label.setProperty("badgeBackground", background);
+    if (auto* tinted = qobject_cast<TintedLabel*>(&label))
+        tinted->setBackground(background);
 }
 
 QLabel* contentBox(const QColor& tint, int maxLines, int cornerRadius, bool monospaced, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TintedLabel(parent);
     makeSelectablePlain(*label);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -88,11 +114,14 @@ QLabel* contentBox(const QColor& tint, int maxLines, int cornerRadius, bool mono
     label->setFont(font);
     QColor background = tint;
     background.setAlphaF(0.1f);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; padding: 6px; }")
-                             .arg(rgba(background))
-                             .arg(cornerRadius));
+    label->setBackground(background);
+    label->setCornerRadius(cornerRadius);
+    label->setContentsMargins(6, 6, 6, 6);
     label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 12);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A long unbroken token is cut at the box's edge instead of widening the
+    // window; selecting and copying still gives the whole text.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
     return label;
 }
 

@@ -9,6 +9,25 @@ class QWidget;
 
 namespace velm::debugui {
 
+/// A label on a rounded background of its own colour (drawn, so that it
+/// follows the palette the window gets later, as style sheets would not).
+class TintedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TintedLabel(QWidget* parent = nullptr);
+    /// Invalid: the palette's secondary text colour at 20%.
+    void setBackground(const QColor& color);
+    QColor background() const;
+    void setCornerRadius(int radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_background;
+    int m_radius = 8;
+};
+
 /// The debug window's small building blocks. Texts read from other
 /// applications are always shown as plain text (never rich text) that the
 /// user can select.

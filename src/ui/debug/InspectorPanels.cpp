@@ -182,6 +182,7 @@ ActiveApplicationPanel::ActiveApplicationPanel(QWidget* parent) : QWidget(parent
     makeSelectablePlain(*m_url);
     m_url->setWordWrap(true);
     m_url->setMaximumHeight(m_url->fontMetrics().lineSpacing() * 2 + 2);
+    m_url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_url);
     show(DebugInfo{});
 }
@@ -266,10 +267,11 @@ ClipboardPanel::ClipboardPanel(QWidget* parent) : QWidget(parent)
     m_count = badge(this);
     m_count->setObjectName(QStringLiteral("clipboardCount"));
     header->addWidget(m_count);
-    m_dot = new QLabel(this);
+    m_dot = new TintedLabel(this);
     m_dot->setObjectName(QStringLiteral("clipboardDot"));
     m_dot->setFixedSize(6, 6);
-    m_dot->setStyleSheet(QStringLiteral("QLabel { background: #34C759; border-radius: 3px; }"));
+    static_cast<TintedLabel*>(m_dot)->setBackground(QColor(0x34, 0xC7, 0x59));
+    static_cast<TintedLabel*>(m_dot)->setCornerRadius(3);
     header->addWidget(m_dot);
     column->addLayout(header);
     m_box = contentBox(QColor(Qt::green), 6, 0);
