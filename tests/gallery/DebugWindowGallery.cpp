@@ -54,7 +54,7 @@ struct DebugStage : test::DebugWindowStage {
     void snapshot()
     {
         view->manager().startMonitoring();
-        view->manager().updateDebugInfo();
+        test::takeSnapshot(view->manager());
         settle();
     }
     /// The layouts follow the new texts before the picture is taken.

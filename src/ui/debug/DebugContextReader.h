@@ -37,8 +37,9 @@ public:
     virtual ~DebugContextReader() = default;
     /// The session's accessibility layer is on (never prompts).
     virtual bool accessibilityEnabled() = 0;
-    virtual std::optional<DebugFocusedElement> focusedElement() = 0;
-    /// The selection of the focused element; throws when the read fails.
+    virtual QCoro::Task<std::optional<DebugFocusedElement>> focusedElement() = 0;
+    /// The selection of the element focusedElement() found (asked again when
+    /// it was not called); throws when the read fails.
     virtual QCoro::Task<std::optional<QString>> selectedText() = 0;
     virtual QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() = 0;
     /// The record of the application in front, none when unknown.

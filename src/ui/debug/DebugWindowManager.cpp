@@ -3,6 +3,8 @@
 #include "ui/debug/DebugContextReader.h"
 #include "util/Logger.h"
 
+#include "ui/debug/EventLoopTurn.h"
+
 #include <QPointer>
 
 #include <cmath>
@@ -63,7 +65,15 @@ QCoro::Task<void> DebugWindowManager::updateDebugInfo()
         co_return;
     }
 
-    if (const std::optional<DebugFocusedElement> element = reader.focusedElement()) {
+    auto toElement = nextEventLoopTurn();
+    co_await std::move(toElement);
+    if (!self)
+        co_return;
+    auto readingElement = reader.focusedElement();
+    const std::optional<DebugFocusedElement> element = co_await std::move(readingElement);
+    if (!self)
+        co_return;
+    if (element) {
         info.focusedElementRole = element->role;
         info.focusedElementTitle = element->title;
         info.focusedElementValue = element->value;
@@ -73,6 +83,10 @@ QCoro::Task<void> DebugWindowManager::updateDebugInfo()
         info.textBeforeCursor = findCharacterBefore(element->text, element->selectionLocation);
     }
 
+    auto toSelection = nextEventLoopTurn();
+    co_await std::move(toSelection);
+    if (!self)
+        co_return;
     try {
         auto reading = reader.selectedText();
         info.selectedText = co_await std::move(reading);
@@ -84,6 +98,10 @@ QCoro::Task<void> DebugWindowManager::updateDebugInfo()
     if (!self)
         co_return;
 
+    auto toApplication = nextEventLoopTurn();
+    co_await std::move(toApplication);
+    if (!self)
+        co_return;
     auto readingApplication = reader.currentApplication();
     const std::optional<WorkspaceApplication> application = co_await std::move(readingApplication);
     if (!self)
@@ -104,6 +122,10 @@ QCoro::Task<void> DebugWindowManager::updateDebugInfo()
     }
 
     info.activeApplicationPID = reader.frontmostProcessIdentifier();
+    auto toClipboard = nextEventLoopTurn();
+    co_await std::move(toClipboard);
+    if (!self)
+        co_return;
     const std::optional<QString> clipboard = reader.clipboardText();
     if (clipboard && !clipboard->isEmpty())
         info.clipboardContent = clipboard;

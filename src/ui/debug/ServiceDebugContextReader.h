@@ -3,10 +3,12 @@
 #include "ui/debug/DebugContextReader.h"
 
 #include <functional>
+#include <memory>
 
 namespace velm {
 
 class AccessibilityStatus;
+class AccessibleElement;
 class AppInfoManager;
 class AxManager;
 class ClipboardManager;
@@ -35,7 +37,7 @@ public:
     explicit ServiceDebugContextReader(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {}
 
     bool accessibilityEnabled() override;
-    std::optional<DebugFocusedElement> focusedElement() override;
+    QCoro::Task<std::optional<DebugFocusedElement>> focusedElement() override;
     QCoro::Task<std::optional<QString>> selectedText() override;
     QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() override;
     QCoro::Task<std::optional<DebugApplicationRecord>> applicationRecord(WorkspaceApplication application) override;
@@ -46,6 +48,9 @@ public:
 
 private:
     Dependencies m_dependencies;
+    /// The element the last focusedElement() found, for the selection read
+    /// that follows it: finding the focus walks the other program's tree.
+    std::shared_ptr<AccessibleElement> m_focused;
 };
 
 } // namespace velm

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace velm;
@@ -44,6 +45,80 @@ double percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     return values[size_t(fraction * double(values.size() - 1) + 0.5)];
 }
+
+/// Times each read of the real reader, to tell which one stalls.
+class TimingReader final : public DebugContextReader {
+    DebugContextReader& m_real;
+
+    template <typename Read> auto timed(const char* name, Read read)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto result = read();
+        note(name, timer);
+        return result;
+    }
+    void note(const char* name, const QElapsedTimer& timer)
+    {
+        double& slot = longest[name];
+        slot = std::max(slot, double(timer.nsecsElapsed()) / 1e6);
+    }
+
+public:
+    explicit TimingReader(DebugContextReader& real) : m_real(real) {}
+    std::map<std::string, double> longest;
+
+    bool accessibilityEnabled() override
+    {
+        return timed("accessibility state", [&] { return m_real.accessibilityEnabled(); });
+    }
+    QCoro::Task<std::optional<DebugFocusedElement>> focusedElement() override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto reading = m_real.focusedElement();
+        std::optional<DebugFocusedElement> element = co_await std::move(reading);
+        note("focused element (to resumption)", timer);
+        co_return element;
+    }
+    QCoro::Task<std::optional<QString>> selectedText() override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto reading = m_real.selectedText();
+        std::optional<QString> text = co_await std::move(reading);
+        note("selected text (to resumption)", timer);
+        co_return text;
+    }
+    QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto reading = m_real.currentApplication();
+        std::optional<WorkspaceApplication> application = co_await std::move(reading);
+        note("current application (to resumption)", timer);
+        co_return application;
+    }
+    QCoro::Task<std::optional<DebugApplicationRecord>> applicationRecord(WorkspaceApplication application) override
+    {
+        auto reading = m_real.applicationRecord(application);
+        std::optional<DebugApplicationRecord> record = co_await std::move(reading);
+        co_return record;
+    }
+    std::optional<qint32> frontmostProcessIdentifier() override
+    {
+        return timed("frontmost process", [&] { return m_real.frontmostProcessIdentifier(); });
+    }
+    std::optional<QString> clipboardText() override
+    {
+        return timed("clipboard text", [&] { return m_real.clipboardText(); });
+    }
+    qint64 clipboardChangeCount() override { return m_real.clipboardChangeCount(); }
+    QString recentClipboardText(int seconds) override
+    {
+        return timed("recent clipboard text", [&] { return m_real.recentClipboardText(seconds); });
+    }
+};
 
 /// Counts the view's paints, to tell when the first frame is on screen.
 class PaintWatch : public QObject {
@@ -70,8 +145,9 @@ int runInsideDesktop(int seconds)
     ClipboardManager clipboard(ownWrites);
     clipboard.poll();
     clipboard.startPolling();
-    ServiceDebugContextReader reader(
+    ServiceDebugContextReader service(
         {status, accessibility, *backends.frontmost, clipboard, *backends.pasteboard, nullptr});
+    TimingReader reader(service);
 
     DebugWindowStage stage;
     auto services = [&] {
@@ -156,6 +232,8 @@ int runInsideDesktop(int seconds)
                 qPrintable(selection.left(40)));
     std::printf("main-thread stalls: p50 %.2f ms, p99 %.2f ms, max %.2f ms (budget %.0f ms)\n", percentile(stalls, 0.5),
                 percentile(stalls, 0.99), maxStall, kStallBudgetMs);
+    for (const auto& [name, ms] : reader.longest)
+        std::printf("  longest %s: %.2f ms\n", name.c_str(), ms);
     const bool within = maxStall < kStallBudgetMs && maxOpen < kOpenBudgetMs;
     std::printf("%s\n", within ? "within budget" : "OVER BUDGET");
     return within ? 0 : 2;

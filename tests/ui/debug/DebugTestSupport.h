@@ -3,7 +3,9 @@
 #include "input/ClipboardManager.h"
 #include "input/PasteboardItems.h"
 #include "platform/fake/InMemoryPasteboard.h"
+#include "support/EventLoop.h"
 #include "ui/debug/DebugContextReader.h"
+#include "ui/debug/DebugWindowManager.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -54,7 +56,10 @@ public:
         ++snapshotsBegun;
         return enabled;
     }
-    std::optional<DebugFocusedElement> focusedElement() override { return element; }
+    QCoro::Task<std::optional<DebugFocusedElement>> focusedElement() override
+    {
+        co_return std::optional<DebugFocusedElement>(element);
+    }
     QCoro::Task<std::optional<QString>> selectedText() override
     {
         if (selectionFails)
@@ -83,5 +88,12 @@ public:
     qint64 clipboardChangeCount() override { return pasteboard.changeCount(); }
     QString recentClipboardText(int seconds) override { return clipboard.recentString(seconds); }
 };
+
+/// Takes one snapshot and waits for it: it reads in several turns of the event loop.
+inline bool takeSnapshot(DebugWindowManager& manager)
+{
+    manager.updateDebugInfo();
+    return waitUntil([&] { return !manager.isSnapshotRunning(); }, 5000);
+}
 
 } // namespace velm::test

@@ -63,7 +63,7 @@ TEST_F(ManagerFixture, WithoutAccessibilityASnapshotStopsWithItsErrorAndReadsNot
     reader.copyElsewhere("secret clipboard text");
     reader.selection = "selected";
     reader.application = WorkspaceApplication::make("Editor", std::nullopt);
-    manager.updateDebugInfo();
+    ASSERT_TRUE(test::takeSnapshot(manager));
     const DebugInfo& info = manager.debugInfo();
     EXPECT_FALSE(info.axPermissionGranted);
     EXPECT_EQ(info.errorMessage, QStringLiteral("Accessibility permission not granted"));
@@ -90,7 +90,7 @@ TEST_F(ManagerFixture, ASnapshotCarriesEveryReadAndNothingOfTheOneBefore)
     reader.record = DebugApplicationRecord{"browser", "Web browser", "plain"};
     reader.pid = 4242;
     reader.copyElsewhere("copied text");
-    manager.updateDebugInfo();
+    ASSERT_TRUE(test::takeSnapshot(manager));
     DebugInfo info = manager.debugInfo();
     EXPECT_TRUE(info.axPermissionGranted);
     EXPECT_FALSE(info.errorMessage);
@@ -111,7 +111,7 @@ TEST_F(ManagerFixture, ASnapshotCarriesEveryReadAndNothingOfTheOneBefore)
     reader.application.reset();
     reader.selectionFails = true;
     reader.copyElsewhere(QString());
-    manager.updateDebugInfo();
+    ASSERT_TRUE(test::takeSnapshot(manager));
     info = manager.debugInfo();
     EXPECT_FALSE(info.focusedElementRole);
     EXPECT_FALSE(info.textBeforeCursor);
@@ -129,10 +129,10 @@ TEST_F(ManagerFixture, ClipboardLastUpdatedShowsWithinFiveSecondsOfAChangeOnly)
     reader.clipboard.poll();
     QCoreApplication::processEvents();
     clock.advance(2000);
-    manager.updateDebugInfo();
+    ASSERT_TRUE(test::takeSnapshot(manager));
     EXPECT_EQ(manager.debugInfo().clipboardLastUpdated, clock.now);
     clock.advance(4000);
-    manager.updateDebugInfo();
+    ASSERT_TRUE(test::takeSnapshot(manager));
     EXPECT_FALSE(manager.debugInfo().clipboardLastUpdated);
     EXPECT_EQ(manager.debugInfo().clipboardContent, QStringLiteral("fresh"));
 }

@@ -212,7 +212,7 @@ TEST_F(DebugActionsFixture, TheInspectorHeaderFollowsMonitoringAndTheSlider)
     EXPECT_EQ(manager.timerInterval(), 600);
 
     reader.enabled = false;
-    manager.updateDebugInfo();
+    ASSERT_TRUE(test::takeSnapshot(manager));
     EXPECT_TRUE(shown(label(tab, "snapshotError")));
     EXPECT_EQ(label(tab, "snapshotError").text(), QStringLiteral("Accessibility permission not granted"));
 
