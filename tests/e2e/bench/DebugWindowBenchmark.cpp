@@ -77,8 +77,10 @@ public:
         QElapsedTimer timer;
         timer.start();
         auto reading = m_real.focusedElement();
+        note("focused element: the search for the focus", timer);
+        timer.restart();
         std::optional<DebugFocusedElement> element = co_await std::move(reading);
-        note("focused element (to resumption)", timer);
+        note("focused element: the attributes (with one turn)", timer);
         co_return element;
     }
     QCoro::Task<std::optional<QString>> selectedText() override
@@ -86,8 +88,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         auto reading = m_real.selectedText();
+        note("selected text", timer);
         std::optional<QString> text = co_await std::move(reading);
-        note("selected text (to resumption)", timer);
         co_return text;
     }
     QCoro::Task<std::optional<WorkspaceApplication>> currentApplication() override
@@ -95,8 +97,8 @@ public:
         QElapsedTimer timer;
         timer.start();
         auto reading = m_real.currentApplication();
+        note("current application", timer);
         std::optional<WorkspaceApplication> application = co_await std::move(reading);
-        note("current application (to resumption)", timer);
         co_return application;
     }
     QCoro::Task<std::optional<DebugApplicationRecord>> applicationRecord(WorkspaceApplication application) override
