@@ -6,6 +6,7 @@
 #include "app/CloudServices.h"
 #include "app/ConfigurationPageWiring.h"
 #include "app/CoreServices.h"
+#include "app/DebugWindowWiring.h"
 #include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
@@ -94,9 +95,14 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     views.modelDownload = transcribe->modelDownloadFactory();
     onboarding = std::make_unique<OnboardingWiring>(core, modes, input, audio, cloud);
     views.onboarding = onboarding->factory();
+    debugWindow = DebugWindowWiring::build({core, modes, input, cloud, agents->manager(), vocabularyToasts});
+    if (debugWindow)
+        views.debug = debugWindow->factory();
     windows =
         std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views), std::move(around));
     ApplicationWindows& shown = *windows;
+    if (debugWindow)
+        debugWindow->useWindows(shown, recorderPill.get());
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingViewRequested, &shown,
                      [&shown] { shown.presentRecordingView(); });
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested, &shown,

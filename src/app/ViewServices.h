@@ -17,6 +17,7 @@
 namespace velm {
 
 class AgentComposerWiring;
+class DebugWindowWiring;
 class OnboardingWiring;
 
 struct AudioServices;
@@ -66,6 +67,8 @@ struct ViewServices {
     /// Outlives the windows, which reach it through their agent port.
     std::unique_ptr<AgentCompanionWiring> agents;
     std::unique_ptr<AgentComposerWiring> agentComposer;
+    /// The developer's debug window; none in builds without it.
+    std::unique_ptr<DebugWindowWiring> debugWindow;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

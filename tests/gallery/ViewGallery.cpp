@@ -4,6 +4,7 @@
 #include "AnnouncementsGallery.h"
 #include "ConfigurationGallery.h"
 #include "ContentViewsGallery.h"
+#include "DebugWindowGallery.h"
 #include "DialogsGallery.h"
 #include "ModesGallery.h"
 #include "HistoryGallery.h"
@@ -534,6 +535,9 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootTranscribe(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
+#ifdef VELM_GALLERY_DEBUG_WINDOW
+    shootDebugWindow(shoot, scheme);
+#endif
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }
