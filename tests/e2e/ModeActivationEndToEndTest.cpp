@@ -1,10 +1,16 @@
-// A mode's own activation and shortcut in the real application: a mode that
-// names the text-field program (by its desktop entry in the test's XDG data
-// folder) becomes active when a dictation starts there, and a mode's own
-// shortcut starts a dictation in that mode.
+// A mode's own activation and shortcut in the real application, set the way
+// a user sets them: in the editor of a second mode, opened from the modes
+// list, the user adds the text-field program (found by its desktop entry in
+// the test's XDG data folder) in the activation sheet, through the search
+// field and its results panel; a dictation in that program then runs in the
+// second mode. In the default mode's editor the user records its own
+// shortcut with the keyboard; pressing it in the same program dictates in
+// the default mode, not in the one the program would choose.
 #include "DictationEvidence.h"
 #include "DictationRun.h"
 #include "ModeFixture.h"
+#include "WindowWatcher.h"
+#include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
@@ -12,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +27,14 @@ using namespace velm::test;
 namespace {
 
 const QStringList kModeShortcutKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("k")};
+constexpr auto kAppName = "Dictation Target Pad";
+constexpr auto kDefaultMode = "Loopback";
+constexpr auto kSecondMode = "Writing";
 
-/// The loopback speech mode, the text-field program's desktop entry, and a
-/// second mode "Writing" on the same speech model with `extra` fields.
-QString writeSecondMode(const DictationDesktop& desktop, quint16 port, const QJsonObject& extra)
+/// The loopback speech mode (the default one, active), the text-field
+/// program's desktop entry, and a second mode "Writing" on the same speech
+/// model, with neither activation nor shortcut.
+QString writeSecondMode(const DictationDesktop& desktop, quint16 port)
 {
     QString error = writeLoopbackSpeechMode(desktop, port);
     if (!error.isEmpty())
@@ -37,85 +48,237 @@ QString writeSecondMode(const DictationDesktop& desktop, quint16 port, const QJs
         file.write("[Desktop Entry]\nType=Application\nName=Dictation Target Pad\nName[de]=Diktierblock\n"
                    "Exec=velm_e2e_text_field_app\nIcon=accessories-text-editor\n") < 0)
         return QStringLiteral("could not write ") + entry;
-    QJsonObject mode{
+    const QJsonObject mode{
         {QStringLiteral("key"), QStringLiteral("writing")},
-        {QStringLiteral("name"), QStringLiteral("Writing")},
+        {QStringLiteral("name"), QString::fromLatin1(kSecondMode)},
         {QStringLiteral("type"), QStringLiteral("voice")},
         {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
         {QStringLiteral("language"), QStringLiteral("en")},
     };
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        mode.insert(it.key(), it.value());
     QFile modeFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/writing.json")));
     if (!modeFile.open(QIODevice::WriteOnly) || modeFile.write(QJsonDocument(mode).toJson()) < 0)
         return QStringLiteral("could not write the second mode");
     return {};
 }
 
-/// The mode name in the one recording's meta.json, once it is there.
-QString recordedModeName(DictationRun& run)
-{
-    QList<RecordingFolder> folders;
-    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
-    if (!waitUntil(
+class ModeActivationEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        run.writeMode = writeSecondMode;
+        const QString error = run.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+        accessibility =
+            std::make_unique<AtspiClient>(run.desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
+    }
+
+    /// Every shown element (not a label) named `name`, with an action when `actionable`.
+    QList<AtspiNode> allShown(const QString& name, bool actionable)
+    {
+        constexpr unsigned kLabelRole = 29;
+        QList<AtspiNode> found;
+        accessibility->find(*application, [&](const AtspiNode& node) {
+            if (accessibility->name(node) == name && accessibility->role(node) != kLabelRole &&
+                accessibility->hasState(node, AtspiClient::State::showing) &&
+                (!actionable || !accessibility->actionNames(node).isEmpty()))
+                found.append(node);
+            return false;
+        });
+        return found;
+    }
+    std::optional<AtspiNode> shown(const QString& name, bool actionable, int timeoutMs = 10000)
+    {
+        QList<AtspiNode> found;
+        waitUntil([&] { return !(found = allShown(name, actionable)).isEmpty(); }, timeoutMs);
+        return found.isEmpty() ? std::nullopt : std::optional(found.first());
+    }
+    bool press(const AtspiNode& node)
+    {
+        const QStringList actions = accessibility->actionNames(node);
+        return !actions.isEmpty() && accessibility->doAction(node, actions.first());
+    }
+
+    /// The settings window, raised as a link raises it.
+    void raiseSettings()
+    {
+        ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+        ASSERT_TRUE(waitUntil(
+            [&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
+            << "the application never appeared on the accessibility bus";
+        spinFor(500);
+    }
+    /// The settings window on Transcribe.
+    void openTranscribe()
+    {
+        raiseSettings();
+        if (HasFatalFailure())
+            return;
+        const std::optional<AtspiNode> tab = shown(QStringLiteral("Transcribe"), true, 20000);
+        ASSERT_TRUE(tab) << "no Transcribe entry in a shown settings window\n" << run.diagnosis();
+        ASSERT_TRUE(accessibility->doAction(*tab, QStringLiteral("Press")));
+    }
+    /// Clicks the mode's card in the list and waits for its editor.
+    void openEditor(const QString& name)
+    {
+        std::optional<AtspiNode> card;
+        waitUntil(
             [&] {
-                folders = findRecordingFolders(run.desktop.home());
-                return folders.size() == 1 && folders[0].metaText.contains(sentence);
+                card = accessibility->find(*application, [&](const AtspiNode& node) {
+                    const QString candidate = accessibility->name(node);
+                    return (candidate == name || candidate == name + QStringLiteral(", active mode")) &&
+                           accessibility->hasState(node, AtspiClient::State::showing);
+                });
+                return card.has_value();
             },
-            30000))
-        return QStringLiteral("<no recording>");
-    return QJsonDocument::fromJson(folders[0].metaText.toUtf8()).object().value(QStringLiteral("modeName")).toString();
-}
+            10000);
+        if (!card)
+            keepScreenshot("mode-activation-list.png");
+        ASSERT_TRUE(card) << "no card of " << name.toStdString() << " in the modes list\n" << run.diagnosis();
+        spinFor(300); // the list has settled
+        ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*card).center()));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto field = shown(QStringLiteral("Mode name"), false, 0);
+                return field && accessibility->screenExtents(*field).isValid();
+            },
+            10000))
+            << "the editor of " << name.toStdString() << " did not open\n"
+            << run.diagnosis();
+        spinFor(500); // the editor has slid in
+    }
+
+    QJsonObject modeFile(const QString& key) const
+    {
+        QFile file(QDir(userDataFolder(run.desktop)).filePath(QStringLiteral("modes/%1.json").arg(key)));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    /// Starts and stops a dictation with `keys` in the focused text field and
+    /// returns the mode its recording names.
+    QString dictateWith(const QStringList& keys)
+    {
+        if (!run.field->clear() || !run.field->focus())
+            return QStringLiteral("<the text field did not take the focus>");
+        spinFor(500);
+        if (!run.keys->press(keys) || !run.waitForCapture(true))
+            return QStringLiteral("<the keys did not start a recording>");
+        if (!run.speak() || !run.keys->press(keys) || !run.waitForCapture(false))
+            return QStringLiteral("<the recording did not stop>");
+        std::optional<RecordingFolder> fresh;
+        waitUntil(
+            [&] {
+                for (const RecordingFolder& folder : findRecordingFolders(run.desktop.home()))
+                    if (!m_seenRecordings.contains(folder.path) &&
+                        folder.metaText.contains(QString::fromLatin1(DictationRun::kSentence)))
+                        fresh = folder;
+                return fresh.has_value();
+            },
+            30000);
+        if (!fresh)
+            return QStringLiteral("<no recording>");
+        m_seenRecordings.insert(fresh->path);
+        return QJsonDocument::fromJson(fresh->metaText.toUtf8()).object().value(QStringLiteral("modeName")).toString();
+    }
+
+    void keepScreenshot(const char* name)
+    {
+        WindowWatcher(run.desktop, QStringLiteral("Settings")).grabAndKeep(QString::fromLatin1(name));
+    }
+
+    DictationRun run;
+    std::unique_ptr<AtspiClient> accessibility;
+    std::optional<AtspiNode> application;
+    QSet<QString> m_seenRecordings;
+};
 
 } // namespace
 
-TEST(ModeActivationEndToEnd, AModeNamingTheFocusedApplicationBecomesActive)
+TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRecordedShortcutPicksItsOwn)
 {
-    DictationRun run;
-    run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
-        return writeSecondMode(
-            desktop, port, {{QStringLiteral("activationApps"), QJsonArray{QStringLiteral("Dictation Target Pad")}}});
-    };
-    const QString error = run.start();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
 
-    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
-    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
-    ASSERT_TRUE(run.speak());
-    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
-    EXPECT_TRUE(run.waitForCapture(false));
-    EXPECT_EQ(recordedModeName(run), QStringLiteral("Writing")) << run.diagnosis();
-    EXPECT_TRUE(
-        waitUntil([&] { return run.field->text().trimmed() == QString::fromLatin1(DictationRun::kSentence); }, 30000))
-        << run.diagnosis();
-    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
-}
+    // 1. The second mode's editor, its activation sheet, the program found by
+    //    typing part of its name and picked in the results panel.
+    openTranscribe();
+    ASSERT_FALSE(HasFatalFailure());
+    openEditor(QString::fromLatin1(kSecondMode));
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<AtspiNode> summary = shown(QStringLiteral("Activate for apps"), true);
+    ASSERT_TRUE(summary) << "no activation card in the editor\n" << run.diagnosis();
+    ASSERT_TRUE(press(*summary));
+    const std::optional<AtspiNode> search = shown(QStringLiteral("Search apps or websites"), false);
+    ASSERT_TRUE(search) << "the activation sheet did not open\n" << run.diagnosis();
+    spinFor(800); // the sheet has slid in and the field has the focus
+    const QRect searchBox = accessibility->screenExtents(*search);
+    ASSERT_TRUE(run.keys->click(searchBox.center()));
+    spinFor(300);
+    ASSERT_TRUE(run.keys->type(QStringLiteral("target pad")));
+    const std::optional<AtspiNode> row = shown(QStringLiteral("App ") + QString::fromLatin1(kAppName), true);
+    if (!row)
+        keepScreenshot("mode-activation-search.png");
+    ASSERT_TRUE(row) << "the results panel did not offer the program\n" << run.diagnosis();
+    spinFor(300);
+    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*row).center()));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return modeFile(QStringLiteral("writing")).value(QStringLiteral("activationApps")) ==
+                   QJsonArray{QString::fromLatin1(kAppName)};
+        },
+        10000))
+        << "the mode file never named the program: "
+        << QJsonDocument(modeFile(QStringLiteral("writing"))).toJson().toStdString() << run.diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return accessibility->description(*summary) == QString::fromLatin1(kAppName); }, 5000))
+        << "the card's summary shows " << accessibility->description(*summary).toStdString();
 
-TEST(ModeActivationEndToEnd, AModesOwnShortcutDictatesInThatMode)
-{
-    DictationRun run;
-    // Ctrl+Alt+K: Mac key code 40 with the Control and Option bits.
-    run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
-        return writeSecondMode(desktop, port,
-                               {{QStringLiteral("shortcut"), QJsonObject{{QStringLiteral("carbonKeyCode"), 40},
-                                                                         {QStringLiteral("carbonModifiers"), 6144}}}});
-    };
-    const QString error = run.start();
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
-    ASSERT_TRUE(waitUntil([&] { return run.keys->isGrabbedElsewhere(kModeShortcutKeys); }, 20000))
-        << "the mode's shortcut was never registered\n"
-        << run.diagnosis();
+    // 2. A dictation started in the program runs in the second mode.
+    EXPECT_EQ(dictateWith(DictationRun::kToggleKeys), QString::fromLatin1(kSecondMode)) << run.diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000)) << run.diagnosis();
 
+    // 3. Back to the list (the sheet's back button lies over the sheet,
+    //    beside the search field), the default mode's editor, its recorder.
+    raiseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    std::optional<AtspiNode> sheetBack;
+    for (const AtspiNode& node : allShown(QStringLiteral("Back"), true)) {
+        const QRect box = accessibility->screenExtents(node);
+        if (box.right() >= searchBox.left() && box.left() <= searchBox.right() && box.bottom() <= searchBox.top())
+            sheetBack = node;
+    }
+    ASSERT_TRUE(sheetBack) << "no back button on the activation sheet\n" << run.diagnosis();
+    ASSERT_TRUE(press(*sheetBack));
+    ASSERT_TRUE(waitUntil([&] { return allShown(QStringLiteral("Search apps or websites"), false).isEmpty(); }, 5000))
+        << "the activation sheet did not close";
+    const std::optional<AtspiNode> editorBack = shown(QStringLiteral("Back"), true);
+    ASSERT_TRUE(editorBack);
+    ASSERT_TRUE(press(*editorBack));
+    spinFor(800);
+    openEditor(QString::fromLatin1(kDefaultMode));
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<AtspiNode> recorder = shown(QStringLiteral("Mode shortcut"), true);
+    ASSERT_TRUE(recorder) << "no shortcut recorder in the default mode's editor\n" << run.diagnosis();
+    ASSERT_TRUE(press(*recorder));
+    spinFor(300); // the recorder is listening
     ASSERT_TRUE(run.keys->press(kModeShortcutKeys));
-    ASSERT_TRUE(run.waitForCapture(true)) << "the mode's shortcut did not start a recording\n" << run.diagnosis();
-    ASSERT_TRUE(run.speak());
-    ASSERT_TRUE(run.keys->press(kModeShortcutKeys));
-    EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
-    // The default mode is the active one; the shortcut's mode ran.
-    EXPECT_EQ(recordedModeName(run), QStringLiteral("Writing")) << run.diagnosis();
-    EXPECT_TRUE(
-        waitUntil([&] { return run.field->text().trimmed() == QString::fromLatin1(DictationRun::kSentence); }, 30000))
+    // Ctrl+Alt+K: Mac key code 40 with the Control and Option bits, the
+    // second mode untouched.
+    const QJsonObject expected{{QStringLiteral("carbonKeyCode"), 40}, {QStringLiteral("carbonModifiers"), 6144}};
+    ASSERT_TRUE(waitUntil(
+        [&] { return modeFile(QStringLiteral("e2e")).value(QStringLiteral("shortcut")).toObject() == expected; },
+        10000))
+        << "the recorded shortcut never reached the mode file: "
+        << QJsonDocument(modeFile(QStringLiteral("e2e"))).toJson().toStdString() << run.diagnosis();
+    EXPECT_FALSE(modeFile(QStringLiteral("writing")).contains(QStringLiteral("shortcut")));
+    // No grab probe at once: a probe's own grab, at the moment the
+    // application takes the new keys, would make the application's grab fail.
+    spinFor(1500);
+    ASSERT_TRUE(waitUntil([&] { return run.keys->isGrabbedElsewhere(kModeShortcutKeys); }, 10000))
+        << "the recorded shortcut was never registered\n"
         << run.diagnosis();
+
+    // The program would choose the second mode; the default mode's shortcut wins.
+    EXPECT_EQ(dictateWith(kModeShortcutKeys), QString::fromLatin1(kDefaultMode)) << run.diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000)) << run.diagnosis();
     // The paste is over once the user's clipboard is back.
     EXPECT_TRUE(
         waitUntil([&] { return run.field->readClipboard() == QString::fromLatin1(DictationRun::kClipboard); }, 10000));
