@@ -228,6 +228,9 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
         10000))
         << "the mode file never named the program: "
         << QJsonDocument(modeFile(QStringLiteral("writing"))).toJson().toStdString() << run.diagnosis();
+    // The sheet shows it as a chip the user can remove.
+    EXPECT_TRUE(shown(QStringLiteral("Remove ") + QString::fromLatin1(kAppName), true))
+        << "no chip for the program in the sheet";
     EXPECT_TRUE(waitUntil([&] { return accessibility->description(*summary) == QString::fromLatin1(kAppName); }, 5000))
         << "the card's summary shows " << accessibility->description(*summary).toStdString();
 
@@ -269,6 +272,8 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
         << "the recorded shortcut never reached the mode file: "
         << QJsonDocument(modeFile(QStringLiteral("e2e"))).toJson().toStdString() << run.diagnosis();
     EXPECT_FALSE(modeFile(QStringLiteral("writing")).contains(QStringLiteral("shortcut")));
+    EXPECT_TRUE(waitUntil([&] { return accessibility->description(*recorder).endsWith(QLatin1Char('K')); }, 5000))
+        << "the recorder shows " << accessibility->description(*recorder).toStdString();
     // No grab probe at once: a probe's own grab, at the moment the
     // application takes the new keys, would make the application's grab fail.
     spinFor(1500);
