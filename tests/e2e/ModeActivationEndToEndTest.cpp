@@ -214,12 +214,14 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
     ASSERT_TRUE(run.keys->click(searchBox.center()));
     spinFor(300);
     ASSERT_TRUE(run.keys->type(QStringLiteral("target pad")));
+    spinFor(600); // every keystroke builds a new panel: wait for the last one
     const std::optional<AtspiNode> row = shown(QStringLiteral("App ") + QString::fromLatin1(kAppName), true);
     if (!row)
         keepScreenshot("mode-activation-search.png");
     ASSERT_TRUE(row) << "the results panel did not offer the program\n" << run.diagnosis();
-    spinFor(300);
-    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*row).center()));
+    const QRect rowBox = accessibility->screenExtents(*row);
+    ASSERT_TRUE(rowBox.isValid()) << "the result row has no place on the screen";
+    ASSERT_TRUE(run.keys->click(rowBox.center()));
     ASSERT_TRUE(waitUntil(
         [&] {
             return modeFile(QStringLiteral("writing")).value(QStringLiteral("activationApps")) ==
@@ -255,7 +257,9 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
     const std::optional<AtspiNode> editorBack = shown(QStringLiteral("Back"), true);
     ASSERT_TRUE(editorBack);
     ASSERT_TRUE(press(*editorBack));
-    spinFor(800);
+    ASSERT_TRUE(waitUntil([&] { return allShown(QStringLiteral("Mode name"), false).isEmpty(); }, 5000))
+        << "the second mode's editor did not close";
+    spinFor(500);
     openEditor(QString::fromLatin1(kDefaultMode));
     ASSERT_FALSE(HasFatalFailure());
     const std::optional<AtspiNode> recorder = shown(QStringLiteral("Mode shortcut"), true);
