@@ -241,7 +241,7 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
     EXPECT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000)) << run.diagnosis();
 
     // 3. Back to the list (the sheet's back button lies over the sheet,
-    //    beside the search field), the default mode's editor, its recorder.
+    //    above its search field), the default mode's editor, its recorder.
     raiseSettings();
     ASSERT_FALSE(HasFatalFailure());
     std::optional<AtspiNode> sheetBack;
