@@ -44,8 +44,8 @@ AgentSessionManager::AgentSessionManager(Dependencies dependencies, QObject* par
       m_sessionsFile(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("sessions.json"))),
       m_inbox(std::make_unique<AgentInbox>(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("inbox")),
                                            m_dependencies.exchange)),
-      m_queue(std::make_unique<MessageQueue>(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("message-queue.json")),
-                                             m_dependencies.clock))
+      m_queue(std::make_unique<MessageQueue>(
+          QDir(m_dependencies.dataFolder).filePath(QStringLiteral("message-queue.json")), m_dependencies.clock))
 {
     m_queue->setDelivery(
         [this](const QString& requestId, const QString& content) { return deliverQueued(requestId, content); });
@@ -72,11 +72,20 @@ void AgentSessionManager::start()
     if (m_started)
         return;
     m_started = true;
+    bool droppedSimulated = false;
     for (const AgentSession& stored : m_sessionsFile.load()) {
+        // A debug window's request never belongs in the store: one left by
+        // an older build is dropped.
+        if (isSimulatedRequest(stored.requestId)) {
+            droppedSimulated = true;
+            continue;
+        }
         if (!m_sessions.contains(stored.requestId))
             m_sessionStoreOrder.append(stored.requestId);
         m_sessions.insert(stored.requestId, stored);
     }
+    if (droppedSimulated)
+        persistSessions();
     m_queue->start();
     m_inbox->start();
 }
@@ -144,7 +153,8 @@ bool AgentSessionManager::releaseHook(const AgentInboxPayload& payload)
     if (!payload.responseFile || payload.responseFile->isEmpty())
         return false;
     if (!m_dependencies.exchange.containsDirectly(*payload.responseFile)) {
-        logErrorMessage("releaseHook: Response file outside", m_dependencies.exchange.path(), ":", *payload.responseFile);
+        logErrorMessage("releaseHook: Response file outside", m_dependencies.exchange.path(), ":",
+                        *payload.responseFile);
         return false;
     }
     QString error;

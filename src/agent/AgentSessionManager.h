@@ -99,7 +99,9 @@ public:
     QString agentBranch() const { return m_agentBranch; }
     QString agentTitle() const { return m_agentTitle; }
     QString summaryText() const { return m_summaryText; }
-    bool bypassMode() const { return m_bypassMode; }
+    /// The displayed request runs with permissions bypassed: its marker file
+    /// for a real request, the simulation's own flag for a simulated one.
+    bool bypassMode() const;
     bool sessionDisabled() const { return m_sessionDisabled; }
     bool activationPending() const { return m_activationPending; }
     void setActivationPending(bool pending) { m_activationPending = pending; }
@@ -145,6 +147,33 @@ public:
     /// The application in front before the reply screen, none when unknown.
     std::optional<RunningApplication> lastFocusedExternalApplication() const { return m_lastExternal; }
     void restoreFocus(bool force);
+
+    // Simulation (the developer's debug window). Simulated requests have ids
+    // starting with "debug-": they are queued and displayed like real ones but
+    // never stored in sessions.json, and the bypass flag the simulation sets
+    // applies to them alone, never to a real agent's request.
+    static bool isSimulatedRequest(const QString& requestId);
+    /// Queues a simulated request (refused, logged, for any other id). With
+    /// the simulated bypass on, a permission request is answered at once.
+    void saveSimulatedSession(const AgentSession& session);
+    /// The simulated requests now in the queue, in queue order.
+    QStringList simulatedSessionIds() const;
+    void setSimulatedBypassMode(bool bypass);
+    bool simulatedBypassMode() const { return m_simulatedBypass; }
+    /// The texts shown for the displayed request, written directly.
+    void setDisplayTexts(const QString& name, const QString& project, const QString& branch, const QString& title,
+                         const QString& summary);
+    void setAgentStatus(AgentStatus status);
+    /// The displayed permission request and question; the question starts at
+    /// its first step with no answers. `clearPermissionBatch` also drops the
+    /// batch, its index and the replies given to it.
+    void setPromptRequest(const std::optional<PermissionData>& permission,
+                          const std::optional<ElicitationData>& elicitation, const QSet<QString>& selectedOptions,
+                          bool clearPermissionBatch);
+    /// Clears the displayed prompt (the summary and layout hint unless kept).
+    void clearPromptState(bool keepSummary, bool keepLayout);
+    /// The simulation ends: its bypass flag goes and its requests leave the queue.
+    void endSimulation();
 
 signals:
     void stateChanged();
@@ -196,6 +225,7 @@ private:
     bool m_inlineDictationActive = false;
     bool m_autoFocusInputOnAppear = false;
     bool m_bypassMode = false;
+    bool m_simulatedBypass = false;
     bool m_sessionDisabled = false;
     bool m_activationPending = false;
     bool m_started = false;

@@ -26,6 +26,7 @@
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/speakers/MeetingSpeakerMonitor.h"
 
 #include <QPointer>
 
@@ -123,7 +124,13 @@ void ApplicationDelegate::buildDictation()
     m_meetingDetection = std::make_unique<MeetingDetectionWiring>(MeetingDetectionWiring::Dependencies{
         core.defaults, *m_meetings->manager, *m_meetings->modes, *m_meetings->shellState, *m_shell->meetingToasts,
         *m_cloud, m_views->desktopNotifications,
-        core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile});
+        core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile,
+        [&status = m_input->accessibilityStatus] { return status.isEnabled().value_or(false); },
+        m_meetings->names.get()});
+    // An application coming to the front re-evaluates the speaker roster's polling.
+    MeetingSpeakerMonitor* speakerMonitor = &m_meetingDetection->speakerMonitor();
+    connect(m_input->accessibility.get(), &AxManager::activeApplicationChanged, speakerMonitor,
+            [speakerMonitor] { speakerMonitor->workspaceChanged(); });
 
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;

@@ -18,7 +18,8 @@ QStringList linksFromArguments(const QStringList& arguments)
 {
     QStringList links;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].startsWith(QLatin1String("velmorandine://"), Qt::CaseInsensitive))
+        if (arguments[i].startsWith(QLatin1String("velmorandine://"), Qt::CaseInsensitive) ||
+            arguments[i].startsWith(QLatin1String("velmorandine-debug://"), Qt::CaseInsensitive))
             links << arguments[i];
     }
     return links;

@@ -2,6 +2,7 @@
 
 #include "app/AudioServices.h"
 #include "app/CoreServices.h"
+#include "app/DebugWindowWiring.h"
 #include "app/DictationServices.h"
 #include "app/InputServices.h"
 #include "app/ModeServices.h"
@@ -10,6 +11,8 @@
 #include "app/VocabularyCaptureWiring.h"
 #include "dictation/TextInsertion.h"
 #include "util/CrashReporter.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
 
 namespace velm {
 
@@ -68,6 +71,9 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     QObject::connect(&views.agents->host(), &ApplicationAgentHost::navigationShortcutsNeedUpdate, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
     QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
+    links->acceptDebugWindowLink(developerToolsBuilt());
+    QObject::connect(links.get(), &DeepLinkHandler::debugWindowRequested, links.get(),
+                     [&bus = core.bus] { bus.post(QString(notifications::openDebugWindow)); });
 }
 
 CommandServices::~CommandServices() = default;

@@ -26,10 +26,11 @@ const QStringList kAgentFileItems{QStringLiteral("messageFile"), QStringLiteral(
 
 const QStringList& knownActions()
 {
-    static const QStringList kActions{
-        QStringLiteral("record"),        QStringLiteral("record/start"), QStringLiteral("record/stop"),
-        QStringLiteral("mode"),          QStringLiteral("settings"),     QStringLiteral("agent-update"),
-        QStringLiteral("agent-dismiss"), QStringLiteral("agent-wake"),   QStringLiteral("agent-installed")};
+    static const QStringList kActions{QStringLiteral("record"),          QStringLiteral("record/start"),
+                                      QStringLiteral("record/stop"),     QStringLiteral("mode"),
+                                      QStringLiteral("settings"),        QStringLiteral("agent-update"),
+                                      QStringLiteral("agent-dismiss"),   QStringLiteral("agent-wake"),
+                                      QStringLiteral("agent-installed"), QStringLiteral("debug")};
     return kActions;
 }
 
@@ -104,6 +105,15 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
     if (action == u"settings") {
         logMessage("Deeplink: Opening settings");
         m_environment.showSettingsWindow();
+        return true;
+    }
+    if (action == u"debug" && url.startsWith(kDebugSchemePrefix)) {
+        if (!m_acceptsDebugWindowLink) {
+            logErrorMessage("Deeplink refused: this build has no debug window");
+            return true;
+        }
+        logMessage("Deeplink: Opening the debug window");
+        emit debugWindowRequested();
         return true;
     }
     if (action.startsWith(kFilePrefix)) {

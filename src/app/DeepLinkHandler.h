@@ -40,12 +40,18 @@ public:
     void openUrls(const QStringList& urls);
     void openUrl(const QString& url) { openUrls({url}); }
 
+    /// velmorandine-debug://debug opens the developer's debug window; off in
+    /// builds without it, which refuse the link.
+    void acceptDebugWindowLink(bool accept) { m_acceptsDebugWindowLink = accept; }
+
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
 
 signals:
     /// A link arrived (before it is handled).
     void linkActivated(const QDateTime& at);
+    /// velmorandine-debug://debug arrived in a build with the debug window.
+    void debugWindowRequested();
 
 private:
     /// False: the remaining links of the call are dropped.
@@ -67,6 +73,7 @@ private:
     QString m_agentExchangeFolder;
     Clock m_now;
     std::optional<QDateTime> m_lastDeeplinkActivation;
+    bool m_acceptsDebugWindowLink = false;
 };
 
 } // namespace velm

@@ -4,12 +4,15 @@
 #include "app/MeetingToastSlots.h"
 #include "audio/TapMixerDetection.h"
 #include "meeting/MeetingManager.h"
+#include "meeting/MeetingTranscriberAdapters.h"
 #include "meeting/detection/AccessibilityCallPresenceReader.h"
 #include "meeting/detection/MeetingCallPresenceReader.h"
 #include "meeting/detection/MeetingDetectionService.h"
 #include "meeting/detection/MeetingManualAccessibility.h"
 #include "meeting/detection/MicrophoneUse.h"
 #include "meeting/detection/ProcessAttribution.h"
+#include "meeting/speakers/AccessibilityMeetingSpeakerPlatform.h"
+#include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/linux/AtspiApplicationElements.h"
 #include "platform/linux/DbusScreenReaderFlag.h"
@@ -212,11 +215,12 @@ MeetingDetectionWiring::MeetingDetectionWiring(Dependencies dependencies, QObjec
     service.attribution = m_attribution.get();
     service.ownProcessID = QCoreApplication::applicationPid();
     service.ownBundleIdentifier = ownBundleIdentifier;
-    service.installedBrowsers = [ownBundleIdentifier] {
+    const auto installedBrowsers = [ownBundleIdentifier] {
         const DesktopFileApplications applications;
         return browserBundleIdentifiers(applications.applicationsHandling(QStringLiteral("x-scheme-handler/https")),
                                         ownBundleIdentifier);
     };
+    service.installedBrowsers = installedBrowsers;
     service.runningBundleIDs = throttledRunningBundleIdentifiers(*m_attribution, kRunningApplicationsSeconds);
     service.presence = m_presence.get();
     service.holds = m_holds.get();
@@ -240,6 +244,29 @@ MeetingDetectionWiring::MeetingDetectionWiring(Dependencies dependencies, QObjec
     m_service->onWithdrawEndReminder = [&prompts] { prompts.withdrawEndReminder(); };
     m_service->onWithdraw = [toasts] { toasts->suggestionWithdrawn(); };
 
+    // The call roster: read on a poll thread of its own, with its own bus
+    // connection, under the same holds.
+    AccessibilityMeetingSpeakerPlatform::Dependencies speakers;
+    speakers.elements = std::make_unique<AtspiApplicationElements>();
+    speakers.attribution = m_attribution.get();
+    speakers.holds = m_holds.get();
+    speakers.isTrusted = m_deps.isAccessibilityTrusted;
+    speakers.installedBrowsers = installedBrowsers;
+    speakers.ownBundleIdentifier = ownBundleIdentifier;
+    m_speakerPlatform = std::make_unique<AccessibilityMeetingSpeakerPlatform>(std::move(speakers));
+    m_speakerMonitor = std::make_unique<MeetingSpeakerMonitor>(*m_speakerPlatform);
+    m_speakerMonitor->start();
+    m_deps.manager.attachSpeakerMonitor(m_speakerMonitor.get());
+    if (m_deps.meetingNames) {
+        MeetingSpeakerMonitor* monitor = m_speakerMonitor.get();
+        m_deps.meetingNames->setRosterNames([monitor] {
+            QStringList names;
+            for (const MeetingParticipant& participant : monitor->participants())
+                names << participant.name;
+            return names;
+        });
+    }
+
     followController();
     MeetingDetectionService* detection = m_service.get();
     m_deps.cloud.calendarNudges = [detection](const CalendarEvent& event) { return detection->calendarNudge(event); };
@@ -249,7 +276,13 @@ MeetingDetectionWiring::MeetingDetectionWiring(Dependencies dependencies, QObjec
 MeetingDetectionWiring::~MeetingDetectionWiring()
 {
     m_deps.cloud.calendarNudges = {};
-    // The service's threads end first, so no read takes a hold afterwards.
+    if (m_deps.meetingNames)
+        m_deps.meetingNames->setRosterNames({});
+    m_deps.manager.attachSpeakerMonitor(nullptr);
+    // The service's and the roster's threads end first, so no read takes a
+    // hold afterwards.
+    m_speakerMonitor.reset();
+    m_speakerPlatform.reset();
     m_service.reset();
     m_holds->releaseAll();
 }

@@ -6,12 +6,16 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace velm {
 
 class AudioClients;
+class CalendarMeetingNames;
+class MeetingSpeakerMonitor;
+class MeetingSpeakerPlatform;
 class DesktopNotifications;
 class MeetingCallPresenceReader;
 class MeetingDetectionService;
@@ -111,12 +115,18 @@ public:
         DesktopNotifications& notices;
         /// Where the record of a screen-reader flag turned on by this application is kept.
         QString holdRecordPath;
+        /// Whether other applications' trees can be read (the desktop's accessibility status).
+        std::function<bool()> isAccessibilityTrusted;
+        /// Gets the call roster's names ahead of the calendar's; may be null.
+        CalendarMeetingNames* meetingNames = nullptr;
     };
 
     explicit MeetingDetectionWiring(Dependencies dependencies, QObject* parent = nullptr);
     ~MeetingDetectionWiring() override;
 
     MeetingDetectionService& service() { return *m_service; }
+    /// The call roster of the meeting application the user is in.
+    MeetingSpeakerMonitor& speakerMonitor() { return *m_speakerMonitor; }
 
     /// The record file's name in the application's support folder.
     static constexpr auto kHoldRecordFile = "screen-reader-flag-turned-on";
@@ -138,6 +148,8 @@ private:
     std::unique_ptr<MeetingDetectionService> m_service;
     std::unique_ptr<DetectionMeetingSuggestionSource> m_source;
     std::unique_ptr<DetectionConfirmedCalls> m_confirmedCalls;
+    std::unique_ptr<MeetingSpeakerPlatform> m_speakerPlatform;
+    std::unique_ptr<MeetingSpeakerMonitor> m_speakerMonitor;
     bool m_controllerRecording = false;
 };
 

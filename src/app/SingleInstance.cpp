@@ -28,6 +28,8 @@ constexpr int kConnectTimeoutMs = 500;
 constexpr int kBusyInstanceWaitMs = 2000;
 constexpr int kListenCheckIntervalMs = 3000;
 const QLatin1StringView kScheme{"velmorandine://"};
+/// The development builds' scheme; the link handler decides what it may do.
+const QLatin1StringView kDebugScheme{"velmorandine-debug://"};
 
 bool isSocketFile(const QString& path)
 {
@@ -179,7 +181,7 @@ void SingleInstance::acceptConnections()
             socket->deleteLater();
             for (const QByteArray& line : buffer->split('\n')) {
                 const QString link = QString::fromUtf8(line).trimmed();
-                if (link.startsWith(kScheme, Qt::CaseInsensitive))
+                if (link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive))
                     emit linkReceived(link);
             }
         });

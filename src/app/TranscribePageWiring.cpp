@@ -78,6 +78,7 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         ModeSettingsView::Dependencies page{m_deps.modes, m_deps.defaults, *m_lookup,       *m_selector,
                                             *m_downloads, *m_pickerSource, m_deps.settings, m_deps.notifications};
         page.policy = &vault;
+        page.activation = m_deps.activation;
         page.tierAllowed = [&vault](ProcessingTier tier) { return processingTierAllowedByOrganization(tier, &vault); };
         page.preferredLanguages = [] { return ModeLanguages::systemPreferredLanguages(); };
         page.startDownload = [&models](const QString& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/modes/ModeActivationCard.h"
 #include "ui/settings/SettingsPageBuilder.h"
 
 #include <QString>
@@ -51,6 +52,8 @@ public:
         std::shared_ptr<const VocabularyPageToasts> toasts;
         /// The enabled keyboard layouts; null: none.
         const KeyboardLayoutManager* keyboard = nullptr;
+        /// The mode editor's activation and shortcut card (shown by the modes list's editor).
+        const ModeActivationCard::Services* activation = nullptr;
     };
 
     explicit TranscribePageWiring(Dependencies dependencies);

@@ -6,9 +6,11 @@
 #include "app/CloudServices.h"
 #include "app/ConfigurationPageWiring.h"
 #include "app/CoreServices.h"
+#include "app/DebugWindowWiring.h"
 #include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
 #include "app/InputServices.h"
+#include "app/ModeActivationWiring.h"
 #include "app/ModeServices.h"
 #include "app/ModelLibraryPageWiring.h"
 #include "app/OnboardingWiring.h"
@@ -49,10 +51,12 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
                               &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
+    modeActivation = std::make_unique<ModeActivationWiring>(ModeActivationWiring::Dependencies{
+        *modes.modes, shortcuts, core.defaults, core.folders, *history.database, *cloud.api, core.http});
     vocabularyToasts = std::make_shared<VocabularyPageToasts>();
     transcribe = std::make_unique<TranscribePageWiring>(TranscribePageWiring::Dependencies{
         *modes.modes, *modes.models, core.defaults, core.folders, *cloud.vault, shortcuts, *modes.settings, core.bus,
-        core.state.get(), vocabularyToasts, input.keyboard.get()});
+        core.state.get(), vocabularyToasts, input.keyboard.get(), &modeActivation->cardServices()});
     pages.add(SettingsViewTab::modes, transcribe->pageFactory());
     pages.add(SettingsViewTab::vocabulary,
               vocabularyPageFactory({*modes.settings, core.bus, &audio.sounds->audioEngine(), vocabularyToasts}));
@@ -91,9 +95,14 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     views.modelDownload = transcribe->modelDownloadFactory();
     onboarding = std::make_unique<OnboardingWiring>(core, modes, input, audio, cloud);
     views.onboarding = onboarding->factory();
+    debugWindow = DebugWindowWiring::build({core, modes, input, cloud, agents->manager(), vocabularyToasts});
+    if (debugWindow)
+        views.debug = debugWindow->factory();
     windows =
         std::make_unique<ApplicationWindows>(*core.state, core.defaults, core.bus, std::move(views), std::move(around));
     ApplicationWindows& shown = *windows;
+    if (debugWindow)
+        debugWindow->useWindows(shown, recorderPill.get());
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingViewRequested, &shown,
                      [&shown] { shown.presentRecordingView(); });
     QObject::connect(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested, &shown,

@@ -3,12 +3,12 @@
 #include "app/AgentCompanionWiring.h"
 #include "app/ApplicationWindows.h"
 #include "app/DictationFailureNotifier.h"
-#include "app/RecordingWindowContent.h"
 #include "app/RecorderPillWiring.h"
+#include "app/RecordingWindowContent.h"
 #include "app/RecordingWindowPresenter.h"
 #include "app/SettingsWindowViews.h"
-#include "app/UsageStatisticsWiring.h"
 #include "app/TranscribeFilePicker.h"
+#include "app/UsageStatisticsWiring.h"
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
 
@@ -17,6 +17,7 @@
 namespace velm {
 
 class AgentComposerWiring;
+class DebugWindowWiring;
 class OnboardingWiring;
 
 struct AudioServices;
@@ -28,6 +29,7 @@ struct ModeServices;
 struct ShellServices;
 struct VocabularyPageToasts;
 class TranscribePageWiring;
+class ModeActivationWiring;
 class SoundAdvancedPagesWiring;
 
 /// The application's windows and what presents them: one controller or
@@ -48,6 +50,8 @@ struct ViewServices {
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    /// The mode editor's activation and shortcut card; outlives the pages.
+    std::unique_ptr<ModeActivationWiring> modeActivation;
     /// The Transcribe page's tier downloads; outlives the settings window's pages.
     std::unique_ptr<TranscribePageWiring> transcribe;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
@@ -63,6 +67,8 @@ struct ViewServices {
     /// Outlives the windows, which reach it through their agent port.
     std::unique_ptr<AgentCompanionWiring> agents;
     std::unique_ptr<AgentComposerWiring> agentComposer;
+    /// The developer's debug window; none in builds without it.
+    std::unique_ptr<DebugWindowWiring> debugWindow;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

@@ -206,6 +206,11 @@ QStringList ShortcutManager::displayString(const Name& name) const
     return index >= 0 ? m_shortcuts.at(index).displayString(m_env.keyboard) : QStringList();
 }
 
+QStringList ShortcutManager::displayStringOf(const VLKeyboardShortcut& shortcut) const
+{
+    return shortcut.displayString(m_env.keyboard);
+}
+
 bool ShortcutManager::isPushToTalkActive() const
 {
     const int index = indexOf(Name::pushToTalk);

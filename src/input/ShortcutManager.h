@@ -79,6 +79,8 @@ public:
     /// The shortcut as one line of text, its keys joined by "+": "Ctrl+Alt+Space".
     QString description(const Name& name) const { return m_descriptions.value(name); }
     QStringList displayString(const Name& name) const;
+    /// The key caps of any shortcut, stored or not.
+    QStringList displayStringOf(const VLKeyboardShortcut& shortcut) const;
     bool isPushToTalkActive() const;
     bool pushToTalkSharesToggle() const;
     bool isHandingOverHold() const { return m_isHandingOverHold; }

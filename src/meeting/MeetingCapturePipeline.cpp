@@ -199,6 +199,10 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     staging.onSources = {};
     staging.clock = MeetingAudioClock{};
     staging.clock.sampleRate = kSampleRate;
+    {
+        const std::lock_guard lock(m_clockMutex);
+        m_publishedClock = staging.clock;
+    }
     staging.microphoneAnchored = false;
     staging.systemAnchored = false;
     staging.echoCanceller = options.systemAudio ? m_makeCanceller(0) : nullptr;
@@ -256,9 +260,19 @@ void MeetingCapturePipeline::flush(bool final)
     const qint64 endSample = startSample + qint64(mixed.size());
     m_totalSamplesWritten.store(endSample);
     staging.clock.advance(endSample);
+    {
+        const std::lock_guard lock(m_clockMutex);
+        m_publishedClock = staging.clock;
+    }
     if (staging.onSources)
         staging.onSources(cleanMicrophone, systemOutput, startSample, endSample);
     staging.onMix(mixed, startSample, endSample);
+}
+
+MeetingAudioClock MeetingCapturePipeline::clock() const
+{
+    const std::lock_guard lock(m_clockMutex);
+    return m_publishedClock;
 }
 
 void MeetingCapturePipeline::rebase()

@@ -97,6 +97,8 @@ public:
         MeetingAudioClock clock;
     };
     Snapshot snapshot();
+    /// The audio clock as of the last flush. Any thread; non-blocking.
+    MeetingAudioClock clock() const;
 
     /// The limiter of the mix: identity up to the knee, then a smooth curve
     /// that approaches but never reaches 1.
@@ -121,6 +123,9 @@ private:
     const RecordingSession* m_captureSession = nullptr; ///< Guarded by m_captureLock.
     QDateTime m_captureResumedAt;                       ///< Guarded by m_captureLock.
     int m_systemSubscription = 0;                       ///< Guarded by m_captureLock.
+
+    mutable std::mutex m_clockMutex;
+    MeetingAudioClock m_publishedClock; ///< Guarded by m_clockMutex.
 
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_micMuted{false};

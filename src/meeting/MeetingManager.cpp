@@ -3,6 +3,7 @@
 #include "audio/SilentMicDetector.h"
 #include "history/RecordingSession.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/speakers/MeetingSpeakerNaming.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -98,6 +99,7 @@ MeetingManager::MeetingManager(Dependencies dependencies, QObject* parent)
         if (!email.isEmpty())
             m_summaryContext.ownEmail = email;
     }
+    makeSpeakerNaming();
     speakerLabelling().setPublicationHandler(
         [this](MeetingSpeakerLabelling::Publication publication) { applySpeakerPublication(std::move(publication)); });
     if (m_deps.notifications) {
@@ -173,6 +175,7 @@ void MeetingManager::stateDidChange(State old)
             m_deps.neighbours->dismissMeetingToast();
         m_deps.neighbours->setSpeakerMonitorActive(m_state == State::recording);
     }
+    noteSpeakerStateChange();
 }
 
 void MeetingManager::setStatusMessage(std::optional<QString> message)
@@ -231,7 +234,7 @@ void MeetingManager::setLiveTranscript(QString text, std::vector<RecordingSegmen
 const std::vector<WindowTranscriptSegment>& MeetingManager::windowTranscriptSegments()
 {
     return m_windowTranscript.segments({m_transcriptSegments, m_streamingDiarizerSegments, m_transcriptLanguageSpans,
-                                        m_speakerRankIdentities, m_speakerNameOverrides, m_state != State::recording,
+                                        m_speakerRankIdentities, speakerNameOverrides(), m_state != State::recording,
                                         m_capturesSystemAudio});
 }
 
@@ -244,11 +247,12 @@ void MeetingManager::applySpeakerPublication(MeetingSpeakerLabelling::Publicatio
     segments.reserve(publication.segments.size());
     for (const LabeledSegment& segment : publication.segments)
         segments.push_back({segment.start, segment.end, segment.speaker});
-    if (segments == m_streamingDiarizerSegments && publication.rankIdentities == m_speakerRankIdentities)
-        return;
-    m_streamingDiarizerSegments = std::move(segments);
-    m_speakerRankIdentities = std::move(publication.rankIdentities);
-    invalidateTranscript();
+    if (segments != m_streamingDiarizerSegments || publication.rankIdentities != m_speakerRankIdentities) {
+        m_streamingDiarizerSegments = std::move(segments);
+        m_speakerRankIdentities = std::move(publication.rankIdentities);
+        invalidateTranscript();
+    }
+    receiveVoiceEvidence(publication.voices);
 }
 
 void MeetingManager::invalidateTranscript()

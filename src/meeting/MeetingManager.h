@@ -23,6 +23,8 @@
 namespace velm {
 
 class MeetingCapturePipeline;
+class MeetingSpeakerMonitor;
+class MeetingSpeakerNaming;
 class NotificationCenter;
 class RecordingSession;
 class RecordingSessionRegistry;
@@ -148,8 +150,12 @@ public:
     void setSelectedTemplateKey(const std::optional<QString>& key);
     void renameLiveTitle(const QString& title);
     /// The window's rename of a speaker; an empty name gives the speaker its
-    /// number back.
+    /// number back. The speaker is never named from the call roster again.
     void renameSpeaker(qint64 mint, const QString& name);
+    /// The call roster of the meeting application the user is in: switched
+    /// on while recording, its spans voted onto the voices, its own name
+    /// given to the notes. Once, before the first meeting; outlives this.
+    void attachSpeakerMonitor(MeetingSpeakerMonitor* monitor);
     /// The meeting settings' voice picker changed the meeting mode: applied
     /// at once on a chunked meeting when the model is ready, else explained
     /// in `voiceModelSwitchNotice`.
@@ -189,7 +195,8 @@ public:
     const std::vector<WindowTranscriptSegment>& windowTranscriptSegments();
     StoredAttribution storedTranscriptAttribution();
     const std::vector<LanguageSpan>& transcriptLanguageSpans() const { return m_transcriptLanguageSpans; }
-    const std::map<qint64, QString>& speakerNameOverrides() const { return m_speakerNameOverrides; }
+    const std::map<qint64, QString>& speakerNameOverrides() const;
+    const MeetingSpeakerNaming& speakerNaming() const { return *m_naming; }
     /// Why live speaker labelling is unavailable; none while it works.
     std::optional<QString> streamingDiarizerUnavailableReason() const
     {
@@ -283,6 +290,11 @@ private:
     void setLiveTranscript(QString text, std::vector<RecordingSegment> segments);
     void invalidateTranscript();
     void applySpeakerPublication(MeetingSpeakerLabelling::Publication publication);
+    // Speaker names (MeetingManagerSpeakers.cpp).
+    void makeSpeakerNaming();
+    void subscribeToSpeakerSpans();
+    void noteSpeakerStateChange();
+    void receiveVoiceEvidence(const std::vector<MeetingSpeakerLabelling::TimelineVoice>& voices);
     void stateDidChange(State old);
     // Transcript (MeetingManagerTranscript.cpp).
     void applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update);
@@ -327,7 +339,8 @@ private:
     std::vector<LiveSpeakerSegment> m_streamingDiarizerSegments;
     std::vector<LanguageSpan> m_transcriptLanguageSpans;
     std::map<qint64, qint64> m_speakerRankIdentities;
-    std::map<qint64, QString> m_speakerNameOverrides;
+    std::unique_ptr<MeetingSpeakerNaming> m_naming;
+    MeetingSpeakerMonitor* m_speakerMonitor = nullptr;
     MeetingWindowTranscript m_windowTranscript;
     TranscriptOnlyMeetingNotes m_transcriptOnlyNotes;
     mutable MeetingSpeakerLabelling m_noSpeakerLabelling;

@@ -4,6 +4,7 @@
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "util/Error.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
@@ -193,6 +194,8 @@ void MeetingManager::publishCaptureLevels()
         if (level > 0.04f)
             m_deps.neighbours->noteAudioActivity();
     }
+    if (m_state == State::recording && m_speakerMonitor && level > 0.04f)
+        m_speakerMonitor->noteAudioActivity();
     if (m_micBuffersReceived != m_stagedMicBuffers) {
         m_micBuffersReceived = m_stagedMicBuffers;
         emit micBuffersReceivedChanged(m_micBuffersReceived);

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -192,10 +193,20 @@ class MeetingSpeakerLabelling {
 public:
     /// Reconciled speakers of `session`: segments labelled with stable ranks,
     /// and the speaker each rank stands for.
+    /// One stretch of a diarized voice on the meeting timeline (seconds).
+    struct TimelineVoice {
+        qint64 mint = 0;
+        float start = 0;
+        float end = 0;
+        std::optional<QString> stream; ///< "sys", "mic"; absent without a microphone diarizer.
+        bool operator==(const TimelineVoice&) const = default;
+    };
     struct Publication {
         const RecordingSession* session = nullptr;
         std::vector<LabeledSegment> segments;
         std::map<qint64, qint64> rankIdentities;
+        /// The voices the segments stand for, the evidence of the name vote.
+        std::vector<TimelineVoice> voices;
     };
     using PublicationHandler = std::function<void(Publication)>;
 
@@ -207,8 +218,6 @@ public:
     {
         co_return;
     }
-    /// Subscribes to the call roster's speaker spans.
-    virtual void subscribeToSpeakerSpans() {}
     /// The cleaned microphone and the system audio of one flushed span, [from, to) on the timeline.
     virtual void feedCapture(const std::vector<float>& /*microphone*/, const std::vector<float>& /*system*/,
                              qint64 /*from*/, qint64 /*to*/)
@@ -222,8 +231,13 @@ public:
     virtual void setPublicationHandler(PublicationHandler /*handler*/) {}
     /// Why live labelling is unavailable; none while it works or before it ran.
     virtual std::optional<QString> streamingDiarizerUnavailableReason() const { return std::nullopt; }
-    /// Names from the call roster and the calendar, for naming speakers.
-    virtual QStringList rosterNames() const { return {}; }
+    // Speaker identity jobs of the roster names, run in order on the
+    // labelling's own queue; those with a session apply only to it.
+    virtual void setSpeakerRosterSize(std::optional<qint64> /*size*/) {}
+    virtual void setSpeakerNameOverrides(std::map<qint64, QString> /*names*/) {}
+    virtual void setAttributedMints(std::set<qint64> /*mints*/, const RecordingSession* /*session*/) {}
+    /// Reconciles the speakers again and publishes them.
+    virtual void reconcileSpeakerIdentities(bool /*isFinal*/, const RecordingSession* /*session*/) {}
 };
 
 /// Later parts of the meeting that are not here yet: the detection service's

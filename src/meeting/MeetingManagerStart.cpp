@@ -208,7 +208,7 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     setState(State::recording);
     if (m_deps.neighbours)
         m_deps.neighbours->meetingRecordingDidStart(m_recordingStartedAt);
-    speakerLabelling().subscribeToSpeakerSpans();
+    subscribeToSpeakerSpans();
     auto preparing = speakerLabelling().prepareDiarizationWhileRecording(session);
     Q_UNUSED(preparing);
     setAuthorizingStart(false);

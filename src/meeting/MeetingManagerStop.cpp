@@ -3,6 +3,7 @@
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"
@@ -70,6 +71,9 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     notesRequest.calendarTitle = m_summaryContext.calendarTitle;
     notesRequest.attendees = m_summaryContext.attendees;
     notesRequest.userName = m_summaryContext.userName;
+    // The call application's name for the user, when the notes know no other.
+    if (!notesRequest.userName && m_speakerMonitor)
+        notesRequest.userName = m_speakerMonitor->selfName();
     notesRequest.ownEmail = m_summaryContext.ownEmail;
     notesRequest.mode = m_mode;
     if (discarding && m_liveTranscriptRunning) {

@@ -53,18 +53,7 @@ void MeetingManager::persistTranscriptCheckpoint()
 
 void MeetingManager::renameSpeaker(qint64 mint, const QString& name)
 {
-    const QString trimmed = cleanTitle(name);
-    const auto found = m_speakerNameOverrides.find(mint);
-    if (trimmed.isEmpty()) {
-        if (found == m_speakerNameOverrides.end())
-            return;
-        m_speakerNameOverrides.erase(found);
-    } else {
-        if (found != m_speakerNameOverrides.end() && found->second == trimmed)
-            return;
-        m_speakerNameOverrides[mint] = trimmed;
-    }
-    invalidateTranscript();
+    m_naming->renameSpeaker(mint, cleanTitle(name));
 }
 
 } // namespace velm

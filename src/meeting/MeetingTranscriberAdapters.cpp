@@ -51,7 +51,7 @@ VelmovocabMeetingAligner::align(std::vector<float> samples, QString text, QStrin
 
 QStringList CalendarMeetingNames::nameCandidates()
 {
-    QStringList names; // the call roster comes first once it is read
+    QStringList names = m_roster ? m_roster() : QStringList();
     if (m_calendar) {
         if (const auto event = m_calendar->meetingEvent(QDateTime::currentDateTimeUtc()))
             names += event->attendees;

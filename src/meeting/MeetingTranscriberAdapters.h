@@ -2,6 +2,8 @@
 
 #include "meeting/MeetingTranscriberPorts.h"
 
+#include <functional>
+
 namespace velm {
 
 class CalendarService;
@@ -34,15 +36,18 @@ private:
     VelmovocabAudioRunner& m_runner;
 };
 
-/// The meeting's people: the call roster (none is read on Linux yet), then
-/// the attendees of the calendar event around now.
+/// The meeting's people: the call roster, then the attendees of the
+/// calendar event around now.
 class CalendarMeetingNames final : public MeetingNameSource {
 public:
     explicit CalendarMeetingNames(CalendarService* calendar) : m_calendar(calendar) {}
     QStringList nameCandidates() override;
+    /// The roster's names as the call application shows them; empty: none.
+    void setRosterNames(std::function<QStringList()> roster) { m_roster = std::move(roster); }
 
 private:
     CalendarService* m_calendar;
+    std::function<QStringList()> m_roster;
 };
 
 /// Language identification by the conformer recogniser.

@@ -342,9 +342,54 @@ std::vector<LabeledSegment> StreamingMeetingSpeakerLabelling::reconcile(const QS
     return std::move(reconciled.segments);
 }
 
+std::vector<MeetingSpeakerLabelling::TimelineVoice> StreamingMeetingSpeakerLabelling::voices() const
+{
+    std::vector<TimelineVoice> found;
+    const bool tellsChannels = m_microphone != nullptr;
+    const auto add = [&](const std::vector<LabeledSegment>& segments, const QString& channel) {
+        for (const LabeledSegment& segment : segments) {
+            const auto mint = m_identity.mergedSpeakerNumbers.find(channel + QLatin1Char(':') + segment.speaker);
+            if (mint == m_identity.mergedSpeakerNumbers.end())
+                continue;
+            found.push_back({mint->second, segment.start, segment.end,
+                             tellsChannels ? std::optional<QString>(channel) : std::nullopt});
+        }
+    };
+    add(m_systemSegments, QStringLiteral("sys"));
+    add(m_microphoneSegments, QStringLiteral("mic"));
+    return found;
+}
+
+void StreamingMeetingSpeakerLabelling::setSpeakerRosterSize(std::optional<qint64> size)
+{
+    m_queue->post([this, size] { m_identity.rosterSize = size; });
+}
+
+void StreamingMeetingSpeakerLabelling::setSpeakerNameOverrides(std::map<qint64, QString> names)
+{
+    m_queue->post([this, names = std::move(names)] { m_identity.setNameOverrides(names); });
+}
+
+void StreamingMeetingSpeakerLabelling::setAttributedMints(std::set<qint64> mints, const RecordingSession* session)
+{
+    m_queue->post([this, mints = std::move(mints), session] {
+        if (session == m_queueSession)
+            m_identity.axAttributedMints = mints;
+    });
+}
+
+void StreamingMeetingSpeakerLabelling::reconcileSpeakerIdentities(bool isFinal, const RecordingSession* session)
+{
+    m_queue->post([this, isFinal, session] {
+        if (session != m_queueSession || (!m_system && !m_microphone))
+            return;
+        publish(reconcile(isFinal ? QStringLiteral("final") : QStringLiteral("live")));
+    });
+}
+
 void StreamingMeetingSpeakerLabelling::publish(const std::vector<LabeledSegment>& segments)
 {
-    MeetingSpeakerLabelling::Publication publication{m_queueSession, segments, m_pendingRankIdentities};
+    MeetingSpeakerLabelling::Publication publication{m_queueSession, segments, m_pendingRankIdentities, voices()};
     const std::weak_ptr<bool> alive = m_alive;
     postToMain([this, alive, publication = std::move(publication)]() mutable {
         if (alive.expired() || m_mainSession.get() != publication.session || !m_publish)

@@ -67,6 +67,10 @@ public:
     QCoro::Task<void> finishStreamingDiarization(std::shared_ptr<RecordingSession> session) override;
     std::optional<QString> streamingDiarizerUnavailableReason() const override { return m_unavailableReason; }
     void setPublicationHandler(PublicationHandler handler) override { m_publish = std::move(handler); }
+    void setSpeakerRosterSize(std::optional<qint64> size) override;
+    void setSpeakerNameOverrides(std::map<qint64, QString> names) override;
+    void setAttributedMints(std::set<qint64> mints, const RecordingSession* session) override;
+    void reconcileSpeakerIdentities(bool isFinal, const RecordingSession* session) override;
 
     QCoro::Task<Snapshot> snapshot();
 
@@ -86,6 +90,8 @@ private:
     bool processChunk(MeetingStreamingDiarizer& diarizer, const std::vector<float>& samples, const QString& channel,
                       std::int64_t& pendingSamples, std::vector<LabeledSegment>& segments);
     std::vector<LabeledSegment> reconcile(const QString& reason);
+    /// The voices of both channels' segments, by their speakers' mints.
+    std::vector<TimelineVoice> voices() const;
     void publish(const std::vector<LabeledSegment>& segments);
     std::vector<LabeledSegment> finalizeChannel(MeetingStreamingDiarizer& diarizer, const QString& channel,
                                                 const std::vector<LabeledSegment>& segments);

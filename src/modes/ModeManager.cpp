@@ -557,6 +557,14 @@ void ModeManager::repointModes(const QSet<QString>& removedModelIDs)
     }
 }
 
+void ModeManager::setShortcutRegistry(ModeShortcutRegistry* registry)
+{
+    m_shortcuts = registry;
+    // The modes may be loaded already: their shortcuts reach the new registry now.
+    if (m_shortcuts)
+        syncModeShortcuts();
+}
+
 void ModeManager::syncModeShortcuts()
 {
     if (m_shortcuts)

@@ -76,6 +76,9 @@ public:
     /// Reads the mode files once (publishing nothing new on disk) and starts
     /// observing file sync and settings changes.
     explicit ModeManager(Dependencies dependencies, QObject* parent = nullptr);
+    /// The shortcut manager, when it is built after the mode store; it gets
+    /// every mode's shortcut at once. Null: none.
+    void setShortcutRegistry(ModeShortcutRegistry* registry);
     ~ModeManager() override;
 
     // ---- Stored switches ----

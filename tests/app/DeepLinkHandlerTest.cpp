@@ -13,6 +13,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -212,6 +214,21 @@ TEST_F(DeepLinkHandlerTest, AFileUrlAfterTheSchemeIsRefused)
     EXPECT_EQ(open({"velmorandine://file:///etc/shadow"}), QStringList{});
     EXPECT_EQ(open({"velmorandine-debug://file:///etc/shadow"}), QStringList{});
     EXPECT_EQ(log.linesContaining("Deeplink refused").size(), 2);
+}
+
+TEST_F(DeepLinkHandlerTest, TheDebugWindowLinkOpensItOnlyInBuildsThatHaveIt)
+{
+    LogCapture log;
+    QSignalSpy requested(&handler, &DeepLinkHandler::debugWindowRequested);
+    open({"velmorandine-debug://debug"});
+    EXPECT_EQ(requested.count(), 0) << "refused while the build has no debug window";
+    EXPECT_EQ(log.linesContaining("Deeplink refused: this build has no debug window").size(), 1);
+
+    handler.acceptDebugWindowLink(true);
+    open({"velmorandine-debug://debug"});
+    EXPECT_EQ(requested.count(), 1);
+    open({"velmorandine://debug"});
+    EXPECT_EQ(requested.count(), 1) << "only the development scheme opens it";
 }
 
 TEST_F(DeepLinkHandlerTest, LinksAreLoggedWithoutTheirQuery)

@@ -69,10 +69,12 @@ TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
     QSignalSpy links(&first, &SingleInstance::linkReceived);
 
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim({"velmorandine://record/start", "velmorandine://settings"}));
-    ASSERT_TRUE(waitUntil([&] { return links.count() == 2; }));
+    EXPECT_FALSE(
+        second.claim({"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 3; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://record/start");
     EXPECT_EQ(links[1][0].toString(), "velmorandine://settings");
+    EXPECT_EQ(links[2][0].toString(), "velmorandine-debug://debug");
 }
 
 TEST_F(SingleInstanceTest, AnEmptyConnectionIsARunningCheckAndOtherTextIsDropped)
@@ -186,6 +188,7 @@ TEST_F(SingleInstanceTest, ListensAgainAfterAFailedAccept)
 
 TEST(ApplicationEntry, LinksFromArguments)
 {
-    EXPECT_EQ(linksFromArguments({"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y"}),
-              (QStringList{"velmorandine://record", "VELMORANDINE://x"}));
+    EXPECT_EQ(linksFromArguments({"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y",
+                                  "velmorandine-debug://debug"}),
+              (QStringList{"velmorandine://record", "VELMORANDINE://x", "velmorandine-debug://debug"}));
 }

@@ -125,4 +125,9 @@ int VelmorandineProcess::openWithDesktop(const QString& link)
     return runBriefly(m_desktop, QStringLiteral("xdg-open"), {link});
 }
 
+int VelmorandineProcess::openLinkInSecondInstance(const QString& link)
+{
+    return runBriefly(m_desktop, QStringLiteral(VELM_E2E_APP), {link});
+}
+
 } // namespace velm::test

@@ -36,6 +36,9 @@ public:
 
     /// Runs `xdg-open link` on the desktop; its exit code.
     int openWithDesktop(const QString& link);
+    /// Starts the program a second time with `link`, which it hands over to
+    /// the running one (as the desktop does for a registered scheme); its exit code.
+    int openLinkInSecondInstance(const QString& link);
 
 private:
     struct LogLine {

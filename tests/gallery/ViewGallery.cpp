@@ -1,25 +1,27 @@
 #include "ViewGallery.h"
 
+#include "ActivationGallery.h"
 #include "AnnouncementsGallery.h"
-#include "OnboardingFlowGallery.h"
-#include "PracticeGallery.h"
-#include "ContentViewsGallery.h"
-#include "ModelPickersGallery.h"
-#include "PickersGallery.h"
-#include "MeetingToastsGallery.h"
-#include "DialogsGallery.h"
 #include "ConfigurationGallery.h"
-#include "SoundAdvancedGallery.h"
+#include "ContentViewsGallery.h"
+#include "DebugWindowGallery.h"
+#include "DialogsGallery.h"
 #include "ModesGallery.h"
-#include "TranscribeGallery.h"
-#include "ModelsGallery.h"
-#include "VocabularyGallery.h"
 #include "HistoryGallery.h"
-#include "RecordingDetailsGallery.h"
-#include "SettingsGallery.h"
+#include "MeetingToastsGallery.h"
+#include "ModelPickersGallery.h"
+#include "ModelsGallery.h"
+#include "OnboardingFlowGallery.h"
+#include "PickersGallery.h"
 #include "PillGallery.h"
-#include "StatsGallery.h"
+#include "PracticeGallery.h"
+#include "RecordingDetailsGallery.h"
 #include "RecordingGallery.h"
+#include "SettingsGallery.h"
+#include "SoundAdvancedGallery.h"
+#include "StatsGallery.h"
+#include "TranscribeGallery.h"
+#include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -532,6 +534,10 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootModes(shoot, scheme);
+    shootActivation(shoot, scheme);
+#ifdef VELM_GALLERY_DEBUG_WINDOW
+    shootDebugWindow(shoot, scheme);
+#endif
     ReducedMotion::shared().setSource(nullptr);
     return shots;
 }

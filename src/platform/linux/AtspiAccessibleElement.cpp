@@ -192,7 +192,8 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
             startProperty(kAccessible, QStringLiteral("Name"));
         } else if (name == QLatin1String("AXDescription")) {
             startProperty(kAccessible, QStringLiteral("Description"));
-        } else if (name == QLatin1String("AXPlaceholderValue") || name == QLatin1String("AXDOMClassList")) {
+        } else if (name == QLatin1String("AXPlaceholderValue") || name == QLatin1String("AXDOMClassList") ||
+                   name == QLatin1String("AXRoleDescription")) {
             start(kAccessible, QStringLiteral("GetAttributes"));
         } else if (name == QLatin1String("AXIdentifier")) {
             if (!m_connection->lacksAccessibleId(m_reference.busName))
@@ -450,6 +451,15 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::attributeValue(con
             return failed<AccessibilityValue>(attributes.error);
         const QString placeholder = attributes.value->value(QStringLiteral("placeholder-text"));
         return placeholder.isEmpty() ? failed<AccessibilityValue>(AccessibilityError::noValue) : Value{placeholder};
+    }
+    if (name == QLatin1String("AXRoleDescription")) {
+        // A page's own role description (aria-roledescription); the toolkit's
+        // localised role names say nothing a reader can use.
+        const auto attributes = objectAttributes();
+        if (attributes.failed())
+            return failed<AccessibilityValue>(attributes.error);
+        const QString description = attributes.value->value(QStringLiteral("roledescription"));
+        return description.isEmpty() ? failed<AccessibilityValue>(AccessibilityError::noValue) : Value{description};
     }
     if (name == QLatin1String("AXDOMClassList")) {
         const auto attributes = objectAttributes();

@@ -36,13 +36,20 @@ QStringList DesktopFileApplications::defaultSearchFolders()
     const QString home = QDir::homePath();
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     const QString userData = QDir::isAbsolutePath(dataHome) ? dataHome : home + QStringLiteral("/.local/share");
-    return {
-        userData + QStringLiteral("/applications"),
-        QStringLiteral("/usr/local/share/applications"),
-        QStringLiteral("/usr/share/applications"),
-        userData + QStringLiteral("/flatpak/exports/share/applications"),
-        QStringLiteral("/var/lib/flatpak/exports/share/applications"),
-    };
+    QStringList folders{userData + QStringLiteral("/applications")};
+    // XDG_DATA_DIRS in its order; unset or empty means /usr/local/share:/usr/share.
+    QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    dataDirs.removeIf([](const QString& folder) { return !QDir::isAbsolutePath(folder); });
+    if (dataDirs.isEmpty())
+        dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    for (const QString& folder : std::as_const(dataDirs))
+        folders << QDir::cleanPath(folder) + QStringLiteral("/applications");
+    for (const QString& flatpak : {userData + QStringLiteral("/flatpak/exports/share/applications"),
+                                   QStringLiteral("/var/lib/flatpak/exports/share/applications")})
+        if (!folders.contains(flatpak))
+            folders << flatpak;
+    folders.removeDuplicates();
+    return folders;
 }
 
 DesktopFileApplications::DesktopFileApplications(QStringList searchFolders) : m_searchFolders(std::move(searchFolders))

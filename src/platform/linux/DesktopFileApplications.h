@@ -8,8 +8,9 @@ namespace velm {
 /// by its file name without ".desktop" or by its untranslated Name key.
 class DesktopFileApplications final : public InstalledApplications {
 public:
-    /// The XDG application folders: the user's, /usr/local, /usr, then
-    /// Flatpak's exports (user, then system).
+    /// The XDG application folders: the user's ($XDG_DATA_HOME), those of
+    /// $XDG_DATA_DIRS (default /usr/local/share, /usr/share), then Flatpak's
+    /// exports (user, then system).
     static QStringList defaultSearchFolders();
 
     explicit DesktopFileApplications(QStringList searchFolders = defaultSearchFolders());

@@ -46,6 +46,12 @@ const QHash<QString, QString>& table()
         {QStringLiteral("speaker.wave.1.fill"), QStringLiteral("outline-volume-2")},
         {QStringLiteral("speaker.slash.fill"), QStringLiteral("outline-volume-3")},
         // The mode types' own symbols, for the mode switcher's rows.
+        // The activation picker's categories and its website fallback.
+        {QStringLiteral("safari.fill"), QStringLiteral("outline-brand-safari")},
+        {QStringLiteral("bubble.left.fill"), QStringLiteral("filled-message")},
+        {QStringLiteral("video.fill"), QStringLiteral("filled-video")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("outline-terminal-2")},
+        {QStringLiteral("paintpalette.fill"), QStringLiteral("filled-palette")},
         {QStringLiteral("sparkles"), QStringLiteral("filled-sparkles")},
         {QStringLiteral("sparkle"), QStringLiteral("filled-sparkles")},
         {QStringLiteral("message.fill"), QStringLiteral("filled-message")},

@@ -137,6 +137,12 @@ ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, Q
     // The sections, top to bottom. A mode opened from the modes list adds
     // its own sections between the first card and the advanced settings.
     content->addWidget(buildFirstCard(column));
+    if (m_options.presentation == Presentation::mode && m_deps.activation) {
+        SettingsCard* activation = card(column, QStringLiteral("ModeActivationCardFrame"));
+        m_activationCard = new ModeActivationCard(*m_editor, *m_deps.activation, this, activation);
+        activation->rows()->addWidget(m_activationCard);
+        content->addWidget(activation);
+    }
     if (m_options.presentation == Presentation::mode) {
         content->addWidget(buildInstructionsCard(column));
     }

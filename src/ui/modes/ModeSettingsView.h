@@ -2,6 +2,7 @@
 
 #include "catalog/ProcessingTier.h"
 #include "modes/ModeTypes.h"
+#include "ui/modes/ModeActivationCard.h"
 #include "ui/modes/ModeEditorSession.h"
 #include "ui/modes/PlaybackSuppressionPicker.h"
 
@@ -94,6 +95,8 @@ public:
         /// Asks before a mode is deleted (title, message); true: delete.
         /// Null: a message box with "Delete" and "Cancel".
         std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirmDelete;
+        /// The activation and shortcut card's services (modes list only); null: no card.
+        const ModeActivationCard::Services* activation = nullptr;
     };
     struct Options {
         Mode mode;
@@ -132,6 +135,8 @@ public:
     ModeInstructionsSection* instructionsSection() const { return m_instructions; }
     /// The delete card's confirmation; deletes and leaves on "Delete".
     void confirmAndDelete();
+    /// The activation and shortcut card; null in the dictation page or without its services.
+    ModeActivationCard* activationCard() const { return m_activationCard; }
     InlineTextField* nameField() const { return m_name; }
     VelmoGridPicker* iconPicker() const { return m_icon; }
     QWidget* pushToTalkHint() const { return m_hint; }
@@ -199,6 +204,7 @@ private:
     QAbstractButton* m_deleteButton = nullptr;
     QWidget* m_instructionsCard = nullptr;
     ModeInstructionsSection* m_instructions = nullptr;
+    ModeActivationCard* m_activationCard = nullptr;
     QWidget* m_hint = nullptr;
     bool m_expanded = false;
 };

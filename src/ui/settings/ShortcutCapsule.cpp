@@ -171,6 +171,18 @@ ShortcutCapsule::ShortcutCapsule(ShortcutManager& manager, VLKeyboardShortcutNam
     refresh();
 }
 
+ShortcutCapsule::~ShortcutCapsule() = default;
+
+bool ShortcutCapsule::showsShortcut() const
+{
+    return storedShortcut().has_value();
+}
+
+void ShortcutCapsule::spinButton()
+{
+    static_cast<RoundSymbolButton*>(m_button)->spin();
+}
+
 std::optional<VLKeyboardShortcut> ShortcutCapsule::storedShortcut() const
 {
     for (const VLKeyboardShortcut& shortcut : m_manager.shortcuts())
@@ -204,7 +216,7 @@ QStringList ShortcutCapsule::labels() const
 ShortcutCapsule::State ShortcutCapsule::state() const
 {
     if (!isRecordingThis())
-        return storedShortcut() ? State::set : State::empty;
+        return showsShortcut() ? State::set : State::empty;
     if (!labels().isEmpty())
         return State::recordingWithKeys;
     if (m_manager.recordingRejectedFnCombo())
@@ -244,7 +256,7 @@ void ShortcutCapsule::toggleRecording()
 
 void ShortcutCapsule::pressButton()
 {
-    static_cast<RoundSymbolButton*>(m_button)->spin();
+    spinButton();
     if (isRecordingThis())
         m_manager.cancelShortcutCapture();
     if (const auto stored = storedShortcut()) {
@@ -303,6 +315,11 @@ void ShortcutCapsule::refresh()
     case ButtonKind::cancel:
         button->setSymbol(QStringLiteral("xmark"));
         button->setToolTip(tr("Cancel"));
+        button->show();
+        break;
+    case ButtonKind::remove:
+        button->setSymbol(QStringLiteral("xmark"));
+        button->setToolTip(tr("Remove shortcut"));
         button->show();
         break;
     }

@@ -25,18 +25,20 @@ class ShortcutCapsule : public QWidget {
     Q_OBJECT
 public:
     enum class State { empty, set, recording, recordingWithKeys, rejected, conflict };
-    enum class ButtonKind { none, reset, disable, cancel };
+    /// `remove`: the per-mode recorder's "Remove shortcut", also while recording.
+    enum class ButtonKind { none, reset, disable, cancel, remove };
 
     /// `title` names the shortcut for screen readers ("Toggle Recording").
     ShortcutCapsule(ShortcutManager& manager, VLKeyboardShortcutName name, const QString& title,
                     QWidget* parent = nullptr);
+    ~ShortcutCapsule() override;
 
     VLKeyboardShortcutName name() const { return m_name; }
     State state() const;
-    ButtonKind buttonKind() const;
+    virtual ButtonKind buttonKind() const;
     /// The caps shown: the held keys while recording (when a shortcut is
     /// stored), else the stored keys; empty when nothing is stored.
-    QStringList labels() const;
+    virtual QStringList labels() const;
     /// The text shown when there are no caps.
     QString placeholderText() const;
     bool hasDefault() const;
@@ -47,15 +49,21 @@ public:
     QList<KeyView*> caps() const { return m_caps; }
 
     /// Tap on the capsule: starts recording for this name, or cancels it.
-    void toggleRecording();
+    virtual void toggleRecording();
     /// The round button: cancel a recording, then reset or remove.
-    void pressButton();
+    virtual void pressButton();
 
-private:
+protected:
+    /// Whether a shortcut is shown when not recording (the set state).
+    virtual bool showsShortcut() const;
     void refresh();
     bool isRecordingThis() const;
     bool hasCaptureProblem() const;
+    ShortcutManager& manager() const { return m_manager; }
+    /// The round button's one turn.
+    void spinButton();
 
+private:
     ShortcutManager& m_manager;
     VLKeyboardShortcutName m_name;
     QString m_title;

@@ -8,7 +8,9 @@
 // and answers each with "ok" once done. Options: --buttons N adds N buttons;
 // for call windows --call-title T names the window, --button T and
 // --disabled-button T add a push button with that text, --tabs "a|b" adds a
-// tab bar, --nest N puts the controls N containers deep.
+// tab bar, --nest N puts the controls N containers deep, --cycle adds an
+// element whose last child is the window itself (a cycle in the tree).
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -25,9 +27,36 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace {
+
+/// A container whose accessible children end with its own window.
+class CycleWidget final : public QWidget {};
+
+class CycleAccessible final : public QAccessibleWidget {
+public:
+    explicit CycleAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(widget()->window());
+        return QAccessibleWidget::child(index);
+    }
+};
+
+QAccessibleInterface* cycleFactory(const QString& /*className*/, QObject* object)
+{
+    if (auto* cycle = dynamic_cast<CycleWidget*>(object))
+        return new CycleAccessible(cycle);
+    return nullptr;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QAccessible::installFactory(cycleFactory);
     int buttons = 0;
     const QStringList arguments = app.arguments();
     if (const int at = arguments.indexOf(QStringLiteral("--buttons")); at >= 0)
@@ -71,6 +100,10 @@ int main(int argc, char** argv)
             auto* button = new QPushButton(arguments.at(at + 1));
             button->setEnabled(option == QLatin1String("--button"));
             layout->addWidget(button);
+        } else if (option == QLatin1String("--cycle")) {
+            auto* cycle = new CycleWidget;
+            (new QVBoxLayout(cycle))->addWidget(new QPushButton(arguments.at(at + 1)));
+            layout->addWidget(cycle);
         } else if (option == QLatin1String("--tabs")) {
             auto* tabs = new QTabBar;
             for (const QString& tab : arguments.at(at + 1).split(QLatin1Char('|')))

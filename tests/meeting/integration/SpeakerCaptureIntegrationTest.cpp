@@ -1,0 +1,231 @@
+// The capture walk on real accessibility trees on a private desktop: the
+// accessible Qt test application dressed as call windows (deep trees, a
+// cycle, a hung application), and Chromium showing loopback pages that copy
+// the class names, labels and descriptions each service's roster shows.
+#include "ChromiumBrowser.h"
+#include "DesktopSession.h"
+#include "SpeakerRosterPages.h"
+
+#include "meeting/speakers/MeetingAXCaptureWalk.h"
+#include "meeting/speakers/MeetingCaptureReading.h"
+#include "meeting/speakers/MeetingParticipantReaders.h"
+#include "platform/linux/AtspiApplicationElements.h"
+#include "platform/linux/DbusScreenReaderFlag.h"
+#include "support/EventLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/SkipOrFail.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace velm {
+namespace {
+
+using test::DesktopSession;
+using test::TestApplication;
+
+std::unique_ptr<DesktopSession>& desktop()
+{
+    static std::unique_ptr<DesktopSession> session;
+    return session;
+}
+
+QString& desktopError()
+{
+    static QString error;
+    return error;
+}
+
+class SpeakerCaptureDesktopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (desktop())
+            return;
+        desktop() = std::make_unique<DesktopSession>();
+        desktopError() = desktop()->start();
+    }
+
+    void SetUp() override { ASSERT_TRUE(desktopError().isEmpty()) << desktopError().toStdString(); }
+
+    void startApplication(const QStringList& arguments)
+    {
+        application = std::make_unique<TestApplication>();
+        ASSERT_TRUE(application->start(*desktop(), arguments));
+        pid = qint32(application->processIdentifier());
+        ASSERT_TRUE(test::waitUntil([&] { return elements.applicationElement(pid) != nullptr; }, 20000));
+    }
+
+    MeetingAXCapture capture(MeetingApp app, const QString& bundleID)
+    {
+        MeetingAXCaptureWalk walk(elements, nullptr,
+                                  [](const QString& id) { return id == QLatin1String("org.chromium.Chromium"); });
+        return walk.capture(app, bundleID, pid);
+    }
+
+    AtspiApplicationElements elements;
+    std::unique_ptr<TestApplication> application;
+    qint32 pid = 0;
+};
+
+TEST_F(SpeakerCaptureDesktopTest, TeamsRosterFromAQtCallWindow)
+{
+    startApplication({"--call-title", "Weekly sync | Microsoft Teams", "--button", "Ana Lima, muted, video is off",
+                      "--button", "Ben Ode, myself video", "--button", "Leave"});
+    const MeetingAXCapture read = capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"));
+    ASSERT_EQ(read.roots.size(), 1) << MeetingCaptureReading::summary(read).toStdString();
+    EXPECT_EQ(read.roots[0].title, QStringLiteral("Weekly sync | Microsoft Teams"));
+    EXPECT_FALSE(read.truncated);
+    const auto reading = MeetingCaptureReading::speakerReading(read);
+    EXPECT_EQ(rosterLogLine(reading.participants), QStringLiteral("Ana Lima (muted), Ben Ode"));
+    EXPECT_EQ(MeetingParticipantReaders::readParticipants(read.roots, MeetingApp::teams).localUserName,
+              QStringLiteral("Ben Ode"));
+    EXPECT_EQ(
+        MeetingCaptureReading::summary(read),
+        QStringLiteral("teams [com.microsoft.teams2, pid %1]: roster only; no speaking indicator; 2 names").arg(pid));
+    // A snapshot is a plain value: it survives its JSON form.
+    EXPECT_EQ(MeetingAXCapture::fromJson(read.toJson()), read);
+}
+
+TEST_F(SpeakerCaptureDesktopTest, DeepTreesCyclesAndHungApplications)
+{
+    startApplication({"--call-title", "Weekly | Microsoft Teams", "--button", "Ana, muted", "--nest", "70"});
+    const MeetingAXCapture deep = capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"));
+    EXPECT_TRUE(deep.truncated);
+    EXPECT_EQ(deep.speakerTruncated, true);
+    EXPECT_TRUE(MeetingCaptureReading::speakerReading(deep).participants.isEmpty());
+    EXPECT_TRUE(MeetingCaptureReading::summary(deep).contains(QLatin1String("capture truncated")));
+
+    startApplication({"--call-title", "Weekly | Microsoft Teams", "--cycle", "Ana, muted"});
+    const MeetingAXCapture cyclic = capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"));
+    EXPECT_FALSE(cyclic.truncated);
+    EXPECT_LT(cyclic.nodesRead, 100);
+    EXPECT_EQ(rosterLogLine(MeetingCaptureReading::speakerReading(cyclic).participants), QStringLiteral("Ana (muted)"));
+
+    startApplication({"--call-title", "Weekly | Microsoft Teams", "--buttons", "200"});
+    ASSERT_TRUE(application->command(QStringLiteral("hang 5000")));
+    QElapsedTimer timer;
+    timer.start();
+    const MeetingAXCapture hung = capture(MeetingApp::teams, QStringLiteral("com.microsoft.teams2"));
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_GE(hung.readErrors, 1);
+    EXPECT_TRUE(MeetingCaptureReading::speakerReading(hung).participants.isEmpty());
+}
+
+/// Chromium on the desktop, with roster pages of the four services on
+/// loopback names.
+class ChromiumSpeakerCaptureTest : public SpeakerCaptureDesktopTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        SpeakerCaptureDesktopTest::SetUpTestSuite();
+        previousHosts = MeetingWebHosts::current();
+    }
+    static void TearDownTestSuite()
+    {
+        MeetingWebHosts::setCurrent(previousHosts);
+        browser.reset();
+        server.reset();
+    }
+
+    void SetUp() override
+    {
+        SpeakerCaptureDesktopTest::SetUp();
+        if (test::ChromiumBrowser::executable().isEmpty())
+            SKIP_OR_FAIL_UNDER_CI("chromium is not installed (scripts/install-deps installs it)");
+        MeetingWebHosts hosts;
+        hosts.meet = QStringLiteral("meet.localhost");
+        hosts.teams = {QStringLiteral("teams.localhost")};
+        hosts.slack = QStringLiteral("app.slack.localhost");
+        hosts.zoomWebClient = QStringLiteral("zoomweb.localhost");
+        hosts.zoomDomain = QStringLiteral("zoom.localhost");
+        MeetingWebHosts::setCurrent(hosts);
+        if (!server) {
+            server = std::make_unique<test::LoopbackHttpServer>();
+            server->setHandler(&page);
+            ASSERT_TRUE(server->listen());
+        }
+        flag = std::make_unique<DbusScreenReaderFlag>();
+        flag->set(true);
+        if (!browser) {
+            browser = std::make_unique<test::ChromiumBrowser>();
+            ASSERT_TRUE(browser->start(desktop()->environment(), profile.path(), {pageUrl("docs", "/start")}));
+        }
+        pid = qint32(browser->processIdentifier());
+        ASSERT_TRUE(test::waitUntil([&] { return elements.applicationElement(pid) != nullptr; }, 30000))
+            << "Chromium never put its tree on the accessibility bus";
+    }
+
+    static QUrl pageUrl(const char* host, const QString& path)
+    {
+        return QUrl(QStringLiteral("http://%1.localhost:%2%3").arg(QLatin1String(host)).arg(server->port()).arg(path));
+    }
+
+    static test::LoopbackHttpServer::Response page(const test::LoopbackHttpServer::Request& request)
+    {
+        return test::speakerRosterPage(request);
+    }
+
+    /// Opens `url` and captures until `done` accepts the capture (pages and
+    /// their trees arrive in their own time).
+    MeetingAXCapture openAndCapture(const QUrl& url, MeetingApp app,
+                                    const std::function<bool(const MeetingAXCapture&)>& done)
+    {
+        EXPECT_TRUE(browser->open(url));
+        MeetingAXCapture last;
+        test::waitUntil(
+            [&] {
+                last = capture(app, QStringLiteral("org.chromium.Chromium"));
+                return done(last);
+            },
+            20000);
+        return last;
+    }
+
+    static QString roster(const MeetingAXCapture& capture)
+    {
+        return rosterLogLine(MeetingCaptureReading::speakerReading(capture).participants);
+    }
+
+    static inline std::unique_ptr<test::LoopbackHttpServer> server;
+    static inline std::unique_ptr<test::ChromiumBrowser> browser;
+    static inline test::TempDir profile;
+    static inline MeetingWebHosts previousHosts;
+    std::unique_ptr<DbusScreenReaderFlag> flag;
+};
+
+TEST_F(ChromiumSpeakerCaptureTest, RostersOfTheWebClients)
+{
+    struct Case {
+        const char* name;
+        QUrl url;
+        MeetingApp app;
+        QString roster;
+    };
+    const std::vector<Case> cases{
+        {"slack huddle", pageUrl("app.slack", "/huddle"), MeetingApp::slack, "Ana Lima *speaking*, Ben Ode (muted)"},
+        {"teams", pageUrl("teams", "/teams/meeting"), MeetingApp::teams, "Ana Lima (muted), Ben Ode *speaking*"},
+        {"zoom web client", pageUrl("zoomweb", "/wc/123/join"), MeetingApp::zoom, "Cleo Park *speaking*, Dan Roe"},
+        {"meet", pageUrl("meet", "/call/abc-defg-hij"), MeetingApp::meet, "Eve Shaw, Finn Lowe *speaking*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeetingAXCapture read =
+            openAndCapture(c.url, c.app, [&](const MeetingAXCapture& capture) { return roster(capture) == c.roster; });
+        EXPECT_EQ(roster(read), c.roster) << MeetingCaptureReading::summary(read).toStdString() << "\n"
+                                          << QJsonDocument(read.toJson()).toJson().left(6000).toStdString();
+    }
+}
+
+} // namespace
+} // namespace velm
