@@ -16,6 +16,7 @@
 
 namespace velm {
 
+class AgentChatSurfaceWiring;
 class AgentComposerWiring;
 class OnboardingWiring;
 
@@ -63,6 +64,8 @@ struct ViewServices {
     /// Outlives the windows, which reach it through their agent port.
     std::unique_ptr<AgentCompanionWiring> agents;
     std::unique_ptr<AgentComposerWiring> agentComposer;
+    /// The chat surface above the recording window; outlives the windows.
+    std::unique_ptr<AgentChatSurfaceWiring> agentChatSurface;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.
