@@ -51,6 +51,10 @@ void AgentComposerField::changeEvent(QEvent* event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColors();
+    if (event->type() == QEvent::ActivationChange && m_focusOnActivation && isActiveWindow()) {
+        m_focusOnActivation = false;
+        takeFocusOnce();
+    }
 }
 
 void AgentComposerField::setPlaceholder(const QString& text)

@@ -28,6 +28,9 @@ public:
     qsizetype caretPosition() const;
     /// Takes the keyboard focus the first time it is asked while shown.
     void takeFocusOnce();
+    /// Takes the focus once its window becomes active (the window is being
+    /// activated for the reply while the field appears).
+    void takeFocusOnActivation() { m_focusOnActivation = true; }
     bool hasTakenFocus() const { return m_hasFocused; }
 
     /// Whether `key` moves the caret in a way that re-anchors a dictation.
@@ -51,6 +54,7 @@ private:
     QLabel* m_placeholder;
     bool m_programmatic = false;
     bool m_hasFocused = false;
+    bool m_focusOnActivation = false;
 };
 
 } // namespace velm
