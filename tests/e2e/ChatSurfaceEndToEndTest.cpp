@@ -15,8 +15,6 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 using namespace velm::test;
 
 namespace {
@@ -62,11 +60,6 @@ class ChatSurfaceEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The message is drawn by the web engine, which refuses its sandbox as root (CI).
-        if (geteuid() == 0) {
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-        }
         const QString error = run.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
         accessibility =

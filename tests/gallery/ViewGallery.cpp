@@ -1,24 +1,25 @@
 #include "ViewGallery.h"
 
 #include "AnnouncementsGallery.h"
-#include "OnboardingFlowGallery.h"
-#include "PracticeGallery.h"
-#include "ContentViewsGallery.h"
-#include "ModelPickersGallery.h"
-#include "PickersGallery.h"
-#include "MeetingToastsGallery.h"
-#include "DialogsGallery.h"
+#include "ChatSurfaceGallery.h"
 #include "ConfigurationGallery.h"
-#include "SoundAdvancedGallery.h"
-#include "TranscribeGallery.h"
-#include "ModelsGallery.h"
-#include "VocabularyGallery.h"
+#include "ContentViewsGallery.h"
+#include "DialogsGallery.h"
 #include "HistoryGallery.h"
-#include "RecordingDetailsGallery.h"
-#include "SettingsGallery.h"
+#include "MeetingToastsGallery.h"
+#include "ModelPickersGallery.h"
+#include "ModelsGallery.h"
+#include "OnboardingFlowGallery.h"
+#include "PickersGallery.h"
 #include "PillGallery.h"
-#include "StatsGallery.h"
+#include "PracticeGallery.h"
+#include "RecordingDetailsGallery.h"
 #include "RecordingGallery.h"
+#include "SettingsGallery.h"
+#include "SoundAdvancedGallery.h"
+#include "StatsGallery.h"
+#include "TranscribeGallery.h"
+#include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "shell/QtStatusTrayView.h"
@@ -524,6 +525,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootSoundAdvanced(shoot, scheme);
     shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
+    shootChatSurface(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);

@@ -69,6 +69,7 @@ double ChatSurfaceSizing::effectiveSummaryHeight() const
 void ChatSurfaceSizing::firstShown(const ChatSurfaceSizingInput& input)
 {
     m_input = input;
+    cancelSettle(); // a settle from before the first showing is stale
     applySettledHeight(targetSummaryHeight());
     reportLayout();
 }

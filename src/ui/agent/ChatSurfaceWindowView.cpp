@@ -192,13 +192,14 @@ void ChatSurfaceWindowView::ensureHtmlView()
 void ChatSurfaceWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    ensureHtmlView();
+    // Sized from the content first: the body's own report comes after.
     if (!m_firstShown) {
         m_firstShown = true;
         m_sizing->firstShown(sizingInput());
         m_heightAnimation->stop();
         m_framedHeight = m_sizing->effectiveSummaryHeight();
     }
+    ensureHtmlView();
     m_sizing->panelHeightOffered(height());
     relayout();
 }
@@ -228,8 +229,7 @@ void ChatSurfaceWindowView::followEffectiveHeight()
         relayout();
         return;
     }
-    if (m_heightAnimation->state() == QAbstractAnimation::Running &&
-        m_heightAnimation->endValue().toDouble() == target)
+    if (m_heightAnimation->state() == QAbstractAnimation::Running && m_heightAnimation->endValue().toDouble() == target)
         return;
     m_heightAnimation->stop();
     m_heightAnimation->setStartValue(m_framedHeight);
@@ -259,16 +259,16 @@ void ChatSurfaceWindowView::relayout()
 
     int top = 0;
     const int inner = m_bubble->width() - 32;
-    if (m_title->isVisible()) {
+    if (!m_title->isHidden()) {
         m_title->setGeometry(16, 14, inner, 19);
         top = 35;
     }
-    if (m_progress->isVisible()) {
-        const int inset = m_source.prompt().elicitation ? (m_title->isVisible() ? 8 : 12) : 12;
+    if (!m_progress->isHidden()) {
+        const int inset = m_source.prompt().elicitation ? (m_title->isHidden() ? 12 : 8) : 12;
         m_progress->setGeometry(16, top + inset, inner, 20);
         top += inset + 24;
     }
-    const int optionsHeight = m_options->isVisible() ? m_options->contentHeight() : 0;
+    const int optionsHeight = m_options->isHidden() ? 0 : m_options->contentHeight();
     const int bodyHeight = std::max(0, bubbleHeight - top - optionsHeight);
     m_bodyHost->setGeometry(0, top, m_bubble->width(), bodyHeight);
     if (m_html)

@@ -21,7 +21,9 @@ protected:
     {
         ChatSurfaceSizing::Callbacks callbacks;
         callbacks.onHeightChange = [this](double height) { reports.heights << height; };
-        callbacks.onLayoutChange = [this](double maxHeight, double width) { reports.layouts.append({maxHeight, width}); };
+        callbacks.onLayoutChange = [this](double maxHeight, double width) {
+            reports.layouts.append({maxHeight, width});
+        };
         callbacks.textOpacity = [this] { return reports.opacity; };
         callbacks.setTextOpacity = [this](double opacity) { reports.opacity = opacity; };
         sizing = std::make_unique<ChatSurfaceSizing>(scheduler, std::move(callbacks));
@@ -160,6 +162,17 @@ TEST_F(ChatSurfaceSizingTest, ASettleAtZeroOpacityBringsTheTextBack)
     EXPECT_EQ(reports.opacity, 0);
     scheduler.advance(0.02);
     EXPECT_EQ(reports.opacity, 1);
+}
+
+TEST_F(ChatSurfaceSizingTest, AReportBeforeTheFirstShowingLeavesNoStaleSettle)
+{
+    sizing->bodyHeightReported(59);
+    ChatSurfaceSizingInput input = withMarkdown(10);
+    input.optionCount = 2;
+    sizing->firstShown(input);
+    scheduler.advance(1);
+    EXPECT_EQ(sizing->displayedSummaryHeight(), 59 + 44 + 2 * 28 + 6)
+        << "a settle computed before the options were known won";
 }
 
 TEST_F(ChatSurfaceSizingTest, ChangesReportWhatTheyMust)
