@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 using namespace velm::test;
 
 namespace {
@@ -241,6 +243,42 @@ TEST_F(ChatSurfaceEndToEnd, AnAgentDismissTakesTheSurfaceAway)
     hook->kill();
     hook->waitForFinished();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, TheWakeLinkStartsTheApplicationAndTheRequestIsShown)
+{
+    ASSERT_TRUE(waitUntil([&] { return run.linkHandlerRegistered(); }, 10000))
+        << "the application registered no handler for its links";
+    ASSERT_EQ(run.app->stop(), 0) << run.diagnosis();
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    // The hook finds no application and opens velmorandine://agent-wake through the desktop.
+    WindowWatcher surface(run.desktop, QStringLiteral("ChatSurface"));
+    const bool shown = surface.waitViewable(true, 40000);
+    QByteArray pidText;
+    run.desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^RecordingWindow"),
+                     QStringLiteral("getwindowpid")},
+                    &pidText);
+    const qint64 woken = pidText.split('\n').value(0).trimmed().toLongLong();
+    ASSERT_TRUE(shown) << "the woken application never showed the request\n"
+                       << hook->readAllStandardError().toStdString();
+    ASSERT_GT(woken, 0) << "no process owns the recording window";
+    EXPECT_NE(woken, run.app->processId());
+    // The woken application answers as the first one would.
+    const auto root = accessibility->application(woken);
+    ASSERT_TRUE(root) << "the woken application is not on the accessibility bus";
+    std::optional<AtspiNode> yes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            yes = accessibility->findControl(*root, QStringLiteral("Yes"));
+            return yes && !accessibility->screenExtents(*yes).isEmpty();
+        },
+        10000));
+    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*yes).center()));
+    EXPECT_TRUE(answered(*hook, kAllow));
+    ::kill(pid_t(woken), SIGTERM);
+    waitUntil([&] { return ::kill(pid_t(woken), 0) != 0; }, 10000);
 }
 
 } // namespace
