@@ -116,4 +116,4 @@ void writeResponse(const fs::path& responseFile, std::string_view text);
 
 std::string fixture(const std::string& name);
 
-} // namespace brontel::test
+}  // namespace brontel::test

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <chrono>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -22,8 +22,7 @@ constexpr const char* kAllow =
     R"({"hookSpecificOutput":{"decision":{"behavior":"allow","message":""},"hookEventName":"PermissionRequest"}})";
 
 // A git repository standing in for the agent's project, on a named branch.
-fs::path makeRepository(const Sandbox& sandbox)
-{
+fs::path makeRepository(const Sandbox& sandbox) {
     const fs::path repo = sandbox.root.path() / "demo-repo";
     fs::create_directories(repo / "sub");
     const std::string command = "git init -q -b feature/voice '" + repo.string() + "' >/dev/null 2>&1";
@@ -31,17 +30,14 @@ fs::path makeRepository(const Sandbox& sandbox)
     return repo;
 }
 
-std::string withCwd(std::string event, const fs::path& cwd)
-{
+std::string withCwd(std::string event, const fs::path& cwd) {
     const std::string placeholder = "/srv/projects/demo";
     const auto at = event.find(placeholder);
-    if (at != std::string::npos)
-        event.replace(at, placeholder.size(), cwd.string());
+    if (at != std::string::npos) event.replace(at, placeholder.size(), cwd.string());
     return event;
 }
 
-TEST(BrontelProjectInfo, NameAndBranchOfTheWorkingFolder)
-{
+TEST(BrontelProjectInfo, NameAndBranchOfTheWorkingFolder) {
     Sandbox sandbox;
     const fs::path repo = makeRepository(sandbox);
     const fs::path detached = sandbox.root.path() / "detached-repo";
@@ -57,17 +53,18 @@ TEST(BrontelProjectInfo, NameAndBranchOfTheWorkingFolder)
         std::string project;
         std::string branch;
     };
-    for (const Case& c : {Case{(repo / "sub").string(), "demo-repo", "feature/voice"},
-                          Case{repo.string() + "/", "demo-repo", "feature/voice"},
-                          Case{detached.string(), "detached-repo", ""}, Case{plain.string(), "plain-folder", ""},
-                          Case{(sandbox.root.path() / "missing" / "leaf").string(), "leaf", ""}, Case{"", "", ""}}) {
+    for (const Case& c : {Case {(repo / "sub").string(), "demo-repo", "feature/voice"},
+                          Case {repo.string() + "/", "demo-repo", "feature/voice"},
+                          Case {detached.string(), "detached-repo", ""},
+                          Case {plain.string(), "plain-folder", ""},
+                          Case {(sandbox.root.path() / "missing" / "leaf").string(), "leaf", ""},
+                          Case {"", "", ""}}) {
         EXPECT_EQ(getProjectInfo(c.cwd), std::make_pair(c.project, c.branch)) << c.cwd;
     }
 }
 
-TEST(BrontelBinary, WrongArgumentPrintsUsage)
-{
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"gemini"}, {"claudex"}}) {
+TEST(BrontelBinary, WrongArgumentPrintsUsage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string> {}, {"gemini"}, {"claudex"}}) {
         Sandbox sandbox;
         BrontelProcess brontel(sandbox, args, "{}");
         EXPECT_EQ(brontel.wait(), 64);
@@ -77,8 +74,7 @@ TEST(BrontelBinary, WrongArgumentPrintsUsage)
     }
 }
 
-TEST(BrontelBinary, MalformedEventExitsWithOne)
-{
+TEST(BrontelBinary, MalformedEventExitsWithOne) {
     for (const char* agent : {"claude", "Codex", "GROK"}) {
         Sandbox sandbox;
         BrontelProcess brontel(sandbox, {agent, "extra"}, "{\"session_id\": ");
@@ -95,8 +91,7 @@ struct SilentCase {
     bool dismisses;
 };
 
-TEST(BrontelBinary, EventsAnsweredWithoutTheApplication)
-{
+TEST(BrontelBinary, EventsAnsweredWithoutTheApplication) {
     const std::vector<SilentCase> cases = {
         {"claude", "claude/notification.json", "", false},
         {"claude", "claude/prompt-submit.json", "", true},
@@ -119,36 +114,34 @@ TEST(BrontelBinary, EventsAnsweredWithoutTheApplication)
         ASSERT_EQ(payloads.size(), c.dismisses ? 1u : 0u) << c.fixture;
         if (c.dismisses) {
             EXPECT_EQ(payloads[0].at("kind"), "dismiss");
-            EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string>{"velmorandine://agent-wake"});
+            EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string> {"velmorandine://agent-wake"});
         }
     }
 }
 
-TEST(BrontelBinary, TheWakeLinkNeverHoldsTheHookUntilTheApplicationEnds)
-{
+TEST(BrontelBinary, TheWakeLinkNeverHoldsTheHookUntilTheApplicationEnds) {
     // Without a launcher service xdg-open runs the application in the foreground.
     Sandbox sandbox;
-    writeText(sandbox.bin / "xdg-open",
-              "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + sandbox.wakeLog.string() + "'\nexec sleep 30\n");
+    writeText(sandbox.bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + sandbox.wakeLog.string() +
+                                            "'\nexec sleep 30\n");
     const auto started = std::chrono::steady_clock::now();
     BrontelProcess brontel(sandbox, {"codex"}, fixture("codex/prompt-submit.json"));
     EXPECT_EQ(brontel.wait(10000), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string>{"velmorandine://agent-wake"});
+    EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string> {"velmorandine://agent-wake"});
 }
 
-TEST(BrontelBinary, BypassAndDisabledMarkersAnswerAtOnce)
-{
+TEST(BrontelBinary, BypassAndDisabledMarkersAnswerAtOnce) {
     struct Case {
         std::string agent;
         std::string fixture;
         std::string session;
         std::string output;
     };
-    for (const Case& c : {Case{"claude", "claude/permission-bash.json", "c0ffee-1", kAllow},
-                          Case{"codex", "codex/permission-bash.json", "019a-codex", kAllow},
-                          Case{"grok", "grok/permission.json", "grok-s1", kAllow},
-                          Case{"grok", "grok/pre-tool-use.json", "grok-s1", R"({"decision":"allow"})"}}) {
+    for (const Case& c : {Case {"claude", "claude/permission-bash.json", "c0ffee-1", kAllow},
+                          Case {"codex", "codex/permission-bash.json", "019a-codex", kAllow},
+                          Case {"grok", "grok/permission.json", "grok-s1", kAllow},
+                          Case {"grok", "grok/pre-tool-use.json", "grok-s1", R"({"decision":"allow"})"}}) {
         Sandbox bypass;
         Markers(bypass.paths().agentFolder).createBypass(c.session);
         BrontelProcess allowed(bypass, {c.agent}, fixture(c.fixture));
@@ -165,8 +158,7 @@ TEST(BrontelBinary, BypassAndDisabledMarkersAnswerAtOnce)
     }
 }
 
-TEST(BrontelBinary, RememberedRuleAllowsAndTheLogStaysRedacted)
-{
+TEST(BrontelBinary, RememberedRuleAllowsAndTheLogStaysRedacted) {
     Sandbox sandbox;
     writeText(sandbox.paths().agentFolder / "c0ffee-1-autoaccept-Bash", "npm test\n");
     BrontelProcess brontel(sandbox, {"claude"}, fixture("claude/permission-bash.json"));
@@ -181,8 +173,7 @@ TEST(BrontelBinary, RememberedRuleAllowsAndTheLogStaysRedacted)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(BrontelBinary, RefusesAnExchangeFolderThatIsASymbolicLink)
-{
+TEST(BrontelBinary, RefusesAnExchangeFolderThatIsASymbolicLink) {
     Sandbox sandbox;
     const fs::path planted = sandbox.root.path() / "planted";
     fs::create_directories(planted);
@@ -190,7 +181,7 @@ TEST(BrontelBinary, RefusesAnExchangeFolderThatIsASymbolicLink)
     fs::create_directory_symlink(planted, sandbox.agentFolder());
     BrontelProcess brontel(sandbox, {"claude"}, fixture("claude/permission-bash.json"));
     EXPECT_EQ(brontel.wait(), 0);
-    EXPECT_EQ(brontel.output(), ""); // the planted marker is not honoured and nothing is relayed
+    EXPECT_EQ(brontel.output(), "");  // the planted marker is not honoured and nothing is relayed
     EXPECT_TRUE(sandbox.payloads().empty());
     EXPECT_NE(brontel.errors().find("it is a symbolic link"), std::string::npos);
     EXPECT_FALSE(fs::exists(planted / "debug.log"));
@@ -205,18 +196,14 @@ struct RelayCase {
     std::string status;
     std::string summary;
     std::string output;
-    std::string messageStart; // the message file's text begins with this
+    std::string messageStart;  // the message file's text begins with this
 };
 
-void PrintTo(const RelayCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
 
 class BrontelBinaryRelay : public ::testing::TestWithParam<RelayCase> {};
 
-TEST_P(BrontelBinaryRelay, TestApplicationAnswersWhileBrontelPolls)
-{
+TEST_P(BrontelBinaryRelay, TestApplicationAnswersWhileBrontelPolls) {
     const RelayCase& c = GetParam();
     Sandbox sandbox;
     const fs::path repo = makeRepository(sandbox);
@@ -238,13 +225,12 @@ TEST_P(BrontelBinaryRelay, TestApplicationAnswersWhileBrontelPolls)
     EXPECT_EQ(readText(messageFile).rfind(c.messageStart, 0), 0u) << readText(messageFile);
 
     // The wake link precedes the wait; answer once brontel is polling.
-    for (int i = 0; i < 500 && sandbox.wakeLinks(1).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && sandbox.wakeLinks().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(brontel.running());
     writeResponse(responseFile, c.answer);
     EXPECT_EQ(brontel.wait(), 0);
-    EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string>{"velmorandine://agent-wake"});
+    EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string> {"velmorandine://agent-wake"});
     EXPECT_EQ(brontel.output(), c.output);
     const bool keyed = payload->at("requestId").get<std::string>().ends_with("-stop");
     EXPECT_EQ(fs::exists(messageFile), keyed);
@@ -254,38 +240,35 @@ TEST_P(BrontelBinaryRelay, TestApplicationAnswersWhileBrontelPolls)
 INSTANTIATE_TEST_SUITE_P(
     Agents, BrontelBinaryRelay,
     ::testing::Values(
-        RelayCase{"ClaudePermission", "claude", "claude/permission-bash.json", "allow\n", "claude-code", "permission",
-                  "Run command?", kAllow, R"({"details":"npm test --watch","suggestions":[)"},
-        RelayCase{
-            "ClaudeQuestion", "claude", "claude/question.json", R"({"answers":[["SQLite"],["No"]]})", "claude-code",
-            "question", "Which database?",
-            R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})",
-            R"({"questions":[)"},
-        RelayCase{"ClaudePlan", "claude", "claude/plan.json", R"({"answers":[["Approve"]]})", "claude-code", "question",
-                  "Review implementation plan", kAllow, R"({"questions":[{"header":"Plan")"},
-        RelayCase{"ClaudeStop", "claude", "claude/stop.json", "Thanks, now commit", "claude-code", "completed",
-                  "Task complete", R"({"decision":"block","reason":"Thanks, now commit"})", "Done: the tests pass."},
-        RelayCase{"CodexPermissionAlways", "codex", "codex/permission-bash.json", "always", "codex", "permission",
-                  "Run command?", kAllow, R"({"details":"cargo build --release",)"},
-        RelayCase{"CodexStopReleased", "codex", "codex/stop.json", "", "codex", "completed", "Task complete", "",
-                  "Build fixed."},
-        RelayCase{
-            "GrokPermissionDeny", "grok", "grok/permission.json", "deny", "grok", "permission", "Run command?",
-            R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":""},"hookEventName":"PermissionRequest"}})",
-            R"({"details":"make check",)"},
-        RelayCase{"GrokPreToolUseFreeText", "grok", "grok/pre-tool-use.json", "Use the Docs folder", "grok",
-                  "permission", "Write the notes", R"({"decision":"deny","reason":"Use the Docs folder"})",
-                  R"({"details":"\/)"},
-        RelayCase{"GrokStop", "grok", "grok/stop.json", "Next task", "grok", "completed", "Task complete",
-                  R"({"decision":"block","reason":"Next task"})", "All checks pass."}),
+        RelayCase {"ClaudePermission", "claude", "claude/permission-bash.json", "allow\n", "claude-code", "permission",
+                   "Run command?", kAllow, R"({"details":"npm test --watch","suggestions":[)"},
+        RelayCase {"ClaudeQuestion", "claude", "claude/question.json", R"({"answers":[["SQLite"],["No"]]})",
+                   "claude-code", "question", "Which database?",
+                   R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})",
+                   R"({"questions":[)"},
+        RelayCase {"ClaudePlan", "claude", "claude/plan.json", R"({"answers":[["Approve"]]})", "claude-code", "question",
+                   "Review implementation plan", kAllow, R"({"questions":[{"header":"Plan")"},
+        RelayCase {"ClaudeStop", "claude", "claude/stop.json", "Thanks, now commit", "claude-code", "completed",
+                   "Task complete", R"({"decision":"block","reason":"Thanks, now commit"})", "Done: the tests pass."},
+        RelayCase {"CodexPermissionAlways", "codex", "codex/permission-bash.json", "always", "codex", "permission",
+                   "Run command?", kAllow, R"({"details":"cargo build --release",)"},
+        RelayCase {"CodexStopReleased", "codex", "codex/stop.json", "", "codex", "completed", "Task complete", "",
+                   "Build fixed."},
+        RelayCase {"GrokPermissionDeny", "grok", "grok/permission.json", "deny", "grok", "permission", "Run command?",
+                   R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":""},"hookEventName":"PermissionRequest"}})",
+                   R"({"details":"make check",)"},
+        RelayCase {"GrokPreToolUseFreeText", "grok", "grok/pre-tool-use.json", "Use the Docs folder", "grok", "permission",
+                   "Write the notes", R"({"decision":"deny","reason":"Use the Docs folder"})",
+                   R"({"details":"\/)"},
+        RelayCase {"GrokStop", "grok", "grok/stop.json", "Next task", "grok", "completed", "Task complete",
+                   R"({"decision":"block","reason":"Next task"})", "All checks pass."}),
     [](const ::testing::TestParamInfo<RelayCase>& info) { return info.param.name; });
 
-TEST(BrontelBinary, NoWakeLinkWhileTheApplicationListens)
-{
+TEST(BrontelBinary, NoWakeLinkWhileTheApplicationListens) {
     Sandbox sandbox;
     const fs::path socketPath = sandbox.runtime / "velmorandine.sock";
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -298,8 +281,7 @@ TEST(BrontelBinary, NoWakeLinkWhileTheApplicationListens)
     EXPECT_TRUE(sandbox.wakeLinks().empty());
 }
 
-TEST(BrontelBinary, InterruptWhileWaitingDismissesAndExitsQuietly)
-{
+TEST(BrontelBinary, InterruptWhileWaitingDismissesAndExitsQuietly) {
     Sandbox sandbox;
     BrontelProcess brontel(sandbox, {"grok"}, fixture("grok/permission.json"),
                            {{"VELMORANDINE_SCHEME", "velmorandine-debug"}});
@@ -313,18 +295,16 @@ TEST(BrontelBinary, InterruptWhileWaitingDismissesAndExitsQuietly)
     ASSERT_EQ(payloads.size(), 2u);
     EXPECT_EQ(json::compact(payloads[1]), R"({"kind":"dismiss","sessionId":"grok-s1"})");
     EXPECT_EQ(sandbox.wakeLinks(2),
-              (std::vector<std::string>{"velmorandine-debug://agent-wake", "velmorandine-debug://agent-wake"}));
+              (std::vector<std::string> {"velmorandine-debug://agent-wake", "velmorandine-debug://agent-wake"}));
     EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("SIGINT received"), std::string::npos);
 }
 
-TEST(BrontelBinary, GrokStopFromTheEnvironmentAlone)
-{
+TEST(BrontelBinary, GrokStopFromTheEnvironmentAlone) {
     Sandbox sandbox;
     writeText(sandbox.home / ".grok" / "sessions" / "2025" / "env-session" / "chat_history.jsonl",
               "{\"type\":\"assistant\",\"content\":\"Read from the session\"}\n");
-    BrontelProcess brontel(
-        sandbox, {"grok"}, "",
-        {{"GROK_HOOK_EVENT", "Stop"}, {"GROK_SESSION_ID", "env-session"}, {"GROK_WORKSPACE_ROOT", "/w/x"}});
+    BrontelProcess brontel(sandbox, {"grok"}, "",
+                           {{"GROK_HOOK_EVENT", "Stop"}, {"GROK_SESSION_ID", "env-session"}, {"GROK_WORKSPACE_ROOT", "/w/x"}});
     const auto payload = waitForUpdatePayload(sandbox);
     ASSERT_TRUE(payload.has_value());
     EXPECT_EQ(payload->at("sessionId"), "env-session");
@@ -335,5 +315,5 @@ TEST(BrontelBinary, GrokStopFromTheEnvironmentAlone)
     EXPECT_EQ(brontel.output(), "");
 }
 
-} // namespace
-} // namespace brontel::test
+}  // namespace
+}  // namespace brontel::test
