@@ -51,10 +51,17 @@ void AgentComposerField::changeEvent(QEvent* event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColors();
-    if (event->type() == QEvent::ActivationChange && m_focusOnActivation && isActiveWindow()) {
+}
+
+bool AgentComposerField::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    // A window's activation reaches its child widgets as WindowActivate.
+    if (event->type() == QEvent::WindowActivate && m_focusOnActivation) {
         m_focusOnActivation = false;
         takeFocusOnce();
     }
+    return handled;
 }
 
 void AgentComposerField::setPlaceholder(const QString& text)
