@@ -8,8 +8,10 @@
 #include "support/EventLoop.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,35 @@ protected:
         return found;
     }
 
+    /// The option's row on screen carries its text: pixels of more than the
+    /// plate's colour where the accessibility bus places it.
+    ::testing::AssertionResult optionIsDrawn(const QString& name)
+    {
+        const auto node = option(name);
+        const auto panel = windowFrame(run.desktop, QStringLiteral("ChatSurface"));
+        if (!node || !panel)
+            return ::testing::AssertionFailure() << "no option or no panel";
+        QRect row = accessibility->screenExtents(*node).translated(-panel->topLeft());
+        QSet<QRgb> colours;
+        // The panel fades in: the probe waits for its pixels.
+        waitUntil(
+            [&] {
+                const QImage pixels = WindowWatcher(run.desktop, QStringLiteral("ChatSurface"))
+                                          .grabAndKeep(QStringLiteral("chat-surface.png"));
+                colours.clear();
+                row = row.intersected(pixels.rect());
+                for (int y = row.top(); y <= row.bottom(); ++y)
+                    for (int x = row.left(); x <= row.right(); ++x)
+                        colours.insert(pixels.pixel(x, y));
+                return colours.size() >= 3;
+            },
+            5000);
+        if (colours.size() < 3)
+            return ::testing::AssertionFailure() << "the row of \"" << name.toStdString() << "\" shows "
+                                                 << colours.size() << " colour(s): nothing drawn there";
+        return ::testing::AssertionSuccess();
+    }
+
     /// Clicks the option named `name` with the pointer, as the user does.
     ::testing::AssertionResult clickOption(const QString& name)
     {
@@ -178,6 +209,7 @@ TEST_F(ChatSurfaceEndToEnd, ClickingYesOnARequestWithoutSuggestionsAllowsIt)
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(option(QStringLiteral("No"))) << "the default choices are not offered";
+    EXPECT_TRUE(optionIsDrawn(QStringLiteral("Yes")));
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
     EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("ChatSurface")).waitViewable(false, 10000))
@@ -220,7 +252,7 @@ TEST_F(ChatSurfaceEndToEnd, TwoQuestionsAnsweredOneByOneReturnBothAnswers)
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(clickOption(QStringLiteral("SQLite")));
     // The second question replaces the first in the same surface.
-    ASSERT_TRUE(waitUntil([&] { return !option(QStringLiteral("SQLite")) || option(QStringLiteral("No")); }, 10000));
+    ASSERT_TRUE(option(QStringLiteral("No")));
     ASSERT_TRUE(clickOption(QStringLiteral("No")));
     EXPECT_TRUE(answered(
         *hook,
