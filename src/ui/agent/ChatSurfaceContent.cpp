@@ -155,7 +155,7 @@ QList<PermissionData::Suggestion> effectiveSuggestions(const PermissionData& req
     if (!request.suggestions || request.suggestions->isEmpty()) {
         // The defaults are shown in the user's language; their behaviours decide.
         for (PermissionData::Suggestion& suggestion : suggestions) {
-            suggestion.label = tr(suggestion.label.toUtf8().constData());
+            suggestion.label = suggestion.behavior == QLatin1String("deny") ? tr("No") : tr("Yes");
             suggestion.tool = request.toolName;
         }
     }
@@ -170,8 +170,8 @@ QList<ChatOption> optionItems(const ChatSurfaceSource& source)
         const QList<PermissionData::Suggestion> suggestions = effectiveSuggestions(*prompt.permission);
         for (int i = 0; i < suggestions.size(); ++i) {
             const QString& label = suggestions.at(i).label;
-            items.append({i + 1, label,
-                          promptTexts().resolve(AgentPromptTexts::permissionOptionLabel(label.trimmed()), label)});
+            items.append(
+                {i + 1, label, promptTexts().resolve(AgentPromptTexts::permissionOptionLabel(label.trimmed()), label)});
         }
         return items;
     }
@@ -180,7 +180,8 @@ QList<ChatOption> optionItems(const ChatSurfaceSource& source)
         return items;
     const QuestionCardText shown = promptTexts().questionCard(question->question, question->header, question->options);
     for (int j = 0; j < question->options.size(); ++j)
-        items.append({j + 1, question->options.at(j).label, shown.optionLabels.value(j, question->options.at(j).label)});
+        items.append(
+            {j + 1, question->options.at(j).label, shown.optionLabels.value(j, question->options.at(j).label)});
     return items;
 }
 

@@ -142,6 +142,12 @@ void ChatSurfaceWindowView::refresh()
     m_options->setOptions(options, ChatSurfaceContent::isMultiSelectQuestion(m_source), prompt.selectedOptions,
                           prompt.optionFocusIndex);
     m_options->setVisible(!options.isEmpty());
+    m_options->setTextOpacity(opacity);
+    QPalette titleInk = palette();
+    QColor ink = titleInk.color(QPalette::WindowText);
+    ink.setAlphaF(float(opacity));
+    titleInk.setColor(QPalette::WindowText, ink);
+    m_title->setPalette(titleInk);
     m_card->setVisible(m_source.isAwaitingReply());
 
     const QString markdown = ChatSurfaceContent::bubbleMarkdown(m_source);
@@ -214,8 +220,9 @@ void ChatSurfaceWindowView::resizeEvent(QResizeEvent* event)
 void ChatSurfaceWindowView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // The title's ink is derived from the view's: an appearance switch redoes it.
     if (event->type() == QEvent::PaletteChange)
-        update();
+        refresh();
 }
 
 void ChatSurfaceWindowView::followEffectiveHeight()

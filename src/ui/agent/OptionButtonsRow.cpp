@@ -60,6 +60,14 @@ void OptionRowButton::setState(bool selected, bool focused, bool last)
     update();
 }
 
+void OptionRowButton::setTextOpacity(double opacity)
+{
+    if (opacity == m_textOpacity)
+        return;
+    m_textOpacity = opacity;
+    update();
+}
+
 QSize OptionRowButton::sizeHint() const
 {
     return {200, kRowHeight};
@@ -87,6 +95,7 @@ void OptionRowButton::paintEvent(QPaintEvent*)
     painter.fillPath(unevenRoundedRect(bounds, kRowRadius, m_last ? kLastRowBottomRadius : kRowRadius),
                      withAlpha(dark ? Qt::black : Qt::white, fill));
 
+    painter.setOpacity(m_textOpacity);
     const QRectF inner = bounds.adjusted(8, 0, -8, 0);
     const QColor ink = palette().color(QPalette::WindowText);
     QRectF capRect;
@@ -116,6 +125,12 @@ OptionButtonsRow::OptionButtonsRow(QWidget* parent) : QWidget(parent), m_layout(
 {
     m_layout->setContentsMargins(6, 0, 6, 6);
     m_layout->setSpacing(2);
+}
+
+void OptionButtonsRow::setTextOpacity(double opacity)
+{
+    for (OptionRowButton* row : std::as_const(m_rows))
+        row->setTextOpacity(opacity);
 }
 
 int OptionButtonsRow::contentHeight() const
@@ -210,7 +225,7 @@ void InlineProgressStrip::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     for (int q = 0; q < m_dashes.size(); ++q) {
         const Dash& dash = m_dashes.at(q);
-        const QColor fill = dash.bright    ? withAlpha(primary, 0.8)
+        const QColor fill = dash.bright   ? withAlpha(primary, 0.8)
                             : dash.accent ? palette().color(QPalette::Highlight)
                                           : withAlpha(primary, 0.2);
         painter.setBrush(fill);

@@ -20,6 +20,9 @@ public:
 
     OptionRowButton(const ChatOption& option, QWidget* parent = nullptr);
     void setState(bool selected, bool focused, bool last);
+    /// The text and its key cap fade with the surface's text (0 to 1).
+    void setTextOpacity(double opacity);
+    double textOpacity() const { return m_textOpacity; }
     const ChatOption& option() const { return m_option; }
     bool isSelected() const { return m_selected; }
     bool isLast() const { return m_last; }
@@ -36,6 +39,7 @@ private:
     bool m_selected = false;
     bool m_focused = false;
     bool m_last = false;
+    double m_textOpacity = 1;
 };
 
 /// The numbered choices of a permission request or a question, one
@@ -48,6 +52,7 @@ public:
     void setOptions(const QList<ChatOption>& options, bool multiSelect, const QSet<QString>& selectedLabels,
                     int focusIndex);
     QList<OptionRowButton*> rows() const { return m_rows; }
+    void setTextOpacity(double opacity);
     /// 28 points per option plus 6; 0 without options.
     int contentHeight() const;
 

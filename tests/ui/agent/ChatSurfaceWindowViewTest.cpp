@@ -1,7 +1,7 @@
+#include "ui/agent/ChatSurfaceWindowView.h"
 #include "FakeChatSurfaceSource.h"
 #include "FakeHtmlView.h"
 #include "ui/agent/ChatSurfaceHeaderPill.h"
-#include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/agent/OptionButtonsRow.h"
 #include "ui/kit/ManualScheduler.h"
 
@@ -21,12 +21,13 @@ class ChatSurfaceWindowViewTest : public ::testing::Test {
 protected:
     void build()
     {
-        view = std::make_unique<ChatSurfaceWindowView>(source, scheduler, [this](const HtmlViewOptions& options, QWidget* parent) {
-            madeOptions = options;
-            html = new FakeHtmlView(parent);
-            ++madeViews;
-            return html;
-        });
+        view = std::make_unique<ChatSurfaceWindowView>(source, scheduler,
+                                                       [this](const HtmlViewOptions& options, QWidget* parent) {
+                                                           madeOptions = options;
+                                                           html = new FakeHtmlView(parent);
+                                                           ++madeViews;
+                                                           return html;
+                                                       });
         view->setAnimated(false);
         view->resize(560, 680);
     }
@@ -180,6 +181,26 @@ TEST_F(ChatSurfaceWindowViewTest, ChosenOptionsShowACheckAndTheFocusedRowIsHighl
     EXPECT_TRUE(rows[2]->isHighlighted());
     EXPECT_FALSE(rows[0]->isHighlighted());
     EXPECT_EQ(view->optionRows()->contentHeight(), 3 * 28 + 6);
+    // A content switch fades the rows' text with the rest.
+    source.setTextOpacity(0);
+    EXPECT_EQ(view->optionRows()->rows()[0]->textOpacity(), 0);
+    EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText).alpha(), 0);
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TheTitleFollowsTheAppearanceAfterItWasShown)
+{
+    source.title = QStringLiteral("Fix the build");
+    build();
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    view->setPalette(light);
+    show();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    view->setPalette(dark);
+    EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 TEST(InlineProgressStrip, DashesShowPositionAnswersAndReplies)
