@@ -86,7 +86,11 @@ std::pair<std::string, std::string> getProjectInfo(const std::string& cwd) {
 }
 
 void openURL(const std::string& url) {
-    const pid_t pid = spawn({"xdg-open", url}, -1);
+    // Without a desktop's launcher service xdg-open runs the handler in the
+    // foreground: started in the background of a short shell, the hook waits
+    // only for that shell, never for the application it starts. The link is
+    // the shell's argument, never part of its command text.
+    const pid_t pid = spawn({"sh", "-c", "xdg-open \"$1\" </dev/null >/dev/null 2>&1 &", "sh", url}, -1);
     if (pid >= 0) waitExit(pid);
 }
 

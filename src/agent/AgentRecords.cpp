@@ -141,7 +141,7 @@ std::optional<PermissionData> PermissionData::fromJson(const QJsonObject& object
 
 QList<PermissionData::Suggestion> PermissionData::effectiveSuggestions() const
 {
-    if (suggestions)
+    if (suggestions && !suggestions->isEmpty())
         return *suggestions;
     return {Suggestion{QStringLiteral("Yes"), QStringLiteral("allow"), {}, {}},
             Suggestion{QStringLiteral("No"), QStringLiteral("deny"), {}, {}}};

@@ -1,5 +1,6 @@
 #include "app/CommandServices.h"
 
+#include "agent/AgentSessionManager.h"
 #include "app/AudioServices.h"
 #include "app/CoreServices.h"
 #include "app/DebugWindowWiring.h"
@@ -10,6 +11,8 @@
 #include "app/ViewServices.h"
 #include "app/VocabularyCaptureWiring.h"
 #include "dictation/TextInsertion.h"
+#include "ui/agent/ChatSurface.h"
+#include "ui/windows/FloatingPanel.h"
 #include "util/CrashReporter.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -53,6 +56,12 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     shortcutRegistry = std::make_unique<ShortcutManagerRegistry>(*input.shortcuts);
     hotKeyRecording = std::make_unique<RecordingControlHotKeys>(*control, engineControl.get());
     hotKeyEnvironment = std::make_unique<ServiceHotKeyEnvironment>(*modes.modes, shellDependencies);
+    hotKeyEnvironment->setAgentWindows({&views.agents->manager(),
+                                        [&windows]() -> QWidget* { return windows.recording().window(); },
+                                        [&windows]() -> QWidget* {
+                                            ChatSurface* surface = windows.recording().chatSurface();
+                                            return surface ? &surface->window() : nullptr;
+                                        }});
     hotKeys = std::make_unique<HotKeyHandlers>(*shortcutRegistry, *hotKeyRecording, *hotKeyEnvironment, *core.state,
                                                core.bus, hotKeyClock);
     linkEnvironment = std::make_unique<ServiceDeepLinkEnvironment>(*control, *modes.modes, shellDependencies);
@@ -69,6 +78,9 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     QObject::connect(&presenter, &RecordingWindowPresenter::navigationShortcutsNeedUpdate, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
     QObject::connect(&views.agents->host(), &ApplicationAgentHost::navigationShortcutsNeedUpdate, hotKeys.get(),
+                     &HotKeyHandlers::updateNavigationShortcuts);
+    // A draft that turns sendable (or blank) switches the submit key.
+    QObject::connect(&views.agents->manager(), &AgentSessionManager::stateChanged, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
     QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
     links->acceptDebugWindowLink(developerToolsBuilt());

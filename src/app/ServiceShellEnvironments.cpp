@@ -7,6 +7,8 @@
 #include "util/Logger.h"
 
 #include <QUrl>
+#include <QWidget>
+#include <QWindow>
 
 namespace velm {
 
@@ -14,6 +16,46 @@ void ServiceHotKeyEnvironment::setModeChangeShown(bool shown)
 {
     if (m_dependencies.setModeChangeShown)
         m_dependencies.setModeChangeShown(shown);
+}
+
+namespace {
+
+QWidget* lookUp(const std::function<QWidget*()>& find)
+{
+    return find ? find() : nullptr;
+}
+
+bool isActive(QWidget* window)
+{
+    return window && window->isVisible() && window->isActiveWindow();
+}
+
+} // namespace
+
+bool ServiceHotKeyEnvironment::isRecordingWindowKey() const
+{
+    return isActive(lookUp(m_agentWindows.recordingWindow));
+}
+
+bool ServiceHotKeyEnvironment::isChatPanelKey() const
+{
+    return isActive(lookUp(m_agentWindows.chatSurfaceWindow));
+}
+
+bool ServiceHotKeyEnvironment::isNavigationWindow(const QWindow* window) const
+{
+    if (!window)
+        return false;
+    for (QWidget* candidate : {lookUp(m_agentWindows.recordingWindow), lookUp(m_agentWindows.chatSurfaceWindow)}) {
+        if (candidate && candidate->windowHandle() == window)
+            return true;
+    }
+    return false;
+}
+
+bool ServiceHotKeyEnvironment::canSendPendingMessage() const
+{
+    return m_agentWindows.agents && m_agentWindows.agents->hasReplyToSend();
 }
 
 void ServiceHotKeyEnvironment::closeRecordingWindow()

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class QWidget;
+class QWindow;
+
 namespace velm {
 
 class AgentSessionManager;
@@ -24,27 +27,36 @@ struct ShellDependencies {
     std::function<QCoro::Task<void>(QString path)> transcribeFile;
 };
 
-/// The hot-key handlers' view of the real services. No recording window or
-/// chat panel takes the keyboard in this build, and there is no coding-agent
-/// companion. Main thread only.
+/// The hot-key handlers' view of the real services. Until the agent windows
+/// are set, no recording window or chat panel takes the keyboard and no agent
+/// reply can be sent. Main thread only.
 class ServiceHotKeyEnvironment final : public HotKeyEnvironment {
 public:
     ServiceHotKeyEnvironment(ModeManager& modes, ShellDependencies dependencies)
         : m_modes(modes), m_dependencies(std::move(dependencies))
     {
     }
+    /// The windows that answer an agent, looked up when asked (either may be null).
+    struct AgentWindows {
+        AgentSessionManager* agents = nullptr;
+        std::function<QWidget*()> recordingWindow;
+        std::function<QWidget*()> chatSurfaceWindow;
+    };
+    void setAgentWindows(AgentWindows windows) { m_agentWindows = std::move(windows); }
+
     void setModeChangeShown(bool shown) override;
     void closeRecordingWindow() override;
-    bool isRecordingWindowKey() const override { return false; }
-    bool isChatPanelKey() const override { return false; }
-    bool isNavigationWindow(const QWindow*) const override { return false; }
+    bool isRecordingWindowKey() const override;
+    bool isChatPanelKey() const override;
+    bool isNavigationWindow(const QWindow* window) const override;
     QStringList modeKeysWithShortcut() override;
     void activateMode(const QString& key, bool notify) override;
-    bool canSendPendingMessage() const override { return false; }
+    bool canSendPendingMessage() const override;
 
 private:
     ModeManager& m_modes;
     ShellDependencies m_dependencies;
+    AgentWindows m_agentWindows;
 };
 
 /// The link handler's view of the real services. File transcription and the

@@ -1,5 +1,6 @@
 #include "app/ViewServices.h"
 
+#include "app/AgentChatSurfaceWiring.h"
 #include "app/AgentComposerWiring.h"
 #include "app/AudioServices.h"
 #include "app/ClosedLidWarning.h"
@@ -89,6 +90,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.recording.agentSessions = agents.get();
     agentComposer = std::make_unique<AgentComposerWiring>(AgentComposerWiring::Dependencies{
         *recordingContent, agents->manager(), agents->host(), *core.state, *modes.modes, shortcuts, core.bus});
+    agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
+    around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     ApplicationWindows::Views views;
     views.settings = statistics->withOverlays(settings->factory());
     views.recording = recordingContent.get();
@@ -124,6 +127,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                     makeSessionEventPosting(input.desktopSession, input.sessionInput),
                                     [&state = *core.state] { return state.isOnboardingPresented; });
     agents->showNoticesIn(warnings->warningWindow());
+    agentChatSurface->source().showWarningsIn(warnings->warningWindow());
     askAboutClosedLidIn(*audio.devices, warnings->warningWindow());
 }
 

@@ -16,6 +16,7 @@
 
 namespace velm {
 
+class AgentChatSurfaceWiring;
 class AgentComposerWiring;
 class DebugWindowWiring;
 class OnboardingWiring;
@@ -69,6 +70,8 @@ struct ViewServices {
     std::unique_ptr<AgentComposerWiring> agentComposer;
     /// The developer's debug window; none in builds without it.
     std::unique_ptr<DebugWindowWiring> debugWindow;
+    /// The chat surface above the recording window; outlives the windows.
+    std::unique_ptr<AgentChatSurfaceWiring> agentChatSurface;
     std::unique_ptr<ApplicationWindows> windows;
     DBusDesktopNotifications desktopNotifications;
     /// A dictation that produced no text is told to the user.

@@ -89,10 +89,15 @@ std::vector<json::Json> Sandbox::payloads() const {
     return out;
 }
 
-std::vector<std::string> Sandbox::wakeLinks() const {
+std::vector<std::string> Sandbox::wakeLinks(std::size_t expected) const {
     std::vector<std::string> links;
-    std::istringstream in(readText(wakeLog));
-    for (std::string line; std::getline(in, line);) links.push_back(line);
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        links.clear();
+        std::istringstream in(readText(wakeLog));
+        for (std::string line; std::getline(in, line);) links.push_back(line);
+        if (links.size() >= expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return links;
 }
 

@@ -53,7 +53,9 @@ struct Sandbox {
     fs::path inbox() const { return data / "velmorandine" / "agent" / "inbox"; }
     // Payload files of the inbox, oldest first by modification time.
     std::vector<json::Json> payloads() const;
-    std::vector<std::string> wakeLinks() const;
+    // The links opened so far; waits up to 3 s for `expected` of them (the
+    // hook opens them in the background).
+    std::vector<std::string> wakeLinks(std::size_t expected = 0) const;
 };
 
 // Records requests and answers them from a script, at once.

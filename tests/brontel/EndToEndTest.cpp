@@ -114,9 +114,21 @@ TEST(BrontelBinary, EventsAnsweredWithoutTheApplication) {
         ASSERT_EQ(payloads.size(), c.dismisses ? 1u : 0u) << c.fixture;
         if (c.dismisses) {
             EXPECT_EQ(payloads[0].at("kind"), "dismiss");
-            EXPECT_EQ(sandbox.wakeLinks(), std::vector<std::string> {"velmorandine://agent-wake"});
+            EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string> {"velmorandine://agent-wake"});
         }
     }
+}
+
+TEST(BrontelBinary, TheWakeLinkNeverHoldsTheHookUntilTheApplicationEnds) {
+    // Without a launcher service xdg-open runs the application in the foreground.
+    Sandbox sandbox;
+    writeText(sandbox.bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + sandbox.wakeLog.string() +
+                                            "'\nexec sleep 30\n");
+    const auto started = std::chrono::steady_clock::now();
+    BrontelProcess brontel(sandbox, {"codex"}, fixture("codex/prompt-submit.json"));
+    EXPECT_EQ(brontel.wait(10000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string> {"velmorandine://agent-wake"});
 }
 
 TEST(BrontelBinary, BypassAndDisabledMarkersAnswerAtOnce) {
@@ -218,7 +230,7 @@ TEST_P(BrontelBinaryRelay, TestApplicationAnswersWhileBrontelPolls) {
     EXPECT_TRUE(brontel.running());
     writeResponse(responseFile, c.answer);
     EXPECT_EQ(brontel.wait(), 0);
-    EXPECT_EQ(sandbox.wakeLinks(), std::vector<std::string> {"velmorandine://agent-wake"});
+    EXPECT_EQ(sandbox.wakeLinks(1), std::vector<std::string> {"velmorandine://agent-wake"});
     EXPECT_EQ(brontel.output(), c.output);
     const bool keyed = payload->at("requestId").get<std::string>().ends_with("-stop");
     EXPECT_EQ(fs::exists(messageFile), keyed);
@@ -282,7 +294,7 @@ TEST(BrontelBinary, InterruptWhileWaitingDismissesAndExitsQuietly) {
     const auto payloads = sandbox.payloads();
     ASSERT_EQ(payloads.size(), 2u);
     EXPECT_EQ(json::compact(payloads[1]), R"({"kind":"dismiss","sessionId":"grok-s1"})");
-    EXPECT_EQ(sandbox.wakeLinks(),
+    EXPECT_EQ(sandbox.wakeLinks(2),
               (std::vector<std::string> {"velmorandine-debug://agent-wake", "velmorandine-debug://agent-wake"}));
     EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("SIGINT received"), std::string::npos);
 }

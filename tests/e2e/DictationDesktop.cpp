@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <unistd.h>
 
 #include <xcb/xcb.h>
 
@@ -133,6 +134,13 @@ QString DictationDesktop::start(Session session)
     m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
+    // The web engine of the HTML views refuses to start its sandbox as root (CI
+    // runs as root), and the application leaves the engine's flags to its environment.
+    if (::geteuid() == 0) {
+        m_environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        m_environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                             QStringLiteral("--disable-gpu --no-sandbox"));
+    }
 
     using Step = QString (DictationDesktop::*)();
     const std::vector<Step> x11Steps{&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
@@ -325,9 +333,9 @@ QString DictationDesktop::startKeyring()
         return QStringLiteral("gnome-keyring-daemon is not installed (scripts/install-deps)");
     // --unlock reads the login keyring's password from standard input and
     // creates that keyring, unlocked, when the home folder has none.
-    QProcess& keyring = launch(QStringLiteral("gnome-keyring-daemon"),
-                               {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                QStringLiteral("--components=secrets")});
+    QProcess& keyring =
+        launch(QStringLiteral("gnome-keyring-daemon"),
+               {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     // Nothing here runs an event loop: the password is flushed by hand.
     keyring.write("e2e-keyring-password");
     keyring.waitForBytesWritten(3000);

@@ -2,6 +2,7 @@
 
 #include "ActivationGallery.h"
 #include "AnnouncementsGallery.h"
+#include "ChatSurfaceGallery.h"
 #include "ConfigurationGallery.h"
 #include "ContentViewsGallery.h"
 #include "DebugWindowGallery.h"
@@ -527,6 +528,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootSoundAdvanced(shoot, scheme);
     shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
+    shootChatSurface(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);

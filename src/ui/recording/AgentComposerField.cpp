@@ -53,6 +53,17 @@ void AgentComposerField::changeEvent(QEvent* event)
         applyColors();
 }
 
+bool AgentComposerField::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    // A window's activation reaches its child widgets as WindowActivate.
+    if (event->type() == QEvent::WindowActivate && m_focusOnActivation) {
+        m_focusOnActivation = false;
+        takeFocusOnce();
+    }
+    return handled;
+}
+
 void AgentComposerField::setPlaceholder(const QString& text)
 {
     if (m_placeholder->text() == text)

@@ -28,6 +28,9 @@ public:
     qsizetype caretPosition() const;
     /// Takes the keyboard focus the first time it is asked while shown.
     void takeFocusOnce();
+    /// Takes the focus once its window becomes active (the window is being
+    /// activated for the reply while the field appears).
+    void takeFocusOnActivation() { m_focusOnActivation = true; }
     bool hasTakenFocus() const { return m_hasFocused; }
 
     /// Whether `key` moves the caret in a way that re-anchors a dictation.
@@ -41,6 +44,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -51,6 +55,7 @@ private:
     QLabel* m_placeholder;
     bool m_programmatic = false;
     bool m_hasFocused = false;
+    bool m_focusOnActivation = false;
 };
 
 } // namespace velm

@@ -41,6 +41,8 @@ RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& 
         m_field->showText(m_composer->editedMessage(), m_composer->editedMessage().size());
         if (takeFocus || (window() && window()->isActiveWindow()))
             m_field->takeFocusOnce();
+        else
+            m_field->takeFocusOnActivation();
     });
     connect(m_paste, &ComposerPasteInterceptor::attachmentsPasted, this,
             [this](const QStringList& paths) { m_agent.setAttachments(m_agent.attachments() + paths); });

@@ -192,3 +192,36 @@ TEST(AgentComposerView, PasteAttachesOnlyWhileTheFieldHasTheFocus)
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(AgentComposerFieldFocus, AFieldShownInAnInactiveWindowTakesTheFocusWhenTheWindowIsActivated)
+{
+    QWidget window;
+    auto* button = new QWidget(&window);
+    button->setFocusPolicy(Qt::StrongFocus);
+    auto* field = new AgentComposerField(&window);
+    field->move(0, 30);
+    window.show();
+    button->setFocus();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    field->takeFocusOnActivation();
+    EXPECT_FALSE(field->hasFocus());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(field->hasFocus()) << "the activated window left the reply field without the keyboard";
+    // Only once: a later activation leaves the focus where the user put it.
+    button->setFocus();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_FALSE(field->hasFocus());
+}
+
+} // namespace
+} // namespace velm

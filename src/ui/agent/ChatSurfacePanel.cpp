@@ -1,0 +1,407 @@
+#include "ui/agent/ChatSurfacePanel.h"
+
+#include "platform/WindowCompositing.h"
+#include "ui/agent/ChatSurfaceGeometry.h"
+#include "ui/agent/ChatSurfaceSource.h"
+#include "util/Logger.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QWindow>
+
+namespace velm {
+
+namespace {
+
+QEasingCurve widthCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.33, 1.0), QPointF(0.68, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler,
+                                   const WindowCompositing* compositing,
+                                   ChatSurfaceWindowView::HtmlViewMaker makeHtmlView)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+      m_source(source), m_scheduler(scheduler), m_compositing(compositing),
+      m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
+{
+    setObjectName(QStringLiteral("ChatSurfacePanel"));
+    setWindowTitle(QStringLiteral("ChatSurface"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    resize(int(kDefaultContentWidth), int(ChatSurfaceGeometry::kPanelHeight));
+    m_view->setGeometry(rect());
+    setWindowOpacity(0);
+    connect(m_view, &ChatSurfaceWindowView::heightChanged, this, &ChatSurfacePanel::updateContentHeight);
+    connect(m_view, &ChatSurfaceWindowView::layoutChanged, this, &ChatSurfacePanel::applyLayout);
+    // Presses anywhere in the panel (its option rows included) pass here first.
+    qApp->installEventFilter(this);
+}
+
+ChatSurfacePanel::~ChatSurfacePanel()
+{
+    *m_alive = false;
+    if (m_fadeIn)
+        m_fadeIn->cancel();
+    removeTrackedWindowObservers();
+}
+
+bool ChatSurfacePanel::composited() const
+{
+    return !m_compositing || m_compositing->isComposited();
+}
+
+bool ChatSurfacePanel::mouseButtonHeld() const
+{
+    return QGuiApplication::mouseButtons() & Qt::LeftButton;
+}
+
+void ChatSurfacePanel::setScreenAreas(QList<QRectF> frames, QList<QRectF> available)
+{
+    m_screenFrames = std::move(frames);
+    m_screenAvailable = std::move(available);
+}
+
+void ChatSurfacePanel::attach(QWidget& recordingWindow)
+{
+    removeTrackedWindowObservers();
+    m_tracked = &recordingWindow;
+    const auto origin = ChatSurfaceGeometry::targetOrigin(QRectF(recordingWindow.geometry()), QRectF(geometry()));
+    if (!origin) {
+        logErrorMessage("ChatSurfacePanel: invalid target origin while attaching to tracked window");
+        return;
+    }
+    move(origin->toPoint());
+    // Kept above the recording window by the window manager, as its transient.
+    if (!windowHandle())
+        create();
+    if (windowHandle() && recordingWindow.windowHandle())
+        windowHandle()->setTransientParent(recordingWindow.windowHandle());
+    recordingWindow.installEventFilter(this);
+}
+
+void ChatSurfacePanel::detach(bool restoreTrackedAlpha)
+{
+    if (restoreTrackedAlpha && m_tracked && m_tracked->isVisible() && m_tracked->windowOpacity() < 1)
+        m_tracked->setWindowOpacity(1);
+    removeTrackedWindowObservers();
+    m_widthAnimationTarget.reset();
+    hide();
+}
+
+void ChatSurfacePanel::stopTracking()
+{
+    removeTrackedWindowObservers();
+    m_widthAnimationTarget.reset();
+}
+
+void ChatSurfacePanel::removeTrackedWindowObservers()
+{
+    if (m_tracked)
+        m_tracked->removeEventFilter(this);
+    if (windowHandle())
+        windowHandle()->setTransientParent(nullptr);
+    m_tracked = nullptr;
+}
+
+void ChatSurfacePanel::syncToTrackedWindow()
+{
+    if (!m_tracked)
+        return;
+    // While the user holds the button (dragging something else), the panel
+    // waits for the release rather than fight the drag.
+    if (mouseButtonHeld() && !m_dragging) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_scheduler.schedule(kSyncRetryDelay, [this, alive] {
+            if (!alive.expired())
+                syncToTrackedWindow();
+        });
+        return;
+    }
+    const auto frame =
+        ChatSurfaceGeometry::targetFrame(QRectF(m_tracked->geometry()), QRectF(geometry()), m_contentWidth);
+    if (!frame) {
+        logErrorMessage("ChatSurfacePanel: invalid target origin while syncing to tracked window");
+        return;
+    }
+    if (ChatSurfaceGeometry::framesDiffer(QRectF(geometry()), *frame))
+        setGeometry(frame->toRect());
+}
+
+void ChatSurfacePanel::showEvent(QShowEvent* event)
+{
+    if (m_needsMeasurement) {
+        setWindowOpacity(0);
+        // A content that never reports its height still fades in.
+        std::weak_ptr<bool> alive = m_alive;
+        m_scheduler.schedule(kMeasurementFallbackDelay, [this, alive] {
+            if (!alive.expired() && m_needsMeasurement && !m_fadeInAnimating && isVisible())
+                updateContentHeight(height());
+        });
+    }
+    QWidget::showEvent(event);
+    m_view->setGeometry(rect());
+}
+
+void ChatSurfacePanel::updateContentHeight(double height)
+{
+    if (!std::isfinite(height) || !isVisible())
+        return;
+    m_interactiveHeight = std::min(std::max(height, kMinimumInteractiveHeight), m_maxContentHeight);
+    applyInputMask();
+    if (m_needsMeasurement) {
+        if (m_tracked && ChatSurfaceGeometry::widthsDiffer(m_tracked->width(), m_contentWidth))
+            setTrackedWidthKeepingOnScreen(m_contentWidth);
+        QPointF origin = pos();
+        if (m_tracked) {
+            if (const auto target = ChatSurfaceGeometry::targetOrigin(QRectF(m_tracked->geometry()), QRectF(geometry())))
+                origin = *target;
+        }
+        setGeometry(QRectF(origin, QSizeF(m_contentWidth, ChatSurfaceGeometry::kPanelHeight)).toRect());
+        if (m_fadeInAnimating)
+            return;
+        // Each new height within the delay postpones the fade-in.
+        if (m_fadeIn)
+            m_fadeIn->cancel();
+        std::weak_ptr<bool> alive = m_alive;
+        m_fadeIn = m_scheduler.schedule(kFadeInDelay, [this, alive] {
+            if (alive.expired())
+                return;
+            m_fadeIn.reset();
+            beginFadeIn();
+        });
+        return;
+    }
+    if (!ChatSurfaceGeometry::widthsDiffer(width(), m_contentWidth))
+        return;
+    if (m_widthAnimationTarget && *m_widthAnimationTarget == m_contentWidth)
+        return;
+    if (!m_tracked)
+        return;
+    m_widthAnimationTarget = m_contentWidth;
+    const QRect trackedFrame(m_tracked->pos(), QSize(int(std::round(m_contentWidth)), m_tracked->height()));
+    const QRect panelFrame(trackedFrame.x(), int(trackedFrame.y() - ChatSurfaceGeometry::kGap - ChatSurfaceGeometry::kPanelHeight),
+                           trackedFrame.width(), int(ChatSurfaceGeometry::kPanelHeight));
+    auto* group = new QParallelAnimationGroup(this);
+    for (auto [window, frame] : {std::pair<QWidget*, QRect>{m_tracked.data(), trackedFrame}, {this, panelFrame}}) {
+        auto* animation = new QPropertyAnimation(window, "geometry", group);
+        animation->setDuration(kWidthAnimationMs);
+        animation->setEasingCurve(widthCurve());
+        animation->setEndValue(frame);
+        group->addAnimation(animation);
+    }
+    QPointer<ChatSurfacePanel> self(this);
+    connect(group, &QAbstractAnimation::finished, this, [self] {
+        if (!self)
+            return;
+        self->syncToTrackedWindow();
+        self->m_widthAnimationTarget.reset();
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ChatSurfacePanel::beginFadeIn()
+{
+    if (!m_needsMeasurement)
+        return;
+    m_fadeInAnimating = true;
+    if (m_tracked && ChatSurfaceGeometry::widthsDiffer(m_tracked->width(), m_contentWidth))
+        setTrackedWidthKeepingOnScreen(m_contentWidth);
+    syncToTrackedWindow();
+    auto finish = [this] {
+        m_needsMeasurement = false;
+        m_fadeInAnimating = false;
+    };
+    // The recording window waited transparent for the measurement.
+    if (m_tracked && m_tracked->windowOpacity() < 1)
+        m_tracked->setWindowOpacity(1);
+    if (!composited()) {
+        setWindowOpacity(1);
+        finish();
+        return;
+    }
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(kFadeInMs);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(windowOpacity());
+    fade->setEndValue(1.0);
+    connect(fade, &QAbstractAnimation::finished, this, finish);
+    m_fadeAnimation = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ChatSurfacePanel::resetFadeIn()
+{
+    if (m_fadeIn)
+        m_fadeIn->cancel();
+    m_fadeIn.reset();
+    if (m_fadeAnimation)
+        m_fadeAnimation->stop();
+    m_fadeInAnimating = false;
+    m_needsMeasurement = true;
+    setWindowOpacity(0);
+}
+
+void ChatSurfacePanel::applyLayout(double maxContentHeight, double contentWidth)
+{
+    if (!isVisible())
+        return;
+    m_maxContentHeight = maxContentHeight;
+    m_contentWidth = contentWidth;
+    m_source.setContentWidth(contentWidth);
+    QPointer<ChatSurfacePanel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, contentWidth] {
+            if (self && self->isVisible() && self->windowOpacity() > 0 && self->m_tracked &&
+                ChatSurfaceGeometry::widthsDiffer(self->m_tracked->width(), contentWidth))
+                self->setTrackedWidthKeepingOnScreen(contentWidth);
+        },
+        Qt::QueuedConnection);
+}
+
+void ChatSurfacePanel::transitionContent(const std::optional<AgentLayoutHint>& hint, std::function<void()> action)
+{
+    if (!isVisible() || m_needsMeasurement) {
+        if (action)
+            action();
+        return;
+    }
+    if (hint)
+        m_source.setLayoutHint(hint);
+    m_source.setTextOpacity(0);
+    ChatSurfaceSource* source = &m_source;
+    DelayScheduler* scheduler = &m_scheduler;
+    m_scheduler.schedule(0.16, [source, scheduler, action = std::move(action)] {
+        if (action)
+            action();
+        scheduler->schedule(0.27, [source] {
+            if (source->textOpacity() == 0)
+                source->setTextOpacity(1);
+        });
+    });
+}
+
+void ChatSurfacePanel::setTrackedWidthKeepingOnScreen(double width)
+{
+    if (!m_tracked)
+        return;
+    QList<QRectF> frames, available;
+    int primary = 0;
+    if (m_screenFrames) {
+        frames = *m_screenFrames;
+        available = m_screenAvailable;
+    } else {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) {
+            frames << QRectF(screens.at(i)->geometry());
+            available << QRectF(screens.at(i)->availableGeometry());
+            if (screens.at(i) == QGuiApplication::primaryScreen())
+                primary = i;
+        }
+    }
+    const QRectF frame = ChatSurfaceGeometry::widthKeepingOnScreen(QRectF(m_tracked->geometry()), width, frames,
+                                                                    available, primary);
+    m_tracked->setGeometry(frame.toRect());
+}
+
+void ChatSurfacePanel::applyInputMask()
+{
+    // Only the drawn content takes clicks; the transparent rest lets them
+    // through to the windows below.
+    if (m_interactiveHeight <= 0) {
+        clearMask();
+        return;
+    }
+    const int shown = int(std::ceil(m_interactiveHeight));
+    setMask(QRegion(0, height() - shown, width(), shown));
+}
+
+bool ChatSurfacePanel::isInTopBar(double fromBottom) const
+{
+    return ChatSurfaceGeometry::isInTopBar(fromBottom, height(), m_interactiveHeight);
+}
+
+bool ChatSurfacePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tracked) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize: syncToTrackedWindow(); break;
+        case QEvent::Close: hide(); break;
+        default: break;
+        }
+        return false;
+    }
+    if (watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == this)
+            return handleMouse(widget, event);
+    }
+    return false;
+}
+
+bool ChatSurfacePanel::handleMouse(QWidget* target, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || target != childAt(mapFromGlobal(mouse->globalPosition().toPoint())))
+            return false;
+        // Focused only while the button is held.
+        m_allowKey = true;
+        activateWindow();
+        const double fromBottom = height() - mapFromGlobal(mouse->globalPosition()).y();
+        if (isInTopBar(fromBottom) && m_tracked) {
+            m_dragPress = mouse->globalPosition().toPoint();
+            m_dragTrackedStart = m_tracked->pos();
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_dragPress || !m_tracked || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        // Dragging the top bar moves the recording window; the panel follows it.
+        m_dragging = true;
+        m_tracked->move(m_dragTrackedStart + mouse->globalPosition().toPoint() - *m_dragPress);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !m_allowKey)
+            return false;
+        const bool dragged = m_dragging;
+        m_dragPress.reset();
+        m_dragging = false;
+        m_allowKey = false;
+        // The focus goes back to the recording window after the click is delivered.
+        QPointer<QWidget> tracked = m_tracked;
+        QMetaObject::invokeMethod(
+            this,
+            [tracked] {
+                if (tracked && tracked->isVisible())
+                    tracked->activateWindow();
+            },
+            Qt::QueuedConnection);
+        if (dragged) {
+            syncToTrackedWindow();
+            return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/agent/ChatSurface.h"
+#include "ui/agent/ChatSurfaceWindowView.h"
+#include "ui/kit/DelayScheduler.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractAnimation;
+
+namespace velm {
+
+class ChatSurfaceSource;
+class WindowCompositing;
+
+/// The window of the chat surface: a frameless, translucent tool window 680
+/// points tall whose bottom edge sits 8 points above the recording window,
+/// following it as it moves and resizes. It keeps the recording window as
+/// wide as the chat content, fades in only once its content has measured
+/// itself (and hides the recording window until then), takes clicks only on
+/// its drawn content, lets the user drag the recording window by its top bar,
+/// and takes the focus only while a mouse button is held inside it.
+/// Main thread only.
+class ChatSurfacePanel : public QWidget, public ChatSurface {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultContentWidth = 429;
+    static constexpr double kDefaultMaxContentHeight = 410;
+    static constexpr double kMinimumInteractiveHeight = 128;
+    static constexpr double kFadeInDelay = 0.04;
+    static constexpr double kMeasurementFallbackDelay = 0.1;
+    static constexpr double kSyncRetryDelay = 0.05;
+    static constexpr int kFadeInMs = 150;
+    static constexpr int kWidthAnimationMs = 220;
+
+    /// `compositing` null: composited. Both must outlive the panel.
+    ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, const WindowCompositing* compositing,
+                     ChatSurfaceWindowView::HtmlViewMaker makeHtmlView = {});
+    ~ChatSurfacePanel() override;
+
+    // ChatSurface
+    QWidget& window() override { return *this; }
+    bool needsMeasurement() const override { return m_needsMeasurement; }
+    void attach(QWidget& recordingWindow) override;
+    void detach(bool restoreTrackedAlpha) override;
+    void stopTracking() override;
+    void resetFadeIn() override;
+
+    /// Moves to the tracked window (unless a button is held elsewhere).
+    void syncToTrackedWindow();
+    /// The content's measured height from the panel's bottom edge.
+    void updateContentHeight(double height);
+    void applyLayout(double maxContentHeight, double contentWidth);
+    /// Replaces the shown session's content: the text fades out, `action`
+    /// shows the next one, the text fades back in.
+    void transitionContent(const std::optional<AgentLayoutHint>& hint, std::function<void()> action);
+
+    ChatSurfaceWindowView& view() { return *m_view; }
+    QWidget* trackedWindow() const { return m_tracked; }
+    double interactiveHeight() const { return m_interactiveHeight; }
+    double contentWidth() const { return m_contentWidth; }
+    double maxContentHeight() const { return m_maxContentHeight; }
+    bool isFadingIn() const { return m_fadeInAnimating; }
+    bool hasPendingFadeIn() const { return m_fadeIn != nullptr; }
+    bool isWidthAnimating() const { return m_widthAnimationTarget.has_value(); }
+    /// Whether a press at `fromBottom` points above the bottom edge starts a drag.
+    bool isInTopBar(double fromBottom) const;
+    /// True between a press inside the panel and its release.
+    bool allowsFocus() const { return m_allowKey; }
+    /// Replaces the screens' frames and visible frames (tests).
+    void setScreenAreas(QList<QRectF> frames, QList<QRectF> available);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void removeTrackedWindowObservers();
+    void beginFadeIn();
+    void setTrackedWidthKeepingOnScreen(double width);
+    void applyInputMask();
+    bool composited() const;
+    bool mouseButtonHeld() const;
+    bool handleMouse(QWidget* target, QEvent* event);
+
+    ChatSurfaceSource& m_source;
+    DelayScheduler& m_scheduler;
+    const WindowCompositing* m_compositing;
+    ChatSurfaceWindowView* m_view;
+    QPointer<QWidget> m_tracked;
+    bool m_needsMeasurement = true;
+    std::shared_ptr<DelayScheduler::Handle> m_fadeIn;
+    bool m_fadeInAnimating = false;
+    std::optional<double> m_widthAnimationTarget;
+    double m_maxContentHeight = kDefaultMaxContentHeight;
+    double m_contentWidth = kDefaultContentWidth;
+    double m_interactiveHeight = 0;
+    bool m_allowKey = false;
+    bool m_dragging = false;
+    std::optional<QPoint> m_dragPress;
+    QPoint m_dragTrackedStart;
+    std::optional<QList<QRectF>> m_screenFrames;
+    QList<QRectF> m_screenAvailable;
+    QPointer<QAbstractAnimation> m_fadeAnimation;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace velm

@@ -1,0 +1,297 @@
+#include "ui/agent/ChatSurfaceWindowView.h"
+
+#include "ui/agent/ChatSurfaceContent.h"
+#include "ui/agent/ChatSurfaceHeaderPill.h"
+#include "ui/agent/ChatSurfacePaint.h"
+#include "ui/agent/ChatSurfaceSource.h"
+#include "ui/agent/OptionButtonsRow.h"
+#include "ui/content/HTMLConverter.h"
+#include "ui/content/HtmlViewInterface.h"
+#include "ui/content/HtmlViewModule.h"
+#include "ui/kit/ColorScheme.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+/// The rounded bubble's drawn surface.
+class ChatBubbleSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), ChatSurfaceWindowView::kBubbleRadius,
+                             ChatSurfaceWindowView::kBubbleRadius);
+        ChatSurfacePaint::material(painter, shape, dark);
+        ChatSurfacePaint::doubleBorder(painter, QRectF(rect()), ChatSurfaceWindowView::kBubbleRadius, dark);
+    }
+};
+
+QEasingCurve surfaceCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.33, 1.0), QPointF(0.68, 1.0), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler,
+                                             HtmlViewMaker makeHtmlView, QWidget* parent)
+    : QWidget(parent), m_source(source), m_makeHtmlView(std::move(makeHtmlView)), m_card(new QWidget(this)),
+      m_pill(new ChatSurfaceHeaderPill(m_card)), m_bubble(new ChatBubbleSurface(m_card)), m_title(new QLabel(m_bubble)),
+      m_progress(new InlineProgressStrip(m_bubble)), m_bodyHost(new QWidget(m_bubble)),
+      m_options(new OptionButtonsRow(m_bubble)), m_heightAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("ChatSurfaceWindowView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_card->setObjectName(QStringLiteral("ChatSurfaceCard"));
+    m_bubble->setObjectName(QStringLiteral("ChatSurfaceBubble"));
+    m_title->setObjectName(QStringLiteral("ChatSurfaceTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(14);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+
+    QPointer<ChatSurfaceWindowView> self(this);
+    ChatSurfaceSizing::Callbacks callbacks;
+    callbacks.onHeightChange = [this](double height) { emit heightChanged(height); };
+    callbacks.onLayoutChange = [this](double maxHeight, double width) { emit layoutChanged(maxHeight, width); };
+    callbacks.textOpacity = [this] { return m_source.textOpacity(); };
+    callbacks.setTextOpacity = [self](double opacity) {
+        if (self)
+            self->m_source.setTextOpacity(opacity);
+    };
+    callbacks.effectiveHeightChanged = [this] { followEffectiveHeight(); };
+    m_sizing = std::make_unique<ChatSurfaceSizing>(scheduler, std::move(callbacks));
+
+    m_heightAnimation->setDuration(220);
+    m_heightAnimation->setEasingCurve(surfaceCurve());
+    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_framedHeight = value.toDouble();
+        relayout();
+    });
+    connect(&m_source, &ChatSurfaceSource::changed, this, &ChatSurfaceWindowView::refresh);
+    connect(m_options, &OptionButtonsRow::optionSelected, this,
+            [this](int id) { ChatSurfaceContent::selectOption(m_source, id); });
+    connect(m_progress, &InlineProgressStrip::questionChosen, this,
+            [this](int index) { m_source.setElicitationQuestionIndex(index); });
+    connect(m_pill, &ChatSurfaceHeaderPill::disableRequested, this, &ChatSurfaceWindowView::presentDisableForSession);
+    connect(m_pill, &ChatSurfaceHeaderPill::revokeBypassRequested, this, [this] { m_source.revokeBypassMode(); });
+    refresh();
+}
+
+ChatSurfaceWindowView::~ChatSurfaceWindowView() = default;
+
+ChatSurfaceSizingInput ChatSurfaceWindowView::sizingInput() const
+{
+    ChatSurfaceSizingInput input;
+    input.markdown = ChatSurfaceContent::bubbleMarkdown(m_source);
+    input.markdownLength = ChatSurfaceContent::perceivedLength(input.markdown);
+    input.hint = m_source.layoutHint();
+    input.shown = m_source.isAwaitingReply();
+    input.title = m_source.agentTitle();
+    input.hasTitle = ChatSurfaceContent::hasTitle(m_source);
+    const AgentPromptState& prompt = m_source.prompt();
+    input.questionCount = prompt.elicitation ? int(prompt.elicitation->questions.size()) : 0;
+    input.batchCount = prompt.permissionBatch ? int(prompt.permissionBatch->size()) : 0;
+    input.questionIndex = prompt.elicitationQuestionIndex;
+    input.permissionIndex = prompt.permissionIndex;
+    input.optionCount = int(ChatSurfaceContent::optionItems(m_source).size());
+    return input;
+}
+
+void ChatSurfaceWindowView::refresh()
+{
+    const AgentPromptState& prompt = m_source.prompt();
+    const double opacity = m_source.textOpacity();
+    m_pill->setContent(m_source.agentName(), ChatSurfaceContent::headerSubtitle(m_source), m_source.bypassMode(),
+                       m_source.activeSessionCount());
+    m_pill->setTextOpacity(opacity);
+    const bool titled = ChatSurfaceContent::hasTitle(m_source);
+    m_title->setVisible(titled);
+    m_title->setText(ChatSurfaceContent::visibleControlCharacters(m_source.agentTitle().trimmed()));
+    if (prompt.elicitation && prompt.elicitation->questions.size() > 1) {
+        m_progress->showQuestions(int(prompt.elicitation->questions.size()), prompt.elicitationQuestionIndex,
+                                  prompt.elicitationAnswers);
+        m_progress->show();
+    } else if (prompt.permissionBatch && prompt.permissionBatch->size() > 1) {
+        m_progress->showPermissions(prompt.permissionIndex, prompt.permissionReplies, *prompt.permissionBatch);
+        m_progress->show();
+    } else {
+        m_progress->hide();
+    }
+    const QList<ChatOption> options = ChatSurfaceContent::optionItems(m_source);
+    m_options->setOptions(options, ChatSurfaceContent::isMultiSelectQuestion(m_source), prompt.selectedOptions,
+                          prompt.optionFocusIndex);
+    m_options->setVisible(!options.isEmpty());
+    m_options->setTextOpacity(opacity);
+    QPalette titleInk = palette();
+    QColor ink = titleInk.color(QPalette::WindowText);
+    ink.setAlphaF(float(opacity));
+    titleInk.setColor(QPalette::WindowText, ink);
+    m_title->setPalette(titleInk);
+    m_card->setVisible(m_source.isAwaitingReply());
+
+    const QString markdown = ChatSurfaceContent::bubbleMarkdown(m_source);
+    m_bodyHtml = HTMLConverter{true}.convert(markdown);
+    if (m_html) {
+        HtmlViewState state;
+        state.body = m_bodyHtml;
+        m_html->setState(state);
+    } else if (m_plainBody) {
+        m_plainBody->setText(markdown);
+    }
+    if (m_firstShown)
+        m_sizing->update(sizingInput());
+    relayout();
+}
+
+void ChatSurfaceWindowView::ensureHtmlView()
+{
+    if (m_html || m_plainBody)
+        return;
+    HtmlViewOptions options;
+    options.bodyPaddingHorizontal = 16;
+    options.bodyPaddingVertical = 16;
+    options.trimOuterBlockMargins = true;
+    options.topScrollFade = true;
+    m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : HtmlViewModule::createView(options, m_bodyHost);
+    if (!m_html) {
+        // Without the web engine the message is still readable, as plain text.
+        m_plainBody = new QLabel(m_bodyHost);
+        m_plainBody->setObjectName(QStringLiteral("ChatSurfacePlainBody"));
+        m_plainBody->setTextFormat(Qt::PlainText);
+        m_plainBody->setWordWrap(true);
+        m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_plainBody->setContentsMargins(16, 16, 16, 16);
+        m_plainBody->setToolTip(HtmlViewModule::loadError());
+        m_plainBody->setText(ChatSurfaceContent::bubbleMarkdown(m_source));
+        m_plainBody->show();
+        m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
+        return;
+    }
+    m_html->widget()->show();
+    m_html->onContentHeightChanged(this, [this](double height) { m_sizing->bodyHeightReported(height); });
+    HtmlViewState state;
+    state.body = m_bodyHtml;
+    m_html->setState(state);
+}
+
+void ChatSurfaceWindowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Sized from the content first: the body's own report comes after.
+    if (!m_firstShown) {
+        m_firstShown = true;
+        m_sizing->firstShown(sizingInput());
+        m_heightAnimation->stop();
+        m_framedHeight = m_sizing->effectiveSummaryHeight();
+    }
+    ensureHtmlView();
+    m_sizing->panelHeightOffered(height());
+    relayout();
+}
+
+void ChatSurfaceWindowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_sizing->panelHeightOffered(height());
+    relayout();
+}
+
+void ChatSurfaceWindowView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The title's ink is derived from the view's: an appearance switch redoes it.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void ChatSurfaceWindowView::followEffectiveHeight()
+{
+    const double target = m_sizing->effectiveSummaryHeight();
+    if (std::abs(target - m_framedHeight) < 0.01 && m_heightAnimation->state() != QAbstractAnimation::Running)
+        return;
+    if (!m_animated || !isVisible()) {
+        m_heightAnimation->stop();
+        m_framedHeight = target;
+        relayout();
+        return;
+    }
+    if (m_heightAnimation->state() == QAbstractAnimation::Running && m_heightAnimation->endValue().toDouble() == target)
+        return;
+    m_heightAnimation->stop();
+    m_heightAnimation->setStartValue(m_framedHeight);
+    m_heightAnimation->setEndValue(target);
+    m_heightAnimation->start();
+}
+
+QRect ChatSurfaceWindowView::bubbleRect() const
+{
+    return QRect(m_bubble->mapTo(this, QPoint(0, 0)), m_bubble->size());
+}
+
+QRect ChatSurfaceWindowView::cardRect() const
+{
+    return m_card->geometry();
+}
+
+void ChatSurfaceWindowView::relayout()
+{
+    const int width = int(std::round(m_sizing->panelWidth()));
+    const int bubbleHeight = std::max(1, int(std::round(m_framedHeight)));
+    const int cardHeight = ChatSurfaceHeaderPill::kHeight + kCardSpacing + bubbleHeight;
+    m_card->setGeometry(0, height() - cardHeight, std::min(width, this->width()), cardHeight);
+    m_pill->move(0, 0);
+    m_pill->resize(std::min(m_pill->sizeHint().width(), m_card->width()), ChatSurfaceHeaderPill::kHeight);
+    m_bubble->setGeometry(0, ChatSurfaceHeaderPill::kHeight + kCardSpacing, m_card->width(), bubbleHeight);
+
+    int top = 0;
+    const int inner = m_bubble->width() - 32;
+    if (!m_title->isHidden()) {
+        m_title->setGeometry(16, 14, inner, 19);
+        top = 35;
+    }
+    if (!m_progress->isHidden()) {
+        const int inset = m_source.prompt().elicitation ? (m_title->isHidden() ? 12 : 8) : 12;
+        m_progress->setGeometry(16, top + inset, inner, 20);
+        top += inset + 24;
+    }
+    const int optionsHeight = m_options->isHidden() ? 0 : m_options->contentHeight();
+    const int bodyHeight = std::max(0, bubbleHeight - top - optionsHeight);
+    m_bodyHost->setGeometry(0, top, m_bubble->width(), bodyHeight);
+    if (m_html)
+        m_html->widget()->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
+    if (m_plainBody)
+        m_plainBody->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
+    m_options->setGeometry(0, bubbleHeight - optionsHeight, m_bubble->width(), optionsHeight);
+}
+
+void ChatSurfaceWindowView::presentDisableForSession()
+{
+    QPointer<ChatSurfaceWindowView> self(this);
+    m_source.askToDisableForSession(m_source.agentName(), window(), [self] {
+        if (self)
+            ChatSurfaceContent::confirmDisableForSession(self->m_source);
+    });
+}
+
+} // namespace velm

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ui/agent/ChatSurfaceSizing.h"
+#include "ui/content/HtmlViewState.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace velm {
+
+class ChatSurfaceHeaderPill;
+class ChatSurfaceSource;
+class DelayScheduler;
+class HtmlViewInterface;
+class InlineProgressStrip;
+class OptionButtonsRow;
+
+/// The whole content of the chat surface: at the bottom, growing upwards, the
+/// header pill and the bubble (title, progress strip, the message rendered
+/// from Markdown in the shared HTML view, numbered option rows). Everything
+/// shown is read from the source; every action goes back to it. Reports its
+/// height and layout to the panel. Main thread only.
+class ChatSurfaceWindowView : public QWidget {
+    Q_OBJECT
+public:
+    using HtmlViewMaker = std::function<HtmlViewInterface*(const HtmlViewOptions& options, QWidget* parent)>;
+    static constexpr qreal kBubbleRadius = 24;
+    static constexpr int kCardSpacing = 8;
+
+    /// `makeHtmlView` null: the HTML module's view.
+    ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler, HtmlViewMaker makeHtmlView = {},
+                          QWidget* parent = nullptr);
+    ~ChatSurfaceWindowView() override;
+
+    ChatSurfaceSizing& sizing() { return *m_sizing; }
+    ChatSurfaceHeaderPill* headerPill() const { return m_pill; }
+    OptionButtonsRow* optionRows() const { return m_options; }
+    InlineProgressStrip* progressStrip() const { return m_progress; }
+    QLabel* titleLabel() const { return m_title; }
+    /// Null until the view was first shown, and without the HTML module.
+    HtmlViewInterface* htmlView() const { return m_html; }
+    /// The body as HTML, as handed to the HTML view.
+    QString bodyHtml() const { return m_bodyHtml; }
+    /// The card's rectangle (pill and bubble) in the view.
+    QRect cardRect() const;
+    QRect bubbleRect() const;
+    /// The bubble's framed height now (it animates towards the effective one).
+    double framedBubbleHeight() const { return m_framedHeight; }
+    /// Animates bubble heights (off in tests that look at the end state).
+    void setAnimated(bool animated) { m_animated = animated; }
+
+signals:
+    /// The content's height from the panel's bottom edge.
+    void heightChanged(double height);
+    void layoutChanged(double maxContentHeight, double contentWidth);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    void ensureHtmlView();
+    ChatSurfaceSizingInput sizingInput() const;
+    void followEffectiveHeight();
+    void relayout();
+    void presentDisableForSession();
+
+    ChatSurfaceSource& m_source;
+    HtmlViewMaker m_makeHtmlView;
+    std::unique_ptr<ChatSurfaceSizing> m_sizing;
+    QWidget* m_card;
+    ChatSurfaceHeaderPill* m_pill;
+    QWidget* m_bubble;
+    QLabel* m_title;
+    InlineProgressStrip* m_progress;
+    QWidget* m_bodyHost;
+    HtmlViewInterface* m_html = nullptr;
+    QLabel* m_plainBody = nullptr;
+    OptionButtonsRow* m_options;
+    QVariantAnimation* m_heightAnimation;
+    QString m_bodyHtml;
+    double m_framedHeight = ChatSurfaceSizing::kInitialSummaryHeight;
+    bool m_firstShown = false;
+    bool m_animated = true;
+};
+
+} // namespace velm

@@ -1,0 +1,316 @@
+// The chat surface above the recording window, with the real programs: a
+// real hook program fed a recorded agent event, the running application
+// showing the request above its recording window, and the user answering it
+// by clicking, typing or dismissing, as a user would.
+#include "DictationRun.h"
+#include "WindowWatcher.h"
+#include "support/AtspiClient.h"
+#include "support/EventLoop.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <csignal>
+
+using namespace velm::test;
+
+namespace {
+
+constexpr auto kAllow =
+    R"({"hookSpecificOutput":{"decision":{"behavior":"allow","message":""},"hookEventName":"PermissionRequest"}})";
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(QStringLiteral(VELM_E2E_BRONTEL_FIXTURES "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The frame of the first viewable window titled `name`, as the X server has it.
+std::optional<QRect> windowFrame(const DictationDesktop& desktop, const QString& name)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                     QLatin1Char('^') + name, QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")},
+                    &output) != 0)
+        return std::nullopt;
+    QRect frame;
+    for (const QByteArray& line : output.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray key = line.left(equals);
+        const int value = line.mid(equals + 1).toInt();
+        if (key == "X")
+            frame.moveLeft(value);
+        else if (key == "Y")
+            frame.moveTop(value);
+        else if (key == "WIDTH")
+            frame.setWidth(value);
+        else if (key == "HEIGHT")
+            frame.setHeight(value);
+    }
+    return frame.isValid() ? std::optional<QRect>(frame) : std::nullopt;
+}
+
+class ChatSurfaceEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString error = run.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+        accessibility =
+            std::make_unique<AtspiClient>(run.desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    }
+
+    /// Starts the hook program for `agent` with a recorded event on its input.
+    std::unique_ptr<QProcess> startHook(const QString& agent, const QString& event)
+    {
+        auto hook = std::make_unique<QProcess>();
+        hook->setProcessEnvironment(run.desktop.environment());
+        hook->setWorkingDirectory(run.desktop.home());
+        hook->start(QStringLiteral(VELM_E2E_BRONTEL), {agent});
+        if (!hook->waitForStarted())
+            return nullptr;
+        hook->write(fixture(event));
+        hook->closeWriteChannel();
+        return hook;
+    }
+
+    /// The request is on screen: the chat surface stands above the recording window.
+    ::testing::AssertionResult surfaceShown()
+    {
+        WindowWatcher surface(run.desktop, QStringLiteral("ChatSurface"));
+        if (!surface.waitViewable(true, 20000))
+            return ::testing::AssertionFailure() << "the chat surface never appeared\n" << run.diagnosis();
+        std::optional<QRect> panel, recording;
+        const bool placed = waitUntil(
+            [&] {
+                panel = windowFrame(run.desktop, QStringLiteral("ChatSurface"));
+                recording = windowFrame(run.desktop, QStringLiteral("RecordingWindow"));
+                return panel && recording && panel->bottom() + 1 + 8 == recording->top() &&
+                       panel->left() == recording->left();
+            },
+            10000);
+        if (!placed)
+            return ::testing::AssertionFailure()
+                   << "the chat surface is not 8 pixels above the recording window: panel "
+                   << (panel ? QStringLiteral("%1,%2 %3x%4")
+                                   .arg(panel->x())
+                                   .arg(panel->y())
+                                   .arg(panel->width())
+                                   .arg(panel->height())
+                                   .toStdString()
+                             : "none")
+                   << ", recording window "
+                   << (recording ? QStringLiteral("%1,%2 %3x%4")
+                                       .arg(recording->x())
+                                       .arg(recording->y())
+                                       .arg(recording->width())
+                                       .arg(recording->height())
+                                       .toStdString()
+                                 : "none");
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Presses Return once the typed reply has armed it as the submit key.
+    ::testing::AssertionResult pressSubmit()
+    {
+        if (!waitUntil([&] { return run.keys->isGrabbedElsewhere({QStringLiteral("Return")}); }, 10000))
+            return ::testing::AssertionFailure() << "the submit key was never armed for the typed reply";
+        if (!run.keys->press({QStringLiteral("Return")}))
+            return ::testing::AssertionFailure() << "the key could not be sent";
+        return ::testing::AssertionSuccess();
+    }
+
+    std::optional<AtspiNode> option(const QString& name)
+    {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                const auto root = accessibility->application(run.app->processId());
+                found = root ? accessibility->findControl(*root, name) : std::nullopt;
+                return found.has_value() && !accessibility->screenExtents(*found).isEmpty();
+            },
+            10000);
+        return found;
+    }
+
+    /// The option's row on screen carries its text: pixels of more than the
+    /// plate's colour where the accessibility bus places it.
+    ::testing::AssertionResult optionIsDrawn(const QString& name)
+    {
+        const auto node = option(name);
+        const auto panel = windowFrame(run.desktop, QStringLiteral("ChatSurface"));
+        if (!node || !panel)
+            return ::testing::AssertionFailure() << "no option or no panel";
+        QRect row = accessibility->screenExtents(*node).translated(-panel->topLeft());
+        QSet<QRgb> colours;
+        // The panel fades in: the probe waits for its pixels.
+        waitUntil(
+            [&] {
+                const QImage pixels = WindowWatcher(run.desktop, QStringLiteral("ChatSurface"))
+                                          .grabAndKeep(QStringLiteral("chat-surface.png"));
+                colours.clear();
+                row = row.intersected(pixels.rect());
+                for (int y = row.top(); y <= row.bottom(); ++y)
+                    for (int x = row.left(); x <= row.right(); ++x)
+                        colours.insert(pixels.pixel(x, y));
+                return colours.size() >= 3;
+            },
+            5000);
+        if (colours.size() < 3)
+            return ::testing::AssertionFailure() << "the row of \"" << name.toStdString() << "\" shows "
+                                                 << colours.size() << " colour(s): nothing drawn there";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Clicks the option named `name` with the pointer, as the user does.
+    ::testing::AssertionResult clickOption(const QString& name)
+    {
+        const auto node = option(name);
+        if (!node)
+            return ::testing::AssertionFailure()
+                   << "no option \"" << name.toStdString() << "\" on the accessibility bus";
+        const QRect extents = accessibility->screenExtents(*node);
+        if (!run.keys->click(extents.center()))
+            return ::testing::AssertionFailure() << "the click could not be sent";
+        return ::testing::AssertionSuccess();
+    }
+
+    static ::testing::AssertionResult answered(QProcess& hook, const QByteArray& expected)
+    {
+        if (!waitUntil([&] { return hook.state() == QProcess::NotRunning; }, 20000))
+            return ::testing::AssertionFailure() << "the hook still waits";
+        const QByteArray output = hook.readAllStandardOutput();
+        if (hook.exitStatus() != QProcess::NormalExit || hook.exitCode() != 0)
+            return ::testing::AssertionFailure()
+                   << "the hook ended with " << hook.exitCode() << ": " << hook.readAllStandardError().toStdString();
+        if (output != expected)
+            return ::testing::AssertionFailure()
+                   << "the hook wrote " << output.toStdString() << "\ninstead of " << expected.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    DictationRun run;
+    std::unique_ptr<AtspiClient> accessibility;
+};
+
+TEST_F(ChatSurfaceEndToEnd, ClickingYesOnARequestWithoutSuggestionsAllowsIt)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("No"))) << "the default choices are not offered";
+    EXPECT_TRUE(optionIsDrawn(QStringLiteral("Yes")));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("ChatSurface")).waitViewable(false, 10000))
+        << "the chat surface stayed after the answer";
+    ASSERT_TRUE(run.app->isRunning()) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, ATypedReplyDeniesWithTheMessageInItsLetterCase)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    ASSERT_TRUE(run.keys->type(QStringLiteral("Use the Docs folder")));
+    ASSERT_TRUE(pressSubmit());
+    EXPECT_TRUE(answered(
+        *hook,
+        R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Use the Docs folder"},"hookEventName":"PermissionRequest"}})"))
+        << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, ACodexRequestAnsweredAlwaysIsAllowed)
+{
+    auto hook = startHook(QStringLiteral("codex"), QStringLiteral("codex/permission-bash.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    ASSERT_TRUE(run.keys->type(QStringLiteral("always")));
+    ASSERT_TRUE(pressSubmit());
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, TwoQuestionsAnsweredOneByOneReturnBothAnswers)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/question.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(clickOption(QStringLiteral("SQLite")));
+    // The second question replaces the first in the same surface.
+    ASSERT_TRUE(option(QStringLiteral("No")));
+    ASSERT_TRUE(clickOption(QStringLiteral("No")));
+    EXPECT_TRUE(answered(
+        *hook,
+        R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow","updatedInput":{"answers":{"Add tests?":"No","Which database?":"SQLite"},"questions":[{"header":"DB","multiSelect":false,"options":[{"description":"A file","label":"SQLite"},{"label":"Postgres"}],"question":"Which database?"},{"options":[{"label":"Yes"},{"label":"No"}],"question":"Add tests?"}]}}})"))
+        << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, AnAgentDismissTakesTheSurfaceAway)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    // The user answered in the agent's own terminal: the agent's next event dismisses.
+    auto prompt = startHook(QStringLiteral("claude"), QStringLiteral("claude/prompt-submit.json"));
+    ASSERT_TRUE(prompt);
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("ChatSurface")).waitViewable(false, 15000))
+        << "the chat surface stayed after the dismiss\n"
+        << run.diagnosis();
+    hook->kill();
+    hook->waitForFinished();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, TheWakeLinkStartsTheApplicationAndTheRequestIsShown)
+{
+    ASSERT_TRUE(waitUntil([&] { return run.linkHandlerRegistered(); }, 10000))
+        << "the application registered no handler for its links";
+    ASSERT_EQ(run.app->stop(), 0) << run.diagnosis();
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    // The hook finds no application and opens velmorandine://agent-wake through the desktop.
+    WindowWatcher surface(run.desktop, QStringLiteral("ChatSurface"));
+    const bool shown = surface.waitViewable(true, 40000);
+    QByteArray pidText;
+    run.desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^RecordingWindow"),
+                     QStringLiteral("getwindowpid")},
+                    &pidText);
+    const qint64 woken = pidText.split('\n').value(0).trimmed().toLongLong();
+    ASSERT_TRUE(shown) << "the woken application never showed the request\n"
+                       << hook->readAllStandardError().toStdString();
+    ASSERT_GT(woken, 0) << "no process owns the recording window";
+    EXPECT_NE(woken, run.app->processId());
+    // The woken application answers as the first one would.
+    const auto root = accessibility->application(woken);
+    ASSERT_TRUE(root) << "the woken application is not on the accessibility bus";
+    std::optional<AtspiNode> yes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            yes = accessibility->findControl(*root, QStringLiteral("Yes"));
+            return yes && !accessibility->screenExtents(*yes).isEmpty();
+        },
+        10000));
+    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*yes).center()));
+    EXPECT_TRUE(answered(*hook, kAllow));
+    ::kill(pid_t(woken), SIGTERM);
+    waitUntil([&] { return ::kill(pid_t(woken), 0) != 0; }, 10000);
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// The chat surface in the gallery. The message body is the HTML view's
+// fragment drawn by Qt's own rich text (the web engine cannot render off
+// screen), so the bubble's sizes and texts are the real ones.
+#include "ChatSurfaceGallery.h"
+
+#include "../ui/agent/FakeChatSurfaceSource.h"
+#include "../ui/recording/FakeAgentComposerPort.h"
+#include "ui/agent/ChatSurfaceWindowView.h"
+#include "ui/content/AgentLogo.h"
+#include "ui/content/HtmlViewInterface.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/recording/RecordingView.h"
+#include "ui/recording/RecordingViewModel.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QTimer>
+
+namespace velm::gallery {
+
+namespace {
+
+/// Shows the fragment as rich text and reports its height at once.
+class RichTextHtmlView final : public HtmlViewInterface {
+public:
+    explicit RichTextHtmlView(QWidget* parent) : m_label(new QLabel(parent))
+    {
+        m_label->setTextFormat(Qt::RichText);
+        m_label->setWordWrap(true);
+        m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_label->setContentsMargins(16, 16, 16, 16);
+        QFont font = m_label->font();
+        font.setPixelSize(13);
+        m_label->setFont(font);
+    }
+    QWidget* widget() override { return m_label; }
+    void setState(const HtmlViewState& state) override
+    {
+        m_label->setText(state.body);
+        report();
+    }
+    double contentHeight() const override { return m_height; }
+    QMetaObject::Connection onContentHeightChanged(QObject*, std::function<void(double)> handler) override
+    {
+        m_handler = std::move(handler);
+        report();
+        return {};
+    }
+
+private:
+    void report()
+    {
+        m_height = std::max(0, m_label->heightForWidth(429) - 32);
+        if (m_handler)
+            m_handler(m_height);
+    }
+    QLabel* m_label;
+    double m_height = 0;
+    std::function<void(double)> m_handler;
+};
+
+/// The bottom of a 680-point panel: the card and a little room above it.
+class CardFrame : public QWidget {
+public:
+    CardFrame(test::FakeChatSurfaceSource& source, int extraBelow = 0) : m_extraBelow(extraBelow)
+    {
+        view = new ChatSurfaceWindowView(
+            source, DelayScheduler::qtTimers(),
+            [](const HtmlViewOptions&, QWidget* parent) { return new RichTextHtmlView(parent); }, this);
+        view->setAnimated(false);
+    }
+    void settle()
+    {
+        resize(572, 680 + m_extraBelow);
+        view->setGeometry(6, 0, 560, 680);
+        show();
+        QCoreApplication::processEvents();
+        // The bubble settles 0.12 s after its body's last report.
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
+        const QRect card = view->cardRect();
+        const int top = std::max(0, card.top() - 12);
+        resize(std::max(card.width(), 429) + 12, 680 - top + m_extraBelow);
+        view->move(6, -top);
+    }
+    ChatSurfaceWindowView* view;
+
+private:
+    int m_extraBelow;
+};
+
+PermissionData::Suggestion suggestion(const char* label, const char* behavior)
+{
+    return {QString::fromUtf8(label), QString::fromLatin1(behavior), std::nullopt, std::nullopt};
+}
+
+void shootSource(const ChatSurfaceShootFunction& shoot, const QString& state, test::FakeChatSurfaceSource& source)
+{
+    CardFrame frame(source);
+    frame.settle();
+    shoot(QStringLiteral("chat-surface"), state, frame);
+}
+
+void nameDemoProject(test::FakeChatSurfaceSource& source)
+{
+    source.project = QStringLiteral("velmorandine");
+    source.branch = QStringLiteral("feature/chat-surface");
+}
+
+} // namespace
+
+void shootChatSurface(const ChatSurfaceShootFunction& shoot, ColorScheme)
+{
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.state.permission = test::permission(
+            "Bash", "Run command?", "npm test -- --watch=false",
+            QList<PermissionData::Suggestion>{
+                suggestion("Yes", "allow"), suggestion("Always allow npm test:*", "allow"), suggestion("No", "deny")});
+        shootSource(shoot, QStringLiteral("permission-single"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.title = QStringLiteral("Refactor the inbox watcher");
+        QList<PermissionData> batch{test::permission("Read", "Read file?", "src/agent/AgentInbox.cpp"),
+                                    test::permission("Edit", "Edit file?", "-    watch();\n+    watchFolder(path);"),
+                                    test::permission("Bash", "Run command?", "ctest -R Agent")};
+        batch[0].permissionId = QStringLiteral("p1");
+        batch[1].permissionId = QStringLiteral("p2");
+        source.state.permissionBatch = batch;
+        source.state.permission = batch[1];
+        source.state.permissionIndex = 1;
+        source.state.permissionReplies = {{QStringLiteral("p1"), QStringLiteral("allow")}};
+        shootSource(shoot, QStringLiteral("permission-batch-2-of-3"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.agent = QStringLiteral("codex");
+        source.state.permission = test::permission("Bash", "Run command?", "cargo build --release");
+        shootSource(shoot, QStringLiteral("permission-defaults"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        ElicitationData set;
+        set.questions = {test::chatQuestion("Which database should the cache use?", {"SQLite", "Postgres", "None"},
+                                            false, QStringLiteral("Storage"))};
+        source.state.elicitation = set;
+        shootSource(shoot, QStringLiteral("question-single"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        ElicitationData set;
+        for (int i = 0; i < 5; ++i)
+            set.questions.append(test::chatQuestion(QStringLiteral("Question %1?").arg(i + 1), {"A", "B"}));
+        set.questions[1] =
+            test::chatQuestion("Which checks should run before a push?",
+                               {"Unit tests", "Formatting", "Lint", "End-to-end"}, true, QStringLiteral("Checks"));
+        source.state.elicitation = set;
+        source.state.elicitationQuestionIndex = 1;
+        source.state.elicitationAnswers = {{0, {QStringLiteral("A")}}, {1, {QStringLiteral("Formatting")}}};
+        source.state.selectedOptions = {QStringLiteral("Formatting")};
+        source.state.optionFocusIndex = 2;
+        shootSource(shoot, QStringLiteral("question-multi-2-of-5"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.summary = QStringLiteral("Done. The inbox watcher now **retries** a claim once, and the tests pass.");
+        shootSource(shoot, QStringLiteral("summary-short"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.title = QStringLiteral("Summary of the change");
+        QString code;
+        for (int i = 0; i < 60; ++i)
+            code += QStringLiteral("    const int value%1 = compute(%1); // keep\n").arg(i);
+        source.summary = QStringLiteral("I rewrote the loop:\n\n```cpp\n") + code + QStringLiteral("```\n\nAll green.");
+        shootSource(shoot, QStringLiteral("summary-long-code"), source);
+    }
+    {
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.bypass = true;
+        source.sessions = 4;
+        source.summary = QStringLiteral("Three more sessions wait behind this one.");
+        shootSource(shoot, QStringLiteral("bypass-three-waiting"), source);
+    }
+    {
+        // The panel above a recording window answering the agent.
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.state.permission = test::permission("Bash", "Run command?", "npm test");
+        CardFrame frame(source, 8 + 130);
+        frame.settle();
+        RecordingViewModel model;
+        model.setKeyLabels({QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")},
+                           {QStringLiteral("⏎")});
+        model.setCancelKeyLabels({QStringLiteral("Esc")});
+        model.setModeLook({QStringLiteral("Voice to text"), QStringLiteral("mic.fill"), 3, false});
+        model.setRecordingState(RecordingState::complete);
+        model.setDisplayRequest(RecordingDisplayRequest::agentPendingSend);
+        test::FakeAgentComposerPort agent;
+        agent.permission = true;
+        auto* recording = new RecordingView(model, &frame);
+        recording->attachAgentComposer(agent, nullptr, nullptr);
+        recording->layout()->activate();
+        recording->setGeometry(6, frame.height() - 130, 429, 130);
+        shoot(QStringLiteral("chat-surface"), QStringLiteral("panel-above-recording-window"), frame);
+    }
+    {
+        // Every logo a session can show, in a row.
+        QWidget row;
+        const QStringList agents{"opencode", "claude-code", "codex",    "cursor", "pi",
+                                 "grok",     "grok-bot",    "deepseek", "openai", "unknown"};
+        row.resize(int(agents.size()) * 28 + 4, 32);
+        for (int i = 0; i < agents.size(); ++i) {
+            auto* logo = new AgentLogo(agents.at(i), &row);
+            logo->setGeometry(4 + i * 28, 6, 20, 20);
+        }
+        shoot(QStringLiteral("agent-logo"), QStringLiteral("every-id"), row);
+    }
+}
+
+} // namespace velm::gallery

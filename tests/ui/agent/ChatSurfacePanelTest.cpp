@@ -1,0 +1,235 @@
+#include "ui/agent/ChatSurfacePanel.h"
+#include "FakeChatSurfaceSource.h"
+#include "FakeHtmlView.h"
+#include "platform/WindowCompositing.h"
+#include "ui/agent/ChatSurfaceGeometry.h"
+#include "ui/kit/ManualScheduler.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace velm {
+namespace {
+
+using test::FakeChatSurfaceSource;
+
+class FixedCompositing final : public WindowCompositing {
+public:
+    bool composited = false;
+    bool isComposited() const override { return composited; }
+};
+
+class ChatSurfacePanelTest : public ::testing::Test {
+protected:
+    ChatSurfacePanelTest()
+    {
+        recording.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        recording.setGeometry(100, 900, 429, 120);
+        recording.show();
+        panel = std::make_unique<ChatSurfacePanel>(source, scheduler, &compositing,
+                                                   [this](const HtmlViewOptions&, QWidget* parent) {
+                                                       html = new test::FakeHtmlView(parent);
+                                                       return html;
+                                                   });
+        panel->setScreenAreas({QRectF(0, 0, 1920, 1200), QRectF(1920, 0, 1280, 1024)},
+                              {QRectF(0, 0, 1920, 1160), QRectF(1920, 0, 1280, 1024)});
+    }
+
+    void showAttached()
+    {
+        panel->attach(recording);
+        panel->show();
+        QCoreApplication::processEvents();
+    }
+
+    FakeChatSurfaceSource source;
+    test::ManualScheduler scheduler;
+    FixedCompositing compositing;
+    QWidget recording;
+    std::unique_ptr<ChatSurfacePanel> panel;
+    test::FakeHtmlView* html = nullptr;
+};
+
+TEST(ChatSurfaceGeometry, ThePanelStandsEightPointsAboveTheTrackedWindow)
+{
+    struct Case {
+        QRectF tracked;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        // The bottom-up (100, 200) of a 429 × 120 window is its top edge at 200 here.
+        {QRectF(100, 200, 429, 120), QRectF(100, 200 - 8 - 680, 429, 680)},
+        {QRectF(0, 0, 429, 120), QRectF(0, -688, 429, 680)}, // may reach above the screen
+        {QRectF(2300, 700, 560, 90), QRectF(2300, 12, 429, 680)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatSurfaceGeometry::targetFrame(c.tracked, QRectF(0, 0, 429, 680), 429), c.expected);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(ChatSurfaceGeometry::targetOrigin(QRectF(nan, 0, 429, 120), QRectF(0, 0, 429, 680)));
+    EXPECT_FALSE(ChatSurfaceGeometry::targetOrigin(QRectF(0, 0, 429, 120),
+                                                   QRectF(0, 0, std::numeric_limits<double>::infinity(), 680)));
+    EXPECT_FALSE(ChatSurfaceGeometry::framesDiffer(QRectF(0, 0, 10, 10), QRectF(0.2, 0.25, 10.1, 10)));
+    EXPECT_TRUE(ChatSurfaceGeometry::framesDiffer(QRectF(0, 0, 10, 10), QRectF(0.3, 0, 10, 10)));
+    EXPECT_FALSE(ChatSurfaceGeometry::widthsDiffer(429, 429.4));
+}
+
+TEST(ChatSurfaceGeometry, AWiderWindowStaysInsideTheScreenItMostlyCovers)
+{
+    const QList<QRectF> screens{QRectF(0, 0, 1920, 1200), QRectF(1920, 0, 1280, 1024)};
+    const QList<QRectF> visible{QRectF(0, 25, 1920, 1175), QRectF(1920, 0, 1280, 1000)};
+    struct Case {
+        QRectF frame;
+        double width;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {QRectF(1600, 900, 429, 120), 560, QRectF(1360, 900, 560, 120)},   // pushed left of the right edge
+        {QRectF(100, 900, 429, 120), 560, QRectF(100, 900, 560, 120)},     // room enough
+        {QRectF(2900, 500, 429, 120), 560, QRectF(2640, 500, 560, 120)},   // on the second screen
+        {QRectF(-50, 500, 429, 120), 429, QRectF(0, 500, 429, 120)},       // back from the left edge
+        {QRectF(9000, 9000, 429, 120), 560, QRectF(1360, 9000, 560, 120)}, // on no screen: the fallback
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatSurfaceGeometry::widthKeepingOnScreen(c.frame, c.width, screens, visible, 0), c.expected)
+            << c.frame.x();
+}
+
+TEST(ChatSurfaceGeometry, TheTopBarIsTheUpperBandOfTheVisibleContent)
+{
+    EXPECT_TRUE(ChatSurfaceGeometry::isInTopBar(120, 680, 200));
+    EXPECT_TRUE(ChatSurfaceGeometry::isInTopBar(200, 680, 200));
+    EXPECT_FALSE(ChatSurfaceGeometry::isInTopBar(110, 680, 200));
+    EXPECT_FALSE(ChatSurfaceGeometry::isInTopBar(300, 680, 200));
+    EXPECT_FALSE(ChatSurfaceGeometry::isInTopBar(50, 680, 0)) << "nothing measured: no top bar";
+}
+
+TEST_F(ChatSurfacePanelTest, AttachingPlacesThePanelAndItFollowsTheWindow)
+{
+    showAttached();
+    EXPECT_EQ(panel->geometry(), QRect(100, 900 - 8 - 680, 429, 680));
+    recording.move(2100, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->pos(), QPoint(2100, 800 - 688)) << "the panel did not follow to the second screen";
+    panel->detach(true);
+    recording.move(300, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->pos(), QPoint(2100, 112)) << "a detached panel still followed";
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ChatSurfacePanelTest, MeasuredHeightsSetTheInputMask)
+{
+    showAttached();
+    panel->updateContentHeight(40);
+    EXPECT_EQ(panel->interactiveHeight(), 128);
+    EXPECT_EQ(panel->mask(), QRegion(0, 680 - 128, 429, 128));
+    panel->updateContentHeight(900);
+    EXPECT_EQ(panel->interactiveHeight(), 410);
+    panel->updateContentHeight(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(panel->interactiveHeight(), 410);
+    // A click above the drawn content is not the panel's.
+    EXPECT_FALSE(panel->mask().contains(QPoint(200, 680 - 300 - 200)));
+    EXPECT_TRUE(panel->mask().contains(QPoint(200, 679)));
+    EXPECT_TRUE(panel->isInTopBar(400));
+    EXPECT_FALSE(panel->isInTopBar(300));
+}
+
+TEST_F(ChatSurfacePanelTest, TheFadeInWaitsForTheHeightsToSettle)
+{
+    recording.setWindowOpacity(0); // hidden for the measurement
+    showAttached();
+    EXPECT_TRUE(panel->needsMeasurement());
+    EXPECT_EQ(panel->windowOpacity(), 0);
+    // The first report is the fallback's own, 0.1 s after showing.
+    scheduler.advance(0.1);
+    EXPECT_TRUE(panel->needsMeasurement());
+    for (int i = 0; i < 4; ++i) {
+        panel->updateContentHeight(200 + i);
+        scheduler.advance(0.03);
+        EXPECT_TRUE(panel->needsMeasurement()) << "faded in while heights still came, report " << i;
+        EXPECT_EQ(panel->windowOpacity(), 0);
+    }
+    scheduler.advance(0.011);
+    EXPECT_FALSE(panel->needsMeasurement());
+    EXPECT_EQ(panel->windowOpacity(), 1);
+    EXPECT_EQ(recording.windowOpacity(), 1) << "the recording window stayed transparent";
+    panel->resetFadeIn();
+    EXPECT_TRUE(panel->needsMeasurement());
+    EXPECT_EQ(panel->windowOpacity(), 0);
+}
+
+TEST_F(ChatSurfacePanelTest, AContentThatNeverReportsStillFadesIn)
+{
+    showAttached();
+    // The view may report its first height by itself; the fallback must
+    // bring the panel in when it does not.
+    scheduler.advance(0.1);
+    scheduler.advance(0.05);
+    EXPECT_FALSE(panel->needsMeasurement());
+    EXPECT_GE(panel->interactiveHeight(), 128);
+}
+
+TEST_F(ChatSurfacePanelTest, AWiderContentWidensBothWindowsOnceAndTheLayoutReportIsKept)
+{
+    showAttached();
+    panel->updateContentHeight(200);
+    scheduler.advance(0.05);
+    ASSERT_FALSE(panel->needsMeasurement());
+    panel->applyLayout(600, 449);
+    EXPECT_EQ(source.contentWidth, 449);
+    EXPECT_EQ(panel->maxContentHeight(), 600);
+    panel->updateContentHeight(300);
+    EXPECT_TRUE(panel->isWidthAnimating());
+    panel->updateContentHeight(310);
+    QTest::qWait(ChatSurfacePanel::kWidthAnimationMs + 150);
+    EXPECT_FALSE(panel->isWidthAnimating());
+    EXPECT_EQ(recording.width(), 449);
+    EXPECT_EQ(panel->geometry(), QRect(recording.x(), recording.y() - 688, 449, 680));
+    // A width within half a point animates nothing.
+    panel->applyLayout(600, 449.4);
+    panel->updateContentHeight(320);
+    EXPECT_FALSE(panel->isWidthAnimating());
+}
+
+TEST_F(ChatSurfacePanelTest, AContentSwitchFadesTheTextOnlyWhileShown)
+{
+    int runs = 0;
+    panel->transitionContent(AgentLayoutHint{100, 410, 429, false}, [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(source.opacity, 1);
+    EXPECT_FALSE(source.hint) << "a hidden panel took the hint";
+
+    showAttached();
+    panel->updateContentHeight(200);
+    scheduler.advance(0.05);
+    const AgentLayoutHint hint{120, 410, 429, false};
+    panel->transitionContent(hint, [&] { ++runs; });
+    EXPECT_EQ(source.hint, hint);
+    EXPECT_EQ(source.opacity, 0);
+    scheduler.advance(0.15);
+    EXPECT_EQ(runs, 1);
+    scheduler.advance(0.01);
+    EXPECT_EQ(runs, 2);
+    scheduler.advance(0.27);
+    EXPECT_EQ(source.opacity, 1);
+}
+
+TEST_F(ChatSurfacePanelTest, ThePanelTakesTheFocusOnlyWhileTheButtonIsHeld)
+{
+    source.state.permission = test::permission("Bash", "Run command?", "ls");
+    showAttached();
+    panel->updateContentHeight(200);
+    scheduler.advance(0.05);
+    QWidget* target = panel->childAt(200, 670);
+    ASSERT_TRUE(target);
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(panel.get(), QPoint(200, 670)));
+    EXPECT_TRUE(panel->allowsFocus());
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(panel.get(), QPoint(200, 670)));
+    EXPECT_FALSE(panel->allowsFocus());
+}
+
+} // namespace
+} // namespace velm

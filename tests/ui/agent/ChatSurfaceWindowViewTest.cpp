@@ -1,0 +1,231 @@
+#include "ui/agent/ChatSurfaceWindowView.h"
+#include "FakeChatSurfaceSource.h"
+#include "FakeHtmlView.h"
+#include "ui/agent/ChatSurfaceHeaderPill.h"
+#include "ui/agent/OptionButtonsRow.h"
+#include "ui/kit/ManualScheduler.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using test::FakeChatSurfaceSource;
+using test::FakeHtmlView;
+
+class ChatSurfaceWindowViewTest : public ::testing::Test {
+protected:
+    void build()
+    {
+        view = std::make_unique<ChatSurfaceWindowView>(source, scheduler,
+                                                       [this](const HtmlViewOptions& options, QWidget* parent) {
+                                                           madeOptions = options;
+                                                           html = new FakeHtmlView(parent);
+                                                           ++madeViews;
+                                                           return html;
+                                                       });
+        view->setAnimated(false);
+        view->resize(560, 680);
+    }
+
+    void show()
+    {
+        view->show();
+        QCoreApplication::processEvents();
+    }
+
+    FakeChatSurfaceSource source;
+    test::ManualScheduler scheduler;
+    std::unique_ptr<ChatSurfaceWindowView> view;
+    FakeHtmlView* html = nullptr;
+    HtmlViewOptions madeOptions;
+    int madeViews = 0;
+};
+
+TEST_F(ChatSurfaceWindowViewTest, AnOptionClickSendsItsNumber)
+{
+    source.state.permission = test::permission("Bash", "Run command?", "npm test");
+    build();
+    show();
+    const QList<OptionRowButton*> rows = view->optionRows()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->accessibleName(), "Yes");
+    EXPECT_TRUE(rows[1]->isLast());
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(source.intents, QStringList{"send 2"});
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TheHtmlViewIsMadeOnceWhenFirstShownAndGetsTheRenderedMarkdown)
+{
+    source.summary = QStringLiteral("**Done** <script>alert(1)</script> <img src=x onerror=alert(2)>");
+    build();
+    EXPECT_EQ(madeViews, 0) << "the web view was made before the surface was shown";
+    show();
+    view->hide();
+    show();
+    EXPECT_EQ(madeViews, 1);
+    EXPECT_TRUE(madeOptions.trimOuterBlockMargins);
+    EXPECT_TRUE(madeOptions.topScrollFade);
+    EXPECT_EQ(madeOptions.bodyPaddingHorizontal, 16);
+    ASSERT_FALSE(html->states.isEmpty());
+    const QString body = html->states.back().body;
+    EXPECT_TRUE(body.contains("<b>Done</b>")) << body.toStdString();
+    EXPECT_FALSE(body.contains("<script")) << body.toStdString();
+    EXPECT_FALSE(body.contains("<img")) << body.toStdString();
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TheBubbleFollowsABodyThatReportsLateTwiceOrNever)
+{
+    source.hint = AgentLayoutHint{150, 410, 429, false};
+    source.summary = QStringLiteral("Short");
+    build();
+    QSignalSpy heights(view.get(), &ChatSurfaceWindowView::heightChanged);
+    QSignalSpy layouts(view.get(), &ChatSurfaceWindowView::layoutChanged);
+    show();
+    ASSERT_GE(layouts.size(), 1);
+    EXPECT_EQ(layouts.back().at(1).toDouble(), 429);
+    // Never reported yet: the hint frames the bubble.
+    scheduler.advance(1);
+    EXPECT_EQ(view->framedBubbleHeight(), 150);
+    EXPECT_EQ(view->bubbleRect().height(), 150);
+    // Twice, quickly: only the second settles.
+    html->report(40);
+    scheduler.advance(0.05);
+    html->report(80);
+    EXPECT_EQ(heights.back().at(0).toDouble(), 80 + 44 + 2 * 28 * 0 + 42);
+    scheduler.advance(0.11);
+    EXPECT_EQ(view->framedBubbleHeight(), 150);
+    scheduler.advance(0.02);
+    EXPECT_EQ(view->framedBubbleHeight(), 124);
+    EXPECT_EQ(view->cardRect().bottom(), view->height() - 1) << "the card does not sit at the bottom";
+}
+
+TEST_F(ChatSurfaceWindowViewTest, NothingShowsOutsideTheReplyState)
+{
+    source.awaiting = false;
+    build();
+    show();
+    EXPECT_FALSE(view->headerPill()->isVisibleTo(view.get()));
+    source.awaiting = true;
+    source.announce();
+    EXPECT_TRUE(view->headerPill()->isVisibleTo(view.get()));
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TitleAndStripAppearOnlyWhenTheyMeanSomething)
+{
+    ElicitationData one;
+    one.questions = {test::chatQuestion("Which?", {"A", "B"})};
+    source.state.elicitation = one;
+    build();
+    show();
+    EXPECT_FALSE(view->titleLabel()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->progressStrip()->isVisibleTo(view.get()));
+    ElicitationData five;
+    for (int i = 0; i < 5; ++i)
+        five.questions.append(test::chatQuestion(QStringLiteral("Q%1").arg(i), {"A", "B"}));
+    source.state.elicitation = five;
+    source.state.elicitationQuestionIndex = 1;
+    source.title = QStringLiteral("Plan\nthe\tmigration");
+    source.announce();
+    EXPECT_TRUE(view->titleLabel()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Plan\u240athe\u2409migration"));
+    ASSERT_TRUE(view->progressStrip()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->progressStrip()->positionText(), "2 of 5");
+}
+
+TEST_F(ChatSurfaceWindowViewTest, ThePillShowsBypassAndWaitingSessionsAndSendsItsActions)
+{
+    source.bypass = true;
+    source.sessions = 3;
+    source.project = QStringLiteral("demo");
+    source.branch = QStringLiteral("main");
+    build();
+    show();
+    ChatSurfaceHeaderPill* pill = view->headerPill();
+    EXPECT_TRUE(pill->showsBypassBadge());
+    EXPECT_EQ(pill->waitingCountText(), "2");
+    EXPECT_EQ(pill->subtitle(), QStringLiteral("demo \u2022 main"));
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->bypassCloseRect().center().toPoint());
+    EXPECT_EQ(source.intents, QStringList{"revoke"});
+    EXPECT_FALSE(pill->showsBypassBadge());
+
+    // A click away from the logo does nothing; over it the close mark asks.
+    QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(pill->width() - 5, pill->height() / 2));
+    EXPECT_EQ(source.intents.size(), 1);
+    const QPoint logo = pill->logoRect().center().toPoint();
+    QTest::mouseMove(pill, logo);
+    EXPECT_TRUE(pill->isLogoHovered());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, logo);
+    ASSERT_EQ(source.intents.value(1), "ask claude-code");
+    source.confirmDisable();
+    EXPECT_EQ(source.intents.mid(2), (QStringList{"disable", "cancel"}));
+}
+
+TEST_F(ChatSurfaceWindowViewTest, ChosenOptionsShowACheckAndTheFocusedRowIsHighlighted)
+{
+    ElicitationData set;
+    set.questions = {test::chatQuestion("Keep?", {"A", "B", "C"}, true)};
+    source.state.elicitation = set;
+    source.state.selectedOptions = {"B"};
+    source.state.optionFocusIndex = 2;
+    build();
+    show();
+    const QList<OptionRowButton*> rows = view->optionRows()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_FALSE(rows[0]->isSelected());
+    EXPECT_TRUE(rows[1]->isSelected());
+    EXPECT_TRUE(rows[2]->isHighlighted());
+    EXPECT_FALSE(rows[0]->isHighlighted());
+    EXPECT_EQ(view->optionRows()->contentHeight(), 3 * 28 + 6);
+    // A content switch fades the rows' text with the rest.
+    source.setTextOpacity(0);
+    EXPECT_EQ(view->optionRows()->rows()[0]->textOpacity(), 0);
+    EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText).alpha(), 0);
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TheTitleFollowsTheAppearanceAfterItWasShown)
+{
+    source.title = QStringLiteral("Fix the build");
+    build();
+    QPalette light;
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    view->setPalette(light);
+    show();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    view->setPalette(dark);
+    EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+TEST(InlineProgressStrip, DashesShowPositionAnswersAndReplies)
+{
+    InlineProgressStrip strip;
+    strip.resize(300, 20);
+    strip.showQuestions(3, 5, {{0, {"A"}}});
+    EXPECT_EQ(strip.positionText(), "3 of 3");
+    EXPECT_TRUE(strip.dashes()[0].bright);
+    EXPECT_FALSE(strip.dashes()[1].bright);
+    EXPECT_FALSE(strip.dashes()[2].bright);
+    QSignalSpy chosen(&strip, &InlineProgressStrip::questionChosen);
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.dashRect(2).center().toPoint());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.front().at(0).toInt(), 2);
+
+    QList<PermissionData> batch{test::permission("Bash", "a", ""), test::permission("Bash", "b", ""),
+                                test::permission("Bash", "c", "")};
+    batch[0].permissionId = QStringLiteral("p1");
+    strip.showPermissions(1, {{"p1", "allow"}, {"", "deny"}}, batch);
+    EXPECT_TRUE(strip.dashes()[0].accent);
+    EXPECT_TRUE(strip.dashes()[1].bright);
+    EXPECT_FALSE(strip.dashes()[2].accent) << "a request without an id counted as replied";
+    EXPECT_FALSE(strip.dashesClickable());
+}
+
+} // namespace
+} // namespace velm

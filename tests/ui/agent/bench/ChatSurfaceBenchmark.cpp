@@ -1,0 +1,190 @@
+// Hand-run timing of the chat surface: from a request's payload landing in
+// the agent inbox to the surface's first frame on screen, with the HTML view
+// kept warm, against a budget of 250 ms; the first showing, which starts the
+// web engine, is reported apart; and the memory the warm view holds.
+// xvfb-run -a build/tests/ui/agent/velm_chat_surface_bench [requests]
+#include "agent/AgentSessionManager.h"
+#include "agent/AgentTestSupport.h"
+#include "ui/agent/ChatSurfacePanel.h"
+#include "ui/agent/ChatSurfaceSource.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace velm;
+
+namespace {
+
+/// The surface's source over the real manager, as the application's is.
+class ManagerSource final : public ChatSurfaceSource {
+public:
+    explicit ManagerSource(AgentSessionManager& manager) : m_manager(manager)
+    {
+        connect(&manager, &AgentSessionManager::stateChanged, this, &ChatSurfaceSource::changed);
+    }
+    bool isAwaitingReply() const override { return !m_manager.displayedSessionId().isEmpty(); }
+    QString agentName() const override { return m_manager.agentName(); }
+    QString agentProject() const override { return m_manager.agentProject(); }
+    QString agentBranch() const override { return m_manager.agentBranch(); }
+    QString agentTitle() const override { return m_manager.agentTitle(); }
+    QString summaryText() const override { return m_manager.summaryText(); }
+    const AgentPromptState& prompt() const override { return m_manager.prompt(); }
+    bool bypassMode() const override { return m_manager.bypassMode(); }
+    int activeSessionCount() const override { return int(m_manager.activeSessionIds().size()); }
+    std::optional<AgentLayoutHint> layoutHint() const override { return m_manager.layoutHint(); }
+    void setLayoutHint(const std::optional<AgentLayoutHint>& hint) override { m_manager.setLayoutHint(hint); }
+    double textOpacity() const override { return 1; }
+    void setTextOpacity(double) override {}
+    void setContentWidth(double) override {}
+    void setPendingMessage(const QString& text) override { m_manager.setPendingMessage(text); }
+    void setSelectedOptions(const QSet<QString>& options) override { m_manager.setSelectedOptions(options); }
+    void setElicitationAnswers(int index, const QSet<QString>& answers) override
+    {
+        m_manager.setElicitationAnswers(index, answers);
+    }
+    void setElicitationQuestionIndex(int index) override { m_manager.setElicitationQuestionIndex(index); }
+    void setOptionFocusIndex(int index) override { m_manager.setOptionFocusIndex(index); }
+    void postSendMessage() override {}
+    void postCancelSend() override {}
+    void revokeBypassMode() override {}
+    void disableCurrentSession() override {}
+    void askToDisableForSession(const QString&, QWidget*, std::function<void()>) override {}
+
+private:
+    AgentSessionManager& m_manager;
+};
+
+/// Notes the first paint of the panel's content after each showing.
+class FirstFrame : public QObject {
+public:
+    QElapsedTimer* clock = nullptr;
+    qint64 paintedNs = -1;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && paintedNs < 0 && clock)
+            paintedNs = clock->nsecsElapsed();
+        return false;
+    }
+};
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QByteArray payload(int index, const test::AgentSandbox& sandbox)
+{
+    const QString id = QStringLiteral("bench-%1").arg(index);
+    QJsonObject request{{"toolName", "Bash"},
+                        {"summary", "Run command?"},
+                        {"details", QStringLiteral("npm test -- --shard=%1/20").arg(index)}};
+    QJsonObject object{{"kind", "update"},
+                       {"agent", "claude-code"},
+                       {"requestId", id},
+                       {"sessionId", QStringLiteral("s-%1").arg(index)},
+                       {"status", "permission"},
+                       {"project", "demo"},
+                       {"branch", "main"},
+                       {"message", QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))},
+                       {"responseFile", sandbox.exchange() + "/" + id + "-response.txt"}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    }
+    QApplication app(argc, argv);
+    const int requests = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
+
+    test::AgentSandbox sandbox;
+    test::FakeReplyClock clock;
+    AgentSessionManager manager(sandbox.dependencies(clock));
+    manager.start();
+    ManagerSource source(manager);
+
+    QWidget recording(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    recording.setGeometry(200, 800, 429, 120);
+    recording.show();
+    ChatSurfacePanel panel(source, DelayScheduler::qtTimers(), nullptr);
+    FirstFrame frame;
+    panel.view().installEventFilter(&frame);
+
+    QElapsedTimer timer;
+    frame.clock = &timer;
+    std::vector<double> warm, visible;
+    double firstShow = 0, firstVisible = 0;
+    long beforeView = 0, withView = 0;
+    for (int i = 0; i < requests; ++i) {
+        // The controller's part: attach and show once the request is displayed.
+        QMetaObject::Connection shown = QObject::connect(&manager, &AgentSessionManager::stateChanged, &panel, [&] {
+            if (manager.displayedSessionId().isEmpty() || panel.isVisible())
+                return;
+            panel.resetFadeIn();
+            panel.attach(recording);
+            panel.show();
+        });
+        if (i == 0)
+            beforeView = residentKilobytes();
+        frame.paintedNs = -1;
+        timer.start();
+        sandbox.dropPayload(QStringLiteral("bench-%1.json").arg(i), payload(i, sandbox));
+        QElapsedTimer limit;
+        limit.start();
+        while ((frame.paintedNs < 0 || panel.windowOpacity() <= 0) && limit.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double painted = frame.paintedNs / 1e6;
+        const double faded = timer.nsecsElapsed() / 1e6;
+        QObject::disconnect(shown);
+        if (i == 0) {
+            firstShow = painted;
+            firstVisible = faded;
+            withView = residentKilobytes();
+        } else {
+            warm.push_back(painted);
+            visible.push_back(faded);
+        }
+        // Answered: the request leaves and the panel hides, as after a reply.
+        manager.setPendingMessage(QStringLiteral("1"));
+        manager.sendPendingMessage();
+        panel.detach(true);
+        QCoreApplication::processEvents();
+    }
+    std::printf("first showing (starts the web engine): first frame %.1f ms, faded in at %.1f ms\n", firstShow,
+                firstVisible);
+    std::printf("warm HTML view, %zu requests: first frame median %.1f ms, worst %.1f ms (budget 250 ms)\n",
+                warm.size(), median(warm), *std::max_element(warm.begin(), warm.end()));
+    std::printf("warm HTML view: visible (fade begun) median %.1f ms, worst %.1f ms\n", median(visible),
+                *std::max_element(visible.begin(), visible.end()));
+    std::printf("resident memory the warm HTML view holds in this process: %.1f MB (the web engine's helper "
+                "processes come on top)\n",
+                (withView - beforeView) / 1024.0);
+    return 0;
+}
