@@ -72,6 +72,8 @@ ApplicationWindows::~ApplicationWindows()
     delete m_debugWindow.data();
     for (const QPointer<NormalWindow>& window : std::as_const(m_downloadWindows))
         delete window.data();
+    for (const QPointer<NormalWindow>& window : std::as_const(m_closedWindows))
+        delete window.data();
 }
 
 void ApplicationWindows::watch(NormalWindow& window, bool delegated)
@@ -197,6 +199,10 @@ void ApplicationWindows::openDebugWindow()
             window->onClose = [self, window] {
                 if (self && self->m_debugWindow == window)
                     self->m_debugWindow = nullptr;
+                // A close at quit is followed by the services' end: the
+                // destructor deletes the window before they go.
+                if (self)
+                    self->m_closedWindows.append(window);
                 window->deleteLater();
             };
             window->centre();

@@ -126,6 +126,8 @@ private:
     QPointer<NormalWindow> m_downloadWindow;
     QList<QPointer<NormalWindow>> m_downloadWindows;
     QPointer<NormalWindow> m_debugWindow;
+    /// Closed windows whose deferred deletion has not run yet.
+    QList<QPointer<NormalWindow>> m_closedWindows;
     bool m_allWindowsClosed = true;
     int m_activationCount = 0;
 };

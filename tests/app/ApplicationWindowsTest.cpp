@@ -198,6 +198,20 @@ TEST_F(ApplicationWindowsTest, TheDebugWindowSitsAtTheRightEdgeAndIsForgottenWhe
     EXPECT_TRUE(windows->debugWindow()->isVisible());
 }
 
+TEST_F(ApplicationWindowsTest, AWindowClosedJustBeforeTheEndGoesWithTheWindowsNotAfterTheServices)
+{
+    // At quit the debug window closes and the services go next, before any
+    // deferred deletion runs: its view must not outlive them.
+    windows->openDebugWindow();
+    spinFor(20);
+    QPointer<NormalWindow> debug = windows->debugWindow();
+    ASSERT_NE(debug, nullptr);
+    debug->close();
+    ASSERT_FALSE(debug.isNull());
+    windows.reset();
+    EXPECT_TRUE(debug.isNull());
+}
+
 TEST_F(ApplicationWindowsTest, ActivationWithEveryWindowClosedReopensTheSettingsUnlessSomethingElseAccountsForIt)
 {
     struct Case {
