@@ -128,6 +128,38 @@ void AtspiAccessibleElement::setMessagingTimeout(double seconds)
 namespace {
 /// Prefetched answers describe one moment; later reads ask again.
 constexpr qint64 kPrefetchValidityMs = 250;
+const QString kAllAccessibleProperties = QStringLiteral("properties:org.a11y.atspi.Accessible");
+
+QVariant unwrapped(QVariant value)
+{
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+/// The a{sv} answer of Properties.GetAll, by property name.
+QHash<QString, QVariant> propertyMap(const QVariant& argument)
+{
+    QHash<QString, QVariant> properties;
+    if (argument.userType() == QMetaType::QVariantMap) {
+        const QVariantMap map = argument.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            properties.insert(it.key(), unwrapped(it.value()));
+    } else if (argument.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument map = argument.value<QDBusArgument>();
+        map.beginMap();
+        while (!map.atEnd()) {
+            QString key;
+            QDBusVariant value;
+            map.beginMapEntry();
+            map >> key >> value;
+            map.endMapEntry();
+            properties.insert(key, unwrapped(value.variant()));
+        }
+        map.endMap();
+    }
+    return properties;
+}
 } // namespace
 
 QDBusMessage AtspiAccessibleElement::invoke(const QString& interface, const QString& method,
@@ -142,6 +174,9 @@ QDBusMessage AtspiAccessibleElement::invoke(const QString& interface, const QStr
             return pending.reply();
         }
     }
+    if (interface == kAccessible && method == QLatin1String("GetAttributes") && arguments.isEmpty())
+        if (auto answer = prefetchedAccessibleProperty(QStringLiteral("Attributes")))
+            return *answer;
     return m_connection->call(m_reference, interface, method, arguments, m_timeoutMs);
 }
 
@@ -156,7 +191,35 @@ QDBusMessage AtspiAccessibleElement::readProperty(const QString& interface, cons
             return AtspiConnection::unwrapProperty(pending.reply());
         }
     }
+    if (interface == kAccessible)
+        if (auto answer = prefetchedAccessibleProperty(name))
+            return *answer;
     return m_connection->property(m_reference, interface, name, m_timeoutMs);
+}
+
+std::optional<QDBusMessage> AtspiAccessibleElement::prefetchedAccessibleProperty(const QString& name) const
+{
+    if (m_prefetched.isEmpty() || !m_prefetchedAt.isValid() || m_prefetchedAt.elapsed() >= kPrefetchValidityMs)
+        return std::nullopt;
+    const auto it = m_prefetched.constFind(kAllAccessibleProperties);
+    if (it == m_prefetched.constEnd())
+        return std::nullopt;
+    QDBusPendingCall pending = *it;
+    pending.waitForFinished();
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        // A silent application would not answer the single reads either; any
+        // other refusal leaves them to ask one by one.
+        if (AtspiConnection::errorOf(reply) == AccessibilityError::cannotComplete)
+            return reply;
+        return std::nullopt;
+    }
+    if (!m_prefetchedProperties)
+        m_prefetchedProperties = propertyMap(reply.arguments().first());
+    const auto value = m_prefetchedProperties->constFind(name);
+    if (value == m_prefetchedProperties->constEnd())
+        return std::nullopt;
+    return reply.createReply(QVariantList{*value});
 }
 
 void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
@@ -164,6 +227,7 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
     // Calls already started for this moment are kept.
     if (!m_prefetchedAt.isValid() || m_prefetchedAt.elapsed() >= kPrefetchValidityMs) {
         m_prefetched.clear();
+        m_prefetchedProperties.reset();
         m_prefetchedAt.start();
     }
     const auto start = [&](const QString& interface, const QString& method, const QVariantList& arguments = {}) {
@@ -178,11 +242,28 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
                                 m_connection->asyncCall(m_reference, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                         QStringLiteral("Get"), {interface, name}, m_timeoutMs));
     };
+    // Name, description and object attributes in one message where the
+    // toolkit answers them together.
+    const bool together = m_connection->readsPropertiesTogether(m_reference.busName, m_timeoutMs);
+    const auto startAll = [&] {
+        if (!m_prefetched.contains(kAllAccessibleProperties))
+            m_prefetched.insert(kAllAccessibleProperties,
+                                m_connection->asyncCall(m_reference, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("GetAll"), {kAccessible}, m_timeoutMs));
+    };
     for (const QString& name : names) {
         if (name == QLatin1String("AXRole") || name == QLatin1String("AXSubrole")) {
+            // Only text roles need the states to name their role; an
+            // unknown role asks for them once it turns out to be one.
             if (!m_role)
                 start(kAccessible, QStringLiteral("GetRole"));
-            start(kAccessible, QStringLiteral("GetState"));
+            else if (name == QLatin1String("AXRole") && (isTextRole(*m_role) || *m_role == atspi::rolePasswordText))
+                start(kAccessible, QStringLiteral("GetState"));
+        } else if (together &&
+                   (name == QLatin1String("AXTitle") || name == QLatin1String("AXDescription") ||
+                    name == QLatin1String("AXPlaceholderValue") || name == QLatin1String("AXDOMClassList") ||
+                    name == QLatin1String("AXRoleDescription") || name == QLatin1String("AXIdentifier"))) {
+            startAll();
         } else if (name == QLatin1String("AXPosition") || name == QLatin1String("AXSize")) {
             start(kComponent, QStringLiteral("GetExtents"), {kCoordinatesOnScreen});
         } else if (name == QLatin1String("AXEnabled") || name == QLatin1String("AXFocused") ||

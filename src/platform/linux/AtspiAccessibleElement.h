@@ -53,6 +53,10 @@ private:
 
     QDBusMessage invoke(const QString& interface, const QString& method, const QVariantList& arguments = {}) const;
     QDBusMessage readProperty(const QString& interface, const QString& name) const;
+    /// One property of the Accessible interface from the prefetched
+    /// Properties.GetAll: the value, or the silence that ended the read; none
+    /// when no such read was started or it did not answer this property.
+    std::optional<QDBusMessage> prefetchedAccessibleProperty(const QString& name) const;
     std::shared_ptr<AtspiAccessibleElement> elementFor(const AtspiObjectReference& reference) const;
 
     AccessibilityRead<uint32_t> role();
@@ -89,6 +93,8 @@ private:
     /// Answers started by prefetchAttributes, by call; used for a moment.
     mutable QHash<QString, QDBusPendingCall> m_prefetched;
     QElapsedTimer m_prefetchedAt;
+    /// The prefetched Properties.GetAll answer, unpacked on first use.
+    mutable std::optional<QHash<QString, QVariant>> m_prefetchedProperties;
 };
 
 /// The UTF-16 offset of the character offset `characters` in `text`

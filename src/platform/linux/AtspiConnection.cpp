@@ -133,6 +133,17 @@ bool AtspiConnection::countsOffsetsInUtf16(const QString& busName, int timeoutMs
     return toolkitName(busName, timeoutMs).compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0;
 }
 
+bool AtspiConnection::readsPropertiesTogether(const QString& busName, int timeoutMs)
+{
+    if (const auto it = m_propertiesTogetherByBusName.constFind(busName);
+        it != m_propertiesTogetherByBusName.constEnd())
+        return *it;
+    // An application that does not tell its toolkit is not asked again.
+    const bool together = toolkitName(busName, timeoutMs).compare(QLatin1String("Chromium"), Qt::CaseInsensitive) == 0;
+    m_propertiesTogetherByBusName.insert(busName, together);
+    return together;
+}
+
 AccessibilityError AtspiConnection::errorOf(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ErrorMessage)

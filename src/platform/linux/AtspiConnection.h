@@ -59,6 +59,12 @@ public:
     /// units (Qt does) rather than in Unicode characters (AT-SPI's rule).
     bool countsOffsetsInUtf16(const QString& busName, int timeoutMs);
 
+    /// Whether one Properties.GetAll of an object answers its name,
+    /// description and object attributes together, so a read of several
+    /// attributes costs one message instead of three. Only toolkits known to
+    /// answer it faithfully are asked: Qt's bridge drops its connection on it.
+    bool readsPropertiesTogether(const QString& busName, int timeoutMs);
+
     /// Remembers that an application lacks the Collection interface.
     void markCollectionUnsupported(const QString& busName) { m_withoutCollection.insert(busName); }
     bool isCollectionUnsupported(const QString& busName) const { return m_withoutCollection.contains(busName); }
@@ -82,6 +88,7 @@ private:
     QHash<QString, QString> m_toolkitByBusName;
     QSet<QString> m_withoutCollection;
     QSet<QString> m_withoutAccessibleId;
+    QHash<QString, bool> m_propertiesTogetherByBusName;
 };
 
 /// Reads an (so) object reference from a reply argument.

@@ -227,5 +227,59 @@ TEST_F(ChromiumSpeakerCaptureTest, RostersOfTheWebClients)
     }
 }
 
+// The walk's batched reads (Chromium answers name, description and object
+// attributes in one message) must answer exactly what single reads do.
+TEST_F(ChromiumSpeakerCaptureTest, BatchedReadsAnswerAsSingleReads)
+{
+    const MeetingAXCapture read =
+        openAndCapture(pageUrl("meet", "/call/abc-defg-hij"), MeetingApp::meet,
+                       [](const MeetingAXCapture& capture) { return roster(capture).contains("Finn Lowe"); });
+    ASSERT_TRUE(roster(read).contains("Finn Lowe"));
+
+    const QStringList names{QStringLiteral("AXRole"),        QStringLiteral("AXRoleDescription"),
+                            QStringLiteral("AXTitle"),       QStringLiteral("AXValue"),
+                            QStringLiteral("AXDescription"), QStringLiteral("AXDOMClassList"),
+                            QStringLiteral("AXIdentifier"),  QStringLiteral("AXChildren")};
+    const auto text = [](const AccessibilityRead<AccessibilityValue>& value) {
+        QString out = QString::number(int(value.error)) + QLatin1Char(':');
+        if (!value.value)
+            return out;
+        if (const auto* string = std::get_if<QString>(&*value.value))
+            out += *string;
+        else if (const auto* list = std::get_if<QStringList>(&*value.value))
+            out += list->join(QLatin1Char('|'));
+        else if (const auto* children = std::get_if<AccessibleElementList>(&*value.value))
+            for (const AccessibleElementPtr& child : *children)
+                out += child->identity() + QLatin1Char(' ');
+        return out;
+    };
+    // Pairs of handles of one element: the first is read in a batch, the
+    // second attribute by attribute.
+    std::vector<std::pair<AccessibleElementPtr, AccessibleElementPtr>> queue;
+    const AccessibleElementPtr application = elements.applicationElement(pid);
+    ASSERT_TRUE(application);
+    const auto windows = application->elementsAttribute(QStringLiteral("AXWindows"));
+    const auto again = application->elementsAttribute(QStringLiteral("AXWindows"));
+    ASSERT_TRUE(windows.value && again.value && windows.value->size() == again.value->size());
+    for (size_t i = 0; i < windows.value->size(); ++i)
+        queue.emplace_back((*windows.value)[i], (*again.value)[i]);
+    int compared = 0, withClasses = 0;
+    for (size_t next = 0; next < queue.size() && compared < 600; ++next, ++compared) {
+        auto [batched, single] = queue[next];
+        const auto values = batched->attributeValues(names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            EXPECT_EQ(text(values[size_t(i)]), text(single->attributeValue(names[i])))
+                << names[i].toStdString() << " of " << batched->identity().toStdString();
+        withClasses += values[5].failed() ? 0 : 1;
+        const auto children = AccessibleElement::typedValue<AccessibleElementList>(values[7]);
+        const auto otherChildren = single->elementsAttribute(QStringLiteral("AXChildren"));
+        if (children.value && otherChildren.value && children.value->size() == otherChildren.value->size())
+            for (size_t i = 0; i < children.value->size(); ++i)
+                queue.emplace_back((*children.value)[i], (*otherChildren.value)[i]);
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_GT(withClasses, 10);
+}
+
 } // namespace
 } // namespace velm
