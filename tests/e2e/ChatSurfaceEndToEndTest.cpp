@@ -121,6 +121,29 @@ protected:
     }
 
     /// Presses Return once the typed reply has armed it as the submit key.
+    /// Keys typed before the reply field has the focus go elsewhere: on a
+    /// busy desktop the recording window is activated after the surface shows.
+    ::testing::AssertionResult replyFieldFocused()
+    {
+        const bool focused = waitUntil(
+            [&] {
+                const auto root = accessibility->application(run.app->processId());
+                if (!root)
+                    return false;
+                QList<AtspiNode> pending{*root};
+                for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
+                    const AtspiNode node = pending.takeFirst();
+                    if (visited > 0 && accessibility->hasState(node, AtspiClient::State::focused))
+                        return true;
+                    pending += accessibility->children(node);
+                }
+                return false;
+            },
+            10000);
+        return focused ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "nothing in the application took the keyboard focus";
+    }
+
     ::testing::AssertionResult pressSubmit()
     {
         if (!waitUntil([&] { return run.keys->isGrabbedElsewhere({QStringLiteral("Return")}); }, 10000))
@@ -224,6 +247,7 @@ TEST_F(ChatSurfaceEndToEnd, ATypedReplyDeniesWithTheMessageInItsLetterCase)
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(option(QStringLiteral("Yes")));
+    ASSERT_TRUE(replyFieldFocused());
     ASSERT_TRUE(run.keys->type(QStringLiteral("Use the Docs folder")));
     ASSERT_TRUE(pressSubmit());
     EXPECT_TRUE(answered(
@@ -239,6 +263,7 @@ TEST_F(ChatSurfaceEndToEnd, ACodexRequestAnsweredAlwaysIsAllowed)
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(option(QStringLiteral("Yes")));
+    ASSERT_TRUE(replyFieldFocused());
     ASSERT_TRUE(run.keys->type(QStringLiteral("always")));
     ASSERT_TRUE(pressSubmit());
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
