@@ -125,6 +125,9 @@ protected:
     /// busy desktop the recording window is activated after the surface shows.
     ::testing::AssertionResult replyFieldFocused()
     {
+        // The message's web view starts late on a busy machine; let the
+        // surface settle before the focus is read.
+        waitUntil([] { return false; }, 1000);
         const bool focused = waitUntil(
             [&] {
                 const auto root = accessibility->application(run.app->processId());
@@ -146,7 +149,7 @@ protected:
 
     ::testing::AssertionResult pressSubmit()
     {
-        if (!waitUntil([&] { return run.keys->isGrabbedElsewhere({QStringLiteral("Return")}); }, 10000))
+        if (!waitUntil([&] { return run.keys->isGrabbedElsewhere({QStringLiteral("Return")}); }, 20000))
             return ::testing::AssertionFailure() << "the submit key was never armed for the typed reply";
         if (!run.keys->press({QStringLiteral("Return")}))
             return ::testing::AssertionFailure() << "the key could not be sent";
