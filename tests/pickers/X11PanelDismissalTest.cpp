@@ -81,9 +81,17 @@ protected:
         auto* content = new QWidget;
         content->setFixedSize(200, 120);
         auto panel = std::make_unique<Panel>(std::nullopt, false, content, m_environment);
-        panel->showAt(QPointF(500, 60));
-        // Mapped, so that a press on it lands on our window.
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get(), 10000));
+        // Mapped, so that a press on it lands on our window. A window mapped
+        // while a just-started window manager takes over the screen can stay
+        // unmapped: show it again then.
+        bool exposed = false;
+        for (int attempt = 0; attempt < 3 && !exposed; ++attempt) {
+            if (attempt > 0)
+                panel->hide();
+            panel->showAt(QPointF(500, 60));
+            exposed = QTest::qWaitForWindowExposed(panel.get(), 10000);
+        }
+        EXPECT_TRUE(exposed);
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isArmed(); }, 3000));
         return panel;
     }
