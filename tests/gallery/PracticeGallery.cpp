@@ -60,16 +60,16 @@ public:
     KeycapStrip()
     {
         qreal width = 32;
-        for (const OnboardingKeySpec& keySpec : specs())
+        for (const OnboardingKeyShape& keySpec : specs())
             width += Layout::keyWidth(keySpec.units) + 7;
         setFixedSize(int(width), 100);
     }
 
 protected:
     /// A key of every face kind; the sensor key is drawn blank here.
-    static QList<OnboardingKeySpec> specs()
+    static QList<OnboardingKeyShape> specs()
     {
-        QList<OnboardingKeySpec> keys;
+        QList<OnboardingKeyShape> keys;
         for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 63, 59, 123})
             keys.append(*Layout::keySpec(code));
         keys.insert(3, Layout::rows().first().keys.last());
@@ -82,7 +82,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
         qreal x = 16;
-        for (const OnboardingKeySpec& keySpec : specs()) {
+        for (const OnboardingKeyShape& keySpec : specs()) {
             const qreal w = Layout::keyWidth(keySpec.units);
             const qreal h = keySpec.content.size == 9 ? 32 : 68;
             KeycapLook look;

@@ -13,8 +13,8 @@ bool MacKeyboardLayer::drawsSameAs(const MacKeyboardLayer& other) const
 void MacKeyboardLayer::prepareSymbols()
 {
     for (const Key& key : std::as_const(keys))
-        OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.spec, key.look), devicePixelRatio,
-                                         symbols);
+        OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.keyShape, key.look),
+                                         devicePixelRatio, symbols);
 }
 
 void MacKeyboardLayer::paint(QPainter& painter) const
@@ -24,7 +24,7 @@ void MacKeyboardLayer::paint(QPainter& painter) const
     painter.translate(origin);
     const KeycapSymbolImages* prepared = symbols.isEmpty() ? nullptr : &symbols;
     for (const Key& key : keys)
-        OnboardingKeycap::paint(painter, key.frame, key.spec, key.look, prepared);
+        OnboardingKeycap::paint(painter, key.frame, key.keyShape, key.look, prepared);
     painter.restore();
 }
 

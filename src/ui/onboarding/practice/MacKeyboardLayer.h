@@ -18,7 +18,7 @@ namespace velm {
 struct MacKeyboardLayer {
     struct Key {
         QRectF frame; ///< in the keyboard's own points
-        OnboardingKeySpec spec;
+        OnboardingKeyShape keyShape;
         KeycapLook look;
         bool operator==(const Key&) const = default;
     };

@@ -8,7 +8,7 @@ namespace {
 
 using Kind = OnboardingKeyContent::Kind;
 
-OnboardingKeySpec key(qreal units, OnboardingKeyContent content, std::optional<quint16> code)
+OnboardingKeyShape key(qreal units, OnboardingKeyContent content, std::optional<quint16> code)
 {
     return {units, std::move(content), code};
 }
@@ -83,12 +83,12 @@ std::optional<quint16> lookUp(const QHash<QString, quint16>& table, const QStrin
     return std::nullopt;
 }
 
-OnboardingKeySpec letter(const char* letter)
+OnboardingKeyShape letter(const char* letter)
 {
     return key(1, centerFace(QString::fromLatin1(letter), 19), lookUp(letterCodes(), QString::fromLatin1(letter)));
 }
 
-OnboardingKeySpec dual(const QString& shifted, const QString& plain)
+OnboardingKeyShape dual(const QString& shifted, const QString& plain)
 {
     OnboardingKeyContent c;
     c.kind = Kind::dual;
@@ -97,7 +97,7 @@ OnboardingKeySpec dual(const QString& shifted, const QString& plain)
     return key(1, c, lookUp(characterCodes(), plain));
 }
 
-OnboardingKeySpec homeLetter(const QString& letter, quint16 code)
+OnboardingKeyShape homeLetter(const QString& letter, quint16 code)
 {
     OnboardingKeyContent c;
     c.kind = Kind::homeLetter;
@@ -171,7 +171,7 @@ QList<Row> buildRows()
     return rows;
 }
 
-std::optional<OnboardingKeySpec> arrowSpec(quint16 keyCode)
+std::optional<OnboardingKeyShape> arrowSpec(quint16 keyCode)
 {
     switch (keyCode) {
     case kLeftArrow: return key(1, centerFace(QStringLiteral("\u25C0"), 9), keyCode);
@@ -190,12 +190,12 @@ const QList<Row>& rows()
     return built;
 }
 
-std::optional<OnboardingKeySpec> keySpec(quint16 keyCode)
+std::optional<OnboardingKeyShape> keySpec(quint16 keyCode)
 {
     if (auto arrow = arrowSpec(keyCode))
         return arrow;
     for (const Row& row : rows())
-        for (const OnboardingKeySpec& k : row.keys)
+        for (const OnboardingKeyShape& k : row.keys)
             if (k.keyCode && *k.keyCode == keyCode)
                 return k;
     return std::nullopt;
@@ -214,7 +214,7 @@ QRectF keyFrame(quint16 keyCode)
     qreal y = 0;
     for (const Row& row : rows()) {
         qreal x = 0;
-        for (const OnboardingKeySpec& k : row.keys) {
+        for (const OnboardingKeyShape& k : row.keys) {
             const qreal width = keyWidth(k.units);
             if (k.keyCode && *k.keyCode == keyCode)
                 return {x, y, width, row.height};

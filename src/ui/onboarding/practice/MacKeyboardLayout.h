@@ -42,12 +42,12 @@ struct OnboardingKeyContent {
 
 /// One key of the drawn keyboard: its width in key units (1 is a letter
 /// key), its face and the app's neutral key code (absent for the sensor key).
-struct OnboardingKeySpec {
+struct OnboardingKeyShape {
     qreal units = 1;
     OnboardingKeyContent content;
     std::optional<quint16> keyCode;
 
-    bool operator==(const OnboardingKeySpec&) const = default;
+    bool operator==(const OnboardingKeyShape&) const = default;
 };
 
 /// The six-row US ANSI laptop keyboard the onboarding draws, in its own
@@ -57,7 +57,7 @@ struct OnboardingKeySpec {
 namespace MacKeyboardLayout {
 
 struct Row {
-    QList<OnboardingKeySpec> keys;
+    QList<OnboardingKeyShape> keys;
     qreal height = 68;
 };
 
@@ -77,7 +77,7 @@ constexpr qreal keyWidth(qreal units)
 /// The six rows, top to bottom, keys left to right (the arrows are not in them).
 const QList<Row>& rows();
 /// The key of a code; the arrows (123 to 126) too; none for an unknown code.
-std::optional<OnboardingKeySpec> keySpec(quint16 keyCode);
+std::optional<OnboardingKeyShape> keySpec(quint16 keyCode);
 /// The key's frame; an unknown code gives the fixed frame (533, 375, 67, 68).
 QRectF keyFrame(quint16 keyCode);
 /// The frame around every code that has a key; (0, 0, 1, 1) when none has.

@@ -28,7 +28,7 @@ template <typename Visit> void forEachKey(Visit&& visit)
     qreal y = 0;
     for (const MacKeyboardLayout::Row& row : MacKeyboardLayout::rows()) {
         qreal x = 0;
-        for (const OnboardingKeySpec& key : row.keys) {
+        for (const OnboardingKeyShape& key : row.keys) {
             const qreal width = MacKeyboardLayout::keyWidth(key.units);
             visit(key, QRectF(x, y, width, row.height), false);
             x += width + MacKeyboardLayout::kGap;
@@ -247,7 +247,7 @@ std::optional<quint16> MacKeyboardView::keyAt(QPointF point) const
 {
     std::optional<quint16> found;
     const QPointF local = point - QPointF(kMargin, kMargin);
-    forEachKey([&](const OnboardingKeySpec& keySpec, const QRectF& frame, bool isArrow) {
+    forEachKey([&](const OnboardingKeyShape& keySpec, const QRectF& frame, bool isArrow) {
         if (found || !frame.contains(local))
             return;
         if (isArrow)
@@ -379,7 +379,7 @@ MacKeyboardLayer MacKeyboardView::baseLayer(qreal dpr) const
     layer.size = size();
     layer.devicePixelRatio = dpr;
     layer.origin = QPointF(kMargin, kMargin);
-    forEachKey([&](const OnboardingKeySpec& keySpec, const QRectF& frame, bool isArrow) {
+    forEachKey([&](const OnboardingKeyShape& keySpec, const QRectF& frame, bool isArrow) {
         const quint16 code = keySpec.keyCode.value_or(0);
         if (keySpec.keyCode && !isDrawnInBase(code))
             return; // its lit key covers it

@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& keySpec, qreal height,
+OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeyShape& keySpec, qreal height,
                                            QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_spec(keySpec), m_height(height),
       m_aurora(new ClippedAuroraView(MacKeyboardLayout::kCornerRadius - 1, this)),

@@ -27,7 +27,7 @@ class OnboardingGlowingKey : public QWidget {
 public:
     static constexpr int kMargin = 12;
 
-    OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeySpec& keySpec, qreal height,
+    OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeyShape& keySpec, qreal height,
                          QWidget* parent = nullptr);
 
     void setHeld(bool held);
@@ -36,7 +36,7 @@ public:
     void setRehearsing(bool rehearsing);
     void setReduceMotion(bool on);
 
-    const OnboardingKeySpec& keySpec() const { return m_spec; }
+    const OnboardingKeyShape& keySpec() const { return m_spec; }
     /// The key's rectangle inside this widget.
     QRectF keyRect() const;
     bool isHeld() const { return m_held; }
@@ -67,7 +67,7 @@ private:
     bool dark() const;
 
     OnboardingKnobs& m_knobs;
-    OnboardingKeySpec m_spec;
+    OnboardingKeyShape m_spec;
     qreal m_height;
     bool m_held = false;
     bool m_shown = true;

@@ -232,7 +232,7 @@ qreal shiftedCharacterSize(const OnboardingKeyContent& content)
     return !content.second.isEmpty() && content.second.at(0).isNumber() ? 13 : 18;
 }
 
-QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look)
+QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look)
 {
     return symbolsOf(key, keySpec.content, legendColor(look.dark, look.held));
 }
@@ -270,7 +270,7 @@ void paintUnderlay(QPainter& p, const QRectF& key, const KeycapLook& look)
     p.fillPath(shape, faceFill(look.dark, look.isHero));
 }
 
-void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
                   const KeycapSymbolImages* symbols)
 {
     const qreal radius = MacKeyboardLayout::kCornerRadius;
@@ -294,7 +294,7 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySp
     }
 }
 
-void paint(QPainter& p, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+void paint(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
            const KeycapSymbolImages* symbols)
 {
     p.save();

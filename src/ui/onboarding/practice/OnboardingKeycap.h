@@ -60,7 +60,7 @@ qreal scale(const KeycapLook& look);
 qreal shiftedCharacterSize(const OnboardingKeyContent& content);
 
 /// The symbols the face of `keySpec` shows inside `key` in `look`.
-QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look);
+QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look);
 /// The key of a symbol's image at `scale` pixels per point.
 QString symbolKey(const KeycapSymbol& symbol, qreal scale);
 /// Adds the images of `symbols` at `scale` to `images`. Main thread only.
@@ -73,10 +73,10 @@ void paintUnderlay(QPainter& painter, const QRectF& key, const KeycapLook& look)
 /// Highlights, the printed face, the border and the bottom lip. Symbols come
 /// from `symbols` when given (any thread), else from the symbol set (main
 /// thread only).
-void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
                   const KeycapSymbolImages* symbols = nullptr);
 /// The whole key at its opacity and scale about its centre.
-void paint(QPainter& painter, const QRectF& key, const OnboardingKeySpec& keySpec, const KeycapLook& look,
+void paint(QPainter& painter, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
            const KeycapSymbolImages* symbols = nullptr);
 
 } // namespace OnboardingKeycap
