@@ -53,7 +53,22 @@ std::optional<QMap<QString, QString>> stringObject(const QJsonObject& object, co
     return map;
 }
 
+QJsonObject configurationObject(const QString& path)
+{
+    try {
+        return QJsonDocument::fromJson(readFileContents(path, FileSizeLimit::jsonStore)).object();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace
+
+bool configurationNeedsKeyMaterial(const QString& path)
+{
+    const QJsonObject object = configurationObject(path);
+    return isTrue(object, "APIKeyEncrypted") || object.value(QLatin1StringView(kSealedQueryParamsKey)).isString();
+}
 
 Model Model::fromConfiguration(const ModelConfiguration& configuration)
 {
@@ -130,10 +145,29 @@ std::optional<ConfiguredModel> readModelConfiguration(const QString& path, const
     configuration.hostPort = optionalInt(object, "hostPort");
     configuration.completionPath = optionalString(object, "completionPath");
     configuration.queryParams = stringObject(object, "queryParams");
+    const bool parametersInTheClear = configuration.queryParams && !configuration.queryParams->isEmpty();
+    const QJsonValue sealedParameters = object.value(QLatin1StringView(kSealedQueryParamsKey));
+    if (sealedParameters.isString()) {
+        const auto opened = decryptString(sealedParameters.toString(), keyMaterial.value_or(QString()).trimmed());
+        const QJsonObject wrapper{{QStringLiteral("p"), opened ? QJsonDocument::fromJson(opened->toUtf8()).object()
+                                                               : QJsonObject()}};
+        const auto parameters = opened ? stringObject(wrapper, "p") : std::nullopt;
+        if (parameters) {
+            configuration.queryParams = parameters;
+        } else {
+            // The address would reach the server without what it needs:
+            // the model is asked for again, as with an unreadable key.
+            configuration.queryParams = std::nullopt;
+            apiKey.clear();
+            configuration.APIKey.clear();
+            apiKeyUnreadable = true;
+        }
+    }
     configuration.isOrgModel = isTrue(object, "isOrgModel");
 
+    const bool storeAgain = (keyInTheClear || parametersInTheClear) && !sealedParameters.isString();
     ConfiguredModel result{Model::fromConfiguration(configuration), configuration.providerID, apiKeyUnreadable,
-                           keyInTheClear ? std::optional(configuration) : std::nullopt};
+                           storeAgain ? std::optional(configuration) : std::nullopt};
     if (apiKeyUnreadable)
         result.model.APIKey = std::nullopt;
     return result;

@@ -11,13 +11,24 @@
 
 namespace velm {
 
+/// The file key of the sealed query parameters (a compact JSON object of
+/// the address's query, sealed as the API key is). Older files carry them in
+/// the clear under "queryParams"; those are still read, and stored again
+/// sealed.
+inline constexpr auto kSealedQueryParamsKey = "queryParamsEncrypted";
+
+/// Whether opening the file needs the key material: it holds a sealed key or
+/// sealed parameters. False for a file that cannot be read.
+bool configurationNeedsKeyMaterial(const QString& path);
+
 /// A model read back from its configuration file.
 struct ConfiguredModel {
     Model model;
     QString providerID;             ///< The provider the user chose in the form.
     bool apiKeyUnreadable = false;  ///< The stored key could not be opened; the model has none.
-    /// The file as read when it holds an API key in the clear (written by
-    /// hand): the catalogue stores it again, encrypted.
+    /// The file as read when it holds an API key or query parameters in the
+    /// clear (written by hand, or by an older version): the catalogue stores
+    /// it again, encrypted.
     std::optional<ModelConfiguration> clearKeyConfiguration;
 };
 

@@ -124,26 +124,36 @@ QCoro::Task<bool> ModelManager::saveModelConfiguration(ModelConfiguration config
             QCoreApplication::translate("ModelManager", "The model's id cannot be used as a file name.");
         co_return false;
     }
-    auto materialRead = readKeyMaterial(true);
-    const auto material = co_await materialRead;
-    if (!self)
-        co_return false;
-    // Without key material the key would be written in the clear: refuse.
-    if (!material) {
-        logErrorMessage(QStringLiteral("Could not save model ") + configuration.name
-                        + QStringLiteral(": its API key cannot be protected"));
-        co_return false;
-    }
-
     const QString path = configurationPath(configuration.id);
-    ModelConfiguration stored = configuration;
     const QString key = configuration.APIKey.trimmed();
     const auto keptSealedKey = key.isEmpty() && needsAPIKey(configuration.id) ? storedSealedKey(path) : std::nullopt;
+    const bool sealsKey = !keptSealedKey && !key.isEmpty();
+    // Query parameters often carry a key ("?api_key=..."): they are sealed
+    // as the key is.
+    const bool sealsParameters = configuration.queryParams && !configuration.queryParams->isEmpty();
+    // A server without a key needs no keyring: nothing is asked of it and
+    // nothing is stored in it.
+    std::optional<QString> material;
+    if (sealsKey || sealsParameters) {
+        auto materialRead = readKeyMaterial(true);
+        material = co_await materialRead;
+        if (!self)
+            co_return false;
+        // Without key material the key would be written in the clear: refuse.
+        if (!material) {
+            logErrorMessage(QStringLiteral("Could not save model ") + configuration.name
+                            + QStringLiteral(": its API key cannot be protected"));
+            co_return false;
+        }
+    }
+
+    ModelConfiguration stored = configuration;
     if (keptSealedKey) {
         // The stored key could not be opened and no new one was entered:
         // keep it as it is, it may open again with the right key material.
         stored.APIKey = *keptSealedKey;
-    } else {
+        stored.APIKeyEncrypted = true;
+    } else if (sealsKey) {
         const auto sealed = encryptString(key, *material);
         if (!sealed) {
             m_lastConfigurationSaveFailure =
@@ -151,11 +161,29 @@ QCoro::Task<bool> ModelManager::saveModelConfiguration(ModelConfiguration config
             co_return false;
         }
         stored.APIKey = *sealed;
+        stored.APIKeyEncrypted = true;
+    } else {
+        stored.APIKey.clear();
+        stored.APIKeyEncrypted = false;
     }
-    stored.APIKeyEncrypted = true;
+    QJsonObject object = stored.toJson();
+    if (sealsParameters) {
+        object.remove(QStringLiteral("queryParams"));
+        QJsonObject parameters;
+        for (auto it = configuration.queryParams->cbegin(); it != configuration.queryParams->cend(); ++it)
+            parameters.insert(it.key(), it.value());
+        const auto sealedParameters =
+            encryptString(QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact)), *material);
+        if (!sealedParameters) {
+            m_lastConfigurationSaveFailure =
+                QCoreApplication::translate("ModelManager", "The API URL's parameters could not be encrypted.");
+            co_return false;
+        }
+        object.insert(QString::fromLatin1(kSealedQueryParamsKey), *sealedParameters);
+    }
 
     try {
-        writePrettyJSON(QJsonValue(stored.toJson()), path);
+        writePrettyJSON(QJsonValue(object), path);
     } catch (const std::exception& error) {
         logErrorMessage(QStringLiteral("Could not save model ") + localizedDescriptionOf(error));
         m_lastConfigurationSaveFailure = localizedDescriptionOf(error);
@@ -204,11 +232,17 @@ void ModelManager::deleteModelConfiguration(const Model& model)
 QCoro::Task<> ModelManager::loadModelConfigurations()
 {
     QPointer<ModelManager> self(this);
-    const auto material = co_await readKeyMaterial(false);
-    if (!self)
-        co_return;
-
     const QStringList files = contentsOfDirectoryLogged(modelsFolder());
+    // The keyring is asked only when a file holds something sealed: models
+    // without a key never cause a keyring prompt.
+    std::optional<QString> material;
+    if (std::any_of(files.cbegin(), files.cend(), configurationNeedsKeyMaterial)) {
+        auto reading = readKeyMaterial(false);
+        material = co_await reading;
+        if (!self)
+            co_return;
+    }
+
     auto withoutConfigured = [&](const QList<Model>& models) {
         QList<Model> kept;
         std::copy_if(models.cbegin(), models.cend(), std::back_inserter(kept),

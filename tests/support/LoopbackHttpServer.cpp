@@ -173,6 +173,17 @@ void LoopbackHttpServer::serve(QTcpSocket* socket, const Request& request)
             head += name + ": " + value + "\r\n";
         head += "\r\n";
         guarded->write(head);
+        if (response.endlessBody) {
+            auto* timer = new QTimer(guarded);
+            timer->setInterval(1);
+            QObject::connect(timer, &QTimer::timeout, guarded, [guarded, response] {
+                constexpr qint64 kMaxUnsent = 1024 * 1024;
+                if (guarded && guarded->bytesToWrite() < kMaxUnsent)
+                    guarded->write(response.body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.body);
+            });
+            timer->start();
+            return;
+        }
         if (response.chunkBytes <= 0) {
             guarded->write(response.body);
             guarded->disconnectFromHost();

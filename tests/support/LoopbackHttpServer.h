@@ -40,6 +40,9 @@ public:
         int chunkBytes = 0;          ///< Send the body in pieces of this size...
         int chunkIntervalMs = 0;     ///< ...this far apart.
         bool dropConnection = false; ///< Close without answering.
+        /// Send `body` again and again until the client goes away (pieces
+        /// are queued only while little is unsent, so the server stays small).
+        bool endlessBody = false;
     };
 
     using Handler = std::function<Response(const Request&)>;

@@ -4,6 +4,7 @@
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 
 namespace velm {
 
@@ -44,9 +46,17 @@ QUrl withPath(const QUrl& base, const QString& path)
     return url;
 }
 
-QByteArray bearer(const QString& key)
+/// The key as a bearer token; no header at all without a key.
+CustomModelEndpoints::Headers authorization(const QString& key)
 {
-    return QByteArrayLiteral("Bearer ") + key.toUtf8();
+    if (key.isEmpty())
+        return {};
+    return {{"Authorization", QByteArrayLiteral("Bearer ") + key.toUtf8()}};
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CustomModelEndpoints", text);
 }
 
 /// The status of an answered request; none for a transport failure.
@@ -101,9 +111,10 @@ QNetworkRequest CustomModelEndpoints::request(const QUrl& url, const Headers& he
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(int(m_timeout.count()));
-    // A redirect to another host would carry the key there: a redirect is
-    // an answer of its own, and not a passing one.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A redirect to another host would carry the key there: only the same
+    // scheme, host and port are followed (a server moving /v1 elsewhere on
+    // itself still passes).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     return request;
@@ -135,66 +146,254 @@ QUrl CustomModelEndpoints::customModelListURL(const QString& customURL)
     return chat.isValid() ? chat : QUrl();
 }
 
-QCoro::Task<bool> CustomModelEndpoints::checkGet(QUrl url, Headers headers,
-                                                 std::shared_ptr<ConnectionTestCancellation> cancellation)
+QString CustomModelEndpoints::addressProblem(const QString& customURL)
+{
+    const QUrl url(urlWithScheme(customURL.trimmed()));
+    if (!url.userInfo().isEmpty())
+        return tr("The API URL holds a user name or password, which would not be sent. Remove it from the "
+                  "address and put the key into API Key.");
+    return {};
+}
+
+QUrl CustomModelEndpoints::customTranscriptionURL(const QString& customURL)
+{
+    QUrl list = customModelListURL(customURL);
+    if (!list.isValid() || list.isEmpty())
+        return {};
+    QUrl chat = normalizedChatCompletionsURL(customURL);
+    chat.setPath(
+        chat.path().replace(QStringLiteral("/chat/completions"), QStringLiteral("/audio/transcriptions")));
+    return chat.isValid() ? chat : QUrl();
+}
+
+QByteArray CustomModelEndpoints::silentWav()
+{
+    constexpr quint32 kRate = 16000;
+    constexpr quint32 kDataBytes = kRate / 2 * 2; // half a second of 16-bit samples
+    QByteArray wav;
+    const auto add32 = [&wav](quint32 value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            wav.append(char((value >> shift) & 0xff));
+    };
+    const auto add16 = [&wav](quint16 value) {
+        wav.append(char(value & 0xff));
+        wav.append(char(value >> 8));
+    };
+    wav.append("RIFF");
+    add32(36 + kDataBytes);
+    wav.append("WAVEfmt ");
+    add32(16);
+    add16(1); // PCM
+    add16(1); // mono
+    add32(kRate);
+    add32(kRate * 2);
+    add16(2);
+    add16(16);
+    wav.append("data");
+    add32(kDataBytes);
+    wav.append(QByteArray(kDataBytes, '\0'));
+    return wav;
+}
+
+namespace {
+
+/// The message a server put into an error answer: the usual JSON shapes,
+/// else the first line of a plain-text body; none for markup.
+QString serverMessage(const QByteArray& head)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(head);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        const QJsonValue error = object.value(QLatin1StringView("error"));
+        if (error.isObject()) {
+            const QString message = error.toObject().value(QLatin1StringView("message")).toString();
+            if (!message.isEmpty())
+                return message;
+        }
+        if (error.isString())
+            return error.toString();
+        for (const char* key : {"message", "detail"}) {
+            const QJsonValue value = object.value(QLatin1StringView(key));
+            if (value.isString())
+                return value.toString();
+        }
+        return {};
+    }
+    const QString text = QString::fromUtf8(head).trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('<')))
+        return {};
+    return text.section(QLatin1Char('\n'), 0, 0).simplified();
+}
+
+QString shortened(QString text)
+{
+    constexpr qsizetype kMaxMessage = 300;
+    if (text.size() > kMaxMessage)
+        text = text.left(kMaxMessage) + QChar(0x2026);
+    return text;
+}
+
+QString place(const QUrl& url)
+{
+    return url.host() + (url.port() >= 0 ? QLatin1Char(':') + QString::number(url.port()) : QString());
+}
+
+bool looksLikeJson(const QByteArray& head)
+{
+    const QByteArray trimmed = head.trimmed();
+    return trimmed.startsWith('{') || trimmed.startsWith('[');
+}
+
+/// The first bytes of an answer, read as they arrive; once enough are in
+/// the rest is never fetched.
+struct ProbeState {
+    QByteArray head;
+    std::optional<int> status;
+    bool enough = false;
+};
+
+} // namespace
+
+QCoro::Task<ConnectionTestResult> CustomModelEndpoints::probe(QNetworkReply* started, QUrl url,
+                                                              std::shared_ptr<ConnectionTestCancellation> cancellation)
+{
+    ReplyPointer reply(started);
+    if (cancellation)
+        cancellation->track(reply.get());
+    // Qt stops reading the socket once this much waits unread, so an endless
+    // body never piles up in memory.
+    reply->setReadBufferSize(kMaxProbeBytes);
+    auto state = std::make_shared<ProbeState>();
+    QNetworkReply* pending = reply.get();
+    QObject::connect(pending, &QNetworkReply::readyRead, pending, [pending, state] {
+        if (state->enough || pending->bytesAvailable() < kMaxProbeBytes)
+            return;
+        state->head = pending->read(kMaxProbeBytes);
+        state->status = statusOf(*pending);
+        state->enough = true;
+        pending->abort();
+    });
+    co_await pending;
+    if (cancellation && cancellation->isAborted())
+        co_return ConnectionTestResult::fail(tr("The test was stopped."));
+    const std::optional<int> status = state->enough ? state->status : statusOf(*reply);
+    const QNetworkReply::NetworkError error = state->enough ? QNetworkReply::NoError : reply->error();
+    const QString where = place(url);
+    const auto transportFailure = [&]() -> std::optional<QString> {
+        switch (error) {
+        case QNetworkReply::ConnectionRefusedError: return tr("Connection refused by %1.").arg(where);
+        case QNetworkReply::HostNotFoundError: return tr("The host %1 was not found.").arg(url.host());
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+            return tr("No answer from %1 within %2 s.")
+                .arg(where, QString::number(double(m_timeout.count()) / 1000.0, 'g', 3));
+        case QNetworkReply::SslHandshakeFailedError:
+            return tr("TLS error with %1: %2").arg(where, reply->errorString());
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::TooManyRedirectsError:
+            return tr("%1 redirected the test to another address; the key is only sent to the address you "
+                      "entered.")
+                .arg(where);
+        case QNetworkReply::RemoteHostClosedError:
+            return tr("%1 closed the connection before it answered.").arg(where);
+        default: return std::nullopt;
+        }
+    };
+    if (!status || error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) {
+        logErrorMessage("Request failed " + reply->errorString());
+        co_return ConnectionTestResult::fail(
+            transportFailure().value_or(tr("The request to %1 failed: %2").arg(where, reply->errorString())));
+    }
+    const QByteArray head = state->enough ? state->head : reply->read(kMaxProbeBytes);
+    // The body is not logged: servers echo parts of a rejected key in it.
+    if (*status != 200) {
+        logErrorMessage(QStringLiteral("Response status: %1").arg(*status));
+        const QString message = serverMessage(head);
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        co_return ConnectionTestResult::fail(
+            message.isEmpty() ? tr("%1 answered HTTP %2 %3 for %4.").arg(where).arg(*status).arg(reason, url.path())
+                              : tr("%1 answered HTTP %2 for %3: %4")
+                                    .arg(where)
+                                    .arg(*status)
+                                    .arg(url.path(), shortened(message)),
+            *status);
+    }
+    if (!state->enough && error != QNetworkReply::NoError) {
+        logErrorMessage("Answer broke off " + reply->errorString());
+        co_return ConnectionTestResult::fail(
+            transportFailure().value_or(tr("The answer of %1 broke off: %2").arg(where, reply->errorString())),
+            *status);
+    }
+    if (!looksLikeJson(head)) {
+        logErrorMessage(QStringLiteral("Answer is not JSON"));
+        co_return ConnectionTestResult::fail(
+            tr("%1 answered %2, but not as an API does (the answer is not JSON).").arg(where, url.path()), *status);
+    }
+    co_return ConnectionTestResult::pass(*status);
+}
+
+QCoro::Task<ConnectionTestResult> CustomModelEndpoints::checkGet(QUrl url, Headers headers,
+                                                                 std::shared_ptr<ConnectionTestCancellation> cancellation)
 {
     if (!isWebURL(url)) {
-        logErrorMessage("Invalid URL: " + url.toString(QUrl::RemoveUserInfo));
-        co_return false;
+        logErrorMessage("Invalid URL: " + url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+        co_return ConnectionTestResult::fail(tr("The API URL is not a usable http or https address."));
     }
-    ReplyPointer reply(m_network.get(request(url, headers)));
-    if (cancellation)
-        cancellation->track(reply.get());
-    QNetworkReply* pending = reply.get();
-    co_await pending;
-    const std::optional<int> status = statusOf(*reply);
-    if (!status) {
-        logErrorMessage("Request failed " + reply->errorString());
-        co_return false;
-    }
-    // The body is not logged: servers echo parts of a rejected key in it.
-    if (*status != 200)
-        logErrorMessage(QStringLiteral("Response status: %1").arg(*status));
-    co_return *status == 200 || *status == 404;
+    auto answer = probe(m_network.get(request(url, headers)), url, cancellation);
+    co_return co_await answer;
 }
 
-QCoro::Task<bool> CustomModelEndpoints::checkPost(QUrl url, Headers headers, QByteArray body,
-                                                  std::shared_ptr<ConnectionTestCancellation> cancellation)
+QCoro::Task<ConnectionTestResult> CustomModelEndpoints::checkPost(QUrl url, Headers headers, QByteArray body,
+                                                                  std::shared_ptr<ConnectionTestCancellation> cancellation)
 {
     if (!isWebURL(url))
-        co_return false;
-    ReplyPointer reply(m_network.post(request(url, headers), body));
-    if (cancellation)
-        cancellation->track(reply.get());
-    QNetworkReply* pending = reply.get();
-    co_await pending;
-    const std::optional<int> status = statusOf(*reply);
-    if (!status) {
-        logDebug("Request failed " + reply->errorString());
-        co_return false;
-    }
-    co_return *status == 200;
+        co_return ConnectionTestResult::fail(tr("The API URL is not a usable http or https address."));
+    auto answer = probe(m_network.post(request(url, headers), body), url, cancellation);
+    co_return co_await answer;
 }
 
-QCoro::Task<bool> CustomModelEndpoints::testConnection(IntelligenceProvider provider, QString apiKey, QString customURL,
-                                                       std::shared_ptr<ConnectionTestCancellation> cancellation)
+QCoro::Task<ConnectionTestResult>
+CustomModelEndpoints::checkTranscription(QUrl url, QString apiKey, QString modelID,
+                                         std::shared_ptr<ConnectionTestCancellation> cancellation)
 {
-    if (provider == IntelligenceProvider::openai()) {
-        auto probe = checkGet(withPath(m_bases.openAI, QStringLiteral("/v1/models")),
-                              {{"Authorization", bearer(apiKey)}}, cancellation);
-        const bool passed = co_await probe;
-        co_return passed;
-    }
-    if (provider == IntelligenceProvider::groq()) {
-        auto probe = checkGet(withPath(m_bases.groq, QStringLiteral("/openai/v1/models")),
-                              {{"Authorization", bearer(apiKey)}}, cancellation);
-        const bool passed = co_await probe;
-        co_return passed;
+    const QByteArray boundary = "velmorandine-probe-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const auto part = [&boundary](const QByteArray& disposition, const QByteArray& type, const QByteArray& content) {
+        QByteArray text = "--" + boundary + "\r\nContent-Disposition: form-data; " + disposition + "\r\n";
+        if (!type.isEmpty())
+            text += "Content-Type: " + type + "\r\n";
+        return text + "\r\n" + content + "\r\n";
+    };
+    QByteArray body = part("name=\"file\"; filename=\"probe.wav\"", "audio/wav", silentWav());
+    if (!modelID.isEmpty())
+        body += part("name=\"model\"", {}, modelID.toUtf8());
+    body += part("name=\"response_format\"", {}, "json");
+    body += "--" + boundary + "--\r\n";
+    Headers headers = authorization(apiKey);
+    headers.append({"Content-Type", "multipart/form-data; boundary=" + boundary});
+    auto answer = checkPost(url, headers, body, cancellation);
+    co_return co_await answer;
+}
+
+QCoro::Task<ConnectionTestResult> CustomModelEndpoints::testConnection(IntelligenceProvider provider, QString apiKey,
+                                                                       QString customURL, ModelID model,
+                                                                       std::shared_ptr<ConnectionTestCancellation> cancellation)
+{
+    const bool speech = model.type == ModelType::voice;
+    if (provider == IntelligenceProvider::openai() || provider == IntelligenceProvider::groq()) {
+        const QUrl base = provider == IntelligenceProvider::openai() ? m_bases.openAI : m_bases.groq;
+        const QString prefix = provider == IntelligenceProvider::openai() ? QString() : QStringLiteral("/openai");
+        if (speech) {
+            auto probe = checkTranscription(withPath(base, prefix + QStringLiteral("/v1/audio/transcriptions")),
+                                            apiKey, model.id, cancellation);
+            co_return co_await probe;
+        }
+        auto probe = checkGet(withPath(base, prefix + QStringLiteral("/v1/models")), authorization(apiKey),
+                              cancellation);
+        co_return co_await probe;
     }
     if (provider == IntelligenceProvider::ollama()) {
         auto probe = checkGet(withPath(m_bases.localServer, QStringLiteral("/api/tags")), {}, cancellation);
-        const bool passed = co_await probe;
-        co_return passed;
+        co_return co_await probe;
     }
     if (provider == IntelligenceProvider::anthropic()) {
         const QJsonObject message{{QStringLiteral("role"), QStringLiteral("user")},
@@ -202,25 +401,49 @@ QCoro::Task<bool> CustomModelEndpoints::testConnection(IntelligenceProvider prov
         const QJsonObject body{{QStringLiteral("model"), QStringLiteral("claude-haiku-4-5-20251001")},
                                {QStringLiteral("max_tokens"), 1},
                                {QStringLiteral("messages"), QJsonArray{message}}};
-        auto probe = checkPost(
-            withPath(m_bases.anthropic, QStringLiteral("/v1/messages")),
-            {{"x-api-key", apiKey.toUtf8()}, {"content-type", "application/json"}, {"anthropic-version", "2023-06-01"}},
-            QJsonDocument(body).toJson(QJsonDocument::Compact), cancellation);
-        const bool passed = co_await probe;
-        co_return passed;
+        Headers headers{{"content-type", "application/json"}, {"anthropic-version", "2023-06-01"}};
+        if (!apiKey.isEmpty())
+            headers.prepend({"x-api-key", apiKey.toUtf8()});
+        auto probe = checkPost(withPath(m_bases.anthropic, QStringLiteral("/v1/messages")), headers,
+                               QJsonDocument(body).toJson(QJsonDocument::Compact), cancellation);
+        co_return co_await probe;
     }
     if (provider == IntelligenceProvider::custom()) {
+        const QString problem = addressProblem(customURL);
+        if (!problem.isEmpty())
+            co_return ConnectionTestResult::fail(problem);
+        const QString unusable = tr("The API URL is not a usable http or https address.");
+        if (speech) {
+            const QUrl transcriptions = customTranscriptionURL(customURL);
+            if (!transcriptions.isValid() || transcriptions.isEmpty())
+                co_return ConnectionTestResult::fail(unusable);
+            auto probe = checkTranscription(transcriptions, apiKey, model.id, cancellation);
+            co_return co_await probe;
+        }
         const QUrl list = customModelListURL(customURL);
         if (!list.isValid() || list.isEmpty())
-            co_return false;
-        Headers headers;
-        if (!apiKey.isEmpty())
-            headers.append({"Authorization", bearer(apiKey)});
-        auto probe = checkGet(list, headers, cancellation);
-        const bool passed = co_await probe;
-        co_return passed;
+            co_return ConnectionTestResult::fail(unusable);
+        auto listing = checkGet(list, authorization(apiKey), cancellation);
+        const ConnectionTestResult listed = co_await listing;
+        // Many servers serve chat without a model list: a one-token chat
+        // tells whether the model answers there.
+        if (listed.passed || (listed.status != 404 && listed.status != 405))
+            co_return listed;
+        if (cancellation && cancellation->isAborted())
+            co_return listed;
+        const QJsonObject message{{QStringLiteral("role"), QStringLiteral("user")},
+                                  {QStringLiteral("content"), QStringLiteral("Test")}};
+        const QJsonObject body{{QStringLiteral("model"), model.id},
+                               {QStringLiteral("max_tokens"), 1},
+                               {QStringLiteral("messages"), QJsonArray{message}}};
+        Headers headers = authorization(apiKey);
+        headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+        auto chat = checkPost(normalizedChatCompletionsURL(customURL), headers,
+                              QJsonDocument(body).toJson(QJsonDocument::Compact), cancellation);
+        const ConnectionTestResult chatted = co_await chat;
+        co_return chatted;
     }
-    co_return false;
+    co_return ConnectionTestResult::fail(tr("%1 models cannot be tested here.").arg(provider.displayName()));
 }
 
 QCoro::Task<QList<ModelID>> CustomModelEndpoints::fetchLocalServerModels()

@@ -20,6 +20,18 @@ namespace velm {
 
 class UserDefaults;
 
+/// How a connection test ended: passed, or what failed, in words for the
+/// user (the status with the server's own message, a refused connection,
+/// no answer in time, a TLS failure, an address that cannot be used).
+struct ConnectionTestResult {
+    bool passed = false;
+    QString failure; ///< Empty when passed.
+    int status = 0;  ///< The HTTP status when the server answered; 0 otherwise.
+
+    static ConnectionTestResult pass(int status = 200) { return {true, {}, status}; }
+    static ConnectionTestResult fail(QString why, int status = 0) { return {false, std::move(why), status}; }
+};
+
 /// The requests of a connection test in flight, so that a form the user
 /// leaves can stop them. Aborted requests answer as failed.
 class ConnectionTestCancellation {
@@ -38,8 +50,10 @@ private:
 /// bases and the local server's base are settings ("customModelOpenAIBase",
 /// "customModelAnthropicBase", "customModelGroqBase",
 /// "customModelLocalServerBase") whose defaults are the public hosts and this
-/// machine's port 11434. Redirects are never followed, so a key only ever
-/// reaches the host that was asked. Main thread only.
+/// machine's port 11434. Only redirects to the same scheme, host and port
+/// are followed, so a key only ever reaches the host that was asked. A probe
+/// reads at most `kMaxProbeBytes` of an answer and decides on them, so an
+/// endless or huge body costs neither memory nor time. Main thread only.
 class CustomModelEndpoints {
 public:
     struct Bases {
@@ -53,6 +67,9 @@ public:
     static constexpr std::chrono::milliseconds kTransferTimeout{60000};
     /// The most of a listing's body that is read; a longer body lists nothing.
     static constexpr qint64 kMaxListingBytes = 1024 * 1024;
+    /// The most of a probe's answer that is read: enough for a status
+    /// message, never a whole body.
+    static constexpr qint64 kMaxProbeBytes = 8 * 1024;
 
     CustomModelEndpoints(QNetworkAccessManager& network, Bases bases,
                          std::chrono::milliseconds timeout = kTransferTimeout);
@@ -67,20 +84,33 @@ public:
     /// the local model server, Custom.
     QList<IntelligenceProvider> providers() const;
 
-    /// True when the provider's endpoint answered as a working endpoint;
-    /// every failure is false.
-    QCoro::Task<bool> testConnection(IntelligenceProvider provider, QString apiKey, QString customURL,
-                                     std::shared_ptr<ConnectionTestCancellation> cancellation = nullptr);
+    /// Tests the endpoint the model will use: a speech model (`model.type`
+    /// voice) posts a short silent WAV to the transcription path, a language
+    /// model reads the model list (a custom server without one is asked for
+    /// a one-token chat instead). Passes only for a 200 answer in JSON.
+    QCoro::Task<ConnectionTestResult> testConnection(IntelligenceProvider provider, QString apiKey,
+                                                     QString customURL, ModelID model = {},
+                                                     std::shared_ptr<ConnectionTestCancellation> cancellation = nullptr);
     /// The models the local server lists (id and name its "name"), in its
     /// order; empty when it cannot be read.
     QCoro::Task<QList<ModelID>> fetchLocalServerModels();
 
-    /// GET: true for 200 or 404 (a server without a list still answers).
-    QCoro::Task<bool> checkGet(QUrl url, Headers headers,
-                               std::shared_ptr<ConnectionTestCancellation> cancellation = nullptr);
-    /// POST: true only for 200.
-    QCoro::Task<bool> checkPost(QUrl url, Headers headers, QByteArray body,
-                                std::shared_ptr<ConnectionTestCancellation> cancellation = nullptr);
+    /// GET: passes for a 200 answer whose body is JSON; every other status
+    /// (404 included) fails with the status and the server's message.
+    QCoro::Task<ConnectionTestResult> checkGet(QUrl url, Headers headers,
+                                               std::shared_ptr<ConnectionTestCancellation> cancellation = nullptr);
+    /// POST: as `checkGet`.
+    QCoro::Task<ConnectionTestResult> checkPost(QUrl url, Headers headers, QByteArray body,
+                                                std::shared_ptr<ConnectionTestCancellation> cancellation = nullptr);
+
+    /// Why a typed custom address cannot be used as it stands (a user name
+    /// or password in it); empty when it can.
+    static QString addressProblem(const QString& customURL);
+    /// The transcription URL of a custom address: its chat-completions form
+    /// with "/chat/completions" turned into "/audio/transcriptions".
+    static QUrl customTranscriptionURL(const QString& customURL);
+    /// A silent mono 16 kHz WAV of a quarter second, the speech probe's audio.
+    static QByteArray silentWav();
 
     /// The model-list URL probed for a custom address: its chat-completions
     /// form with "/chat/completions" turned into "/models"; invalid when the
@@ -92,6 +122,10 @@ public:
 
 private:
     QNetworkRequest request(const QUrl& url, const Headers& headers) const;
+    QCoro::Task<ConnectionTestResult> probe(QNetworkReply* reply, QUrl url,
+                                            std::shared_ptr<ConnectionTestCancellation> cancellation);
+    QCoro::Task<ConnectionTestResult> checkTranscription(QUrl url, QString apiKey, QString modelID,
+                                                         std::shared_ptr<ConnectionTestCancellation> cancellation);
 
     QNetworkAccessManager& m_network;
     Bases m_bases;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ CustomFormTextField::CustomFormTextField(const QString& label, const QString& pl
     row->setSpacing(12);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(library::font(font(), 13));
-    m_label->setFixedWidth(80);
+    m_label->setMinimumWidth(80);
     row->addWidget(m_label);
     row->addStretch(1);
     m_input->setPlaceholderText(placeholder);
@@ -131,9 +132,22 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
       m_saver({dependencies.models, dependencies.settings, dependencies.endpoints, dependencies.organizationPolicy})
 {
     setObjectName(QStringLiteral("customModelForm"));
-    auto* column = new QVBoxLayout(this);
+    // The fields scroll; the footer with Save and its outcome stays below
+    // them, so the button never lies over a field and the outcome is in view.
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("customModelFormScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(0);
+    whole->addWidget(m_scroll, 1);
 
     m_title = new QLabel(isEditing() ? tr("Edit AI model") : tr("Bring your own keys"), this);
     m_title->setFont(library::font(font(), 13, QFont::Medium));
@@ -216,23 +230,29 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
         fields->addWidget(field(name));
     column->addLayout(fields);
     column->addStretch(1);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(0, 8, 0, 12);
+    footer->setSpacing(8);
+    whole->addLayout(footer);
     m_save = new QPushButton(tr("Save"), this);
     m_save->setObjectName(QStringLiteral("customModelSave"));
     m_save->setFont(library::font(font(), 14, QFont::Medium));
     m_save->setMinimumHeight(38);
     m_save->setCursor(Qt::PointingHandCursor);
     connect(m_save, &QPushButton::clicked, this, &CustomModelFormView::save);
-    column->addWidget(m_save);
-    column->addSpacing(8);
+    footer->addWidget(m_save);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("customModelStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     m_status->setFont(library::font(font(), 12));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->hide();
-    column->addWidget(m_status);
+    footer->addWidget(m_status);
 
     if (isEditing()) {
         loadEditingModel();
@@ -270,7 +290,8 @@ void CustomModelFormView::buildFields()
         });
     };
     add(Field::name, tr("Name"), tr("Optional"), false);
-    add(Field::provider, tr("Provider"), tr("OpenAI Compatible Provider"), false);
+    // "Provider" names the picker's row above; this field names the server.
+    add(Field::provider, tr("Provider name"), tr("OpenAI Compatible Provider"), false);
     add(Field::modelID, tr("Model ID"), QStringLiteral("custom-model-v1"), true);
     add(Field::apiURL, tr("API URL"), QStringLiteral("http://localhost:1234/v1"), true);
     add(Field::apiKey, tr("API Key"),
@@ -533,7 +554,13 @@ void CustomModelFormView::finishSave(CustomModelSaveOutcome outcome)
     switch (outcome) {
     case CustomModelSaveOutcome::blockedByOrganization:
     case CustomModelSaveOutcome::abandoned: break;
-    case CustomModelSaveOutcome::connectionFailed: setTestPassed(false); break;
+    case CustomModelSaveOutcome::connectionFailed: {
+        setTestPassed(false);
+        const QString why = m_saver.lastConnectionFailure();
+        if (!why.isEmpty())
+            m_status->setText(tr("Connection failed: %1").arg(why));
+        break;
+    }
     case CustomModelSaveOutcome::notStored:
         setTestPassed(true);
         {
@@ -552,6 +579,22 @@ void CustomModelFormView::finishSave(CustomModelSaveOutcome outcome)
         break;
     }
     updateSaveButton();
+    revealStatus();
+}
+
+void CustomModelFormView::revealStatus()
+{
+    // A host that scrolls the form (the onboarding's page) brings the
+    // outcome into view once the layouts have placed it.
+    QPointer<CustomModelFormView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_status->isVisible())
+            return;
+        for (QWidget* ancestor = self->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(ancestor))
+                area->ensureWidgetVisible(self->m_status, 0, 8);
+        }
+    });
 }
 
 void CustomModelFormView::abandon()

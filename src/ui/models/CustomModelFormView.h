@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace velm {
@@ -86,6 +87,8 @@ public:
     CustomFormTextField* field(Field field) const;
     QPushButton* saveButton() const { return m_save; }
     QLabel* statusLabel() const { return m_status; }
+    /// The scrolling part: every field, above the Save footer.
+    QScrollArea* fieldsScroll() const { return m_scroll; }
     QPushButton* startLocalServerButton() const { return m_startServer; }
     VelmoPicker* providerPicker() const { return m_providerPicker; }
     VelmoPicker* modelPicker() const { return m_modelPicker; }
@@ -120,6 +123,7 @@ private:
     void updateSaveButton();
     void setTestPassed(std::optional<bool> passed);
     void finishSave(CustomModelSaveOutcome outcome);
+    void revealStatus();
     void applyColors();
 
     Dependencies m_deps;
@@ -143,6 +147,7 @@ private:
     VelmoPicker* m_providerPicker;
     VelmoPicker* m_modelPicker;
     QPushButton* m_startServer;
+    QScrollArea* m_scroll;
     QHash<int, CustomFormTextField*> m_fields;
     QPushButton* m_save;
     QLabel* m_status;

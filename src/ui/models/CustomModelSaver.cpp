@@ -108,12 +108,17 @@ QCoro::Task<CustomModelSaveOutcome> CustomModelSaver::save(CustomModelFormInput 
     // the endpoints live as long as the application.
     ModelManager& models = m_deps.models;
     SettingsManager& settings = m_deps.settings;
-    auto test = m_deps.endpoints.testConnection(input.provider, input.apiKey, input.customURL, cancellation);
-    const bool passed = co_await test;
+    std::shared_ptr<QString> failure = m_lastConnectionFailure;
+    failure->clear();
+    auto test = m_deps.endpoints.testConnection(input.provider, input.apiKey, input.customURL, input.selectedModel,
+                                                cancellation);
+    const ConnectionTestResult result = co_await test;
     if (cancellation && cancellation->isAborted())
         co_return CustomModelSaveOutcome::abandoned;
-    if (!passed)
+    if (!result.passed) {
+        *failure = result.failure;
         co_return CustomModelSaveOutcome::connectionFailed;
+    }
     const ModelConfiguration record = configuration(input);
     auto store = models.saveModelConfiguration(record);
     const bool stored = co_await store;

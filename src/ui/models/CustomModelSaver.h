@@ -61,7 +61,8 @@ public:
     bool mayStart(const CustomModelFormInput& input) const;
 
     /// Runs the whole save on `input`. `cancellation` aborts the test; once
-    /// aborted nothing is stored or added.
+    /// aborted nothing is stored or added. The test is the one for the kind
+    /// of `input.selectedModel`.
     QCoro::Task<CustomModelSaveOutcome> save(CustomModelFormInput input,
                                              std::shared_ptr<ConnectionTestCancellation> cancellation);
 
@@ -71,8 +72,13 @@ public:
     /// "Custom Model", else the chosen model's name.
     static QString recordName(const CustomModelFormInput& input);
 
+    /// What the last failed connection test found, in words for the user;
+    /// empty after a passing one.
+    QString lastConnectionFailure() const { return *m_lastConnectionFailure; }
+
 private:
     Dependencies m_deps;
+    std::shared_ptr<QString> m_lastConnectionFailure = std::make_shared<QString>();
 };
 
 } // namespace velm
