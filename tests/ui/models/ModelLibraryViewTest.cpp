@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -544,3 +545,46 @@ TEST_F(ModelLibraryViewTest, EverythingFitsTheSettingsWindowsNarrowestPage)
 }
 
 } // namespace
+
+TEST_F(ModelLibraryViewTest, AFailedSaveShowsWhatFailedInViewAndNoControlCoversAnother)
+{
+    // The onboarding hosts the form in a short scrolling page.
+    server.setHandler([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json(R"({"error":{"message":"no such route"}})", 404);
+    });
+    QScrollArea host;
+    host.setWidgetResizable(true);
+    host.resize(420, 260);
+    auto* form = new CustomModelFormView({*manager, *settings, *endpoints, &policy}, std::nullopt);
+    host.setWidget(form);
+    host.show();
+    fillCustom(*form, {});
+    ASSERT_TRUE(waitUntil([&] { return form->field(CustomModelFormView::Field::apiKey)->isVisible(); }, 2000));
+
+    // One "Provider" label, and Save lies over none of the fields.
+    int providerLabels = 0;
+    for (const QLabel* label : form->findChildren<QLabel*>())
+        providerLabels += label->isVisible() && label->text() == QLatin1String("Provider") ? 1 : 0;
+    EXPECT_EQ(providerLabels, 1);
+    const QRect save(form->saveButton()->mapTo(form, QPoint()), form->saveButton()->size());
+    for (CustomModelFormView::Field name : form->visibleFields()) {
+        QWidget* field = form->field(name);
+        const QRect shown = QRect(field->mapTo(form, QPoint()), field->size())
+                                .intersected(QRect(form->fieldsScroll()->mapTo(form, QPoint()),
+                                                   form->fieldsScroll()->viewport()->size()));
+        EXPECT_FALSE(shown.intersects(save)) << "Save covers field " << int(name);
+    }
+
+    form->save();
+    QLabel* status = form->statusLabel();
+    ASSERT_TRUE(waitUntil([&] { return !form->isTesting() && status->isVisible(); }, 8000));
+    EXPECT_TRUE(status->text().contains("Connection failed")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("404")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("no such route")) << status->text().toStdString();
+    const auto statusInView = [&] {
+        const QRect inViewport(status->mapTo(host.viewport(), QPoint()), status->size());
+        return host.viewport()->rect().contains(inViewport);
+    };
+    EXPECT_TRUE(waitUntil(statusInView, 2000)) << "the outcome lies outside the visible part of the form";
+    EXPECT_TRUE(storedModelFiles().isEmpty());
+}
