@@ -5,7 +5,9 @@
 #include "FakePickerSource.h"
 
 #include "modes/SettingsManager.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "ui/dialogs/WarningState.h"
 #include "ui/modelpickers/ModelPickerPanelView.h"
 #include "ui/panel/Panel.h"
 #include "ui/pickers/PickerPressDragTrigger.h"
@@ -296,9 +298,30 @@ TEST_F(ModelPickerFixture, RemovingTheChosenModelMovesTheChoiceToTheFirstCloudMo
         ModelPickerPanelView& view = openView();
         view.hoverAt(view.rowRect(c.removed)->topLeft() + QPointF(30, 10));
         view.clickAt(view.accessoryRect(c.removed)->center());
+        // The click only asks, as the Models library does.
+        ASSERT_TRUE(velm::test::waitUntil([&] { return view.removalConfirmation().config().has_value(); }, 2000))
+            << c.name;
+        EXPECT_TRUE(view.removalConfirmation().config()->title.contains("Delete")) << c.name;
+        EXPECT_TRUE(source.calls.isEmpty()) << c.name << ": deleted before the user confirmed";
+        EXPECT_EQ(picker->selection(), c.selection) << c.name;
+        view.removalConfirmation().runPrimary();
         EXPECT_EQ(source.calls, QStringList{c.call}) << c.name;
         EXPECT_EQ(picker->selection(), c.after) << c.name;
     }
+}
+
+TEST_F(ModelPickerFixture, CancellingTheRemovalQuestionKeepsTheModel)
+{
+    source.progress = {{"local-c", 1.0}};
+    make("local-c", false, {localC, cloudA});
+    ModelPickerPanelView& view = openView();
+    view.hoverAt(view.rowRect("local-c")->topLeft() + QPointF(30, 10));
+    view.clickAt(view.accessoryRect("local-c")->center());
+    ASSERT_TRUE(velm::test::waitUntil([&] { return view.removalConfirmation().config().has_value(); }, 2000));
+    view.removalConfirmation().runSecondary();
+    view.removalConfirmation().dismiss();
+    EXPECT_TRUE(source.calls.isEmpty());
+    EXPECT_EQ(picker->selection(), "local-c");
 }
 
 TEST_F(ModelPickerFixture, TheStarTogglesAFavouriteAndMovesTheRowBetweenSections)

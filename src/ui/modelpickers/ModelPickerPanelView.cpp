@@ -1,6 +1,9 @@
 #include "ui/modelpickers/ModelPickerPanelView.h"
 
 #include "modes/SettingsManager.h"
+#include "ui/dialogs/WarningConfig.h"
+#include "ui/dialogs/WarningModalOverlay.h"
+#include "ui/dialogs/WarningState.h"
 #include "ui/content/AppThemePreference.h"
 #include "ui/content/ModelLogo.h"
 #include "ui/kit/FavoriteStarButton.h"
@@ -75,7 +78,8 @@ ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setu
                                            std::function<void(const QString&)> select, std::function<void()> closePanel,
                                            QWidget* parent)
     : QWidget(parent), m_deps(dependencies), m_setup(std::move(setup)), m_actions(dependencies.source),
-      m_select(std::move(select)), m_closePanel(std::move(closePanel))
+      m_select(std::move(select)), m_closePanel(std::move(closePanel)),
+      m_removalConfirmation(new WarningState(nullptr, this))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -101,6 +105,8 @@ ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setu
     });
     relayout();
     resize(sizeHint());
+    // Made after the rows' widgets, so that it lies above them.
+    new WarningModalOverlay(this, *m_removalConfirmation);
 }
 
 ModelPickerPanelView::~ModelPickerPanelView()
@@ -466,7 +472,7 @@ void ModelPickerPanelView::clickAt(QPointF point)
         if (accessory == ModelRowAccessory::download || accessory == ModelRowAccessory::stopDownload)
             setSelection(m_actions.toggleDownload(model, m_setup.selection));
         else
-            setSelection(m_actions.remove(model, m_setup.models, m_setup.selection));
+            confirmRemoval(model);
         break;
     }
     case RowPart::body:
@@ -481,6 +487,22 @@ void ModelPickerPanelView::clickAt(QPointF point)
     const QString hovered = std::exchange(m_hoveredID, QString());
     if (!hovered.isEmpty())
         hoverAt(point);
+}
+
+void ModelPickerPanelView::confirmRemoval(const Model& model)
+{
+    // One click would otherwise delete gigabytes of downloaded files, or a
+    // model with its key, at once.
+    hideDeleteCard();
+    hideTooltip();
+    QPointer<ModelPickerPanelView> self(this);
+    m_removalConfirmation->present(
+        WarningConfig::deleteModelConfirmation(model.name), false,
+        [self, model] {
+            if (self)
+                self->setSelection(self->m_actions.remove(model, self->m_setup.models, self->m_setup.selection));
+        },
+        {});
 }
 
 void ModelPickerPanelView::mouseMoveEvent(QMouseEvent* event)

@@ -21,6 +21,7 @@ class PanelEnvironment;
 class PickerDragState;
 class PlainInputField;
 class SettingsManager;
+class WarningState;
 
 /// The content of the model picker's panel: a search field over a
 /// scrolling list with a "Favorites" and a "Popular" section. Each row
@@ -81,6 +82,9 @@ public:
     /// The row's tooltip card is wanted now (pointer on the row, not on its star or remove button).
     bool isTooltipShown() const { return m_tooltipId.has_value(); }
     Panel* deleteCard() const;
+    /// The question a remove button asks before anything is deleted, shown
+    /// over the panel as the Models library asks it.
+    WarningState& removalConfirmation() const { return *m_removalConfirmation; }
 
     /// Pointer moves, clicks and leaving, in this widget's coordinates.
     void hoverAt(QPointF point);
@@ -136,6 +140,7 @@ private:
     void showDeleteCard(int index);
     void hideDeleteCard();
     void setSelection(const QString& selection);
+    void confirmRemoval(const Model& model);
     void paintRow(QPainter& painter, const Item& item, const QRectF& row) const;
     void layoutField();
     void colorField();
@@ -159,6 +164,7 @@ private:
     std::optional<std::pair<QString, RowPart>> m_pressed;
     std::optional<QUuid> m_tooltipId;
     QPointer<Panel> m_deleteCard;
+    WarningState* m_removalConfirmation;
 };
 
 } // namespace velm
