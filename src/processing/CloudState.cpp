@@ -350,7 +350,9 @@ HttpHeaders CloudState::requestHeaders(const Model& model, const QUrl& endpoint)
     const IntelligenceProvider& provider = model.provider;
     const bool custom = provider == IntelligenceProvider::custom();
     const bool anthropicFormat = model.format == IntelligenceProvider::anthropic();
-    if (model.APIKey) {
+    // No key, no key header: a server of one's own without a key gets no
+    // empty bearer token.
+    if (model.APIKey && !model.APIKey->isEmpty()) {
         const QByteArray key = model.APIKey->toUtf8();
         if (provider == IntelligenceProvider::openai() || provider == IntelligenceProvider::groq() ||
             (custom && !anthropicFormat)) {

@@ -102,8 +102,11 @@ QCoro::Task<VoiceModelStageOutput> OpenAICompatibleClient::transcribe(OpenAITran
     const QString modelID = input.model.modelID.value_or(QString());
     const QString apiKey = input.model.APIKey.value_or(QString());
     const bool translate = input.translateToEnglish;
-    const HttpHeaders headers = {{"Authorization", "Bearer " + apiKey.toUtf8()},
-                                 {"Content-Type", "multipart/form-data"}};
+    // A server of one's own without a key gets no Authorization header at
+    // all: some reject an empty bearer token.
+    HttpHeaders headers = {{"Content-Type", "multipart/form-data"}};
+    if (!apiKey.isEmpty())
+        headers.prepend({"Authorization", "Bearer " + apiKey.toUtf8()});
     QString prompt = vocabularyPrompt(input.language, input.vocabulary);
     if (input.prompt)
         prompt += QLatin1Char(' ') + *input.prompt;

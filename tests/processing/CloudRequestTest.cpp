@@ -101,6 +101,13 @@ TEST_F(CloudRequestTest, EndpointsAndHeaders)
     EXPECT_TRUE(request->body.contains("max_tokens"));
     custom.APIKey.reset();
     EXPECT_TRUE(client.chatRequest(custom, QStringLiteral("p"), std::nullopt)->headers.isEmpty());
+    // A server of one's own saved without a key: no empty bearer token.
+    Model keyless = providerModel(IntelligenceProvider::custom(), IntelligenceProvider::openai());
+    keyless.hostURL = QStringLiteral("127.0.0.1");
+    keyless.APIKey = QString();
+    request = client.chatRequest(keyless, QStringLiteral("p"), std::nullopt);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(header(request->headers, "Authorization").isEmpty()) << header(request->headers, "Authorization").toStdString();
 
     // A product-served model sends the signed headers even with a key of its own.
     Model served = providerModel(IntelligenceProvider::velmorandine(), IntelligenceProvider::anthropic());

@@ -171,6 +171,22 @@ TEST_F(CloudBatch, OpenAIUploadsWavWithTheModelsFields)
     }
 }
 
+TEST_F(CloudBatch, AServerOfOnesOwnWithoutAKeyGetsNoAuthorizationHeader)
+{
+    server.setHandler([](const auto&) { return LoopbackHttpServer::json(R"({"text":"ok"})"); });
+    OpenAICompatibleClient client(http, hosts);
+    OpenAITranscriptionInput input;
+    input.samples.assign(1600, 0.0f);
+    input.model = builtIn(QStringLiteral("whisper-1"), QString());
+    input.model.provider = IntelligenceProvider::custom();
+    input.model.hostScheme = QStringLiteral("http");
+    input.model.hostURL = QStringLiteral("127.0.0.1");
+    input.model.hostPort = server.port();
+    EXPECT_EQ(waitForValue(client.transcribe(input)).text, QStringLiteral("ok"));
+    EXPECT_FALSE(server.requests().last().headers.contains("authorization"))
+        << server.requests().last().headers.value("authorization").toStdString();
+}
+
 TEST_F(CloudBatch, OpenAILongRecordingKeepsEarlierChunksWhenOneFails)
 {
     int calls = 0;
