@@ -159,7 +159,8 @@ WindowViewFactory OnboardingWiring::factory()
         services.levels = parts->levels.get();
         services.speechEngineChoice = [parts](QWidget* parent, std::function<void()> saved) -> QWidget* {
             auto* form = new CustomModelFormView(
-                {*parts->modes.models, *parts->modes.settings, *parts->endpoints, parts->cloud.vault.get()},
+                {*parts->modes.models, *parts->modes.settings, *parts->endpoints, parts->cloud.vault.get(),
+                 ModelType::voice},
                 std::nullopt, parent);
             form->setObjectName(QStringLiteral("speechEngineForm"));
             QObject::connect(form, &CustomModelFormView::saved, form, [saved] {

@@ -70,7 +70,11 @@ protected:
         ASSERT_TRUE(speechServer.listen());
         speechServer.setHandler([this](const LoopbackHttpServer::Request& request) {
             if (request.path.endsWith("/audio/transcriptions")) {
-                ++transcriptions;
+                // The form's connection test posts a silent recording first.
+                if (!request.body.contains("filename=\"probe.wav\""))
+                    ++transcriptions;
+                else
+                    ++probes;
                 return LoopbackHttpServer::json(
                     QJsonDocument(QJsonObject{{QStringLiteral("text"), QString::fromLatin1(DictationRun::kSentence)}})
                         .toJson(QJsonDocument::Compact));
@@ -215,6 +219,7 @@ protected:
     LoopbackHttpServer product;
     LoopbackHttpServer speechServer;
     int transcriptions = 0;
+    int probes = 0;
     std::vector<int16_t> speech;
     std::unique_ptr<KeyPresser> keys;
     std::unique_ptr<AtspiClient> accessibility;
@@ -270,6 +275,7 @@ TEST_F(OnboardingFlowTest, FromWelcomeToAFirstDictationThroughTheSpeechEngineOfT
         << "the dictation did not land in the practice field\n"
         << app->log().toStdString();
     EXPECT_EQ(transcriptions, 1);
+    EXPECT_EQ(probes, 1) << "Save did not test the speech endpoint";
     ASSERT_TRUE(press(QStringLiteral("Continue")));
     EXPECT_TRUE(settingsWindowShows()) << "the settings window did not open\n" << app->log().toStdString();
     EXPECT_TRUE(completed());
