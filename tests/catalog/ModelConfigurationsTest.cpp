@@ -422,3 +422,45 @@ TEST(OrgModels, NoLongerProvisioned)
     EXPECT_EQ(idsOf(orgModelsNoLongerProvisioned({org, mine}, {})), QStringList{"org"});
     EXPECT_TRUE(orgModelsNoLongerProvisioned({org, mine}, {QStringLiteral("org")}).isEmpty());
 }
+
+TEST_F(ModelConfigurations, QueryParametersAreSealedLikeTheKeyAndOlderClearOnesAreSealedOnTheFirstRead)
+{
+    // An older file: the address's query in the clear.
+    ModelConfiguration old = configuration("QUERY", "served", "custom");
+    old.APIKey.clear();
+    old.hostURL = QStringLiteral("127.0.0.1");
+    old.queryParams = QMap<QString, QString>{{QStringLiteral("api_key"), QStringLiteral("SECRET-Q")}};
+    writePrettyJSON(QJsonValue(old.toJson()), path(QStringLiteral("QUERY")));
+    fileSync.uploads.clear();
+    load();
+    spinFor(10);
+    ASSERT_TRUE(manager->languageModel(QStringLiteral("QUERY")));
+    EXPECT_EQ(manager->languageModel(QStringLiteral("QUERY"))->queryParams, old.queryParams);
+    QFile file(path(QStringLiteral("QUERY")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("SECRET-Q")) << text.toStdString();
+    EXPECT_TRUE(text.contains(kSealedQueryParamsKey));
+    EXPECT_FALSE(text.contains("\"queryParams\""));
+
+    // Read back by a fresh catalogue with the same key material.
+    auto again = makeManager();
+    QCoro::waitFor(again->loadModelConfigurations());
+    ASSERT_TRUE(again->languageModel(QStringLiteral("QUERY")));
+    EXPECT_EQ(again->languageModel(QStringLiteral("QUERY"))->queryParams, old.queryParams);
+}
+
+TEST_F(ModelConfigurations, AModelWithoutAKeyNeverTouchesTheKeyring)
+{
+    ModelConfiguration keyless = configuration("NOKEY", "served", "custom");
+    keyless.APIKey.clear();
+    keyless.hostURL = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(save(keyless));
+    load();
+    EXPECT_EQ(secureStore.readCount(), 0);
+    EXPECT_TRUE(secureStore.items().isEmpty());
+    const QJsonObject stored = readObject(path(QStringLiteral("NOKEY")));
+    EXPECT_FALSE(stored.value(QStringLiteral("APIKeyEncrypted")).toBool());
+    EXPECT_EQ(stored.value(QStringLiteral("APIKey")).toString(), QString());
+    ASSERT_TRUE(manager->languageModel(QStringLiteral("NOKEY")));
+}
