@@ -125,6 +125,10 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_commands->recovery->install();
 
     connect(&m_context.singleInstance, &SingleInstance::linkReceived, this, &ApplicationDelegate::openLink);
+    // Started again (the desktop entry): the main window comes up, the one
+    // way back when no tray shows the program.
+    connect(&m_context.singleInstance, &SingleInstance::secondStart, windows,
+            [windows] { windows->showSettingsWindow(); });
     m_commands->links->openUrls(m_context.initialLinks);
 
     // Without a tray host (GNOME without its extension) the application

@@ -30,6 +30,9 @@ constexpr int kListenCheckIntervalMs = 3000;
 const QLatin1StringView kScheme{"velmorandine://"};
 /// The development builds' scheme; the link handler decides what it may do.
 const QLatin1StringView kDebugScheme{"velmorandine-debug://"};
+/// What a second start without links sends: no link, so the hook program's
+/// empty running check stays told apart from a user starting the program.
+const QByteArray kSecondStartLine = QByteArrayLiteral("second-start");
 
 bool isSocketFile(const QString& path)
 {
@@ -67,6 +70,8 @@ bool SingleInstance::forward(const QStringList& links) const
     probe.connectToServer(m_socketPath);
     if (!probe.waitForConnected(kConnectTimeoutMs))
         return false;
+    if (links.isEmpty())
+        probe.write(kSecondStartLine + '\n');
     for (const QString& link : links)
         probe.write(link.toUtf8() + '\n');
     probe.flush();
@@ -180,6 +185,10 @@ void SingleInstance::acceptConnections()
             socket->disconnect(this);
             socket->deleteLater();
             for (const QByteArray& line : buffer->split('\n')) {
+                if (line.trimmed() == kSecondStartLine) {
+                    emit secondStart();
+                    continue;
+                }
                 const QString link = QString::fromUtf8(line).trimmed();
                 if (link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive))
                     emit linkReceived(link);

@@ -13,9 +13,9 @@ namespace velm {
 
 /// Keeps one application process per user session. The first process holds
 /// a lock file beside the socket for its whole life and listens on the
-/// socket; a later one hands its velmorandine:// links over and ends. A
-/// connection that sends nothing is the hook program asking whether the
-/// application runs. Main thread only.
+/// socket; a later one hands its velmorandine:// links over (or, with none,
+/// says it was started) and ends. A connection that sends nothing is the
+/// hook program asking whether the application runs. Main thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ public:
 signals:
     /// A later process forwarded this velmorandine:// link.
     void linkReceived(const QString& url);
+    /// The program was started again without a link (the desktop entry, a
+    /// terminal): the running one shows itself.
+    void secondStart();
 
 private:
     bool forward(const QStringList& links) const;

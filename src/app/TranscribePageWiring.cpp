@@ -1,5 +1,6 @@
 #include "app/TranscribePageWiring.h"
 
+#include "app/CloudServices.h"
 #include "app/VocabularyPageWiring.h"
 #include "catalog/ModelManager.h"
 #include "cloud/Vault.h"
@@ -8,6 +9,7 @@
 #include "input/ShortcutManager.h"
 #include "modes/ModeLanguages.h"
 #include "modes/ModeManager.h"
+#include "modes/ProductAccountModels.h"
 #include "modes/SettingsManager.h"
 #include "ui/dialogs/SuggestedModeHistory.h"
 #include "ui/kit/DelayScheduler.h"
@@ -85,8 +87,14 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
             if (const auto model = models.model(id))
                 models.startDownload(*model);
         };
-        page.visibleVoiceModels = [&models] { return models.visibleVoiceModels(); };
-        page.visibleLanguageModels = [&models] { return models.visibleLanguageModels(); };
+        // The service's own models answer only with an account key: without
+        // one they are not offered.
+        page.visibleVoiceModels = [&models, &vault] {
+            return ProductAccountModels::offered(models.visibleVoiceModels(), productAccountStored(vault));
+        };
+        page.visibleLanguageModels = [&models, &vault] {
+            return ProductAccountModels::offered(models.visibleLanguageModels(), productAccountStored(vault));
+        };
         page.voiceModels = [&models] { return models.voiceModels(); };
         page.languageModels = [&models] { return models.languageModels(); };
         page.watchCatalogue = [&models](QObject* context, std::function<void()> changed) {

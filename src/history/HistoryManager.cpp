@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,27 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
 {
     m_notifications.addObserver(notifications::recordingSaved, this,
                                 [this](const Notification& note) { handleRecordingSaved(note.object); });
+    m_notifications.addObserver(notifications::DBRecordingUpdate, this,
+                                [this](const Notification&) { followDatabase(); });
+}
+
+void HistoryManager::followDatabase()
+{
+    if (m_reloadQueued)
+        return;
+    m_reloadQueued = true;
+    ++m_saveReactions; // the manager outlives the queued reload
+    QTimer::singleShot(0, this, [this] {
+        m_reloadQueued = false;
+        QCoro::connect(reloadLoadedRows(), this, [this] { --m_saveReactions; });
+    });
+}
+
+QCoro::Task<void> HistoryManager::reloadLoadedRows()
+{
+    // As many rows as are shown, so an open list keeps its scroll depth.
+    const qint64 shown = std::max<qint64>(kInitialPageLimit, qint64(m_recordings.size()));
+    co_await loadPage(m_currentSearchText, true, true, shown);
 }
 
 HistoryManager::~HistoryManager() = default;
@@ -102,10 +124,12 @@ QCoro::Task<void> HistoryManager::loadNextPage()
     m_isLoadingMore = false;
 }
 
-QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool reset)
+QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool reset, qint64 minimumLimit)
 {
-    const qint64 limit = initial ? kInitialPageLimit : kBackgroundPageLimit;
-    const qint64 offset = m_currentOffset;
+    const qint64 limit = std::max(minimumLimit, initial ? kInitialPageLimit : kBackgroundPageLimit);
+    // A reload of the rows shown reads them from the start.
+    const qint64 offset = minimumLimit > 0 ? 0 : m_currentOffset;
+    const quint64 generation = m_listGeneration;
     std::vector<RecordingTable> rows;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
@@ -124,8 +148,24 @@ QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool rese
     // A page of a search the user has left is dropped.
     if (text != m_currentSearchText)
         co_return;
+    // The list was read anew meanwhile: the next page starts elsewhere now.
+    if (!reset && generation != m_listGeneration) {
+        co_await loadPage(text, initial, reset, minimumLimit);
+        co_return;
+    }
+    if (reset)
+        ++m_listGeneration;
     if (rows.empty()) {
         m_hasMore = false;
+        if (!reset || m_recordings.isEmpty())
+            co_return;
+        // A search with no match, or a database emptied meanwhile: the list
+        // says so instead of keeping what it showed before.
+        m_recordings.clear();
+        m_currentOffset = 0;
+        rebuildRecordingIndexCache();
+        m_groupedRecordings.clear();
+        emit recordingsChanged();
         co_return;
     }
     const qint64 received = qint64(rows.size());

@@ -204,7 +204,13 @@ signals:
     void deletionFailed(const QString& message);
 
 private:
-    QCoro::Task<void> loadPage(QString text, bool initial, bool reset);
+    /// `limit` 0: the page size; otherwise at least this many rows.
+    QCoro::Task<void> loadPage(QString text, bool initial, bool reset, qint64 limit = 0);
+    /// The database changed (a row saved, a cancelled dictation's row
+    /// removed, folders synced): the rows loaded so far are read again, once
+    /// per burst of changes.
+    void followDatabase();
+    QCoro::Task<void> reloadLoadedRows();
     void rebuildRecordingIndexCache();
     void insertIntoDateGroups(const Recording& recording);
     void removeFromDateGroups(const QUuid& id);
@@ -229,6 +235,10 @@ private:
     QString m_currentSearchText;
     qint64 m_currentOffset = 0;
     int m_saveReactions = 0;
+    bool m_reloadQueued = false;
+    /// Counts the lists read from their start; a later page read across
+    /// one is read again.
+    quint64 m_listGeneration = 0;
 
     QList<QUuid> m_selectedRecordingIDs;
     QSet<QUuid> m_selectedRecordingIDSet;

@@ -88,10 +88,15 @@ void ShortcutManager::loadShortcuts()
                     removeShortcut(*stored);
                 m_env.defaults.setValue(kPushToTalkMigrated, true);
             }
-        } else if (defaultShortcut != defaults.cend()) {
-            applyShortcut(*defaultShortcut);
         } else {
-            logDebug(QStringLiteral("No shortcut found for ") + name.rawValue);
+            // Nothing stored: no older version's key is left to migrate, and
+            // a key stored later is this version's.
+            if (name == Name::pushToTalk)
+                m_env.defaults.setValue(kPushToTalkMigrated, true);
+            if (defaultShortcut != defaults.cend())
+                applyShortcut(*defaultShortcut);
+            else
+                logDebug(QStringLiteral("No shortcut found for ") + name.rawValue);
         }
     }
     m_isLoadingShortcuts = false;
@@ -138,6 +143,10 @@ void ShortcutManager::saveShortcut(VLKeyboardShortcut shortcut, std::function<vo
 {
     QTimer::singleShot(0, this, [this, shortcut, completion] {
         shortcut.store(m_env.defaults);
+        // A push-to-talk key stored by this version is the user's choice:
+        // the one-time migration of older versions' data never touches it.
+        if (shortcut.name == Name::pushToTalk)
+            m_env.defaults.setValue(kPushToTalkMigrated, true);
         applyShortcut(shortcut);
         if (completion)
             completion();

@@ -1,5 +1,7 @@
 #include "modes/ModeManager.h"
 
+#include "modes/ProductAccountModels.h"
+
 #include "modes/ModeOrder.h"
 
 #include "catalog/EngineSupport.h"
@@ -9,6 +11,7 @@
 #include "modes/DataFileSystem.h"
 #include "modes/JsonFields.h"
 #include "modes/ModeLanguages.h"
+#include "modes/ProductAccountModels.h"
 #include "modes/ModeShortcutRegistry.h"
 #include "modes/SettingsManager.h"
 #include "util/AppFolders.h"
@@ -494,18 +497,29 @@ Mode ModeManager::makeMode(const QString& name)
     mode.key = uniqueModeKey(name);
     mode.name = name;
     if (!productServiceAvailable()) {
-        // Without the product's service: a model on this machine, else the
-        // local default when this build runs it, else none (the first
-        // dictation then says that no speech engine is chosen).
+        // Without the product's service: the engine the active mode uses
+        // (the one the user has working), else a model on this machine, else
+        // the local default when this build runs it, else none (the editor
+        // and the first dictation then say that no speech engine is chosen).
+        const Mode active = m_modes.isEmpty() ? Mode{} : activeMode();
+        const auto usable = [](const std::optional<Model>& model) {
+            return model && !ProductAccountModels::needsAccount(*model) && isModelEngineAvailable(*model);
+        };
         const QList<Model> installed = m_models.installedLocalVoiceModels();
         const std::optional<Model> local =
             m_models.voiceModel(QString::fromLatin1(ModelManager::kLocalDefaultVoiceModelID));
-        if (!installed.isEmpty())
+        if (usable(m_models.voiceModel(active.voiceModelID)))
+            mode.voiceModelID = active.voiceModelID;
+        else if (!installed.isEmpty())
             mode.voiceModelID = installed.first().id;
         else if (local && isModelEngineAvailable(*local))
             mode.voiceModelID = local->id;
         else
             mode.voiceModelID.clear();
+        const std::optional<Model> activeLanguage = m_models.languageModel(active.languageModelID);
+        mode.languageModelID = activeLanguage && !ProductAccountModels::needsAccount(*activeLanguage)
+                                   ? activeLanguage->id
+                                   : QString();
     }
     mode.language = Language::bestMatch(preferredLanguages(), ModeLanguages::supportedLanguages(m_models, mode)).id;
     return withSupportedLanguage(mode);

@@ -4,6 +4,7 @@
 
 #include "catalog/ModelManager.h"
 #include "catalog/OrganizationPolicySource.h"
+#include "modes/ProductAccountModels.h"
 #include "util/Logger.h"
 
 namespace velm {
@@ -74,10 +75,14 @@ Mode ModeManager::makeSystemMode(ModeType type)
 QString ModeManager::preferredOfflineLanguageModelID() const
 {
     const bool cloudAllowed = cloudModelsAllowed();
-    if (!cloudAllowed) {
+    // The product's cloud models are a default only with an account key.
+    const bool productCloud = productServiceAvailable();
+    if (!productCloud) {
         QList<Model> candidates;
         for (const Model& model : m_models.languageModelsFeaturedFirst()) {
-            if (model.isOrgModel || model.isLocalServer() || (!model.isCloud() && m_models.isModelReady(model)))
+            const bool ownCloud = cloudAllowed && model.isCloud() && !ProductAccountModels::needsAccount(model);
+            if (model.isOrgModel || model.isLocalServer() || ownCloud ||
+                (!model.isCloud() && m_models.isModelReady(model)))
                 candidates.append(model);
         }
         if (!candidates.isEmpty()) {
@@ -105,7 +110,7 @@ QString ModeManager::preferredOfflineLanguageModelID() const
         const auto model = m_models.languageModel(id);
         if (!model)
             continue;
-        if (cloudAllowed ? model->isCloud() : (!model->isCloud() && m_models.isModelReady(*model)))
+        if (productCloud ? model->isCloud() : (!model->isCloud() && m_models.isModelReady(*model)))
             return id;
     }
     return {};

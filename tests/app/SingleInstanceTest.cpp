@@ -77,11 +77,30 @@ TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
     EXPECT_EQ(links[2][0].toString(), "velmorandine-debug://debug");
 }
 
+TEST_F(SingleInstanceTest, ASecondStartWithoutLinksAsksTheRunningOneToShowItself)
+{
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    QSignalSpy starts(&first, &SingleInstance::secondStart);
+
+    SingleInstance second(path());
+    EXPECT_FALSE(second.claim());
+    ASSERT_TRUE(waitUntil([&] { return starts.count() == 1; }));
+    // A start with a link hands over the link only.
+    SingleInstance third(path());
+    EXPECT_FALSE(third.claim({"velmorandine://settings"}));
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
+    EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(links.count(), 1);
+}
+
 TEST_F(SingleInstanceTest, AnEmptyConnectionIsARunningCheckAndOtherTextIsDropped)
 {
     SingleInstance first(path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
+    QSignalSpy starts(&first, &SingleInstance::secondStart);
 
     QLocalSocket check;
     check.connectToServer(path());
@@ -96,6 +115,7 @@ TEST_F(SingleInstanceTest, AnEmptyConnectionIsARunningCheckAndOtherTextIsDropped
     other.disconnectFromServer();
     spinFor(100);
     EXPECT_EQ(links.count(), 0);
+    EXPECT_EQ(starts.count(), 0); // the hook program's check shows no window
     // Still listening afterwards.
     SingleInstance later(path());
     EXPECT_FALSE(later.claim({"velmorandine://history"}));

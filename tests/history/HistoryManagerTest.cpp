@@ -52,7 +52,7 @@ protected:
             adjust(metadata);
         m_writer.write(folder, metadata);
         const auto row = metadata.makeTableRow(std::nullopt, QFileInfo(folder).fileName(), false);
-        return *m_repository.saveRecording(row, {row.id, folder});
+        return *(m_quiet ? m_quietRepository : m_repository).saveRecording(row, {row.id, folder});
     }
     RecordingTable addMeeting(int minutes, const QStringList& attendees = {})
     {
@@ -72,6 +72,9 @@ protected:
     DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
     NotificationCenter m_center;
     RecordingRepository m_repository{m_database, &m_center};
+    /// Saves announce nothing while `m_quiet`: the rows no list has heard of.
+    RecordingRepository m_quietRepository{m_database, nullptr};
+    bool m_quiet = false;
     RecordingMetadataWriter m_writer;
     HistoryManager m_history{m_repository, m_center, m_writer, m_recordings};
 };
@@ -96,6 +99,34 @@ TEST_F(HistoryManagerTest, PagesAndSearch)
     EXPECT_FALSE(m_history.hasMore());
     await(m_history.loadRecentRecordings(5));
     EXPECT_EQ(m_history.recentRecordings().size(), 5);
+}
+
+TEST_F(HistoryManagerTest, TheListFollowsTheDatabaseAndAnEmptySearchSaysSo)
+{
+    const RecordingTable first = addDictation(1, "budget review");
+    await(m_history.search("budget", true));
+    ASSERT_EQ(ids(), QSet<QUuid>{first.id});
+
+    // No match: nothing is listed, not the previous result.
+    await(m_history.search("nothing matches this", false));
+    EXPECT_TRUE(m_history.recordings().isEmpty());
+    EXPECT_TRUE(m_history.groupedRecordings().isEmpty());
+
+    // The open list takes a row saved without any "recordingSaved" (as a
+    // folder sync writes it)...
+    await(m_history.search("", false));
+    ASSERT_EQ(ids(), QSet<QUuid>{first.id});
+    const RecordingTable second = addDictation(2, "new words");
+    EXPECT_TRUE(test::waitUntil([&] { return ids() == QSet<QUuid>{first.id, second.id}; }));
+
+    // ...and drops one whose row went, as a cancelled dictation's does.
+    m_database.queue()->write([&](SqlConnection& db) { RecordingRepository::deleteRecordingRow(second.id, db); });
+    m_center.post(notifications::DBRecordingUpdate);
+    EXPECT_TRUE(test::waitUntil([&] { return ids() == QSet<QUuid>{first.id}; }));
+    m_database.queue()->write([&](SqlConnection& db) { RecordingRepository::deleteRecordingRow(first.id, db); });
+    m_center.post(notifications::DBRecordingUpdate);
+    EXPECT_TRUE(test::waitUntil([&] { return m_history.recordings().isEmpty(); }));
+    EXPECT_TRUE(m_history.groupedRecordings().isEmpty());
 }
 
 TEST_F(HistoryManagerTest, SavingAListedRecordingDoesNotSkipRowsOnTheNextPage)
@@ -336,8 +367,11 @@ TEST_F(HistoryManagerTest, SingleDeleteByFolderAnnouncesTheNameAndTheId)
     const auto gone = addDictation(1);
     await(m_history.search("", true));
     await(m_history.loadRecentRecordings(1)); // the newest only: `gone`
-    // Saved without a notification: in no list.
+    // Saved without a notification (once the list has followed the others): in no list.
+    ASSERT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+    m_quiet = true;
     const auto unlisted = addDictation(2);
+    m_quiet = false;
     QList<QVariant> willDelete;
     QList<QVariant> deleted;
     m_center.addObserver(notifications::recordingWillDelete, &m_history,
@@ -349,9 +383,19 @@ TEST_F(HistoryManagerTest, SingleDeleteByFolderAnnouncesTheNameAndTheId)
     };
     const auto folderOf = [&](const RecordingTable& row) { return QDir(m_recordings).filePath(row.folderName); };
 
-    // Listed in the history: found by its folder, announced with its id.
     bool result = false;
     auto remove = [&](QString folder) -> QCoro::Task<void> { result = co_await m_history.deleteRecording(folder); };
+    // In no list: no id to announce.
+    await(remove(folderOf(unlisted)));
+    EXPECT_TRUE(result);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_FALSE(deleted.last().isValid());
+    EXPECT_EQ(rows(), 2);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(unlisted)));
+    willDelete.clear();
+    deleted.clear();
+
+    // Listed in the history: found by its folder, announced with its id.
     await(remove(folderOf(listed)));
     EXPECT_TRUE(result);
     ASSERT_EQ(willDelete.size(), 1);
@@ -367,15 +411,8 @@ TEST_F(HistoryManagerTest, SingleDeleteByFolderAnnouncesTheNameAndTheId)
     EXPECT_TRUE(result);
     EXPECT_EQ(deleted.last().value<QUuid>(), gone.id);
     EXPECT_TRUE(m_history.recentRecordings().isEmpty());
-    EXPECT_EQ(rows(), 1);
-
-    // In no list: no id to announce.
-    await(remove(folderOf(unlisted)));
-    EXPECT_TRUE(result);
-    EXPECT_FALSE(deleted.last().isValid());
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(QFileInfo::exists(folderOf(unlisted)));
-    EXPECT_EQ(willDelete.size(), 3);
+    EXPECT_EQ(willDelete.size(), 2);
 }
 
 } // namespace

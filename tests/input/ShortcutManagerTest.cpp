@@ -77,6 +77,36 @@ TEST_F(ShortcutManagerFixture, LoadsDefaultsGrabsActiveKeysAndMigratesPushToTalk
     EXPECT_EQ(manager->description(Name::toggleRecording), QStringLiteral("Ctrl+Alt+Space"));
 }
 
+TEST_F(ShortcutManagerFixture, APushToTalkKeyChosenNowSurvivesEveryLaterLaunch)
+{
+    // A first launch (nothing stored), then the key chosen as the onboarding
+    // does: through saveShortcut, without "pushToTalkEnabled".
+    {
+        auto first = makeManager();
+        VLKeyboardShortcut rightSuper = VLKeyboardShortcut::make(Name::pushToTalk, 54, 0);
+        rightSuper.isActive = true;
+        bool saved = false;
+        first->saveShortcut(rightSuper, [&] { saved = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return saved; }));
+        ASSERT_TRUE(first->isPushToTalkActive());
+    }
+    for (int launch = 0; launch < 3; ++launch) {
+        SCOPED_TRACE(launch);
+        auto later = makeManager();
+        EXPECT_TRUE(later->isPushToTalkActive());
+        EXPECT_TRUE(VLKeyboardShortcut::stored(Name::pushToTalk, defaults).has_value());
+    }
+
+    // A key chosen in this version over an older version's data is kept too.
+    defaults.remove(QStringLiteral("pushToTalkMigrated"));
+    auto upgraded = makeManager(false);
+    bool saved = false;
+    upgraded->saveShortcut(VLKeyboardShortcut::make(Name::pushToTalk, 61, 2048), [&] { saved = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return saved; }));
+    upgraded.reset();
+    EXPECT_TRUE(makeManager()->isPushToTalkActive());
+}
+
 TEST_F(ShortcutManagerFixture, TestHostInstallsNothing)
 {
     auto manager = makeManager(false);

@@ -1,7 +1,12 @@
 #include "ModesFixture.h"
 
 #include "catalog/EngineSupport.h"
+#include "catalog/ModelConfiguration.h"
+#include "modes/ModeTypes.h"
+#include "modes/ProductAccountModels.h"
 #include "util/UserDefaults.h"
+
+#include <QCoroTask>
 
 #include <sys/stat.h>
 
@@ -72,6 +77,78 @@ TEST_F(ModeManagerFirstRun, WithoutWhisperTheFirstModeHasNoVoiceModel)
 {
     setWhisperEngineAvailable(false);
     expectFirstRun(QString());
+}
+
+TEST_F(ModeManagerFirstRun, NewModesTakeTheActiveEngineAndNeverOneThatNeedsTheAccount)
+{
+    setWhisperEngineAvailable(false);
+    ModelConfiguration own;
+    own.id = QStringLiteral("MY-SPEECH");
+    own.name = QStringLiteral("My speech server");
+    own.providerID = QStringLiteral("custom");
+    own.modelID = QStringLiteral("whisper-1");
+    own.type = ModelType::voice;
+    own.hostScheme = QStringLiteral("http");
+    own.hostURL = QStringLiteral("127.0.0.1");
+    own.hostPort = 8000;
+    ASSERT_TRUE(QCoro::waitFor(models->saveModelConfiguration(own)));
+    ASSERT_TRUE(models->voiceModel(QStringLiteral("MY-SPEECH")));
+
+    struct Case {
+        const char* name;
+        bool account;
+        const char* activeVoice;
+        const char* activeLanguage;
+        const char* newVoice;
+    };
+    const Case cases[] = {
+        {"the user's own server", false, "MY-SPEECH", "", "MY-SPEECH"},
+        {"the product's model, no account", false, "kv-4", "kl-4", ""},
+        {"no engine at all", false, "", "", ""},
+        {"with an account", true, "MY-SPEECH", "", "kv-4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        accountStored = c.account;
+        Mode active = modeNamed(QStringLiteral("default"), ModeType::message);
+        active.voiceModelID = QString::fromLatin1(c.activeVoice);
+        active.languageModelID = QString::fromLatin1(c.activeLanguage);
+        writeMode(active);
+        recreateModes();
+        modes().loadModes();
+        modes().setActiveModeKey(QStringLiteral("default"));
+        for (ModeType type : {ModeType::voice, ModeType::message, ModeType::custom}) {
+            const Mode made = modes().makeNewMode(type);
+            EXPECT_EQ(made.voiceModelID, QString::fromLatin1(c.newVoice)) << ModeTypes::rawValue(type).toStdString();
+            if (!c.account) {
+                for (const QString& id : {made.voiceModelID, made.languageModelID}) {
+                    const std::optional<Model> model = models->model(id);
+                    EXPECT_FALSE(model && ProductAccountModels::needsAccount(*model)) << id.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(ProductAccountModelsTest, OnlyTheServicesOwnCloudModelsNeedTheAccount)
+{
+    Model product;
+    product.engine = EngineType::cloud;
+    product.provider = IntelligenceProvider::velmorandine();
+    Model scribe = product;
+    scribe.provider = IntelligenceProvider::elevenlabs();
+    Model custom = product;
+    custom.provider = IntelligenceProvider::custom();
+    Model organisation = product;
+    organisation.isOrgModel = true;
+    Model local = product;
+    local.engine = EngineType::ggml;
+    EXPECT_TRUE(ProductAccountModels::needsAccount(product));
+    EXPECT_TRUE(ProductAccountModels::needsAccount(scribe));
+    for (const Model& model : {custom, organisation, local})
+        EXPECT_FALSE(ProductAccountModels::needsAccount(model));
+    EXPECT_EQ(ProductAccountModels::offered({product, custom, local}, false).size(), 2);
+    EXPECT_EQ(ProductAccountModels::offered({product, custom, local}, true).size(), 3);
 }
 
 TEST_F(ModeManagerFiles, OnlyMeetingModesGetAFirstModeFromLoadNotReload)

@@ -75,16 +75,6 @@ void ModeEditorSession::setAutoPasteOption(AutoPasteOption option)
     edit([&](Mode& mode) { mode.setAutoPaste(autoPasteValue(option)); });
 }
 
-void ModeEditorSession::repairVoiceModel(const QList<Model>& visible)
-{
-    if (visible.isEmpty() || m_deps.lookup.knowsModel(m_mode.voiceModelID))
-        return;
-    for (const Model& model : visible)
-        if (model.id == m_mode.voiceModelID)
-            return;
-    edit([&](Mode& mode) { mode.voiceModelID = visible.first().id; });
-}
-
 QString ModeEditorSession::voiceModelTitle() const
 {
     if (const auto model = m_deps.lookup.voiceModel(m_mode.voiceModelID); model && m_deps.lookup.engineRuns(*model))

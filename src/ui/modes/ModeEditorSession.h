@@ -61,11 +61,6 @@ public:
     AutoPasteOption autoPasteOption() const { return autoPasteOptionOf(m_mode.autoPaste); }
     void setAutoPasteOption(AutoPasteOption option);
 
-    /// Replaces a voice model id that no catalogue list knows with the first
-    /// of `visible`. A known model that is only hidden on this computer stays
-    /// stored (the mode may come from another machine by file sync).
-    void repairVoiceModel(const QList<Model>& visible);
-
     /// The voice model row's title: the model's name; a model known to the
     /// catalogue but hidden here adds "Not available on this computer".
     QString voiceModelTitle() const;

@@ -89,6 +89,19 @@ ModeModelsCard::ModeModelsCard(Dependencies dependencies, QWidget* parent)
         });
     }
 
+    // A mode without a speech engine says so where the engine is chosen.
+    m_noEngineNote = new QLabel(tr("No speech engine is chosen: dictation in this mode does not work until you "
+                                   "pick a voice model here, or add one in Settings \u2192 Models library."),
+                                this);
+    m_noEngineNote->setObjectName(QStringLiteral("NoSpeechEngineNote"));
+    m_noEngineNote->setWordWrap(true);
+    m_noEngineNote->setTextFormat(Qt::PlainText);
+    QFont noteFont = m_noEngineNote->font();
+    noteFont.setPixelSize(11);
+    m_noEngineNote->setFont(noteFont);
+    m_noEngineNote->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_noEngineNote);
+
     m_realtime = new ConfigurationToggle(mode.realtimeOutput);
     m_realtime->toggleSwitch()->setAccessibleName(tr("Realtime"));
     m_realtimeRow = new QWidget(this);
@@ -214,15 +227,6 @@ VelmoModelPicker* ModeModelsCard::makePicker(const QString& id, const QString& s
         this);
 }
 
-void ModeModelsCard::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_repaired || !m_deps.visibleVoiceModels)
-        return;
-    m_repaired = true;
-    m_deps.editor.repairVoiceModel(m_deps.visibleVoiceModels());
-}
-
 std::optional<Model> ModeModelsCard::voiceFallback() const
 {
     const QString& id = m_deps.editor.mode().voiceModelID;
@@ -266,6 +270,7 @@ void ModeModelsCard::refresh()
     }
     m_voice->update();
     m_language->update();
+    m_noEngineNote->setVisible(mode.voiceModelID.isEmpty());
     // A voice mode's transcript is never rewritten: it has no language model to pick.
     m_languageRow->setVisible(mode.type != ModeType::voice);
     const bool streams = m_deps.lookup.voiceModelSupportsRealtime(mode.voiceModelID);

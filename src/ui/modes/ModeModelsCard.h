@@ -58,6 +58,8 @@ public:
     QWidget* languageModelRow() const { return m_languageRow; }
     ConfigurationToggle* realtimeToggle() const { return m_realtime; }
     QWidget* realtimeRow() const { return m_realtimeRow; }
+    /// Shown while the mode has no voice model.
+    QLabel* noEngineNote() const { return m_noEngineNote; }
     QLabel* realtimeCaption() const { return m_realtimeCaption; }
     /// The dictation page's switch beside the voice model picker.
     VelmoToggleSwitch* inlineRealtimeSwitch() const { return m_inlineRealtime; }
@@ -71,9 +73,6 @@ public:
     /// The catalogue changed: the lists are read again, and a picker whose
     /// catalogue list gained or lost a model is rebuilt with fresh state.
     void catalogueChanged();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     VelmoModelPicker* makePicker(const QString& id, const QString& selection);
@@ -93,11 +92,11 @@ private:
     QWidget* m_realtimeRow = nullptr;
     QLabel* m_realtimeCaption = nullptr;
     VelmoToggleSwitch* m_inlineRealtime = nullptr;
+    QLabel* m_noEngineNote = nullptr;
     QHBoxLayout* m_voiceLine = nullptr;
     QHBoxLayout* m_languageLine = nullptr;
     qsizetype m_voiceCount = 0;
     qsizetype m_languageCount = 0;
-    bool m_repaired = false;
 };
 
 } // namespace velm

@@ -109,7 +109,7 @@ TEST_F(ModeEditorCardsTest, ModelRowsKeepModelsOfOtherComputersAndEmptyLanguageM
         const char* name;
         QString voiceModelID;
         QString languageModelID;
-        QString storedVoice;   ///< after the rows appeared
+        QString storedVoice;   ///< after the rows appeared: as stored, never repaired
         QString voiceButton;   ///< the voice picker's shown name
         QString languageShown; ///< the language picker's shown name; empty: none chosen
     };
@@ -117,7 +117,7 @@ TEST_F(ModeEditorCardsTest, ModelRowsKeepModelsOfOtherComputersAndEmptyLanguageM
     const QList<Case> cases{
         {"hidden here", "mac-only", "kl-4", "mac-only", "Parakeet (Mac) (Not available on this computer)",
          "K4-Language"},
-        {"unknown everywhere", "gone-model", "kl-4", "kv-4", "Z4-Odiva", "K4-Language"},
+        {"unknown everywhere", "gone-model", "kl-4", "gone-model", "gone-model", "K4-Language"},
         {"no language model", "kv-4", "", "kv-4", "Z4-Odiva", ""},
         {"unknown language model", "kv-4", "from-the-future", "kv-4", "Z4-Odiva", "from-the-future"},
     };

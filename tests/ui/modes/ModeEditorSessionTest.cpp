@@ -162,27 +162,17 @@ TEST_F(ModeEditorSessionTest, AutoPasteMapping)
     EXPECT_EQ(ModeEditorSession::autoPasteFromRaw("On"), std::nullopt);
 }
 
-TEST_F(ModeEditorSessionTest, UnknownVoiceModelIsRepairedButAHiddenKnownOneStays)
+TEST_F(ModeEditorSessionTest, AHiddenKnownVoiceModelIsNamedAsNotAvailableHere)
 {
-    const QList<Model> visible{FakeTierModelLookup::model("kv-4", EngineType::cloud, "Z4-Odiva")};
-
     // Known to the catalogue, hidden here (an engine-less local model).
     lookup.builtIns = {FakeTierModelLookup::model("parakeet-apple", EngineType::coreml, "Parakeet")};
     lookup.engineless = {"parakeet-apple"};
     Mode synced = stored;
     synced.voiceModelID = QStringLiteral("parakeet-apple");
     auto hidden = session(synced);
-    hidden->repairVoiceModel(visible);
     EXPECT_EQ(hidden->mode().voiceModelID, "parakeet-apple");
     EXPECT_EQ(files.writes, 0);
     EXPECT_EQ(hidden->voiceModelTitle(), "Parakeet (Not available on this computer)");
-
-    Mode unknown = stored;
-    unknown.voiceModelID = QStringLiteral("no-such-model");
-    auto repaired = session(unknown);
-    repaired->repairVoiceModel(visible);
-    EXPECT_EQ(repaired->mode().voiceModelID, "kv-4");
-    EXPECT_EQ(files.writes, 1);
 }
 
 TEST_F(ModeEditorSessionTest, AnEmptyLanguageModelStaysEmptyWhenOpened)
@@ -192,7 +182,6 @@ TEST_F(ModeEditorSessionTest, AnEmptyLanguageModelStaysEmptyWhenOpened)
     offline.languageModelID.clear();
     offline.language = QStringLiteral("fr");
     auto editor = session(offline, false, Presentation::mode);
-    editor->repairVoiceModel({FakeTierModelLookup::model("kv-4", EngineType::cloud)});
     EXPECT_TRUE(editor->mode().languageModelID.isEmpty());
     EXPECT_EQ(files.writes, 0);
 }

@@ -149,6 +149,33 @@ TEST_F(TranscribePageTest, NothingIsWrittenForANewMode)
     EXPECT_FALSE(QFile::exists(QDir(modesDir()).filePath("fresh.json")));
 }
 
+TEST_F(TranscribePageTest, OpeningThePageAndItsAdvancedSettingsWritesNothing)
+{
+    // A mode without an engine, one with a model no list knows, and one
+    // with a model of another computer: each stays as stored.
+    for (const QString& voice : {QString(), QStringLiteral("no-such-model"), QStringLiteral("parakeet-apple")}) {
+        SCOPED_TRACE(voice.toStdString());
+        Mode mode = stored;
+        mode.voiceModelID = voice;
+        ASSERT_TRUE(modes().saveMode(mode));
+        files.writes = 0;
+        for (Presentation presentation : {Presentation::dictation, Presentation::mode}) {
+            auto page = view(presentation, false, mode);
+            page->toggleAdvancedSettings();
+            QApplication::processEvents();
+            page->hide();
+            page->show();
+            QApplication::processEvents();
+            EXPECT_EQ(page->modelsCard()->voiceModelPicker()->selection(), voice);
+            // Without an engine the page says what is missing and where to choose it.
+            EXPECT_EQ(page->modelsCard()->noEngineNote()->isVisibleTo(page.get()), voice.isEmpty());
+            EXPECT_TRUE(page->modelsCard()->noEngineNote()->text().contains("Models library"));
+        }
+        EXPECT_EQ(files.writes, 0);
+        EXPECT_EQ(storedJson()[QStringLiteral("voiceModelID")].toString(), voice);
+    }
+}
+
 TEST_F(TranscribePageTest, DisclosureOpensAtOnceAndScrollsToItsEnd)
 {
     auto page = view();

@@ -210,11 +210,25 @@ QWidget* OnboardingDictationSetup::makeChoicePage()
         column->addStretch(1);
     }
     column->addSpacing(12);
-    auto* finish = new OnboardingContinueButton(m_services.knobs, tr("Continue"), page);
+    // Leaving here leaves the user with no engine: the first press says what
+    // that means and where to choose one later, the second one goes on.
+    auto* consequence = OnboardingPageLayout::note(
+        tr("Dictation will not work until you choose a speech engine. You can choose one later in Settings "
+           "\u2192 Models library."),
+        12, page);
+    consequence->setObjectName(QStringLiteral("noEngineConsequence"));
+    consequence->hide();
+    column->addWidget(consequence);
+    auto* finish = new OnboardingContinueButton(m_services.knobs, tr("Continue without an engine"), page);
     finish->setObjectName(QStringLiteral("continueWithoutPractice"));
     finish->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(finish);
-    connect(finish, &QAbstractButton::clicked, this, [this] {
+    connect(finish, &QAbstractButton::clicked, this, [this, consequence, finish] {
+        if (consequence->isHidden()) {
+            consequence->show();
+            finish->setTitle(tr("Continue anyway"));
+            return;
+        }
         if (m_onComplete)
             m_onComplete();
     });

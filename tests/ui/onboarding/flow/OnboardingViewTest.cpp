@@ -18,6 +18,8 @@
 
 #include <QApplication>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -171,6 +173,17 @@ TEST_F(OnboardingViewTest, ContinueUnderTheChoiceCompletesWithoutThePractice)
     ASSERT_TRUE(setup);
     auto* finish = setup->findChild<OnboardingContinueButton*>("continueWithoutPractice");
     ASSERT_TRUE(finish);
+    EXPECT_EQ(finish->title(), "Continue without an engine");
+    // The first press says what going on without an engine means, and ends nothing.
+    auto* consequence = setup->findChild<QLabel*>("noEngineConsequence");
+    ASSERT_TRUE(consequence);
+    EXPECT_TRUE(consequence->isHidden());
+    finish->click();
+    EXPECT_FALSE(consequence->isHidden());
+    EXPECT_TRUE(consequence->text().contains("Dictation will not work"));
+    EXPECT_TRUE(consequence->text().contains("Settings \u2192 Models library"));
+    EXPECT_FALSE(defaults.boolValue("completedOnboarding"));
+    EXPECT_FALSE(journal.contains("close"));
     finish->click();
     EXPECT_TRUE(defaults.boolValue("completedOnboarding"));
     EXPECT_TRUE(journal.contains("close"));
