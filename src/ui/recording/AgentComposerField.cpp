@@ -12,6 +12,7 @@ namespace velm {
 AgentComposerField::AgentComposerField(QWidget* parent) : QPlainTextEdit(parent), m_placeholder(new QLabel(this))
 {
     setObjectName(QStringLiteral("AgentComposerField"));
+    setAccessibleName(tr("Reply to the agent"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

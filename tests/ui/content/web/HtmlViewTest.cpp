@@ -261,13 +261,26 @@ TEST_F(HtmlViewTest, APageLoadsNothingFromHostsOrFilesAndNeverNavigatesAway)
         << evaluate(*view, QStringLiteral("window.vlBlocked.join(' ')")).toString().toStdString();
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelector('img').naturalWidth")).toInt(), 0);
 
-    // A script that sends the page elsewhere is refused, and the page stays.
+    // Content that sends the page elsewhere (a refresh, a form) is refused,
+    // opens nothing on the desktop, and the page stays.
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &desktop, "open");
     const QString before = evaluate(*view, QStringLiteral("location.href")).toString();
     QSignalSpy refused(page, &HtmlViewPage::navigationRefused);
-    evaluate(*view, QStringLiteral("location.href='%1';0").arg(server.url("away")));
-    ASSERT_TRUE(refused.wait(kWait) || !refused.isEmpty());
-    EXPECT_EQ(refused.first().first().toUrl(), QUrl(server.url("away")));
+    state.body = QStringLiteral("<form id=\"f\" action=\"%1\"><input name=\"q\" value=\"x\"></form>"
+                                "<meta http-equiv=\"refresh\" content=\"0;url=%2\">")
+                     .arg(server.url("form"), server.url("refresh"));
+    apply(*view, state);
+    evaluate(*view, QStringLiteral("document.getElementById('f').submit();0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 2; }, kWait)) << refused.size();
+    QStringList refusedPaths;
+    for (const QList<QVariant>& signal : refused)
+        refusedPaths << signal.first().toUrl().path();
+    refusedPaths.sort();
+    EXPECT_EQ(refusedPaths, (QStringList{"/form", "/refresh"}));
     EXPECT_EQ(evaluate(*view, QStringLiteral("location.href")).toString(), before);
+    EXPECT_TRUE(desktop.urls.isEmpty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_GE(logs->count(QStringLiteral("navigation refused")), 1);
     EXPECT_TRUE(server.requests.isEmpty()) << server.requests.join(u'\n').toStdString();
 
