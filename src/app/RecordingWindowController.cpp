@@ -117,8 +117,10 @@ void RecordingWindowController::showRecordingWindow()
     if (!m_window) {
         FloatingPanel& window = createRecordingWindow();
         window.setWindowOpacity(1);
-        // The reply composer takes typing: the window is activated for it.
-        window.present(m_state.displayState() == ApplicationState::DisplayState::agentPendingSend);
+        // Never activated, not even for an agent's request: keys typed
+        // elsewhere must not answer it. The reply field takes the keyboard
+        // on the user's click or shortcut.
+        window.present(false);
         logMessage("[RecordingView] built new window — isVisible=" + boolText(window.isVisible()) +
                    " alpha=" + QString::number(window.windowOpacity()));
     } else {
@@ -129,7 +131,7 @@ void RecordingWindowController::showRecordingWindow()
         // A screen may have gone since the window was last shown.
         if (WindowPlacement::isFrameOffScreen(m_window->geometry(), screens))
             m_window->move(WindowPlacement::keepOnScreen(m_window->geometry(), screens, primaryScreenIndex()));
-        m_window->present(m_state.displayState() == ApplicationState::DisplayState::agentPendingSend);
+        m_window->present(false);
         logMessage("[RecordingView] showed existing window — wasVisible=" + boolText(wasVisible) +
                    " prevAlpha=" + QString::number(previousAlpha) + " isVisible=" + boolText(m_window->isVisible()) +
                    " alpha=" + QString::number(m_window->windowOpacity()));

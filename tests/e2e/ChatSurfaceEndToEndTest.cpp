@@ -3,6 +3,7 @@
 // showing the request above its recording window, and the user answering it
 // by clicking, typing or dismissing, as a user would.
 #include "DictationRun.h"
+#include "VelmorandineProcess.h"
 #include "WindowWatcher.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -19,9 +20,13 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 using namespace velm::test;
 
 namespace {
+
+const QString kReplyField = QStringLiteral("Reply to the agent");
 
 constexpr auto kAllow =
     R"({"hookSpecificOutput":{"decision":{"behavior":"allow","message":""},"hookEventName":"PermissionRequest"}})";
@@ -120,31 +125,59 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    /// Presses Return once the typed reply has armed it as the submit key.
-    /// Keys typed before the reply field has the focus go elsewhere: on a
-    /// busy desktop the recording window is activated after the surface shows.
-    ::testing::AssertionResult replyFieldFocused()
+    /// The reply field under the surface, once it is on screen.
+    std::optional<AtspiNode> replyField(qint64 processId = 0)
     {
-        // The message's web view starts late on a busy machine; let the
-        // surface settle before the focus is read.
-        waitUntil([] { return false; }, 1000);
-        const bool focused = waitUntil(
+        std::optional<AtspiNode> found;
+        waitUntil(
             [&] {
-                const auto root = accessibility->application(run.app->processId());
-                if (!root)
-                    return false;
-                QList<AtspiNode> pending{*root};
-                for (int visited = 0; !pending.isEmpty() && visited < 3000; ++visited) {
-                    const AtspiNode node = pending.takeFirst();
-                    if (visited > 0 && accessibility->hasState(node, AtspiClient::State::focused))
-                        return true;
-                    pending += accessibility->children(node);
-                }
-                return false;
+                const auto root = accessibility->application(processId ? processId : run.app->processId());
+                found = root ? accessibility->find(*root,
+                                                   [&](const AtspiNode& node) {
+                                                       return accessibility->name(node) == kReplyField &&
+                                                              accessibility->hasState(node,
+                                                                                      AtspiClient::State::showing);
+                                                   })
+                             : std::nullopt;
+                return found && !accessibility->screenExtents(*found).isEmpty();
             },
             10000);
-        return focused ? ::testing::AssertionSuccess()
-                       : ::testing::AssertionFailure() << "nothing in the application took the keyboard focus";
+        return found;
+    }
+
+    /// Clicks into the reply field, as the user does before typing (the
+    /// field never takes the keyboard on its own), and waits until it has it.
+    ::testing::AssertionResult focusReplyField()
+    {
+        const auto field = replyField();
+        if (!field)
+            return ::testing::AssertionFailure() << "no reply field on the accessibility bus";
+        if (!run.keys->click(accessibility->screenExtents(*field).center()))
+            return ::testing::AssertionFailure() << "the click could not be sent";
+        if (!waitUntil([&] { return accessibility->hasState(*field, AtspiClient::State::focused); }, 10000))
+            return ::testing::AssertionFailure() << "the clicked reply field never took the keyboard focus";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Types `text` into the focused reply field and waits until it shows it all.
+    ::testing::AssertionResult typeReply(const QString& text)
+    {
+        const auto field = replyField();
+        if (!field)
+            return ::testing::AssertionFailure() << "no reply field on the accessibility bus";
+        if (!run.keys->type(text))
+            return ::testing::AssertionFailure() << "the keys could not be sent";
+        QString shown;
+        if (!waitUntil(
+                [&] {
+                    shown = accessibility->text(*field);
+                    return shown == text;
+                },
+                20000))
+            return ::testing::AssertionFailure()
+                   << "the reply field shows \"" << shown.toStdString() << "\" after typing \"" << text.toStdString()
+                   << "\"";
+        return ::testing::AssertionSuccess();
     }
 
     ::testing::AssertionResult pressSubmit()
@@ -250,13 +283,67 @@ TEST_F(ChatSurfaceEndToEnd, ATypedReplyDeniesWithTheMessageInItsLetterCase)
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(option(QStringLiteral("Yes")));
-    ASSERT_TRUE(replyFieldFocused());
-    ASSERT_TRUE(run.keys->type(QStringLiteral("Use the Docs folder")));
+    ASSERT_TRUE(focusReplyField());
+    ASSERT_TRUE(typeReply(QStringLiteral("Use the Docs folder")));
     ASSERT_TRUE(pressSubmit());
     EXPECT_TRUE(answered(
         *hook,
         R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Use the Docs folder"},"hookEventName":"PermissionRequest"}})"))
         << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, KeysTypedIntoAnotherApplicationNeverAnswerTheRequest)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    const auto field = replyField();
+    ASSERT_TRUE(field);
+    // The user goes on typing in their own window: a command, then a "1",
+    // each ended with Return, as into a terminal.
+    ASSERT_TRUE(run.field->focus());
+    ASSERT_TRUE(run.field->clear());
+    ASSERT_TRUE(run.keys->type(QStringLiteral("ls -la")));
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
+    ASSERT_TRUE(run.keys->type(QStringLiteral("1")));
+    ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
+    EXPECT_TRUE(run.field->waitForText(QStringLiteral("ls -la1"), 20000))
+        << "the text field got \"" << run.field->text().toStdString() << "\"";
+    EXPECT_EQ(accessibility->text(*field), QString()) << "keys typed elsewhere reached the reply field";
+    EXPECT_FALSE(accessibility->hasState(*field, AtspiClient::State::focused));
+    EXPECT_EQ(hook->state(), QProcess::Running) << "the request was answered by keys typed elsewhere: "
+                                                << hook->readAllStandardOutput().toStdString();
+    EXPECT_FALSE(run.keys->isGrabbedElsewhere({QStringLiteral("Return")}));
+    // Still pending and answerable.
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, AsRootWithTheWebEngineSandboxOnTheRequestIsShownAsPlainTextAndAnswered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the web engine refuses its sandbox only to root";
+    // The application as root starts without the switches the tests give it.
+    ASSERT_EQ(run.app->stop(), 0) << run.diagnosis();
+    QProcessEnvironment environment = run.desktop.environment();
+    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    run.app = std::make_unique<VelmorandineProcess>(run.desktop);
+    ASSERT_TRUE(run.app->start(20000, environment)) << run.app->log().toStdString();
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    ASSERT_TRUE(run.app->isRunning()) << run.app->log().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return run.app->log().contains(QStringLiteral("the web engine cannot start here")); }, 10000));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_TRUE(run.app->isRunning()) << run.app->log().toStdString();
+    EXPECT_EQ(run.app->log().count(QStringLiteral("the web engine cannot start here")), 1);
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
@@ -266,8 +353,8 @@ TEST_F(ChatSurfaceEndToEnd, ACodexRequestAnsweredAlwaysIsAllowed)
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(option(QStringLiteral("Yes")));
-    ASSERT_TRUE(replyFieldFocused());
-    ASSERT_TRUE(run.keys->type(QStringLiteral("always")));
+    ASSERT_TRUE(focusReplyField());
+    ASSERT_TRUE(typeReply(QStringLiteral("always")));
     ASSERT_TRUE(pressSubmit());
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();

@@ -23,9 +23,9 @@ VelmorandineProcess::~VelmorandineProcess()
     endGroup(m_process, 5000);
 }
 
-bool VelmorandineProcess::start(int timeoutMs)
+bool VelmorandineProcess::start(int timeoutMs, std::optional<QProcessEnvironment> environment)
 {
-    m_process.setProcessEnvironment(m_desktop.environment());
+    m_process.setProcessEnvironment(environment.value_or(m_desktop.environment()));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Append))
         qWarning("Cannot open the application log %s", qPrintable(m_logFile.fileName()));

@@ -18,8 +18,9 @@ public:
     explicit VelmorandineProcess(const DictationDesktop& desktop);
     ~VelmorandineProcess();
 
-    /// Starts it and waits until its single-instance endpoint answers.
-    bool start(int timeoutMs = 20000);
+    /// Starts it and waits until its single-instance endpoint answers; in
+    /// `environment` instead of the desktop's when one is given.
+    bool start(int timeoutMs = 20000, std::optional<QProcessEnvironment> environment = std::nullopt);
     /// SIGTERM, as a session end sends it; its exit code, -1 when it had to be killed.
     int stop(int timeoutMs = 10000);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }

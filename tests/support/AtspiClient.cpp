@@ -82,6 +82,15 @@ QString AtspiClient::name(const AtspiNode& node) const
     return property(node, kAccessible, QStringLiteral("Name")).toString();
 }
 
+QString AtspiClient::text(const AtspiNode& node) const
+{
+    const QDBusMessage reply =
+        call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().toString();
+}
+
 QString AtspiClient::description(const AtspiNode& node) const
 {
     return property(node, kAccessible, QStringLiteral("Description")).toString();

@@ -43,6 +43,8 @@ public:
 
     QString name(const AtspiNode& node) const;
     QString description(const AtspiNode& node) const;
+    /// The whole text of a node with the Text interface (a text field).
+    QString text(const AtspiNode& node) const;
     unsigned role(const AtspiNode& node) const;
     QList<AtspiNode> children(const AtspiNode& node) const;
     bool hasState(const AtspiNode& node, State state) const;

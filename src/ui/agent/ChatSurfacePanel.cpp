@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <utility>
+
 namespace velm {
 
 namespace {
@@ -358,9 +360,11 @@ bool ChatSurfacePanel::handleMouse(QWidget* target, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || target != childAt(mapFromGlobal(mouse->globalPosition().toPoint())))
             return false;
-        // Focused only while the button is held.
+        // Key only while the button is held. The panel declines the focus,
+        // so a click here leaves the keyboard where it was; only a window of
+        // ours that had it gets it back after the release.
         m_allowKey = true;
-        activateWindow();
+        m_trackedWasActive = m_tracked && m_tracked->isActiveWindow();
         const double fromBottom = height() - mapFromGlobal(mouse->globalPosition()).y();
         if (isInTopBar(fromBottom) && m_tracked) {
             m_dragPress = mouse->globalPosition().toPoint();
@@ -385,15 +389,18 @@ bool ChatSurfacePanel::handleMouse(QWidget* target, QEvent* event)
         m_dragPress.reset();
         m_dragging = false;
         m_allowKey = false;
-        // The focus goes back to the recording window after the click is delivered.
-        QPointer<QWidget> tracked = m_tracked;
-        QMetaObject::invokeMethod(
-            this,
-            [tracked] {
-                if (tracked && tracked->isVisible())
-                    tracked->activateWindow();
-            },
-            Qt::QueuedConnection);
+        // The focus goes back to the recording window after the click is
+        // delivered, if it was there; never to it from another application.
+        if (std::exchange(m_trackedWasActive, false)) {
+            QPointer<QWidget> tracked = m_tracked;
+            QMetaObject::invokeMethod(
+                this,
+                [tracked] {
+                    if (tracked && tracked->isVisible())
+                        tracked->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
         if (dragged) {
             syncToTrackedWindow();
             return true;

@@ -24,7 +24,8 @@ class WindowCompositing;
 /// wide as the chat content, fades in only once its content has measured
 /// itself (and hides the recording window until then), takes clicks only on
 /// its drawn content, lets the user drag the recording window by its top bar,
-/// and takes the focus only while a mouse button is held inside it.
+/// and is key only while a mouse button is held inside it: it never takes
+/// the keyboard focus, on show or on a click.
 /// Main thread only.
 class ChatSurfacePanel : public QWidget, public ChatSurface {
     Q_OBJECT
@@ -101,6 +102,7 @@ private:
     double m_contentWidth = kDefaultContentWidth;
     double m_interactiveHeight = 0;
     bool m_allowKey = false;
+    bool m_trackedWasActive = false;
     bool m_dragging = false;
     std::optional<QPoint> m_dragPress;
     QPoint m_dragTrackedStart;

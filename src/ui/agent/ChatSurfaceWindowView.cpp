@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -157,8 +158,10 @@ void ChatSurfaceWindowView::refresh()
         state.body = m_bodyHtml;
         m_html->setState(state);
     } else if (m_plainBody) {
-        m_plainBody->setText(markdown);
+        m_plainBody->setText(plainBodyText(markdown));
     }
+    if (m_accessibleBody)
+        m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
     relayout();
@@ -175,24 +178,57 @@ void ChatSurfaceWindowView::ensureHtmlView()
     options.topScrollFade = true;
     m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : HtmlViewModule::createView(options, m_bodyHost);
     if (!m_html) {
-        // Without the web engine the message is still readable, as plain text.
+        // Without the web engine the message is still readable, as plain
+        // text, with the reason the formatting is missing below it.
+        m_engineNotice = m_makeHtmlView ? QString() : HtmlViewModule::loadError();
         m_plainBody = new QLabel(m_bodyHost);
         m_plainBody->setObjectName(QStringLiteral("ChatSurfacePlainBody"));
         m_plainBody->setTextFormat(Qt::PlainText);
         m_plainBody->setWordWrap(true);
         m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_plainBody->setContentsMargins(16, 16, 16, 16);
-        m_plainBody->setToolTip(HtmlViewModule::loadError());
-        m_plainBody->setText(ChatSurfaceContent::bubbleMarkdown(m_source));
+        m_plainBody->setText(plainBodyText(ChatSurfaceContent::bubbleMarkdown(m_source)));
         m_plainBody->show();
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
         return;
     }
+    // The web view's own tree is not what screen readers reach on every
+    // desktop: the message, its command included, is also a plain text node
+    // behind the page, drawn in no ink.
+    m_accessibleBody = new QLabel(m_bodyHost);
+    m_accessibleBody->setObjectName(QStringLiteral("ChatSurfaceBodyText"));
+    m_accessibleBody->setTextFormat(Qt::PlainText);
+    m_accessibleBody->setWordWrap(true);
+    m_accessibleBody->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette noInk = m_accessibleBody->palette();
+    noInk.setColor(QPalette::WindowText, Qt::transparent);
+    m_accessibleBody->setPalette(noInk);
+    m_accessibleBody->setText(accessibleBodyText());
+    m_accessibleBody->lower();
+    m_accessibleBody->show();
     m_html->widget()->show();
+    m_html->widget()->raise();
     m_html->onContentHeightChanged(this, [this](double height) { m_sizing->bodyHeightReported(height); });
     HtmlViewState state;
     state.body = m_bodyHtml;
     m_html->setState(state);
+}
+
+QString ChatSurfaceWindowView::plainBodyText(const QString& markdown) const
+{
+    return m_engineNotice.isEmpty() ? markdown : markdown + QStringLiteral("\n\n") + m_engineNotice;
+}
+
+QString ChatSurfaceWindowView::accessibleBodyText() const
+{
+    return QTextDocumentFragment::fromHtml(m_bodyHtml).toPlainText().trimmed();
+}
+
+QString ChatSurfaceWindowView::accessibleBody() const
+{
+    if (m_accessibleBody)
+        return m_accessibleBody->text();
+    return m_plainBody ? m_plainBody->text() : QString();
 }
 
 void ChatSurfaceWindowView::showEvent(QShowEvent* event)
@@ -282,6 +318,8 @@ void ChatSurfaceWindowView::relayout()
         m_html->widget()->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
     if (m_plainBody)
         m_plainBody->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
+    if (m_accessibleBody)
+        m_accessibleBody->setGeometry(16, 0, std::max(0, m_bodyHost->width() - 32), bodyHeight);
     m_options->setGeometry(0, bubbleHeight - optionsHeight, m_bubble->width(), optionsHeight);
 }
 

@@ -46,6 +46,9 @@ public:
     HtmlViewInterface* htmlView() const { return m_html; }
     /// The body as HTML, as handed to the HTML view.
     QString bodyHtml() const { return m_bodyHtml; }
+    /// The body as assistive technology reads it: the message's plain text
+    /// (request, command, summary), and without the web engine the reason.
+    QString accessibleBody() const;
     /// The card's rectangle (pill and bubble) in the view.
     QRect cardRect() const;
     QRect bubbleRect() const;
@@ -71,6 +74,8 @@ private:
     void followEffectiveHeight();
     void relayout();
     void presentDisableForSession();
+    QString plainBodyText(const QString& markdown) const;
+    QString accessibleBodyText() const;
 
     ChatSurfaceSource& m_source;
     HtmlViewMaker m_makeHtmlView;
@@ -83,6 +88,10 @@ private:
     QWidget* m_bodyHost;
     HtmlViewInterface* m_html = nullptr;
     QLabel* m_plainBody = nullptr;
+    /// Beside the HTML view: the plain text for assistive technology.
+    QLabel* m_accessibleBody = nullptr;
+    /// Why the web engine is missing, told below the plain text.
+    QString m_engineNotice;
     OptionButtonsRow* m_options;
     QVariantAnimation* m_heightAnimation;
     QString m_bodyHtml;

@@ -203,7 +203,10 @@ QString buildHtmlPage(const HtmlPageOptions& options, const QString& composedBod
 
     QString page;
     page.reserve(composedBody.size() + 12000);
-    page += QLatin1String("<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><style>");
+    page += QLatin1String("<!DOCTYPE html><html><head><meta charset=\"UTF-8\">");
+    page += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">")
+                .arg(QString::fromLatin1(kContentSecurityPolicy));
+    page += QLatin1String("<style>");
     page += withFonts(kBaseRules);
     if (options.trimOuterBlockMargins)
         page += QLatin1String(kTrimRules);
@@ -228,18 +231,19 @@ QString buildHtmlPage(const HtmlPageOptions& options, const QString& composedBod
                                "<script src=\"%1highlight.min.js\"></script>")
                     .arg(root, schemeMedia(!options.dark), schemeMedia(options.dark));
     }
-    page += QLatin1String("<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body>");
+    //: Context: recording.classic.result; Button on a code block in a rendered result. Copies the code.
+    const QString copy = QCoreApplication::translate("HtmlPage", "Copy");
+    //: Context: recording.classic.result; The same code block button for a moment after it copied the code.
+    const QString copied = QCoreApplication::translate("HtmlPage", "Copied");
+    // The labels ride on the body: the policy allows no inline script.
+    page += QStringLiteral("<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head>"
+                           "<body data-vl-copy=\"%1\" data-vl-copied=\"%2\">")
+                .arg(copy.toHtmlEscaped(), copied.toHtmlEscaped());
     if (options.topScrollFade)
         page += QLatin1String("<div id=\"vl-fade-wrap\"><div id=\"vl-fade-content\">");
     page += composedBody;
     if (options.topScrollFade)
         page += QLatin1String("</div></div>");
-    //: Context: recording.classic.result; Button on a code block in a rendered result. Copies the code.
-    const QString copy = QCoreApplication::translate("HtmlPage", "Copy");
-    //: Context: recording.classic.result; The same code block button for a moment after it copied the code.
-    const QString copied = QCoreApplication::translate("HtmlPage", "Copied");
-    page += QStringLiteral("<script>window.vlLabels={copy:%1,copied:%2};</script>")
-                .arg(javaScriptStringLiteral(copy), javaScriptStringLiteral(copied));
     page += QLatin1String("<script src=\"qrc:/velm/content/page.js\"></script></body></html>");
     return page;
 }

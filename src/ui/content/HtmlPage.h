@@ -21,9 +21,15 @@ struct HtmlPageOptions {
     QString monospaceFontFamily;
 };
 
-/// The page of the HTML view: the style sheet, the bundled highlighter
-/// (qrc: URLs, never a network host), the composed body and the page's own
-/// scripts. Pure text; any thread.
+/// The page's Content-Security-Policy: scripts and style sheets only from
+/// the bundled files, images only bundled or inline, nothing else at all
+/// (no host, no file, no frame, no inline script).
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src qrc:; style-src qrc: 'unsafe-inline'; img-src data: qrc:";
+
+/// The page of the HTML view: its policy, the style sheet, the bundled
+/// highlighter (qrc: URLs, never a network host), the composed body and the
+/// page's own scripts. Pure text; any thread.
 QString buildHtmlPage(const HtmlPageOptions& options, const QString& composedBody);
 
 /// The script that switches a loaded page between the light and the dark rules.

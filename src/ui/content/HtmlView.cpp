@@ -95,7 +95,7 @@ void HtmlView::ensurePage()
     // The page is loaded once, without a body: the first update places it,
     // like every later body (setHtml() also takes at most 2 MB). The base
     // URL lets the page load the bundled files.
-    m_page->setHtml(buildHtmlPage(page, QString()), QUrl(QStringLiteral("qrc:/velm/content/")));
+    m_page->loadPage(buildHtmlPage(page, QString()), QUrl(QStringLiteral("qrc:/velm/content/")));
 }
 
 QMetaObject::Connection HtmlView::onContentHeightChanged(QObject* context, std::function<void(double)> handler)

@@ -1,5 +1,6 @@
 #include "ui/content/HtmlViewModule.h"
 
+#include "ui/content/WebEngineStartCheck.h"
 #include "util/Logger.h"
 #include "util/ModuleSearchPaths.h"
 
@@ -24,6 +25,9 @@ struct ModuleState {
     std::unique_ptr<QPluginLoader> loader;
     HtmlViewFactory* factory = nullptr;
     QString error;
+    std::optional<WebEngineStartConditions> conditions;
+    /// The web engine's refusal is logged once, not at every view.
+    bool refusalLogged = false;
 };
 
 ModuleState& state()
@@ -65,6 +69,19 @@ HtmlViewFactory* loadFactory()
     ModuleState& module = state();
     if (module.factory)
         return module.factory;
+    // Loading the module starts Chromium, which ends the process rather than
+    // fail where it refuses to run: such a start is never attempted.
+    const std::optional<QString> refusal =
+        webEngineStartBlocker(module.conditions.value_or(WebEngineStartConditions::current()));
+    if (refusal) {
+        module.error = *refusal;
+        if (!module.refusalLogged) {
+            module.refusalLogged = true;
+            logErrorMessage("HTML view: the web engine cannot start here (root without --no-sandbox); messages "
+                            "are shown as plain text");
+        }
+        return nullptr;
+    }
     QStringList tried;
     for (const QString& path : HtmlViewModule::searchPaths()) {
         if (!QFileInfo::exists(path)) {
@@ -113,6 +130,12 @@ void HtmlViewModule::setSearchPaths(const QStringList& paths)
     // web engine cannot be unloaded).
     state().searchPaths = paths;
     state().factory = nullptr;
+}
+
+void HtmlViewModule::setStartConditions(std::optional<WebEngineStartConditions> conditions)
+{
+    state().conditions = std::move(conditions);
+    state().refusalLogged = false;
 }
 
 HtmlViewInterface* HtmlViewModule::createView(const HtmlViewOptions& options, QWidget* parent)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "ui/content/HtmlViewInterface.h"
+#include "ui/content/WebEngineStartCheck.h"
 
 #include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
 namespace velm {
+
 
 /// Loads the HTML module (the HTML view over Qt WebEngine, a Qt plugin built
 /// with the program) the first time an HTML view is asked for, so that an
@@ -25,8 +29,13 @@ public:
     /// an empty list restores the default ones. The next view looks again.
     static void setSearchPaths(const QStringList& paths);
 
+    /// Replaces this process's conditions in the check that the web engine
+    /// can start (tests); nothing restores the real ones.
+    static void setStartConditions(std::optional<WebEngineStartConditions> conditions);
+
     /// A new HTML view with `parent`, or null when the module cannot be
-    /// loaded (`loadError()` says why).
+    /// loaded or the web engine cannot start here (`loadError()` says why,
+    /// in words for the user).
     static HtmlViewInterface* createView(const HtmlViewOptions& options, QWidget* parent);
     /// Why the last load failed; empty when it did not.
     static QString loadError();

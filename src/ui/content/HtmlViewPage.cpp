@@ -8,12 +8,37 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace velm {
 
 HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(sharedProfile(), parent)
 {
     setBackgroundColor(Qt::transparent);
+    // The pages show agents' and models' text: nothing in it may read local
+    // files, reach a host or open anything.
+    QWebEngineSettings* page = settings();
+    page->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    page->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    page->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    page->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    page->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    page->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    page->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    page->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    page->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    page->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    page->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    page->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    page->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    connect(this, &QWebEnginePage::loadFinished, this, [this] { m_ownLoadPending = false; });
+}
+
+void HtmlViewPage::loadPage(const QString& html, const QUrl& baseUrl)
+{
+    m_ownLoadPending = true;
+    setHtml(html, baseUrl);
 }
 
 QWebEngineProfile* HtmlViewPage::sharedProfile()
@@ -39,8 +64,14 @@ bool HtmlViewPage::opensExternally(const QUrl& url)
 
 bool HtmlViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (type != NavigationTypeLinkClicked)
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (type != NavigationTypeLinkClicked) {
+        if (isMainFrame && m_ownLoadPending)
+            return true;
+        writeHtmlViewLog(false, QStringLiteral("HTML view: navigation refused, scheme ") +
+                                    (url.scheme().isEmpty() ? QStringLiteral("(none)") : url.scheme()));
+        emit navigationRefused(url);
+        return false;
+    }
     // Messages are outside input: a file: link could start a desktop entry,
     // and the application's own links must not be triggered from a page.
     if (opensExternally(url))

@@ -5,12 +5,14 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWindow>
 
 namespace velm {
 
 AgentComposerField::AgentComposerField(QWidget* parent) : QPlainTextEdit(parent), m_placeholder(new QLabel(this))
 {
     setObjectName(QStringLiteral("AgentComposerField"));
+    setAccessibleName(tr("Reply to the agent"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -141,6 +143,40 @@ void AgentComposerField::takeFocusOnce()
         return;
     m_hasFocused = true;
     setFocus(Qt::OtherFocusReason);
+}
+
+void AgentComposerField::takeKeyboard(Qt::FocusReason reason)
+{
+    if (!isVisible())
+        return;
+    if (QWindow* handle = window()->windowHandle()) {
+        if (handle->flags() & Qt::WindowDoesNotAcceptFocus) {
+            // Changed on the native window only: the widget keeps its own
+            // flags, so the window is not made anew (and not unmapped).
+            handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+            m_letWindowTakeFocus = true;
+        }
+        handle->requestActivate();
+    }
+    m_hasFocused = true;
+    m_focusOnActivation = false;
+    setFocus(reason);
+}
+
+void AgentComposerField::restoreDeclinedFocus()
+{
+    if (!m_letWindowTakeFocus)
+        return;
+    m_letWindowTakeFocus = false;
+    if (QWindow* handle = window()->windowHandle())
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+}
+
+void AgentComposerField::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !hasFocus())
+        takeKeyboard(Qt::MouseFocusReason);
+    QPlainTextEdit::mousePressEvent(event);
 }
 
 bool AgentComposerField::isNavigationKey(int key)

@@ -11,7 +11,13 @@ namespace velm {
 /// The reply composer's multi-line plain-text field: a placeholder label that
 /// lets clicks through, the caret kept in view as the text grows at the end,
 /// the focus taken once. Positions are the text's UTF-16 offsets. Writes of
-/// the composer are told apart from the user's typing. Main thread only.
+/// the composer are told apart from the user's typing.
+///
+/// Its window declines the keyboard focus (keys the user types into another
+/// application must never answer an agent): the field takes the keyboard
+/// only on the user's own act, a click into it or the application's
+/// shortcut, and gives the window's refusal back when it leaves the screen.
+/// Main thread only.
 class AgentComposerField : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -32,6 +38,11 @@ public:
     /// activated for the reply while the field appears).
     void takeFocusOnActivation() { m_focusOnActivation = true; }
     bool hasTakenFocus() const { return m_hasFocused; }
+    /// The user asked for the keyboard here: the window accepts the focus
+    /// for now, is activated, and the field takes the focus.
+    void takeKeyboard(Qt::FocusReason reason);
+    /// The window declines the focus again, if the field let it in.
+    void restoreDeclinedFocus();
 
     /// Whether `key` moves the caret in a way that re-anchors a dictation.
     static bool isNavigationKey(int key);
@@ -43,6 +54,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +68,7 @@ private:
     bool m_programmatic = false;
     bool m_hasFocused = false;
     bool m_focusOnActivation = false;
+    bool m_letWindowTakeFocus = false;
 };
 
 } // namespace velm

@@ -8,14 +8,10 @@ namespace velm {
 
 namespace {
 
-QString inlineTail(const QString& text, qsizetype count)
+// Dictated and typed words never reach the log: only their lengths.
+QString lengthOf(const QString& text)
 {
-    return text.size() <= count ? text : text.right(count);
-}
-
-QString inlineHead(const QString& text, qsizetype count)
-{
-    return text.size() <= count ? text : text.left(count);
+    return QStringLiteral("(%1 characters)").arg(text.size());
 }
 
 } // namespace
@@ -43,8 +39,8 @@ void AgentInlineDictation::start(AgentComposerPort& agent, RealtimeTextAnimation
                                  std::optional<qsizetype> cursor)
 {
     const qsizetype position = split(agent.pendingMessage(), cursor);
-    logDebug("[InlineDict] start — cursor:", position, "prefix:", inlineTail(m_prefixText, 20),
-             "suffix:", inlineHead(m_suffixText, 20));
+    logDebug("[InlineDict] start — cursor:", position, "prefix:", lengthOf(m_prefixText),
+             "suffix:", lengthOf(m_suffixText));
     if (!isBlankDraft(m_prefixText) && !m_prefixText.endsWith(u' '))
         m_prefixText += u' ';
     m_animation.reset(std::move(formatter));
@@ -62,8 +58,8 @@ void AgentInlineDictation::startCursorTracking(AgentComposerPort& agent, std::op
 {
     const QString text = agent.pendingMessage();
     const qsizetype position = split(text, cursor);
-    logDebug("[InlineDict] startCursorTracking — cursor:", position, "prefix:", inlineTail(m_prefixText, 20),
-             "suffix:", inlineHead(m_suffixText, 20));
+    logDebug("[InlineDict] startCursorTracking — cursor:", position, "prefix:", lengthOf(m_prefixText),
+             "suffix:", lengthOf(m_suffixText));
     m_animation.clear();
     m_lastWrittenRealtimeText.clear();
     m_voidedText.clear();
@@ -84,7 +80,7 @@ void AgentInlineDictation::handleUpdate(const QString& confirmedText, const QStr
                                         AgentComposerPort& agent)
 {
     logDebug(QStringLiteral("[InlineDict] handleUpdate — confirmed(%1):").arg(confirmedText.size()),
-             inlineTail(confirmedText, 30), "hypothesis:", inlineTail(hypothesisText, 30));
+             lengthOf(confirmedText), "hypothesis:", lengthOf(hypothesisText));
     if (confirmedText.isEmpty() && hypothesisText.isEmpty()) {
         m_voidedText.clear();
         m_lastComposedText.clear();
@@ -107,8 +103,8 @@ void AgentInlineDictation::handleUpdate(const QString& confirmedText, const QStr
     const QString realtime = result.stableText + result.animatingText;
     if (realtime == m_lastWrittenRealtimeText)
         return;
-    logDebug("[InlineDict] handleUpdate — writing: prefix:", inlineTail(m_prefixText, 20),
-             "+ realtime:", inlineTail(realtime, 30), "+ suffix:", inlineHead(m_suffixText, 20));
+    logDebug("[InlineDict] handleUpdate — writing: prefix:", lengthOf(m_prefixText),
+             "+ realtime:", lengthOf(realtime), "+ suffix:", lengthOf(m_suffixText));
     write(agent, realtime);
 }
 
@@ -122,8 +118,8 @@ void AgentInlineDictation::reanchor(const QString& text, std::optional<qsizetype
     m_lastComposedText.clear();
     m_animation.clear();
     m_lastWrittenRealtimeText.clear();
-    logDebug("[InlineDict] reanchor — cursor:", position, "prefix:", inlineTail(m_prefixText, 20),
-             "suffix:", inlineHead(m_suffixText, 20));
+    logDebug("[InlineDict] reanchor — cursor:", position, "prefix:", lengthOf(m_prefixText),
+             "suffix:", lengthOf(m_suffixText));
     if (m_reanchorRestart)
         m_reanchorRestart->cancel();
     m_reanchorRestart = m_scheduler.schedule(kReanchorDebounceSeconds, [this, &engine] {
@@ -139,11 +135,11 @@ void AgentInlineDictation::finalize(AgentComposerPort& agent)
 {
     m_animation.commitAnimatingText();
     const QString finalText = m_animation.stableText();
-    logDebug("[InlineDict] finalize — finalText:", inlineTail(finalText, 40), "prefix:", inlineTail(m_prefixText, 20),
-             "suffix:", inlineHead(m_suffixText, 20));
+    logDebug("[InlineDict] finalize — finalText:", lengthOf(finalText), "prefix:", lengthOf(m_prefixText),
+             "suffix:", lengthOf(m_suffixText));
     if (!finalText.isEmpty()) {
         m_lastWrittenFullText = m_prefixText + finalText + m_suffixText;
-        logDebug("[InlineDict] finalize — writing fullText:", inlineTail(m_lastWrittenFullText, 60));
+        logDebug("[InlineDict] finalize — writing fullText:", lengthOf(m_lastWrittenFullText));
         agent.setPendingMessage(m_lastWrittenFullText);
     }
     m_lastWrittenRealtimeText.clear();

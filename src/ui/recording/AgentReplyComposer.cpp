@@ -13,18 +13,13 @@ namespace velm {
 
 namespace {
 
-QString describeAnswerSet(const QSet<QString>& set)
-{
-    QStringList items(set.begin(), set.end());
-    items.sort();
-    return u'[' + items.join(QStringLiteral(", ")) + u']';
-}
-
+// The answers and the draft are the user's and the agent's words: the log
+// holds only how many there are and how long they are.
 QString describeAnswers(const QMap<int, QSet<QString>>& answers)
 {
     QStringList items;
     for (auto it = answers.begin(); it != answers.end(); ++it)
-        items << QStringLiteral("%1: %2").arg(it.key()).arg(describeAnswerSet(it.value()));
+        items << QStringLiteral("%1: %2 answer(s)").arg(it.key()).arg(it.value().size());
     return u'{' + items.join(QStringLiteral(", ")) + u'}';
 }
 
@@ -65,9 +60,10 @@ void AgentReplyComposer::userEdited(const QString& text, std::optional<qsizetype
         if (text == m_dictation.lastWrittenFullText())
             return;
         const qsizetype position = draftSplitPosition(text, caret);
-        logDebug(QStringLiteral("[InlineDict] onChange(editedMessage) — external edit detected, reanchoring at %1.")
-                     .arg(position),
-                 "text:", text.right(30));
+        logDebug(QStringLiteral("[InlineDict] onChange(editedMessage) — external edit detected, reanchoring at %1 "
+                                "of %2 characters.")
+                     .arg(position)
+                     .arg(text.size()));
         if (m_engine)
             m_dictation.reanchor(text, position, *m_engine);
         m_agent.updatePendingMessage(text);
@@ -112,10 +108,10 @@ void AgentReplyComposer::submitOrAdvance(bool recording)
     if (elicitation) {
         const int index = m_agent.elicitationQuestionIndex();
         const QString text = trimmedDraft(m_editedMessage);
-        logMessage(QStringLiteral("submitOrAdvance: idx=%1, text='%2'").arg(index).arg(text));
+        logMessage(QStringLiteral("submitOrAdvance: idx=%1, text of %2 characters").arg(index).arg(text.size()));
         const std::optional<QStringList> labels = resolveOptionLabels(currentQuestion(elicitation, index), text);
         if (labels) {
-            logMessage(QStringLiteral("submitOrAdvance: resolved to labels: [%1]").arg(labels->join(u", ")));
+            logMessage(QStringLiteral("submitOrAdvance: resolved to %1 option label(s)").arg(labels->size()));
             m_agent.setElicitationAnswers(index, QSet<QString>(labels->begin(), labels->end()));
         } else if (text.isEmpty()) {
             const QSet<QString> existing = m_agent.elicitationAnswers().value(index);
@@ -123,8 +119,7 @@ void AgentReplyComposer::submitOrAdvance(bool recording)
                 logMessage("submitOrAdvance: nothing entered, returning");
                 return;
             }
-            logMessage(
-                QStringLiteral("submitOrAdvance: using existing selections: %1").arg(describeAnswerSet(existing)));
+            logMessage(QStringLiteral("submitOrAdvance: using %1 existing selection(s)").arg(existing.size()));
         } else {
             logMessage("submitOrAdvance: freeform text answer");
             m_agent.setElicitationAnswers(index, {text});

@@ -39,7 +39,12 @@ RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& 
     connect(m_composer, &AgentReplyComposer::sendRequested, this, &RecordingViewAgentPendingSend::sendRequested);
     connect(m_composer, &AgentReplyComposer::focusAtEndRequested, this, [this](bool takeFocus) {
         m_field->showText(m_composer->editedMessage(), m_composer->editedMessage().size());
-        if (takeFocus || (window() && window()->isActiveWindow()))
+        // The window is never activated for the request itself: only the
+        // companion's explicit ask (the user's shortcut) or the user's own
+        // activation of the window gives the field the keyboard.
+        if (takeFocus)
+            m_field->takeKeyboard(Qt::ShortcutFocusReason);
+        else if (window() && window()->isActiveWindow())
             m_field->takeFocusOnce();
         else
             m_field->takeFocusOnActivation();
@@ -86,6 +91,7 @@ void RecordingViewAgentPendingSend::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (m_field->hasFocus())
         m_field->clearFocus();
+    m_field->restoreDeclinedFocus();
     emit left();
 }
 
@@ -93,6 +99,9 @@ void RecordingViewAgentPendingSend::recordingInitialized(bool realtimeOutput,
                                                          RealtimeTextAnimationHandler::Formatter formatter)
 {
     const std::optional<qsizetype> caret = m_field->caretPosition();
+    // The user pressed the application's own shortcut to dictate the reply:
+    // their keys may follow the dictation into the field.
+    m_field->takeKeyboard(Qt::ShortcutFocusReason);
     if (realtimeOutput) {
         m_dictation->start(m_agent, std::move(formatter), caret);
         return;

@@ -231,5 +231,27 @@ TEST_F(ChatSurfacePanelTest, ThePanelTakesTheFocusOnlyWhileTheButtonIsHeld)
     EXPECT_FALSE(panel->allowsFocus());
 }
 
+TEST_F(ChatSurfacePanelTest, AClickOnThePanelLeavesTheKeyboardWithTheApplicationThatHadIt)
+{
+    source.state.permission = test::permission("Bash", "Run command?", "ls");
+    showAttached();
+    panel->updateContentHeight(200);
+    scheduler.advance(0.05);
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    QWidget* target = panel->childAt(200, 670);
+    ASSERT_TRUE(target);
+    const QPoint at = target->mapFrom(panel.get(), QPoint(200, 670));
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recording.isActiveWindow()) << "the click handed the keyboard to the recording window";
+    EXPECT_FALSE(panel->isActiveWindow());
+    EXPECT_TRUE(elsewhere.isActiveWindow());
+}
+
 } // namespace
 } // namespace velm

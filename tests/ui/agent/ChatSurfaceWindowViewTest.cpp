@@ -3,7 +3,11 @@
 #include "FakeHtmlView.h"
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 #include "ui/agent/OptionButtonsRow.h"
+#include "support/LogCapture.h"
+#include "ui/content/HtmlViewModule.h"
 #include "ui/kit/ManualScheduler.h"
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -45,6 +49,86 @@ protected:
     HtmlViewOptions madeOptions;
     int madeViews = 0;
 };
+
+/// Every text an assistive technology finds under `root`, by name and text.
+QStringList accessibleTexts(QAccessibleInterface* root)
+{
+    QStringList texts;
+    if (!root)
+        return texts;
+    if (root->role() == QAccessible::StaticText && !root->state().invisible)
+        texts << root->text(QAccessible::Name);
+    for (int i = 0; i < root->childCount(); ++i)
+        texts += accessibleTexts(root->child(i));
+    return texts;
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TheRequestItsCommandAndTheSummaryReachAssistiveTechnologyForEveryAgent)
+{
+    struct Case {
+        const char* agent;
+        const char* summary;
+        const char* command;
+    } cases[] = {
+        {"claude-code", "Run the tests", "npm test -- --watch=false"},
+        {"codex", "Remove the build folder", "rm -rf build/"},
+        {"grok", "List the files", "ls -la /srv"},
+    };
+    for (const Case& c : cases) {
+        source.agent = QString::fromUtf8(c.agent);
+        source.state.permission = test::permission("Bash", c.summary, c.command);
+        build();
+        show();
+        const QString joined = accessibleTexts(QAccessible::queryAccessibleInterface(view.get())).join(u'\n');
+        EXPECT_TRUE(joined.contains(QString::fromUtf8(c.command))) << c.agent << ": " << joined.toStdString();
+        EXPECT_TRUE(joined.contains(QString::fromUtf8(c.summary))) << c.agent << ": " << joined.toStdString();
+        EXPECT_FALSE(joined.contains(u'<')) << "markup read out: " << joined.toStdString();
+        // A new request is read out too, and the text node is drawn in no ink.
+        source.state.permission = test::permission("Bash", "Again", "make check");
+        source.announce();
+        EXPECT_TRUE(view->accessibleBody().contains(QStringLiteral("make check"))) << c.agent;
+        auto* node = view->findChild<QLabel*>(QStringLiteral("ChatSurfaceBodyText"));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->palette().color(QPalette::WindowText).alpha(), 0);
+        view.reset();
+    }
+    source.state.permission.reset();
+    source.summary = QStringLiteral("Finished: **3 files** changed");
+    source.announce();
+    build();
+    show();
+    EXPECT_EQ(view->accessibleBody(), "Finished: 3 files changed");
+}
+
+TEST_F(ChatSurfaceWindowViewTest, WithoutTheWebEngineTheRequestIsPlainTextWithTheReasonAndStillAnswerable)
+{
+    // As root with Chromium's sandbox on, the web engine would end the
+    // process: the module is never loaded, and the reason is logged once.
+    test::LogCapture log;
+    WebEngineStartConditions root;
+    root.runsAsRoot = true;
+    root.chromiumFlags = QStringLiteral("--disable-gpu");
+    HtmlViewModule::setStartConditions(root);
+    source.state.permission = test::permission("Bash", "Run command?", "npm test");
+    for (int views = 0; views < 2; ++views) {
+        view = std::make_unique<ChatSurfaceWindowView>(source, scheduler);
+        view->resize(560, 680);
+        view->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->htmlView(), nullptr);
+        auto* plain = view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_TRUE(plain->isVisible());
+        EXPECT_TRUE(plain->text().contains(QStringLiteral("npm test"))) << plain->text().toStdString();
+        EXPECT_TRUE(plain->text().contains(QStringLiteral("root user"))) << plain->text().toStdString();
+        const QList<OptionRowButton*> rows = view->optionRows()->rows();
+        ASSERT_EQ(rows.size(), 2);
+        QTest::mouseClick(rows[0], Qt::LeftButton);
+    }
+    HtmlViewModule::setStartConditions(std::nullopt);
+    EXPECT_EQ(source.intents, (QStringList{"send 1", "send 1"}));
+    EXPECT_EQ(log->count(QStringLiteral("the web engine cannot start")), 1) << log->lines().join(u'\n').toStdString();
+}
 
 TEST_F(ChatSurfaceWindowViewTest, AnOptionClickSendsItsNumber)
 {

@@ -135,7 +135,11 @@ TEST(HtmlPageTest, PageLoadsOnlyBundledFilesAndFollowsItsOptions)
     HtmlPageOptions options;
     options.uiFontFamily = QStringLiteral("Cantarell'</style>");
     const QString plain = buildHtmlPage(options, QStringLiteral("<p>Body</p>"));
-    EXPECT_TRUE(plain.contains(QStringLiteral("<body><p>Body</p><script>")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("\"><p>Body</p><script src=\"qrc:/velm/content/page.js\"></script>")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                                              "'none'; script-src qrc:; style-src qrc: 'unsafe-inline'; img-src data: "
+                                              "qrc:\">")));
+    EXPECT_EQ(plain.count(QStringLiteral("<script>")), 0) << "the policy allows no inline script";
     EXPECT_TRUE(plain.contains(QStringLiteral("qrc:/velm/content/highlightjs/highlight.min.js")));
     EXPECT_FALSE(plain.contains(QStringLiteral("http:")));
     EXPECT_FALSE(plain.contains(QStringLiteral("https:")));

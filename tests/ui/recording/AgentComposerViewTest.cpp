@@ -196,6 +196,53 @@ TEST(AgentComposerView, PasteAttachesOnlyWhileTheFieldHasTheFocus)
 namespace velm {
 namespace {
 
+TEST(X11AgentComposerFocus, TheRequestTakesNoKeysFromTheUserOnlyTheirClickOrShortcutDoes)
+{
+    // The recording window declines the focus: a request that appears while
+    // the user types elsewhere leaves their keys where they go. On a real X
+    // server only: the off-screen platform activates every window it shows.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    test::TempDir runtime;
+    FakeAgentComposerPort agent;
+    test::ManualScheduler scheduler;
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.resize(429, 200);
+    auto folder = std::make_shared<PastedImageFolder>(runtime.path(), scheduler);
+    auto* view = new RecordingViewAgentPendingSend(agent, nullptr, folder, scheduler, &window);
+    view->setFixedWidth(427);
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    AgentComposerField& field = view->field();
+    EXPECT_FALSE(field.hasFocus());
+    EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+
+    // The user's click into the field lets the window in, and only for now.
+    QTest::mouseClick(field.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(field.hasFocus());
+    EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    view->hide();
+    EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus)
+        << "the window kept accepting the focus after the reply field left";
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+
+    // The companion's ask (the user's shortcut) takes the keyboard too.
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    agent.autoFocus = true;
+    view->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(field.hasFocus());
+}
+
 TEST(AgentComposerFieldFocus, AFieldShownInAnInactiveWindowTakesTheFocusWhenTheWindowIsActivated)
 {
     QWidget window;

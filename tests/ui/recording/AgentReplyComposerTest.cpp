@@ -103,8 +103,8 @@ TEST(AgentReplyComposer, SubmitOrAdvanceTable)
         int indexAfter;
         const char* logLine;
     } cases[] = {
-        {"digit", single, false, 0, {}, "2", true, QSet<QString>{"B"}, 0, "submitOrAdvance: resolved to labels: [B]"},
-        {"repeated digit", single, false, 0, {}, "2,2", true, QSet<QString>{"B"}, 0, "resolved to labels: [B]"},
+        {"digit", single, false, 0, {}, "2", true, QSet<QString>{"B"}, 0, "submitOrAdvance: resolved to 1 option label(s)"},
+        {"repeated digit", single, false, 0, {}, "2,2", true, QSet<QString>{"B"}, 0, "resolved to 1 option label(s)"},
         {"out of range",
          single,
          false,
@@ -127,8 +127,8 @@ TEST(AgentReplyComposer, SubmitOrAdvanceTable)
          true,
          QSet<QString>{"C"},
          0,
-         "submitOrAdvance: using existing selections: [C]"},
-        {"multiple choice", multi, false, 0, {}, "1,3", true, QSet<QString>{"A", "C"}, 0, "resolved to labels"},
+         "submitOrAdvance: using 1 existing selection(s)"},
+        {"multiple choice", multi, false, 0, {}, "1,3", true, QSet<QString>{"A", "C"}, 0, "resolved to 2 option label(s)"},
         {"first of three",
          three,
          false,
@@ -202,6 +202,37 @@ TEST(AgentReplyComposer, SubmitOrAdvanceTable)
             EXPECT_EQ(f.agent.draft, c.draft) << c.name;
         }
     }
+}
+
+TEST(AgentReplyComposer, NoReplyOrAnswerTextReachesTheLog)
+{
+    // Typed, dictated and chosen words, through every road that logs.
+    const QString secret = QStringLiteral("Zorblax");
+    test::LogCapture log;
+    for (const bool asQuestion : {true, false}) {
+        ComposerFixture f;
+        if (asQuestion) {
+            ElicitationData set;
+            set.questions = {question({secret + "A", secret + "B"}), question({"C"})};
+            f.agent.questions = set;
+            f.agent.answers = {{1, {secret}}};
+        }
+        f.agent.draft = secret + QStringLiteral(" one");
+        f.composer.appear();
+        f.composer.userEdited(secret + QStringLiteral(" two"), 3);
+        f.dictation.start(f.agent, {}, 3);
+        f.dictation.handleUpdate(secret, secret, f.agent);
+        f.composer.followExternalDraftChange();
+        f.composer.userEdited(secret + QStringLiteral(" three"), 5);
+        f.composer.navigationKeyMoved(2);
+        f.composer.submitOrAdvance(true);
+        f.agent.draft = QStringLiteral("2");
+        f.composer.followExternalDraftChange();
+        f.composer.submitOrAdvance(false);
+        f.composer.submitOrAdvance(false);
+    }
+    EXPECT_GT(log->size(), 5);
+    EXPECT_EQ(log->count(secret), 0) << log->lines().join('\n').toStdString();
 }
 
 TEST(AgentReplyComposer, SubmitWhileStreamingFinalisesStopsAndSends)

@@ -188,9 +188,12 @@ TEST_F(RealtimeTranscriptViewTest, WithoutTheHtmlModuleTheTranscriptIsShownAsPla
 {
     const QString missing = QStringLiteral("/nonexistent/velm-test/") + HtmlViewModule::fileName();
     HtmlViewModule::setSearchPaths({missing});
+    // Whoever runs the test, the module is looked for (CI runs as root).
+    HtmlViewModule::setStartConditions(WebEngineStartConditions{});
     area.resize(360, 100);
     area.show();
     HtmlViewModule::setSearchPaths({});
+    HtmlViewModule::setStartConditions(std::nullopt);
 
     EXPECT_EQ(area.htmlView(), nullptr);
     ASSERT_NE(area.plainTextView(), nullptr);

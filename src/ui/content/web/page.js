@@ -1,6 +1,6 @@
 // The HTML view's own page script: syntax highlighting, diff blocks, copy
 // buttons, click-to-deselect and the top fade. Runs after the content; the
-// button labels come from window.vlLabels, set by the page before this file.
+// button labels come from the body's data-vl-copy and data-vl-copied.
 'use strict';
 
 function escapeHtml(text) {
@@ -147,6 +147,11 @@ function vlPostMessage(name, body) {
   if (window.vlBridge) window.vlBridge.postMessage(name, body);
 }
 
+function copyLabel(name, fallback) {
+  var label = document.body && document.body.getAttribute(name);
+  return label || fallback;
+}
+
 function addCopyButtons() {
   document.querySelectorAll('pre').forEach(function(pre) {
     if (pre.querySelector('.copy-button')) return;
@@ -154,16 +159,16 @@ function addCopyButtons() {
     if (!code) return;
     var button = document.createElement('button');
     button.className = 'copy-button';
-    button.textContent = window.vlLabels.copy;
+    button.textContent = copyLabel('data-vl-copy', 'Copy');
     button.addEventListener('click', function(event) {
       event.preventDefault();
       event.stopPropagation();
       // A diff block's lines are blocks of their own: its visible text keeps them apart.
       var isDiff = /(^|\s)language-diff(\s|$)/.test(code.className);
       vlPostMessage('copyCode', isDiff ? code.innerText : code.textContent);
-      button.textContent = window.vlLabels.copied;
+      button.textContent = copyLabel('data-vl-copied', 'Copied');
       setTimeout(function() {
-        button.textContent = window.vlLabels.copy;
+        button.textContent = copyLabel('data-vl-copy', 'Copy');
       }, 1200);
     });
     pre.appendChild(button);

@@ -3,6 +3,7 @@
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewLog.h"
 #include "ui/content/HtmlViewModule.h"
+#include "ui/content/HtmlViewPage.h"
 
 #include "support/LogCapture.h"
 
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -46,6 +49,34 @@ QVariant evaluate(HtmlView& view, const QString& script)
     EXPECT_TRUE(QTest::qWaitFor([&] { return result->first; }, kWait)) << script.toStdString();
     return result->second;
 }
+
+/// A loopback web server that records every request line and answers 200.
+class RecordingHttpServer : public QObject {
+public:
+    RecordingHttpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll();
+                    requests << QString::fromLatin1(head.left(head.indexOf('\r')));
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QLatin1String(path));
+    }
+    QStringList requests;
+
+private:
+    QTcpServer m_server;
+};
 
 class HtmlViewTest : public ::testing::Test {
 protected:
@@ -203,6 +234,61 @@ TEST_F(HtmlViewTest, LinkClicksNeverNavigateAndOnlyWebAndMailLinksOpen)
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('web') !== null")).toBool(), true);
     for (const char* scheme : {"https", "http", "mailto", "file", "velmorandine"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+TEST_F(HtmlViewTest, APageLoadsNothingFromHostsOrFilesAndNeverNavigatesAway)
+{
+    RecordingHttpServer server;
+    auto view = makeView({}, {420, 300});
+    auto* page = qobject_cast<HtmlViewPage*>(view->page());
+    ASSERT_NE(page, nullptr);
+    // Every blocked load is reported to the page: the test waits for those reports.
+    evaluate(*view, QStringLiteral("window.vlBlocked=[];document.addEventListener('securitypolicyviolation',"
+                                   "function(e){window.vlBlocked.push(e.violatedDirective);});0"));
+    HtmlViewState state;
+    state.body = QStringLiteral("<p>text</p><img src=\"%1\"><img src=\"file:///etc/hostname\">"
+                                "<link rel=\"stylesheet\" href=\"%2\"><iframe src=\"%3\"></iframe>"
+                                "<p style=\"background:url(%4)\">styled</p>")
+                     .arg(server.url("image.png"), server.url("style.css"), server.url("frame"),
+                          server.url("background.png"));
+    apply(*view, state);
+    evaluate(*view, QStringLiteral("var s=document.createElement('script');s.src='%1';document.body.appendChild(s);"
+                                   "fetch('%2').catch(function(){});0")
+                        .arg(server.url("script.js"), server.url("fetch")));
+    constexpr int kBlockedLoads = 7;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(*view, QStringLiteral("window.vlBlocked.length")).toInt() >= kBlockedLoads; }, kWait))
+        << evaluate(*view, QStringLiteral("window.vlBlocked.join(' ')")).toString().toStdString();
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelector('img').naturalWidth")).toInt(), 0);
+
+    // Content that sends the page elsewhere (a refresh, a form) is refused,
+    // opens nothing on the desktop, and the page stays.
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &desktop, "open");
+    const QString before = evaluate(*view, QStringLiteral("location.href")).toString();
+    QSignalSpy refused(page, &HtmlViewPage::navigationRefused);
+    state.body = QStringLiteral("<form id=\"f\" action=\"%1\"><input name=\"q\" value=\"x\"></form>"
+                                "<meta http-equiv=\"refresh\" content=\"0;url=%2\">")
+                     .arg(server.url("form"), server.url("refresh"));
+    apply(*view, state);
+    evaluate(*view, QStringLiteral("document.getElementById('f').submit();0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 2; }, kWait)) << refused.size();
+    QStringList refusedPaths;
+    for (const QList<QVariant>& signal : refused)
+        refusedPaths << signal.first().toUrl().path();
+    refusedPaths.sort();
+    EXPECT_EQ(refusedPaths, (QStringList{"/form", "/refresh"}));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("location.href")).toString(), before);
+    EXPECT_TRUE(desktop.urls.isEmpty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_GE(logs->count(QStringLiteral("navigation refused")), 1);
+    EXPECT_TRUE(server.requests.isEmpty()) << server.requests.join(u'\n').toStdString();
+
+    // The page still works under its policy: updates and the copy labels.
+    state.body = QStringLiteral("<pre><code>make</code></pre>");
+    apply(*view, state);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelector('.copy-button').textContent")).toString(),
+              QStringLiteral("Copy"));
 }
 
 TEST_F(HtmlViewTest, CopyButtonPutsExactlyTheCodeOnTheClipboard)
