@@ -137,8 +137,7 @@ bool Settings::addReplacement(const Replacement& replacement)
     const QString original = cleanedWord(replacement.original);
     const QString with =
         trimSpacesAndTabs(SettingsEdits::cleanedEntry(replacement.with, SettingsEdits::LineBreaks::keep));
-    if (original.isEmpty() || with.isEmpty() || original.size() > kMaxWordLength ||
-        with.size() > kMaxReplacementLength)
+    if (original.isEmpty() || with.isEmpty() || original.size() > kMaxWordLength || with.size() > kMaxReplacementLength)
         return false;
     const bool exists = std::any_of(replacements.cbegin(), replacements.cend(), [&](const Replacement& rule) {
         return rule.original == original && rule.with == with;

@@ -164,8 +164,7 @@ void SettingsManager::upsertReplacement(const Replacement& replacement)
         // A side of only blanks would store a rule that matches every
         // transcript; refuse it as a new rule is refused. Spaces around
         // real text are kept as typed.
-        const QString original =
-            SettingsEdits::cleanedEntry(replacement.original, SettingsEdits::LineBreaks::flatten);
+        const QString original = SettingsEdits::cleanedEntry(replacement.original, SettingsEdits::LineBreaks::flatten);
         const QString with = SettingsEdits::cleanedEntry(replacement.with, SettingsEdits::LineBreaks::keep);
         if (original.trimmed().isEmpty() || with.trimmed().isEmpty() || original.size() > Settings::kMaxWordLength ||
             with.size() > Settings::kMaxReplacementLength)

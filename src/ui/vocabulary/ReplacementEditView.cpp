@@ -7,8 +7,8 @@
 #include "ui/kit/VelmoPrimaryButtonStyle.h"
 #include "ui/text/PlainInputField.h"
 #include "ui/text/ResizingTextView.h"
-#include "ui/vocabulary/VocabularyInputParts.h"
 #include "ui/vocabulary/SheetHeader.h"
+#include "ui/vocabulary/VocabularyInputParts.h"
 
 #include <QLabel>
 #include <QPainter>

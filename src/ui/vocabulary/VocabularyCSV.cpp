@@ -4,8 +4,8 @@
 #include "util/FileUtilities.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -234,8 +234,8 @@ VocabularyCSVParse parse(const QByteArray& bytes)
             continue;
         }
         if (replacementColumn >= 0 && replacementColumn < row.size()) {
-            const QString replacement = trimWhiteSpace(
-                SettingsEdits::cleanedEntry(row.at(replacementColumn), SettingsEdits::LineBreaks::keep));
+            const QString replacement =
+                trimWhiteSpace(SettingsEdits::cleanedEntry(row.at(replacementColumn), SettingsEdits::LineBreaks::keep));
             if (!replacement.isEmpty()) {
                 if (word.size() > Settings::kMaxWordLength || replacement.size() > Settings::kMaxReplacementLength)
                     ++content.tooLongRows;

@@ -59,8 +59,8 @@ void VocabularyImporter::apply(const Prepared& prepared)
         finish(ImportNotice::tooLargeToSave(prepared.storedSize));
         return;
     }
-    const VocabularyImportSave save = m_settings.saveImportInBackground(
-        prepared.merged, content.words, content.replacements, prepared.baseChangeCount);
+    const VocabularyImportSave save = m_settings.saveImportInBackground(prepared.merged, content.words,
+                                                                        content.replacements, prepared.baseChangeCount);
     const ImportNotice counted =
         ImportNotice::forCounts(save.added, save.skipped, content.malformedRows, content.tooLongRows);
     if (save.saved.isFinished() && save.saved.resultCount() > 0 && save.saved.result().isEmpty()) {

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -111,15 +113,27 @@ QString shownText(const QString& text, const QFont& font, int width)
     return QFontMetrics(font).elidedText(line, Qt::ElideRight, width);
 }
 
+constexpr int kLabelFontSize = 13;
+
 int textWidth(const HighlightedText* label)
 {
-    return label->width() - 2 * int(HighlightedText::kLinePadding);
+    // A point less than the line holds, so that rounding never wraps it.
+    return label->width() - 2 * int(HighlightedText::kLinePadding) - 1;
+}
+
+/// The font the label draws with: its own, at the label's pixel size.
+QFont labelFont(const HighlightedText* label)
+{
+    QFont font = label->font();
+    font.setPixelSize(kLabelFontSize);
+    font.setWeight(QFont::Normal);
+    return font;
 }
 
 HighlightedText* rowLabel(QWidget* parent)
 {
     auto* label = new HighlightedText(parent);
-    label->setFontSize(13);
+    label->setFontSize(kLabelFontSize);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label->setMaximumHeight(28);
@@ -173,14 +187,16 @@ void VocabularyRow::refreshLabels()
     // whole text. Before the first layout only the prefix is taken.
     const bool laidOut = m_first->testAttribute(Qt::WA_Resized);
     if (const auto* word = std::get_if<QString>(&m_item.value)) {
-        m_first->setPieces(highlighted(shownText(*word, m_first->font(), laidOut ? textWidth(m_first) : 0), m_query));
+        m_first->setPieces(
+            highlighted(shownText(*word, labelFont(m_first), laidOut ? textWidth(m_first) : 0), m_query));
         return;
     }
     const auto& rule = std::get<Replacement>(m_item.value);
     // The first side has its fixed 140 points.
-    m_first->setPieces(highlighted(shownText(rule.original, m_first->font(), textWidth(m_first)), m_query));
-    m_second->setPieces(
-        highlighted(shownText(rule.with, m_second->font(), m_second->testAttribute(Qt::WA_Resized) ? textWidth(m_second) : 0), m_query));
+    m_first->setPieces(highlighted(shownText(rule.original, labelFont(m_first), textWidth(m_first)), m_query));
+    m_second->setPieces(highlighted(
+        shownText(rule.with, labelFont(m_second), m_second->testAttribute(Qt::WA_Resized) ? textWidth(m_second) : 0),
+        m_query));
 }
 
 void VocabularyRow::resizeEvent(QResizeEvent* event)
@@ -206,7 +222,9 @@ void VocabularyRow::setEditing(bool editing, const QString& text)
     auto* row = static_cast<QHBoxLayout*>(layout());
     if (editing) {
         m_editor = new QLineEdit(text, this);
-        m_editor->setMaxLength(int(Settings::kMaxWordLength));
+        // A word stored before there was a limit is not cut by merely
+        // opening it (leaving the editor commits its text).
+        m_editor->setMaxLength(int(std::max(Settings::kMaxWordLength, text.size())));
         m_editor->setFrame(false);
         QFont font = m_editor->font();
         font.setPointSizeF(13);
