@@ -24,8 +24,9 @@ enum class VocabularyCSVImportError {
     textAfterQuote,
 };
 
-/// An error and, for the quoting errors, the line (from 1) of the file
-/// where the field in question starts.
+/// An error and, for the quoting errors, the line of the file (from 1)
+/// where the problem is: the opening quote of the field left open, or the
+/// text after a closing quote.
 struct VocabularyCSVFailure {
     VocabularyCSVImportError error = VocabularyCSVImportError::unreadable;
     int line = 0;
@@ -72,7 +73,7 @@ inline constexpr qint64 kMaxFileBytes = 10 * 1024 * 1024;
 /// inside an unquoted field is an ordinary character. LF, CR LF and a lone
 /// CR end rows outside quotes. Rows of one empty field are left out. A
 /// quoted field left open, or text after its closing quote, is a failure
-/// naming the line the field starts on.
+/// naming its line.
 VocabularyCSVRows splitRows(const QString& text);
 
 /// Decodes (UTF-8 only, one leading byte-order mark dropped) and parses.

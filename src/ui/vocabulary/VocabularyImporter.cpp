@@ -27,9 +27,12 @@ void VocabularyImporter::prepareOnWorker(std::function<VocabularyCSVParse()> par
     const quint64 baseChangeCount = m_settings.changeCount();
     auto* watcher = new QFutureWatcher<Prepared>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        const Prepared prepared = watcher->result();
+        Prepared prepared = watcher->future().takeResult();
         watcher->deleteLater();
         apply(prepared);
+        // A refused file of a million rows is a million strings to free:
+        // that is left to a worker too.
+        static_cast<void>(QtConcurrent::run([leftover = std::move(prepared)] { Q_UNUSED(leftover); }));
     });
     watcher->setFuture(QtConcurrent::run([parse = std::move(parse), base, baseChangeCount] {
         Prepared prepared{parse(), {}, 0, baseChangeCount};
