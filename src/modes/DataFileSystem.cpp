@@ -1,5 +1,6 @@
 #include "modes/DataFileSystem.h"
 
+#include "util/Error.h"
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/PrettyJson.h"
@@ -14,7 +15,21 @@
 
 namespace velm {
 
+QString megabytesText(qint64 bytes)
+{
+    return QString::number(double(bytes) / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
+}
+
 namespace {
+
+DomainError storeTooLargeError(const QString& path, qint64 bytes)
+{
+    const QString name = QFileInfo(path).fileName();
+    return DomainError(kCocoaErrorDomain, FileErrorCode::writeUnknown,
+                       QStringLiteral("“%1” was not saved: it would take %2, more than the %3 it can hold. The "
+                                      "previous version is kept.")
+                           .arg(name, megabytesText(bytes), megabytesText(FileSizeLimit::jsonStore)));
+}
 
 class LocalDataFileSystem final : public DataFileSystem {
 public:
@@ -41,7 +56,15 @@ public:
 
     QByteArray read(const QString& path) override { return readFileContents(path, FileSizeLimit::jsonStore); }
 
-    void writeJSON(const QJsonValue& value, const QString& path) override { writePrettyJSON(value, path); }
+    void writeJSON(const QJsonValue& value, const QString& path) override
+    {
+        // read() refuses a file above the store limit, so writing one would
+        // lose the whole store at the next launch; the previous file stays.
+        const QByteArray data = prettyJSONData(value);
+        if (data.size() > FileSizeLimit::jsonStore)
+            throw storeTooLargeError(path, data.size());
+        writeFileAtomically(path, data);
+    }
 
     bool exists(const QString& path) override { return QFileInfo::exists(path); }
 

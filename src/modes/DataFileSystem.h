@@ -19,7 +19,9 @@ public:
     /// cannot be listed (a permission failure is a permission error).
     virtual QStringList listFiles(const QString& folder) = 0;
     virtual QByteArray read(const QString& path) = 0;
-    /// The shared pretty, sorted, atomic writer.
+    /// The shared pretty, sorted, atomic writer. Throws (and keeps the
+    /// previous file) when the encoded file would be larger than read()
+    /// accepts.
     virtual void writeJSON(const QJsonValue& value, const QString& path) = 0;
     virtual bool exists(const QString& path) = 0;
     /// Logs a failure; never throws.
@@ -30,6 +32,9 @@ public:
     /// The process-wide local file system.
     static DataFileSystem& local();
 };
+
+/// "8.0 MB": a size in mebibytes with one decimal, as messages show it.
+QString megabytesText(qint64 bytes);
 
 /// Moves an unreadable file aside next to itself ("<name>.unreadable-<time>")
 /// so that nothing overwrites it; returns the new path, none when it could

@@ -1,6 +1,7 @@
 #include "modes/Settings.h"
 
 #include "modes/JsonFields.h"
+#include "util/PrettyJson.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -25,6 +26,29 @@ QString trimSpacesAndTabs(const QString& text)
     while (end > start && blank(text[end - 1]))
         --end;
     return text.mid(start, end - start);
+}
+
+/// Characters that draw nothing but change how the text around them is
+/// ordered or joined.
+bool isInvisibleFormat(char16_t u)
+{
+    return u == 0x200B || u == 0x2060 || u == 0xFEFF || u == 0x180E || u == 0x061C || u == 0x200E || u == 0x200F ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+bool isLineBreakControl(char16_t u)
+{
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85;
+}
+
+bool needsCleaning(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || isInvisibleFormat(u);
+}
+
+QString cleanedWord(const QString& word)
+{
+    return SettingsEdits::cleanedEntry(word, SettingsEdits::LineBreaks::flatten).trimmed();
 }
 
 QJsonArray settingsStringArray(const QStringList& list)
@@ -65,6 +89,11 @@ Settings Settings::defaults()
     return settings;
 }
 
+qint64 Settings::storedSize() const
+{
+    return prettyJSONData(toJson()).size();
+}
+
 QJsonObject Settings::toJson() const
 {
     QJsonArray rules;
@@ -82,9 +111,17 @@ Settings Settings::fromJson(const QJsonValue& value)
         throw decodingError(QStringLiteral("The settings must be a JSON object"));
     const QJsonObject object = value.toObject();
     Settings settings;
-    for (const QString& word : optionalStringList(object, QStringLiteral("vocabulary")).value_or(QStringList())) {
-        if (!settings.vocabulary.contains(word))
-            settings.vocabulary.append(word);
+    // A set, not a search of the list per word: tens of thousands of words
+    // took tens of seconds of the launch that way.
+    const QStringList words = optionalStringList(object, QStringLiteral("vocabulary")).value_or(QStringList());
+    QSet<QString> seen;
+    seen.reserve(words.size());
+    settings.vocabulary.reserve(words.size());
+    for (const QString& word : words) {
+        if (seen.contains(word))
+            continue;
+        seen.insert(word);
+        settings.vocabulary.append(word);
     }
     if (auto rules = optionalArray(object, QStringLiteral("replacements"))) {
         for (const QJsonValue& rule : *rules)
@@ -97,9 +134,10 @@ Settings Settings::fromJson(const QJsonValue& value)
 
 bool Settings::addReplacement(const Replacement& replacement)
 {
-    const QString original = replacement.original.trimmed();
-    const QString with = trimSpacesAndTabs(replacement.with);
-    if (original.isEmpty() || with.isEmpty())
+    const QString original = cleanedWord(replacement.original);
+    const QString with =
+        trimSpacesAndTabs(SettingsEdits::cleanedEntry(replacement.with, SettingsEdits::LineBreaks::keep));
+    if (original.isEmpty() || with.isEmpty() || original.size() > kMaxWordLength || with.size() > kMaxReplacementLength)
         return false;
     const bool exists = std::any_of(replacements.cbegin(), replacements.cend(), [&](const Replacement& rule) {
         return rule.original == original && rule.with == with;
@@ -112,10 +150,39 @@ bool Settings::addReplacement(const Replacement& replacement)
 
 namespace SettingsEdits {
 
+QString cleanedEntry(const QString& text, LineBreaks lineBreaks)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsCleaning(c.unicode()); }))
+        return text;
+    const bool flatten = lineBreaks == LineBreaks::flatten;
+    QString cleaned;
+    cleaned.reserve(text.size());
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (!needsCleaning(u)) {
+            cleaned.append(QChar(u));
+        } else if (u == u'\t') {
+            cleaned.append(flatten ? QChar(u' ') : QChar(u'\t'));
+        } else if (isLineBreakControl(u) || u == 0x2028 || u == 0x2029) {
+            if (u == u'\r' && i + 1 < length && text.at(i + 1) == u'\n')
+                ++i; // CR LF is one line break
+            if (flatten)
+                cleaned.append(QChar(u' '));
+            else if (u == 0x2028 || u == 0x2029)
+                cleaned.append(QChar(u)); // a separator the text asked for, not a control
+            else
+                cleaned.append(QChar(u'\n'));
+        }
+        // Any other control or invisible format character is dropped.
+    }
+    return cleaned;
+}
+
 bool appendVocabularyTerm(const QString& term, QStringList& list)
 {
-    const QString trimmed = term.trimmed();
-    if (trimmed.isEmpty() || list.contains(trimmed))
+    const QString trimmed = cleanedWord(term);
+    if (trimmed.isEmpty() || trimmed.size() > Settings::kMaxWordLength || list.contains(trimmed))
         return false;
     list.append(trimmed);
     return true;
@@ -123,12 +190,13 @@ bool appendVocabularyTerm(const QString& term, QStringList& list)
 
 bool replaceVocabularyTerm(const QString& oldTerm, const QString& newTerm, QStringList& list)
 {
-    if (newTerm.isEmpty() || newTerm == oldTerm)
+    const QString cleaned = cleanedWord(newTerm);
+    if (cleaned.isEmpty() || cleaned == oldTerm || cleaned.size() > Settings::kMaxWordLength)
         return false;
     const qsizetype index = list.indexOf(oldTerm);
-    if (index < 0 || list.contains(newTerm))
+    if (index < 0 || list.contains(cleaned))
         return false;
-    list[index] = newTerm;
+    list[index] = cleaned;
     return true;
 }
 
@@ -140,8 +208,8 @@ ImportResult mergeVocabularyImport(const QStringList& words, const QList<Replace
     ImportResult result;
     QSet<QString> known(settings.vocabulary.cbegin(), settings.vocabulary.cend());
     for (const QString& word : words) {
-        const QString trimmed = word.trimmed();
-        if (trimmed.isEmpty() || known.contains(trimmed)) {
+        const QString trimmed = cleanedWord(word);
+        if (trimmed.isEmpty() || trimmed.size() > Settings::kMaxWordLength || known.contains(trimmed)) {
             ++result.skipped;
             continue;
         }
@@ -153,9 +221,10 @@ ImportResult mergeVocabularyImport(const QStringList& words, const QList<Replace
     for (const Replacement& rule : std::as_const(settings.replacements))
         pairs.insert({rule.original, rule.with});
     for (const Replacement& replacement : replacements) {
-        const QString original = replacement.original.trimmed();
-        const QString with = trimSpacesAndTabs(replacement.with);
-        if (original.isEmpty() || with.isEmpty() || pairs.contains({original, with})) {
+        const QString original = cleanedWord(replacement.original);
+        const QString with = trimSpacesAndTabs(cleanedEntry(replacement.with, LineBreaks::keep));
+        if (original.isEmpty() || with.isEmpty() || original.size() > Settings::kMaxWordLength ||
+            with.size() > Settings::kMaxReplacementLength || pairs.contains({original, with})) {
             ++result.skipped;
             continue;
         }

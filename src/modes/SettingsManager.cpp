@@ -6,6 +6,7 @@
 #include "modes/SettingsFileWriter.h"
 #include "util/AppFolders.h"
 #include "util/DataFolderAccess.h"
+#include "util/Error.h"
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
@@ -125,6 +126,7 @@ bool SettingsManager::saveSettings(const Settings& settings)
         m_files.writeJSON(settings.toJson(), path);
     } catch (const std::exception& error) {
         logError("Could not save settings to file", error);
+        emit saveFailed(userFacingMessage(error));
         return false;
     }
     m_savedSettings = settings;
@@ -162,9 +164,12 @@ void SettingsManager::upsertReplacement(const Replacement& replacement)
         // A side of only blanks would store a rule that matches every
         // transcript; refuse it as a new rule is refused. Spaces around
         // real text are kept as typed.
-        if (replacement.original.trimmed().isEmpty() || replacement.with.trimmed().isEmpty())
+        const QString original = SettingsEdits::cleanedEntry(replacement.original, SettingsEdits::LineBreaks::flatten);
+        const QString with = SettingsEdits::cleanedEntry(replacement.with, SettingsEdits::LineBreaks::keep);
+        if (original.trimmed().isEmpty() || with.trimmed().isEmpty() || original.size() > Settings::kMaxWordLength ||
+            with.size() > Settings::kMaxReplacementLength)
             return;
-        rule = replacement;
+        rule = Replacement{replacement.id, original, with};
         saveSettings(settings);
         return;
     }
@@ -192,7 +197,17 @@ std::pair<int, int> SettingsManager::importVocabulary(const QStringList& words, 
 VocabularyImportSave SettingsManager::importVocabularyInBackground(const QStringList& words,
                                                                    const QList<Replacement>& replacements)
 {
-    SettingsEdits::ImportResult result = SettingsEdits::mergeVocabularyImport(words, replacements, m_activeSettings);
+    return saveImportInBackground(SettingsEdits::mergeVocabularyImport(words, replacements, m_activeSettings), words,
+                                  replacements, m_changeCount);
+}
+
+VocabularyImportSave SettingsManager::saveImportInBackground(SettingsEdits::ImportResult result,
+                                                             const QStringList& words,
+                                                             const QList<Replacement>& replacements,
+                                                             quint64 baseChangeCount)
+{
+    if (baseChangeCount != m_changeCount)
+        result = SettingsEdits::mergeVocabularyImport(words, replacements, m_activeSettings);
     VocabularyImportSave save{result.added, result.skipped, {}};
     if (result.added == 0) {
         setActiveSettings(result.settings);

@@ -62,8 +62,10 @@ public:
     void loadSettings();
 
     /// Writes the whole file, then makes the value current, queues the file
-    /// for sync and posts "settingsUpdated". Returns false (logged) when the
-    /// file could not be written; nothing changes then.
+    /// for sync and posts "settingsUpdated". Returns false when the file
+    /// could not be written (also when it would be larger than the store
+    /// reads back): nothing changes then, the previous file stays and
+    /// `saveFailed` tells why.
     bool saveSettings(const QStringList& vocabulary, const QList<Replacement>& replacements,
                       const QStringList& modeKeys, const QStringList& favoriteModelIDs);
     bool saveSettings(const Settings& settings);
@@ -81,12 +83,21 @@ public:
     /// Saves and reloads made meanwhile wait for the write, so the file never
     /// goes back in time; destroying the manager waits for it too.
     VocabularyImportSave importVocabularyInBackground(const QStringList& words, const QList<Replacement>& replacements);
+    /// The same with the merge already made (on a worker) from the active
+    /// settings of `changeCount()` equal to `baseChangeCount`; when they have
+    /// changed since, the merge is made again here from the current ones.
+    VocabularyImportSave saveImportInBackground(SettingsEdits::ImportResult merged, const QStringList& words,
+                                                const QList<Replacement>& replacements, quint64 baseChangeCount);
+    /// Counts every change of the active settings.
+    quint64 changeCount() const { return m_changeCount; }
     void toggleFavoriteModel(const QString& id);
     void addFavoriteModel(const QString& id);
     void removeFavoriteModel(const QString& id);
 
 signals:
     void activeSettingsChanged();
+    /// A save could not be written; `reason` as the user reads it.
+    void saveFailed(const QString& reason);
 
 private:
     struct BackgroundWrite;

@@ -298,5 +298,85 @@ TEST_F(SettingsStore, FileSyncReloadsOnlyTheSettingsFile)
     EXPECT_TRUE(waitUntil([&] { return updated.count == 1; }));
 }
 
+TEST_F(SettingsStore, NeverWritesAFileItWouldRefuseToReadAndARelaunchKeepsEverySetting)
+{
+    const Settings before{{"Zeta"}, {Replacement{"R1", "teh", "the"}}, {"dictation", "email"}, {"kv-4"}};
+    ASSERT_TRUE(settings().saveSettings(before));
+    // 600,000 short words: about 9 MB of settings.json, over what a launch reads.
+    QStringList words;
+    for (int i = 0; i < 600000; ++i)
+        words.append(QStringLiteral("w%1").arg(i, 6, 10, QLatin1Char('0')));
+    Settings huge = before;
+    huge.vocabulary += words;
+    ASSERT_GT(huge.storedSize(), FileSizeLimit::jsonStore);
+    QStringList reasons;
+    QObject::connect(&settings(), &SettingsManager::saveFailed, [&](const QString& reason) { reasons.append(reason); });
+
+    EXPECT_FALSE(settings().saveSettings(huge));
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons.first().contains("8.0 MB")) << reasons.first().toStdString();
+    EXPECT_EQ(settings().activeSettings(), before);
+
+    const VocabularyImportSave save = settings().importVocabularyInBackground(words, {});
+    ASSERT_TRUE(waitUntil([&] { return save.saved.isFinished(); }, 60000));
+    EXPECT_TRUE(save.saved.result().contains("8.0 MB")) << save.saved.result().toStdString();
+    EXPECT_EQ(settings().activeSettings(), before);
+
+    // A relaunch reads every setting back; nothing was set aside.
+    destroySettings();
+    EXPECT_EQ(settings().activeSettings(), before);
+    EXPECT_TRUE(QDir(settingsDir()).entryList({"*.unreadable*"}).isEmpty());
+}
+
+TEST_F(SettingsStore, EntriesAreCleanedAndCappedByEveryEdit)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        std::optional<QString> stored; ///< none: refused
+    };
+    const QList<Case> words{
+        {"NUL", QString::fromUtf8("A\0cme", 5), "Acme"},
+        {"ESC sequence", "\x1b[31mRed", "[31mRed"},
+        {"right-to-left override", QString::fromUtf8("abc\u202Edef"), "abcdef"},
+        {"zero-width space", QString::fromUtf8("zero\u200Bwidth"), "zerowidth"},
+        {"isolates and marks", QString::fromUtf8("\u2066iso\u2069\u200F"), "iso"},
+        {"line break and tab", "two\nlines\there", "two lines here"},
+        {"zero-width joiner kept", QString::fromUtf8("\U0001F468\u200D\U0001F469"),
+         QString::fromUtf8("\U0001F468\u200D\U0001F469")},
+        {"controls only", "\x01\x02", std::nullopt},
+        {"at the limit", QString(200, u'w'), QString(200, u'w')},
+        {"over the limit", QString(201, u'w'), std::nullopt},
+    };
+    for (const Case& c : words) {
+        SCOPED_TRACE(c.name);
+        QStringList list;
+        EXPECT_EQ(SettingsEdits::appendVocabularyTerm(c.typed, list), c.stored.has_value());
+        EXPECT_EQ(list, c.stored ? QStringList{*c.stored} : QStringList{});
+        QStringList renamed{"old"};
+        EXPECT_EQ(SettingsEdits::replaceVocabularyTerm("old", c.typed, renamed), c.stored.has_value());
+        EXPECT_EQ(renamed, QStringList{c.stored.value_or("old")});
+        const auto merged = SettingsEdits::mergeVocabularyImport({c.typed}, {}, Settings{});
+        EXPECT_EQ(merged.settings.vocabulary, c.stored ? QStringList{*c.stored} : QStringList{});
+    }
+
+    Settings value;
+    EXPECT_TRUE(value.addReplacement(Replacement::make("sig\x07", "Best\r\nMe\x1b\rYou")));
+    EXPECT_EQ(value.replacements.last().original, "sig");
+    EXPECT_EQ(value.replacements.last().with, "Best\nMe\nYou");
+    EXPECT_FALSE(value.addReplacement(Replacement::make(QString(201, u'o'), "x")));
+    EXPECT_FALSE(value.addReplacement(Replacement::make("o", QString(1001, u'x'))));
+    EXPECT_TRUE(value.addReplacement(Replacement::make("o", QString(1000, u'x'))));
+
+    // Editing a stored rule: cleaned, and refused over the limits.
+    settings();
+    const QString id = settings().activeSettings().replacements.first().id;
+    settings().upsertReplacement(
+        Replacement{id, QString::fromUtf8("velmo\u200B randine"), QString::fromUtf8("Velmo\0randine", 13)});
+    EXPECT_EQ(settings().activeSettings().replacements.first(), (Replacement{id, "velmo randine", "Velmorandine"}));
+    settings().upsertReplacement(Replacement{id, "velmo randine", QString(1001, u'x')});
+    EXPECT_EQ(settings().activeSettings().replacements.first().with, "Velmorandine");
+}
+
 } // namespace
 } // namespace velm::test

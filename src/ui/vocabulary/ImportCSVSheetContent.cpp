@@ -4,6 +4,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/vocabulary/SheetHeader.h"
+#include "ui/vocabulary/VocabularyCSV.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -179,6 +180,11 @@ ImportCSVSheetContent::ImportCSVSheetContent(QWidget* parent) : QWidget(parent)
     hint->addWidget(hintLabel(tr("headers required"), false, this));
     hint->addStretch(1);
     body->addLayout(hint);
+    // Told before the import, so that a refused file comes as no surprise.
+    QLabel* limits = hintLabel(VocabularyCSV::limitsText(), false, this);
+    limits->setWordWrap(true);
+    limits->setAccessibleName(limits->text());
+    body->addWidget(limits);
     column->addLayout(body);
     column->addStretch(1);
 }

@@ -1,5 +1,8 @@
 #include "ui/vocabulary/ImportNotice.h"
 
+#include "modes/DataFileSystem.h"
+#include "util/FileUtilities.h"
+
 #include <QCoreApplication>
 
 namespace velm {
@@ -16,24 +19,43 @@ const QColor kWarningOrange(0xFF, 0x95, 0x00);
 
 } // namespace
 
-ImportNotice ImportNotice::forError(VocabularyCSVImportError error)
+ImportNotice ImportNotice::forError(const VocabularyCSVFailure& failure)
 {
-    return {noticeText("Import failed"), VocabularyCSV::message(error), ImportNoticeStyle::warning};
+    return {noticeText("Import failed"), VocabularyCSV::message(failure), ImportNoticeStyle::warning};
 }
 
-ImportNotice ImportNotice::forCounts(int imported, int skipped, int malformed)
+ImportNotice ImportNotice::tooLargeToSave(qint64 bytes)
 {
-    if (imported == 0 && skipped == 0 && malformed == 0)
+    return {noticeText("Import failed"),
+            noticeText("Your words and replacements can take up to %1 when saved; with this file they would take "
+                       "%2. Nothing was imported. Import a smaller file, or remove entries you no longer need.")
+                .arg(megabytesText(FileSizeLimit::jsonStore), megabytesText(bytes)),
+            ImportNoticeStyle::warning};
+}
+
+ImportNotice ImportNotice::changeNotSaved(const QString& reason)
+{
+    return {noticeText("Change not saved"), reason, ImportNoticeStyle::warning};
+}
+
+ImportNotice ImportNotice::forCounts(int imported, int skipped, int malformed, int tooLong)
+{
+    if (imported == 0 && skipped == 0 && malformed == 0 && tooLong == 0)
         return {noticeText("Nothing to import"), noticeText("The CSV had no valid rows."), ImportNoticeStyle::info};
     QStringList lines{noticeText("Imported %1 items").arg(imported)};
     if (skipped > 0)
         lines.append(noticeText("Skipped %1 duplicates").arg(skipped));
     if (malformed > 0)
         lines.append(noticeText("%1 malformed rows").arg(malformed));
+    if (tooLong > 0)
+        lines.append(noticeText("%1 rows too long (words up to %2 characters, replacements up to %3)")
+                         .arg(tooLong)
+                         .arg(Settings::kMaxWordLength)
+                         .arg(Settings::kMaxReplacementLength));
     ImportNotice notice{noticeText("Import complete"), lines.join(u'\n'), ImportNoticeStyle::success};
     if (imported == 0) {
         notice.title = noticeText("Nothing imported");
-        notice.style = malformed > 0 ? ImportNoticeStyle::warning : ImportNoticeStyle::info;
+        notice.style = malformed > 0 || tooLong > 0 ? ImportNoticeStyle::warning : ImportNoticeStyle::info;
     }
     return notice;
 }

@@ -19,10 +19,15 @@ struct ImportNotice {
 
     bool operator==(const ImportNotice&) const = default;
 
-    static ImportNotice forError(VocabularyCSVImportError error);
+    static ImportNotice forError(const VocabularyCSVFailure& failure);
     /// The counts of a merge: "Import complete", "Nothing imported" or
     /// "Nothing to import", with one line per count that applies.
-    static ImportNotice forCounts(int imported, int skipped, int malformed);
+    static ImportNotice forCounts(int imported, int skipped, int malformed, int tooLong = 0);
+    /// The import would make settings.json `bytes` long, more than the
+    /// store reads back; nothing was imported.
+    static ImportNotice tooLargeToSave(qint64 bytes);
+    /// An edit on the page could not be saved; `reason` as the user reads it.
+    static ImportNotice changeNotSaved(const QString& reason);
     static ImportNotice fileNotFound();
     static ImportNotice folderNotSupported();
     /// `extension` lower-cased; empty: a file without one.

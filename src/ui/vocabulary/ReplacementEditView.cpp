@@ -8,6 +8,7 @@
 #include "ui/text/PlainInputField.h"
 #include "ui/text/ResizingTextView.h"
 #include "ui/vocabulary/SheetHeader.h"
+#include "ui/vocabulary/VocabularyInputParts.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -98,6 +99,7 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     QFont fieldFont = m_original->font();
     fieldFont.setPointSizeF(13);
     m_original->setFont(fieldFont);
+    m_original->setMaxLength(int(Settings::kMaxWordLength));
     m_original->setValue(m_copy.original);
     frameRow->addWidget(m_original);
     sections->addWidget(frame);
@@ -113,6 +115,7 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     m_with->setShowsFocusRing(true);
     m_with->setFocusesNextByTab(true);
     m_with->setMinimumHeight(80);
+    limitTextLength(m_with->editor(), Settings::kMaxReplacementLength);
     m_with->setText(m_copy.with);
     sections->addWidget(m_with);
     auto* scroll = new QScrollArea(this);

@@ -1,7 +1,11 @@
 #include "ui/vocabulary/VocabularyCSV.h"
 
+#include "modes/DataFileSystem.h"
+#include "util/FileUtilities.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -36,6 +40,11 @@ template <typename Predicate> QString trimmedBy(const QString& text, Predicate t
     while (end > start && trims(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+QString cleanedWord(const QString& cell)
+{
+    return trimWhiteSpaceAndLineBreaks(SettingsEdits::cleanedEntry(cell, SettingsEdits::LineBreaks::flatten));
 }
 
 bool hasContent(const QStringList& row)
@@ -96,48 +105,96 @@ QString trimWhiteSpaceAndLineBreaks(const QString& text)
     return trimmedBy(text, [](QChar c) { return isWhiteSpace(c) || isLineBreak(c); });
 }
 
-QList<QStringList> splitRows(const QString& text)
+VocabularyCSVRows splitRows(const QString& text)
 {
-    QList<QStringList> rows;
+    VocabularyCSVRows result;
+    QList<QStringList>& rows = result.rows;
     QStringList row;
     QString field;
-    bool quoted = false;
+    // Where the field stands: before any character of it (blanks aside),
+    // inside a quoted section, after its closing quote, or unquoted.
+    enum class State { start, quoted, closed, plain } state = State::start;
+    int line = 1;
+    int quoteLine = 0;
+    const auto endField = [&] {
+        row.append(field);
+        field.clear();
+        state = State::start;
+    };
+    const auto endRow = [&] {
+        endField();
+        rows.append(row);
+        row.clear();
+        ++line;
+    };
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
         const QChar c = text.at(i);
-        if (quoted) {
-            if (c != u'"') {
-                field.append(c);
-            } else if (i + 1 < length && text.at(i + 1) == u'"') {
-                field.append(c);
-                ++i;
+        const bool lineEnd = c == u'\n' || c == u'\r';
+        const bool crlf = c == u'\r' && i + 1 < length && text.at(i + 1) == u'\n';
+        switch (state) {
+        case State::quoted:
+            if (c == u'"') {
+                if (i + 1 < length && text.at(i + 1) == u'"') {
+                    field.append(c);
+                    ++i;
+                } else {
+                    state = State::closed;
+                }
             } else {
-                quoted = false;
+                field.append(c);
+                if (crlf) {
+                    field.append(text.at(++i));
+                }
+                if (lineEnd)
+                    ++line;
             }
             continue;
+        case State::closed:
+            if (c == u',') {
+                endField();
+            } else if (lineEnd) {
+                if (crlf)
+                    ++i;
+                endRow();
+            } else if (c != u' ' && c != u'\t') {
+                result.failure = VocabularyCSVFailure{VocabularyCSVImportError::textAfterQuote, line};
+                return result;
+            }
+            continue;
+        case State::start:
+            if (c == u'"') {
+                // Blanks before the opening quote are not part of the value.
+                field.clear();
+                state = State::quoted;
+                quoteLine = line;
+                continue;
+            }
+            if (c != u' ' && c != u'\t' && c != u',' && !lineEnd)
+                state = State::plain;
+            break;
+        case State::plain: break;
         }
-        if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row.append(field);
-            field.clear();
-        } else if (c == u'\n' || (c == u'\r' && i + 1 < length && text.at(i + 1) == u'\n')) {
-            if (c == u'\r')
+        if (c == u',') {
+            endField();
+        } else if (lineEnd) {
+            if (crlf)
                 ++i;
-            row.append(field);
-            rows.append(row);
-            row.clear();
-            field.clear();
-        } else if (c != u'\r') { // a lone CR is dropped
-            field.append(c);
+            endRow();
+        } else {
+            field.append(c); // a double quote inside an unquoted field is text
         }
     }
-    if (!field.isEmpty() || !row.isEmpty()) {
+    if (state == State::quoted) {
+        result.failure = VocabularyCSVFailure{VocabularyCSVImportError::unclosedQuote, quoteLine};
+        return result;
+    }
+    if (!field.isEmpty() || !row.isEmpty() || state == State::closed) {
         row.append(field);
         rows.append(row);
     }
     rows.removeIf([](const QStringList& r) { return r.size() == 1 && r.first().isEmpty(); });
-    return rows;
+    return result;
 }
 
 VocabularyCSVParse parse(const QByteArray& bytes)
@@ -149,7 +206,10 @@ VocabularyCSVParse parse(const QByteArray& bytes)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
-    const QList<QStringList> rows = splitRows(text);
+    const VocabularyCSVRows split = splitRows(text);
+    if (split.failure)
+        return *split.failure;
+    const QList<QStringList>& rows = split.rows;
     if (rows.isEmpty())
         return VocabularyCSVImportError::empty;
     QStringList header;
@@ -167,20 +227,27 @@ VocabularyCSVParse parse(const QByteArray& bytes)
     VocabularyCSVContent content;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList& row = rows.at(r);
-        const QString word = wordColumn < row.size() ? trimWhiteSpaceAndLineBreaks(row.at(wordColumn)) : QString();
+        const QString word = wordColumn < row.size() ? cleanedWord(row.at(wordColumn)) : QString();
         if (word.isEmpty()) {
             if (hasContent(row))
                 ++content.malformedRows;
             continue;
         }
         if (replacementColumn >= 0 && replacementColumn < row.size()) {
-            const QString replacement = trimWhiteSpace(row.at(replacementColumn));
+            const QString replacement =
+                trimWhiteSpace(SettingsEdits::cleanedEntry(row.at(replacementColumn), SettingsEdits::LineBreaks::keep));
             if (!replacement.isEmpty()) {
-                content.replacements.append(Replacement::make(word, replacement));
+                if (word.size() > Settings::kMaxWordLength || replacement.size() > Settings::kMaxReplacementLength)
+                    ++content.tooLongRows;
+                else
+                    content.replacements.append(Replacement::make(word, replacement));
                 continue;
             }
         }
-        content.words.append(word);
+        if (word.size() > Settings::kMaxWordLength)
+            ++content.tooLongRows;
+        else
+            content.words.append(word);
     }
     return content;
 }
@@ -193,9 +260,9 @@ VocabularyCSVParse parseFile(const QString& path)
     return parse(*bytes);
 }
 
-QString message(VocabularyCSVImportError error)
+QString message(const VocabularyCSVFailure& failure)
 {
-    switch (error) {
+    switch (failure.error) {
     case VocabularyCSVImportError::unreadable:
         return QCoreApplication::translate("VocabularyCSV", "Could not read the CSV file.");
     case VocabularyCSVImportError::empty: return QCoreApplication::translate("VocabularyCSV", "The CSV file is empty.");
@@ -204,8 +271,28 @@ QString message(VocabularyCSVImportError error)
     case VocabularyCSVImportError::tooManyColumns:
         return QCoreApplication::translate(
             "VocabularyCSV", "The CSV can only have \u201Cword\u201D and \u201Creplacement\u201D columns.");
+    case VocabularyCSVImportError::unclosedQuote:
+        return QCoreApplication::translate("VocabularyCSV",
+                                           "Line %1: a quoted field is never closed. End it with a double quote "
+                                           "(write a double quote inside it as two).")
+            .arg(failure.line);
+    case VocabularyCSVImportError::textAfterQuote:
+        return QCoreApplication::translate("VocabularyCSV",
+                                           "Line %1: there is text after a closing double quote. Put the whole "
+                                           "field in quotes, and write a double quote inside it as two.")
+            .arg(failure.line);
     }
     return {};
+}
+
+QString limitsText()
+{
+    return QCoreApplication::translate("VocabularyCSV",
+                                       "Words up to %1 characters, replacements up to %2. Everything together "
+                                       "can take up to %3 when saved; a larger import is refused.")
+        .arg(Settings::kMaxWordLength)
+        .arg(QLocale().toString(qlonglong(Settings::kMaxReplacementLength)))
+        .arg(megabytesText(FileSizeLimit::jsonStore));
 }
 
 QString exampleContent()

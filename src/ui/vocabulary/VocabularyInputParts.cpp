@@ -1,5 +1,9 @@
 #include "ui/vocabulary/VocabularyInputParts.h"
 
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KeyView.h"
 #include "ui/kit/KitColors.h"
@@ -106,6 +110,25 @@ void FieldGround::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
     emit clicked();
+}
+
+void limitTextLength(QPlainTextEdit* editor, qsizetype maxLength)
+{
+    QObject::connect(editor, &QPlainTextEdit::textChanged, editor, [editor, maxLength] {
+        QTextDocument* document = editor->document();
+        // characterCount counts the paragraph separator at the end.
+        if (document->characterCount() - 1 <= maxLength)
+            return;
+        qsizetype keep = maxLength;
+        const QString text = editor->toPlainText();
+        if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        QTextCursor cursor(document);
+        cursor.setPosition(int(keep));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        editor->moveCursor(QTextCursor::End);
+    });
 }
 
 } // namespace velm

@@ -4,7 +4,14 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPlainTextEdit;
+
 namespace velm {
+
+/// Keeps a multi-line editor at most `maxLength` UTF-16 units long, as
+/// QLineEdit::setMaxLength does for one line: typed or pasted text past the
+/// limit is cut off (never inside a surrogate pair).
+void limitTextLength(QPlainTextEdit* editor, qsizetype maxLength);
 
 /// A small hint beside the add field: a label and key caps ("Add word ⏎").
 /// Clickable over its whole rectangle while enabled; drawn at half opacity

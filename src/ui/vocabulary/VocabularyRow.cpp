@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -87,10 +89,51 @@ protected:
     }
 };
 
+/// Rows show at most this many characters of an entry before eliding it:
+/// more never fits a row, and measuring a text of hundreds of thousands of
+/// characters (an entry stored before entries had a limit) would hold the
+/// main thread for a long time.
+constexpr qsizetype kShownPrefix = 300;
+
+/// `text` on one line, cut with an ellipsis to `width` points (none: only
+/// to the prefix).
+QString shownText(const QString& text, const QFont& font, int width)
+{
+    QString line;
+    if (text.size() > kShownPrefix) {
+        qsizetype cut = kShownPrefix;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        line = VocabularyRows::singleLine(text.left(cut)) + QChar(0x2026);
+    } else {
+        line = VocabularyRows::singleLine(text);
+    }
+    if (width <= 0)
+        return line;
+    return QFontMetrics(font).elidedText(line, Qt::ElideRight, width);
+}
+
+constexpr int kLabelFontSize = 13;
+
+int textWidth(const HighlightedText* label)
+{
+    // A point less than the line holds, so that rounding never wraps it.
+    return label->width() - 2 * int(HighlightedText::kLinePadding) - 1;
+}
+
+/// The font the label draws with: its own, at the label's pixel size.
+QFont labelFont(const HighlightedText* label)
+{
+    QFont font = label->font();
+    font.setPixelSize(kLabelFontSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 HighlightedText* rowLabel(QWidget* parent)
 {
     auto* label = new HighlightedText(parent);
-    label->setFontSize(13);
+    label->setFontSize(kLabelFontSize);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     label->setMaximumHeight(28);
@@ -139,17 +182,28 @@ void VocabularyRow::setQuery(const QString& query)
 
 void VocabularyRow::refreshLabels()
 {
+    // Each side is one line cut at its tail to the label's width, so that a
+    // long entry neither wraps out of the row nor costs a layout of its
+    // whole text. Before the first layout only the prefix is taken.
+    const bool laidOut = m_first->testAttribute(Qt::WA_Resized);
     if (const auto* word = std::get_if<QString>(&m_item.value)) {
-        m_first->setPieces(highlighted(*word, m_query));
+        m_first->setPieces(
+            highlighted(shownText(*word, labelFont(m_first), laidOut ? textWidth(m_first) : 0), m_query));
         return;
     }
     const auto& rule = std::get<Replacement>(m_item.value);
-    // The first side is cut at the tail to its 140 points.
-    const QString original =
-        QFontMetrics(m_first->font())
-            .elidedText(rule.original, Qt::ElideRight, 140 - 2 * int(HighlightedText::kLinePadding));
-    m_first->setPieces(highlighted(original, m_query));
-    m_second->setPieces(highlighted(VocabularyRows::singleLine(rule.with), m_query));
+    // The first side has its fixed 140 points.
+    m_first->setPieces(highlighted(shownText(rule.original, labelFont(m_first), textWidth(m_first)), m_query));
+    m_second->setPieces(highlighted(
+        shownText(rule.with, labelFont(m_second), m_second->testAttribute(Qt::WA_Resized) ? textWidth(m_second) : 0),
+        m_query));
+}
+
+void VocabularyRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The layout has placed the labels by now; cut the text to their width.
+    refreshLabels();
 }
 
 void VocabularyRow::setHovered(bool hovered)
@@ -168,6 +222,9 @@ void VocabularyRow::setEditing(bool editing, const QString& text)
     auto* row = static_cast<QHBoxLayout*>(layout());
     if (editing) {
         m_editor = new QLineEdit(text, this);
+        // A word stored before there was a limit is not cut by merely
+        // opening it (leaving the editor commits its text).
+        m_editor->setMaxLength(int(std::max(Settings::kMaxWordLength, text.size())));
         m_editor->setFrame(false);
         QFont font = m_editor->font();
         font.setPointSizeF(13);

@@ -12,7 +12,7 @@ namespace velm {
 class HighlightedText;
 
 /// One 36-point row of the vocabulary list: a word, or a replacement with
-/// its arrow and its text on one line, the query's first match on a blue
+/// its arrow and its text on one line (each side elided to its width), the query's first match on a blue
 /// ground. A word row can turn into an in-place editor. Hovering shows the
 /// row fill and the delete button. Reports clicks and deletes; changes
 /// nothing itself. Main thread only.
@@ -48,6 +48,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -143,6 +143,11 @@ VocabularyView::VocabularyView(Dependencies dependencies, QWidget* parent)
 
     buildShortcuts();
     connect(m_importer, &VocabularyImporter::finished, this, &VocabularyView::showNotice);
+    connect(&m_deps.settings, &SettingsManager::saveFailed, this, [this](const QString& reason) {
+        // Only while the page is on screen: the edit that failed was made here.
+        if (m_onScreen)
+            showNotice(ImportNotice::changeNotSaved(reason));
+    });
     connect(&m_deps.settings, &SettingsManager::activeSettingsChanged, this, &VocabularyView::settingsChanged);
     m_deps.bus.addObserver(QString(notifications::settingsTabReselected), this, [this](const Notification&) {
         m_replacementSheet->setPresented(false);
@@ -176,6 +181,9 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_addField = new PlainInputField(bar);
     m_addField->setObjectName(QStringLiteral("vocabularyAddField"));
     m_addField->setPlaceholderText(tr("New word or replacement"));
+    // A longer entry is a pasted paragraph, not a word; the list and the
+    // transcription prompt only slow down with it.
+    m_addField->setMaxLength(int(Settings::kMaxWordLength));
     m_addField->setAccessibleName(tr("New word or replacement"));
     QFont font = m_addField->font();
     font.setPointSizeF(13);
@@ -217,6 +225,7 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     box->setContentsMargins(0, 0, 0, 0);
     m_replacementField = new ResizingTextView(m_replacementBox);
     m_replacementField->setPlaceholder(tr("Replace with\u2026"));
+    limitTextLength(m_replacementField->editor(), Settings::kMaxReplacementLength);
     m_replacementField->setCanHaveNewLineCharacters(true);
     m_replacementField->setGreedyWidth(true);
     m_replacementField->setCornerRadius(10);

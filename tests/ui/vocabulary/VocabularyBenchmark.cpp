@@ -1,7 +1,9 @@
-// Hand-run timings of the Vocabulary page against its budgets: a keystroke
-// in the add field over 5,000 words and 5,000 replacements (re-filter and
-// repaint, under 10 ms), and importing a CSV of 50,000 rows (under 1 s, the
-// main thread never held for more than 50 ms). Not part of CTest.
+// Hand-run timings of the Vocabulary page against its budgets: loading
+// settings.json with 50,000 words at launch (under 100 ms of main thread), a
+// keystroke in the add field over 5,000 words and 5,000 replacements
+// (re-filter and repaint, under 10 ms), and importing a CSV of 50,000 rows
+// (under 1 s, the main thread never held for more than one 16 ms frame).
+// Not part of CTest.
 
 #include "modes/Mode.h"
 #include "modes/SettingsManager.h"
@@ -17,11 +19,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace velm;
 
@@ -32,12 +37,58 @@ void report(const char* what, double ms, double budget)
     std::printf("%-48s %9.2f ms  (budget %g ms) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
 }
 
+/// Processor time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// Times every event the main thread dispatches, so that the benchmark can
+/// name what held it longest.
+class TimingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (QThread::currentThread() != thread() || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        const double start = threadCpuMs();
+        const int type = event->type();
+        const QByteArray name = receiver->metaObject()->className();
+        const bool result = QApplication::notify(receiver, event);
+        const double spent = threadCpuMs() - start;
+        --m_depth;
+        if (spent > slowest) {
+            slowest = spent;
+            const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            slowestWhat = name + " " + (key ? QByteArray(key) : QByteArray::number(type));
+        }
+        return result;
+    }
+
+    void resetSlowest()
+    {
+        slowest = 0;
+        slowestWhat.clear();
+    }
+
+    double slowest = 0;
+    QByteArray slowestWhat;
+
+private:
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QTemporaryDir temp;
     UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
@@ -45,6 +96,29 @@ int main(int argc, char** argv)
     NotificationCenter bus;
     SettingsManager settings({bus, folders});
     WarningState warnings(nullptr);
+
+    {
+        // The launch: the store reads and decodes settings.json on the main
+        // thread, repeats in the vocabulary removed.
+        QStringList launchWords;
+        for (int i = 0; i < 50000; ++i)
+            launchWords.append(QStringLiteral("launchword%1").arg(i));
+        settings.saveSettings(launchWords, {}, {}, {});
+        double worst = 0;
+        double total = 0;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer load;
+            load.start();
+            SettingsManager relaunched({bus, folders});
+            const double ms = load.nsecsElapsed() / 1e6;
+            if (relaunched.activeSettings().vocabulary.size() != 50000)
+                std::printf("launch read %lld words\n", qlonglong(relaunched.activeSettings().vocabulary.size()));
+            worst = std::max(worst, ms);
+            total += ms;
+        }
+        report("launch: settings load, 50,000 words (mean)", total / 5, 100);
+        report("launch: settings load, 50,000 words (worst)", worst, 100);
+    }
 
     QStringList words;
     QList<Replacement> rules;
@@ -108,18 +182,27 @@ int main(int argc, char** argv)
             done = true;
             finishedAt = clock.nsecsElapsed() / 1e6;
         });
-        // The longest gap between turns of the main loop while importing.
+        // The longest gap between turns of the main loop while importing,
+        // on the wall clock and in the main thread's own processor time: on
+        // a busy machine the wall gap also holds the time the thread waited
+        // for a processor, the processor time only the work it did.
         double lastTick = 0;
         double worstGap = 0;
+        double lastCpu = threadCpuMs();
+        double worstCpu = 0;
         QTimer ticker;
         ticker.setInterval(2);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const double now = clock.nsecsElapsed() / 1e6;
+            const double cpu = threadCpuMs();
             worstGap = std::max(worstGap, now - lastTick);
+            worstCpu = std::max(worstCpu, cpu - lastCpu);
             lastTick = now;
+            lastCpu = cpu;
         });
         clock.start();
         ticker.start();
+        app.resetSlowest();
         importer.importFile(file.fileName());
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -133,13 +216,18 @@ int main(int argc, char** argv)
         }
         const double elapsed = clock.nsecsElapsed() / 1e6;
         worstGap = std::max(worstGap, elapsed - lastTick);
+        worstCpu = std::max(worstCpu, threadCpuMs() - lastCpu);
         ticker.stop();
         report(withPage ? "import 50,000 rows, page shown (merged, saved)" : "import 50,000 rows (merged, saved)",
                finishedAt, 1000);
         if (withPage)
             report("import 50,000 rows, page shown (list filled)", elapsed, 1e9);
+        report(withPage ? "import 50,000 rows, page shown (longest gap, wall)"
+                        : "import 50,000 rows (longest gap, wall)",
+               worstGap, 16);
         report(withPage ? "import 50,000 rows, page shown (longest stall)" : "import 50,000 rows (longest stall)",
-               worstGap, 50);
+               worstCpu, 16);
+        std::printf("  slowest event: %s, %.2f ms\n", app.slowestWhat.constData(), app.slowest);
     }
     return 0;
 }

@@ -20,7 +20,8 @@ struct CSVCase {
     QStringList words;
     QList<std::pair<QString, QString>> replacements;
     int malformed = 0;
-    std::optional<VocabularyCSVImportError> error;
+    std::optional<VocabularyCSVFailure> error;
+    int tooLong = 0;
 };
 
 QList<std::pair<QString, QString>> pairs(const QList<Replacement>& rules)
@@ -42,6 +43,12 @@ QByteArray utf16WithMark(const QString& text)
 }
 
 using E = VocabularyCSVImportError;
+using F = VocabularyCSVFailure;
+
+QByteArray repeated(char c, int count)
+{
+    return QByteArray(count, c);
+}
 
 TEST(VocabularyCSV, ParsesTheFormatsEdgeCases)
 {
@@ -62,8 +69,9 @@ TEST(VocabularyCSV, ParsesTheFormatsEdgeCases)
         {"replacement alone", "replacement\nAcme\n", {}, {}, 0, E::missingWordHeader},
         {"one other name", "term\nAcme\n", {}, {}, 0, E::missingWordHeader},
         {"semicolon is no delimiter", "word;replacement\nAcme\n", {}, {}, 0, E::missingWordHeader},
-        {"lone CR makes one row", "word\rAcme\rZed\r", {}, {}, 0, E::missingWordHeader},
-        {"lone CR inside a field vanishes", "word\nAc\rme\n", {"Acme"}, {}},
+        {"CR-only line ends", "word,replacement\rAcme\rbtw,by the way\r", {"Acme"}, {{"btw", "by the way"}}},
+        {"CR, LF and CR LF mixed", "word\rAcme\r\nZed\nOkapi", {"Acme", "Zed", "Okapi"}, {}},
+        {"CR LF inside quotes is a space in a word", "word\n\"Ac\r\nme\"\n", {"Ac me"}, {}},
         {"CR LF ends rows", "word,replacement\r\nAcme,\r\nbtw,by the way\r\n", {"Acme"}, {{"btw", "by the way"}}},
         {"no final line end", "word\nAcme", {"Acme"}, {}},
         {"longer row ignores the rest", "word\nAcme,extra,more\n", {"Acme"}, {}},
@@ -73,13 +81,48 @@ TEST(VocabularyCSV, ParsesTheFormatsEdgeCases)
         {"commas and spaces count as nothing", "word,replacement\n,,,\n   \n", {}, {}, 0},
         {"quoted comma", "word\n\"Acme, Inc.\"\n", {"Acme, Inc."}, {}},
         {"doubled quote", "word\n\"say \"\"hi\"\"\"\n", {"say \"hi\""}, {}},
-        {"quote mid-field", "word\na\"b,c\"d\n", {"ab,cd"}, {}},
-        {"inner line break", "word\n\"two\nlines\"\n", {"two\nlines"}, {}},
+        {"quote inside an unquoted field is text", "word\n5\" pipe,c\"d\n", {"5\" pipe"}, {}},
+        {"blanks around a quoted field", "word,replacement\n  \"Acme, Inc.\" ,x\n", {}, {{"Acme, Inc.", "x"}}},
+        {"empty quoted field", "word,replacement\nAcme,\"\"\n", {"Acme"}, {}},
+        {"inner line break is a space in a word", "word\n\"two\nlines\"\n", {"two lines"}, {}},
         {"line break trimmed from word, kept in replacement",
          "word,replacement\n\"sig\n\",\"Best,\nMe\n\"\n",
          {},
          {{"sig", "Best,\nMe\n"}}},
-        {"unclosed quote runs to the end", "word\n\"Acme\nZed", {"Acme\nZed"}, {}},
+        {"unclosed quote: the line it opens on", "word\nAcme\n\"Zed\nOkapi\nYak\n", {}, {}, 0, F{E::unclosedQuote, 3}},
+        {"unclosed quote after a multi-line field", "word\n\"a\r\nb\"\r\n\"c\r\n", {}, {}, 0, F{E::unclosedQuote, 4}},
+        {"unclosed quote in the header", "\"word\n", {}, {}, 0, F{E::unclosedQuote, 1}},
+        {"text after a closing quote", "word\nAcme\n\"Zed\"s\n", {}, {}, 0, F{E::textAfterQuote, 3}},
+        {"NUL, ESC and other controls dropped",
+         QByteArrayLiteral("word,replacement\nA\0cme\n\x1b[31mRed\nbel\x07l,\"Best\x01\r\nMe\"\n"),
+         {"Acme", "[31mRed"},
+         {{"bell", "Best\nMe"}}},
+        {"bidi and zero-width characters dropped",
+         "word\nabc\u202Edef\nzero\u200Bwidth\n\u2066iso\u2069\n\uFEFFmark\n",
+         {"abcdef", "zerowidth", "iso", "mark"},
+         {}},
+        {"joiners kept",
+         "word\n\U0001F468\u200D\U0001F469\nmi\u200Cxed\n",
+         {QString::fromUtf8("\U0001F468\u200D\U0001F469"), QString::fromUtf8("mi\u200Cxed")},
+         {}},
+        {"a word of only controls is malformed", "word,replacement\n\x01\x02,x\n", {}, {}, 1},
+        {"tab in a word is a space", "word\n\"a\tb\"\n", {"a b"}, {}},
+        {"word at the length limit", "word\n" + repeated('w', 200) + "\n", {QString(200, u'w')}, {}},
+        {"word over the length limit", "word\n" + repeated('w', 201) + "\nAcme\n", {"Acme"}, {}, 0, {}, 1},
+        {"replacement over its limit",
+         "word,replacement\nsig," + repeated('r', 1001) + "\nok," + repeated('r', 1000),
+         {},
+         {{"ok", QString(1000, u'r')}},
+         0,
+         {},
+         1},
+        {"one 200 KB row",
+         "word,replacement\n" + repeated('w', 200000) + "," + repeated('r', 200000) + "\n",
+         {},
+         {},
+         0,
+         {},
+         1},
         {"cells keep their case; repeats kept", "word\nacme\nAcme\nacme\n", {"acme", "Acme", "acme"}, {}},
         {"header alone", "word,replacement\n", {}, {}, 0},
         {"semicolon in data is text", "word\na;b\n", {"a;b"}, {}},
@@ -88,8 +131,9 @@ TEST(VocabularyCSV, ParsesTheFormatsEdgeCases)
         SCOPED_TRACE(c.name);
         const VocabularyCSVParse result = VocabularyCSV::parse(c.bytes);
         if (c.error) {
-            ASSERT_TRUE(std::holds_alternative<E>(result));
-            EXPECT_EQ(std::get<E>(result), *c.error);
+            ASSERT_TRUE(std::holds_alternative<F>(result));
+            EXPECT_EQ(std::get<F>(result).error, c.error->error);
+            EXPECT_EQ(std::get<F>(result).line, c.error->line);
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<VocabularyCSVContent>(result));
@@ -97,6 +141,7 @@ TEST(VocabularyCSV, ParsesTheFormatsEdgeCases)
         EXPECT_EQ(content.words, c.words);
         EXPECT_EQ(pairs(content.replacements), c.replacements);
         EXPECT_EQ(content.malformedRows, c.malformed);
+        EXPECT_EQ(content.tooLongRows, c.tooLong);
     }
 }
 
@@ -123,6 +168,12 @@ TEST(VocabularyCSV, ErrorMessagesUseTypographicQuotes)
     for (const auto& [error, text] : cases) {
         const ImportNotice notice = ImportNotice::forError(error);
         EXPECT_EQ(notice, (ImportNotice{"Import failed", text, ImportNoticeStyle::warning}));
+    }
+    // The quoting errors name the line, so the user can find it.
+    for (const E error : {E::unclosedQuote, E::textAfterQuote}) {
+        const ImportNotice notice = ImportNotice::forError(F{error, 1234});
+        EXPECT_EQ(notice.title, "Import failed");
+        EXPECT_TRUE(notice.message.startsWith("Line 1234: ")) << notice.message.toStdString();
     }
 }
 
@@ -159,8 +210,8 @@ TEST(VocabularyCSVFile, RefusesWhatIsNoSmallRegularFile)
     for (const QString& path : {big, fifo, dir.path(), dir.path() + "/missing.csv", QString()}) {
         SCOPED_TRACE(path.toStdString());
         const VocabularyCSVParse result = VocabularyCSV::parseFile(path);
-        ASSERT_TRUE(std::holds_alternative<E>(result));
-        EXPECT_EQ(std::get<E>(result), E::unreadable);
+        ASSERT_TRUE(std::holds_alternative<F>(result));
+        EXPECT_EQ(std::get<F>(result).error, E::unreadable);
     }
 }
 
@@ -169,6 +220,7 @@ TEST(ImportNotices, CountLinesTitlesAndStyles)
     struct Case {
         int imported, skipped, malformed;
         ImportNotice expected;
+        int tooLong = 0;
     };
     const QList<Case> cases{
         {0, 0, 0, {"Nothing to import", "The CSV had no valid rows.", ImportNoticeStyle::info}},
@@ -180,9 +232,21 @@ TEST(ImportNotices, CountLinesTitlesAndStyles)
         {0, 2, 0, {"Nothing imported", "Imported 0 items\nSkipped 2 duplicates", ImportNoticeStyle::info}},
         {0, 0, 4, {"Nothing imported", "Imported 0 items\n4 malformed rows", ImportNoticeStyle::warning}},
         {1, 1, 0, {"Import complete", "Imported 1 items\nSkipped 1 duplicates", ImportNoticeStyle::success}},
+        {2,
+         0,
+         0,
+         {"Import complete", "Imported 2 items\n3 rows too long (words up to 200 characters, replacements up to 1000)",
+          ImportNoticeStyle::success},
+         3},
+        {0,
+         0,
+         0,
+         {"Nothing imported", "Imported 0 items\n1 rows too long (words up to 200 characters, replacements up to 1000)",
+          ImportNoticeStyle::warning},
+         1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ImportNotice::forCounts(c.imported, c.skipped, c.malformed), c.expected);
+        EXPECT_EQ(ImportNotice::forCounts(c.imported, c.skipped, c.malformed, c.tooLong), c.expected);
 }
 
 TEST(ImportNotices, WarningOverlayContent)

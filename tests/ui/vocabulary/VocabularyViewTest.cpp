@@ -12,7 +12,10 @@
 #include "util/NotificationNames.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -442,6 +445,95 @@ TEST_F(VocabularyPage, ExampleSavedAtomicallyAndRevealed)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.last().title, "Could not save example");
     EXPECT_EQ(notices.last().style, ImportNoticeStyle::warning);
+}
+
+TEST_F(VocabularyPage, ATenMegabyteImportIsRefusedAndARelaunchKeepsEverySetting)
+{
+    const Settings before{
+        {"Zeta", "Okapi"}, {Replacement{"R1", "velmo randine", "Velmorandine"}}, {"dictation", "email"}, {"kv-4"}};
+    settings.saveSettings(before);
+    show();
+    // Just under the importer's file limit: 1.16 million short words, which
+    // settings.json would hold in about 18 MB.
+    QByteArray csv("word\n");
+    csv.reserve(VocabularyCSV::kMaxFileBytes);
+    for (int i = 0; csv.size() + 9 <= VocabularyCSV::kMaxFileBytes; ++i)
+        csv += "w" + QByteArray::number(i).rightJustified(7, '0') + '\n';
+    const QString file = temp.write("huge.csv", csv);
+    page().handleDroppedCSVFile(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }, 120000));
+    EXPECT_EQ(notices.last().title, "Import failed");
+    EXPECT_EQ(notices.last().style, ImportNoticeStyle::warning);
+    EXPECT_TRUE(notices.last().message.contains("8.0 MB")) << notices.last().message.toStdString();
+    EXPECT_TRUE(notices.last().message.contains("Nothing was imported")) << notices.last().message.toStdString();
+    EXPECT_EQ(settings.activeSettings(), before);
+    EXPECT_EQ(page().importer().pending(), 0);
+
+    // A relaunch: a new store on the same folder reads every setting back.
+    SettingsManager relaunched({notifications, folders});
+    EXPECT_EQ(relaunched.activeSettings(), before);
+    const QStringList kept = QDir(QFileInfo(settings.settingsFilePath()).path()).entryList({"*.unreadable*"});
+    EXPECT_TRUE(kept.isEmpty()) << kept.join(", ").toStdString();
+}
+
+TEST_F(VocabularyPage, TheImportSheetTellsTheLimitsBeforeAnImport)
+{
+    show();
+    page().toggleImportSheet();
+    ASSERT_NE(page().importSheetContent(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : page().importSheetContent()->findChildren<QLabel*>())
+        texts.append(label->text());
+    const QString limits = VocabularyCSV::limitsText();
+    EXPECT_TRUE(texts.contains(limits)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(limits.contains("200 characters")) << limits.toStdString();
+    EXPECT_TRUE(limits.contains("8.0 MB")) << limits.toStdString();
+}
+
+TEST_F(VocabularyPage, AnEditThatCannotBeSavedIsTold)
+{
+    show();
+    files.failWrites = true;
+    type(page(), "Acme");
+    page().submitWord();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.last().title, "Change not saved");
+    EXPECT_EQ(notices.last().style, ImportNoticeStyle::warning);
+    EXPECT_FALSE(notices.last().message.isEmpty());
+    EXPECT_TRUE(settings.activeSettings().vocabulary.isEmpty());
+}
+
+TEST_F(VocabularyPage, EntryFieldsStopAtTheLengthLimits)
+{
+    show();
+    page().addField()->setFocus();
+    page().addField()->insert(QString(300, u'w'));
+    EXPECT_EQ(page().newWord().size(), Settings::kMaxWordLength);
+
+    page().submitReplacement();
+    ASSERT_TRUE(page().isReplacementFieldShown());
+    page().replacementField()->editor()->insertPlainText(QString(1500, u'r'));
+    EXPECT_EQ(page().replacementText().size(), Settings::kMaxReplacementLength);
+    // A pasted text never ends half way through a surrogate pair.
+    page().replacementField()->editor()->clear();
+    page().replacementField()->editor()->insertPlainText(QString(999, u'r') + QString::fromUtf8("\U0001F600"));
+    EXPECT_EQ(page().replacementText(), QString(999, u'r'));
+}
+
+TEST_F(VocabularyPage, LongStoredEntriesAreElidedInTheList)
+{
+    // Entries stored before there was a limit.
+    const QString word = QString(5000, u'w');
+    setLists({word}, {Replacement{"R1", QString(5000, u'o'), QString(5000, u'x')}});
+    show();
+    ASSERT_EQ(page().rows().size(), 2);
+    for (VocabularyRow* row : page().rows()) {
+        for (HighlightedText* label : row->labels()) {
+            EXPECT_LT(label->text().size(), 400);
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().size();
+            EXPECT_LE(label->heightForWidth(label->width()), 28) << "one line only";
+        }
+    }
 }
 
 } // namespace
