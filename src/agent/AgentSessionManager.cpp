@@ -106,7 +106,12 @@ void AgentSessionManager::start()
         m_sessions.insert(stored.requestId, stored.storedForm());
     }
     const qsizetype loaded = m_sessions.size();
-    expireEndedSessions(false);
+    // What the store holds has ended: the newest stay, oldest first in line to go.
+    std::stable_sort(m_sessionStoreOrder.begin(), m_sessionStoreOrder.end(), [this](const QString& a, const QString& b) {
+        return m_sessions.value(a).timestamp < m_sessions.value(b).timestamp;
+    });
+    m_endedOrder = m_sessionStoreOrder;
+    expireEndedSessions();
     if (dropped || m_sessions.size() != loaded) {
         QList<AgentSession> records;
         for (const QString& id : std::as_const(m_sessionStoreOrder))
@@ -309,13 +314,14 @@ void AgentSessionManager::saveSession(const AgentSession& record)
         if (record.sessionId == displayedSession) {
             logMessage("[BYPASS] Incoming permission session", id, "auto-approved (bypass active)");
             m_queue->enqueue(QStringLiteral("allow"), id, false, record.hookPid);
-            expireEndedSessions(true);
+            noteEnded({id});
             return;
         }
     }
     if (!m_active.contains(id))
         m_activeOrder.append(id);
     m_active.insert(id, record);
+    m_endedOrder.removeOne(id);
     if (!m_displayedId) {
         m_displayedId = id;
         logMessage("[QUEUE] saveSession:", id, "is now DISPLAYED");
@@ -327,40 +333,45 @@ void AgentSessionManager::saveSession(const AgentSession& record)
         refreshBypassMode(id);
         refreshDisabledState(id);
     }
-    expireEndedSessions(true);
+    expireEndedSessions();
 }
 
-void AgentSessionManager::expireEndedSessions(bool onlyWhenDue)
+void AgentSessionManager::noteEnded(const QStringList& requestIds)
 {
-    // Called on every update: the walk is made only once enough requests have
-    // ended, or an hour has passed, so an update costs the same whatever the history.
-    const QDateTime now = m_dependencies.clock.now();
-    const qsizetype ended = m_sessions.size() - m_active.size();
-    if (onlyWhenDue && ended <= kKeptEndedSessions + kKeptEndedSessions / 2 && m_lastExpiry.isValid() &&
-        m_lastExpiry.secsTo(now) < 3600)
-        return;
-    m_lastExpiry = now;
-    const QDateTime oldest = now.addSecs(-kEndedSessionLifetimeSeconds);
-    QStringList expired;
-    qsizetype kept = 0;
-    for (qsizetype i = m_sessionStoreOrder.size() - 1; i >= 0; --i) {
-        const QString& id = m_sessionStoreOrder.at(i);
-        if (m_active.contains(id) || m_hookWatchers.contains(id) || m_queue->hasMessageFor(id))
+    for (const QString& id : requestIds) {
+        if (m_active.contains(id) || !m_sessions.contains(id))
             continue;
-        const AgentSession& record = m_sessions[id];
-        if (kept < kKeptEndedSessions && record.timestamp >= oldest)
-            ++kept;
-        else
-            expired.append(id);
+        m_endedOrder.removeOne(id);
+        m_endedOrder.append(id);
+    }
+    expireEndedSessions();
+}
+
+void AgentSessionManager::expireEndedSessions()
+{
+    // The oldest ended requests go first: beyond the newest kept ones, or
+    // older than a week. Only the front of the list is looked at, so an
+    // update costs the same however long the history is.
+    const QDateTime oldest = m_dependencies.clock.now().addSecs(-kEndedSessionLifetimeSeconds);
+    QStringList expired;
+    while (!m_endedOrder.isEmpty()) {
+        const QString& id = m_endedOrder.first();
+        const auto it = m_sessions.constFind(id);
+        if (it != m_sessions.constEnd() && m_endedOrder.size() <= kKeptEndedSessions && it->timestamp >= oldest)
+            break;
+        const QString taken = m_endedOrder.takeFirst();
+        // A request shown again, or one whose reply is still on its way, stays.
+        if (it == m_sessions.constEnd() || m_active.contains(taken) || m_queue->hasMessageFor(taken))
+            continue;
+        expired.append(taken);
     }
     if (expired.isEmpty())
         return;
-    const QSet<QString> gone(expired.begin(), expired.end());
-    m_sessionStoreOrder.removeIf([&](const QString& id) { return gone.contains(id); });
-    for (const QString& id : expired)
+    for (const QString& id : expired) {
         m_sessions.remove(id);
+        m_sessionStoreOrder.removeOne(id);
+    }
     m_sessionsFile.remove(expired);
-    logMessage("Expired", expired.size(), "ended agent requests");
 }
 
 bool AgentSessionManager::replyAwaited(const MessageQueue::PendingMessage& message) const
@@ -389,6 +400,7 @@ void AgentSessionManager::clearSessions(const QStringList& requestIds)
         m_active.remove(id);
         m_activeOrder.removeAll(id);
     }
+    noteEnded(requestIds);
     logMessage(QStringLiteral("[QUEUE] After: displayed=%1, active=%2")
                    .arg(m_displayedId.value_or(QStringLiteral("nil")), bracketed(m_activeOrder)));
     if (clearedDisplayed) {
@@ -507,6 +519,7 @@ void AgentSessionManager::autoApproveQueuedPermissions()
     }
     for (const QString& id : approved)
         m_queue->enqueue(QStringLiteral("allow"), id, false, m_sessions.value(id).hookPid);
+    noteEnded(approved);
 }
 
 void AgentSessionManager::revokeBypassMode()

@@ -189,8 +189,10 @@ signals:
 
 private:
     void saveSession(const AgentSession& session);
+    /// The requests left the queue: they join the ended ones, which expire.
+    void noteEnded(const QStringList& requestIds);
     /// Ended requests beyond the newest kept ones, or older than a week, leave the store.
-    void expireEndedSessions(bool onlyWhenDue);
+    void expireEndedSessions();
     /// The request a queued reply answers still waits for it.
     bool replyAwaited(const MessageQueue::PendingMessage& message) const;
     std::optional<QString> responseFileOf(const QString& requestId, const std::optional<QString>& named) const;
@@ -216,7 +218,8 @@ private:
 
     Dependencies m_dependencies;
     AgentSessionsFile m_sessionsFile;
-    QDateTime m_lastExpiry;
+    /// Ended requests, the longest ended first.
+    QStringList m_endedOrder;
     std::unique_ptr<AgentInbox> m_inbox;
     std::unique_ptr<MessageQueue> m_queue;
     QHash<QString, AgentSession> m_sessions;
