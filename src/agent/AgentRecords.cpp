@@ -127,8 +127,8 @@ bool cutToStart(QString& text, qsizetype length)
     qsizetype keep = length - 1;
     if (keep > 0 && text.at(keep - 1).isHighSurrogate())
         --keep;
-    text.truncate(keep);
-    text.append(QChar(0x2026));
+    // left() copies only the start; truncating a shared copy would copy it all first.
+    text = text.left(keep) + QChar(0x2026);
     return true;
 }
 
