@@ -130,6 +130,13 @@ void AgentSessionsFile::replaceAll(const QList<AgentSession>& sessions)
     });
 }
 
+bool AgentSessionsFile::save(const QList<AgentSession>& sessions)
+{
+    replaceAll(sessions);
+    m_writer->waitForWrites();
+    return !m_path.isEmpty();
+}
+
 QByteArray AgentSessionsFile::render() const
 {
     // The newest records that fit, in store order.

@@ -37,6 +37,9 @@ public:
     void remove(const QStringList& requestIds);
     /// The whole store at once (after loading).
     void replaceAll(const QList<AgentSession>& sessions);
+    /// replaceAll() and waits until the file is written: for tools and tests,
+    /// never the main thread of the application. False when no file is kept.
+    bool save(const QList<AgentSession>& sessions);
 
     AgentStoreWriter& writer() { return *m_writer; }
 
