@@ -46,13 +46,29 @@ bool tokenAccepts(const Token& token, char32_t c) {
     return false;
 }
 
-// After the prefix, these would run another command.
+// After the prefix, these would run another command, or point the command
+// at other files than the ones the user approved: a redirection (">", ">>",
+// "<", "<<", "&>", "2>") writes or reads wherever it names.
 bool chainsAnotherCommand(std::string_view rest) {
-    static constexpr std::array<std::string_view, 9> kChains = {";", "&", "|", "\n", "\r", "`", "$(", "<(", ">("};
+    static constexpr std::array<std::string_view, 9> kChains = {";", "&", "|", "\n", "\r", "`", "$(", "<", ">"};
     for (std::string_view chain : kChains) {
         if (rest.find(chain) != std::string_view::npos) return true;
     }
     return false;
+}
+
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The prefix ends where a word of the target ends: "npm" accepts "npm test",
+// never "npmx" nor "npm-x" (another program); a path accepts what lies inside
+// it. A rule that ends in a separator ("src/", "git ") accepts whatever follows.
+bool endsAtWordBoundary(std::string_view rule, std::string_view rest) {
+    if (rest.empty() || rule.empty() || !isWordChar(rule.back())) return true;
+    const char next = rest.front();
+    return next == ' ' || next == '\t' || next == '/';
 }
 
 bool isSchemeChar(char c, bool first) {
@@ -118,8 +134,9 @@ bool matchesAutoAcceptRules(const std::vector<std::string>& rules, const std::st
             if (host && *host == std::string_view(rule).substr(7)) return true;
         } else if (rule.starts_with("//")) {
             if (globMatch(std::string_view(rule).substr(1), target)) return true;
-        } else if (target.starts_with(rule) && !chainsAnotherCommand(std::string_view(target).substr(rule.size()))) {
-            return true;
+        } else if (target.starts_with(rule)) {
+            const std::string_view rest = std::string_view(target).substr(rule.size());
+            if (endsAtWordBoundary(rule, rest) && !chainsAnotherCommand(rest)) return true;
         }
     }
     return false;

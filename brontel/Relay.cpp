@@ -1,6 +1,7 @@
 #include "brontel/Relay.h"
 
 #include "brontel/AgentInboxPayload.h"
+#include "brontel/FileArrival.h"
 #include "brontel/Files.h"
 #include "brontel/Log.h"
 #include "brontel/Markers.h"
@@ -8,7 +9,9 @@
 #include "brontel/Text.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <unistd.h>
 
@@ -30,12 +33,6 @@ void restoreSigintHandler() {
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
-}
-
-void sleepSeconds(int seconds) {
-    timespec wait {seconds, 0};
-    // An interrupt cuts the sleep short; the loop then sees the flag.
-    ::nanosleep(&wait, nullptr);
 }
 
 bool isValidScheme(const std::string& scheme) {
@@ -64,7 +61,6 @@ std::string agentText(Agent agent) {
 
 FileRelay::FileRelay(Paths paths, Environment env, Hooks hooks)
     : m_paths(std::move(paths)), m_env(std::move(env)), m_hooks(std::move(hooks)) {
-    if (!m_hooks.sleep) m_hooks.sleep = sleepSeconds;
     if (!m_hooks.isAppRunning) {
         m_hooks.isAppRunning = [endpoints = m_paths.appEndpoints] { return isVelmorandineRunning(endpoints); };
     }
@@ -99,6 +95,9 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
                             (request.fileKey ? boundedNamePart(*request.fileKey) : std::to_string(::getpid()));
     const fs::path messageFile = m_paths.agentFolder / (key + "-message.txt");
     const fs::path responseFile = m_paths.agentFolder / (key + "-response.txt");
+    // Watched before the request goes out, so that no answer comes unseen.
+    std::unique_ptr<FileArrival> arrival;
+    if (!m_hooks.sleep) arrival = std::make_unique<FileArrival>(m_paths.agentFolder, responseFile.filename().string());
 
     // Without both files in order the application could never answer: say so
     // now instead of announcing the request and waiting for nothing.
@@ -145,6 +144,7 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
 
     sigintCaught = 0;
     installSigintHandler();
+    const auto started = std::chrono::steady_clock::now();
     int waited = 0;
     while (true) {
         if (waited >= kGiveUpSeconds) {
@@ -174,8 +174,16 @@ RelayReply FileRelay::sendToVelmorandineAndWait(const RelayRequest& request) {
             }
         }
         const int interval = waited < kSlowAfterSeconds ? kFastPollSeconds : kSlowPollSeconds;
-        m_hooks.sleep(interval);
-        waited += interval;
+        if (m_hooks.sleep) {
+            m_hooks.sleep(interval);
+            waited += interval;
+        } else {
+            // The answer usually ends the wait at once; the interval is the
+            // fallback poll, and the time waited is the clock's.
+            arrival->wait(interval);
+            waited = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+        }
     }
 }
 

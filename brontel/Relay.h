@@ -56,6 +56,8 @@ public:
     static constexpr int kGiveUpSeconds = 1800;
 
     struct Hooks {
+        // Unset: the wait watches the exchange folder for the answer
+        // (inotify), polling every interval where that cannot be had.
         std::function<void(int seconds)> sleep;
         std::function<bool()> isAppRunning;
         std::function<void(const std::string& url)> openUrl;

@@ -6,7 +6,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velm {
 
@@ -45,29 +52,97 @@ bool AgentExchangeFolder::containsDirectly(const QString& file) const
 
 bool AgentExchangeFolder::writeWhole(const QString& file, const QByteArray& bytes, QString* error) const
 {
-    if (!containsDirectly(file)) {
+    const auto failed = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("the file is outside the agent folder %1").arg(m_path);
+            *error = why;
         return false;
+    };
+    const auto systemText = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    if (!containsDirectly(file))
+        return failed(QStringLiteral("the file is outside the agent folder %1").arg(m_path));
+    const QByteArray name = QFile::encodeName(QFileInfo(QDir::cleanPath(file)).fileName());
+    // Everything happens relative to the folder itself, opened without
+    // following a link, so that no swapped path component redirects a write.
+    const int folder = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return failed(systemText());
+    const auto done = [folder](bool result) {
+        ::close(folder);
+        return result;
+    };
+    const auto isOwnRegularFile = [&](QString* why) {
+        struct stat status {};
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return true;
+            *why = systemText();
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            *why = QStringLiteral("the file exists and is not a regular file");
+            return false;
+        }
+        if (status.st_uid != ::geteuid()) {
+            *why = QStringLiteral("the file belongs to another user");
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    if (!isOwnRegularFile(&why))
+        return done(failed(why));
+
+    QByteArray temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = "." + name + "." + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".tmp";
+        descriptor =
+            ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST)
+            return done(failed(systemText()));
     }
-    // A link planted at the target is replaced, never followed: QSaveFile
-    // renames a new file over it.
-    const QString target =
-        QDir(QFileInfo(m_path).canonicalFilePath()).filePath(QFileInfo(QDir::cleanPath(file)).fileName());
-    QSaveFile save(target);
-    save.setDirectWriteFallback(false);
-    if (!save.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = save.errorString();
-        return false;
+    if (descriptor < 0)
+        return done(failed(QStringLiteral("no free temporary name")));
+    const auto abandon = [&](const QString& reason) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return done(failed(reason));
+    };
+    ::fchmod(descriptor, 0600);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const QString reason = systemText();
+            ::close(descriptor);
+            return abandon(reason);
+        }
+        written += count;
     }
-    save.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (save.write(bytes) != bytes.size() || !save.commit()) {
-        if (error)
-            *error = save.errorString();
-        return false;
-    }
-    return true;
+    if (::close(descriptor) != 0)
+        return abandon(systemText());
+    // A new name is taken only if still free; an existing regular file of
+    // ours is replaced by the rename, and whatever stands there is never
+    // written through.
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return done(true);
+    if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+        return abandon(systemText());
+    if (!isOwnRegularFile(&why))
+        return abandon(why);
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
+        return abandon(systemText());
+    return done(true);
+}
+
+std::optional<QString> AgentExchangeFolder::responseFileOf(const QString& requestId, const QString& named) const
+{
+    if (requestId.isEmpty() || !isSafeNamePart(requestId) || !containsDirectly(named))
+        return std::nullopt;
+    const QString expected = requestId + QStringLiteral("-response.txt");
+    if (QFileInfo(QDir::cleanPath(named)).fileName() != expected)
+        return std::nullopt;
+    return QDir(m_path).filePath(expected);
 }
 
 bool AgentExchangeFolder::isSafeNamePart(const QString& name)

@@ -24,9 +24,17 @@ public:
 
     /// True when `file`'s parent folder, links resolved, is this folder.
     bool containsDirectly(const QString& file) const;
-    /// Writes `bytes` whole (temporary file, then rename) with mode 0600.
-    /// Refused, with the reason, for a path not directly inside the folder.
+    /// Writes `bytes` whole with mode 0600: a new file made beside it
+    /// (exclusively, never through a link) is renamed into place, so the hook
+    /// program reads the whole answer or none. Refused, with the reason, for a
+    /// path not directly inside the folder, or whose file exists and is not a
+    /// regular file of this user's (a link, a FIFO, a folder, another user's).
     bool writeWhole(const QString& file, const QByteArray& bytes, QString* error = nullptr) const;
+
+    /// The response file a request may be answered in: the hook program's
+    /// "<requestId>-response.txt" directly inside this folder, and only that.
+    /// None for any other file the payload may name.
+    std::optional<QString> responseFileOf(const QString& requestId, const QString& named) const;
 
     /// "<session>-bypass-perms" and "disabled-<session>"; none for a session
     /// id that cannot be part of a file name.

@@ -2,6 +2,7 @@
 
 #include "util/FolderWatcher.h"
 #include "util/Logger.h"
+#include "util/RuntimeFolder.h"
 #include "util/SerialExecutor.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,11 +25,12 @@ namespace velm {
 
 namespace {
 
-// Reads a regular file (never through a link) of at most `limit` bytes.
-std::optional<QByteArray> readCapped(const QString& path, qint64 limit, QString* error)
+// Reads a regular file (never through a link) of at most `limit` bytes,
+// opened relative to `folder` (AT_FDCWD for an absolute path). With
+// `ownOnly`, a file of another user is refused.
+std::optional<QByteArray> readCapped(int folder, const QByteArray& name, qint64 limit, bool ownOnly, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int descriptor = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return std::nullopt;
@@ -35,6 +39,11 @@ std::optional<QByteArray> readCapped(const QString& path, qint64 limit, QString*
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         *error = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    if (ownOnly && status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        *error = QStringLiteral("owned by another user");
         return std::nullopt;
     }
     if (status.st_size > limit) {
@@ -66,6 +75,25 @@ std::optional<QByteArray> readCapped(const QString& path, qint64 limit, QString*
     return bytes;
 }
 
+// A folder of the user's own, opened without following a link: the agent
+// folder inside `parent` (AT_FDCWD for an absolute path) or the inbox in it.
+int openOwnFolder(int parent, const QByteArray& path, QString* reason)
+{
+    const int descriptor = ::openat(parent, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        *reason = errno == ELOOP || errno == ENOTDIR ? QStringLiteral("it is a symbolic link or not a folder")
+                                                     : QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        *reason = QStringLiteral("it is owned by another user");
+        return -1;
+    }
+    return descriptor;
+}
+
 bool processIsRunning(qint64 pid)
 {
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
@@ -73,17 +101,48 @@ bool processIsRunning(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+struct Entry {
+    QByteArray name;
+    qint64 modifiedNs = 0;
+};
+
+// The inbox's entries, links and all, with their own modification times.
+QList<Entry> listEntries(int folder)
+{
+    QList<Entry> entries;
+    const int copy = ::dup(folder);
+    if (copy < 0)
+        return entries;
+    DIR* directory = ::fdopendir(copy);
+    if (!directory) {
+        ::close(copy);
+        return entries;
+    }
+    ::rewinddir(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat status {};
+        qint64 modified = 0;
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+        entries.append({name, modified});
+    }
+    ::closedir(directory);
+    return entries;
+}
+
 // Files claimed by a process that ended mid-pass go back under their own name.
-void recoverStaleClaims(const QDir& inbox)
+void recoverStaleClaims(int inbox, const QList<Entry>& entries)
 {
     static const QRegularExpression claimed(QStringLiteral("^(.+\\.json)\\.claimed-(\\d+)$"));
-    for (const QString& name : inbox.entryList(QDir::Files | QDir::System)) {
-        const auto match = claimed.match(name);
+    for (const Entry& entry : entries) {
+        const auto match = claimed.match(QFile::decodeName(entry.name));
         if (!match.hasMatch() || processIsRunning(match.captured(2).toLongLong()))
             continue;
-        if (::rename(QFile::encodeName(inbox.filePath(name)).constData(),
-                     QFile::encodeName(inbox.filePath(match.captured(1))).constData()) == 0)
-            logMessage("[AgentInbox] Took up", name, "left by an ended process");
+        if (::renameat(inbox, entry.name.constData(), inbox, QFile::encodeName(match.captured(1)).constData()) == 0)
+            logMessage("[AgentInbox] Took up", QFile::decodeName(entry.name), "left by an ended process");
     }
 }
 
@@ -102,10 +161,18 @@ AgentInbox::~AgentInbox()
     m_executor.reset();
 }
 
+bool AgentInbox::prepareFolders(const QString& inbox, QString* reason)
+{
+    const QString agentFolder = QFileInfo(inbox).absolutePath();
+    QDir().mkpath(QFileInfo(agentFolder).absolutePath());
+    return RuntimeFolder::prepareOwnFolder(agentFolder, reason) && RuntimeFolder::prepareOwnFolder(inbox, reason);
+}
+
 bool AgentInbox::start()
 {
-    if (!QDir().mkpath(m_folder)) {
-        logErrorMessage("[AgentInbox] Failed to create inbox directory:", m_folder);
+    QString reason;
+    if (!prepareFolders(m_folder, &reason)) {
+        logErrorMessage("[AgentInbox] Refusing the inbox folder:", reason);
         return false;
     }
     QPointer<AgentInbox> self(this);
@@ -122,6 +189,7 @@ bool AgentInbox::start()
         m_watcher = nullptr;
         return false;
     }
+    m_started = true;
     m_executor->post([this, self] {
         if (self)
             processInbox(true);
@@ -131,6 +199,9 @@ bool AgentInbox::start()
 
 void AgentInbox::scheduleProcessing()
 {
+    // A refused inbox is never read, whatever asks for it.
+    if (!m_started)
+        return;
     QPointer<AgentInbox> self(this);
     m_executor->post([this, self] {
         if (self)
@@ -143,7 +214,7 @@ std::optional<QString> AgentInbox::readMessageFile(const AgentExchangeFolder& ex
     if (!exchange.containsDirectly(path))
         return std::nullopt;
     QString error;
-    const auto bytes = readCapped(path, kMaxMessageBytes, &error);
+    const auto bytes = readCapped(AT_FDCWD, QFile::encodeName(path), kMaxMessageBytes, false, &error);
     if (!bytes) {
         logErrorMessage("Failed to read message file:", error);
         return std::nullopt;
@@ -161,41 +232,51 @@ std::optional<QString> AgentInbox::readMessageFile(const AgentExchangeFolder& ex
 // members; every result goes to the main thread as a queued signal.
 void AgentInbox::processInbox(bool recoverClaims)
 {
-    QDir inbox(m_folder);
-    if (!inbox.exists()) {
-        logErrorMessage("[AgentInbox] Failed to list inbox:", m_folder, "does not exist");
+    // The folders are opened afresh for each pass, never through a link and
+    // only when they are the user's own: one swapped for a link since the
+    // start is refused, not followed.
+    QString reason;
+    const QString agentFolder = QFileInfo(m_folder).absolutePath();
+    const int agent = openOwnFolder(AT_FDCWD, QFile::encodeName(agentFolder), &reason);
+    const int inbox = agent < 0 ? -1 : openOwnFolder(agent, "inbox", &reason);
+    if (agent >= 0)
+        ::close(agent);
+    if (inbox < 0) {
+        logErrorMessage("[AgentInbox] Refusing the inbox folder:", reason);
+        QMetaObject::invokeMethod(
+            this, [this] { emit passFinished(); }, Qt::QueuedConnection);
         return;
     }
     if (recoverClaims)
-        recoverStaleClaims(inbox);
-    QFileInfoList entries = inbox.entryInfoList(QDir::Files | QDir::System, QDir::NoSort);
-    entries.removeIf([](const QFileInfo& info) {
-        return info.suffix() != QLatin1String("json") || info.fileName().startsWith(u'.');
+        recoverStaleClaims(inbox, listEntries(inbox));
+    QList<Entry> entries = listEntries(inbox);
+    entries.removeIf([](const Entry& entry) { return !entry.name.endsWith(".json") || entry.name.startsWith('.'); });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.modifiedNs != b.modifiedNs)
+            return a.modifiedNs < b.modifiedNs;
+        return a.name < b.name;
     });
-    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const QDateTime left = a.lastModified().toUTC();
-        const QDateTime right = b.lastModified().toUTC();
-        if (left != right)
-            return !left.isValid() || (right.isValid() && left < right);
-        return a.fileName() < b.fileName();
-    });
-    const QString claimSuffix = QStringLiteral(".claimed-%1").arg(::getpid());
-    for (const QFileInfo& entry : entries) {
-        const QString claimedPath = entry.filePath() + claimSuffix;
-        if (::rename(QFile::encodeName(entry.filePath()).constData(), QFile::encodeName(claimedPath).constData()) != 0)
+    const QByteArray claimSuffix = ".claimed-" + QByteArray::number(::getpid());
+    for (const Entry& entry : entries) {
+        const QString fileName = QFile::decodeName(entry.name);
+        const QByteArray claimed = entry.name + claimSuffix;
+        if (::renameat(inbox, entry.name.constData(), inbox, claimed.constData()) != 0)
             continue;
         QString error;
-        const auto bytes = readCapped(claimedPath, kMaxPayloadBytes, &error);
+        const auto bytes = readCapped(inbox, claimed, kMaxPayloadBytes, true, &error);
         std::optional<AgentInboxPayload> payload;
         if (bytes)
             payload = AgentInboxPayload::fromJson(*bytes, &error);
         if (!payload) {
-            logErrorMessage(QStringLiteral("[AgentInbox] Failed to decode %1: %2").arg(entry.fileName(), error));
-            QFile::remove(claimedPath);
+            // Not a payload: kept under a name no pass takes up again, never deleted.
+            const QByteArray aside = entry.name + ".rejected";
+            ::renameat(inbox, claimed.constData(), inbox, aside.constData());
+            logErrorMessage(QStringLiteral("[AgentInbox] Failed to decode %1: %2 (kept as %1.rejected)")
+                                .arg(fileName, error));
             continue;
         }
         logMessage(QStringLiteral("[AgentInbox] Processing %1 kind=%2 sessionId=%3")
-                       .arg(entry.fileName(), AgentInboxPayload::kindName(payload->kind),
+                       .arg(fileName, AgentInboxPayload::kindName(payload->kind),
                             payload->sessionId.value_or(QStringLiteral("nil"))));
         AgentInboxItem item{*payload, std::nullopt};
         if (payload->kind == AgentInboxPayload::Kind::update && payload->messageFile &&
@@ -203,8 +284,9 @@ void AgentInbox::processInbox(bool recoverClaims)
             item.messageText = readMessageFile(m_exchange, *payload->messageFile);
         QMetaObject::invokeMethod(
             this, [this, item] { emit payloadReceived(item); }, Qt::QueuedConnection);
-        QFile::remove(claimedPath);
+        ::unlinkat(inbox, claimed.constData(), 0);
     }
+    ::close(inbox);
     QMetaObject::invokeMethod(
         this, [this] { emit passFinished(); }, Qt::QueuedConnection);
 }

@@ -24,7 +24,8 @@ struct AgentInboxItem {
 /// Watches the agent inbox the hook program writes. Listing, claiming
 /// (rename to "<name>.claimed-<pid>"), reading and decoding run on the
 /// inbox's own serial executor; each payload comes back to the main thread
-/// through payloadReceived, in order.
+/// through payloadReceived, in order. Only regular files of the user's that
+/// decode as payloads are deleted; anything else is kept as "<name>.rejected".
 class AgentInbox : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +37,13 @@ public:
 
     const QString& folder() const { return m_folder; }
     /// Creates the folder, watches it and queues the first pass, which also
-    /// takes up files claimed by processes that no longer run.
+    /// takes up files claimed by processes that no longer run. Refused
+    /// (false, logged) when the inbox or the agent folder above it is a link
+    /// or not the user's own: nothing there is then read, renamed or deleted.
     bool start();
+    /// Creates the agent folder and the inbox when missing and checks that
+    /// each is a real folder of this user's (mode 0700).
+    static bool prepareFolders(const QString& inbox, QString* reason);
     /// Queues one pass (the agent-wake link).
     void scheduleProcessing();
 
@@ -56,6 +62,7 @@ private:
     AgentExchangeFolder m_exchange;
     std::unique_ptr<SerialExecutor> m_executor;
     FolderWatcher* m_watcher = nullptr;
+    bool m_started = false;
 };
 
 } // namespace velm

@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <limits>
 
 namespace velm {
 
@@ -24,14 +25,41 @@ constexpr int kCompactCharacterLimit = 300;
 constexpr double kLineHeight = 18;
 constexpr double kBlankLineHeight = 10;
 
-/// Characters as the user sees them (an emoji sequence counts once).
-int characterCount(const QString& text)
+/// Characters as the user sees them (an emoji sequence counts once), counted
+/// up to `limit` + 1 at most: a hint never needs to walk a long text to its end.
+int characterCount(QStringView text, int limit = std::numeric_limits<int>::max() / 8)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    // The finder reads all it is given up front: it gets only the start that
+    // can hold `limit` + 1 characters (a character is rarely over four units).
+    text = text.left(std::min<qsizetype>(text.size(), qsizetype(limit + 1) * 4));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
     int count = 0;
-    while (finder.toNextBoundary() >= 0)
+    while (count <= limit && finder.toNextBoundary() >= 0)
         ++count;
     return count;
+}
+
+/// The estimated height, stopping once it passes `stopAbove`.
+double textHeightUpTo(const QString& text, double width, double stopAbove)
+{
+    const int charactersPerLine = std::max(24, int(std::max(width - 32, 180.0) / 7.2));
+    const int maxLines = int(stopAbove / kLineHeight) + 2;
+    double height = 0;
+    qsizetype start = 0;
+    while (start <= text.size() && height <= stopAbove) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = QStringView(text).mid(start, end - start);
+        if (line.trimmed().isEmpty())
+            height += kBlankLineHeight;
+        else
+            height += std::max(1.0, std::ceil(double(characterCount(line, charactersPerLine * maxLines)) /
+                                              charactersPerLine)) *
+                      kLineHeight;
+        start = end + 1;
+    }
+    return height;
 }
 
 int linesOf(const QString& text)
@@ -137,11 +165,12 @@ double AgentLayoutHint::estimatedTextHeight(const QString& text, double width)
 AgentLayoutHint AgentLayoutHint::forSession(const AgentSession& session)
 {
     const AgentLayoutPreview preview = AgentLayoutPreview::forSession(session);
-    const bool compact = characterCount(preview.markdown) <= kCompactCharacterLimit;
+    const bool compact = characterCount(preview.markdown, kCompactCharacterLimit) <= kCompactCharacterLimit;
     AgentLayoutHint hint;
     hint.width = compact ? 429 : 560;
     hint.maxHeight = compact ? 410 : 600;
-    const double textHeight = estimatedTextHeight(preview.markdown, hint.width);
+    // Past the window's height more text changes nothing: a long message is not walked to its end.
+    const double textHeight = textHeightUpTo(preview.markdown, hint.width, hint.maxHeight);
     const double extra =
         preview.lineCount >= 2 || preview.optionButtonsHeight > 0 || preview.progressHeight > 0 ? kMultiLineExtra : 0;
     const double content =

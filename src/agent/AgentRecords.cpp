@@ -106,7 +106,40 @@ std::optional<AgentSession> AgentSession::fromJson(const QJsonObject& object)
         !readOptionalText(object, "cwd", session.cwd) || !readOptionalText(object, "project", session.project) ||
         !readOptionalText(object, "branch", session.branch) || !readOptionalText(object, "title", session.title))
         return std::nullopt;
+    const QJsonValue pid = object.value(QLatin1String("hookPid"));
+    if (pid.isDouble() && pid.toDouble() == double(pid.toInt()))
+        session.hookPid = qint32(pid.toInt());
+    else if (!pid.isUndefined() && !pid.isNull())
+        return std::nullopt;
+    session.lastMessageCut = object.value(QLatin1String("lastMessageCut")).toBool();
+    session.summaryCut = object.value(QLatin1String("summaryCut")).toBool();
     return session;
+}
+
+namespace {
+
+// The start of `text` in at most `length` units, an ellipsis included; a
+// surrogate pair is never split.
+bool cutToStart(QString& text, qsizetype length)
+{
+    if (text.size() <= length)
+        return false;
+    qsizetype keep = length - 1;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    // left() copies only the start; truncating a shared copy would copy it all first.
+    text = text.left(keep) + QChar(0x2026);
+    return true;
+}
+
+} // namespace
+
+AgentSession AgentSession::storedForm() const
+{
+    AgentSession stored = *this;
+    stored.lastMessageCut = cutToStart(stored.lastMessage, kStoredMessageLength) || lastMessageCut;
+    stored.summaryCut = cutToStart(stored.summary, kStoredSummaryLength) || summaryCut;
+    return stored;
 }
 
 QJsonObject AgentSession::toJson() const
@@ -120,6 +153,12 @@ QJsonObject AgentSession::toJson() const
     writeOptional(object, "project", project);
     writeOptional(object, "branch", branch);
     writeOptional(object, "title", title);
+    if (hookPid)
+        object.insert("hookPid", *hookPid);
+    if (lastMessageCut)
+        object.insert("lastMessageCut", true);
+    if (summaryCut)
+        object.insert("summaryCut", true);
     return object;
 }
 

@@ -25,8 +25,20 @@ struct AgentSession {
     std::optional<QString> project;
     std::optional<QString> branch;
     std::optional<QString> title;
+    /// The hook process that waits for the answer, when the payload named it.
+    std::optional<qint32> hookPid;
+    /// The stored text was cut to its start (see storedForm()).
+    bool lastMessageCut = false;
+    bool summaryCut = false;
+
+    /// The most of the agent's texts a stored record keeps, in UTF-16 units.
+    static constexpr qsizetype kStoredMessageLength = 8 * 1024;
+    static constexpr qsizetype kStoredSummaryLength = 1024;
 
     const QString& id() const { return requestId; }
+    /// The record as sessions.json keeps it: a long message or summary is cut
+    /// to its start, ends in an ellipsis and is flagged as cut.
+    AgentSession storedForm() const;
     /// None when a required member is missing or of the wrong type.
     static std::optional<AgentSession> fromJson(const QJsonObject& object);
     QJsonObject toJson() const;

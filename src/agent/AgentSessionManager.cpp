@@ -18,12 +18,32 @@ namespace velm {
 
 namespace {
 
+// The ids for a log line: a flood of requests must not make every line as long as the queue.
 QString bracketed(const QStringList& ids)
 {
+    constexpr qsizetype kShown = 10;
     QStringList quoted;
-    for (const QString& id : ids)
-        quoted.append(u'"' + id + u'"');
-    return u'[' + quoted.join(QStringLiteral(", ")) + u']';
+    for (qsizetype i = 0; i < ids.size() && i < kShown; ++i)
+        quoted.append(u'"' + ids.at(i) + u'"');
+    QString text = u'[' + quoted.join(QStringLiteral(", "));
+    if (ids.size() > kShown)
+        text += QStringLiteral(", \u2026 %1 in all").arg(ids.size());
+    return text + u']';
+}
+
+constexpr qsizetype kKeptEndedSessions = 50;
+constexpr qint64 kEndedSessionLifetimeSeconds = 7 * 24 * 3600;
+
+// The stores live in the agent folder only when it is a real folder of the
+// user's own; otherwise the companion keeps its state in memory.
+QString storePath(const QString& dataFolder, const QString& name)
+{
+    QString reason;
+    if (!AgentInbox::prepareFolders(QDir(dataFolder).filePath(QStringLiteral("inbox")), &reason)) {
+        logErrorMessage("Agent stores are not kept on disk:", reason);
+        return {};
+    }
+    return QDir(dataFolder).filePath(name);
 }
 
 bool isPermissionStatus(const QString& status)
@@ -41,14 +61,15 @@ const QStringList AgentSessionManager::kNavigationShortcuts{
 
 AgentSessionManager::AgentSessionManager(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)),
-      m_sessionsFile(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("sessions.json"))),
+      m_sessionsFile(storePath(m_dependencies.dataFolder, QStringLiteral("sessions.json"))),
       m_inbox(std::make_unique<AgentInbox>(QDir(m_dependencies.dataFolder).filePath(QStringLiteral("inbox")),
                                            m_dependencies.exchange)),
-      m_queue(std::make_unique<MessageQueue>(
-          QDir(m_dependencies.dataFolder).filePath(QStringLiteral("message-queue.json")), m_dependencies.clock))
+      m_queue(std::make_unique<MessageQueue>(storePath(m_dependencies.dataFolder, QStringLiteral("message-queue.json")),
+                                             m_dependencies.clock))
 {
     m_queue->setDelivery(
         [this](const QString& requestId, const QString& content) { return deliverQueued(requestId, content); });
+    m_queue->setRequestCheck([this](const MessageQueue::PendingMessage& message) { return replyAwaited(message); });
     connect(m_queue.get(), &MessageQueue::gaveUp, this, [this](const MessageQueue::PendingMessage& message) {
         const auto record = session(message.requestId);
         emit replyUndelivered(record ? record->agent : QStringLiteral("unknown"));
@@ -72,20 +93,31 @@ void AgentSessionManager::start()
     if (m_started)
         return;
     m_started = true;
-    bool droppedSimulated = false;
+    bool dropped = false;
     for (const AgentSession& stored : m_sessionsFile.load()) {
         // A debug window's request never belongs in the store: one left by
         // an older build is dropped.
         if (isSimulatedRequest(stored.requestId)) {
-            droppedSimulated = true;
+            dropped = true;
             continue;
         }
         if (!m_sessions.contains(stored.requestId))
             m_sessionStoreOrder.append(stored.requestId);
-        m_sessions.insert(stored.requestId, stored);
+        m_sessions.insert(stored.requestId, stored.storedForm());
     }
-    if (droppedSimulated)
-        persistSessions();
+    const qsizetype loaded = m_sessions.size();
+    // What the store holds has ended: the newest stay, oldest first in line to go.
+    std::stable_sort(m_sessionStoreOrder.begin(), m_sessionStoreOrder.end(), [this](const QString& a, const QString& b) {
+        return m_sessions.value(a).timestamp < m_sessions.value(b).timestamp;
+    });
+    m_endedOrder = m_sessionStoreOrder;
+    expireEndedSessions();
+    if (dropped || m_sessions.size() != loaded) {
+        QList<AgentSession> records;
+        for (const QString& id : std::as_const(m_sessionStoreOrder))
+            records.append(m_sessions.value(id));
+        m_sessionsFile.replaceAll(records);
+    }
     m_queue->start();
     m_inbox->start();
 }
@@ -106,27 +138,19 @@ std::optional<AgentSession> AgentSessionManager::session(const QString& requestI
 
 // ---- Links
 
-void AgentSessionManager::handleAgentUpdateLink(const QUrl& link)
+// Any program can open a link, and the hook program never sends these: a
+// link only wakes the inbox, where requests and their withdrawals come from.
+// What the link says is not read, nor logged.
+void AgentSessionManager::handleAgentUpdateLink(const QUrl&)
 {
-    const auto payload = AgentInboxPayload::fromLink(link, AgentInboxPayload::Kind::update);
-    if (!payload) {
-        logErrorMessage("Invalid agent-update deeplink:", link.toString());
-        return;
-    }
-    AgentInboxItem item{*payload, std::nullopt};
-    if (payload->messageFile && !payload->messageFile->isEmpty())
-        item.messageText = AgentInbox::readMessageFile(m_dependencies.exchange, *payload->messageFile);
-    handleUpdate(item);
+    logMessage("agent-update link: only wakes the inbox");
+    scheduleInboxProcessing();
 }
 
-void AgentSessionManager::handleAgentDismissLink(const QUrl& link)
+void AgentSessionManager::handleAgentDismissLink(const QUrl&)
 {
-    const auto payload = AgentInboxPayload::fromLink(link, AgentInboxPayload::Kind::dismiss);
-    if (!payload) {
-        logErrorMessage("Invalid agent-dismiss deeplink:", link.toString());
-        return;
-    }
-    handleDismiss(payload->sessionId);
+    logMessage("agent-dismiss link: only wakes the inbox");
+    scheduleInboxProcessing();
 }
 
 void AgentSessionManager::handleAgentInstalledLink(const QString& agent)
@@ -148,18 +172,22 @@ bool AgentSessionManager::terminalIsFrontmost(qint32 hookPid) const
     return HookTerminal::hasAncestor(hookPid, front->processIdentifier);
 }
 
+std::optional<QString> AgentSessionManager::responseFileOf(const QString& requestId,
+                                                           const std::optional<QString>& named) const
+{
+    if (!named || named->isEmpty())
+        return std::nullopt;
+    return m_dependencies.exchange.responseFileOf(requestId, *named);
+}
+
 bool AgentSessionManager::releaseHook(const AgentInboxPayload& payload)
 {
-    if (!payload.responseFile || payload.responseFile->isEmpty())
+    const auto file = responseFileOf(payload.requestId.value_or(QString()), payload.responseFile);
+    if (!file)
         return false;
-    if (!m_dependencies.exchange.containsDirectly(*payload.responseFile)) {
-        logErrorMessage("releaseHook: Response file outside", m_dependencies.exchange.path(), ":",
-                        *payload.responseFile);
-        return false;
-    }
     QString error;
-    if (!m_dependencies.exchange.writeWhole(*payload.responseFile, QByteArray(), &error)) {
-        logErrorMessage("releaseHook: Failed to write", *payload.responseFile, ":", error);
+    if (!m_dependencies.exchange.writeWhole(*file, QByteArray(), &error)) {
+        logErrorMessage("releaseHook: Failed to write", *file, ":", error);
         return false;
     }
     return true;
@@ -184,7 +212,17 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
     record.requestId = payload.requestId.value_or(record.sessionId);
     record.lastMessage = item.messageText.value_or(payload.message.value_or(QString()));
     record.timestamp = m_dependencies.clock.now();
-    record.responseFile = payload.responseFile;
+    // The summary is the request's heading: its start is all the panel shows.
+    const AgentSession capped = record.storedForm();
+    record.summary = capped.summary;
+    record.summaryCut = capped.summaryCut;
+    // The answer goes only to the request's own response file, the one the
+    // hook program reads; any other file a payload names is never written.
+    record.responseFile = responseFileOf(record.requestId, payload.responseFile);
+    if (payload.responseFile && !payload.responseFile->isEmpty() && !record.responseFile)
+        logErrorMessage("Agent update: refused a response file that is not the request's own");
+    if (payload.hookPid && *payload.hookPid > 0)
+        record.hookPid = payload.hookPid;
     record.cwd = payload.cwd;
     record.project = payload.project;
     record.branch = payload.branch;
@@ -263,22 +301,27 @@ void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)
 void AgentSessionManager::saveSession(const AgentSession& record)
 {
     const QString& id = record.requestId;
-    if (!m_sessions.contains(id))
-        m_sessionStoreOrder.append(id);
-    m_sessions.insert(id, record);
+    // A request id used again (a session's Stop) is the newest request once more.
+    if (m_sessions.contains(id))
+        m_sessionStoreOrder.removeOne(id);
+    m_sessionStoreOrder.append(id);
+    // The stored form is kept for the history; the active request keeps its whole text.
+    m_sessions.insert(id, record.storedForm());
+    m_sessionsFile.upsert(record);
     if (m_bypassMode && isPermissionStatus(record.status) && m_displayedId) {
         const auto displayed = session(*m_displayedId);
         const QString displayedSession = displayed ? displayed->sessionId : *m_displayedId;
         if (record.sessionId == displayedSession) {
             logMessage("[BYPASS] Incoming permission session", id, "auto-approved (bypass active)");
-            persistSessions();
-            m_queue->enqueue(QStringLiteral("allow"), id);
+            m_queue->enqueue(QStringLiteral("allow"), id, false, record.hookPid);
+            noteEnded({id});
             return;
         }
     }
-    m_active.insert(id, record);
-    if (!m_activeOrder.contains(id))
+    if (!m_active.contains(id))
         m_activeOrder.append(id);
+    m_active.insert(id, record);
+    m_endedOrder.removeOne(id);
     if (!m_displayedId) {
         m_displayedId = id;
         logMessage("[QUEUE] saveSession:", id, "is now DISPLAYED");
@@ -290,15 +333,59 @@ void AgentSessionManager::saveSession(const AgentSession& record)
         refreshBypassMode(id);
         refreshDisabledState(id);
     }
-    persistSessions();
+    expireEndedSessions();
 }
 
-void AgentSessionManager::persistSessions()
+void AgentSessionManager::noteEnded(const QStringList& requestIds)
 {
-    QList<AgentSession> records;
-    for (const QString& id : std::as_const(m_sessionStoreOrder))
-        records.append(m_sessions.value(id));
-    m_sessionsFile.save(records);
+    for (const QString& id : requestIds) {
+        if (m_active.contains(id) || !m_sessions.contains(id))
+            continue;
+        m_endedOrder.removeOne(id);
+        m_endedOrder.append(id);
+    }
+    expireEndedSessions();
+}
+
+void AgentSessionManager::expireEndedSessions()
+{
+    // The oldest ended requests go first: beyond the newest kept ones, or
+    // older than a week. Only the front of the list is looked at, so an
+    // update costs the same however long the history is.
+    const QDateTime oldest = m_dependencies.clock.now().addSecs(-kEndedSessionLifetimeSeconds);
+    QStringList expired;
+    while (!m_endedOrder.isEmpty()) {
+        const QString& id = m_endedOrder.first();
+        const auto it = m_sessions.constFind(id);
+        if (it != m_sessions.constEnd() && m_endedOrder.size() <= kKeptEndedSessions && it->timestamp >= oldest)
+            break;
+        const QString taken = m_endedOrder.takeFirst();
+        // A request shown again, or one whose reply is still on its way, stays.
+        if (it == m_sessions.constEnd() || m_active.contains(taken) || m_queue->hasMessageFor(taken))
+            continue;
+        expired.append(taken);
+    }
+    if (expired.isEmpty())
+        return;
+    for (const QString& id : expired) {
+        m_sessions.remove(id);
+        m_sessionStoreOrder.removeOne(id);
+    }
+    m_sessionsFile.remove(expired);
+}
+
+bool AgentSessionManager::replyAwaited(const MessageQueue::PendingMessage& message) const
+{
+    const auto record = session(message.requestId);
+    if (!record)
+        return false;
+    // A later request of the same id (a session's Stop reuses its file) is another request.
+    if (record->hookPid != message.hookPid)
+        return false;
+    if (message.hookPid)
+        return HookProcessWatcher::processExists(*message.hookPid);
+    // Without a hook process to ask, only a reply of this run is known to be awaited.
+    return !message.fromEarlierRun;
 }
 
 void AgentSessionManager::clearSessions(const QStringList& requestIds)
@@ -313,6 +400,7 @@ void AgentSessionManager::clearSessions(const QStringList& requestIds)
         m_active.remove(id);
         m_activeOrder.removeAll(id);
     }
+    noteEnded(requestIds);
     logMessage(QStringLiteral("[QUEUE] After: displayed=%1, active=%2")
                    .arg(m_displayedId.value_or(QStringLiteral("nil")), bracketed(m_activeOrder)));
     if (clearedDisplayed) {
@@ -430,7 +518,8 @@ void AgentSessionManager::autoApproveQueuedPermissions()
         m_activeOrder.removeAll(id);
     }
     for (const QString& id : approved)
-        m_queue->enqueue(QStringLiteral("allow"), id);
+        m_queue->enqueue(QStringLiteral("allow"), id, false, m_sessions.value(id).hookPid);
+    noteEnded(approved);
 }
 
 void AgentSessionManager::revokeBypassMode()
@@ -567,16 +656,17 @@ bool AgentSessionManager::isLastRequest(const QString& key) const
 bool AgentSessionManager::writeResponse(const QString& text, const QString& requestId)
 {
     const auto record = session(requestId);
-    if (!record || !record->responseFile) {
+    const auto file = record ? responseFileOf(record->requestId, record->responseFile) : std::nullopt;
+    if (!file) {
         logErrorMessage("writeResponse: No session or response file for", requestId);
         return false;
     }
     QString error;
-    if (!m_dependencies.exchange.writeWhole(*record->responseFile, text.toUtf8(), &error)) {
-        logErrorMessage("writeResponse: Failed to write", *record->responseFile, ":", error);
+    if (!m_dependencies.exchange.writeWhole(*file, text.toUtf8(), &error)) {
+        logErrorMessage("writeResponse: Failed to write", *file, ":", error);
         return false;
     }
-    logMessage(QStringLiteral("writeResponse: Wrote %1 chars to %2").arg(text.size()).arg(*record->responseFile));
+    logMessage(QStringLiteral("writeResponse: Wrote %1 chars to %2").arg(text.size()).arg(*file));
     clearSessions({requestId});
     return true;
 }
@@ -599,7 +689,8 @@ void AgentSessionManager::sendPendingMessage()
         emit dismissAgentWindows();
     if (!writeResponse(text, key)) {
         logErrorMessage("sendPendingMessage: Direct write failed, falling back to MessageQueue");
-        m_queue->enqueue(text, key, true);
+        const auto record = session(key);
+        m_queue->enqueue(text, key, true, record ? record->hookPid : std::nullopt);
     }
     if (last) {
         resetPromptState(false, false);
@@ -667,12 +758,13 @@ std::optional<QString> AgentSessionManager::deliverQueued(const QString& request
         logErrorMessage("[QUEUE] Request", requestId, "not found");
         return QStringLiteral("Session not found: %1").arg(requestId);
     }
-    if (!record->responseFile) {
+    const auto file = responseFileOf(record->requestId, record->responseFile);
+    if (!file) {
         logErrorMessage("No response file path for CLI agent (session:", record->sessionId, ")");
         return QStringLiteral("No response file path provided by agent");
     }
     QString error;
-    if (!m_dependencies.exchange.writeWhole(*record->responseFile, content.toUtf8(), &error)) {
+    if (!m_dependencies.exchange.writeWhole(*file, content.toUtf8(), &error)) {
         logErrorMessage("Failed to write response file:", error);
         return QStringLiteral("Failed to write response file: %1").arg(error);
     }

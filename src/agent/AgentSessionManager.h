@@ -64,8 +64,10 @@ public:
     void scheduleInboxProcessing();
     AgentInbox& inbox() { return *m_inbox; }
     MessageQueue& messageQueue() { return *m_queue; }
+    AgentSessionsFile& sessionsFile() { return m_sessionsFile; }
 
-    // Links
+    // Links. The agent-update and agent-dismiss links only wake the inbox:
+    // any program may open a link, so none may show, hide or answer a request.
     void handleAgentUpdateLink(const QUrl& link);
     void handleAgentDismissLink(const QUrl& link);
     void handleAgentInstalledLink(const QString& agent);
@@ -187,7 +189,13 @@ signals:
 
 private:
     void saveSession(const AgentSession& session);
-    void persistSessions();
+    /// The requests left the queue: they join the ended ones, which expire.
+    void noteEnded(const QStringList& requestIds);
+    /// Ended requests beyond the newest kept ones, or older than a week, leave the store.
+    void expireEndedSessions();
+    /// The request a queued reply answers still waits for it.
+    bool replyAwaited(const MessageQueue::PendingMessage& message) const;
+    std::optional<QString> responseFileOf(const QString& requestId, const std::optional<QString>& named) const;
     bool releaseHook(const AgentInboxPayload& payload);
     bool terminalIsFrontmost(qint32 hookPid) const;
     void watchHook(const QString& requestId, qint32 pid);
@@ -210,6 +218,8 @@ private:
 
     Dependencies m_dependencies;
     AgentSessionsFile m_sessionsFile;
+    /// Ended requests, the longest ended first.
+    QStringList m_endedOrder;
     std::unique_ptr<AgentInbox> m_inbox;
     std::unique_ptr<MessageQueue> m_queue;
     QHash<QString, AgentSession> m_sessions;

@@ -2,6 +2,7 @@
 
 #include "agent/AgentRecords.h"
 #include "agent/AgentSessionsFile.h"
+#include "agent/AgentStoreWriter.h"
 #include "util/Logger.h"
 
 #include <QFile>
@@ -33,6 +34,8 @@ QJsonObject toJson(const MessageQueue::PendingMessage& message)
         object.insert("lastError", *message.lastError);
     if (message.sentByUser)
         object.insert("sentByUser", true);
+    if (message.hookPid)
+        object.insert("hookPid", *message.hookPid);
     return object;
 }
 
@@ -59,6 +62,10 @@ std::optional<MessageQueue::PendingMessage> fromJson(const QJsonValue& value)
     if (object.value("lastError").isString())
         message.lastError = object.value("lastError").toString();
     message.sentByUser = object.value("sentByUser").toBool();
+    const QJsonValue pid = object.value("hookPid");
+    if (pid.isDouble() && pid.toDouble() == double(pid.toInt()))
+        message.hookPid = qint32(pid.toInt());
+    message.fromEarlierRun = true;
     return message;
 }
 
@@ -70,9 +77,20 @@ void SystemReplyQueueClock::schedule(int milliseconds, std::function<void()> act
 }
 
 MessageQueue::MessageQueue(QString filePath, ReplyQueueClock& clock, QObject* parent)
-    : QObject(parent), m_filePath(std::move(filePath)), m_clock(clock)
+    : QObject(parent), m_filePath(std::move(filePath)), m_clock(clock),
+      m_writer(std::make_unique<AgentStoreWriter>(m_filePath, [this] { return m_written; }))
 {
     load();
+}
+
+MessageQueue::~MessageQueue()
+{
+    m_writer.reset();
+}
+
+void MessageQueue::waitForWrites()
+{
+    m_writer->waitForWrites();
 }
 
 void MessageQueue::start()
@@ -89,9 +107,10 @@ bool MessageQueue::hasMessageFor(const QString& requestId) const
                        [&](const PendingMessage& message) { return message.requestId == requestId; });
 }
 
-void MessageQueue::enqueue(const QString& content, const QString& requestId, bool sentByUser)
+void MessageQueue::enqueue(const QString& content, const QString& requestId, bool sentByUser,
+                           std::optional<qint32> hookPid)
 {
-    PendingMessage message{QUuid::createUuid(), requestId, content, m_clock.now(), 0, {}, {}, sentByUser};
+    PendingMessage message{QUuid::createUuid(), requestId, content, m_clock.now(), 0, {}, {}, sentByUser, hookPid};
     m_pending.append(message);
     logMessage(QStringLiteral("[QUEUE] Enqueued for %1 (pending: %2)").arg(requestId).arg(m_pending.size()));
     save();
@@ -103,8 +122,9 @@ void MessageQueue::cancel(const QString& requestId)
 {
     auto matches = [&](const PendingMessage& message) { return message.requestId == requestId; };
     const qsizetype removed = m_pending.removeIf(matches) + m_failed.removeIf(matches);
-    if (removed > 0)
-        logMessage(QStringLiteral("MessageQueue: Cancelled %1 messages for request %2").arg(removed).arg(requestId));
+    if (removed == 0)
+        return;
+    logMessage(QStringLiteral("MessageQueue: Cancelled %1 messages for request %2").arg(removed).arg(requestId));
     save();
     emit changed();
 }
@@ -123,6 +143,15 @@ void MessageQueue::attemptFront()
 {
     if (m_pending.isEmpty()) {
         m_processing = false;
+        return;
+    }
+    if (m_requestWaits && !m_requestWaits(m_pending.first())) {
+        const PendingMessage dropped = m_pending.takeFirst();
+        logMessage(QStringLiteral("MessageQueue: Dropped message %1: its request %2 no longer waits")
+                       .arg(uuidText(dropped.id), dropped.requestId));
+        save();
+        emit changed();
+        attemptFront();
         return;
     }
     m_sending = m_pending.takeFirst();
@@ -169,7 +198,7 @@ void MessageQueue::attemptFront()
     attemptFront();
 }
 
-void MessageQueue::save() const
+void MessageQueue::save()
 {
     QJsonArray pending;
     for (const PendingMessage& message : m_pending)
@@ -181,25 +210,20 @@ void MessageQueue::save() const
     QJsonArray failed;
     for (const PendingMessage& message : m_failed)
         failed.append(toJson(message));
-    QString error;
     const QJsonObject root{{"pending", pending}, {"failed", failed}};
-    if (!writeFileWhole(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Compact), &error))
-        logErrorMessage("MessageQueue: Failed to persist queue:", error);
+    m_writer->change([this, bytes = QJsonDocument(root).toJson(QJsonDocument::Compact)] { m_written = bytes; });
 }
 
 void MessageQueue::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const auto bytes = readAgentStore(m_filePath, QStringLiteral("the reply queue"));
+    if (!bytes)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        logErrorMessage("MessageQueue: Failed to load queue:", file.errorString());
-        return;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     const QJsonObject root = document.object();
     if (!root.value("pending").isArray() || !root.value("failed").isArray()) {
-        logErrorMessage("MessageQueue: Failed to load queue: not a queue document");
+        setAgentStoreAside(m_filePath);
+        logErrorMessage("MessageQueue: Failed to load queue: not a queue document (kept aside)");
         return;
     }
     QList<PendingMessage> pending;
@@ -208,7 +232,8 @@ void MessageQueue::load()
         for (const QJsonValue& value : root.value(QLatin1String(key)).toArray()) {
             const auto message = fromJson(value);
             if (!message) {
-                logErrorMessage("MessageQueue: Failed to load queue: a message is malformed");
+                setAgentStoreAside(m_filePath);
+                logErrorMessage("MessageQueue: Failed to load queue: a message is malformed (kept aside)");
                 return;
             }
             list->append(*message);

@@ -21,8 +21,6 @@ const QString kDebugSchemePrefix = QStringLiteral("velmorandine-debug://");
 const QString kFilePrefix = QStringLiteral("file://");
 const QString kModeKeyPrefix = QStringLiteral("mode?key=");
 
-// Query items of agent links that name files the companion reads or writes.
-const QStringList kAgentFileItems{QStringLiteral("messageFile"), QStringLiteral("responseFile")};
 
 const QStringList& knownActions()
 {
@@ -47,6 +45,16 @@ QString actionForLog(const QString& action)
     if (query >= 0)
         text += QStringLiteral(" (query of %1 characters withheld)").arg(action.size() - query - 1);
     return text;
+}
+
+/// The agent route a link names, for the log: never its query or fragment.
+QString agentRouteName(const QString& action)
+{
+    for (const char* route : {"agent-update", "agent-dismiss", "agent-wake"}) {
+        if (action.startsWith(QLatin1String(route)))
+            return QLatin1String(route);
+    }
+    return QStringLiteral("agent link");
 }
 
 QString schemeForLog(const QString& url)
@@ -120,12 +128,13 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
         handleFile(url, action);
         return true;
     }
-    if (action.startsWith(u"agent-update"))
-        return handleAgentUpdate(url);
-    if (action.startsWith(u"agent-dismiss"))
-        return handleAgentDismiss(url);
-    if (action.startsWith(u"agent-wake")) {
-        logMessage("[Deeplink] agent-wake received");
+    // The hook program only ever sends agent-wake. Any program can open a
+    // link, so agent-update and agent-dismiss links may wake the inbox and no
+    // more: requests, their withdrawals and their response files come from
+    // the inbox payloads in the user's own folders.
+    if (action.startsWith(u"agent-update") || action.startsWith(u"agent-dismiss") ||
+        action.startsWith(u"agent-wake")) {
+        logMessage("[Deeplink] " + agentRouteName(action) + " received, waking the agent inbox");
         m_environment.scheduleInboxProcessing();
         m_environment.restoreFocusToExternalApp(true);
         return false;
@@ -184,65 +193,6 @@ void DeepLinkHandler::handleFile(const QString& url, const QString& action)
 QCoro::Task<void> DeepLinkHandler::runTranscribeFile(QString url)
 {
     co_await m_environment.transcribeFile(url);
-}
-
-QString DeepLinkHandler::agentLogContext() const
-{
-    const QString application = m_environment.lastFocusedExternalApplication();
-    return " — recordingState=" + recordingStateName(m_state.recordingState()) +
-           " lastFocusedApp=" + (application.isEmpty() ? QStringLiteral("nil") : application);
-}
-
-bool DeepLinkHandler::agentFilesAreInsideExchangeFolder(const QString& url) const
-{
-    const QString folder = QFileInfo(m_agentExchangeFolder).canonicalFilePath();
-    const QUrlQuery query(QUrl(url).query(QUrl::FullyEncoded));
-    for (const QString& item : kAgentFileItems) {
-        for (const QString& value : query.allQueryItemValues(item, QUrl::FullyDecoded)) {
-            if (value.isEmpty())
-                continue;
-            if (folder.isEmpty() || !QDir::isAbsolutePath(value))
-                return false;
-            const QFileInfo file(QDir::cleanPath(value));
-            const QString name = file.fileName();
-            if (name.isEmpty() || name == u"." || name == u".." || file.isSymLink())
-                return false;
-            if (QFileInfo(file.absolutePath()).canonicalFilePath() != folder)
-                return false;
-        }
-    }
-    return true;
-}
-
-bool DeepLinkHandler::handleAgentUpdate(const QString& url)
-{
-    logMessage("[Deeplink] agent-update received" + agentLogContext());
-    if (!agentFilesAreInsideExchangeFolder(url)) {
-        logErrorMessage("Deeplink refused: agent-update names a file outside the agent exchange folder");
-        return true;
-    }
-    m_environment.setAgentActivationPending();
-    m_environment.handleAgentUpdate(url);
-    m_environment.restoreFocusToExternalApp(false);
-    return true;
-}
-
-bool DeepLinkHandler::handleAgentDismiss(const QString& url)
-{
-    logMessage("[Deeplink] agent-dismiss received" + agentLogContext());
-    if (!m_environment.hasActiveAgentSessions()) {
-        logMessage("[Deeplink] agent-dismiss: no active sessions, restoring focus to previous app");
-        m_environment.restoreFocusToExternalApp(true);
-        return false;
-    }
-    if (!agentFilesAreInsideExchangeFolder(url)) {
-        logErrorMessage("Deeplink refused: agent-dismiss names a file outside the agent exchange folder");
-        return true;
-    }
-    m_environment.setAgentActivationPending();
-    m_environment.handleAgentDismiss(url);
-    m_environment.restoreFocusToExternalApp(false);
-    return true;
 }
 
 void DeepLinkHandler::handleAgentInstalled(const QString& url)

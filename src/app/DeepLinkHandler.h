@@ -17,9 +17,10 @@ class DeepLinkEnvironment;
 /// Carries out the links other programs open: velmorandine:// and
 /// velmorandine-debug:// commands (record, mode, settings, the coding-agent
 /// hook's agent-* links) and file:// URLs. Links come from anyone who can
-/// open a URL, so a link may only name a known mode and, for agent links,
-/// files inside the agent exchange folder; anything else is refused and
-/// logged. Query contents never reach the log. Main thread only.
+/// open a URL, so a link may only name a known mode, and an agent link only
+/// wakes the agent inbox (it never shows, hides or answers a request);
+/// anything else is refused and logged. Query contents never reach the log.
+/// Main thread only.
 class DeepLinkHandler : public QObject {
     Q_OBJECT
 public:
@@ -57,13 +58,8 @@ private:
     /// False: the remaining links of the call are dropped.
     bool handle(const QString& url, const QString& action);
     bool switchMode(const QString& action);
-    bool handleAgentUpdate(const QString& url);
-    bool handleAgentDismiss(const QString& url);
     void handleAgentInstalled(const QString& url);
     void handleFile(const QString& url, const QString& action);
-    /// Every file an agent link names lies directly inside the exchange folder.
-    bool agentFilesAreInsideExchangeFolder(const QString& url) const;
-    QString agentLogContext() const;
 
     QCoro::Task<void> runRecordAction(QString action);
     QCoro::Task<void> runTranscribeFile(QString url);

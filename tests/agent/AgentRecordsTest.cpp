@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace velm {
 namespace {
 
@@ -109,8 +111,13 @@ TEST(AgentSessionsFile, AMalformedRecordIsSkippedAndTheRestKept)
     EXPECT_FALSE(sessions[1].responseFile);
     EXPECT_EQ(logs->count("Skipping malformed agent session record at index 1"), 1);
 
-    // Writing keeps both readable records; the file is replaced whole.
-    ASSERT_TRUE(file.save(sessions));
+    // Writing keeps both readable records; the file is replaced whole, and
+    // only its owner may read what the agents sent.
+    file.replaceAll(sessions);
+    file.writer().waitForWrites();
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
     const QJsonArray written = QJsonDocument::fromJson(test::readAll(path)).array();
     ASSERT_EQ(written.size(), 2);
     EXPECT_FALSE(written[1].toObject().contains("responseFile"));

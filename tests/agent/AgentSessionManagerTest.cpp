@@ -135,8 +135,10 @@ TEST_F(ManagerFixture, BadInboxEntriesAreDroppedWithoutTouchingTheGoodOnes)
     EXPECT_EQ(manager->activeSessionIds(), (QStringList{"good", "outside"}));
     EXPECT_EQ(manager->session("good")->lastMessage, "payload text");
     EXPECT_EQ(manager->session("outside")->lastMessage, "own text");
+    // What did not decode is kept under a name no pass reads again, never deleted.
     EXPECT_EQ(QDir(sandbox.inbox()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              (QStringList{".hidden.json", "e.json.tmp", "note.txt"}));
+              (QStringList{".hidden.json", "a-malformed.json.rejected", "b-wrong-type.json.rejected",
+                           "c-huge.json.rejected", "d-link.json.rejected", "e.json.tmp", "note.txt"}));
     EXPECT_TRUE(QFile::exists(sandbox.root.filePath("elsewhere/planted.json")));
     for (const char* name : {"a-malformed.json", "b-wrong-type.json", "c-huge.json", "d-link.json"})
         EXPECT_EQ(logs->count(QString("[AgentInbox] Failed to decode ") + name), 1) << name;
@@ -219,7 +221,7 @@ TEST_F(ManagerFixture, AReplyThatCannotBeDeliveredIsShownWhenTheQueueGivesUp)
     ASSERT_EQ(undelivered.count(), 1);
     EXPECT_EQ(undelivered[0][0].toString(), "claude-code");
     EXPECT_EQ(manager->messageQueue().failed().size(), 1);
-    EXPECT_GE(logs->count("writeResponse: Failed to write"), 1);
+    EXPECT_GE(logs->count("writeResponse: No session or response file for r1"), 1);
 
     // A link into the exchange folder through a symbolic link is refused too.
     QDir().mkpath(sandbox.root.filePath("linked"));

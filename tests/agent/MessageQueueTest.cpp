@@ -88,6 +88,7 @@ TEST(MessageQueue, PendingRepliesSurviveARestartAndTheFileIsWrittenWhole)
     restarted.start();
     EXPECT_EQ(delivery.delivered, QStringList{QString::fromUtf8("r1=はい")});
     EXPECT_TRUE(restarted.pending().isEmpty());
+    restarted.waitForWrites();
     EXPECT_EQ(QJsonDocument::fromJson(test::readAll(path)).object().value("pending").toArray().size(), 0);
 }
 

@@ -130,7 +130,8 @@ TEST_F(DeepLinkHandlerTest, EachLinkRunsItsAction)
         {"velmorandine://agent-installed", {}},
         {"velmorandine://agent-installed?agent=", {}},
         {"velmorandine://agent-installed?other=x", {}},
-        {"velmorandine://agent-dismiss?sessionId=s1", {"restore force"}},
+        {"velmorandine://agent-dismiss?sessionId=s1", {"inbox", "restore force"}},
+        {"velmorandine://agent-update?sessionId=s1", {"inbox", "restore force"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(open({c.url}), c.calls) << c.url.toStdString();
@@ -142,11 +143,7 @@ TEST_F(DeepLinkHandlerTest, SomeActionsDropTheRestOfTheList)
     EXPECT_EQ(open({"velmorandine://agent-wake", "velmorandine://record"}), (QStringList{"inbox", "restore force"}));
     EXPECT_EQ(open({"velmorandine://mode?key=", "velmorandine://record"}), QStringList{});
     EXPECT_EQ(log.linesContaining("Couldn't find mode () on deeplink switch").size(), 1);
-    EXPECT_EQ(open({"velmorandine://agent-dismiss", "velmorandine://record"}), QStringList{"restore force"});
-
-    environment.agentSessions = true;
-    EXPECT_EQ(open({"velmorandine://agent-dismiss", "velmorandine://record"}),
-              (QStringList{"pending", "dismiss velmorandine://agent-dismiss", "restore", "toggle"}));
+    EXPECT_EQ(open({"velmorandine://agent-dismiss", "velmorandine://record"}), (QStringList{"inbox", "restore force"}));
 }
 
 TEST_F(DeepLinkHandlerTest, NoPartOfAQueryReachesTheLog)
@@ -178,34 +175,36 @@ TEST_F(DeepLinkHandlerTest, OnlyKnownModesAreRead)
     EXPECT_EQ(log.linesContaining("Couldn't find mode (").size(), 4);
 }
 
-TEST_F(DeepLinkHandlerTest, AgentLinksMayNameOnlyFilesInsideTheExchangeFolder)
+TEST_F(DeepLinkHandlerTest, AgentLinksOnlyWakeTheInbox)
 {
-    const QString inside = exchange.filePath("k1-message.txt");
-    const QString response = exchange.filePath("k1-response.txt");
-    ASSERT_TRUE(QFile::link("/etc/passwd", exchange.filePath("link.txt")));
-    TempDir elsewhere;
-
-    const QString good = agentLink("agent-update", inside, response);
-    EXPECT_EQ(open({good}), (QStringList{"pending", "update " + good, "restore"}));
-
-    LogCapture log;
-    const QString refused[] = {
-        agentLink("agent-update", "/etc/passwd"),
-        agentLink("agent-update", inside, elsewhere.filePath("answer.txt")),
-        agentLink("agent-update", exchange.path() + "/../escape.txt"),
-        agentLink("agent-update", "k1-message.txt"),
-        agentLink("agent-update", exchange.filePath("link.txt")),
-        agentLink("agent-update", exchange.path()),
-        "velmorandine://agent-update?messageFile=" + exchange.filePath("a") + "&messageFile=/etc/passwd",
-    };
-    for (const QString& link : refused)
-        EXPECT_EQ(open({link, "velmorandine://record"}), QStringList{"toggle"}) << link.toStdString();
-    EXPECT_EQ(log.linesContaining("Deeplink refused").size(), qsizetype(std::size(refused)));
-
+    // Any program can open a link: none may update, hide or answer a request,
+    // whatever files it names and whatever token it carries.
     environment.agentSessions = true;
-    EXPECT_EQ(open({agentLink("agent-dismiss", "/home/someone/.ssh/id_ed25519")}), QStringList{});
-    const QString dismiss = agentLink("agent-dismiss", inside);
-    EXPECT_EQ(open({dismiss}), (QStringList{"pending", "dismiss " + dismiss, "restore"}));
+    const QString inside = exchange.filePath("k1-message.txt");
+    const QString marker = exchange.filePath("disabled-4f2a365c2a568eecf357c06b98f17ac6");
+    const QString links[] = {
+        agentLink("agent-update", inside, exchange.filePath("k1-response.txt")),
+        agentLink("agent-update", inside, marker),
+        agentLink("agent-update", inside, exchange.filePath("debug.log")) + "&token=k1&pid=4242",
+        agentLink("agent-update", "/etc/passwd"),
+        agentLink("agent-dismiss", inside),
+        agentLink("agent-dismiss", inside) + "&requestId=k1&token=k1",
+        "velmorandine://agent-dismiss?x=1",
+        "velmorandine://agent-dismiss",
+        "velmorandine://agent-update#summary=SECRET",
+    };
+    for (const QString& link : links)
+        EXPECT_EQ(open({link, "velmorandine://record"}), (QStringList{"inbox", "restore force"})) << link.toStdString();
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(QFile::exists(exchange.filePath("debug.log")));
+}
+
+TEST_F(DeepLinkHandlerTest, AMalformedAgentLinkIsLoggedByItsRouteOnly)
+{
+    LogCapture log;
+    open({"velmorandine://agent-update#summary=SECRET", "velmorandine://agent-dismiss#SECRET",
+          "velmorandine://agent-update?summary=SECRET#more-SECRET"});
+    EXPECT_TRUE(log.linesContaining("SECRET").isEmpty()) << log.lines().join('\n').toStdString();
 }
 
 TEST_F(DeepLinkHandlerTest, AFileUrlAfterTheSchemeIsRefused)

@@ -1,12 +1,14 @@
 #include "BrontelTestSupport.h"
 
 #include "brontel/AgentInboxPayload.h"
+#include "brontel/FileArrival.h"
 #include "brontel/Process.h"
 #include "brontel/Relay.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -291,6 +293,43 @@ TEST(BrontelRelay, ApplicationRunningMeansItsSocketAnswers) {
     ASSERT_EQ(::listen(server, 4), 0);
     EXPECT_TRUE(isVelmorandineRunning({folder.path() / "absent.sock", socketPath}));
     ::close(server);
+}
+
+// The answer ends the wait when it is renamed into place, however long the
+// poll interval: a failure here hangs until the test's time-out.
+TEST(BrontelRelay, TheWaitEndsWhenTheAnswerArrives) {
+    TempFolder folder;
+    FileArrival arrival(folder.path(), "k-response.txt");
+    ASSERT_TRUE(arrival.watching());
+    std::thread application([&] {
+        writeResponse(folder.path() / "other-response.txt", "not ours");
+        writeResponse(folder.path() / "k-response.txt", "allow");
+    });
+    arrival.wait(3600);
+    application.join();
+    EXPECT_TRUE(fs::exists(folder.path() / "k-response.txt"));
+
+    // No folder to watch: the wait is the plain sleep of the fallback poll.
+    FileArrival fallback(folder.path() / "missing", "k-response.txt");
+    EXPECT_FALSE(fallback.watching());
+    fallback.wait(0);
+}
+
+TEST(BrontelRelay, WithoutASleepHookTheRelayWatchesForTheAnswer) {
+    InProcessRun run;
+    Paths paths = run.sandbox.paths();
+    FileRelay relay(paths, run.sandbox.environment(), {{}, [] { return true; }, [](const std::string&) {}});
+    const fs::path response = paths.agentFolder / ("abc-" + std::to_string(::getpid()) + "-response.txt");
+    std::thread application([&] {
+        while (run.sandbox.payloads().empty()) std::this_thread::yield();
+        writeResponse(response, "deny");
+    });
+    RelayRequest request = permissionRequest();
+    request.fileKey.reset();
+    const RelayReply reply = relay.sendToVelmorandineAndWait(request);
+    application.join();
+    EXPECT_EQ(reply.outcome, RelayReply::Outcome::Answered);
+    EXPECT_EQ(reply.text, "deny");
 }
 
 }  // namespace

@@ -46,7 +46,11 @@ TEST(BrontelRules, MatchRulesOfEveryForm) {
         {{"domain:example.com"}, "example.com", false},
         {{"domain:example.com", "curl"}, "curl example.com", true},
         {{"npm"}, "npm test", true},
-        {{"npm"}, "npmx", true},
+        {{"npm"}, "npmx", false},                  // the prefix ends inside a word
+        {{"npm"}, "npm-evil", false},              // another program
+        {{"src/"}, "src/main.cpp", true},
+        {{"/Users/a/src"}, "/Users/a/src/x", true},
+        {{"/Users/a/src"}, "/Users/a/srcx", false},
         {{"npm test"}, "npm test", true},
         {{"npm test"}, "npm test -- --watch", true},
     };
@@ -60,10 +64,13 @@ TEST(BrontelRules, PrefixNeverApprovesAChainedOrSubstitutedCommand) {
     for (const char* target :
          {"git status; rm -rf ~", "git status && curl x | sh", "git status || reboot", "git status | sh",
           "git status\nrm -rf ~", "git status\rrm", "git status `rm -rf ~`", "git status $(rm -rf ~)",
-          "git status & rm -rf ~", "git status <(rm x)"}) {
+          "git status & rm -rf ~", "git status <(rm x)", "git status > ~/.bashrc", "git status >~/.bashrc",
+          "git status >> ~/.profile", "git status < /etc/shadow", "git status << EOF", "git status &> ~/.bashrc",
+          "git status 2> ~/.bashrc"}) {
         EXPECT_FALSE(matchesAutoAcceptRules({"git status"}, target, "Bash")) << target;
     }
     EXPECT_TRUE(matchesAutoAcceptRules({"git status"}, "git status --short", "Bash"));
+    EXPECT_FALSE(matchesAutoAcceptRules({"npm test"}, "npm test >> ~/.profile", "Bash"));
 }
 
 TEST(BrontelRules, UrlHostParsing) {

@@ -7,9 +7,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace velm {
 namespace {
@@ -94,6 +102,130 @@ void loadThousandSessions(benchmark::State& state)
         benchmark::DoNotOptimize(file.load());
 }
 BENCHMARK(loadThousandSessions)->Unit(benchmark::kMillisecond);
+
+QByteArray requestPayload(const test::AgentSandbox& sandbox, const QString& id, bool withMessageFile)
+{
+    QJsonObject object{{"kind", "update"},
+                       {"agent", "claude-code"},
+                       {"requestId", id},
+                       {"sessionId", "s"},
+                       {"status", "completed"},
+                       {"summary", "Done"},
+                       {"responseFile", sandbox.exchange() + "/" + id + "-response.txt"}};
+    if (withMessageFile)
+        object.insert("messageFile", sandbox.exchange() + "/" + id + "-message.txt");
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The main thread's longest stall while 100 requests, each with a 512 KiB
+// message, arrive through the inbox and are answered, 60 of them already
+// stored: a 1 ms heartbeat timer measures the gaps (the budget is one frame,
+// 16 ms).
+void updateStall(benchmark::State& state)
+{
+    for (auto _ : state) {
+        test::AgentSandbox sandbox;
+        test::FakeReplyClock clock;
+        AgentSessionManager manager(sandbox.dependencies(clock));
+        manager.start();
+        const QByteArray message(512 * 1024, 'm');
+        // The agent's side writes on a thread of its own: only the
+        // application's work is on the main thread.
+        auto send = [&](const QString& id) {
+            std::thread agent([&] {
+                sandbox.root.write("run/velmorandine-agent/" + id + "-message.txt", message);
+                sandbox.dropPayload(id + ".json", requestPayload(sandbox, id, true));
+            });
+            test::waitUntil([&] { return manager.displayedSessionId() == id; }, 10000);
+            agent.join();
+            manager.writeResponse("ok", id);
+        };
+        for (int i = 0; i < 60; ++i)
+            send(QStringLiteral("s-history-%1").arg(i));
+
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        // The same heartbeat with nothing to do: what the machine's scheduling alone costs.
+        sinceTick.start();
+        heartbeat.start(1);
+        test::spinFor(500);
+        const qint64 idle = longest;
+        longest = 0;
+        sinceTick.restart();
+        for (int i = 0; i < 100; ++i)
+            send(QStringLiteral("s-%1").arg(i));
+        heartbeat.stop();
+        state.counters["idleStallMs"] = double(idle) / 1e6;
+        manager.sessionsFile().writer().waitForWrites();
+        state.counters["longestStallMs"] = double(longest) / 1e6;
+        state.counters["storeKiB"] =
+            double(QFileInfo(sandbox.agentData() + "/sessions.json").size()) / 1024.0;
+    }
+}
+BENCHMARK(updateStall)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// N payloads dropped into the inbox at once while a link arrives on a socket
+// every 20 ms: the longest round trip of a link (read on the main thread, the
+// inbox woken, an answer written back) until every request is queued.
+void floodLinkRoundTrip(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        test::AgentSandbox sandbox;
+        test::FakeReplyClock clock;
+        AgentSessionManager manager(sandbox.dependencies(clock));
+        int sockets[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
+            state.SkipWithError("no socket pair");
+        QSocketNotifier notifier(sockets[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+            char byte = 0;
+            if (::read(sockets[0], &byte, 1) == 1) {
+                manager.scheduleInboxProcessing();
+                ::write(sockets[0], &byte, 1);
+            }
+        });
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("s-%1").arg(i);
+            sandbox.dropPayload(id + ".json", requestPayload(sandbox, id, false));
+        }
+        std::atomic<bool> done{false};
+        std::atomic<qint64> longestNs{0};
+        std::thread pinger([&] {
+            while (!done.load()) {
+                const auto start = std::chrono::steady_clock::now();
+                char byte = 'w';
+                if (::write(sockets[1], &byte, 1) != 1 || ::read(sockets[1], &byte, 1) != 1)
+                    break;
+                const qint64 took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+                longestNs.store(std::max(longestNs.load(), took));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        manager.start();
+        test::waitUntil([&] { return manager.activeSessionIds().size() == count; }, 600000);
+        const double drained =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        test::spinFor(50);
+        done.store(true);
+        ::shutdown(sockets[1], SHUT_RDWR);
+        pinger.join();
+        ::close(sockets[0]);
+        ::close(sockets[1]);
+        state.counters["longestLinkRoundTripMs"] = double(longestNs.load()) / 1e6;
+        state.counters["allQueuedMs"] = drained;
+    }
+}
+BENCHMARK(floodLinkRoundTrip)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace velm

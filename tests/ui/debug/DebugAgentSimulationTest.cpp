@@ -22,6 +22,7 @@ struct SimulationFixture : test::DebugWindowFixture {
 
     QStringList storedIds() const
     {
+        agents->sessionsFile().writer().waitForWrites();
         QStringList ids;
         for (const AgentSession& session :
              AgentSessionsFile(sandbox.agentData() + QStringLiteral("/sessions.json")).load())

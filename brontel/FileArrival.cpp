@@ -1,0 +1,58 @@
+#include "brontel/FileArrival.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace brontel {
+
+FileArrival::FileArrival(const std::filesystem::path& folder, std::string name) : m_name(std::move(name)) {
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) return;
+    m_watch = ::inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR);
+    if (m_watch < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+FileArrival::~FileArrival() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void FileArrival::wait(int seconds) {
+    if (!watching()) {
+        timespec pause {seconds, 0};
+        // An interrupt cuts the sleep short; the caller then sees its flag.
+        ::nanosleep(&pause, nullptr);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    alignas(inotify_event) char buffer[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd entry {m_fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left > INT_MAX ? INT_MAX : left));
+        if (ready <= 0) return;  // the time is up, or a signal came
+        while (true) {
+            const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+            if (count <= 0) break;
+            for (ssize_t offset = 0; offset < count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                // Lost events, or the folder went: look at the file now.
+                if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED)) != 0) return;
+                if (event->len > 0 && m_name == event->name) return;
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+}
+
+}  // namespace brontel
