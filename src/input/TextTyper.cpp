@@ -36,7 +36,7 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
     Pasteboard& pasteboard = m_ownWrites.pasteboard();
     std::optional<std::vector<PasteboardItem>> saved; // Taken before our first clipboard write.
     bool backupFailed = false;
-    QString pending;                                  // Characters waiting to go through the clipboard.
+    QString pending; // Characters waiting to go through the clipboard.
     int typedKeys = 0;
     int pastedCharacters = 0;
 

@@ -273,9 +273,9 @@ TEST_F(X11Clipboard, StoppedOwnerCostsOneBudgetAndIsNotAskedAgain)
 {
     const qint64 before = pasteboard.changeCount();
     QProcess owner; // -quiet keeps xclip in the foreground: this is the owner.
-    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-i"), QStringLiteral("-t"),
-                                          QStringLiteral("text/html")});
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("text/html")});
     owner.write("<p>the user's clipboard</p>");
     owner.closeWriteChannel();
     ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000));

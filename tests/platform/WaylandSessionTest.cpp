@@ -185,7 +185,8 @@ TEST_F(WaylandSessionTest, StoppedClipboardOwnerCostsOneBudgetAndIsNotAskedAgain
     WaylandDataControlPasteboard pasteboard(socketPath());
     ASSERT_TRUE(pasteboard.isAvailable());
     const qint64 before = pasteboard.changeCount();
-    auto owner = startInSession(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"), kSample});
+    auto owner =
+        startInSession(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"), kSample});
     ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() > before; }));
     ASSERT_EQ(::kill(pid_t(owner->processId()), SIGSTOP), 0);
 

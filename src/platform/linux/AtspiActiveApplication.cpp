@@ -132,8 +132,8 @@ std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
 
     std::vector<QDBusPendingCall> stateCalls;
     for (const auto& entry : windows)
-        stateCalls.push_back(connection.asyncCall(entry.second, kActiveLookupAccessible, QStringLiteral("GetState"),
-                                                  {}, remainingMs(deadline)));
+        stateCalls.push_back(connection.asyncCall(entry.second, kActiveLookupAccessible, QStringLiteral("GetState"), {},
+                                                  remainingMs(deadline)));
     std::optional<std::pair<qsizetype, AtspiObjectReference>> active;
     for (size_t index = 0; index < windows.size(); ++index) {
         const QDBusMessage reply = answerOf(stateCalls[index]);

@@ -345,7 +345,8 @@ std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats
             }
         if (waiting.empty() || deadline.hasExpired())
             break;
-        const int ready = ::poll(waiting.data(), nfds_t(waiting.size()), int(std::max<qint64>(1, deadline.remainingTime())));
+        const int ready =
+            ::poll(waiting.data(), nfds_t(waiting.size()), int(std::max<qint64>(1, deadline.remainingTime())));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -382,8 +383,8 @@ std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats
         }
     }
     if (ranOut) {
-        logErrorMessage(QStringLiteral("The clipboard's owner did not hand over its formats within %1 ms")
-                            .arg(m_limits.budgetMs));
+        logErrorMessage(
+            QStringLiteral("The clipboard's owner did not hand over its formats within %1 ms").arg(m_limits.budgetMs));
         m_failedAtChange = m_changeCount;
     }
     return result;

@@ -116,7 +116,8 @@ QString XcbSelectionReader::atomName(std::uint32_t atom)
         xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
     if (!reply)
         return {};
-    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+    const QString name =
+        QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
     m_nameByAtom.insert(atom, name);
     m_atomByName.insert(name, atom);
     return name;
@@ -277,13 +278,9 @@ XcbSelectionReader::Result XcbSelectionReader::read(const QStringList& targets, 
         case State::kept:
             result.formats.append({targets.at(qsizetype(index)), std::move(requests[index].bytes)});
             break;
-        case State::leftOut:
-            ++result.leftOut;
-            break;
+        case State::leftOut: ++result.leftOut; break;
         case State::waiting:
-        case State::incremental:
-            ++result.unanswered;
-            break;
+        case State::incremental: ++result.unanswered; break;
         }
     }
     return result;

@@ -83,8 +83,8 @@ int main(int argc, char** argv)
     const qint64 before = pasteboard.changeCount();
     QProcess owner;
     owner.setProcessEnvironment(compositor.environment());
-    owner.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"),
-                                            QStringLiteral("the user's clipboard")});
+    owner.start(QStringLiteral("wl-copy"),
+                {QStringLiteral("--foreground"), QStringLiteral("--"), QStringLiteral("the user's clipboard")});
     if (waitForChange(pasteboard, before))
         timeBackups("Wayland", pasteboard, owner);
     else
