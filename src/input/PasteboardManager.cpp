@@ -77,9 +77,16 @@ QCoro::Task<std::optional<QString>> PasteboardManager::readAfter(Action trigger,
     logMessage(QStringLiteral("Getting next pasteboard content"));
     Pasteboard& pasteboard = m_shared->ownWrites.pasteboard();
     const qint64 baseline = pasteboard.changeCount();
-    std::vector<PasteboardItem> saved;
+    PasteboardBackup backup;
     if (restore)
-        saved = pasteboard.backupItems();
+        backup = pasteboard.backup();
+    // Nothing saved of a clipboard that held something: putting "nothing"
+    // back would wipe the user's clipboard, so it is left as it is.
+    if (restore && backup.failed()) {
+        logErrorMessage(QStringLiteral("Skipping clipboard restore because the original contents were unavailable"));
+        restore = false;
+    }
+    std::vector<PasteboardItem> saved = std::move(backup.items);
     const std::optional<QString> content = co_await waitForNewContent(std::move(trigger), baseline);
     if (restore) {
         if (restoreInterval > Seconds(0))

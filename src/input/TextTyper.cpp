@@ -35,15 +35,22 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
 {
     Pasteboard& pasteboard = m_ownWrites.pasteboard();
     std::optional<std::vector<PasteboardItem>> saved; // Taken before our first clipboard write.
-    QString pending;                                  // Characters waiting to go through the clipboard.
+    bool backupFailed = false;
+    QString pending; // Characters waiting to go through the clipboard.
     int typedKeys = 0;
     int pastedCharacters = 0;
 
     auto flushPending = [&]() -> QCoro::Task<void> {
         if (pending.isEmpty())
             co_return;
-        if (!saved && restore == ClipboardRestore::byTyper)
-            saved = pasteboard.backupItems();
+        if (!saved && !backupFailed && restore == ClipboardRestore::byTyper) {
+            PasteboardBackup backup = pasteboard.backup();
+            // An owner that handed over nothing: clearing the clipboard
+            // afterwards would wipe what the user copied.
+            backupFailed = backup.failed();
+            if (!backupFailed)
+                saved = std::move(backup.items);
+        }
         const qsizetype count = pending.size();
         const bool written = m_ownWrites.writeText(pending, true);
         pending.clear();

@@ -158,6 +158,22 @@ TEST_F(PasteboardManagerFixture, EmptyClipboardIsRestoredAsAnOwnClear)
     EXPECT_TRUE(ownWrites.isOwnChange());
 }
 
+// An owner that handed over nothing is no empty clipboard: clearing it
+// afterwards, as for an empty one, would wipe what the user copied.
+TEST_F(PasteboardManagerFixture, FailedBackupIsNotRestoredAsAnEmptyClipboard)
+{
+    pasteboard.failBackups = true;
+    PasteboardManager manager(ownWrites, keystrokes, userActivity);
+    EXPECT_FALSE(await(manager.nextPasteboardContent([] {})));
+    EXPECT_EQ(pasteboard.items(), std::vector<PasteboardItem>{richItem()});
+    EXPECT_EQ(log.linesContaining(QStringLiteral("original contents were unavailable")).size(), 1);
+
+    copyOnChord(QStringLiteral("selection"), 10ms);
+    EXPECT_EQ(await(manager.nextPasteboardContent(true, 0s)), QStringLiteral("selection"));
+    test::spinFor(600); // the late-copy watch must not put "nothing" back either
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("selection"));
+}
+
 TEST_F(PasteboardManagerFixture, PasteFallsBackToTheChordWithoutAMenuItem)
 {
     PasteboardManager manager(ownWrites, keystrokes, userActivity);

@@ -12,6 +12,7 @@
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <csignal>
 
 // Last: Xlib defines macros (None, Bool, KeyPress) that clash with the headers above.
 #include <X11/Xatom.h>
@@ -261,6 +264,43 @@ TEST_F(X11Clipboard, ForeignChangesBumpTheCount)
     ASSERT_TRUE(ownWithXclip(QStringLiteral("UTF8_STRING"), "three"));
     EXPECT_FALSE(ownWrites.isOwnChange());
     EXPECT_GE(pasteboard.changeCount(), before + 3);
+}
+
+// A clipboard owner that stopped answering (a suspended or hung program) costs
+// one budget, not a toolkit time-out per format, and is not asked again until
+// the clipboard changes; our write still takes the clipboard.
+TEST_F(X11Clipboard, StoppedOwnerCostsOneBudgetAndIsNotAskedAgain)
+{
+    const qint64 before = pasteboard.changeCount();
+    QProcess owner; // -quiet keeps xclip in the foreground: this is the owner.
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("text/html")});
+    owner.write("<p>the user's clipboard</p>");
+    owner.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000));
+    ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+
+    QElapsedTimer watchdog;
+    watchdog.start();
+    const PasteboardBackup first = pasteboard.backup();
+    const PasteboardBackup again = pasteboard.backup();
+    const QString text = pasteboard.text();
+    const bool hasText = pasteboard.hasText();
+    const qint64 elapsed = watchdog.elapsed();
+    EXPECT_LT(elapsed, 5000) << "the calls waited on the stopped owner";
+    EXPECT_TRUE(first.failed());
+    EXPECT_TRUE(again.failed());
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(hasText);
+
+    // Nothing was saved, so nothing is put back; the paste's text stays.
+    ASSERT_TRUE(ownWrites.writeText(QStringLiteral("dictated"), false));
+    EXPECT_FALSE(restorePasteboardItems(pasteboard, first.items));
+    EXPECT_EQ(readWithXclip(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("dictated"));
+
+    owner.kill();
+    owner.waitForFinished(5000);
 }
 
 TEST(X11Typing, NonAsciiTextLandsWhole)

@@ -7,11 +7,14 @@
 #include "support/HeadlessWaylandCompositor.h"
 #include "support/SkipOrFail.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace velm {
 namespace {
@@ -172,6 +175,37 @@ TEST_F(WaylandSessionTest, DataControlClipboardKeepsEveryFormatAndCountsOnlyOthe
     pasteboard.clear();
     test::spinFor(200);
     EXPECT_FALSE(pasteboard.hasText());
+}
+
+// wl-copy offers its text under five names; stopped, it answers none of them.
+// The backup costs one budget for all of them, the owner is not asked again
+// until the clipboard changes, and our write still takes the clipboard.
+TEST_F(WaylandSessionTest, StoppedClipboardOwnerCostsOneBudgetAndIsNotAskedAgain)
+{
+    WaylandDataControlPasteboard pasteboard(socketPath());
+    ASSERT_TRUE(pasteboard.isAvailable());
+    const qint64 before = pasteboard.changeCount();
+    auto owner =
+        startInSession(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"), kSample});
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() > before; }));
+    ASSERT_EQ(::kill(pid_t(owner->processId()), SIGSTOP), 0);
+
+    QElapsedTimer watchdog;
+    watchdog.start();
+    const PasteboardBackup first = pasteboard.backup();
+    const PasteboardBackup again = pasteboard.backup();
+    const QString text = pasteboard.text();
+    EXPECT_LT(watchdog.elapsed(), 5000) << "the calls waited on the stopped owner";
+    EXPECT_TRUE(first.failed());
+    EXPECT_TRUE(again.failed());
+    EXPECT_TRUE(text.isEmpty());
+
+    ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(QStringLiteral("dictated"))}, false));
+    EXPECT_EQ(QString::fromUtf8(runServing(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")})),
+              QStringLiteral("dictated"));
+
+    owner->kill();
+    owner->waitForFinished(5000);
 }
 
 TEST_F(WaylandSessionTest, ClipboardWriteWithoutCompositorFailsInsteadOfPretending)

@@ -8,7 +8,9 @@ namespace velm {
 class InMemoryPasteboard final : public Pasteboard {
 public:
     qint64 changeCount() const override { return m_changeCount; }
-    std::vector<PasteboardItem> backupItems() override { return m_items; }
+    std::vector<PasteboardItem> backupItems() override { return failBackups ? std::vector<PasteboardItem>() : m_items; }
+    /// `failBackups` plays an owner that hands over nothing in time.
+    PasteboardBackup backup() override { return {backupItems(), !failBackups || m_items.empty()}; }
     bool writeItems(const std::vector<PasteboardItem>& items, bool transient) override
     {
         if (failWrites)
@@ -42,6 +44,7 @@ public:
     }
     const std::vector<PasteboardItem>& items() const { return m_items; }
     bool failWrites = false;
+    bool failBackups = false;
 
 private:
     void bump()

@@ -4,28 +4,47 @@
 #include "platform/linux/AtspiConnection.h"
 #include "platform/linux/AtspiRoles.h"
 
+#include "util/Logger.h"
+
 #include <QDBusArgument>
+#include <QDBusPendingCall>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace velm {
 
 namespace {
-constexpr int kActiveLookupTimeoutMs = 300;
+/// One lookup of the frontmost application, whatever the applications on the
+/// bus do: it runs at dictation start and paste confirmation.
+constexpr int kLookupBudgetMs = 100;
+/// An application that let a lookup's call run out is left out of lookups
+/// for this long rather than costing the budget every time.
+constexpr int kHungApplicationPauseMs = 30000;
+constexpr int kRegisterEventTimeoutMs = 300;
 const QString kActiveLookupAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 
-QList<AtspiObjectReference> activeLookupChildren(AtspiConnection& connection, const AtspiObjectReference& parent)
+int remainingMs(const QDeadlineTimer& deadline)
 {
-    const QDBusMessage reply =
-        connection.call(parent, kActiveLookupAccessible, QStringLiteral("GetChildren"), {}, kActiveLookupTimeoutMs);
+    return int(std::max<qint64>(1, deadline.remainingTime()));
+}
+
+/// The answer of a call sent earlier; waiting ends at the call's own limit.
+QDBusMessage answerOf(QDBusPendingCall& call)
+{
+    call.waitForFinished();
+    return call.reply();
+}
+
+QList<AtspiObjectReference> childrenIn(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return atspiObjectReferences(reply.arguments().first());
 }
 
-bool isActiveWindow(AtspiConnection& connection, const AtspiObjectReference& window)
+bool isActiveState(const QDBusMessage& reply)
 {
-    const QDBusMessage reply =
-        connection.call(window, kActiveLookupAccessible, QStringLiteral("GetState"), {}, kActiveLookupTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     QList<uint> words;
@@ -37,25 +56,11 @@ bool isActiveWindow(AtspiConnection& connection, const AtspiObjectReference& win
     return !words.isEmpty() && (words.first() >> atspi::stateActive) & 1u;
 }
 
-QString accessibleNameOf(AtspiConnection& connection, const AtspiObjectReference& object)
+QString firstString(const QDBusMessage& reply)
 {
-    const QDBusMessage reply = AtspiConnection::unwrapProperty(
-        connection.property(object, kActiveLookupAccessible, QStringLiteral("Name"), kActiveLookupTimeoutMs));
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                ? reply.arguments().first().toString()
                : QString();
-}
-
-qint32 busProcessOf(AtspiConnection& connection, const QString& busName)
-{
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    request.setArguments({busName});
-    const QDBusMessage reply = connection.bus().call(request, QDBus::Block, kActiveLookupTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-               ? qint32(reply.arguments().first().toUInt())
-               : 0;
 }
 } // namespace
 
@@ -73,33 +78,99 @@ bool AtspiActiveApplication::connectBus()
     return m_connection != nullptr;
 }
 
+bool AtspiActiveApplication::isPaused(const QString& busName)
+{
+    const auto paused = m_hungUntil.find(busName);
+    if (paused == m_hungUntil.end())
+        return false;
+    if (paused->hasExpired()) {
+        m_hungUntil.erase(paused);
+        return false;
+    }
+    return true;
+}
+
+void AtspiActiveApplication::noteAnswer(const QString& busName, const QDBusMessage& reply)
+{
+    if (AtspiConnection::errorOf(reply) != AccessibilityError::cannotComplete)
+        return;
+    logMessage(QStringLiteral("An accessible application did not answer in time; leaving it out for %1 s")
+                   .arg(kHungApplicationPauseMs / 1000));
+    m_hungUntil.insert(busName, QDeadlineTimer(kHungApplicationPauseMs));
+}
+
 std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
 {
     if (!connectBus())
         return std::nullopt;
     AtspiConnection& connection = *m_connection;
-    const auto applications =
-        activeLookupChildren(connection, {AtspiConnection::kRegistryName, AtspiConnection::kRootPath});
-    for (const AtspiObjectReference& application : applications) {
-        for (const AtspiObjectReference& window : activeLookupChildren(connection, application)) {
-            if (!isActiveWindow(connection, window))
-                continue;
-            RunningApplication running;
-            running.processIdentifier = busProcessOf(connection, application.busName);
-            running.localizedName = accessibleNameOf(connection, application);
-            running.windowTitle = accessibleNameOf(connection, window);
-            if (running.processIdentifier > 0)
-                running.windowClass =
-                    QFileInfo(QStringLiteral("/proc/%1/exe").arg(running.processIdentifier)).symLinkTarget();
-            running.windowClass = QFileInfo(running.windowClass).fileName();
-            if (running.localizedName.isEmpty())
-                running.localizedName = running.windowClass;
-            running.bundleIdentifier =
-                ApplicationIdentity::bundleIdentifier({}, running.windowClass).value_or(QString());
-            return running;
-        }
+    const QDeadlineTimer deadline(kLookupBudgetMs);
+    const QDBusMessage registryReply =
+        connection.call({AtspiConnection::kRegistryName, AtspiConnection::kRootPath}, kActiveLookupAccessible,
+                        QStringLiteral("GetChildren"), {}, remainingMs(deadline));
+    QList<AtspiObjectReference> applications;
+    for (const AtspiObjectReference& application : childrenIn(registryReply))
+        if (!isPaused(application.busName))
+            applications.append(application);
+
+    // Each step asks every application at once and collects the answers, so
+    // an application that does not answer costs what is left of the budget
+    // once, not a time-out of its own per call.
+    std::vector<QDBusPendingCall> windowCalls;
+    for (const AtspiObjectReference& application : std::as_const(applications))
+        windowCalls.push_back(connection.asyncCall(application, kActiveLookupAccessible, QStringLiteral("GetChildren"),
+                                                   {}, remainingMs(deadline)));
+    std::vector<std::pair<qsizetype, AtspiObjectReference>> windows;
+    for (qsizetype index = 0; index < applications.size(); ++index) {
+        const QDBusMessage reply = answerOf(windowCalls[size_t(index)]);
+        noteAnswer(applications.at(index).busName, reply);
+        for (const AtspiObjectReference& window : childrenIn(reply))
+            windows.push_back({index, window});
     }
-    return std::nullopt;
+    if (deadline.hasExpired())
+        return std::nullopt;
+
+    std::vector<QDBusPendingCall> stateCalls;
+    for (const auto& entry : windows)
+        stateCalls.push_back(connection.asyncCall(entry.second, kActiveLookupAccessible, QStringLiteral("GetState"), {},
+                                                  remainingMs(deadline)));
+    std::optional<std::pair<qsizetype, AtspiObjectReference>> active;
+    for (size_t index = 0; index < windows.size(); ++index) {
+        const QDBusMessage reply = answerOf(stateCalls[index]);
+        noteAnswer(windows[index].second.busName, reply);
+        if (!active && isActiveState(reply))
+            active = windows[index];
+    }
+    if (!active || deadline.hasExpired())
+        return std::nullopt;
+
+    const AtspiObjectReference& application = applications.at(active->first);
+    QDBusMessage processRequest = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    processRequest.setArguments({application.busName});
+    QDBusPendingCall processCall = connection.bus().asyncCall(processRequest, remainingMs(deadline));
+    const QVariantList nameArguments{kActiveLookupAccessible, QStringLiteral("Name")};
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    QDBusPendingCall applicationNameCall =
+        connection.asyncCall(application, properties, QStringLiteral("Get"), nameArguments, remainingMs(deadline));
+    QDBusPendingCall windowNameCall =
+        connection.asyncCall(active->second, properties, QStringLiteral("Get"), nameArguments, remainingMs(deadline));
+
+    RunningApplication running;
+    const QDBusMessage processReply = answerOf(processCall);
+    running.processIdentifier = processReply.type() == QDBusMessage::ReplyMessage && !processReply.arguments().isEmpty()
+                                    ? qint32(processReply.arguments().first().toUInt())
+                                    : 0;
+    running.localizedName = firstString(AtspiConnection::unwrapProperty(answerOf(applicationNameCall)));
+    running.windowTitle = firstString(AtspiConnection::unwrapProperty(answerOf(windowNameCall)));
+    if (running.processIdentifier > 0)
+        running.windowClass = QFileInfo(QStringLiteral("/proc/%1/exe").arg(running.processIdentifier)).symLinkTarget();
+    running.windowClass = QFileInfo(running.windowClass).fileName();
+    if (running.localizedName.isEmpty())
+        running.localizedName = running.windowClass;
+    running.bundleIdentifier = ApplicationIdentity::bundleIdentifier({}, running.windowClass).value_or(QString());
+    return running;
 }
 
 std::optional<ActiveWindowInfo> AtspiActiveApplication::activeWindow()
@@ -126,7 +197,7 @@ void AtspiActiveApplication::setChangeHandler(std::function<void()> handler)
     // Applications send window events only once someone has asked for them.
     m_connection->call({AtspiConnection::kRegistryName, QStringLiteral("/org/a11y/atspi/registry")},
                        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
-                       {QStringLiteral("window:activate")}, kActiveLookupTimeoutMs);
+                       {QStringLiteral("window:activate")}, kRegisterEventTimeoutMs);
     m_listening = m_connection->bus().connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Window"),
                                               QStringLiteral("Activate"), this, SLOT(windowEvent(QDBusMessage)));
 }

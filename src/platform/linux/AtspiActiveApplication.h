@@ -4,6 +4,8 @@
 #include "platform/FrontmostApplication.h"
 
 #include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 
 #include <memory>
@@ -15,7 +17,9 @@ class AtspiConnection;
 /// The frontmost application where no window list is available (Wayland):
 /// the accessible application one of whose windows is in the active state,
 /// on the AT-SPI bus. Its process names the executable; the executable's
-/// name stands in for the window class. Main thread only.
+/// name stands in for the window class. A lookup is bounded by one budget
+/// for all its calls, and an application that does not answer is left out of
+/// lookups for a while. Main thread only.
 class AtspiActiveApplication final : public QObject, public FrontmostApplicationSource, public ActiveWindow {
     Q_OBJECT
 public:
@@ -33,10 +37,14 @@ private slots:
 
 private:
     bool connectBus();
+    bool isPaused(const QString& busName);
+    void noteAnswer(const QString& busName, const QDBusMessage& reply);
 
     std::shared_ptr<AtspiConnection> m_connection;
     std::function<void()> m_handler;
     bool m_listening = false;
+    /// Applications that let a call run out, until when they are left out.
+    QHash<QString, QDeadlineTimer> m_hungUntil;
 };
 
 } // namespace velm

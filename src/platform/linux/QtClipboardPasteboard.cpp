@@ -1,10 +1,14 @@
 #include "platform/linux/QtClipboardPasteboard.h"
 
+#include "platform/linux/XcbSelectionReader.h"
 #include "util/Logger.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <algorithm>
+#include <optional>
 
 namespace velm {
 namespace {
@@ -21,6 +25,45 @@ bool isSynthesizedFormat(const QString& format)
     return format.startsWith(QStringLiteral("application/x-qt-")) || metaTargets.contains(format);
 }
 
+// X11 targets that are no bytes of their own: server resources by id, and the
+// legacy text encodings Qt folds into "text/plain" as it reads.
+bool isUnreadableTarget(const QString& target)
+{
+    static const QStringList targets{QStringLiteral("PIXMAP"),   QStringLiteral("BITMAP"),
+                                     QStringLiteral("DRAWABLE"), QStringLiteral("COLORMAP"),
+                                     QStringLiteral("WINDOW"),   QStringLiteral("ATOM"),
+                                     QStringLiteral("TEXT"),     QStringLiteral("COMPOUND_TEXT")};
+    return targets.contains(target);
+}
+
+const QString kUtf8String = QStringLiteral("UTF8_STRING");
+const QString kLatin1String = QStringLiteral("STRING");
+const QString kPlainText = QStringLiteral("text/plain");
+
+/// Plain text under the name Qt gives it ("text/plain", UTF-8), from the
+/// best of the string targets that arrived.
+std::optional<QByteArray> plainTextOf(const QList<QPair<QString, QByteArray>>& formats)
+{
+    auto find = [&formats](const QString& name) -> const QByteArray* {
+        for (const auto& [format, bytes] : formats)
+            if (format == name)
+                return &bytes;
+        return nullptr;
+    };
+    if (const QByteArray* utf8 = find(kUtf8String))
+        return *utf8;
+    if (const QByteArray* plain = find(kPlainText))
+        return *plain;
+    if (const QByteArray* latin1 = find(kLatin1String))
+        return QString::fromLatin1(*latin1).toUtf8();
+    return std::nullopt;
+}
+
+bool isStringTarget(const QString& target)
+{
+    return target == kUtf8String || target == kLatin1String || target == kPlainText;
+}
+
 } // namespace
 
 QtClipboardPasteboard::QtClipboardPasteboard(QObject* parent) : QtClipboardPasteboard(Limits{}, parent) {}
@@ -33,13 +76,100 @@ QtClipboardPasteboard::QtClipboardPasteboard(Limits limits, QObject* parent) : P
     });
 }
 
+QtClipboardPasteboard::~QtClipboardPasteboard() = default;
+
 void QtClipboardPasteboard::bump()
 {
     ++m_changeCount;
     emit changed();
 }
 
-std::vector<PasteboardItem> QtClipboardPasteboard::backupItems()
+XcbSelectionReader* QtClipboardPasteboard::foreignReader()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QGuiApplication::clipboard()->ownsClipboard())
+        return nullptr;
+    if (!m_reader)
+        m_reader = std::make_unique<XcbSelectionReader>();
+    return m_reader->isConnected() ? m_reader.get() : nullptr;
+}
+
+bool QtClipboardPasteboard::ownerFailedBefore(std::uint32_t owner) const
+{
+    if (owner != m_failedOwner || m_failedAtChange != m_changeCount)
+        return false;
+    logMessage(QStringLiteral("The clipboard's owner did not answer before, not asking it again"));
+    return true;
+}
+
+void QtClipboardPasteboard::markOwnerFailed(std::uint32_t owner)
+{
+    logErrorMessage(
+        QStringLiteral("The clipboard's owner did not hand over its formats within %1 ms").arg(m_limits.budgetMs));
+    m_failedOwner = owner;
+    m_failedAtChange = m_changeCount;
+}
+
+PasteboardBackup QtClipboardPasteboard::backup()
+{
+    XcbSelectionReader* reader = foreignReader();
+    if (!reader)
+        return {toolkitBackup(), true};
+    const std::uint32_t owner = reader->owner();
+    if (!owner)
+        return {};
+    if (ownerFailedBefore(owner))
+        return {{}, false};
+    const QDeadlineTimer deadline(m_limits.budgetMs);
+    const std::optional<QStringList> offered = reader->targets(deadline);
+    if (!offered) {
+        markOwnerFailed(owner);
+        return {{}, false};
+    }
+    QStringList wanted;
+    int skipped = 0;
+    bool text = false;
+    for (const QString& target : *offered) {
+        if (isSynthesizedFormat(target) || isUnreadableTarget(target))
+            continue;
+        if (isStringTarget(target)) {
+            text = true;
+            continue;
+        }
+        if (wanted.size() >= m_limits.maxFormats - (text ? 1 : 0)) {
+            ++skipped;
+            continue;
+        }
+        wanted.append(target);
+    }
+    // The string targets are one format to Qt: asked for once, in the best
+    // encoding the owner has.
+    if (text) {
+        for (const QString& encoding : {kUtf8String, kPlainText, kLatin1String})
+            if (offered->contains(encoding)) {
+                wanted.prepend(encoding);
+                break;
+            }
+    }
+    XcbSelectionReader::Result read = reader->read(wanted, deadline, m_limits.maxTotalBytes);
+    if (read.unanswered > 0)
+        markOwnerFailed(owner);
+    PasteboardItem item;
+    for (auto& [target, bytes] : read.formats) {
+        if (isStringTarget(target))
+            item.formats.append({kPlainText, plainTextOf({{target, bytes}}).value_or(QByteArray())});
+        else
+            item.formats.append({target, std::move(bytes)});
+    }
+    skipped += read.leftOut + read.unanswered;
+    if (skipped > 0)
+        logMessage(QStringLiteral("Clipboard backup left out %1 formats").arg(skipped));
+    const bool complete = read.unanswered == 0;
+    if (item.isEmpty())
+        return {{}, complete};
+    return {{item}, complete};
+}
+
+std::vector<PasteboardItem> QtClipboardPasteboard::toolkitBackup()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data)
@@ -88,13 +218,37 @@ bool QtClipboardPasteboard::writeItems(const std::vector<PasteboardItem>& items,
 
 QString QtClipboardPasteboard::text()
 {
-    return QGuiApplication::clipboard()->text();
+    XcbSelectionReader* reader = foreignReader();
+    if (!reader)
+        return QGuiApplication::clipboard()->text();
+    const std::uint32_t owner = reader->owner();
+    if (!owner || ownerFailedBefore(owner))
+        return {};
+    const XcbSelectionReader::Result read =
+        reader->read({kUtf8String, kLatin1String}, QDeadlineTimer(m_limits.budgetMs), m_limits.maxTotalBytes);
+    if (read.unanswered > 0 && read.formats.isEmpty())
+        markOwnerFailed(owner);
+    return QString::fromUtf8(plainTextOf(read.formats).value_or(QByteArray()));
 }
 
 bool QtClipboardPasteboard::hasText()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
+    XcbSelectionReader* reader = foreignReader();
+    if (!reader) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasText();
+    }
+    const std::uint32_t owner = reader->owner();
+    if (!owner || ownerFailedBefore(owner))
+        return false;
+    const std::optional<QStringList> offered = reader->targets(QDeadlineTimer(m_limits.budgetMs));
+    if (!offered) {
+        markOwnerFailed(owner);
+        return false;
+    }
+    return std::any_of(offered->cbegin(), offered->cend(), [](const QString& target) {
+        return isStringTarget(target) || target == QLatin1String("text/plain;charset=utf-8");
+    });
 }
 
 void QtClipboardPasteboard::clear()

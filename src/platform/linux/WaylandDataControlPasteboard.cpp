@@ -295,76 +295,130 @@ QStringList WaylandDataControlPasteboard::currentFormats() const
     return {};
 }
 
-std::optional<QByteArray> WaylandDataControlPasteboard::readFormat(const QString& format)
+std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats(const QStringList& formats)
 {
-    if (m_ownSource)
-        return ownData(format); // Asking ourselves through the compositor would wait on our own reply.
-    if (!m_selection || !isAvailable())
-        return std::nullopt;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const QByteArray name = format.toUtf8();
-    wl_proxy_marshal_flags(m_selection, wayland::DataControlOffer::receive, nullptr, wl_proxy_get_version(m_selection),
-                           0, name.constData(), fds[1]);
-    m_connection->flush();
-    ::close(fds[1]);
+    std::vector<std::optional<QByteArray>> result(size_t(formats.size()));
+    if (m_ownSource) {
+        // Asking ourselves through the compositor would wait on our own reply.
+        for (qsizetype index = 0; index < formats.size(); ++index)
+            result[size_t(index)] = ownData(formats.at(index));
+        return result;
+    }
+    if (!m_selection || !isAvailable() || formats.isEmpty())
+        return result;
+    if (ownerFailedBefore()) {
+        logMessage(QStringLiteral("The clipboard's owner did not answer before, not asking it again"));
+        return result;
+    }
 
-    QByteArray bytes;
-    const QDeadlineTimer deadline(m_limits.readTimeoutMs);
-    bool complete = false;
-    while (!deadline.hasExpired()) {
-        pollfd readable{fds[0], POLLIN, 0};
-        const int ready = ::poll(&readable, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    // Every format is asked for at once and the pipes are drained together,
+    // so a stopped owner costs the budget once, not once per format.
+    struct Read {
+        int fd = -1;
+        QByteArray bytes;
+        bool complete = false;
+    };
+    std::vector<Read> reads(size_t(formats.size()));
+    for (qsizetype index = 0; index < formats.size(); ++index) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            continue;
+        const QByteArray name = formats.at(index).toUtf8();
+        wl_proxy_marshal_flags(m_selection, wayland::DataControlOffer::receive, nullptr,
+                               wl_proxy_get_version(m_selection), 0, name.constData(), fds[1]);
+        ::close(fds[1]); // The request carries a duplicate.
+        reads[size_t(index)].fd = fds[0];
+    }
+    m_connection->flush();
+
+    const QDeadlineTimer deadline(m_limits.budgetMs);
+    qsizetype total = 0;
+    std::vector<pollfd> waiting;
+    std::vector<size_t> waitingIndex;
+    while (true) {
+        waiting.clear();
+        waitingIndex.clear();
+        for (size_t index = 0; index < reads.size(); ++index)
+            if (reads[index].fd >= 0) {
+                waiting.push_back({reads[index].fd, POLLIN, 0});
+                waitingIndex.push_back(index);
+            }
+        if (waiting.empty() || deadline.hasExpired())
+            break;
+        const int ready =
+            ::poll(waiting.data(), nfds_t(waiting.size()), int(std::max<qint64>(1, deadline.remainingTime())));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             break;
-        char buffer[65536];
-        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            complete = count == 0;
-            break;
+        for (size_t slot = 0; slot < waiting.size(); ++slot) {
+            if (!waiting[slot].revents)
+                continue;
+            Read& read = reads[waitingIndex[slot]];
+            char buffer[65536];
+            const ssize_t count = ::read(read.fd, buffer, sizeof buffer);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (count > 0 && total + count <= m_limits.maxTotalBytes) {
+                read.bytes.append(buffer, count);
+                total += count;
+                continue;
+            }
+            // A format over the size limit is left out, its bytes given back.
+            read.complete = count == 0;
+            if (!read.complete)
+                total -= read.bytes.size();
+            ::close(read.fd);
+            read.fd = -1;
         }
-        bytes.append(buffer, count);
-        if (bytes.size() > m_limits.maxTotalBytes)
-            break;
     }
-    ::close(fds[0]);
-    if (!complete) {
-        logMessage(QStringLiteral("Clipboard format %1 could not be read whole").arg(format));
-        return std::nullopt;
+    bool ranOut = false;
+    for (size_t index = 0; index < reads.size(); ++index) {
+        Read& read = reads[index];
+        if (read.fd >= 0) {
+            ::close(read.fd);
+            ranOut = true;
+        } else if (read.complete) {
+            result[index] = std::move(read.bytes);
+        }
     }
-    return bytes;
+    if (ranOut) {
+        logErrorMessage(
+            QStringLiteral("The clipboard's owner did not hand over its formats within %1 ms").arg(m_limits.budgetMs));
+        m_failedAtChange = m_changeCount;
+    }
+    return result;
 }
 
-std::vector<PasteboardItem> WaylandDataControlPasteboard::backupItems()
+PasteboardBackup WaylandDataControlPasteboard::backup()
 {
-    PasteboardItem item;
-    qsizetype total = 0;
+    QStringList wanted;
     int skipped = 0;
     for (const QString& format : currentFormats()) {
         if (isSelectionMetaTarget(format))
             continue;
-        if (item.formats.size() >= m_limits.maxFormats) {
+        if (wanted.size() >= m_limits.maxFormats) {
             ++skipped;
             continue;
         }
-        const std::optional<QByteArray> bytes = readFormat(format);
-        if (!bytes || total + bytes->size() > m_limits.maxTotalBytes) {
-            ++skipped;
-            continue;
-        }
-        total += bytes->size();
-        item.formats.append({format, *bytes});
+        wanted.append(format);
     }
+    if (wanted.isEmpty())
+        return {};
+    const std::vector<std::optional<QByteArray>> bytes = readFormats(wanted);
+    PasteboardItem item;
+    for (qsizetype index = 0; index < wanted.size(); ++index) {
+        if (bytes[size_t(index)])
+            item.formats.append({wanted.at(index), *bytes[size_t(index)]});
+        else
+            ++skipped;
+    }
+    const bool complete = m_ownSource || !ownerFailedBefore();
     if (skipped > 0)
         logMessage(QStringLiteral("Clipboard backup left out %1 formats").arg(skipped));
     if (item.isEmpty())
-        return {};
-    return {item};
+        return {{}, complete};
+    return {{item}, complete};
 }
 
 QString WaylandDataControlPasteboard::text()
@@ -372,7 +426,7 @@ QString WaylandDataControlPasteboard::text()
     const QStringList formats = currentFormats();
     for (const QString& format : kTextFormats)
         if (formats.contains(format))
-            return QString::fromUtf8(readFormat(format).value_or(QByteArray()));
+            return QString::fromUtf8(readFormats({format}).front().value_or(QByteArray()));
     return {};
 }
 

@@ -23,7 +23,9 @@ public:
     struct Limits {
         qsizetype maxTotalBytes = 64 * 1024 * 1024; ///< Formats beyond this are left out of a backup.
         int maxFormats = 64;
-        int readTimeoutMs = 1000; ///< For each format another program serves.
+        /// For a whole backup or text read that another program serves: its
+        /// formats are asked for together and read as they come.
+        int budgetMs = 200;
     };
 
     /// `socketName` empty means WAYLAND_DISPLAY.
@@ -35,7 +37,10 @@ public:
     bool isAvailable() const;
 
     qint64 changeCount() const override { return m_changeCount; }
-    std::vector<PasteboardItem> backupItems() override;
+    std::vector<PasteboardItem> backupItems() override { return backup().items; }
+    /// Within the budget; an owner that let one read run out is not asked
+    /// again until the clipboard changes.
+    PasteboardBackup backup() override;
     /// False when the compositor did not take the clipboard.
     bool writeItems(const std::vector<PasteboardItem>& items, bool transient) override;
     QString text() override;
@@ -56,7 +61,10 @@ private:
     void destroyOwnSource();
     void destroyOffer(wl_proxy* offer);
     QStringList currentFormats() const;
-    std::optional<QByteArray> readFormat(const QString& format);
+    /// Each format's bytes, or none where the owner did not hand them over
+    /// whole by the deadline (which then marks the owner as failed).
+    std::vector<std::optional<QByteArray>> readFormats(const QStringList& formats);
+    bool ownerFailedBefore() const { return m_failedAtChange && *m_failedAtChange == m_changeCount; }
     std::optional<QByteArray> ownData(const QString& format) const;
 
     std::unique_ptr<WaylandClientConnection> m_connection;
@@ -71,6 +79,8 @@ private:
     QList<QPair<QString, QByteArray>> m_ownFormats;
     int m_ownClearsPending = 0;
     qint64 m_changeCount = 0;
+    /// The change count at which the clipboard's owner last let a read run out.
+    std::optional<qint64> m_failedAtChange;
 };
 
 } // namespace velm
