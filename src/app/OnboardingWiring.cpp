@@ -52,16 +52,23 @@ private:
 /// The recorder's published levels as the practice's mini pill reads them.
 class WaveFormLevelFeed final : public OnboardingLevelFeed {
 public:
-    explicit WaveFormLevelFeed(WaveFormHolder& holder) : m_holder(holder)
+    WaveFormLevelFeed(WaveFormHolder& holder, ApplicationState& state) : m_holder(holder), m_state(state)
     {
         connect(&holder, &WaveFormHolder::waveFormChanged, this, &OnboardingLevelFeed::levelsChanged);
     }
     std::vector<int> levels() const override { return m_holder.waveForm(); }
     void clearLevels() override { m_holder.setWaveForm({}); }
-    void setOnboardingConsumerActive(bool active) override { m_holder.setOnboardingConsumerActive(active); }
+    void setOnboardingConsumerActive(bool active) override
+    {
+        m_holder.setOnboardingConsumerActive(active);
+        // While the practice pill shows the recording, the recording window
+        // stays away; any other dictation during the onboarding shows it.
+        m_state.isOnboardingPracticeShown = active;
+    }
 
 private:
     WaveFormHolder& m_holder;
+    ApplicationState& m_state;
 };
 
 } // namespace
@@ -154,7 +161,7 @@ WindowViewFactory OnboardingWiring::factory()
         if (!parts->recording && parts->core.state)
             parts->recording = std::make_unique<ApplicationRecordingFeed>(*parts->core.state);
         if (!parts->levels && parts->audio.waveForm)
-            parts->levels = std::make_unique<WaveFormLevelFeed>(*parts->audio.waveForm);
+            parts->levels = std::make_unique<WaveFormLevelFeed>(*parts->audio.waveForm, *parts->core.state);
         services.recording = parts->recording.get();
         services.levels = parts->levels.get();
         services.speechEngineChoice = [parts](QWidget* parent, std::function<void()> saved) -> QWidget* {

@@ -98,7 +98,7 @@ void RecorderPillWiring::mirrorState()
     m_pillState.setRecordingState(state.recordingState());
     m_pillState.setIsMinimized(state.isMinimized());
     m_pillState.setAlwaysShowMiniRecorder(state.alwaysShowMiniRecorder());
-    m_pillState.setOnboardingPresented(state.isOnboardingPresented);
+    m_pillState.setOnboardingPresented(state.onboardingShowsRecording());
     m_pillState.setSnapPointID(state.snapPointID());
     m_pillState.setIsModeChangeShown(state.isModeChangeShown());
     m_pillState.setPendingSilentMicWarning(state.pendingSilentMicWarning());

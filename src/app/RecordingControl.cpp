@@ -226,7 +226,7 @@ void RecordingControl::beginRecording()
         if (m_state.isMinimized()) {
             if (m_state.displayState() == DisplayState::agentPendingSend)
                 m_environment.presentRecordingView();
-            else if (!m_state.isOnboardingPresented)
+            else if (!m_state.onboardingShowsRecording())
                 m_environment.showRecorderPill();
         } else {
             m_environment.presentRecordingView();

@@ -1,8 +1,9 @@
 #include "app/RecordingWindowController.h"
 
 #include "app/AgentWindowPorts.h"
-#include "app/RecordingFailureView.h"
 #include "dictation/ApplicationState.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/recording/RecordingFailureView.h"
 #include "ui/windows/FloatingPanel.h"
 #include "ui/windows/WindowPlacement.h"
 #include "util/Logger.h"
@@ -12,7 +13,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -60,6 +61,46 @@ QString displayStateText(std::optional<ApplicationState::DisplayState> state)
     return QStringLiteral("nil");
 }
 
+/// The window's column: the failure row (hidden until a dictation fails)
+/// above the content. Its height is what the rows need at the window's
+/// width, so that a wrapped reason pushes the window taller instead of
+/// running under the content.
+class RecordingWindowColumn final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        const QLayout* rows = layout();
+        if (rows && rows->hasHeightForWidth())
+            hint.setHeight(rows->heightForWidth(width() > 0 ? width() : RecordingWindowController::kDefaultWidth));
+        return hint;
+    }
+};
+
+class FailureRowContent final : public WindowContentProvider {
+public:
+    explicit FailureRowContent(WindowContentProvider* inner) : m_inner(inner) {}
+    QWidget* createContent(QWidget* parent) override
+    {
+        auto* column = new RecordingWindowColumn(parent);
+        column->setObjectName(QStringLiteral("RecordingWindowColumn"));
+        auto* rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        failure = new RecordingFailureView(column);
+        failure->hide();
+        rows->addWidget(failure);
+        if (QWidget* content = m_inner ? m_inner->createContent(column) : nullptr)
+            rows->addWidget(content);
+        return column;
+    }
+    RecordingFailureView* failure = nullptr;
+
+private:
+    WindowContentProvider* m_inner;
+};
+
 void orderFront(QWidget& window)
 {
     window.show();
@@ -71,7 +112,8 @@ void orderFront(QWidget& window)
 RecordingWindowController::RecordingWindowController(ApplicationState& state, UserDefaults& defaults,
                                                      WindowContentProvider* content, Dependencies dependencies,
                                                      QObject* parent)
-    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content), m_dependencies(std::move(dependencies))
+    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content), m_dependencies(std::move(dependencies)),
+      m_scheduler(m_dependencies.scheduler ? *m_dependencies.scheduler : DelayScheduler::qtTimers())
 {
 }
 
@@ -86,7 +128,10 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
         const auto origin = WindowPlacement::initialOrigin(storedInt(m_defaults, kCoordinateXKey),
                                                            storedInt(m_defaults, kCoordinateYKey), mainScreen,
                                                            FloatingPanel::kDefaultSize);
-        m_window = std::make_unique<FloatingPanel>(m_content, origin, std::nullopt, kCornerRadius);
+        FailureRowContent column(m_content);
+        m_window = std::make_unique<FloatingPanel>(&column, origin, std::nullopt, kCornerRadius);
+        m_failure = column.failure;
+        connect(m_failure, &RecordingFailureView::dismissRequested, this, [this] { closeRecordingWindow(); });
         m_window->setObjectName(QStringLiteral("RecordingWindow"));
         // The desktop's name for the window, which window rules and tools match.
         m_window->setWindowTitle(QStringLiteral("RecordingWindow"));
@@ -96,7 +141,7 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
 
 void RecordingWindowController::presentRecordingView()
 {
-    if (m_state.isOnboardingPresented)
+    if (m_state.onboardingShowsRecording())
         return;
     clearFailure();
     const bool agentPending = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend;
@@ -112,7 +157,7 @@ void RecordingWindowController::presentRecordingView()
 
 void RecordingWindowController::showRecordingWindow()
 {
-    if (m_state.isOnboardingPresented)
+    if (m_state.onboardingShowsRecording())
         return;
     if (!m_window) {
         FloatingPanel& window = createRecordingWindow();
@@ -200,23 +245,12 @@ void RecordingWindowController::showFailure(const QString& reason)
 {
     // A window the user chose not to see (none, or the recorder pill) stays
     // away: the desktop notice tells the reason then.
-    if (!m_window || !m_window->isVisible()) {
+    if (!m_window || !m_window->isVisible() || !m_failure) {
         closeRecordingWindow();
         return;
     }
-    FloatingPanel& window = *m_window;
-    if (!m_failure)
-        m_failure = new RecordingFailureView(&window);
-    m_failure->setGeometry(window.rect());
     m_failure->setReason(reason);
     m_failure->show();
-    m_failure->raise();
-    if (!m_failureClose) {
-        m_failureClose = new QTimer(this);
-        m_failureClose->setSingleShot(true);
-        connect(m_failureClose, &QTimer::timeout, this, [this] { closeRecordingWindow(); });
-    }
-    m_failureClose->start(kFailureDisplayMs);
 }
 
 QString RecordingWindowController::shownFailure() const
@@ -226,8 +260,6 @@ QString RecordingWindowController::shownFailure() const
 
 void RecordingWindowController::clearFailure()
 {
-    if (m_failureClose)
-        m_failureClose->stop();
     if (m_failure)
         m_failure->hide();
 }
@@ -235,7 +267,7 @@ void RecordingWindowController::clearFailure()
 void RecordingWindowController::reshowAgentSessionLater(const QString& sessionId)
 {
     QPointer<RecordingWindowController> self(this);
-    QTimer::singleShot(kAgentReshowDelayMs, this, [self, sessionId] {
+    m_scheduler.schedule(kAgentReshowDelayMs / 1000.0, [self, sessionId] {
         if (!self || !self->m_dependencies.agentSessions)
             return;
         if (!self->m_dependencies.agentSessions->activeSessionIds().contains(sessionId))
@@ -248,7 +280,7 @@ void RecordingWindowController::reshowAgentSessionLater(const QString& sessionId
 
 void RecordingWindowController::bringBackRecorderPill()
 {
-    if (m_state.isMinimized() && m_state.alwaysShowMiniRecorder() && !m_state.isOnboardingPresented &&
+    if (m_state.isMinimized() && m_state.alwaysShowMiniRecorder() && !m_state.onboardingShowsRecording() &&
         m_dependencies.showRecorderPill)
         m_dependencies.showRecorderPill();
 }
@@ -270,7 +302,7 @@ void RecordingWindowController::dismissAgentWindows()
     saveRecordingWindowPosition();
     m_state.isRecordingWindowVisible = false;
     QPointer<RecordingWindowController> self(this);
-    QTimer::singleShot(kWidthResetDelayMs, this, [self] {
+    m_scheduler.schedule(kWidthResetDelayMs / 1000.0, [self] {
         if (self && (!self->m_window || !self->m_window->isVisible()))
             self->resetRecordingWindowWidth();
     });
@@ -280,7 +312,7 @@ void RecordingWindowController::dismissAgentWindows()
 
 void RecordingWindowController::prepareChatSurfaceMeasurement()
 {
-    if (m_state.isOnboardingPresented)
+    if (m_state.onboardingShowsRecording())
         return;
     if (m_state.displayState() != ApplicationState::DisplayState::agentPendingSend) {
         hideChatSurface();

@@ -6,11 +6,10 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
-
 namespace velm {
 
 class AgentSessionWindows;
+class DelayScheduler;
 class ApplicationState;
 class ChatSurface;
 class FloatingPanel;
@@ -32,9 +31,6 @@ public:
     static constexpr double kWidthTolerance = 0.5;
     static constexpr int kWidthResetDelayMs = 50;
     static constexpr int kAgentReshowDelayMs = 300;
-    /// How long a failed dictation's reason stays on screen, the time the
-    /// recorder's own transient messages stay.
-    static constexpr int kFailureDisplayMs = 3000;
 
     /// What the window needs from the recorder pill, the mode switcher, the
     /// shortcuts and the coding-agent companion. Every member may be empty.
@@ -50,6 +46,8 @@ public:
         std::function<void()> beforeChatSurfaceShown;
         /// Posts "showRecordingView".
         std::function<void()> postShowRecordingView;
+        /// Times the width reset and the agent's return; null: Qt timers.
+        DelayScheduler* scheduler = nullptr;
     };
 
     RecordingWindowController(ApplicationState& state, UserDefaults& defaults, WindowContentProvider* content,
@@ -63,11 +61,14 @@ public:
     void showRecordingWindow();
     /// Any thread: moves itself to the main thread.
     void closeRecordingWindow();
-    /// Shows why the dictation produced no text in the window, then closes
-    /// it after kFailureDisplayMs; the next dictation takes the window back.
+    /// Shows why the dictation produced no text in a row of the window's own,
+    /// above its content. It stays until the window closes, the user dismisses
+    /// it or the next dictation takes the window back.
     void showFailure(const QString& reason);
     /// The reason on screen; empty when none is shown.
     QString shownFailure() const;
+    /// The failure row; null before the window is built.
+    RecordingFailureView* failureView() const { return m_failure; }
     /// Hides the chat surface and the recording window at once.
     void dismissAgentWindows();
     /// Puts the chat surface beside the recording window in the agent reply state.
@@ -97,8 +98,8 @@ private:
     Dependencies m_dependencies;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ChatSurface> m_chatSurface;
+    DelayScheduler& m_scheduler;
     RecordingFailureView* m_failure = nullptr; ///< Owned by the window.
-    QTimer* m_failureClose = nullptr;
 };
 
 } // namespace velm

@@ -39,7 +39,7 @@ RecordingWindowPresenter::~RecordingWindowPresenter() = default;
 
 bool RecordingWindowPresenter::recordingViewEnabled() const
 {
-    return !m_state.isOnboardingPresented && m_modes.recordingViewEnabled();
+    return !m_state.onboardingShowsRecording() && m_modes.recordingViewEnabled();
 }
 
 void RecordingWindowPresenter::setModeChangeShown(bool shown)
@@ -81,7 +81,7 @@ void RecordingWindowPresenter::toggleMinimized()
     m_state.setIsMinimized(!m_state.isMinimized());
     if (m_state.isMinimized()) {
         closeRecordingWindow();
-        if (!m_state.isOnboardingPresented)
+        if (!m_state.onboardingShowsRecording())
             showRecorderPill();
         const bool keepCancel = !isIdle(m_state.recordingState()) || m_state.isModeChangeShown();
         m_shortcuts.setShortcutsActive({Name::cancelRecording}, keepCancel);
@@ -96,7 +96,7 @@ void RecordingWindowPresenter::applyRecordingWindowType(const QVariant& type)
     const QString kind = type.typeId() == QMetaType::QString ? type.toString() : QString();
     if (kind == QLatin1String("mini")) {
         m_state.setIsMinimized(true);
-        if (!m_state.isOnboardingPresented)
+        if (!m_state.onboardingShowsRecording())
             showRecorderPill();
         closeRecordingWindow();
         return;

@@ -90,7 +90,7 @@ void ServiceRecordingEnvironment::setShortcutActive(const QString& name, bool ac
 
 bool ServiceRecordingEnvironment::recordingViewEnabled()
 {
-    return !m_dependencies.state.isOnboardingPresented && m_dependencies.modes.recordingViewEnabled();
+    return !m_dependencies.state.onboardingShowsRecording() && m_dependencies.modes.recordingViewEnabled();
 }
 
 void ServiceRecordingEnvironment::presentRecordingView()

@@ -89,6 +89,7 @@ SettingsPageBuilder::Factory TranscribePageWiring::pageFactory()
         };
         // The service's own models answer only with an account key: without
         // one they are not offered.
+        page.accountKeyStored = [&vault] { return productAccountStored(vault); };
         page.visibleVoiceModels = [&models, &vault] {
             return ProductAccountModels::offered(models.visibleVoiceModels(), productAccountStored(vault));
         };

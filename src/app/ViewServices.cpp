@@ -116,7 +116,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     DictationFailureNotifier::Dependencies failureDependencies;
     failureDependencies.openSettings = [&shown] { shown.showSettingsWindow(); };
     failureDependencies.showInRecordingWindow = [&shown, &shortcuts](const QString& reason) {
-        // The recording is over: its shortcuts go now, the window a little later.
+        // The recording is over: its shortcuts go now; the window stays with the reason.
         shortcuts.setShortcutsActive({VLKeyboardShortcutName::cancelRecording, VLKeyboardShortcutName::actionSubmit},
                                      false);
         shown.recording().showFailure(reason);

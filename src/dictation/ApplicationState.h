@@ -72,6 +72,12 @@ public:
 
     // Not published: plain state read when needed.
     bool isOnboardingPresented = false;
+    /// The onboarding's practice step shows the recording in its own pill.
+    bool isOnboardingPracticeShown = false;
+    /// The onboarding shows the recording itself: the recording window and the
+    /// recorder pill stay away. Any other dictation during the onboarding shows
+    /// them, so that the user sees that the microphone records.
+    bool onboardingShowsRecording() const { return isOnboardingPresented && isOnboardingPracticeShown; }
     QDateTime lastCompletionTime;  ///< Invalid: the distant past.
     qint64 recordingStartedAt = 0; ///< Milliseconds of Unix time.
     std::optional<RecordingType> recordingActiveType;

@@ -115,7 +115,7 @@ TEST_F(ApplicationWindowsTest, OnlyTheSettingsWindowRefusesToBeMaximised)
     EXPECT_TRUE(download.windowState().testFlag(Qt::WindowMaximized));
 }
 
-TEST_F(ApplicationWindowsTest, TheOnboardingKeepsTheRecordingWindowAwayUntilItCloses)
+TEST_F(ApplicationWindowsTest, TheOnboardingsPracticeKeepsTheRecordingWindowAwayUntilItCloses)
 {
     windows->presentRecordingView();
     spinFor(20);
@@ -134,9 +134,16 @@ TEST_F(ApplicationWindowsTest, TheOnboardingKeepsTheRecordingWindowAwayUntilItCl
     EXPECT_FALSE(state.isRecordingWindowVisible);
     EXPECT_EQ(calls, QStringList{"pill hide"});
 
+    // While its practice shows the recording, the onboarding keeps the window away.
+    state.isOnboardingPracticeShown = true;
     windows->presentRecordingView();
     spinFor(20);
     EXPECT_FALSE(windows->recording().window()->isVisible());
+    // Any other dictation during the onboarding shows what records.
+    state.isOnboardingPracticeShown = false;
+    windows->presentRecordingView();
+    EXPECT_TRUE(waitUntil([&] { return windows->recording().window()->isVisible(); }));
+    windows->closeRecordingWindow();
     windows->showOnboarding(); // already on screen: brought forward, not built again
     spinFor(20);
     EXPECT_EQ(windows->onboardingWindow(), onboarding);

@@ -72,6 +72,7 @@ TEST_F(RecordingWindowPresenterTest, ThePillShowsOnlyWhereTheMinimisedFormIsWant
 {
     struct Case {
         const char* name;
+        /// The onboarding's practice step shows the recording in its own pill.
         bool onboarding;
         std::function<void(RecordingWindowPresenter&)> act;
         int expectedPills;
@@ -84,7 +85,7 @@ TEST_F(RecordingWindowPresenterTest, ThePillShowsOnlyWhereTheMinimisedFormIsWant
              p.toggleMinimized();
          },
          1},
-        {"mini during onboarding", true,
+        {"mini during the onboarding's practice", true,
          [](RecordingWindowPresenter& p) { p.applyRecordingWindowType(QStringLiteral("mini")); }, 0},
         {"the classic window", false,
          [](RecordingWindowPresenter& p) { p.applyRecordingWindowType(QStringLiteral("classic")); }, 0},
@@ -96,8 +97,19 @@ TEST_F(RecordingWindowPresenterTest, ThePillShowsOnlyWhereTheMinimisedFormIsWant
         SCOPED_TRACE(each.name);
         state.setIsMinimized(false);
         state.isOnboardingPresented = each.onboarding;
+        state.isOnboardingPracticeShown = each.onboarding;
         QSignalSpy pillShown(&presenter, &RecordingWindowPresenter::recorderPillRequested);
         each.act(presenter);
         EXPECT_EQ(pillShown.count(), each.expectedPills);
     }
+    // Elsewhere in the onboarding the pill shows what records.
+    state.setIsMinimized(false);
+    state.isOnboardingPresented = true;
+    state.isOnboardingPracticeShown = false;
+    QSignalSpy pillShown(&presenter, &RecordingWindowPresenter::recorderPillRequested);
+    presenter.applyRecordingWindowType(QStringLiteral("mini"));
+    EXPECT_EQ(pillShown.count(), 1);
+    EXPECT_TRUE(presenter.recordingViewEnabled());
+    state.isOnboardingPracticeShown = true;
+    EXPECT_FALSE(presenter.recordingViewEnabled());
 }

@@ -1,16 +1,23 @@
 #include "WindowFakes.h"
+#include "../ui/kit/ManualScheduler.h"
 #include "app/RecordingWindowController.h"
 #include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
+#include "ui/recording/RecordingFailureView.h"
 #include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
 
 using namespace velm;
 using namespace velm::test;
@@ -101,15 +108,30 @@ TEST(FloatingPanelTest, ThePanelFollowsItsContentsHeightAndStaysOnScreen)
     EXPECT_TRUE(screen.contains(panel.geometry())) << panel.geometry().y();
 }
 
-TEST_F(RecordingWindowTest, MinimisedRecorderAndOnboardingKeepTheWindowAway)
+TEST_F(RecordingWindowTest, ADictationDuringTheOnboardingOutsideItsPracticeShowsTheWindow)
 {
     auto windows = controller();
     state.isOnboardingPresented = true;
+    windows->presentRecordingView();
+    ASSERT_TRUE(waitUntil([&] { return windows->window() && windows->window()->isVisible(); }))
+        << "a recording the user cannot see";
+    EXPECT_TRUE(state.isRecordingWindowVisible);
+    windows->closeRecordingWindow();
+    EXPECT_FALSE(windows->window()->isVisible());
+}
+
+TEST_F(RecordingWindowTest, MinimisedRecorderAndOnboardingPracticeKeepTheWindowAway)
+{
+    auto windows = controller();
+    // The onboarding's practice shows the recording in its own pill.
+    state.isOnboardingPresented = true;
+    state.isOnboardingPracticeShown = true;
     windows->presentRecordingView();
     spinFor(20);
     EXPECT_EQ(windows->window(), nullptr);
 
     state.isOnboardingPresented = false;
+    state.isOnboardingPracticeShown = false;
     state.setIsMinimized(true);
     windows->presentRecordingView();
     spinFor(20);
@@ -271,20 +293,69 @@ TEST_F(AgentWindowTest, ARequestHeldBackByADictationShowsWhenTheRecorderHadNoWin
     EXPECT_EQ(agents.shown, QStringList{"s1"});
 }
 
-TEST_F(RecordingWindowTest, AFailureStaysInTheOpenWindowForAWhileThenTheWindowCloses)
-{
-    auto windows = controller();
-    windows->presentRecordingView();
-    ASSERT_TRUE(waitUntil([&] { return windows->window() && windows->window()->isVisible(); }));
+namespace {
 
-    const QString reason = QStringLiteral("No speech engine chosen.");
-    windows->showFailure(reason);
+QRect inWindow(const QWidget& widget)
+{
+    return QRect(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size());
+}
+
+} // namespace
+
+TEST_F(RecordingWindowTest, AFailureTakesItsOwnRowStaysUntilDismissedAndIsAnnounced)
+{
+    ManualScheduler scheduler;
+    RecordingWindowController::Dependencies dependencies;
+    dependencies.scheduler = &scheduler;
+    RecordingWindowController windows(state, defaults, &content, dependencies);
+    windows.presentRecordingView();
+    ASSERT_TRUE(waitUntil([&] { return windows.window() && windows.window()->isVisible(); }));
+    const int heightBefore = windows.window()->height();
+
+    const QString reason = QStringLiteral("No speech engine chosen. Choose one in Settings → Transcribe, "
+                                          "then dictate again; this reason is long enough to wrap.");
+    windows.showFailure(reason);
+    RecordingFailureView* failure = windows.failureView();
+    ASSERT_NE(failure, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return windows.window()->height() > heightBefore; }))
+        << "the window did not make room for the reason";
+    EXPECT_EQ(windows.shownFailure(), reason);
+
+    // Its own place: inside the window, clear of the content's text.
+    QLabel* content = nullptr;
+    for (QLabel* candidate : windows.window()->findChildren<QLabel*>())
+        if (!failure->isAncestorOf(candidate))
+            content = candidate;
+    ASSERT_NE(content, nullptr);
+    EXPECT_FALSE(inWindow(*failure).intersects(inWindow(*content)))
+        << "the reason is drawn over the window's text";
+    EXPECT_TRUE(windows.window()->rect().contains(inWindow(failure->text())));
+    EXPECT_GE(failure->text().height(), failure->text().heightForWidth(failure->text().width()));
+
+    // Read by a screen reader: its name is the reason. (The alert it raises
+    // needs an accessibility bus; the end-to-end run reads it there.)
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(failure);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), reason);
+    EXPECT_FALSE(accessible->text(QAccessible::Description).isEmpty());
+
+    // Long past any display time, it is still there.
+    scheduler.advance(60);
     spinFor(50);
-    EXPECT_TRUE(windows->window()->isVisible()) << "the window closed before the reason could be read";
-    EXPECT_EQ(windows->shownFailure(), reason);
-    EXPECT_TRUE(waitUntil([&] { return !windows->window()->isVisible(); }, 15000));
+    EXPECT_TRUE(windows.window()->isVisible());
+    EXPECT_EQ(windows.shownFailure(), reason);
+
+    // The user's Escape, then Dismiss, close the window.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(failure, &escape);
+    EXPECT_FALSE(windows.window()->isVisible());
+    EXPECT_TRUE(windows.shownFailure().isEmpty());
+    windows.presentRecordingView();
+    ASSERT_TRUE(waitUntil([&] { return windows.window()->isVisible(); }));
+    windows.showFailure(reason);
+    failure->dismissButton().click();
+    EXPECT_FALSE(windows.window()->isVisible());
     EXPECT_FALSE(state.isRecordingWindowVisible);
-    EXPECT_TRUE(windows->shownFailure().isEmpty());
 }
 
 TEST_F(RecordingWindowTest, ANewDictationTakesTheWindowBackFromAShownFailure)
@@ -292,12 +363,11 @@ TEST_F(RecordingWindowTest, ANewDictationTakesTheWindowBackFromAShownFailure)
     auto windows = controller();
     windows->presentRecordingView();
     ASSERT_TRUE(waitUntil([&] { return windows->window() && windows->window()->isVisible(); }));
+    const int heightBefore = windows->window()->height();
     windows->showFailure(QStringLiteral("Could not reach the speech engine"));
     windows->presentRecordingView();
-    spinFor(50);
     EXPECT_TRUE(windows->shownFailure().isEmpty());
-    // The failure's close was called off: the new dictation keeps its window.
-    spinFor(RecordingWindowController::kFailureDisplayMs + 500);
+    EXPECT_TRUE(waitUntil([&] { return windows->window()->height() == heightBefore; }));
     EXPECT_TRUE(windows->window()->isVisible());
 }
 

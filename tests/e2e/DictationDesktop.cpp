@@ -162,6 +162,8 @@ QString DictationDesktop::startTray()
 {
     // A desktop with a panel: the application lives in its tray and opens
     // no window of its own at launch.
+    if (!m_withTray)
+        return {};
     m_tray = std::make_unique<XEmbedTrayOwner>(m_display);
     return m_tray->ownsTray() ? QString() : QStringLiteral("the tray selection could not be taken");
 }

@@ -35,6 +35,9 @@ public:
 
     /// Empty on success, else what failed.
     QString start(Session session = Session::x11);
+    /// X11 without a panel (GNOME without its extension): no tray owner and no
+    /// status-notifier host. Call before start().
+    void leaveOutTray() { m_withTray = false; }
     Session session() const { return m_session; }
     /// Ends every process started; returns the groups they ran in.
     QList<qint64> stop();
@@ -91,6 +94,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::unique_ptr<PipeSourceFeeder> m_microphone;
     std::unique_ptr<XEmbedTrayOwner> m_tray;
+    bool m_withTray = true;
     std::unique_ptr<HeadlessWaylandCompositor> m_compositor;
     Session m_session = Session::x11;
 };

@@ -11,6 +11,7 @@
 #include "SpeechEndpoint.h"
 #include "TextFieldApp.h"
 #include "VelmorandineProcess.h"
+#include "WindowWatcher.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PipeSourceFeeder.h"
@@ -186,6 +187,45 @@ TEST_F(FirstRunTest, WithoutAnEngineTheUserIsToldWhyAndNothingIsInserted)
     EXPECT_EQ(field.readClipboard(), QString::fromLatin1(DictationRun::kClipboard));
     EXPECT_EQ(product.requestCount(), 0) << "the product's service was asked: "
                                          << product.requests().value(0).path.toStdString();
+    EXPECT_TRUE(app->isRunning());
+    EXPECT_EQ(app->stop(), 0);
+}
+
+namespace {
+
+/// A desktop without a panel: no tray owner, no status-notifier host.
+class FirstRunWithoutTrayTest : public FirstRunTest {
+protected:
+    void SetUp() override
+    {
+        desktop.leaveOutTray();
+        FirstRunTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(FirstRunWithoutTrayTest, ASecondStartBringsTheClosedMainWindowBack)
+{
+    // No status-notifier host on this desktop's bus: the main window is the
+    // program's only face.
+    launch();
+    const WindowWatcher main(desktop, QStringLiteral("Settings"));
+    ASSERT_TRUE(main.waitViewable(true, 20000)) << "no main window without a tray\n" << app->log().toStdString();
+
+    // The user closes it with the window manager's close key.
+    ASSERT_EQ(desktop.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^Settings"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                           QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")}),
+              0);
+    ASSERT_TRUE(main.waitViewable(false, 10000)) << "the main window did not close";
+    ASSERT_TRUE(app->isRunning()) << "closing the main window ended the program";
+
+    // Started again from the desktop entry: the running program shows it.
+    EXPECT_EQ(app->startSecondInstance(), 0);
+    EXPECT_TRUE(main.waitViewable(true, 20000)) << "the second start did not bring the main window back\n"
+                                                << app->log().toStdString();
     EXPECT_TRUE(app->isRunning());
     EXPECT_EQ(app->stop(), 0);
 }

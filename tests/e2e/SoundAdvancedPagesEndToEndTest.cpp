@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QSettings>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace velm::test;
@@ -19,6 +22,23 @@ using namespace velm::test;
 namespace {
 
 constexpr unsigned kLabelRole = 29;
+/// Below this peak the speakers count as silent.
+constexpr int kQuiet = 300;
+
+int peakLevel(const std::vector<int16_t>& samples, size_t from, size_t to)
+{
+    int peak = 0;
+    for (size_t i = from; i < std::min(to, samples.size()); ++i)
+        peak = std::max(peak, std::abs(int(samples[i])));
+    return peak;
+}
+
+/// The last quarter of a second is silent.
+bool endsQuiet(const std::vector<int16_t>& samples)
+{
+    const size_t tail = SpeakerRecorder::kSampleRate / 4;
+    return samples.size() >= tail && peakLevel(samples, samples.size() - tail, samples.size()) < kQuiet;
+}
 
 class SoundAdvancedPagesEndToEndTest : public ::testing::Test {
 protected:
@@ -168,6 +188,13 @@ TEST_F(SoundAdvancedPagesEndToEndTest, TheClassicThemeIsTheStartSoundOfTheNextDi
     openSettingsAt(QStringLiteral("Sound"));
     const std::optional<AtspiNode> themes = element(QStringLiteral("Sound effects"));
     ASSERT_TRUE(themes) << "no sound effects picker on the Sound page\n" << run.diagnosis();
+    // The speakers are recorded from before the choice, whose own preview
+    // (the classic cue too) must be over before the dictation starts.
+    SpeakerRecorder speakers(run.desktop);
+    ASSERT_TRUE(speakers.start()) << "parec did not start";
+    ASSERT_TRUE(waitUntil([&] { return speakers.recorded().size() >= size_t(SpeakerRecorder::kSampleRate / 10); },
+                          20000))
+        << "the speakers' monitor records nothing";
     // Simple, Classic, Off: the middle of the picker is on Classic.
     const QRect place = accessibility->screenExtents(*themes);
     ASSERT_FALSE(place.isEmpty()) << "the theme picker has no place on screen";
@@ -175,21 +202,42 @@ TEST_F(SoundAdvancedPagesEndToEndTest, TheClassicThemeIsTheStartSoundOfTheNextDi
     EXPECT_TRUE(waitUntil([&] { return stored(QStringLiteral("soundEffectTheme")) == QStringLiteral("classic"); },
                           10000))
         << "the classic theme was never stored; stored: " << stored(QStringLiteral("soundEffectTheme")).toStdString();
-    spinFor(1000); // the choice's own preview is over
+    // The preview was heard and the speakers have been quiet since.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<int16_t> all = speakers.recorded();
+            return peakLevel(all, 0, all.size()) > kQuiet && endsQuiet(all);
+        },
+        30000))
+        << "the preview was not heard to end";
 
-    SpeakerRecorder speakers(run.desktop);
-    ASSERT_TRUE(speakers.start()) << "parec did not start";
-    spinFor(500);
     ASSERT_TRUE(run.field->focus()) << "the text field did not get the focus back";
+    // What the speakers played before the dictation is not part of the evidence.
+    const size_t beforePress = speakers.recorded().size();
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
-    spinFor(1500);
-    const std::vector<int16_t> played = speakers.stop();
-    ASSERT_GT(played.size(), size_t(SpeakerRecorder::kSampleRate)) << "the speakers' monitor recorded almost nothing";
-
-    // The classic cue rises from 600 to 900 Hz; the simple one is two
-    // notes. The recording matches the first closely and the second poorly.
-    const double classic = bestMatch(played, classicStart);
+    // The classic cue rises from 600 to 900 Hz; the simple one is two notes.
+    // The speakers are recorded until the cue is wholly there (a loaded
+    // machine plays it late), then compared with both.
+    const auto sinceThePress = [&] {
+        std::vector<int16_t> all = speakers.recorded();
+        all.erase(all.begin(), all.begin() + qsizetype(std::min(beforePress, all.size())));
+        return all;
+    };
+    double classic = 0;
+    waitUntil(
+        [&] {
+            classic = bestMatch(sinceThePress(), classicStart);
+            return classic > 0.8;
+        },
+        30000);
+    // A little more, so that a simple cue, had it played, is wholly there too.
+    const size_t enough = sinceThePress().size() + simpleStart.size();
+    waitUntil([&] { return sinceThePress().size() >= enough; }, 20000);
+    speakers.stop();
+    const std::vector<int16_t> played = sinceThePress();
+    ASSERT_GE(played.size(), classicStart.size()) << "the speakers' monitor recorded almost nothing";
+    classic = bestMatch(played, classicStart);
     const double simple = bestMatch(played, simpleStart);
     EXPECT_GT(classic, 0.8) << "the classic start sound did not reach the speakers (match " << classic << ")";
     EXPECT_LT(simple, classic - 0.2) << "the speakers played the simple sound (match " << simple << ", classic "
@@ -218,7 +266,6 @@ TEST_F(SoundAdvancedPagesEndToEndTest, ReplaceWithDictationLeavesTheDictationOnT
     ASSERT_TRUE(advanced) << "no advanced card on the configuration page\n" << run.diagnosis();
     ASSERT_TRUE(scrollIntoView(*advanced, *window)) << "the advanced card never scrolled into the window";
     ASSERT_TRUE(click(accessibility->screenExtents(*advanced).center()));
-    spinFor(800);
 
     // The clipboard row sits low on the advanced page.
     const std::optional<AtspiNode> duration = element(QStringLiteral("Voice model active duration"));

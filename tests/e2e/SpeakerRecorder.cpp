@@ -54,6 +54,11 @@ std::vector<int16_t> SpeakerRecorder::stop()
             m_process.waitForFinished(3000);
         }
     }
+    return recorded();
+}
+
+std::vector<int16_t> SpeakerRecorder::recorded() const
+{
     QFile output(outputPath());
     if (!output.open(QIODevice::ReadOnly))
         return {};

@@ -26,6 +26,8 @@ public:
     bool start();
     /// Ends the recording and returns everything recorded.
     std::vector<int16_t> stop();
+    /// What is recorded so far, while the recording goes on.
+    std::vector<int16_t> recorded() const;
 
 private:
     QString outputPath() const;

@@ -9,6 +9,7 @@
 #include "WindowWatcher.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,9 +73,15 @@ QString writeDefaultModeAndSpeechServer(const DictationDesktop& desktop, quint16
 
 class TranscribePageEndToEndTest : public ::testing::Test {
 protected:
+    /// The files the run starts with.
+    virtual std::function<QString(const DictationDesktop&, quint16)> modeWriter()
+    {
+        return writeDefaultModeAndSpeechServer;
+    }
+
     void SetUp() override
     {
-        run.writeMode = writeDefaultModeAndSpeechServer;
+        run.writeMode = modeWriter();
         const QString error = run.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
         accessibility =
@@ -109,12 +116,95 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
+    /// Opens the settings window as a link does and then the Transcribe page.
+    void openTranscribePage()
+    {
+        ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+        ASSERT_TRUE(waitUntil(
+            [&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
+            << "the application never appeared on the accessibility bus";
+        const std::optional<AtspiNode> tab = shown(QStringLiteral("Transcribe"), true, 20000);
+        ASSERT_TRUE(tab) << "no Transcribe entry in a shown settings window\n" << run.diagnosis();
+        ASSERT_TRUE(accessibility->doAction(*tab, QStringLiteral("Press")));
+    }
+
     DictationRun run;
     std::unique_ptr<AtspiClient> accessibility;
     std::optional<AtspiNode> application;
 };
 
+/// The Default mode without a speech engine, and the product's service on a
+/// loopback stand-in that records every request.
+class TranscribePageWithoutEngineTest : public TranscribePageEndToEndTest {
+protected:
+    std::function<QString(const DictationDesktop&, quint16)> modeWriter() override
+    {
+        if (!product.listen())
+            return [](const DictationDesktop&, quint16) { return QStringLiteral("the product stand-in did not listen"); };
+        const QString productURL = product.url().toString();
+        return [productURL](const DictationDesktop& desktop, quint16 port) {
+            QString error = writeLoopbackSpeechMode(desktop, port);
+            if (!error.isEmpty())
+                return error;
+            const QDir folder(userDataFolder(desktop));
+            QFile::remove(folder.filePath(QStringLiteral("modes/e2e.json")));
+            QFile::remove(folder.filePath(QStringLiteral("models/E2E-VOICE.json")));
+            error = writeJsonFile(folder.filePath(QStringLiteral("modes/default.json")),
+                                  {{QStringLiteral("key"), QStringLiteral("default")},
+                                   {QStringLiteral("name"), QStringLiteral("Default")},
+                                   {QStringLiteral("type"), QStringLiteral("voice")},
+                                   {QStringLiteral("language"), QStringLiteral("en")}});
+            if (!error.isEmpty())
+                return error;
+            QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("activeModeKey"), QStringLiteral("default"));
+            defaults.setValue(QStringLiteral("lastSelectedModeKey"), QStringLiteral("default"));
+            defaults.setValue(QStringLiteral("dictationLanguageSeeded"), true);
+            defaults.setValue(QStringLiteral("apiBaseURL"), productURL);
+            defaults.sync();
+            return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the settings");
+        };
+    }
+
+    QByteArray modeFileBytes() const
+    {
+        QFile file(QDir(userDataFolder(run.desktop)).filePath(QStringLiteral("modes/default.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    LoopbackHttpServer product;
+};
+
 } // namespace
+
+TEST_F(TranscribePageWithoutEngineTest, OpeningAdvancedSettingsChoosesNoEngineAndAsksTheProductNothing)
+{
+    const QByteArray before = modeFileBytes();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(QJsonDocument::fromJson(before).object().contains(QStringLiteral("voiceModelID")));
+
+    openTranscribePage();
+    const std::optional<AtspiNode> advanced = shown(QStringLiteral("Advanced settings"), true);
+    ASSERT_TRUE(advanced) << "the Transcribe page did not show\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*advanced, QStringLiteral("Press")));
+    // The opened section with its pickers is on screen: whatever the page
+    // would write on opening it has been written by now.
+    const std::optional<AtspiNode> picker = shown(QStringLiteral("Voice Model"), false);
+    ASSERT_TRUE(picker) << "no Voice Model picker in Advanced settings\n" << run.diagnosis();
+
+    // The page and the application stop: anything left to save is saved.
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+    const QByteArray after = modeFileBytes();
+    EXPECT_FALSE(QJsonDocument::fromJson(after).object().contains(QStringLiteral("voiceModelID")))
+        << "the page chose an engine: " << after.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(after).object(), QJsonDocument::fromJson(before).object())
+        << "the mode file changed: " << after.toStdString();
+    QStringList paths;
+    for (const LoopbackHttpServer::Request& request : product.requests())
+        paths << QString::fromUtf8(request.path);
+    EXPECT_EQ(product.requestCount(), 0) << "the product's service was asked: " << paths.join(", ").toStdString();
+}
 
 TEST_F(TranscribePageEndToEndTest, TheVoiceModelPickedOnThePageDictates)
 {

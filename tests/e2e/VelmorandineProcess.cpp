@@ -130,4 +130,9 @@ int VelmorandineProcess::openLinkInSecondInstance(const QString& link)
     return runBriefly(m_desktop, QStringLiteral(VELM_E2E_APP), {link});
 }
 
+int VelmorandineProcess::startSecondInstance()
+{
+    return runBriefly(m_desktop, QStringLiteral(VELM_E2E_APP), {});
+}
+
 } // namespace velm::test

@@ -40,6 +40,9 @@ public:
     /// Starts the program a second time with `link`, which it hands over to
     /// the running one (as the desktop does for a registered scheme); its exit code.
     int openLinkInSecondInstance(const QString& link);
+    /// Starts the program a second time without arguments, as the desktop
+    /// entry does; its exit code.
+    int startSecondInstance();
 
 private:
     struct LogLine {

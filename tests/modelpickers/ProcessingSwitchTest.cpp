@@ -6,7 +6,9 @@
 
 #include "ui/kit/VelmoSegmentedPicker.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,20 @@ TEST(ProcessingSwitchRulesTest, TheStatusLineTakesTheFirstThatAppliesAndTheContr
          note},
         {"organisation turned cloud off",
          {offline, std::nullopt, {}, std::nullopt, {}, std::nullopt, false},
+         offline,
+         true,
+         true,
+         Kind::organization,
+         "Cloud models are turned off for your organization"},
+        {"no account key: cloud disabled, with why",
+         {offline, std::nullopt, {}, std::nullopt, {}, std::nullopt, true, false},
+         offline,
+         true,
+         true,
+         Kind::account,
+         ProcessingSwitchLook::accountText()},
+        {"organisation note before the account note",
+         {offline, std::nullopt, {}, std::nullopt, {}, std::nullopt, false, false},
          offline,
          true,
          true,
@@ -225,4 +241,49 @@ TEST(ProcessingSwitchViewTest, TheControlShowsTheDownloadAndAPickGoesToTheOwnerO
     emit row.control().selectionChosen(int(ProcessingTier::offline));
     EXPECT_EQ(picks, QList<ProcessingTier>{ProcessingTier::offline});
     EXPECT_EQ(row.control().selection(), QVariant(int(ProcessingTier::cloud)));
+}
+
+TEST(ProcessingSwitchViewTest, WithoutAnAccountKeyCloudShowsDisabledWithWhyAndCannotBePicked)
+{
+    test::FakeTierDownloads downloads;
+    ProcessingTierSelector selector;
+    ProcessingSwitch::Options options{ProcessingTier::offline, "Info", std::nullopt};
+    options.accountKeyStored = false;
+    ProcessingSwitch row({selector, downloads, nullptr}, options);
+    row.resize(row.sizeHint().expandedTo(QSize(400, 0)));
+    row.show();
+    QList<ProcessingTier> picks;
+    QObject::connect(&row, &ProcessingSwitch::tierPicked, [&](ProcessingTier tier) { picks.append(tier); });
+
+    EXPECT_TRUE(row.look().disabledTiers.contains(ProcessingTier::cloud));
+    EXPECT_FALSE(row.statusLabel().isHidden());
+    EXPECT_EQ(row.statusLabel().text(), ProcessingSwitchLook::accountText());
+    EXPECT_TRUE(row.statusLabel().text().contains("Velmorandine account"));
+
+    // A real click on the Cloud segment chooses nothing.
+    VelmoSegmentedPicker& control = row.control();
+    const int cloudIndex = int(allProcessingTiers().indexOf(ProcessingTier::cloud));
+    const QPointF centre = control.segmentRect(cloudIndex).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, control.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, control.mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&control, &press);
+    QCoreApplication::sendEvent(&control, &release);
+    EXPECT_TRUE(picks.isEmpty());
+    EXPECT_EQ(control.selection(), QVariant(int(ProcessingTier::offline)));
+
+    // The owner's note and the account reason are both told.
+    row.setCustomNote(QStringLiteral("Offline: Not available on this computer"));
+    EXPECT_TRUE(row.statusLabel().text().contains("Offline: Not available"));
+    EXPECT_TRUE(row.statusLabel().text().contains(ProcessingSwitchLook::accountText()));
+
+    // With a key stored the tier is offered again.
+    row.setCustomNote(std::nullopt);
+    row.setAccountKeyStored(true);
+    EXPECT_FALSE(row.look().disabledTiers.contains(ProcessingTier::cloud));
+    EXPECT_TRUE(row.statusLabel().isHidden());
+    QCoreApplication::sendEvent(&control, &press);
+    QCoreApplication::sendEvent(&control, &release);
+    EXPECT_EQ(picks, QList<ProcessingTier>{ProcessingTier::cloud});
 }

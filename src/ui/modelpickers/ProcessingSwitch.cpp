@@ -134,6 +134,14 @@ void ProcessingSwitch::setCustomNote(std::optional<QString> note)
     refresh();
 }
 
+void ProcessingSwitch::setAccountKeyStored(bool stored)
+{
+    if (stored == m_options.accountKeyStored)
+        return;
+    m_options.accountKeyStored = stored;
+    refresh();
+}
+
 void ProcessingSwitch::refresh()
 {
     ProcessingSwitchInputs inputs;
@@ -146,6 +154,7 @@ void ProcessingSwitch::refresh()
         inputs.downloadState = m_deps.downloads.downloadState();
     inputs.customNote = m_options.customNote;
     inputs.cloudAllowed = processingTierAllowedByOrganization(ProcessingTier::cloud, m_deps.policy);
+    inputs.accountKeyStored = m_options.accountKeyStored;
     m_look = ProcessingSwitchLook::of(inputs);
 
     m_control->setEnabled(m_look.controlEnabled);

@@ -37,6 +37,8 @@ public:
         QString info;
         std::optional<QString> customNote;
         QFont::Weight titleWeight = QFont::Normal;
+        /// Without an account key the Cloud tier shows disabled, with why.
+        bool accountKeyStored = true;
     };
 
     static constexpr int kProgressBarWidth = 120;
@@ -46,6 +48,7 @@ public:
     /// The tier the owner's models correspond to now.
     void setCurrent(std::optional<ProcessingTier> current);
     void setCustomNote(std::optional<QString> note);
+    void setAccountKeyStored(bool stored);
     /// Reads the selector, the progress and the policy again.
     void refresh();
 

@@ -13,7 +13,7 @@ ProcessingSwitchLook ProcessingSwitchLook::of(const ProcessingSwitchInputs& inpu
     // During a download the tier being downloaded shows as chosen.
     look.shownTier = inputs.downloadingTier ? inputs.downloadingTier : inputs.current;
     look.controlEnabled = !inputs.downloadingTier;
-    if (!inputs.cloudAllowed)
+    if (!inputs.cloudAllowed || !inputs.accountKeyStored)
         look.disabledTiers = {ProcessingTier::cloud};
     using Kind = ProcessingStatusLine::Kind;
     if (inputs.downloadingTier) {
@@ -25,7 +25,12 @@ ProcessingSwitchLook ProcessingSwitchLook::of(const ProcessingSwitchInputs& inpu
         look.status = {Kind::customNote, *inputs.customNote, 0};
     } else if (!inputs.cloudAllowed) {
         look.status = {Kind::organization, organizationText(), 0};
+    } else if (!inputs.accountKeyStored) {
+        look.status = {Kind::account, accountText(), 0};
     }
+    // The reason Cloud is greyed out is told beside the owner's note.
+    if (look.status.kind == Kind::customNote && inputs.cloudAllowed && !inputs.accountKeyStored)
+        look.status.text += QLatin1Char('\n') + accountText();
     return look;
 }
 
@@ -56,6 +61,11 @@ QString ProcessingSwitchLook::failureText()
 QString ProcessingSwitchLook::organizationText()
 {
     return QCoreApplication::translate("ProcessingSwitch", "Cloud models are turned off for your organization");
+}
+
+QString ProcessingSwitchLook::accountText()
+{
+    return QCoreApplication::translate("ProcessingSwitch", "Cloud: Needs a Velmorandine account");
 }
 
 } // namespace velm

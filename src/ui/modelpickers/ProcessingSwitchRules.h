@@ -21,11 +21,14 @@ struct ProcessingSwitchInputs {
     QHash<QString, double> downloadState;
     std::optional<QString> customNote;
     bool cloudAllowed = true;
+    /// The Cloud tier is the product's own service, which answers only with
+    /// an account key.
+    bool accountKeyStored = true;
 };
 
 /// The line under the switch.
 struct ProcessingStatusLine {
-    enum class Kind { none, progress, failure, customNote, organization };
+    enum class Kind { none, progress, failure, customNote, organization, account };
     Kind kind = Kind::none;
     QString text;
     double progress = 0; ///< 0 to 1, for the progress row.
@@ -47,6 +50,8 @@ struct ProcessingSwitchLook {
     static QString progressText(double progress);
     static QString failureText();
     static QString organizationText();
+    /// Why the Cloud tier cannot be chosen without an account key.
+    static QString accountText();
 };
 
 } // namespace velm

@@ -62,6 +62,7 @@ DictationSettingsSectionView::DictationSettingsSectionView(Dependencies dependen
     options.current = m_deps.flow.currentTier();
     options.info = tr("Cloud is the fastest and most accurate. Offline runs privately on this computer.");
     options.titleWeight = QFont::Medium;
+    options.accountKeyStored = !m_deps.accountKeyStored || m_deps.accountKeyStored();
     m_switch = new ProcessingSwitch({m_deps.selector, m_deps.downloads, m_deps.policy}, options, this);
     m_switch->setAccessibleName(tr("Processing"));
     column->addWidget(m_switch);
@@ -113,6 +114,7 @@ void DictationSettingsSectionView::refresh()
     m_language->update();
 
     m_tone->setVisible(ToneRow::showsToneRow(m_deps.editor.mode(), m_deps.editor.isNewMode()));
+    m_switch->setAccountKeyStored(!m_deps.accountKeyStored || m_deps.accountKeyStored());
     m_switch->setCurrent(m_deps.flow.currentTier());
     m_switch->setCustomNote(m_deps.flow.tierRunsHere(ProcessingTier::offline)
                                 ? std::nullopt

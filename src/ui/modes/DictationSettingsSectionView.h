@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace velm {
@@ -28,6 +30,8 @@ public:
         ProcessingTierSelector& selector;
         TierModelDownloads& downloads;
         const OrganizationPolicySource* policy = nullptr;
+        /// Whether an account key is stored (read on every refresh); null: one is.
+        std::function<bool()> accountKeyStored;
     };
 
     explicit DictationSettingsSectionView(Dependencies dependencies, QWidget* parent = nullptr);

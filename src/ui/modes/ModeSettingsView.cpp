@@ -259,7 +259,7 @@ QWidget* ModeSettingsView::buildFirstCard(QWidget* parent)
     first->rows()->setSpacing(int(PresetCardClip::kCardSpacing));
     if (m_options.presentation == Presentation::dictation) {
         m_section = new DictationSettingsSectionView(
-            {*m_editor, *m_flow, m_deps.selector, m_deps.downloads, m_deps.policy}, first);
+            {*m_editor, *m_flow, m_deps.selector, m_deps.downloads, m_deps.policy, m_deps.accountKeyStored}, first);
         first->rows()->addWidget(m_section);
         return first;
     }

@@ -72,6 +72,8 @@ public:
         const OrganizationPolicySource* policy = nullptr;
         /// Null: every tier is allowed.
         std::function<bool(ProcessingTier)> tierAllowed;
+        /// Whether the product's account key is stored; null: it is.
+        std::function<bool()> accountKeyStored;
         std::function<QStringList()> preferredLanguages;
         std::function<void(const QString& modelID)> startDownload;
         std::function<QList<Model>()> visibleVoiceModels;

@@ -1,0 +1,96 @@
+#include "ui/recording/RecordingFailureView.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace velm {
+
+namespace {
+constexpr int kInset = 20;
+constexpr int kSymbolSize = 16;
+constexpr int kSpacing = 8;
+} // namespace
+
+RecordingFailureView::RecordingFailureView(QWidget* parent)
+    : QWidget(parent), m_text(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this))
+{
+    setObjectName(QStringLiteral("RecordingFailure"));
+    setAccessibleDescription(tr("Dictation failed"));
+    auto* row = new QHBoxLayout(this);
+    // The triangle is painted in the left margin, beside the text.
+    row->setContentsMargins(kInset + kSymbolSize + kSpacing, kInset / 2, kInset, kInset / 2);
+    row->setSpacing(kSpacing);
+    QFont font = m_text->font();
+    font.setPointSizeF(13);
+    font.setWeight(QFont::Normal);
+    m_text->setFont(font);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_text, 1);
+    m_dismiss->setFlat(true);
+    m_dismiss->setAccessibleName(tr("Dismiss"));
+    row->addWidget(m_dismiss, 0, Qt::AlignVCenter);
+    connect(m_dismiss, &QPushButton::clicked, this, &RecordingFailureView::dismissRequested);
+}
+
+void RecordingFailureView::setReason(const QString& reason)
+{
+    const bool changed = reason != m_reason;
+    m_reason = reason;
+    m_text->setText(reason);
+    setAccessibleName(reason);
+    update();
+    // A new reason in a row already on screen is read out again.
+    if (changed && isVisible())
+        announce();
+}
+
+void RecordingFailureView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    announce();
+}
+
+void RecordingFailureView::announce()
+{
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void RecordingFailureView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        emit dismissRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RecordingFailureView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The warning triangle with its exclamation mark cut out, level with the text.
+    const QRect text = m_text->geometry();
+    const QRectF symbol(kInset, text.center().y() - kSymbolSize / 2.0, kSymbolSize, kSymbolSize);
+    QPainterPath triangle;
+    triangle.moveTo(symbol.center().x(), symbol.top());
+    triangle.lineTo(symbol.right(), symbol.bottom());
+    triangle.lineTo(symbol.left(), symbol.bottom());
+    triangle.closeSubpath();
+    painter.fillPath(triangle, QColor(255, 149, 0));
+    QPen mark(palette().window().color(), 2, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(mark);
+    const double x = symbol.center().x();
+    painter.drawLine(QPointF(x, symbol.top() + 6), QPointF(x, symbol.bottom() - 5));
+    painter.drawPoint(QPointF(x, symbol.bottom() - 2.5));
+}
+
+} // namespace velm

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace velm {
+
+/// Why a dictation failed, as a row of the recording window's own layout:
+/// an orange warning triangle, the text in the 13-point system font
+/// (wrapped, never over other text) and a Dismiss button. It stays until the
+/// owner hides it; Dismiss or Escape ask the owner to. Screen readers get the
+/// text as the row's name and hear it as an alert when it appears or changes.
+/// Main thread only.
+class RecordingFailureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordingFailureView(QWidget* parent = nullptr);
+
+    void setReason(const QString& reason);
+    QString reason() const { return m_reason; }
+    QLabel& text() const { return *m_text; }
+    QPushButton& dismissButton() const { return *m_dismiss; }
+
+signals:
+    /// The user asked the message (and the window it explains) to go.
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void announce();
+
+    QString m_reason;
+    QLabel* m_text;
+    QPushButton* m_dismiss;
+};
+
+} // namespace velm
