@@ -77,8 +77,12 @@ Replacement Replacement::fromJson(const QJsonValue& value)
     if (!value.isObject())
         throw decodingError(QStringLiteral("A replacement must be an object"));
     const QJsonObject object = value.toObject();
-    return Replacement{requiredString(object, QStringLiteral("id")), requiredString(object, QStringLiteral("original")),
-                       requiredString(object, QStringLiteral("with"))};
+    // Entries stored before edits were cleaned may still hold control or
+    // bidi characters; they would reach the transcription prompt as they are.
+    return Replacement{requiredString(object, QStringLiteral("id")),
+                       cleanedWord(requiredString(object, QStringLiteral("original"))),
+                       SettingsEdits::cleanedEntry(requiredString(object, QStringLiteral("with")),
+                                                   SettingsEdits::LineBreaks::keep)};
 }
 
 Settings Settings::defaults()
@@ -117,8 +121,9 @@ Settings Settings::fromJson(const QJsonValue& value)
     QSet<QString> seen;
     seen.reserve(words.size());
     settings.vocabulary.reserve(words.size());
-    for (const QString& word : words) {
-        if (seen.contains(word))
+    for (const QString& stored : words) {
+        const QString word = cleanedWord(stored);
+        if (word.isEmpty() || seen.contains(word))
             continue;
         seen.insert(word);
         settings.vocabulary.append(word);

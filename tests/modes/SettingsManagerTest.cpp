@@ -328,6 +328,22 @@ TEST_F(SettingsStore, NeverWritesAFileItWouldRefuseToReadAndARelaunchKeepsEveryS
     EXPECT_TRUE(QDir(settingsDir()).entryList({"*.unreadable*"}).isEmpty());
 }
 
+TEST(SettingsRecord, EntriesStoredBeforeCleaningAreCleanedWhenRead)
+{
+    // A settings file written by an older build: control, bidi and
+    // zero-width characters would otherwise reach the transcription prompt.
+    const QJsonObject stored{
+        {"vocabulary", QJsonArray{QString::fromUtf8("A\0cme", 5), "\x1b[31mRed", QString::fromUtf8("abc\u202Edef"),
+                                  QString::fromUtf8("zero\u200Bwidth"), "Acme", "\x01\x02"}},
+        {"replacements", QJsonArray{QJsonObject{{"id", "R1"},
+                                                {"original", QString::fromUtf8("te\u200Bh")},
+                                                {"with", "the\x07\r\nend"}}}}};
+    const Settings read = Settings::fromJson(stored);
+    EXPECT_EQ(read.vocabulary, (QStringList{"Acme", "[31mRed", "abcdef", "zerowidth"}));
+    ASSERT_EQ(read.replacements.size(), 1);
+    EXPECT_EQ(read.replacements.first(), (Replacement{"R1", "teh", "the\nend"}));
+}
+
 TEST_F(SettingsStore, EntriesAreCleanedAndCappedByEveryEdit)
 {
     struct Case {
