@@ -38,7 +38,7 @@ QString metaPath(const QString& folderPath)
 } // namespace
 
 RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter)
-    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writeFileAtomically))
+    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically))
 {
 }
 

@@ -219,7 +219,11 @@ QByteArray readFileContents(const QString& path, qint64 maxBytes)
     return data;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& data)
+namespace {
+
+enum class NewFileAccess { umask, ownerOnly };
+
+void writeAtomically(const QString& path, const QByteArray& data, NewFileAccess access)
 {
     const QFileInfo info(path);
     if (info.fileName().isEmpty())
@@ -235,7 +239,8 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         temporary = nativePath(QDir(folder).filePath(name));
         // 0666 lets the umask decide, as for any newly created file.
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const mode_t mode = access == NewFileAccess::ownerOnly ? 0600 : 0666;
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor < 0 && errno != EEXIST)
             throw fileWriteError(path, errno);
     }
@@ -249,7 +254,7 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
     };
 
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (access == NewFileAccess::umask && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd.get(), existing.st_mode & 07777);
 
     if (const int error = writeAll(fd.get(), data))
@@ -267,6 +272,18 @@ void writeFileAtomically(const QString& path, const QByteArray& data)
         ::fsync(folderDescriptor);
         ::close(folderDescriptor);
     }
+}
+
+} // namespace
+
+void writeFileAtomically(const QString& path, const QByteArray& data)
+{
+    writeAtomically(path, data, NewFileAccess::umask);
+}
+
+void writePrivateFileAtomically(const QString& path, const QByteArray& data)
+{
+    writeAtomically(path, data, NewFileAccess::ownerOnly);
 }
 
 void removeItemLogged(const QString& path)

@@ -69,6 +69,11 @@ QByteArray readFileContents(const QString& path, qint64 maxBytes = FileSizeLimit
 /// permission bits. Throws a fileWriteError. Any thread.
 void writeFileAtomically(const QString& path, const QByteArray& data);
 
+/// As writeFileAtomically, for files that hold what the user said or wrote:
+/// the file is readable and writable by its owner only (0600), whatever the
+/// umask or the permission bits of the file it replaces. Any thread.
+void writePrivateFileAtomically(const QString& path, const QByteArray& data);
+
 /// Removes a file or a folder with its contents; a failure is logged and
 /// handed to the crash reporter, never thrown. Any thread.
 void removeItemLogged(const QString& path);

@@ -13,8 +13,11 @@
 #include "util/NotificationNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,29 @@ TEST_F(RecordingSessionTest, WavSessionWritesAudioMetadataAndRow)
     EXPECT_EQ(stored.kind, RecordingKind::dictation);
     EXPECT_EQ(rows(), 1);
     EXPECT_TRUE(test::waitUntil([&] { return m_saved == 2; }));
+}
+
+TEST_F(RecordingSessionTest, MetadataHoldingWhatWasSaidIsReadableByItsOwnerOnly)
+{
+    // meta.json holds the transcript: owner-only whatever the umask, and a
+    // file an older build left readable by others is tightened on rewrite.
+    const mode_t previousMask = ::umask(022);
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    ASSERT_TRUE(session->folderPath());
+    const QString meta = QDir(*session->folderPath()).filePath("meta.json");
+    session->writeWaveSamples(tone(8000));
+    session->saveResult("hello world", {RecordingSegment{"hello world", 0, 1}}, {}, 250);
+    session->waitForWrites();
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(meta).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(meta).constData(), 0644), 0);
+    session->saveResult("hello again", {RecordingSegment{"hello again", 0, 1}}, {}, 250);
+    session->waitForWrites();
+    ASSERT_EQ(::stat(QFile::encodeName(meta).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ::umask(previousMask);
 }
 
 TEST_F(RecordingSessionTest, AudioInfoGivesTheLengthAndTheFileSize)
