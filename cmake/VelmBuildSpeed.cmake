@@ -73,6 +73,16 @@ function(velm_unity_target target)
     # coroutine frame holds a type of the file's anonymous namespace; that
     # warning is about headers shared between files, which these are not.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # CMake 4 puts AUTOMOC's mocs_compilation.cpp at the head of the first
+    # batch, where older CMake compiles it alone; that shifts every batch by
+    # one file. Alone on every CMake, the batches are the same everywhere.
+    get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      set(autogen_dir ${binary_dir}/${target}_autogen)
+    endif()
+    set_source_files_properties(${autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     set_property(GLOBAL APPEND PROPERTY VELM_UNITY_TARGETS ${target})
   endif()
 endfunction()
