@@ -73,8 +73,42 @@ function(velm_unity_target target)
     # coroutine frame holds a type of the file's anonymous namespace; that
     # warning is about headers shared between files, which these are not.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # CMake 4 puts AUTOMOC's mocs_compilation.cpp at the head of the first
+    # batch, where older CMake compiles it alone; that shifts every batch by
+    # one file. Alone on every CMake, the batches are the same everywhere.
+    get_target_property(autogen_dir ${target} AUTOGEN_BUILD_DIR)
+    if(NOT autogen_dir)
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      set(autogen_dir ${binary_dir}/${target}_autogen)
+    endif()
+    set_source_files_properties(${autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_property(GLOBAL APPEND PROPERTY VELM_UNITY_TARGETS ${target})
   endif()
 endfunction()
+
+# velm_optional_sources(<target> <sources...>): sources only some machines
+# compile (the whisper.cpp shim or its stand-in, one of two webrtc series, the
+# llama.cpp backend). They stay out of the batches, so the batches of the
+# other files are the same whichever libraries a machine has: two files that
+# happen to share a batch on one machine share it on every machine.
+function(velm_optional_sources target)
+  target_sources(${target} PRIVATE ${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# velm_unity_libraries: builds every library compiled in batches and nothing
+# else; with -DVELM_UNITY_BATCH_SIZE=0 that is the clash check:
+#   cmake -S . -B build-onebatch -G Ninja -DVELM_UNITY_BATCH_SIZE=0
+#   cmake --build build-onebatch --target velm_unity_libraries
+function(_velm_unity_libraries_target)
+  get_property(targets GLOBAL PROPERTY VELM_UNITY_TARGETS)
+  if(targets AND NOT TARGET velm_unity_libraries)
+    add_custom_target(velm_unity_libraries)
+    add_dependencies(velm_unity_libraries ${targets})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_unity_libraries_target)
 
 # Precompiled headers. One shared precompiled header per kind of target, built
 # once by a small object library and reused by every target of that kind:

@@ -10,7 +10,7 @@ namespace velm {
 
 namespace {
 
-QString recordingStateName(RecordingState state)
+QString agentRecordingStateName(RecordingState state)
 {
     switch (state) {
     case RecordingState::initializing: return QStringLiteral("initializing");
@@ -40,7 +40,7 @@ bool ApplicationAgentHost::isDictationActive() const
 
 QString ApplicationAgentHost::dictationStateName() const
 {
-    return recordingStateName(m_dependencies.state.recordingState());
+    return agentRecordingStateName(m_dependencies.state.recordingState());
 }
 
 QDateTime ApplicationAgentHost::lastCompletionTime() const

@@ -10,6 +10,7 @@
 #include "ui/activation/FaviconFetcher.h"
 #include "ui/content/InstalledAppIconIndex.h"
 #include "util/AppFolders.h"
+#include "util/UtcZone.h"
 
 #include <QDateTime>
 
@@ -46,7 +47,7 @@ ModeActivationWiring::ModeActivationWiring(Dependencies dependencies)
 
 QStringList ModeActivationWiring::topAppNames(DatabaseManager& database)
 {
-    return RecordingStatistics(database).topApplications(QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+    return RecordingStatistics(database).topApplications(QDateTime::fromSecsSinceEpoch(0, utcZone()),
                                                          QDateTime::currentDateTimeUtc(), 3);
 }
 

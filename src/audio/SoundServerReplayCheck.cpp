@@ -18,7 +18,7 @@ namespace velm {
 
 namespace {
 
-constexpr double kFallbackRate = 48000;
+constexpr double kReplayFallbackRate = 48000;
 constexpr double kCaptureSeconds = 2.9;
 constexpr int kFirstSamplesWaitMs = 1000;
 
@@ -109,7 +109,7 @@ TapMixerReplayCheck::Verdict SoundServerReplayCheck::checkOnce(const std::vector
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     const auto output = m_dependencies.outputs ? m_dependencies.outputs->defaultOutput() : std::nullopt;
-    const double outputRate = output && output->sampleRate > 0 ? output->sampleRate : kFallbackRate;
+    const double outputRate = output && output->sampleRate > 0 ? output->sampleRate : kReplayFallbackRate;
     const double frequency = toneFrequency(outputRate, tapRate);
     std::vector<float> tone(std::size_t(m_dependencies.listenSeconds * outputRate) * 2);
     for (std::size_t frame = 0; frame < tone.size() / 2; ++frame)

@@ -63,8 +63,11 @@ void MeetingDiarizerPreloader::setMessage(std::optional<QString> message)
 {
     if (m_message == message)
         return;
+    // Read before the move: GCC 16 takes the freshly assigned optional for
+    // uninitialised when it is read back at once.
+    const QString text = message ? *message : QString();
     m_message = std::move(message);
-    emit messageChanged(messageText());
+    emit messageChanged(text);
 }
 
 void MeetingDiarizerPreloader::setReady(bool ready)

@@ -182,8 +182,11 @@ void MeetingManager::setStatusMessage(std::optional<QString> message)
 {
     if (m_statusMessage == message)
         return;
+    // Read before the move: GCC 16 takes the freshly assigned optional for
+    // uninitialised when it is read back at once.
+    const QString text = message ? *message : QString();
     m_statusMessage = std::move(message);
-    emit statusMessageChanged(statusMessage());
+    emit statusMessageChanged(text);
 }
 
 void MeetingManager::setAuthorizingStart(bool value)

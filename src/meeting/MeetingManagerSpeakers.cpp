@@ -4,6 +4,7 @@
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "meeting/speakers/MeetingSpeakerNaming.h"
 #include "util/MainThread.h"
+#include "util/UtcZone.h"
 
 namespace velm {
 
@@ -77,7 +78,7 @@ void MeetingManager::receiveVoiceEvidence(const std::vector<MeetingSpeakerLabell
     const MeetingAudioClock clock = m_pipeline ? m_pipeline->clock() : MeetingAudioClock{};
     std::optional<QDateTime> origin;
     if (!clock.epochs.empty())
-        origin = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(clock.epochs.front().startedAt * 1000.0)), Qt::UTC);
+        origin = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(clock.epochs.front().startedAt * 1000.0)), utcZone());
     m_naming->receiveVoiceEvidence(MeetingSpeakerNaming::wallClockVoices(voices, clock), origin);
 }
 

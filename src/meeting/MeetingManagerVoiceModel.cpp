@@ -65,8 +65,9 @@ void MeetingManager::setVoiceModelSwitchNotice(std::optional<QString> notice)
 {
     if (m_voiceModelSwitchNotice == notice)
         return;
+    const QString text = notice ? *notice : QString(); // before the move, as in setStatusMessage
     m_voiceModelSwitchNotice = std::move(notice);
-    emit voiceModelSwitchNoticeChanged(voiceModelSwitchNotice());
+    emit voiceModelSwitchNoticeChanged(text);
 }
 
 } // namespace velm

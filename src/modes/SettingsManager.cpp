@@ -211,7 +211,11 @@ VocabularyImportSave SettingsManager::saveImportInBackground(SettingsEdits::Impo
     VocabularyImportSave save{result.added, result.skipped, {}};
     if (result.added == 0) {
         setActiveSettings(result.settings);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        save.saved = QtFuture::makeReadyValueFuture(QString());
+#else
         save.saved = QtFuture::makeReadyFuture(QString());
+#endif
         return save;
     }
     if (!m_writer)

@@ -65,8 +65,13 @@ void BaseWebSocketManager::attach(QWebSocket* socket)
     connect(socket, &QWebSocket::connected, this, [this] { handleConnected(); });
     connect(socket, &QWebSocket::disconnected, this,
             [this, socket] { handleUnexpectedDisconnect(socket->closeReason(), quint16(socket->closeCode())); });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    connect(socket, &QWebSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError) { handleError(socket->errorString()); });
+#else
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [this, socket](QAbstractSocket::SocketError) { handleError(socket->errorString()); });
+#endif
     connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
         const QByteArray bytes = message.toUtf8();
         if (handleMessage(bytes))

@@ -54,7 +54,7 @@ QStringList EnchantSpellChecker::installedTags() const
     return tags;
 }
 
-str_enchant_dict* EnchantSpellChecker::dictionaryFor(const QString& language)
+EnchantDict* EnchantSpellChecker::dictionaryFor(const QString& language)
 {
     if (!m_broker)
         return nullptr;

@@ -5,8 +5,9 @@
 #include <QHash>
 #include <QStringList>
 
-struct str_enchant_broker;
-struct str_enchant_dict;
+// The handles by their typedef names: the structs behind them are named
+// differently from one Enchant release to the next.
+#include <enchant.h>
 
 namespace velm {
 
@@ -33,10 +34,10 @@ public:
     bool isCorrectlySpelled(const QString& word, const QString& language) override;
 
 private:
-    str_enchant_dict* dictionaryFor(const QString& language);
+    EnchantDict* dictionaryFor(const QString& language);
 
-    str_enchant_broker* m_broker = nullptr;
-    QHash<QString, str_enchant_dict*> m_dictionaries;
+    EnchantBroker* m_broker = nullptr;
+    QHash<QString, EnchantDict*> m_dictionaries;
 };
 
 } // namespace velm

@@ -9,6 +9,7 @@
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "util/UserDefaults.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ MeetingDetectionSuggestion calendarSuggestion()
     suggestion.eventTitle = QStringLiteral("Quarterly review");
     suggestion.calendarEventID = QStringLiteral("event-7");
     suggestion.startingSoon = true;
-    suggestion.startsAt = QDateTime(QDate(2026, 12, 18), QTime(14, 0), Qt::UTC);
+    suggestion.startsAt = QDateTime(QDate(2026, 12, 18), QTime(14, 0), utcZone());
     return suggestion;
 }
 

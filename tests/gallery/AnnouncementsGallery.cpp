@@ -85,7 +85,8 @@ void shootAnnouncement(const ShootFunction& shoot)
     QTemporaryDir videos;
     for (const char* name : {"intro.mp4", "main.mp4"}) {
         QFile file(videos.filePath(QLatin1String(name)));
-        file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly))
+            qWarning("gallery: cannot make %s", name);
     }
     double now = 1000;
     setMotionClockForTesting([&now] { return now; });

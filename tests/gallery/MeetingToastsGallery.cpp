@@ -229,7 +229,11 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
         group->resize(group->sizeHint());
         host.resize(group->width() + 16, group->height() + 16);
         host.show();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        host.activateWindow();
+#else
         QApplication::setActiveWindow(&host);
+#endif
         QCoreApplication::processEvents();
         QEvent away(QEvent::Leave); // wherever the pointer was left by earlier pictures
         QCoreApplication::sendEvent(group, &away);
@@ -242,7 +246,11 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
         QCoreApplication::sendEvent(group, &leave);
         QWidget other;
         other.show();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        other.activateWindow();
+#else
         QApplication::setActiveWindow(&other);
+#endif
         QCoreApplication::processEvents();
         shoot(QStringLiteral("window-buttons"), QStringLiteral("inactive"), host);
     }

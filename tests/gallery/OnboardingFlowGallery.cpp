@@ -329,7 +329,11 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
             QTest::qWait(300);
             shoot(name, QStringLiteral("practice-skip"), *view);
             // A dictation that reached the focused field.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+            view->activateWindow();
+#else
             QApplication::setActiveWindow(view.get());
+#endif
             QPlainTextEdit& field = practice->chat()->composer().editor();
             field.setFocus();
             (void)QTest::qWaitFor([&] { return practice->chat()->isFieldFocused(); }, 1000);

@@ -3,6 +3,7 @@
 // recording and the sustained microphone release.
 #include "meeting/detection/MeetingCallDecisions.h"
 #include "meeting/detection/MeetingEndReminder.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ private:
         FakeTimers& timers;
         int id;
     };
-    const QDateTime m_start = QDateTime(QDate(2026, 12, 18), QTime(9, 0), Qt::UTC);
+    const QDateTime m_start = QDateTime(QDate(2026, 12, 18), QTime(9, 0), utcZone());
     qint64 m_elapsedMs = 0;
     int m_nextId = 0;
     std::map<std::pair<qint64, int>, std::function<void()>> m_jobs;
@@ -431,7 +432,7 @@ TEST(MeetingPresenceResults, CallTabThatLetsTheMicrophoneGo)
 TEST(MeetingMicrophoneEndEvidence, HoldsAndReleases)
 {
     MeetingMicrophoneEndEvidence evidence;
-    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'000'000, utcZone());
     evidence.update({kZoom, kFirefox}, t0);
     evidence.update({kZoom}, t0.addSecs(90));
     EXPECT_EQ(evidence.releases().value(kFirefox), (MeetingMicrophoneEndEvidence::Release{t0, t0.addSecs(90)}));

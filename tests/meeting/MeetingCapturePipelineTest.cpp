@@ -1,6 +1,7 @@
 #include "meeting/MeetingCapturePipeline.h"
 
 #include "EchoFixture.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     /// A buffer of `count` samples whose last sample was heard `endSeconds` after the start.
     QDateTime heardAt(double endSeconds) const { return m_start.addMSecs(qint64(std::llround(endSeconds * 1000))); }
 
-    QDateTime m_start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    QDateTime m_start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, utcZone());
     MixRecorder m_mixes;
     MeetingCapturePipeline m_pipeline;
 };
@@ -193,7 +194,7 @@ TEST(MeetingCaptureEcho, TheMixLeavesTheFarEndsEchoFarBelowTheEcho)
 
     MixRecorder mixes;
     MeetingCapturePipeline pipeline;
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, utcZone());
     pipeline.begin(kSession, start, {true, false}, mixes.handler());
     const int token = pipeline.renewSystemSubscription();
 

@@ -17,6 +17,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/OneShotEvent.h"
+#include "util/UtcZone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,7 @@ public:
     QDateTime now() const override
     {
         return QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + qint64(std::llround(m_seconds.load() * 1000)),
-                                              Qt::UTC);
+                                              utcZone());
     }
     double uptime() const override { return 1000 + m_seconds.load(); }
 

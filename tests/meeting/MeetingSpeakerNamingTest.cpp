@@ -6,6 +6,7 @@
 
 #include "meeting/speakers/MeetingSpeakerNaming.h"
 #include "support/LogCapture.h"
+#include "util/UtcZone.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ using Voice = MeetingSpeakerVotes::Voice;
 using Names = MeetingSpeakerVotes::Names;
 using Roster = MeetingSpeakerNaming::Roster;
 
-const QDateTime kOrigin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
+const QDateTime kOrigin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, utcZone());
 
 QDateTime at(double seconds)
 {

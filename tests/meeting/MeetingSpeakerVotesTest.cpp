@@ -4,6 +4,7 @@
 
 #include "meeting/speakers/MeetingSpeakerTimeline.h"
 #include "meeting/speakers/MeetingSpeakerVotes.h"
+#include "util/UtcZone.h"
 
 #include <cmath>
 #include <limits>
@@ -15,7 +16,7 @@ namespace {
 
 using namespace MeetingSpeakerVotes;
 
-const QDateTime kOrigin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
+const QDateTime kOrigin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, utcZone());
 
 QDateTime at(double seconds)
 {

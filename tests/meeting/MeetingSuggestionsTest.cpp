@@ -3,6 +3,7 @@
 // user's dismissal, and calendar nudges.
 #include "meeting/detection/MeetingSuggestions.h"
 #include "support/EventLoop.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ CalendarEvent standup()
     CalendarEvent event;
     event.id = QStringLiteral("evt-1");
     event.title = QStringLiteral("Standup");
-    event.start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    event.start = QDateTime::fromSecsSinceEpoch(1'800'000'000, utcZone());
     event.attendees = {QStringLiteral("ana@example.org"), QStringLiteral("bo@example.org")};
     event.meetingLink = QUrl(QStringLiteral("https://meet.example.org/x"));
     return event;

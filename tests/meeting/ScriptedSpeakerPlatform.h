@@ -4,6 +4,7 @@
 // when the test says, captures scripted per process, and a poll queue the
 // test runs by hand.
 #include "meeting/speakers/MeetingSpeakerPlatform.h"
+#include "util/UtcZone.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -92,7 +93,7 @@ public:
     std::deque<std::function<void()>> queue;
     std::vector<Timer*> timers;
     double elapsed = 0;
-    QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
+    QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, utcZone());
 };
 
 } // namespace velm::test

@@ -1,6 +1,7 @@
 #include "meeting/speakers/MeetingSpeakerNaming.h"
 
 #include "util/Logger.h"
+#include "util/UtcZone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -527,8 +528,8 @@ MeetingSpeakerNaming::wallClockVoices(const std::vector<MeetingSpeakerLabelling:
     for (const auto& voice : voices)
         for (const MeetingAudioClock::WallClockRange& range : clock.wallClockRanges(voice.start, voice.end))
             found.append(
-                {voice.mint, QDateTime::fromMSecsSinceEpoch(qint64(std::llround(range.start * 1000.0)), Qt::UTC),
-                 QDateTime::fromMSecsSinceEpoch(qint64(std::llround(range.end * 1000.0)), Qt::UTC), voice.stream});
+                {voice.mint, QDateTime::fromMSecsSinceEpoch(qint64(std::llround(range.start * 1000.0)), utcZone()),
+                 QDateTime::fromMSecsSinceEpoch(qint64(std::llround(range.end * 1000.0)), utcZone()), voice.stream});
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "meeting/speakers/MeetingSpeakerVotes.h"
 
 #include "util/JsonMembers.h"
+#include "util/UtcZone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,8 +75,8 @@ std::optional<Voice> Voice::fromJson(const QJsonObject& object)
 
 MeetingSpeakerSpan unboundedSpan(const QString& name)
 {
-    return {name, QDateTime::fromMSecsSinceEpoch(kDistantPastMs, Qt::UTC),
-            QDateTime::fromMSecsSinceEpoch(kDistantFutureMs, Qt::UTC)};
+    return {name, QDateTime::fromMSecsSinceEpoch(kDistantPastMs, utcZone()),
+            QDateTime::fromMSecsSinceEpoch(kDistantFutureMs, utcZone())};
 }
 
 std::map<qint64, std::map<QString, double>> overlapSeconds(const QList<Voice>& voices,

@@ -23,9 +23,9 @@ namespace {
 constexpr int kPaddingH = 10;
 constexpr int kPaddingV = 8;
 constexpr int kLogoSize = 14;
-constexpr int kSpacing = 8;
+constexpr int kLogoSpacing = 8;
 
-bool isDark(const QWidget* widget)
+bool isDarkCard(const QWidget* widget)
 {
     return colorSchemeOf(widget->palette()) == ColorScheme::dark;
 }
@@ -76,7 +76,7 @@ QSize WhatsNewWideCard::sizeHint() const
 QSize WhatsNewWideCard::minimumSizeHint() const
 {
     const int dateWidth = QFontMetrics(smallFont()).horizontalAdvance(m_dateText);
-    return {kPaddingH * 2 + kLogoSize + kSpacing + kMinimumGap + dateWidth, sizeHint().height()};
+    return {kPaddingH * 2 + kLogoSize + kLogoSpacing + kMinimumGap + dateWidth, sizeHint().height()};
 }
 
 QRect WhatsNewWideCard::dateRect() const
@@ -88,14 +88,14 @@ QRect WhatsNewWideCard::dateRect() const
 
 QRect WhatsNewWideCard::textColumnRect() const
 {
-    const int left = kPaddingH + kLogoSize + kSpacing;
+    const int left = kPaddingH + kLogoSize + kLogoSpacing;
     const int right = dateRect().left() - kMinimumGap;
     return {left, kPaddingV, std::max(0, right - left), height() - 2 * kPaddingV};
 }
 
 void WhatsNewWideCard::paintEvent(QPaintEvent*)
 {
-    const bool dark = isDark(this);
+    const bool dark = isDarkCard(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal tint = 0.04 + 0.04 * m_hover;

@@ -23,7 +23,7 @@ namespace {
 
 using Kind = MeetingToastState::Kind;
 
-QColor ink(ColorScheme scheme, qreal opacity)
+QColor toastInk(ColorScheme scheme, qreal opacity)
 {
     return scheme == ColorScheme::dark ? whiteAt(opacity) : blackAt(opacity);
 }
@@ -252,10 +252,10 @@ void MeetingToastView::paintEvent(QPaintEvent*)
     const qreal linesHeight = headingMetrics.height() + kLineGap + subtitleMetrics.height();
     const qreal top = (height() - linesHeight) / 2;
     painter.setFont(headingFont());
-    painter.setPen(ink(scheme, 0.85));
+    painter.setPen(toastInk(scheme, 0.85));
     MeetingToastTexts::drawTabular(painter, QRectF(columnLeft, top, columnWidth, headingMetrics.height()), m_heading);
     painter.setFont(subtitleFont());
-    painter.setPen(ink(scheme, 0.5));
+    painter.setPen(toastInk(scheme, 0.5));
     MeetingToastTexts::drawTabular(
         painter, QRectF(columnLeft, top + headingMetrics.height() + kLineGap, columnWidth, subtitleMetrics.height()),
         m_subtitle);

@@ -27,8 +27,8 @@ namespace velm {
 
 namespace {
 
-constexpr qreal kLogoSize = 19;
-constexpr qreal kSpacing = 6;
+constexpr qreal kPickerLogoSize = 19;
+constexpr qreal kPickerSpacing = 6;
 constexpr qreal kChevronSize = 11;
 
 QFont nameFont()
@@ -119,7 +119,7 @@ QSize VelmoModelPicker::sizeHint() const
 {
     const QMargins padding = PillStyle::padding();
     return QSize(int(std::ceil(m_options.labelWidth)),
-                 int(std::max<qreal>(kLogoSize, QFontMetricsF(nameFont()).height())) + padding.top() +
+                 int(std::max<qreal>(kPickerLogoSize, QFontMetricsF(nameFont()).height())) + padding.top() +
                      padding.bottom());
 }
 
@@ -137,7 +137,7 @@ void VelmoModelPicker::refreshLogo()
     const bool downloading = isNameSecondary();
     if (!m_logo || m_logoModelID != model->id) {
         delete m_logo;
-        m_logo = new ModelDownloadProgressLogo(*model, progress, downloading, false, kLogoSize, 5, this);
+        m_logo = new ModelDownloadProgressLogo(*model, progress, downloading, false, kPickerLogoSize, 5, this);
         m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_logoModelID = model->id;
         m_logo->show();
@@ -146,7 +146,7 @@ void VelmoModelPicker::refreshLogo()
         m_logo->setDownloading(downloading);
     }
     const QRectF content = contentRect();
-    m_logo->setGeometry(QRectF(content.left(), content.center().y() - kLogoSize / 2, kLogoSize, kLogoSize).toRect());
+    m_logo->setGeometry(QRectF(content.left(), content.center().y() - kPickerLogoSize / 2, kPickerLogoSize, kPickerLogoSize).toRect());
     update();
 }
 
@@ -235,8 +235,8 @@ void VelmoModelPicker::paintEvent(QPaintEvent*)
     const QColor secondary = forScheme(scheme, blackAt(0.5), whiteAt(0.55));
     const QRectF chevron(content.right() - kChevronSize, content.center().y() - kChevronSize / 2, kChevronSize,
                          kChevronSize);
-    const qreal textLeft = model ? content.left() + kLogoSize + kSpacing : content.left();
-    const QRectF textRect(textLeft, content.top(), std::max<qreal>(0, chevron.left() - kSpacing - textLeft),
+    const qreal textLeft = model ? content.left() + kPickerLogoSize + kPickerSpacing : content.left();
+    const QRectF textRect(textLeft, content.top(), std::max<qreal>(0, chevron.left() - kPickerSpacing - textLeft),
                           content.height());
     const QFont font = nameFont();
     painter.setFont(font);

@@ -21,7 +21,7 @@ constexpr qreal kBadgeSize = 22;
 constexpr qreal kHorizontalInset = 6;
 constexpr qreal kBadgeSpacing = 8;
 constexpr qreal kIconSize = 12;
-constexpr qreal kControlSpacing = 4;
+constexpr qreal kRowControlSpacing = 4;
 constexpr qreal kIncludeSize = 16;
 constexpr qreal kExcludedOpacity = 0.6;
 
@@ -119,7 +119,7 @@ QRectF InputDeviceMenuView::excludeControlRect(int index) const
     if (!controls.exclude)
         return {};
     const QRectF star = starRect(index);
-    const qreal right = controls.star ? star.left() - kControlSpacing : star.right();
+    const qreal right = controls.star ? star.left() - kRowControlSpacing : star.right();
     return {right - kControlSize, star.top(), kControlSize, kControlSize};
 }
 
@@ -300,13 +300,13 @@ void InputDeviceMenuView::paintRow(QPainter& painter, int index, bool dark) cons
     const InputDeviceRowControls controls = controlsOf(index);
     qreal right = rect.right() - kHorizontalInset;
     if (controls.star)
-        right = starRect(index).left() - kControlSpacing;
+        right = starRect(index).left() - kRowControlSpacing;
     const QRectF minus = excludeControlRect(index);
     if (!minus.isEmpty()) {
         const qreal side = 13;
         SymbolIcons::paint(painter, QRectF(minus.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                            QStringLiteral("minus.circle"), secondaryInk(dark));
-        right = minus.left() - kControlSpacing;
+        right = minus.left() - kRowControlSpacing;
     }
     paintLabel(painter, rect, right, row.label, dark);
 }

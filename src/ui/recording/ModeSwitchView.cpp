@@ -20,7 +20,7 @@ namespace velm {
 namespace {
 
 constexpr qreal kSymbolFrame = 28;
-constexpr qreal kSymbolSize = 13;
+constexpr qreal kModeSymbolSize = 13;
 constexpr qreal kItemSpacing = 8;
 constexpr qreal kFirstRowTopRadius = 20;
 constexpr qreal kRowRadius = 8;
@@ -203,8 +203,8 @@ void ModeSwitchView::paintRow(QPainter& painter, int index, bool dark)
     const QRectF symbolFrame(inner.left(), inner.top(), kSymbolFrame, inner.height());
     QColor symbolInk = ink;
     symbolInk.setAlphaF(dark ? 0.5 : 0.3);
-    const QRectF symbolRect(symbolFrame.center() - QPointF(kSymbolSize / 2, kSymbolSize / 2),
-                            QSizeF(kSymbolSize, kSymbolSize));
+    const QRectF symbolRect(symbolFrame.center() - QPointF(kModeSymbolSize / 2, kModeSymbolSize / 2),
+                            QSizeF(kModeSymbolSize, kModeSymbolSize));
     if (!SymbolIcons::resourcePath(row.symbolName).isEmpty()) {
         SymbolIcons::paint(painter, symbolRect, row.symbolName, symbolInk);
     } else {

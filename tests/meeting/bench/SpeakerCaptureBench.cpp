@@ -17,6 +17,7 @@
 #include "platform/linux/DbusScreenReaderFlag.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "util/UtcZone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
 
     // The vote over two hours: 2,000 spans of six names, 500 stretches of speech.
     {
-        const QDateTime origin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
+        const QDateTime origin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, utcZone());
         QList<MeetingSpeakerSpan> spans;
         for (int i = 0; i < 2000; ++i)
             spans.append(

@@ -70,7 +70,7 @@ TEST(DebugTextCuts, FrameValuesAreTruncatedTowardZero)
 
 TEST(DebugTextCuts, TimesOfDayFollowTheLocale)
 {
-    const QDateTime time = QDateTime(QDate(2026, 12, 19), QTime(15, 4, 5), Qt::LocalTime);
+    const QDateTime time = QDateTime(QDate(2026, 12, 19), QTime(15, 4, 5));
     const QString english = debugtext::timeOfDay(time, QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(english.startsWith(QStringLiteral("3:04:05"))) << english.toStdString();
     EXPECT_TRUE(english.endsWith(QStringLiteral("PM"))) << english.toStdString();

@@ -12,6 +12,7 @@
 #include "ui/panel/Panel.h"
 #include "ui/pickers/VelmoModeReprocessPicker.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 

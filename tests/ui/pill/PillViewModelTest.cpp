@@ -3,6 +3,7 @@
 #include "ui/kit/ManualScheduler.h"
 #include "ui/pill/RecorderPillState.h"
 #include "util/NotificationNames.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -330,7 +331,7 @@ TEST_F(PillModelFixture, MeetingPillRevealsItsPartsAndTheWarningFollowsTheForm)
 
 TEST_F(PillModelFixture, MeetingTimerTicksEverySecondAndWidensAtTenMinutesAndAtAnHour)
 {
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1800000000, utcZone());
     qint64 elapsedAtStart = 0;
     model.setClock([&] { return start.addSecs(elapsedAtStart + qint64(time.now())); });
     // Idle and not hovered, once the appearance has settled: no clock runs,
