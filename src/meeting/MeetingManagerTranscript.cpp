@@ -3,6 +3,7 @@
 #include "meeting/MeetingManager.h"
 
 #include "history/RecordingSession.h"
+#include "meeting/speakers/MeetingSpeakerNaming.h"
 
 #include <set>
 
