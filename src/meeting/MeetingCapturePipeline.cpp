@@ -231,7 +231,7 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     staging.timingAnchor.reset();
     staging.microphoneAligner.reset();
     staging.systemAligner.reset();
-    staging.echoCanceller = options.systemAudio ? m_makeCanceller(kEchoLookAheadMs) : nullptr;
+    staging.echoCanceller = options.systemAudio ? m_makeCanceller(kEchoStreamDelayMs) : nullptr;
     staging.roomEchoCanceller = options.roomEcho ? m_makeCanceller(1500) : nullptr;
     staging.onMix = std::move(onMix);
 }
@@ -328,9 +328,10 @@ void MeetingCapturePipeline::logEchoDelay()
         return;
     const std::optional<int> delay = staging.echoCanceller->delayEstimateMs();
     if (delay)
-        logMessage(QStringLiteral("[MeetingCapture] echo found %1 ms behind its reference (%2 ms look-ahead); streams "
-                                  "off their capture times by %3 ms (microphone) and %4 ms (system audio)")
+        logMessage(QStringLiteral("[MeetingCapture] echo delay estimate %1 ms (stream delay %2 ms, look-ahead %3 ms); "
+                                  "streams off their capture times by %4 ms (microphone) and %5 ms (system audio)")
                        .arg(*delay)
+                       .arg(kEchoStreamDelayMs)
                        .arg(kEchoLookAheadMs)
                        .arg(staging.microphoneAligner.offsetSamples() * 1000.0 / kSampleRate, 0, 'f', 1)
                        .arg(staging.systemAligner.offsetSamples() * 1000.0 / kSampleRate, 0, 'f', 1));

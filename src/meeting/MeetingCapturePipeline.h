@@ -49,8 +49,13 @@ public:
     using CaptureClock = std::function<double()>;
     /// The canceller's reference is read this far ahead of the microphone, so
     /// that it leads the echo even where the alignment errs by a few
-    /// milliseconds; the canceller is told this as its stream delay.
+    /// milliseconds.
     static constexpr int kEchoLookAheadMs = 20;
+    /// The stream delay the canceller is told: with both streams at their
+    /// capture times, what is left is the look-ahead and the loudspeaker's way
+    /// to the microphone, put at the middle of what laptops and rooms give
+    /// (10 to 150 ms), around which the canceller searches on its own.
+    static constexpr int kEchoStreamDelayMs = kEchoLookAheadMs + 60;
     static constexpr qint64 kEchoLookAheadSamples = qint64(kSampleRate) * kEchoLookAheadMs / 1000;
 
     struct Options {

@@ -71,8 +71,7 @@ public:
         if (m_processing->echo_cancellation()->GetDelayMetrics(&median, &deviation, &poor) !=
             webrtc::AudioProcessing::kNoError)
             return -1;
-        // The median is of what the canceller found on top of the stream delay.
-        return median < 0 ? -1 : median + m_streamDelayMs;
+        return median < 0 ? -1 : median;
     }
 
 private:
