@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/SoundCaptureClock.h"
+#include "util/SoundCaptureClock.h"
 #include "meeting/MeetingAudioClock.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 // The meeting controller on fakes: a fake clock, scripted devices, a real
 // recording session registry over a SQLite file in a temporary folder.
 #include "meeting/MeetingManager.h"
+#include "util/SoundCaptureClock.h"
 
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
@@ -140,7 +141,7 @@ public:
     void deliver(const std::vector<float>& samples)
     {
         if (m_tap)
-            m_tap(samples);
+            m_tap(samples, SoundCaptureClock::kUnknown);
     }
     bool fails = false;
     std::optional<uint32_t> openedDevice;

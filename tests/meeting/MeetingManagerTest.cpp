@@ -107,7 +107,7 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     for (int block = 0; block < 20; ++block) {
         m_scheduler.advance(0.1);
         m_microphone.deliver(std::vector<float>(1600, 0.1f));
-        m_system.handlers[0](std::vector<float>(1600, 0.05f));
+        m_system.handlers[0](std::vector<float>(1600, 0.05f), SoundCaptureClock::kUnknown);
     }
     m_scheduler.advance(0.6);
     manager().capturePipeline()->waitUntilIdle();
