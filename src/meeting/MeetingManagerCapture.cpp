@@ -257,6 +257,8 @@ void MeetingManager::setSystemAudioCapture(bool enabled)
         return;
     }
     subscribeSystemAudio();
+    if (m_session)
+        m_session->updateMetadata([](RecordingMetadata& metadata) { metadata.systemAudioEnabled = true; });
     logMessage("[Meeting] system audio resumed mid-session");
 }
 

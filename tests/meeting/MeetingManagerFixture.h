@@ -287,6 +287,7 @@ public:
             deps.runInBackground = [](std::function<void()> job) { job(); };
             deps.applicationState = &m_appState;
             deps.sleepGuard = &m_sleep;
+            deps.describeSession = [this](RecordingSession&, const Mode& mode) { m_describedModes.push_back(mode); };
             deps.organizationAllowsMeetings = [this] { return m_policyAllows; };
             deps.speakerLabelling = m_speakerLabelling;
             m_manager = std::make_unique<MeetingManager>(std::move(deps));
@@ -349,6 +350,7 @@ public:
     FakeApplicationState m_appState;
     FakeSleepGuard m_sleep;
     bool m_policyAllows = true;
+    std::vector<Mode> m_describedModes; ///< Each mode a recording was described with.
     std::shared_ptr<test::CapturedLogLines> m_log = std::make_shared<test::CapturedLogLines>();
     std::unique_ptr<MeetingManager> m_manager;
 };
