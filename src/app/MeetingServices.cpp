@@ -58,7 +58,7 @@ QCoro::Task<QUuid> SafeAudioMeetingMicrophone::addTap(uint32_t deviceID, Tap tap
 {
     SafeAudioManager* audio = &m_audio;
     auto registering = m_executor->run([audio, deviceID, tap = std::move(tap)] {
-        return audio->registerMicTap(deviceID, [tap](const SafeAudioBuffer& buffer) { tap(buffer.data); });
+        return audio->registerMicTap(deviceID, [tap](const SafeAudioBuffer& buffer) { tap(buffer.data, buffer.capturedAt); });
     });
     const QUuid id = co_await std::move(registering);
     co_return id;
@@ -87,7 +87,7 @@ void DeviceManagerMeetingDevices::liftPlaybackSuppressionForMeeting()
 
 QCoro::Task<QUuid> HubMeetingSystemAudio::subscribe(BufferHandler onBuffer, StateHandler onState)
 {
-    return m_hub.subscribe(std::move(onBuffer),
+    return m_hub.subscribeTimed(std::move(onBuffer),
                            [onState = std::move(onState)](bool running, std::optional<QString> reason) {
                                if (onState)
                                    onState(running, std::move(reason));

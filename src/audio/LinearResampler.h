@@ -17,6 +17,8 @@ public:
         m_previous = 0;
     }
     bool isPassThrough() const { return m_ratio == 1.0; }
+    /// Where, in input samples from the next block's first, the next output sample is read.
+    double nextPosition() const { return isPassThrough() ? 0.0 : m_position; }
 
     /// Appends the converted samples of `input` to `output`.
     void process(const float* input, size_t count, std::vector<float>& output)

@@ -9,10 +9,10 @@ PlaybackStreamMixer::PlaybackStreamMixer(size_t holdFrames, MixHandler onMix)
 {
 }
 
-void PlaybackStreamMixer::add(uint32_t stream, const float* samples, size_t count)
+int64_t PlaybackStreamMixer::add(uint32_t stream, const float* samples, size_t count)
 {
     if (count == 0)
-        return;
+        return m_emitted;
     auto found = m_written.find(stream);
     if (found == m_written.end()) {
         // A new stream's first samples are as recent as the leading stream's
@@ -29,12 +29,14 @@ void PlaybackStreamMixer::add(uint32_t stream, const float* samples, size_t coun
         m_pending.resize(offset + count, 0.0f);
     for (size_t i = 0; i < count; ++i)
         m_pending[offset + i] += samples[i];
+    const int64_t placedAt = position;
     position += int64_t(count);
 
     int64_t lead = 0;
     for (const auto& [other, written] : m_written)
         lead = std::max(lead, written);
     emitUpTo(lead - int64_t(m_holdFrames));
+    return placedAt;
 }
 
 void PlaybackStreamMixer::end(uint32_t stream)

@@ -21,7 +21,8 @@ public:
     /// `holdFrames`: how far the mix stays behind the leading stream.
     PlaybackStreamMixer(size_t holdFrames, MixHandler onMix);
 
-    void add(uint32_t stream, const float* samples, size_t count);
+    /// Returns where on the mix the first of the samples went.
+    int64_t add(uint32_t stream, const float* samples, size_t count);
     /// The stream leads no more; when it was the last, everything held is handed on.
     void end(uint32_t stream);
 

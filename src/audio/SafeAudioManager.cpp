@@ -234,6 +234,8 @@ void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
         throw AudioError::deviceSetupFailed(-1);
     }
     m_inputFormat = format;
+    m_captureRate.store(format.sampleRate);
+    m_frameZeroCapturedAt.store(std::numeric_limits<double>::quiet_NaN());
     m_ring.reset(size_t(m_config.maxBufferFrames) * format.channels);
     m_ringChannels = format.channels;
     resetPipelineLocked();
@@ -273,7 +275,11 @@ void SafeAudioManager::renderInput(const float* interleaved, uint32_t frameCount
         // Every frame in the ring is counted, also those of a start that the
         // processing drops: otherwise the processed count runs ahead of this
         // one and a stop ends its wait before the last frames reached the tap.
-        m_framesQueued.fetch_add(frameCount, std::memory_order_release);
+        const qint64 queuedBefore = m_framesQueued.fetch_add(frameCount, std::memory_order_release);
+        const double capturedAt = m_capture->blockCapturedAt();
+        const double rate = m_captureRate.load(std::memory_order_relaxed);
+        if (std::isfinite(capturedAt) && rate > 0)
+            m_frameZeroCapturedAt.store(capturedAt - double(queuedBefore) / rate, std::memory_order_relaxed);
     }
     m_wake.release();
 }
@@ -304,11 +310,14 @@ void SafeAudioManager::processPending()
         m_ring.read(m_scratch.data(), frames * channels);
         m_backpressure.release(qint64(frames));
         std::lock_guard broadcasting(m_broadcastMutex);
+        const qint64 firstFrame = m_framesProcessed.load();
         const ProcessedMark mark(m_framesProcessed, qint64(frames));
         if (m_state.load() != State::recording || m_micTaps.count() == 0)
             continue;
         mixDown(m_scratch.data(), uint32_t(frames), channels, m_channelMode, m_mono);
         m_converted.clear();
+        // The first converted sample sits this far (device frames) into the block.
+        const double firstOffset = m_resampler.nextPosition();
         m_resampler.process(m_mono.data(), m_mono.size(), m_converted);
         for (float& sample : m_converted) {
             if (!std::isfinite(sample))
@@ -318,8 +327,12 @@ void SafeAudioManager::processPending()
             continue; // a few device frames that did not reach the next output sample yet
         std::vector<float> samples(m_converted);
         unit.unlock();
-        if (auto buffer = SafeAudioBuffer::make(std::move(samples), 1, kOutputSampleRate))
+        if (auto buffer = SafeAudioBuffer::make(std::move(samples), 1, kOutputSampleRate)) {
+            const double frameZero = m_frameZeroCapturedAt.load(std::memory_order_relaxed);
+            if (std::isfinite(frameZero) && m_inputFormat.sampleRate > 0)
+                buffer->capturedAt = frameZero + (double(firstFrame) + firstOffset) / m_inputFormat.sampleRate;
             m_micTaps.broadcast(*buffer);
+        }
         else
             m_telemetry.recordError(AudioError::invalidBuffer(QStringLiteral("SafeAudioBuffer init failed")));
     }

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -132,6 +133,10 @@ private:
     std::atomic<qint64> m_callbackCount{0};
     qint64 m_loggedDrops = 0; ///< Processing thread only.
     std::atomic<qint64> m_framesQueued{0};    ///< Frames accepted into the ring.
+    /// When the device's frame m_framesQueued counts as 0 was captured, by the
+    /// newest stamped block; NaN while the backend tells no capture times.
+    std::atomic<double> m_frameZeroCapturedAt{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> m_captureRate{0}; ///< m_inputFormat's rate, for the real-time thread.
     std::atomic<qint64> m_framesProcessed{0}; ///< Frames taken out of the ring and handled.
     std::mutex m_broadcastMutex;              ///< Held while a block is handed to the taps.
 

@@ -42,7 +42,20 @@ QCoro::Task<QUuid> ScreenAudioHub::subscribe(std::function<void(const std::vecto
 QCoro::Task<QUuid> ScreenAudioHub::subscribe(std::function<void(const std::vector<float>&)> onBuffer,
                                              StateListener onState)
 {
-    const QUuid id = m_taps->add(std::move(onBuffer));
+    return subscribeTimed(
+        [onBuffer = std::move(onBuffer)](const std::vector<float>& samples, double) {
+            if (onBuffer)
+                onBuffer(samples);
+        },
+        std::move(onState));
+}
+
+QCoro::Task<QUuid> ScreenAudioHub::subscribeTimed(SystemAudioSource::BufferHandler onBuffer, StateListener onState)
+{
+    const QUuid id = m_taps->add([onBuffer = std::move(onBuffer)](const Block& block) {
+        if (onBuffer)
+            onBuffer(block.samples, block.capturedAt);
+    });
     if (onState) {
         m_stateListeners[id] = onState;
         if (m_recorder) {
@@ -128,7 +141,8 @@ QCoro::Task<void> ScreenAudioHub::startSource()
             Qt::QueuedConnection);
     });
     auto taps = m_taps;
-    auto starting = source->start([taps](const std::vector<float>& buffer) { taps->broadcast(buffer); });
+    auto starting = source->start(
+        [taps](const std::vector<float>& buffer, double capturedAt) { taps->broadcast(Block{buffer, capturedAt}); });
     const bool started = co_await std::move(starting);
     if (!self)
         co_return;

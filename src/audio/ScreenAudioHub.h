@@ -47,6 +47,8 @@ public:
     /// `onState` (may be empty) hears (true, none) at once when a source is
     /// there, then every change of the stream.
     QCoro::Task<QUuid> subscribe(std::function<void(const std::vector<float>&)> onBuffer, StateListener onState);
+    /// As subscribe, with each block's capture time (SystemAudioSource::BufferHandler).
+    QCoro::Task<QUuid> subscribeTimed(SystemAudioSource::BufferHandler onBuffer, StateListener onState);
     QCoro::Task<void> unsubscribe(QUuid id) override;
     /// Replaces the running source; `reason` is only logged. Nothing while a
     /// restart is pending, without a source or without consumers.
@@ -67,7 +69,11 @@ private:
 
     Dependencies m_deps;
     /// Shared with the sources' threads, which may outlive a source's removal briefly.
-    std::shared_ptr<AudioTapHub<std::vector<float>>> m_taps = std::make_shared<AudioTapHub<std::vector<float>>>();
+    struct Block {
+        std::vector<float> samples;
+        double capturedAt = 0;
+    };
+    std::shared_ptr<AudioTapHub<Block>> m_taps = std::make_shared<AudioTapHub<Block>>();
     std::shared_ptr<SystemAudioSource> m_recorder;
     std::optional<SystemAudioSourceKind> m_recorderKind;
     std::map<QUuid, StateListener> m_stateListeners;

@@ -88,7 +88,7 @@ TapMixerReplayCheck::Verdict SoundServerReplayCheck::checkOnce(const std::vector
         return stream.processID &&
                std::find(processIDs.begin(), processIDs.end(), int32_t(*stream.processID)) != processIDs.end();
     };
-    handlers.onSamples = [capture](uint32_t stream, const float* samples, std::size_t count) {
+    handlers.onSamples = [capture](uint32_t stream, const float* samples, std::size_t count, double) {
         capture->add(stream, samples, count);
     };
     {

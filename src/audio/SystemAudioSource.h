@@ -20,7 +20,9 @@ public:
     /// when it failed to start, stopped or died on its own. Any thread.
     using StateHandler = std::function<void(bool isRunning, std::optional<QString> reason)>;
     /// Mono float at 16 kHz, on the source's own thread; must return quickly.
-    using BufferHandler = std::function<void(const std::vector<float>&)>;
+    /// `capturedAt`: when the block's first sample left the loudspeaker, on
+    /// the SoundCaptureClock; unknown when the source cannot tell.
+    using BufferHandler = std::function<void(const std::vector<float>& samples, double capturedAt)>;
 
     /// Stops the stream when it still runs.
     virtual ~SystemAudioSource() = default;

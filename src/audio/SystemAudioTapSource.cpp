@@ -1,6 +1,7 @@
 #include "audio/SystemAudioTapSource.h"
 
 #include "audio/PlaybackStreamMixer.h"
+#include "util/SoundCaptureClock.h"
 #include "audio/SystemAudioResampler.h"
 #include "platform/PlaybackStreamTap.h"
 #include "util/Logger.h"
@@ -16,6 +17,10 @@ struct SystemAudioTapSource::Pipeline {
     std::unique_ptr<SystemAudioResampler> resampler;
     std::unique_ptr<PlaybackStreamMixer> mixer;
     BufferHandler onBuffer;
+    double rate = 0;
+    /// When the mix's frame 0 left the loudspeaker, by the newest timed samples; NaN before any.
+    double frameZeroAt = SoundCaptureClock::kUnknown;
+    int64_t emitted = 0; ///< Mix frames handed to the resampler.
 };
 
 SystemAudioTapSource::SystemAudioTapSource(std::unique_ptr<PlaybackStreamTap> tap, StreamFilter isOwn)
@@ -54,10 +59,14 @@ QCoro::Task<bool> SystemAudioTapSource::start(BufferHandler onBuffer)
         std::shared_ptr<Pipeline> pipeline = m_pipeline;
         PlaybackStreamTap::Handlers handlers;
         handlers.include = [isOwn = m_isOwn](const AudioClientStream& stream) { return !isOwn || !isOwn(stream); };
-        handlers.onSamples = [pipeline](uint32_t stream, const float* samples, size_t count) {
+        handlers.onSamples = [pipeline](uint32_t stream, const float* samples, size_t count, double capturedAt) {
             std::lock_guard lock(pipeline->mutex);
-            if (pipeline->mixer)
-                pipeline->mixer->add(stream, samples, count);
+            if (!pipeline->mixer)
+                return;
+            // The programs' streams share the output's clock: any of them tells the mix's.
+            const int64_t placedAt = pipeline->mixer->add(stream, samples, count);
+            if (SoundCaptureClock::isKnown(capturedAt) && pipeline->rate > 0)
+                pipeline->frameZeroAt = capturedAt - double(placedAt) / pipeline->rate;
         };
         handlers.onStreamEnded = [pipeline](uint32_t stream) {
             std::lock_guard lock(pipeline->mutex);
@@ -77,13 +86,18 @@ QCoro::Task<bool> SystemAudioTapSource::start(BufferHandler onBuffer)
             std::lock_guard lock(pipeline->mutex);
             pipeline->onBuffer = onBuffer;
             pipeline->resampler = std::move(resampler);
+            pipeline->rate = opened.sampleRate;
+            pipeline->frameZeroAt = SoundCaptureClock::kUnknown;
+            pipeline->emitted = 0;
             Pipeline* raw = pipeline.get();
             const auto hold = size_t(std::lround(opened.sampleRate * kMixHoldSeconds));
             pipeline->mixer = std::make_unique<PlaybackStreamMixer>(hold, [raw](const std::vector<float>& mix) {
                 // Called with the pipeline's mutex held, from add or end.
+                const double capturedAt = raw->frameZeroAt + double(raw->emitted) / raw->rate;
+                raw->emitted += int64_t(mix.size());
                 const std::vector<float> converted = raw->resampler->convert(mix);
                 if (!converted.empty() && raw->onBuffer)
-                    raw->onBuffer(converted);
+                    raw->onBuffer(converted, capturedAt);
             });
         } else {
             failure = QStringLiteral("unsupported tap format");

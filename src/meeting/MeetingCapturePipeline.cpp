@@ -1,5 +1,7 @@
 #include "meeting/MeetingCapturePipeline.h"
 
+#include "meeting/CaptureStreamAligner.h"
+#include "util/Logger.h"
 #include "util/SerialExecutor.h"
 #include "velmoecho/EchoCanceller.h"
 
@@ -14,6 +16,15 @@ struct MeetingCapturePipeline::Staging {
     std::vector<float> system;
     bool microphoneAnchored = false;
     bool systemAnchored = false;
+    /// Timed buffers: where a capture time lies on the timeline, set by the
+    /// epoch's first timed buffer of either stream.
+    struct TimingAnchor {
+        double capturedAt = 0;
+        double index = 0;
+    };
+    std::optional<TimingAnchor> timingAnchor;
+    CaptureStreamAligner microphoneAligner;
+    CaptureStreamAligner systemAligner;
     MeetingAudioClock clock;
     std::unique_ptr<velmoecho::EchoCanceller> echoCanceller;
     std::unique_ptr<velmoecho::EchoCanceller> roomEchoCanceller;
@@ -30,12 +41,15 @@ double secondsSinceEpoch(const QDateTime& date)
 
 } // namespace
 
-MeetingCapturePipeline::MeetingCapturePipeline(CancellerFactory makeCanceller)
-    : m_makeCanceller(std::move(makeCanceller)), m_staging(std::make_unique<Staging>()),
+MeetingCapturePipeline::MeetingCapturePipeline(CancellerFactory makeCanceller, CaptureClock captureClock)
+    : m_makeCanceller(std::move(makeCanceller)), m_captureClock(std::move(captureClock)),
+      m_staging(std::make_unique<Staging>()),
       m_executor(std::make_unique<SerialExecutor>(QStringLiteral("meetingCapture")))
 {
     if (!m_makeCanceller)
         m_makeCanceller = [](int delayMs) { return velmoecho::EchoCanceller::create(kSampleRate, delayMs); };
+    if (!m_captureClock)
+        m_captureClock = [] { return SoundCaptureClock::now(); };
 }
 
 MeetingCapturePipeline::~MeetingCapturePipeline()
@@ -85,6 +99,7 @@ void MeetingCapturePipeline::drain(bool discarding)
     runSync([this, discarding] {
         if (!discarding)
             flush(true);
+        logEchoDelay();
         m_staging->microphone.clear();
         m_staging->system.clear();
         m_staging->onMix = {};
@@ -126,7 +141,7 @@ int MeetingCapturePipeline::systemSubscription() const
 }
 
 bool MeetingCapturePipeline::admitMicrophone(const RecordingSession* session, std::vector<float> samples,
-                                             const QDateTime& heardAt)
+                                             const QDateTime& heardAt, double capturedAt)
 {
     if (samples.empty())
         return false;
@@ -134,13 +149,15 @@ bool MeetingCapturePipeline::admitMicrophone(const RecordingSession* session, st
     if (m_captureSession != session || session == nullptr || m_paused.load() || m_micMuted.load() ||
         heardAt < m_captureResumedAt)
         return false;
-    m_executor->post(
-        [this, samples = std::move(samples), heardAt]() mutable { append(std::move(samples), heardAt, false); });
+    const double age = SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
+    m_executor->post([this, samples = std::move(samples), heardAt, capturedAt, age]() mutable {
+        append(std::move(samples), heardAt, false, capturedAt, age);
+    });
     return true;
 }
 
 bool MeetingCapturePipeline::admitSystem(const RecordingSession* session, int subscription, std::vector<float> samples,
-                                         const QDateTime& heardAt)
+                                         const QDateTime& heardAt, double capturedAt)
 {
     if (samples.empty())
         return false;
@@ -148,8 +165,10 @@ bool MeetingCapturePipeline::admitSystem(const RecordingSession* session, int su
     if (m_captureSession != session || session == nullptr || m_paused.load() || heardAt < m_captureResumedAt ||
         subscription != m_systemSubscription)
         return false;
-    m_executor->post(
-        [this, samples = std::move(samples), heardAt]() mutable { append(std::move(samples), heardAt, true); });
+    const double age = SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
+    m_executor->post([this, samples = std::move(samples), heardAt, capturedAt, age]() mutable {
+        append(std::move(samples), heardAt, true, capturedAt, age);
+    });
     return true;
 }
 
@@ -165,6 +184,10 @@ MeetingCapturePipeline::Snapshot MeetingCapturePipeline::snapshot()
         result.microphone = qint64(m_staging->microphone.size());
         result.system = qint64(m_staging->system.size());
         result.clock = m_staging->clock;
+        result.microphoneOffset = m_staging->microphoneAligner.offsetSamples();
+        result.systemOffset = m_staging->systemAligner.offsetSamples();
+        if (m_staging->echoCanceller)
+            result.echoDelayMs = m_staging->echoCanceller->delayEstimateMs();
     });
     return result;
 }
@@ -205,22 +228,41 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     }
     staging.microphoneAnchored = false;
     staging.systemAnchored = false;
-    staging.echoCanceller = options.systemAudio ? m_makeCanceller(0) : nullptr;
+    staging.timingAnchor.reset();
+    staging.microphoneAligner.reset();
+    staging.systemAligner.reset();
+    staging.echoCanceller = options.systemAudio ? m_makeCanceller(kEchoStreamDelayMs) : nullptr;
     staging.roomEchoCanceller = options.roomEcho ? m_makeCanceller(1500) : nullptr;
     staging.onMix = std::move(onMix);
 }
 
-void MeetingCapturePipeline::append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem)
+void MeetingCapturePipeline::append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem,
+                                    double capturedAt, double age)
 {
     Staging& staging = *m_staging;
     const qint64 count = qint64(samples.size());
     const double arrival = secondsSinceEpoch(heardAt);
-    staging.clock.beginEpochIfNeeded(count, arrival);
     std::vector<float>& buffer = isSystem ? staging.system : staging.microphone;
+    const qint64 written = m_totalSamplesWritten.load();
+    if (SoundCaptureClock::isKnown(capturedAt) && std::isfinite(age)) {
+        // Placed by when it was captured: the sound server's latency of each
+        // stream, and each device's clock, no longer shift one against the other.
+        if (!staging.timingAnchor) {
+            const double heardFor = std::max(age, 0.0);
+            staging.clock.beginEpochIfNeeded(std::max<qint64>(1, std::llround(heardFor * kSampleRate)), arrival);
+            const qint64 index = staging.clock.sampleIndex(arrival - heardFor).value_or(written);
+            staging.timingAnchor = Staging::TimingAnchor{capturedAt, double(index)};
+        }
+        const double firstIndex =
+            staging.timingAnchor->index + (capturedAt - staging.timingAnchor->capturedAt) * kSampleRate;
+        CaptureStreamAligner& aligner = isSystem ? staging.systemAligner : staging.microphoneAligner;
+        aligner.append(samples, firstIndex, written + qint64(buffer.size()), buffer);
+        return;
+    }
+    staging.clock.beginEpochIfNeeded(count, arrival);
     bool& anchored = isSystem ? staging.systemAnchored : staging.microphoneAnchored;
     if (!anchored) {
         const double start = arrival - double(count) / kSampleRate;
-        const qint64 written = m_totalSamplesWritten.load();
         const qint64 target = staging.clock.sampleIndex(start).value_or(written);
         const qint64 missing = target - written - qint64(buffer.size());
         if (missing > 0)
@@ -235,25 +277,35 @@ void MeetingCapturePipeline::flush(bool final)
     Staging& staging = *m_staging;
     if (!staging.onMix)
         return;
+    // With a canceller the system audio stays the look-ahead ahead of the
+    // microphone, so that the canceller's reference leads the echo.
+    const qint64 lookAhead = staging.echoCanceller ? kEchoLookAheadSamples : 0;
     const qint64 bound = final ? 0 : kPeriodicBoundSamples;
-    const qint64 lead = qint64(staging.microphone.size()) - qint64(staging.system.size());
+    const qint64 lead = qint64(staging.microphone.size()) - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
     if (lead - bound > 0)
         staging.system.insert(staging.system.end(), std::size_t(lead - bound), 0.0f);
     else if (-lead - bound > 0)
         staging.microphone.insert(staging.microphone.end(), std::size_t(-lead - bound), 0.0f);
-    const std::size_t n = std::min(staging.microphone.size(), staging.system.size());
+    const qint64 systemReady = final ? qint64(staging.system.size()) : qint64(staging.system.size()) - lookAhead;
+    const std::size_t n = std::size_t(std::max<qint64>(0, std::min(qint64(staging.microphone.size()), systemReady)));
     if (n == 0)
         return;
     const std::span<const float> microphoneChunk(staging.microphone.data(), n);
     const std::span<const float> systemChunk(staging.system.data(), n);
-    std::vector<float> cleanMicrophone = staging.echoCanceller
-                                             ? staging.echoCanceller->process(systemChunk, microphoneChunk)
-                                             : std::vector<float>(microphoneChunk.begin(), microphoneChunk.end());
+    std::vector<float> cleanMicrophone;
+    if (staging.echoCanceller) {
+        std::vector<float> reference(n, 0.0f);
+        for (std::size_t i = 0; i < n && std::size_t(lookAhead) + i < staging.system.size(); ++i)
+            reference[i] = staging.system[std::size_t(lookAhead) + i];
+        cleanMicrophone = staging.echoCanceller->process(reference, microphoneChunk);
+    } else {
+        cleanMicrophone.assign(microphoneChunk.begin(), microphoneChunk.end());
+    }
     std::vector<float> systemOutput = staging.roomEchoCanceller
                                           ? staging.roomEchoCanceller->process(microphoneChunk, systemChunk)
                                           : std::vector<float>(systemChunk.begin(), systemChunk.end());
     staging.microphone.erase(staging.microphone.begin(), staging.microphone.begin() + std::ptrdiff_t(n));
-    staging.system.erase(staging.system.begin(), staging.system.begin() + std::ptrdiff_t(n));
+    staging.system.erase(staging.system.begin(), staging.system.begin() + std::ptrdiff_t(std::min(n, staging.system.size())));
 
     std::vector<float> mixed = mix(cleanMicrophone, systemOutput);
     const qint64 startSample = m_totalSamplesWritten.load();
@@ -269,6 +321,24 @@ void MeetingCapturePipeline::flush(bool final)
     staging.onMix(mixed, startSample, endSample);
 }
 
+void MeetingCapturePipeline::logEchoDelay()
+{
+    Staging& staging = *m_staging;
+    if (!staging.echoCanceller || !staging.onMix)
+        return;
+    const std::optional<int> delay = staging.echoCanceller->delayEstimateMs();
+    if (delay)
+        logMessage(QStringLiteral("[MeetingCapture] echo delay estimate %1 ms (stream delay %2 ms, look-ahead %3 ms); "
+                                  "streams off their capture times by %4 ms (microphone) and %5 ms (system audio)")
+                       .arg(*delay)
+                       .arg(kEchoStreamDelayMs)
+                       .arg(kEchoLookAheadMs)
+                       .arg(staging.microphoneAligner.offsetSamples() * 1000.0 / kSampleRate, 0, 'f', 1)
+                       .arg(staging.systemAligner.offsetSamples() * 1000.0 / kSampleRate, 0, 'f', 1));
+    else
+        logMessage("[MeetingCapture] echo delay not estimated in this meeting");
+}
+
 MeetingAudioClock MeetingCapturePipeline::clock() const
 {
     const std::lock_guard lock(m_clockMutex);
@@ -280,6 +350,9 @@ void MeetingCapturePipeline::rebase()
     m_staging->clock.nextEpochSample = m_totalSamplesWritten.load();
     m_staging->microphoneAnchored = false;
     m_staging->systemAnchored = false;
+    m_staging->timingAnchor.reset();
+    m_staging->microphoneAligner.reset();
+    m_staging->systemAligner.reset();
 }
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/SoundCaptureClock.h"
 #include "meeting/MeetingAudioClock.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,13 +45,25 @@ public:
                                               qint64 from, qint64 to)>;
     /// Makes the echo canceller of a meeting (16 kHz, delay hint in ms); may return null.
     using CancellerFactory = std::function<std::unique_ptr<velmoecho::EchoCanceller>(int delayMs)>;
+    /// The clock capture times are told on (SoundCaptureClock::now unless a test scripts it).
+    using CaptureClock = std::function<double()>;
+    /// The canceller's reference is read this far ahead of the microphone, so
+    /// that it leads the echo even where the alignment errs by a few
+    /// milliseconds.
+    static constexpr int kEchoLookAheadMs = 20;
+    /// The stream delay the canceller is told: with both streams at their
+    /// capture times, what is left is the look-ahead and the loudspeaker's way
+    /// to the microphone, put at the middle of what laptops and rooms give
+    /// (10 to 150 ms), around which the canceller searches on its own.
+    static constexpr int kEchoStreamDelayMs = kEchoLookAheadMs + 60;
+    static constexpr qint64 kEchoLookAheadSamples = qint64(kSampleRate) * kEchoLookAheadMs / 1000;
 
     struct Options {
         bool systemAudio = true; ///< an echo canceller for the microphone
         bool roomEcho = false;   ///< a second canceller removing the microphone from the system audio
     };
 
-    explicit MeetingCapturePipeline(CancellerFactory makeCanceller = {});
+    explicit MeetingCapturePipeline(CancellerFactory makeCanceller = {}, CaptureClock captureClock = {});
     ~MeetingCapturePipeline();
     MeetingCapturePipeline(const MeetingCapturePipeline&) = delete;
     MeetingCapturePipeline& operator=(const MeetingCapturePipeline&) = delete;
@@ -77,10 +91,14 @@ public:
     int renewSystemSubscription();
     int systemSubscription() const;
 
-    // Admission; any thread, non-blocking.
-    bool admitMicrophone(const RecordingSession* session, std::vector<float> samples, const QDateTime& heardAt);
+    // Admission; any thread, non-blocking. `heardAt` is when the buffer
+    // arrived; `capturedAt` when its first sample was captured, on the capture
+    // clock (for the system audio: when it left the loudspeaker), unknown for
+    // a source that cannot tell: such a buffer is placed by its arrival.
+    bool admitMicrophone(const RecordingSession* session, std::vector<float> samples, const QDateTime& heardAt,
+                         double capturedAt = SoundCaptureClock::kUnknown);
     bool admitSystem(const RecordingSession* session, int subscription, std::vector<float> samples,
-                     const QDateTime& heardAt);
+                     const QDateTime& heardAt, double capturedAt = SoundCaptureClock::kUnknown);
 
     bool isPaused() const { return m_paused.load(); }
     void setMicMuted(bool muted) { m_micMuted.store(muted); }
@@ -95,6 +113,12 @@ public:
         qint64 microphone = 0;
         qint64 system = 0;
         MeetingAudioClock clock;
+        /// Where each stream stands against its capture times (samples,
+        /// positive: later on the timeline than captured); 0 when untimed.
+        double microphoneOffset = 0;
+        double systemOffset = 0;
+        /// The canceller's own estimate of the echo's delay behind its reference; none yet.
+        std::optional<int> echoDelayMs;
     };
     Snapshot snapshot();
     /// The audio clock as of the last flush. Any thread; non-blocking.
@@ -111,11 +135,13 @@ private:
     void runSync(std::function<void()> job);
     // Capture executor only.
     void reset(Options options, MixHandler onMix);
-    void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem);
+    void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem, double capturedAt, double age);
+    void logEchoDelay();
     void flush(bool final);
     void rebase();
 
     CancellerFactory m_makeCanceller;
+    CaptureClock m_captureClock;
     std::unique_ptr<Staging> m_staging; ///< Capture executor only.
     std::unique_ptr<SerialExecutor> m_executor;
 

@@ -45,7 +45,7 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     RecordingSessionRegistry* sessions = &m_deps.sessions;
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const std::weak_ptr<bool> alive = m_alive;
-    return [this, pipeline, sessions, scheduler, alive, session](const std::vector<float>& samples) {
+    return [this, pipeline, sessions, scheduler, alive, session](const std::vector<float>& samples, double capturedAt) {
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused() || pipeline->isMicMuted() || sessions->isDictationMicActive()) {
@@ -56,7 +56,7 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
             return;
         }
         const float peak = peakMagnitude(samples);
-        const bool admitted = pipeline->admitMicrophone(session, samples, now);
+        const bool admitted = pipeline->admitMicrophone(session, samples, now, capturedAt);
         onMain(alive, [this, now, uptime, peak, admitted] { noteMicrophoneArrival(now, uptime, peak, admitted); });
     };
 }
@@ -131,13 +131,14 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
     const std::shared_ptr<MeetingCapturePipeline> pipeline = m_pipeline;
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const RecordingSession* identity = session.get();
-    auto onBuffer = [this, alive, pipeline, scheduler, identity, token](const std::vector<float>& samples) {
+    auto onBuffer = [this, alive, pipeline, scheduler, identity, token](const std::vector<float>& samples,
+                                                                         double capturedAt) {
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused())
             return;
         const float peak = peakMagnitude(samples);
-        if (pipeline->admitSystem(identity, token, samples, now))
+        if (pipeline->admitSystem(identity, token, samples, now, capturedAt))
             onMain(alive, [this, now, uptime, peak] { noteSystemArrival(now, uptime, peak); });
     };
     auto onState = [this, alive, token](bool isAlive, std::optional<QString> error) {
@@ -256,6 +257,8 @@ void MeetingManager::setSystemAudioCapture(bool enabled)
         return;
     }
     subscribeSystemAudio();
+    if (m_session)
+        m_session->updateMetadata([](RecordingMetadata& metadata) { metadata.systemAudioEnabled = true; });
     logMessage("[Meeting] system audio resumed mid-session");
 }
 

@@ -44,7 +44,9 @@ public:
 /// The shared microphone. Main thread; the tap runs on the microphone's thread.
 class MeetingMicrophone {
 public:
-    using Tap = std::function<void(const std::vector<float>& samples)>;
+    /// `capturedAt`: when the block's first sample was captured, on the
+    /// SoundCaptureClock; NaN when the microphone cannot tell.
+    using Tap = std::function<void(const std::vector<float>& samples, double capturedAt)>;
     virtual ~MeetingMicrophone() = default;
     /// Registers a tap of 16 kHz mono blocks on `deviceID`; throws when the
     /// microphone cannot start. Never blocks the main thread.
@@ -69,7 +71,9 @@ public:
 /// and states arrive on the hub's delivery thread.
 class MeetingSystemAudio {
 public:
-    using BufferHandler = std::function<void(const std::vector<float>& samples)>;
+    /// `capturedAt`: when the block's first sample left the loudspeaker, on
+    /// the SoundCaptureClock; NaN when the source cannot tell.
+    using BufferHandler = std::function<void(const std::vector<float>& samples, double capturedAt)>;
     using StateHandler = std::function<void(bool alive, std::optional<QString> error)>;
     virtual ~MeetingSystemAudio() = default;
     virtual QCoro::Task<QUuid> subscribe(BufferHandler onBuffer, StateHandler onState) = 0;

@@ -99,8 +99,12 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     std::shared_ptr<RecordingSession> session = m_deps.sessions.startMeetingSession();
     if (!session)
         co_return refuse(tr("A meeting is already recording."));
-    if (m_deps.describeSession)
-        m_deps.describeSession(*session, *mode);
+    if (m_deps.describeSession) {
+        // The meeting mode's own flag says nothing of this recording: what it captures does.
+        Mode described = *mode;
+        described.useSystemAudio = m_capturesSystemAudio;
+        m_deps.describeSession(*session, described);
+    }
     m_session = session;
     m_mode = *mode;
     {

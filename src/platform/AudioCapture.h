@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include <QString>
@@ -43,6 +44,9 @@ public:
 
     /// Set once, before the first build.
     virtual void setBlockHandler(BlockHandler handler) = 0;
+    /// Inside the block handler: when the block's first frame was captured,
+    /// on the SoundCaptureClock; NaN when the backend cannot tell.
+    virtual double blockCapturedAt() const { return std::numeric_limits<double>::quiet_NaN(); }
 
     /// Tears down what is built, then builds a stream on `deviceId` in the
     /// device's own rate and channel count, not yet started. On success

@@ -18,8 +18,10 @@ public:
     struct Handlers {
         /// Which playback streams to record. Backend thread.
         std::function<bool(const AudioClientStream&)> include;
-        /// Samples of one recorded stream. Backend thread; must return quickly.
-        std::function<void(uint32_t stream, const float* samples, size_t count)> onSamples;
+        /// Samples of one recorded stream, the first of them captured (left
+        /// the loudspeaker) at `capturedAt` on the SoundCaptureClock, NaN when
+        /// the server cannot tell. Backend thread; must return quickly.
+        std::function<void(uint32_t stream, const float* samples, size_t count, double capturedAt)> onSamples;
         /// A recorded stream left the output or ended. Backend thread.
         std::function<void(uint32_t stream)> onStreamEnded;
         /// The tap stopped on its own: "default output changed" or "output

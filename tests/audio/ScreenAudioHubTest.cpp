@@ -146,7 +146,7 @@ TEST_F(ScreenAudioHubTest, OneSourceServesEveryConsumerAndStopsWithTheLast)
     EXPECT_EQ(hub->sourceKind(), Kind::tap);
     EXPECT_EQ(second, (std::vector<std::pair<bool, QString>>{{true, ""}})) << "told at once, nothing started";
 
-    sources[0]->onBuffer(std::vector<float>(160));
+    sources[0]->onBuffer(std::vector<float>(160), 0.0);
     EXPECT_EQ(heard, 320U) << "each consumer gets each buffer";
 
     unsubscribe(a);

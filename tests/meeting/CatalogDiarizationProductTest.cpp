@@ -73,7 +73,7 @@ TEST_F(CatalogDiarizationProductTest, AMeetingRecordsAndStoresItsTranscriptWitho
     for (int block = 0; block < 10; ++block) {
         m_scheduler.advance(0.1);
         m_microphone.deliver(std::vector<float>(1600, 0.1f));
-        m_system.handlers[0](std::vector<float>(1600, 0.05f));
+        m_system.handlers[0](std::vector<float>(1600, 0.05f), SoundCaptureClock::kUnknown);
     }
     m_scheduler.advance(0.6);
     RecordingSegment segment;

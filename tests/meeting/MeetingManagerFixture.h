@@ -3,6 +3,7 @@
 // The meeting controller on fakes: a fake clock, scripted devices, a real
 // recording session registry over a SQLite file in a temporary folder.
 #include "meeting/MeetingManager.h"
+#include "util/SoundCaptureClock.h"
 
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
@@ -141,7 +142,7 @@ public:
     void deliver(const std::vector<float>& samples)
     {
         if (m_tap)
-            m_tap(samples);
+            m_tap(samples, SoundCaptureClock::kUnknown);
     }
     bool fails = false;
     std::optional<uint32_t> openedDevice;
@@ -287,6 +288,7 @@ public:
             deps.runInBackground = [](std::function<void()> job) { job(); };
             deps.applicationState = &m_appState;
             deps.sleepGuard = &m_sleep;
+            deps.describeSession = [this](RecordingSession&, const Mode& mode) { m_describedModes.push_back(mode); };
             deps.organizationAllowsMeetings = [this] { return m_policyAllows; };
             deps.speakerLabelling = m_speakerLabelling;
             m_manager = std::make_unique<MeetingManager>(std::move(deps));
@@ -349,6 +351,7 @@ public:
     FakeApplicationState m_appState;
     FakeSleepGuard m_sleep;
     bool m_policyAllows = true;
+    std::vector<Mode> m_describedModes; ///< Each mode a recording was described with.
     std::shared_ptr<test::CapturedLogLines> m_log = std::make_shared<test::CapturedLogLines>();
     std::unique_ptr<MeetingManager> m_manager;
 };

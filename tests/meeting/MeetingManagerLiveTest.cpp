@@ -103,7 +103,7 @@ public:
             m_scheduler.advance(0.1);
             m_microphone.deliver(std::vector<float>(1600, 0.1f));
             if (system && !m_system.handlers.empty())
-                m_system.handlers.back()(std::vector<float>(1600, 0.05f));
+                m_system.handlers.back()(std::vector<float>(1600, 0.05f), SoundCaptureClock::kUnknown);
         }
     }
     RecordingMetadata storedMetadata(const std::shared_ptr<RecordingSession>& session)

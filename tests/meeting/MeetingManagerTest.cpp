@@ -102,12 +102,15 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_EQ(m_registry.isMeetingActive(), true);
     EXPECT_EQ(m_microphone.openedDevice, 7u);
     ASSERT_EQ(m_system.handlers.size(), 1u);
+    // The meeting mode does not ask for system audio, but this meeting mixes it in.
+    ASSERT_EQ(m_describedModes.size(), 1u);
+    EXPECT_TRUE(m_describedModes[0].useSystemAudio);
 
     // Two seconds of both sources, delivered as the clock moves.
     for (int block = 0; block < 20; ++block) {
         m_scheduler.advance(0.1);
         m_microphone.deliver(std::vector<float>(1600, 0.1f));
-        m_system.handlers[0](std::vector<float>(1600, 0.05f));
+        m_system.handlers[0](std::vector<float>(1600, 0.05f), SoundCaptureClock::kUnknown);
     }
     m_scheduler.advance(0.6);
     manager().capturePipeline()->waitUntilIdle();

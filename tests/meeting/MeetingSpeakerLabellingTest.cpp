@@ -65,7 +65,7 @@ public:
         for (int block = 0; block < int(seconds * 10 + 0.5); ++block) {
             m_scheduler.advance(0.1);
             m_microphone.deliver(std::vector<float>(1600, 0.1f));
-            m_system.handlers[0](std::vector<float>(1600, 0.05f));
+            m_system.handlers[0](std::vector<float>(1600, 0.05f), SoundCaptureClock::kUnknown);
         }
         m_scheduler.advance(0.6);
         manager().capturePipeline()->waitUntilIdle();
@@ -97,8 +97,9 @@ TEST_F(MeetingSpeakerLabellingTest, CatchesUpAfterASlowLoadThenFeedsEveryFlush)
     ASSERT_TRUE(startWithLabelling());
     record(2.0);
     ASSERT_TRUE(waitUntilLive());
-    // Nothing is lost: the backlog replayed what came while loading.
-    EXPECT_GE(m_source.script().samplesAdded.load(), 2 * 32000);
+    // Nothing is lost: the backlog replayed what came while loading. Both
+    // streams stay the canceller's look-ahead behind the system audio until the stop.
+    EXPECT_GE(m_source.script().samplesAdded.load(), 2 * (32000 - MeetingCapturePipeline::kEchoLookAheadSamples));
     record(1.0);
     const auto live = snapshot();
     ASSERT_FALSE(live.systemSegments.empty());

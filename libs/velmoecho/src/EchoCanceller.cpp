@@ -42,6 +42,14 @@ std::vector<float> EchoCanceller::process(std::span<const float> render, std::sp
     return output;
 }
 
+std::optional<int> EchoCanceller::delayEstimateMs()
+{
+    const int32_t delay = echo_canceller_delay_estimate_ms(m_handle);
+    if (delay < 0)
+        return std::nullopt;
+    return int(delay);
+}
+
 void EchoCanceller::reset()
 {
     echo_canceller_reset(m_handle);

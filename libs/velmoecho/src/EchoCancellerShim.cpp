@@ -45,6 +45,17 @@ void echo_canceller_process(EchoCancellerHandle* handle, const float* render, co
     }
 }
 
+int32_t echo_canceller_delay_estimate_ms(EchoCancellerHandle* handle)
+{
+    if (handle == nullptr)
+        return -1;
+    try {
+        return handle->canceller.delayEstimateMs();
+    } catch (...) {
+        return -1;
+    }
+}
+
 void echo_canceller_reset(EchoCancellerHandle* handle)
 {
     if (handle != nullptr)

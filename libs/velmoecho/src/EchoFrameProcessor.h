@@ -22,6 +22,10 @@ public:
 
     /// Returns the engine to its state just after creation.
     virtual void reinitialise() = 0;
+
+    /// The engine's estimate of how far the echo lags the render signal, in
+    /// ms; negative while it has none or cannot tell.
+    virtual int32_t delayEstimateMs() { return -1; }
 };
 
 /// The build's backend, or null when it cannot be made for these values.

@@ -26,6 +26,8 @@ public:
     void process(const float* render, const float* capture, float* output, std::size_t count);
 
     void reset();
+    /// The engine's estimate of the echo's delay behind the render signal; negative when none.
+    int32_t delayEstimateMs() { return m_processor->delayEstimateMs(); }
 
 private:
     void primeOutput();

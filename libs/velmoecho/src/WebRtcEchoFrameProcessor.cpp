@@ -1,6 +1,8 @@
 // Backend on webrtc-audio-processing 0.3 (Debian 12): its legacy echo
 // canceller with the extended filter and delay-agnostic mode, so the echo
-// path's delay is found by the library instead of being reported by us.
+// path's delay is found by the library; the part of it the caller knows (the
+// delay hint: how far its render signal was put ahead of the capture) is
+// reported as the stream delay, the start of the library's search.
 #include "EchoFrameProcessor.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
@@ -11,10 +13,12 @@ namespace velmoecho {
 
 namespace {
 
+constexpr int32_t kLargestStreamDelayMs = 500;
+
 class WebRtcEchoFrameProcessor final : public EchoFrameProcessor {
 public:
-    WebRtcEchoFrameProcessor(webrtc::AudioProcessing* processing, int32_t sampleRate)
-        : m_processing(processing), m_stream(sampleRate, 1)
+    WebRtcEchoFrameProcessor(webrtc::AudioProcessing* processing, int32_t sampleRate, int streamDelayMs)
+        : m_processing(processing), m_stream(sampleRate, 1), m_streamDelayMs(streamDelayMs)
     {
     }
 
@@ -26,6 +30,7 @@ public:
         return m_processing->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError &&
                echo->Enable(true) == webrtc::AudioProcessing::kNoError &&
                echo->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError &&
+               echo->enable_delay_logging(true) == webrtc::AudioProcessing::kNoError &&
                echo->set_suppression_level(webrtc::EchoCancellation::kHighSuppression) ==
                    webrtc::AudioProcessing::kNoError &&
                m_processing->noise_suppression()->Enable(false) == webrtc::AudioProcessing::kNoError &&
@@ -45,7 +50,7 @@ public:
 
     bool processCapture(const float* capture, float* output) override
     {
-        m_processing->set_stream_delay_ms(0);
+        m_processing->set_stream_delay_ms(m_streamDelayMs);
         const float* source[] = {capture};
         float* destination[] = {output};
         return m_processing->ProcessStream(source, m_stream, m_stream, destination) ==
@@ -58,14 +63,26 @@ public:
         configure();
     }
 
+    int32_t delayEstimateMs() override
+    {
+        int median = -1;
+        int deviation = 0;
+        float poor = 0;
+        if (m_processing->echo_cancellation()->GetDelayMetrics(&median, &deviation, &poor) !=
+            webrtc::AudioProcessing::kNoError)
+            return -1;
+        return median < 0 ? -1 : median;
+    }
+
 private:
     std::unique_ptr<webrtc::AudioProcessing> m_processing;
     webrtc::StreamConfig m_stream;
+    int m_streamDelayMs = 0;
 };
 
 } // namespace
 
-std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate, int32_t /*delayHintMs*/)
+std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate, int32_t delayHintMs)
 {
     webrtc::Config config;
     config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
@@ -73,7 +90,9 @@ std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate,
     webrtc::AudioProcessing* processing = webrtc::AudioProcessing::Create(config);
     if (processing == nullptr)
         return nullptr;
-    auto processor = std::make_unique<WebRtcEchoFrameProcessor>(processing, sampleRate);
+    // Hints beyond what a stream delay can say (a room's long echo) keep the default search.
+    const int streamDelayMs = delayHintMs > 0 && delayHintMs <= kLargestStreamDelayMs ? int(delayHintMs) : 0;
+    auto processor = std::make_unique<WebRtcEchoFrameProcessor>(processing, sampleRate, streamDelayMs);
     if (!processor->configure())
         return nullptr;
     return processor;

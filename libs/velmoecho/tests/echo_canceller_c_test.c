@@ -32,6 +32,7 @@ int main(void)
             return 1;
         }
     }
+    (void)echo_canceller_delay_estimate_ms(handle);
     echo_canceller_reset(handle);
     echo_canceller_free(handle);
     echo_canceller_free(NULL);

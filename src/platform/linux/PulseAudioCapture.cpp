@@ -1,5 +1,6 @@
 #include "platform/linux/PulseAudioCapture.h"
 
+#include "platform/linux/PulseCaptureTime.h"
 #include "util/Logger.h"
 
 namespace velm {
@@ -90,7 +91,9 @@ AudioCaptureStatus PulseAudioCapture::build(uint32_t deviceId, Format& format)
     const char* device = nullptr;
     if (deviceId != 0 || m_role == Role::outputMonitor)
         device = name.constData();
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    // Timing updates let each block be stamped with when it was captured.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
+                                         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(stream, device, &attributes, flags) < 0) {
         const int error = pa_context_errno(context);
         logErrorMessage("Failed to connect capture stream:", pa_strerror(error));
@@ -196,6 +199,7 @@ void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         size_t bytes = 0;
+        capture->m_blockCapturedAt = pulseCaptureTime(stream);
         if (pa_stream_peek(stream, &data, &bytes) < 0)
             return;
         if (bytes == 0)

@@ -20,6 +20,7 @@ public:
     ~PulseAudioCapture() override;
 
     void setBlockHandler(BlockHandler handler) override;
+    double blockCapturedAt() const override { return m_blockCapturedAt; }
     AudioCaptureStatus build(uint32_t deviceId, Format& format) override;
     bool isBuilt() const override;
     std::optional<Format> deviceFormat(uint32_t deviceId) override;
@@ -46,6 +47,7 @@ private:
     pa_stream* m_stream = nullptr;
     Format m_format;
     BlockHandler m_handler;
+    double m_blockCapturedAt = 0; ///< Loop thread: the block being handed over.
     bool m_running = false; ///< Guarded by the loop lock; read by onRead.
     std::function<void(uint32_t)> m_defaultListener;
     uint32_t m_knownDefault = PA_INVALID_INDEX; ///< Loop thread only.

@@ -1,5 +1,7 @@
 #include "platform/linux/PulsePlaybackStreamTap.h"
 
+#include "platform/linux/PulseCaptureTime.h"
+
 #include "platform/SoundServerError.h"
 #include "platform/linux/PulseConnection.h"
 #include "util/Logger.h"
@@ -215,7 +217,9 @@ pa_stream* PulsePlaybackStreamTap::recordLocked(uint32_t sinkInput, QString& fai
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(pa_usec_to_bytes(kTapFragmentUsec, &format));
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    // Timing updates let each block be stamped with when it left the loudspeaker.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(stream, m_monitorName.constData(), &attributes, flags) < 0) {
         failure = SoundServerError{QStringLiteral("pa_stream_connect_record"), pa_context_errno(context)}.text();
         pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -333,11 +337,13 @@ void PulsePlaybackStreamTap::onRead(pa_stream* stream, size_t, void* user)
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {
+        const double capturedAt = pulseCaptureTime(stream);
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         // A hole (no data) is dropped; the mix goes on without it.
         if (data && !recording->ended && tap->m_handlers.onSamples)
-            tap->m_handlers.onSamples(recording->sinkInput, static_cast<const float*>(data), bytes / sizeof(float));
+            tap->m_handlers.onSamples(recording->sinkInput, static_cast<const float*>(data), bytes / sizeof(float),
+                                      capturedAt);
         pa_stream_drop(stream);
     }
 }

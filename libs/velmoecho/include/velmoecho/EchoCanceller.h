@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
 
     /// Drops buffered audio and restarts the adaptation.
     void reset();
+
+    /// How far the canceller found the echo behind the render signal, in ms; none yet.
+    std::optional<int> delayEstimateMs();
 
 private:
     explicit EchoCanceller(EchoCancellerHandle* handle);

@@ -30,6 +30,11 @@ uint32_t echo_canceller_frame_size(const EchoCancellerHandle* handle);
 void echo_canceller_process(EchoCancellerHandle* handle, const float* render, const float* capture, float* output,
                             uint32_t count);
 
+/* How far, in ms, the canceller found the echo lagging the render signal (the
+ * delay hint included); -1 while it has no estimate, when the engine cannot
+ * tell, or for a NULL handle. */
+int32_t echo_canceller_delay_estimate_ms(EchoCancellerHandle* handle);
+
 /* Drops buffered audio and restarts the adaptive processing. */
 void echo_canceller_reset(EchoCancellerHandle* handle);
 

@@ -1,0 +1,102 @@
+#include "meeting/CaptureStreamAligner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+constexpr double kRate = 16000;
+/// The misplacement is worked off over about this long.
+constexpr double kCorrectionSeconds = 1.0;
+/// Capture times jitter by a millisecond or so; they are averaged over about this long.
+constexpr double kSmoothingSeconds = 0.25;
+
+/// Catmull-Rom: exact at whole positions, smooth between them.
+float interpolate(float before, float a, float b, float after, double t)
+{
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    return float(0.5 * ((2.0 * a) + (-before + b) * t + (2.0 * before - 5.0 * a + 4.0 * b - after) * t2 +
+                        (-before + 3.0 * a - 3.0 * b + after) * t3));
+}
+
+} // namespace
+
+void CaptureStreamAligner::reset()
+{
+    m_placed = false;
+    m_pending.clear();
+    m_position = 1;
+    m_step = 1;
+    m_smoothedError = 0;
+}
+
+void CaptureStreamAligner::append(const std::vector<float>& input, double firstIndex, qint64 stagedEnd,
+                                  std::vector<float>& staged)
+{
+    if (input.empty())
+        return;
+    if (!m_placed || !std::isfinite(firstIndex)) {
+        const qint64 gap = std::isfinite(firstIndex) ? qint64(std::llround(firstIndex)) - stagedEnd : 0;
+        const std::size_t skip = gap < 0 ? std::min<std::size_t>(std::size_t(-gap), input.size()) : 0;
+        if (gap > 0)
+            staged.insert(staged.end(), std::size_t(gap), 0.0f);
+        if (!m_placed) {
+            m_pending.assign(1, 0.0f);
+            m_position = 1;
+            m_step = 1;
+            m_smoothedError = 0;
+            m_placed = true;
+        }
+        m_pending.insert(m_pending.end(), input.begin() + std::ptrdiff_t(skip), input.end());
+        resample(staged);
+        return;
+    }
+
+    // The next sample out sits at stagedEnd; by its capture time it belongs at
+    // firstIndex plus its distance from the buffer's first sample.
+    const double firstPending = double(m_pending.size());
+    m_pending.insert(m_pending.end(), input.begin(), input.end());
+    const double belongsAt = firstIndex + (m_position - firstPending);
+    const double error = double(stagedEnd) - belongsAt;
+    if (std::fabs(error) > double(kResyncSamples)) {
+        if (error < 0) {
+            staged.insert(staged.end(), std::size_t(std::llround(-error)), 0.0f);
+        } else {
+            m_position += std::round(error);
+        }
+        m_smoothedError = 0;
+        m_step = 1;
+    } else {
+        const double weight = std::min(1.0, double(input.size()) / (kRate * kSmoothingSeconds));
+        m_smoothedError += weight * (error - m_smoothedError);
+        const double correction =
+            std::clamp(m_smoothedError / (kRate * kCorrectionSeconds), -kMaxRateCorrection, kMaxRateCorrection);
+        m_step = 1.0 + correction;
+    }
+    resample(staged);
+}
+
+void CaptureStreamAligner::resample(std::vector<float>& staged)
+{
+    // Each output sample reads one sample before and two after its position.
+    while (m_position + 2.0 < double(m_pending.size())) {
+        const double base = std::floor(m_position);
+        const auto i = std::size_t(base);
+        const double t = m_position - base;
+        const float before = i > 0 ? m_pending[i - 1] : m_pending[i];
+        staged.push_back(t == 0.0 ? m_pending[i]
+                                  : interpolate(before, m_pending[i], m_pending[i + 1], m_pending[i + 2], t));
+        m_position += m_step;
+    }
+    const double keepFrom = std::floor(m_position) - 1.0;
+    if (keepFrom > 0) {
+        const auto drop = std::min(std::size_t(keepFrom), m_pending.size());
+        m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(drop));
+        m_position -= double(drop);
+    }
+}
+
+} // namespace velm
