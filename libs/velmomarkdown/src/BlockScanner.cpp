@@ -338,18 +338,41 @@ std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const 
                                                [](const Block& b, int value) { return b.range.location < value; });
     const int last = std::max(int(startsBefore - previousBlocks.begin()) - 1, 0);
     const int lo = std::max(std::min(first, last) - 1, 0);
-    const int hi = std::min(std::max(first, last) + 1, n - 1);
+    int hi = std::min(std::max(first, last) + 1, n - 1);
     for (int b = lo; b <= hi; ++b) {
         if (isOpaque(previousBlocks[size_t(b)].kind)) {
             return std::nullopt;
         }
     }
+    const int delta = u - p;
     const int start = previousBlocks[size_t(lo)].range.location;
-    const int end = previousBlocks[size_t(hi)].range.end() + (u - p);
+    int end = previousBlocks[size_t(hi)].range.end() + delta;
     if (start < 0 || end < start || end > u) {
         return std::nullopt;
     }
     std::vector<Block> rescanned = scanBlocks(units.sliced(start, end - start));
+    // The re-scanned region may now end in a block that would absorb the next
+    // unchanged one (a paragraph meeting a paragraph, a list meeting list
+    // lines, a new table meeting row lines). The seam is settled when scanning
+    // the last re-scanned block together with the next one gives both back;
+    // otherwise the region takes in the next block and is scanned again.
+    while (!rescanned.empty() && hi < n - 1) {
+        const Block& tail = rescanned.back();
+        Block next = previousBlocks[size_t(hi) + 1];
+        next.range.location += delta;
+        const int tailStart = start + tail.range.location;
+        const std::vector<Block> seam = scanBlocks(units.sliced(tailStart, next.range.end() - tailStart));
+        if (seam.size() == 2 && seam[0].kind == tail.kind && seam[0].range.length == tail.range.length &&
+            seam[1].kind == next.kind && seam[1].range.length == next.range.length) {
+            break;
+        }
+        ++hi;
+        if (isOpaque(previousBlocks[size_t(hi)].kind)) {
+            return std::nullopt;
+        }
+        end = next.range.end();
+        rescanned = scanBlocks(units.sliced(start, end - start));
+    }
     if (!rescanned.empty() && isOpaque(rescanned.back().kind)) {
         return std::nullopt;
     }
@@ -360,7 +383,6 @@ std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const 
         block.range.location += start;
         result.push_back(block);
     }
-    const int delta = u - p;
     for (auto it = previousBlocks.begin() + hi + 1; it != previousBlocks.end(); ++it) {
         Block block = *it;
         block.range.location += delta;
