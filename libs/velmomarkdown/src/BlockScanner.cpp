@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace velmomarkdown::BlockScanner {
@@ -287,26 +288,6 @@ std::vector<Block> scanBlocks(QStringView text)
 
 namespace {
 
-struct CommonEnds {
-    int prefix = 0;
-    int suffix = 0;
-};
-
-CommonEnds commonEnds(QStringView previous, QStringView current)
-{
-    const int p = int(previous.size());
-    const int u = int(current.size());
-    const int shorter = std::min(p, u);
-    const auto* a = previous.utf16();
-    const auto* b = current.utf16();
-    const int prefix = int(std::mismatch(a, a + shorter, b).first - a);
-    int suffix = 0;
-    const int maxSuffix = shorter - prefix;
-    while (suffix < maxSuffix && a[p - 1 - suffix] == b[u - 1 - suffix]) {
-        ++suffix;
-    }
-    return {prefix, suffix};
-}
 
 bool isOpaque(BlockKind kind)
 {
@@ -324,7 +305,7 @@ std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const 
     if (n == 0 || p == 0 || u == 0) {
         return std::nullopt;
     }
-    const auto [prefix, suffix] = commonEnds(previousUnits, units);
+    const auto [prefix, suffix] = utf16::commonEnds(previousUnits, units);
     if (hasFenceOrLatexDelimiter(previousUnits, prefix, p - suffix) || hasFenceOrLatexDelimiter(units, prefix, u - suffix)) {
         return std::nullopt;
     }
@@ -407,7 +388,7 @@ struct BlockCache {
     std::mutex lock;
     bool filled = false;
     QString units;
-    std::vector<Block> blocks;
+    std::shared_ptr<const std::vector<Block>> blocks;
     std::atomic<uint64_t> exactHits{0};
     std::atomic<uint64_t> incrementalScans{0};
     std::atomic<uint64_t> fullScans{0};
@@ -421,25 +402,25 @@ BlockCache& blockCache()
 
 } // namespace
 
-std::vector<Block> markdownBlocks(const QString& text)
+std::shared_ptr<const std::vector<Block>> sharedMarkdownBlocks(const QString& text)
 {
     BlockCache& cache = blockCache();
     bool filled = false;
     QString cachedUnits;
-    std::vector<Block> cachedBlocks;
+    std::shared_ptr<const std::vector<Block>> cachedBlocks;
     {
         std::lock_guard guard(cache.lock);
         filled = cache.filled;
         cachedUnits = cache.units;
-        if (filled && cachedUnits == text) {
-            ++cache.exactHits;
-            return cache.blocks;
-        }
         cachedBlocks = cache.blocks;
+    }
+    if (filled && cachedUnits == text) {
+        ++cache.exactHits;
+        return cachedBlocks;
     }
     std::optional<std::vector<Block>> result;
     if (filled) {
-        result = rescanBlocks(cachedUnits, cachedBlocks, text);
+        result = rescanBlocks(cachedUnits, *cachedBlocks, text);
     }
     if (result) {
         ++cache.incrementalScans;
@@ -447,11 +428,17 @@ std::vector<Block> markdownBlocks(const QString& text)
         result = scanBlocks(text);
         ++cache.fullScans;
     }
+    auto shared = std::make_shared<const std::vector<Block>>(std::move(*result));
     std::lock_guard guard(cache.lock);
     cache.filled = true;
     cache.units = text;
-    cache.blocks = *result;
-    return std::move(*result);
+    cache.blocks = shared;
+    return shared;
+}
+
+std::vector<Block> markdownBlocks(const QString& text)
+{
+    return *sharedMarkdownBlocks(text);
 }
 
 CacheStatistics cacheStatistics()
@@ -466,7 +453,7 @@ void resetCache()
     std::lock_guard guard(cache.lock);
     cache.filled = false;
     cache.units.clear();
-    cache.blocks.clear();
+    cache.blocks.reset();
     cache.exactHits = 0;
     cache.incrementalScans = 0;
     cache.fullScans = 0;

@@ -2,12 +2,14 @@
 
 #include "velmomarkdown/BlockScanner.h"
 #include "velmomarkdown/InlineParser.h"
+#include "velmomarkdown/Utf16Text.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace velmomarkdown::TokenBuilder {
@@ -18,7 +20,7 @@ struct TokenCache {
     std::mutex lock;
     bool filled = false;
     QString units;
-    MarkdownTokens tokens;
+    std::shared_ptr<const MarkdownTokens> tokens;
 };
 
 struct BlockTokenCache {
@@ -86,26 +88,6 @@ MarkdownTokens computeBlockTokens(BlockKind kind, QStringView text)
     return tokens;
 }
 
-struct CommonEnds {
-    int prefix = 0;
-    int suffix = 0;
-};
-
-CommonEnds commonEnds(QStringView previous, QStringView current)
-{
-    const int p = int(previous.size());
-    const int u = int(current.size());
-    const int shorter = std::min(p, u);
-    const auto* a = previous.utf16();
-    const auto* b = current.utf16();
-    const int prefix = int(std::mismatch(a, a + shorter, b).first - a);
-    int suffix = 0;
-    const int maxSuffix = shorter - prefix;
-    while (suffix < maxSuffix && a[p - 1 - suffix] == b[u - 1 - suffix]) {
-        ++suffix;
-    }
-    return {prefix, suffix};
-}
 
 void appendMoved(MarkdownTokens& into, const MarkdownTokens& tokens, int delta)
 {
@@ -363,7 +345,7 @@ std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const Mar
     if (p == 0 || u == 0 || n == 0) {
         return std::nullopt;
     }
-    const auto [prefix, suffix] = commonEnds(previousUnits, units);
+    const auto [prefix, suffix] = utf16::commonEnds(previousUnits, units);
     if (BlockScanner::hasFenceOrLatexDelimiter(previousUnits, prefix, p - suffix) ||
         BlockScanner::hasFenceOrLatexDelimiter(units, prefix, u - suffix)) {
         return std::nullopt;
@@ -432,13 +414,13 @@ std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const Mar
     return tokens;
 }
 
-MarkdownTokens markdownTokens(const QString& text)
+std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
 {
-    const std::vector<Block> blocks = BlockScanner::markdownBlocks(text);
+    const std::shared_ptr<const std::vector<Block>> blocks = BlockScanner::sharedMarkdownBlocks(text);
     TokenCache& cache = tokenCache();
     bool filled = false;
     QString cachedUnits;
-    MarkdownTokens cachedTokens;
+    std::shared_ptr<const MarkdownTokens> cachedTokens;
     {
         std::lock_guard guard(cache.lock);
         filled = cache.filled;
@@ -447,25 +429,31 @@ MarkdownTokens markdownTokens(const QString& text)
     }
     std::optional<MarkdownTokens> result;
     if (filled) {
-        result = rebuildTokens(cachedUnits, cachedTokens, text, blocks);
+        result = rebuildTokens(cachedUnits, *cachedTokens, text, *blocks);
     }
     if (result) {
         ++counters().incrementalBuilds;
     } else {
-        result = buildTokens(blocks, text);
+        result = buildTokens(*blocks, text);
         ++counters().fullBuilds;
     }
+    auto shared = std::make_shared<const MarkdownTokens>(std::move(*result));
     std::lock_guard guard(cache.lock);
     cache.filled = true;
     cache.units = text;
-    cache.tokens = *result;
-    return std::move(*result);
+    cache.tokens = shared;
+    return shared;
+}
+
+MarkdownTokens markdownTokens(const QString& text)
+{
+    return *sharedMarkdownTokens(text);
 }
 
 bool markdownRangeIsInsideCode(int location, int length, const QString& text)
 {
     MarkdownTokens code;
-    for (const MarkdownToken& token : markdownTokens(text)) {
+    for (const MarkdownToken& token : *sharedMarkdownTokens(text)) {
         if (token.kind == MarkdownTokenKind::codeBlock || token.kind == MarkdownTokenKind::inlineCode) {
             code.push_back(token);
         }
@@ -476,7 +464,7 @@ bool markdownRangeIsInsideCode(int location, int length, const QString& text)
 bool markdownLocationIsInsideLatex(int location, const QString& text)
 {
     MarkdownTokens latex;
-    for (const MarkdownToken& token : markdownTokens(text)) {
+    for (const MarkdownToken& token : *sharedMarkdownTokens(text)) {
         if (token.kind == MarkdownTokenKind::blockLatex || token.kind == MarkdownTokenKind::inlineLatex) {
             latex.push_back(token);
         }
@@ -503,7 +491,7 @@ void resetCaches()
         std::lock_guard guard(cache.lock);
         cache.filled = false;
         cache.units.clear();
-        cache.tokens.clear();
+        cache.tokens.reset();
     }
     {
         BlockTokenCache& cache = blockTokenCache();

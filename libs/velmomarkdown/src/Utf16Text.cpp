@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmomarkdown::utf16 {
 
@@ -145,6 +146,33 @@ QStringView trimmed(QStringView text)
 QStringView trimmedWhitespace(QStringView text)
 {
     return trimmedBy(text, &isWhitespace);
+}
+
+CommonEnds commonEnds(QStringView previous, QStringView current)
+{
+    constexpr int kChunk = 64;
+    const int p = int(previous.size());
+    const int u = int(current.size());
+    const int shorter = std::min(p, u);
+    const char16_t* a = reinterpret_cast<const char16_t*>(previous.utf16());
+    const char16_t* b = reinterpret_cast<const char16_t*>(current.utf16());
+    int prefix = 0;
+    while (prefix + kChunk <= shorter && std::memcmp(a + prefix, b + prefix, kChunk * sizeof(char16_t)) == 0) {
+        prefix += kChunk;
+    }
+    while (prefix < shorter && a[prefix] == b[prefix]) {
+        ++prefix;
+    }
+    const int maxSuffix = shorter - prefix;
+    int suffix = 0;
+    while (suffix + kChunk <= maxSuffix &&
+           std::memcmp(a + p - suffix - kChunk, b + u - suffix - kChunk, kChunk * sizeof(char16_t)) == 0) {
+        suffix += kChunk;
+    }
+    while (suffix < maxSuffix && a[p - 1 - suffix] == b[u - 1 - suffix]) {
+        ++suffix;
+    }
+    return {prefix, suffix};
 }
 
 } // namespace velmomarkdown::utf16

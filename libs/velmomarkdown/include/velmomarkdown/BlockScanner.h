@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace BlockScanner {
 /// repeat returns the cached list, a changed text is re-scanned around the
 /// change when it can be. Any thread; the cache lock is not held while scanning.
 std::vector<Block> markdownBlocks(const QString& text);
+/// The same list as the cache holds it, without a copy.
+std::shared_ptr<const std::vector<Block>> sharedMarkdownBlocks(const QString& text);
 
 /// The full scan. Any thread.
 std::vector<Block> scanBlocks(QStringView text);

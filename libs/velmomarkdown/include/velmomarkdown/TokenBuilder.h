@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace TokenBuilder {
 
 /// The tokens of `text`, incrementally from the last call when possible. Any thread.
 MarkdownTokens markdownTokens(const QString& text);
+/// The same list as the cache holds it, without a copy: what a caller that
+/// tokenizes on every keystroke keeps.
+std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text);
 
 /// The full build from a block list. Any thread.
 MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text);

@@ -43,6 +43,15 @@ QStringView trimmed(QStringView text);
 /// The text without white space (no newlines) at either end.
 QStringView trimmedWhitespace(QStringView text);
 
+/// The lengths of the common prefix and of the common suffix of two texts;
+/// the suffix never overlaps the prefix in the shorter text. Compared in
+/// chunks, since a keystroke in a long note compares the whole note twice.
+struct CommonEnds {
+    int prefix = 0;
+    int suffix = 0;
+};
+CommonEnds commonEnds(QStringView previous, QStringView current);
+
 /// The code point at `index` (a lone surrogate is itself) and the number of
 /// units it takes.
 char32_t codePointAt(QStringView text, qsizetype index, int* units = nullptr);
