@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/EditorStyles.h"
 #include "velmomarkdown/MarkdownEditorTheme.h"
 
@@ -14,6 +15,7 @@ struct MarkdownEditorConfiguration {
     enum class HeightBehavior { scrolls, fitsContent };
 
     MarkdownEditorTheme theme = MarkdownEditorTheme::defaultTheme();
+    MarkdownEditorServices services = MarkdownEditorServices::defaultServices();
     MarkerStyle markers;
     CodeBlockStyle codeBlock;
     InlineCodeStyle inlineCode;
