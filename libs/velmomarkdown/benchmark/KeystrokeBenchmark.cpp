@@ -1,0 +1,103 @@
+// Times a keystroke in the middle of a long mixed note (block scan plus token
+// rebuild) and the full token build, for 1,000 and 10,000 lines.
+
+#include "velmomarkdown/BlockScanner.h"
+#include "velmomarkdown/TokenBuilder.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace velmomarkdown;
+
+namespace {
+
+QString mixedNote(int lines)
+{
+    const QString pieces[] = {
+        QStringLiteral("Meeting notes about the *roadmap* and **pricing** with [a link](https://x.y).\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("- [ ] follow up with `team` on ==budget==\n"),
+        QStringLiteral("1. first point $x^2$ here\n"),
+        QStringLiteral("> a quoted remark ~~struck~~\n"),
+        QStringLiteral("## Section heading [[Note|p17]]\n"),
+        QStringLiteral("| a | b |\n"),
+    };
+    QString text;
+    int count = 0;
+    int i = 0;
+    while (count < lines) {
+        if (i % 97 == 0) {
+            text += QStringLiteral("```js\nconst a = 1;\n```\n");
+            count += 3;
+        } else if (i % 89 == 0) {
+            text += QStringLiteral("| h | i |\n|---|---|\n| 1 | 2 |\n\n");
+            count += 4;
+        } else {
+            text += pieces[i % 7];
+            ++count;
+        }
+        ++i;
+    }
+    return text;
+}
+
+double medianKeystrokeMs(const QString& note)
+{
+    BlockScanner::resetCache();
+    TokenBuilder::resetCaches();
+    QString text = note;
+    TokenBuilder::markdownTokens(text);
+    // Type into the middle of a paragraph line.
+    int at = int(text.size()) / 2;
+    while (at < text.size() && text[at] != u'\n') {
+        ++at;
+    }
+    at -= 5;
+    std::vector<double> samples;
+    for (int k = 0; k < 400; ++k) {
+        text.insert(at++, u'e');
+        const auto start = std::chrono::steady_clock::now();
+        const auto tokens = TokenBuilder::sharedMarkdownTokens(text);
+        const auto end = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        if (tokens->empty()) {
+            std::printf("no tokens\n");
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double fullBuildMs(const QString& note)
+{
+    std::vector<double> samples;
+    for (int k = 0; k < 5; ++k) {
+        BlockScanner::resetCache();
+        TokenBuilder::resetCaches();
+        const auto start = std::chrono::steady_clock::now();
+        const auto tokens = TokenBuilder::sharedMarkdownTokens(note);
+        const auto end = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    const QString small = mixedNote(1000);
+    const QString large = mixedNote(10000);
+    const double keySmall = medianKeystrokeMs(small);
+    const double keyLarge = medianKeystrokeMs(large);
+    std::printf("keystroke median, 1,000 lines:  %.3f ms\n", keySmall);
+    std::printf("keystroke median, 10,000 lines: %.3f ms (budget 0.5 ms)\n", keyLarge);
+    std::printf("growth 1,000 -> 10,000 lines:   %.2fx (budget 2x)\n", keyLarge / keySmall);
+    std::printf("full build, 10,000 lines:       %.2f ms (budget 40 ms)\n", fullBuildMs(large));
+    return 0;
+}

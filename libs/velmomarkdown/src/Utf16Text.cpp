@@ -1,0 +1,178 @@
+#include "velmomarkdown/Utf16Text.h"
+
+#include <QChar>
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmomarkdown::utf16 {
+
+bool isLineTerminator(char16_t unit)
+{
+    return unit == u'\n' || unit == u'\r' || unit == 0x0085 || unit == 0x2028 || unit == 0x2029;
+}
+
+bool isParagraphTerminator(char16_t unit)
+{
+    return unit != 0x2028 && isLineTerminator(unit);
+}
+
+namespace {
+
+TextRange rangeWithTerminators(QStringView text, TextRange range, bool (*terminator)(char16_t))
+{
+    const int n = int(text.size());
+    const int location = std::clamp(range.location, 0, n);
+    const int rangeEnd = std::clamp(range.location + std::max(range.length, 0), location, n);
+    int start = location;
+    while (start > 0) {
+        const char16_t before = text[start - 1].unicode();
+        if (!terminator(before)) {
+            --start;
+            continue;
+        }
+        // The LF of a CR LF belongs to the line that the CR ends.
+        if (before == u'\r' && start == location && start < n && text[start] == u'\n') {
+            --start;
+            continue;
+        }
+        break;
+    }
+    int i = rangeEnd > location ? rangeEnd - 1 : location;
+    while (i < n && !terminator(text[i].unicode())) {
+        ++i;
+    }
+    int end = n;
+    if (i < n) {
+        end = (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? i + 2 : i + 1;
+    }
+    return {start, end - start};
+}
+
+} // namespace
+
+TextRange lineRange(QStringView text, TextRange range)
+{
+    return rangeWithTerminators(text, range, &isLineTerminator);
+}
+
+TextRange paragraphRange(QStringView text, TextRange range)
+{
+    return rangeWithTerminators(text, range, &isParagraphTerminator);
+}
+
+int lineContentsEnd(QStringView text, TextRange line)
+{
+    int end = line.end();
+    if (end > line.location && isLineTerminator(text[end - 1].unicode())) {
+        --end;
+        if (text[end] == u'\n' && end > line.location && text[end - 1] == u'\r') {
+            --end;
+        }
+    }
+    return end;
+}
+
+bool isWhitespaceOrNewline(char32_t c)
+{
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) {
+        return true;
+    }
+    const auto category = QChar::category(c);
+    return category == QChar::Separator_Space || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+bool isWhitespace(char32_t c)
+{
+    return c == u'\t' || QChar::category(c) == QChar::Separator_Space;
+}
+
+bool isNewline(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isAlphanumeric(char32_t c)
+{
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+bool hasNumericProperty(char32_t c)
+{
+    return u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+char32_t codePointAt(QStringView text, qsizetype index, int* units)
+{
+    const char16_t first = text[index].unicode();
+    if (QChar::isHighSurrogate(first) && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
+        if (units) {
+            *units = 2;
+        }
+        return QChar::surrogateToUcs4(first, text[index + 1].unicode());
+    }
+    if (units) {
+        *units = 1;
+    }
+    return first;
+}
+
+namespace {
+
+QStringView trimmedBy(QStringView text, bool (*strip)(char32_t))
+{
+    // Every character of both sets lies in the BMP, so unit-wise is exact.
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && strip(text[start].unicode())) {
+        ++start;
+    }
+    while (end > start && strip(text[end - 1].unicode())) {
+        --end;
+    }
+    return text.sliced(start, end - start);
+}
+
+} // namespace
+
+QStringView trimmed(QStringView text)
+{
+    return trimmedBy(text, &isWhitespaceOrNewline);
+}
+
+QStringView trimmedWhitespace(QStringView text)
+{
+    return trimmedBy(text, &isWhitespace);
+}
+
+CommonEnds commonEnds(QStringView previous, QStringView current)
+{
+    constexpr int kChunk = 64;
+    const int p = int(previous.size());
+    const int u = int(current.size());
+    const int shorter = std::min(p, u);
+    const char16_t* a = reinterpret_cast<const char16_t*>(previous.utf16());
+    const char16_t* b = reinterpret_cast<const char16_t*>(current.utf16());
+    int prefix = 0;
+    while (prefix + kChunk <= shorter && std::memcmp(a + prefix, b + prefix, kChunk * sizeof(char16_t)) == 0) {
+        prefix += kChunk;
+    }
+    while (prefix < shorter && a[prefix] == b[prefix]) {
+        ++prefix;
+    }
+    const int maxSuffix = shorter - prefix;
+    int suffix = 0;
+    while (suffix + kChunk <= maxSuffix &&
+           std::memcmp(a + p - suffix - kChunk, b + u - suffix - kChunk, kChunk * sizeof(char16_t)) == 0) {
+        suffix += kChunk;
+    }
+    while (suffix < maxSuffix && a[p - 1 - suffix] == b[u - 1 - suffix]) {
+        ++suffix;
+    }
+    return {prefix, suffix};
+}
+
+} // namespace velmomarkdown::utf16

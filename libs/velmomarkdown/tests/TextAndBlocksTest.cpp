@@ -1,0 +1,146 @@
+#include "velmomarkdown/BlockScanner.h"
+#include "velmomarkdown/Utf16Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmomarkdown;
+
+namespace {
+
+struct LineCase {
+    const char16_t* text;
+    int location;
+    TextRange line;
+    TextRange paragraph;
+};
+
+TEST(Utf16Text, LineAndParagraphRangesFollowEveryTerminator)
+{
+    const LineCase cases[] = {
+        {u"ab\ncd", 1, {0, 3}, {0, 3}},
+        {u"ab\ncd", 3, {3, 2}, {3, 2}},
+        {u"ab\r\ncd", 2, {0, 4}, {0, 4}},
+        {u"ab\r\ncd", 3, {0, 4}, {0, 4}},  // between CR and LF
+        {u"ab\rcd", 4, {3, 2}, {3, 2}},
+        {u"ab\u2028cd", 4, {3, 2}, {0, 5}}, // a line separator does not end a paragraph
+        {u"ab\u2029cd", 4, {3, 2}, {3, 2}},
+        {u"ab\u0085cd", 0, {0, 3}, {0, 3}},
+        {u"ab\n", 3, {3, 0}, {3, 0}},
+        {u"", 0, {0, 0}, {0, 0}},
+        {u"abc", 99, {0, 3}, {0, 3}},
+    };
+    for (const LineCase& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(utf16::lineRangeAt(text, c.location), c.line) << text.toStdString() << " @" << c.location;
+        EXPECT_EQ(utf16::paragraphRange(text, {c.location, 0}), c.paragraph) << text.toStdString();
+    }
+    EXPECT_EQ(utf16::lineRange(u"a\nb\nc", {0, 3}), (TextRange{0, 4}));
+}
+
+TEST(Utf16Text, CharacterSets)
+{
+    EXPECT_TRUE(utf16::isWhitespaceOrNewline(0x00A0));
+    EXPECT_TRUE(utf16::isWhitespaceOrNewline(0x2028));
+    EXPECT_TRUE(utf16::isWhitespaceOrNewline(0x0085));
+    EXPECT_FALSE(utf16::isWhitespace(u'\n'));
+    EXPECT_TRUE(utf16::isWhitespace(0x3000));
+    EXPECT_TRUE(utf16::isAlphanumeric(0x0301)); // combining acute
+    EXPECT_TRUE(utf16::isAlphanumeric(0x0663)); // Arabic-Indic three
+    EXPECT_FALSE(utf16::isAlphanumeric(u'-'));
+    EXPECT_TRUE(utf16::hasNumericProperty(u'7'));
+    EXPECT_TRUE(utf16::hasNumericProperty(0x4E09)); // Han three
+    EXPECT_TRUE(utf16::hasNumericProperty(0x00BD)); // one half
+    EXPECT_FALSE(utf16::hasNumericProperty(u'a'));
+    EXPECT_EQ(utf16::trimmed(u" \u2028a b\u00A0\n"), QStringView(u"a b"));
+}
+
+struct BlockCase {
+    const char16_t* text;
+    std::vector<BlockKind> kinds;
+};
+
+using K = BlockKind;
+
+TEST(BlockScanner, FullScanTable)
+{
+    const BlockCase cases[] = {
+        {u"a\n\nb", {K::paragraph, K::blank, K::paragraph}},
+        {u"```\ncode\n", {K::fencedCode}},
+        {u" ```\ncode", {K::paragraph}},
+        {u"- - -\n", {K::list}},
+        {u"***\n", {K::thematicBreak}},
+        {u"+++\n", {K::paragraph}},
+        {u"#word\n", {K::paragraph}},
+        {u"###\n", {K::paragraph}},
+        {u"####### x\n", {K::paragraph}},
+        {u"   # x\n", {K::heading}},
+        {u"    > x\n", {K::paragraph}},
+        {u"   > x\n", {K::blockquote}},
+        {u"1234567890. x\n", {K::paragraph}},
+        {u"3) x\n", {K::list}},
+        {u"\u0663. x\n", {K::list}},
+        {u"| a |\n| |\n", {K::table}},
+        {u"| a |\ntext\n", {K::paragraph}},
+        {u"p\n| a |\n|---|\n", {K::paragraph, K::table}},
+        {u"p\n| a |\nq\n", {K::paragraph}},
+        {u"$$x$$\n", {K::blockLatex}},
+        {u"$$\na\nb\n$$\n", {K::blockLatex}},
+        {u"$$\na\n", {K::paragraph}},
+        {u"text\n---\n", {K::paragraph, K::thematicBreak}},
+        {u"a\r\n\r\nb\u2028c", {K::paragraph, K::blank, K::paragraph}},
+        {u"", {}},
+    };
+    for (const BlockCase& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const std::vector<Block> blocks = BlockScanner::scanBlocks(text);
+        std::vector<BlockKind> kinds;
+        int expected = 0;
+        for (const Block& b : blocks) {
+            kinds.push_back(b.kind);
+            EXPECT_EQ(b.range.location, expected);
+            expected = b.range.end();
+        }
+        EXPECT_EQ(expected, text.size());
+        EXPECT_EQ(kinds, c.kinds) << text.toStdString();
+    }
+    EXPECT_EQ(BlockScanner::scanBlocks(u"$$\na\nb\n$$\n").front().range, (TextRange{0, 10}));
+}
+
+TEST(BlockScanner, IncrementalScanEqualsFullScanAndCacheCounts)
+{
+    QString text;
+    for (int i = 0; i < 200; ++i) {
+        text += QStringLiteral("Paragraph %1 with *words*.\n\n- item\n- item two\n\n").arg(i);
+    }
+    BlockScanner::resetCache();
+    BlockScanner::markdownBlocks(text);
+    const int middle = int(text.size()) / 2;
+    const QString edits[] = {
+        QString(text).insert(middle, u"x"),
+        QString(text).remove(middle, 3),
+        QString(text).insert(middle, u"```"),
+        QString(text).insert(middle, u"$$"),
+        QString(text).insert(middle, u"\n\n# Heading\n"),
+    };
+    for (const QString& edited : edits) {
+        EXPECT_EQ(BlockScanner::markdownBlocks(edited), BlockScanner::scanBlocks(edited));
+    }
+    const auto before = BlockScanner::cacheStatistics();
+    BlockScanner::markdownBlocks(edits[4]);
+    EXPECT_EQ(BlockScanner::cacheStatistics().exactHits, before.exactHits + 1);
+    EXPECT_GE(before.incrementalScans, 2u);
+    EXPECT_GE(before.fullScans, 3u); // the first scan and the two delimiter edits
+}
+
+TEST(BlockScanner, HostileTextScansWithinTheText)
+{
+    QString hostile;
+    for (int i = 0; i < 3000; ++i) {
+        hostile += (i % 3 == 0) ? QStringLiteral("```x\n") : (i % 3 == 1) ? QStringLiteral("$$ a\n") : (QStringLiteral("|") + QChar(char16_t(0xD800)) + QStringLiteral("|\r"));
+    }
+    const std::vector<Block> blocks = BlockScanner::scanBlocks(hostile);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.back().range.end(), hostile.size());
+}
+
+} // namespace
