@@ -4,6 +4,7 @@
 #include "app/DebugWindowWiring.h"
 #include "platform/linux/CalendarStoreChoice.h"
 #include "platform/linux/IcsCalendarStore.h"
+#include "util/Logger.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -97,6 +98,7 @@ void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<Cal
     if (m_calendarStopped)
         return; // quitting: the store is released as it arrives
     calendarStore = std::move(store);
+    logMessage("Calendar store:", calendarStore->metaObject()->className());
     // The .ics folder moves with the user data folder; it may have moved
     // while the calendar server was being asked.
     if (auto* folderStore = qobject_cast<IcsCalendarStore*>(calendarStore.get())) {
