@@ -22,6 +22,7 @@
 #include "app/PasteFailureNotice.h"
 #include "app/ShellServices.h"
 #include "app/ShutdownParticipant.h"
+#include "app/SingleInstance.h"
 #include "app/UncaughtExceptions.h"
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
@@ -55,7 +56,7 @@ ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent
     m_core = std::make_unique<CoreServices>(registeredDefaults());
     m_cloud = std::make_unique<CloudServices>(*m_core);
     m_modes = std::make_unique<ModeServices>(*m_core, *m_cloud);
-    m_history = std::make_unique<HistoryServices>(*m_core, *m_modes);
+    m_history = std::make_unique<HistoryServices>(*m_core, *m_modes, *m_cloud->vault);
     m_input = std::make_unique<InputServices>(*m_core, *m_modes);
     m_audio = std::make_unique<AudioServices>(*m_core, *m_modes, *m_history);
     m_shell = std::make_unique<ShellServices>(*m_core, *m_modes, *m_audio, m_context.lifecycle);
@@ -73,6 +74,14 @@ ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent
 
 ApplicationDelegate::~ApplicationDelegate()
 {
+    // Teardown in order: nothing from outside reaches the services once they
+    // start to go (the members are destroyed before QObject disconnects this).
+    m_context.singleInstance.close();
+    QObject::disconnect(&m_context.singleInstance, nullptr, this, nullptr);
+    // The calendar reads on a worker and nudges meeting detection: it stops
+    // before the groups it calls are destroyed.
+    if (m_cloud)
+        m_cloud->stopCalendar();
     setUncaughtExceptionHandler({});
     if (m_dictation)
         m_dictation->engine->shutdown();

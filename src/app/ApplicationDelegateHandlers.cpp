@@ -1,6 +1,8 @@
 // The notifications the root connects to the services and presenters that handle them.
 #include "app/ApplicationDelegate.h"
 
+#include "app/ApplicationEntry.h"
+#include "app/ApplicationLifecycle.h"
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
 #include "app/DictationServices.h"
@@ -59,6 +61,12 @@ void ApplicationDelegate::registerObservers()
 
 void ApplicationDelegate::openLink(const QString& link)
 {
+    // A link queued before the socket closed must not start work the quit
+    // would tear down under it.
+    if (m_context.lifecycle.isQuitting() || !m_commands) {
+        logMessage("Link refused: the application is quitting");
+        return;
+    }
     m_commands->links->openUrl(link);
 }
 

@@ -78,6 +78,13 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
                          lifecycle.quit();
                      });
 
+    // Quitting first stops taking links: a link handled while the services
+    // are being finished or destroyed would reach half-destroyed parts.
+    QObject::connect(&lifecycle, &ApplicationLifecycle::quitting, &singleInstance, &SingleInstance::close);
+    // Also when the loop is ended without the lifecycle (before the launch's
+    // own aboutToQuit handler destroys the services).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &singleInstance, &SingleInstance::close);
+
     LaunchContext context{app, lifecycle, singleInstance, links};
     if (launch)
         launch(context);

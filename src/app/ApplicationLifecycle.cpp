@@ -25,6 +25,7 @@ QCoro::Task<void> ApplicationLifecycle::quit()
     if (m_quitting)
         co_return;
     m_quitting = true;
+    emit quitting();
     // A participant that hangs must not keep the process alive for ever.
     auto* limit = new QTimer(this);
     limit->setSingleShot(true);

@@ -30,6 +30,9 @@ public:
     bool isQuitting() const { return m_quitting; }
 
 signals:
+    /// A termination request began, before any participant finishes: what
+    /// takes new requests from outside (forwarded links) stops here.
+    void quitting();
     void finished();
 
 private:

@@ -1,8 +1,10 @@
 #include "app/CloudServices.h"
 
 #include "app/CoreServices.h"
+#include "app/DebugWindowWiring.h"
 #include "platform/linux/CalendarStoreChoice.h"
 #include "platform/linux/IcsCalendarStore.h"
+#include "util/Logger.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -36,6 +38,8 @@ CloudServices::CloudServices(CoreServices& core)
     vault = std::make_unique<Vault>(core.secureStore, core.defaults);
     account = std::make_unique<AccountManager>(core.http, *api, *vault, core.defaults, identity.deviceIdentifier);
     k4 = std::make_unique<K4Cloud>(core.defaults, core.http, *account, K4CloudHosts::fromCatalogHosts());
+    // Pinning the regional host is a developer tool, as the debug link is.
+    k4->setForcedHostHonoured(developerToolsBuilt());
     k4->setStandardHeaders([&api = *api, deviceIdentifier = identity.deviceIdentifier] {
         return toHttpHeaders(api.standardHeaders(deviceIdentifier));
     });
@@ -45,7 +49,10 @@ CloudServices::CloudServices(CoreServices& core)
                                                  [&folders = core.folders] { return folders.userDataFolder(); });
 }
 
-CloudServices::~CloudServices() = default;
+CloudServices::~CloudServices()
+{
+    stopCalendar();
+}
 
 bool productAccountStored(const Vault& vault)
 {
@@ -72,9 +79,26 @@ void CloudServices::startCalendar(CoreServices& core, QObject* owner)
     }(*this, core, owner, icsCalendarFolder(core.folders.userDataFolder()), ownAddresses);
 }
 
+void CloudServices::stopCalendar()
+{
+    m_calendarStopped = true;
+    calendarNudges = {};
+    if (calendar) {
+        calendar->onNudge = {};
+        calendar->stop();
+    }
+    // The service's worker ends with it, after its read; only then may the
+    // store it reads go.
+    calendar.reset();
+    calendarStore.reset();
+}
+
 void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<CalendarStore> store)
 {
+    if (m_calendarStopped)
+        return; // quitting: the store is released as it arrives
     calendarStore = std::move(store);
+    logMessage("Calendar store:", calendarStore->metaObject()->className());
     // The .ics folder moves with the user data folder; it may have moved
     // while the calendar server was being asked.
     if (auto* folderStore = qobject_cast<IcsCalendarStore*>(calendarStore.get())) {

@@ -41,6 +41,11 @@ struct CloudServices {
     /// answers, unless `owner` (which owns these services) is gone by then.
     void startCalendar(CoreServices& core, QObject* owner);
     void startCalendarService(CoreServices& core, std::unique_ptr<CalendarStore> store);
+    /// Ends the calendar for good, before the services it calls go: polling
+    /// and nudges stop, a read on the worker is cancelled and waited for,
+    /// then the store is released. A store still being opened is dropped
+    /// when it arrives. Main thread only.
+    void stopCalendar();
 
     std::unique_ptr<APIManager> api;
     std::unique_ptr<Vault> vault;
@@ -53,6 +58,9 @@ struct CloudServices {
     std::unique_ptr<CalendarService> calendar;
     /// Takes the calendar's nudges (meeting detection); none: nothing is shown.
     std::function<bool(const CalendarEvent&)> calendarNudges;
+
+private:
+    bool m_calendarStopped = false;
 };
 
 } // namespace velm

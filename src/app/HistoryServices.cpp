@@ -2,13 +2,14 @@
 
 #include "app/CoreServices.h"
 #include "app/ModeServices.h"
+#include "app/VaultRecordingPolicy.h"
 #include "history/SessionMetadata.h"
 
 #include <QDateTime>
 
 namespace velm {
 
-HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes)
+HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes, const Vault& vault)
     : m_folders(core.folders), m_bus(core.bus), m_modeManager(*modes.modes), m_models(*modes.models)
 {
     database = std::make_unique<DatabaseManager>(DatabaseManager::defaultFilePath(core.folders));
@@ -20,8 +21,10 @@ HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes)
     core.folders.observeUserDataFolder(history.get(),
                                        [&history = *history](const QString&) { history.followRecordingsFolder(); });
     folderSync = std::make_unique<RecordingFolderSync>(*repository, folderReader, currentRecordingsFolder);
+    // The hourly clean-up keeps to the organisation's retention, as the settings page shows it.
+    policy = std::make_unique<VaultRecordingPolicy>(vault);
     retention = std::make_unique<RecordingRetention>(*repository, folderReader, currentRecordingsFolder, &core.defaults,
-                                                     nullptr);
+                                                     policy.get());
     maintenance = std::make_unique<RecordingMaintenance>(*folderSync, *retention, &core.defaults);
 }
 

@@ -19,13 +19,15 @@ class AppFolders;
 class ModeManager;
 class ModelManager;
 class NotificationCenter;
+class Vault;
 struct CoreServices;
 struct ModeServices;
 
 /// The recordings: the database, the sessions of the recordings under way,
 /// the history and the folder maintenance. Main thread only.
 struct HistoryServices {
-    HistoryServices(CoreServices& core, ModeServices& modes);
+    /// `vault`: the organisation's policy (its retention binds the clean-up).
+    HistoryServices(CoreServices& core, ModeServices& modes, const Vault& vault);
     ~HistoryServices();
     HistoryServices(const HistoryServices&) = delete;
     HistoryServices& operator=(const HistoryServices&) = delete;
@@ -42,6 +44,7 @@ struct HistoryServices {
     std::unique_ptr<RecordingSessionRegistry> sessions;
     std::unique_ptr<HistoryManager> history;
     std::unique_ptr<RecordingFolderSync> folderSync;
+    std::unique_ptr<RecordingPolicySource> policy;
     std::unique_ptr<RecordingRetention> retention;
     std::unique_ptr<RecordingMaintenance> maintenance;
 

@@ -34,6 +34,18 @@ const QLatin1StringView kDebugScheme{"velmorandine-debug://"};
 /// empty running check stays told apart from a user starting the program.
 const QByteArray kSecondStartLine = QByteArrayLiteral("second-start");
 
+/// The velmorandine:// and velmorandine-debug:// lines of what a peer sent.
+QStringList linksIn(const QByteArray& received)
+{
+    QStringList links;
+    for (const QByteArray& line : received.split('\n')) {
+        const QString link = QString::fromUtf8(line).trimmed();
+        if (link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive))
+            links << link;
+    }
+    return links;
+}
+
 bool isSocketFile(const QString& path)
 {
     struct stat st {};
@@ -148,7 +160,7 @@ bool SingleInstance::isListening() const
 
 void SingleInstance::ensureListening()
 {
-    if (!m_server || isListening())
+    if (!m_server || m_closed || isListening())
         return;
     logMessage("Single-instance socket stopped listening:", m_server->errorString(), "- listening again");
     m_server->close();
@@ -157,9 +169,35 @@ void SingleInstance::ensureListening()
     listen();
 }
 
+void SingleInstance::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_listenCheck)
+        m_listenCheck->stop();
+    if (m_server) {
+        m_server->disconnect(this);
+        m_server->close(); // removes the socket file
+    }
+    const QList<QLocalSocket*> open = m_connections;
+    qsizetype refused = 0;
+    for (QLocalSocket* socket : open) {
+        // What the peer sent already counts, read or not (no event loop runs here).
+        socket->waitForReadyRead(0);
+        if (const std::shared_ptr<QByteArray> received = m_received.value(socket))
+            refused += linksIn(*received + socket->readAll()).size();
+        dropConnection(socket);
+    }
+    logMessage("Single-instance socket closed for quitting;", open.size(), "connection(s) dropped");
+    if (refused > 0)
+        logMessage("Link refused: the application is quitting;", refused, "link(s) not handled");
+}
+
 void SingleInstance::dropConnection(QLocalSocket* socket)
 {
     m_connections.removeOne(socket);
+    m_received.remove(socket);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
@@ -173,6 +211,7 @@ void SingleInstance::acceptConnections()
         m_connections.append(socket);
         QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] { dropConnection(socket); });
         auto buffer = std::make_shared<QByteArray>();
+        m_received.insert(socket, buffer);
         connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
             const QByteArray chunk = socket->readAll();
             const qint64 room = kMaxMessageBytes - buffer->size();
@@ -182,15 +221,24 @@ void SingleInstance::acceptConnections()
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
             buffer->append(socket->readAll().left(std::max<qint64>(0, kMaxMessageBytes - buffer->size())));
             m_connections.removeOne(socket);
+            m_received.remove(socket);
             socket->disconnect(this);
             socket->deleteLater();
             for (const QByteArray& line : buffer->split('\n')) {
-                if (line.trimmed() == kSecondStartLine) {
-                    emit secondStart();
-                    continue;
-                }
+                const bool secondStartAsked = line.trimmed() == kSecondStartLine;
                 const QString link = QString::fromUtf8(line).trimmed();
-                if (link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive))
+                const bool isLink =
+                    link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive);
+                if (!secondStartAsked && !isLink)
+                    continue;
+                // A handler may have begun the quit: the rest is not handled.
+                if (m_closed) {
+                    logMessage("Link refused: the application is quitting");
+                    return;
+                }
+                if (secondStartAsked)
+                    emit secondStart();
+                else
                     emit linkReceived(link);
             }
         });

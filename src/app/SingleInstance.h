@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -45,6 +48,12 @@ public:
     /// Listens again when the server stopped (a failed accept closes it for
     /// good) or its socket file went away. Runs every few seconds by itself.
     void ensureListening();
+    /// Stops taking links for good, as the first step of quitting: the
+    /// socket closes (a later start finds no instance to hand its link to),
+    /// connections still open are dropped and what they sent is refused
+    /// (logged, never emitted). Idempotent.
+    void close();
+    bool isClosed() const { return m_closed; }
 
 signals:
     /// A later process forwarded this velmorandine:// link.
@@ -65,6 +74,9 @@ private:
     QLocalServer* m_server = nullptr;
     QTimer* m_listenCheck = nullptr;
     QList<QLocalSocket*> m_connections; ///< oldest first
+    /// What each open connection sent so far (up to kMaxMessageBytes).
+    QHash<QLocalSocket*, std::shared_ptr<QByteArray>> m_received;
+    bool m_closed = false;
 };
 
 } // namespace velm

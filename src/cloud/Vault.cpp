@@ -40,7 +40,10 @@ QString Vault::itemName(VaultItemKind kind)
 
 QCoro::Task<void> Vault::load()
 {
+    const std::weak_ptr<const bool> alive = m_alive;
     co_await string(VaultItemKind::accountKey);
+    if (alive.expired())
+        co_return;
     co_await string(VaultItemKind::organization);
 }
 
@@ -53,7 +56,10 @@ QCoro::Task<std::optional<QString>> Vault::read(QString name)
         if (m_missing.contains(name))
             co_return std::nullopt;
     }
+    const std::weak_ptr<const bool> alive = m_alive;
     const SecureStoreRead result = co_await m_store.read(name);
+    if (alive.expired())
+        throw VaultError(QStringLiteral("the vault closed before the secure store answered"));
     switch (result.status) {
     case SecureStoreRead::Status::found: {
         {
@@ -80,7 +86,11 @@ QCoro::Task<std::optional<QString>> Vault::read(QString name)
 
 QCoro::Task<void> Vault::write(QString name, QString value)
 {
-    if (!co_await m_store.write(name, value))
+    const std::weak_ptr<const bool> alive = m_alive;
+    const bool written = co_await m_store.write(name, value);
+    if (alive.expired())
+        throw VaultError(QStringLiteral("the vault closed before the secure store answered"));
+    if (!written)
         throw VaultError(QStringLiteral("the secure store refused the item"));
     {
         std::lock_guard lock(m_mutex);
@@ -93,7 +103,11 @@ QCoro::Task<void> Vault::write(QString name, QString value)
 
 QCoro::Task<void> Vault::remove(QString name)
 {
-    if (!co_await m_store.remove(name))
+    const std::weak_ptr<const bool> alive = m_alive;
+    const bool removed = co_await m_store.remove(name);
+    if (alive.expired())
+        throw VaultError(QStringLiteral("the vault closed before the secure store answered"));
+    if (!removed)
         throw VaultError(QStringLiteral("the secure store refused to remove the item"));
     {
         std::lock_guard lock(m_mutex);

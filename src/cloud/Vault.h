@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -93,6 +94,9 @@ private:
     UserDefaults& m_defaults;
     bool m_policyStored = false; ///< The mark, guarded by m_mutex.
     mutable std::mutex m_mutex;
+    /// Expires with the vault: a secure-store answer that comes after it
+    /// (the store's jobs outlive it) ends its call without touching it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     QHash<QString, QString> m_values;
     QSet<QString> m_missing;
 };

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -130,6 +131,7 @@ QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool rese
     // A reload of the rows shown reads them from the start.
     const qint64 offset = minimumLimit > 0 ? 0 : m_currentOffset;
     const quint64 generation = m_listGeneration;
+    const QPointer<HistoryManager> self(this);
     std::vector<RecordingTable> rows;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
@@ -145,12 +147,16 @@ QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool rese
             logErrorMessage("History page failed:", localizedDescriptionOf(error));
         }
     }
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return;
     // A page of a search the user has left is dropped.
     if (text != m_currentSearchText)
         co_return;
     // The list was read anew meanwhile: the next page starts elsewhere now.
     if (!reset && generation != m_listGeneration) {
-        co_await loadPage(text, initial, reset, minimumLimit);
+        auto again = loadPage(text, initial, reset, minimumLimit);
+        co_await again;
         co_return;
     }
     if (reset)
@@ -195,6 +201,7 @@ QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool rese
 
 QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
 {
+    const QPointer<HistoryManager> self(this);
     std::vector<RecordingTable> rows;
     QString failure;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
@@ -214,6 +221,9 @@ QCoro::Task<void> HistoryManager::loadRecentRecordings(qint64 limit)
         failure = QStringLiteral("The history database is not open.");
         logErrorMessage("Recent recordings failed:", failure);
     }
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return;
     if (failure.isEmpty()) {
         m_recentRecordings.clear();
         const QString folder = m_recordingsFolder();
@@ -233,8 +243,12 @@ std::optional<Recording> HistoryManager::loadRecording(const QString& folderPath
 
 QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
 {
+    const QPointer<HistoryManager> self(this);
     ++m_saveReactions;
-    const auto done = qScopeGuard([this] { --m_saveReactions; });
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_saveReactions;
+    });
     // Every save (a dictation too) reloads the meetings list from its start.
     reloadMeetings();
     const QString folderPath = object.toString();
@@ -252,6 +266,9 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
         } catch (...) {
         }
     }
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return;
     if (!row) {
         co_await search(m_currentSearchText, true);
         co_return;
@@ -302,7 +319,11 @@ QCoro::Task<bool> HistoryManager::deleteRecording(QString folderPath)
     auto removing = m_metadataExecutor->run([removeFolder, folderPath] {
         return !QFileInfo::exists(folderPath) || (removeFolder(folderPath) && !QFileInfo::exists(folderPath));
     });
+    const QPointer<HistoryManager> self(this);
     const bool removed = co_await removing;
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return false;
     if (!removed) {
         const QString message =
             QStringLiteral("Could not delete every file of the recording folder %1").arg(folderPath);
@@ -321,6 +342,9 @@ QCoro::Task<bool> HistoryManager::deleteRecording(QString folderPath)
         // The folder is gone; the next folder sync drops the row.
         logErrorMessage("Failed to delete recording row:", localizedDescriptionOf(error));
     }
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return true;
     const auto named = [&folderName](const Recording& entry) {
         return QFileInfo(entry.folderPath).fileName() == folderName;
     };
@@ -346,6 +370,7 @@ QCoro::Task<bool> HistoryManager::deleteRecording(QString folderPath)
 
 QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QString> excludedFolderNames)
 {
+    const QPointer<HistoryManager> self(this);
     QSet<QString> excluded = excludedFolderNames;
     if (m_activeFolders) {
         for (const auto& folder : m_activeFolders())
@@ -377,6 +402,9 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
             logErrorMessage("Select-all deletion could not list the recordings:", localizedDescriptionOf(error));
         }
     }
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return 0;
     const QSet<QString> deleted(names.begin(), names.end());
     const RecordingRepository* repository = &m_repository;
     const FolderRemover removeFolder = m_removeFolder;
@@ -409,6 +437,9 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
         return count;
     });
     const qint64 count = co_await deleting;
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return count;
     if (!deleted.isEmpty()) {
         m_recordings.removeIf([&deleted](const Recording& recording) {
             return deleted.contains(QFileInfo(recording.folderPath).fileName());
@@ -449,7 +480,11 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
         }
         return std::nullopt;
     });
+    const QPointer<HistoryManager> self(this);
     const std::optional<QString> failure = co_await updating;
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return !failure.has_value();
     if (failure) {
         logErrorMessage(QStringLiteral("Could not update the metadata of %1: %2").arg(folderPath, *failure));
         emit metadataUpdateFailed(folderPath, *failure);

@@ -1,16 +1,17 @@
 #include "meeting/MeetingDiarizationAudioBacklog.h"
 
 #include "util/FileUtilities.h"
-#include "util/RuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velm {
@@ -56,20 +57,24 @@ int MeetingDiarizationAudioBacklog::makeSpillFile(const QString& folder)
     return fd;
 }
 
-namespace spill_backlog {
-QString defaultFolder()
+QString MeetingDiarizationAudioBacklog::defaultSpillFolder()
 {
-    if (const std::optional<QString> runtime = RuntimeFolder::prepare())
-        return *runtime;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/velmorandine/meeting-audio");
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    // Only a real folder of this user's, never one a link points to.
+    if (QDir().mkpath(folder) && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && ::chmod(path.constData(), 0700) == 0)
+        return folder;
     return QDir::tempPath();
 }
-} // namespace spill_backlog
 
 MeetingDiarizationAudioBacklog::MeetingDiarizationAudioBacklog(std::uint64_t maxBytes, QString folder, FileIO io)
     : m_maxBytes(maxBytes), m_io(std::move(io))
 {
     if (folder.isEmpty())
-        folder = spill_backlog::defaultFolder();
+        folder = defaultSpillFolder();
     m_systemFile = makeSpillFile(folder);
     try {
         m_microphoneFile = makeSpillFile(folder);

@@ -45,11 +45,18 @@ public:
         static FileIO system();
     };
 
-    /// Spill files in `folder` (empty: the runtime folder, else the system's
-    /// temporary folder). Throws the file error when one cannot be made.
+    /// Spill files in `folder` (empty: defaultSpillFolder()). Throws the file
+    /// error when one cannot be made.
     explicit MeetingDiarizationAudioBacklog(std::uint64_t maxBytes = kDefaultQuotaBytes, QString folder = {},
                                             FileIO io = FileIO::system());
     ~MeetingDiarizationAudioBacklog();
+
+    /// velmorandine/meeting-audio in the user's cache folder, on disk: the
+    /// quota is hundreds of megabytes, too much for the runtime folder, a
+    /// memory-backed file system the whole session shares. Made (or made
+    /// private again) with mode 0700; the system's temporary folder when
+    /// that fails.
+    static QString defaultSpillFolder();
     MeetingDiarizationAudioBacklog(const MeetingDiarizationAudioBacklog&) = delete;
     MeetingDiarizationAudioBacklog& operator=(const MeetingDiarizationAudioBacklog&) = delete;
 

@@ -120,6 +120,8 @@ QCoro::Task<std::optional<K4RegionConfig>> K4Cloud::fetchRegionConfig()
 
 std::optional<QString> K4Cloud::forcedHost() const
 {
+    if (!m_forcedHostHonoured)
+        return std::nullopt;
     const QString host = withoutTrailingSlashes(m_defaults.stringValue(kForcedHostKey).trimmed());
     if (host.isEmpty())
         return std::nullopt;

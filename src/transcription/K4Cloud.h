@@ -73,10 +73,15 @@ public:
     void setStandardHeaders(std::function<HttpHeaders()> headers) { m_standardHeaders = std::move(headers); }
     /// The clock the probe interval is measured on.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    /// The forced host is a developer setting: only builds with the developer
+    /// tools honour it. Off until set: a stored host then forces nothing
+    /// (it stays stored, for a developer build on the same machine).
+    void setForcedHostHonoured(bool honoured) { m_forcedHostHonoured = honoured; }
 
     // Regions
     K4RegionConfig regionConfig() const;
     QCoro::Task<std::optional<K4RegionConfig>> fetchRegionConfig();
+    /// The stored forced host; none where it is not honoured.
     std::optional<QString> forcedHost() const;
     /// Stores a trimmed host without trailing "/"; nothing or blank clears it.
     /// A host that is not an https URL (http only on loopback) is refused:
@@ -115,6 +120,7 @@ private:
     std::function<HttpHeaders()> m_standardHeaders;
     std::function<QDateTime()> m_now;
     std::optional<QDateTime> m_lastSuccessfulProbe;
+    bool m_forcedHostHonoured = false;
 };
 
 } // namespace velm

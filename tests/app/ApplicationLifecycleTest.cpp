@@ -62,3 +62,25 @@ TEST(ApplicationLifecycle, SigtermFinishesTheDictationBeforeTheLoopEnds)
     spinFor(50);
     EXPECT_EQ(exits, 1);
 }
+
+TEST(ApplicationLifecycle, SaysItIsQuittingBeforeAnyParticipantFinishes)
+{
+    struct Participant final : ShutdownParticipant {
+        bool quittingSeen = false;
+        bool* quitting = nullptr;
+        QCoro::Task<void> finishForQuit() override
+        {
+            quittingSeen = *quitting;
+            co_return;
+        }
+    } participant;
+    bool quitting = false;
+    participant.quitting = &quitting;
+    int exits = 0;
+    ApplicationLifecycle lifecycle([&] { ++exits; });
+    lifecycle.addParticipant(participant);
+    QObject::connect(&lifecycle, &ApplicationLifecycle::quitting, [&] { quitting = true; });
+    lifecycle.quit();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_TRUE(participant.quittingSeen);
+}

@@ -42,14 +42,17 @@ class ApplicationRootTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_bus.isRunning()) << "dbus-daemon did not start";
+        ASSERT_TRUE(s_bus && s_bus->isRunning()) << "dbus-daemon did not start";
         for (const char* folder : {"home", "config", "data", "state", "cache", "runtime"})
             ASSERT_TRUE(QDir().mkpath(m_dir.filePath(folder)));
         QFile::setPermissions(m_dir.filePath("runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toLocal8Bit());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", s_bus->address().toLocal8Bit());
         qputenv("HOME", m_dir.filePath("home").toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit());
+        // QSettings reads XDG_CONFIG_HOME once per process: later tests of a
+        // suite run in one process would read the first test's settings.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("config"));
         qputenv("XDG_DATA_HOME", m_dir.filePath("data").toLocal8Bit());
         qputenv("XDG_STATE_HOME", m_dir.filePath("state").toLocal8Bit());
         qputenv("XDG_CACHE_HOME", m_dir.filePath("cache").toLocal8Bit());
@@ -144,7 +147,17 @@ protected:
         QString informativeText;
     };
 
-    test::DBusMockBus m_bus;
+    // One message bus for the whole suite: the session-bus connections of
+    // Qt, GLib and the accessibility library are the process's own, made on
+    // first use, and cannot follow a bus of each test when the suite runs in
+    // one process.
+    static void SetUpTestSuite() { s_bus = new test::DBusMockBus; }
+    static void TearDownTestSuite()
+    {
+        delete s_bus;
+        s_bus = nullptr;
+    }
+    static inline test::DBusMockBus* s_bus = nullptr;
     TempDir m_dir;
     QProcess m_soundServer;
     ApplicationLifecycle m_lifecycle;

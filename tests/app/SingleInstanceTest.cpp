@@ -212,3 +212,56 @@ TEST(ApplicationEntry, LinksFromArguments)
                                   "velmorandine-debug://debug"}),
               (QStringList{"velmorandine://record", "VELMORANDINE://x", "velmorandine-debug://debug"}));
 }
+
+TEST_F(SingleInstanceTest, ClosingForQuitRefusesLinksStillArrivingAndStopsListening)
+{
+    LogCapture log;
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+
+    // A peer half-way through handing its link over when the quit begins...
+    QLocalSocket late;
+    late.connectToServer(path());
+    ASSERT_TRUE(late.waitForConnected(2000));
+    late.write("velmorandine://settings\n");
+    ASSERT_TRUE(late.waitForBytesWritten(2000));
+    // ...accepted before this one, whose link arrives.
+    SingleInstance second(path());
+    EXPECT_FALSE(second.claim({"velmorandine://record"}));
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
+
+    first.close();
+    EXPECT_TRUE(first.isClosed());
+    late.disconnectFromServer();
+    EXPECT_TRUE(waitUntil([&] { return late.state() == QLocalSocket::UnconnectedState; }));
+    spinFor(50);
+    EXPECT_EQ(links.count(), 1) << "no link is handled once the quit began";
+    EXPECT_EQ(log->count("Link refused: the application is quitting"), 1) << log.lines().join('\n').toStdString();
+
+    // Nothing listens any more, and the periodic check does not bring it back.
+    EXPECT_FALSE(first.isListening());
+    first.ensureListening();
+    EXPECT_FALSE(first.isListening());
+    QLocalSocket after;
+    after.connectToServer(path());
+    EXPECT_FALSE(after.waitForConnected(500));
+}
+
+TEST_F(SingleInstanceTest, AQuitBegunByALinkRefusesTheLinksAfterIt)
+{
+    LogCapture log;
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QStringList handled;
+    QObject::connect(&first, &SingleInstance::linkReceived, [&](const QString& link) {
+        handled << link;
+        first.close(); // the first link's handler quits
+    });
+    SingleInstance second(path());
+    EXPECT_FALSE(second.claim({"velmorandine://record", "velmorandine://settings"}));
+    ASSERT_TRUE(waitUntil([&] { return !handled.isEmpty(); }));
+    spinFor(50);
+    EXPECT_EQ(handled, QStringList{"velmorandine://record"});
+    EXPECT_EQ(log->count("Link refused: the application is quitting"), 1);
+}

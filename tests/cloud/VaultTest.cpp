@@ -2,6 +2,9 @@
 
 #include "UtilTestHelpers.h"
 #include "cloud/Vault.h"
+#include "util/OneShotEvent.h"
+
+#include <cstring>
 
 using namespace velm;
 using namespace velm::test;
@@ -169,4 +172,62 @@ TEST_F(VaultTest, WithTheStoreMissingNothingIsKeptAndEveryReadAsksAgain)
     store.setFailing(true);
     EXPECT_FALSE(waitForValue(vault.removeItem(VaultItemKind::accountKey)));
     EXPECT_EQ(vault.cachedString(VaultItemKind::accountKey), QStringLiteral("k"));
+}
+
+namespace {
+
+/// A secure store that answers only when told, as a keyring that is slow
+/// to unlock does; its answers may come after the vault that asked is gone.
+class LateSecureStore final : public SecureStore {
+public:
+    QCoro::Task<SecureStoreRead> read(QString) override
+    {
+        co_await m_answer.wait();
+        co_return SecureStoreRead{SecureStoreRead::Status::found, QStringLiteral("late secret"), {}};
+    }
+    QCoro::Task<bool> write(QString, QString) override
+    {
+        co_await m_answer.wait();
+        co_return true;
+    }
+    QCoro::Task<bool> remove(QString) override
+    {
+        co_await m_answer.wait();
+        co_return true;
+    }
+    void answer() { m_answer.set(); }
+
+private:
+    OneShotEvent m_answer;
+};
+
+} // namespace
+
+TEST(Vault, AnAnswerThatComesAfterTheVaultIsGoneTouchesNothing)
+{
+    LateSecureStore store;
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    bool loaded = false;
+    bool wrote = true;
+    void* memory = nullptr;
+    {
+        auto vault = std::make_unique<Vault>(store, defaults);
+        // The launch's load and a write are still waiting when the root goes.
+        [](Vault& v, bool& done) -> QCoro::Task<void> {
+            co_await v.load();
+            done = true;
+        }(*vault, loaded);
+        [](Vault& v, bool& result) -> QCoro::Task<void> {
+            result = co_await v.setString(QStringLiteral("key"), VaultItemKind::accountKey);
+        }(*vault, wrote);
+        // Gone, and its memory written over as its next user would.
+        Vault* raw = vault.release();
+        raw->~Vault();
+        memory = raw;
+        std::memset(memory, 0xA5, sizeof(Vault));
+    }
+    store.answer();
+    EXPECT_TRUE(loaded) << "the load ends, without the vault";
+    EXPECT_FALSE(wrote) << "a write the vault cannot record is not reported as done";
+    ::operator delete(memory);
 }

@@ -341,6 +341,30 @@ TEST_F(HistoryManagerTest, MeetingFiltersCombineSearchTextAndControls)
     EXPECT_EQ(m_history.currentMeetingFilters().attendees, QStringList{"Carl"});
 }
 
+TEST_F(HistoryManagerTest, ReadsAnsweredAfterTheManagerIsGoneTouchNothing)
+{
+    addDictation(1);
+    // The manager goes (its owner quits) while its reads are with the database.
+    auto asked = std::make_shared<int>(0);
+    auto gone = std::make_unique<HistoryManager>(m_repository, m_center, m_writer, [asked] {
+        ++*asked;
+        return QString();
+    });
+    auto recent = gone->loadRecentRecordings(5);
+    auto page = gone->search(QString(), true);
+    gone.reset();
+    // The queue is serial: once a later read is answered, the earlier
+    // answers have been handed back.
+    auto later = m_database.queue()->readAsync([](SqlConnection&) { return 1; });
+    bool answered = false;
+    [](decltype(later)& reading, bool& done) -> QCoro::Task<void> {
+        co_await reading;
+        done = true;
+    }(later, answered);
+    ASSERT_TRUE(test::waitUntil([&] { return answered && recent.isReady() && page.isReady(); }));
+    EXPECT_EQ(*asked, 0) << "the gone manager was asked for its recordings folder";
+}
+
 TEST(HistoryManagerWithoutDatabaseTest, MeetingsListIsLoadedEmpty)
 {
     test::TempDir dir;

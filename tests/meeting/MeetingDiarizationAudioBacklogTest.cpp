@@ -3,6 +3,8 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,62 @@ TEST(MeetingDiarizationAudioBacklog, AFullDiskFailsTheAppendAndKeepsTheCounters)
     backlog.append(ramp(5, 7), ramp(5, 7));
     backlog.readNext(100);
     EXPECT_EQ(backlog.readNext(100)->first, ramp(5, 7));
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+/// Points a variable of the environment elsewhere for one test.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+QFile::Permissions groupOrOtherRights(const QString& path)
+{
+    return QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                             QFile::WriteUser | QFile::ExeUser);
+}
+
+TEST(MeetingDiarizationAudioBacklog, SpillsToAPrivateFolderOfTheCacheNotToTheSharedRuntimeFolder)
+{
+    test::TempDir cache;
+    test::TempDir runtime;
+    ScopedEnvironment cacheHome("XDG_CACHE_HOME", cache.path());
+    ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.path());
+    const QString expected = cache.filePath(QStringLiteral("velmorandine/meeting-audio"));
+
+    // Made private, and made private again when something widened it.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Backlog::defaultSpillFolder(), expected) << round;
+        EXPECT_TRUE(QFileInfo(expected).isDir()) << round;
+        EXPECT_EQ(groupOrOtherRights(expected), QFile::Permissions()) << round;
+        QFile::setPermissions(expected, QFile::Permissions(0x7755));
+    }
+
+    Backlog backlog; // the default folder
+    backlog.append(ramp(1000, 0), ramp(1000, 0));
+    EXPECT_TRUE(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(groupOrOtherRights(expected), QFile::Permissions());
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include "support/TempDir.h"
 #include "util/SerialExecutor.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -236,6 +238,35 @@ TEST(EdsCalendarStore, ReadsOnAWorkerAndStillSignalsChanges)
     stop.request_stop();
     EXPECT_TRUE(
         onWorker(worker, [shared, token = stop.get_token()] { return shared->events(utc(4), utc(9), token); }).empty());
+}
+
+TEST(EdsCalendarStore, GoesWithoutRunningTheEventLoop)
+{
+    CalendarServerSession session(kCalendar);
+    ASSERT_TRUE(session.started());
+    for (const bool readOnAWorker : {false, true}) {
+        auto store = EdsCalendarStore::open({});
+        ASSERT_TRUE(store);
+        SerialExecutor worker(QStringLiteral("calendar-test"));
+        CalendarStore* shared = store.get();
+        // Opened calendars and their change watch go with the store too.
+        if (readOnAWorker)
+            EXPECT_EQ(onWorker(worker, [shared] { return shared->events(utc(4), utc(9)); }).size(), 5u);
+        else
+            EXPECT_EQ(store->events(utc(4), utc(9)).size(), 5u);
+        // Whatever waits in the event loop (a socket's disconnect, a timer,
+        // a posted event) must not run inside the store's destruction: its
+        // owners are being destroyed around it.
+        bool posted = false;
+        bool timer = false;
+        QMetaObject::invokeMethod(
+            qApp, [&posted] { posted = true; }, Qt::QueuedConnection);
+        QTimer::singleShot(0, qApp, [&timer] { timer = true; });
+        store.reset();
+        EXPECT_FALSE(posted) << readOnAWorker;
+        EXPECT_FALSE(timer) << readOnAWorker;
+        EXPECT_TRUE(test::waitUntil([&] { return posted && timer; })) << "they run at the loop's next turn";
+    }
 }
 
 TEST(CalendarStoreChoice, FallsBackToTheIcsFolderThenToARefusingStore)

@@ -1,3 +1,6 @@
+// GLib's headers name struct fields "signals"; they come before any Qt header.
+#include <gio/gio.h>
+
 #include "support/DBusMockBus.h"
 
 #include "support/EventLoop.h"
@@ -21,6 +24,17 @@ DBusMockBus::DBusMockBus()
 
 DBusMockBus::~DBusMockBus()
 {
+    // GLib ends the whole process with SIGTERM when its shared session-bus
+    // connection closes, as a desktop session's end should end a program.
+    // The code under test may have opened that connection on this bus (the
+    // calendar server's client does), which goes with the test: the test
+    // program must live on into its next test.
+    if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == m_address) {
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(bus, FALSE);
+            g_object_unref(bus);
+        }
+    }
     for (const QString& name : m_connections)
         QDBusConnection::disconnectFromBus(name);
     for (auto& mock : m_mocks) {

@@ -44,6 +44,8 @@ protected:
         hosts.defaultRegionHost = host(c);
         cloud = std::make_unique<K4Cloud>(defaults, http, keys, hosts);
         cloud->setClock([this] { return now; });
+        // As in builds with the developer tools; K4ForcedHostIsADeveloperSetting covers the others.
+        cloud->setForcedHostHonoured(true);
     }
 
     static QString host(const LoopbackHttpServer& server) { return server.url(QString()).toString(); }

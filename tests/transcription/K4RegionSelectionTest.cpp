@@ -59,6 +59,22 @@ TEST_F(K4CloudFixture, RegionOrderFollowsRankingConfigurationAndForcedHost)
     EXPECT_EQ(cloud->knownHosts().size(), 3);
 }
 
+TEST_F(K4CloudFixture, K4ForcedHostIsADeveloperSetting)
+{
+    // A build without the developer tools: a stored host pins nothing, the
+    // regions are ranked and the probe runs as if none were stored.
+    configureRegions();
+    defaults.setValue(K4Cloud::kForcedHostKey, host(b));
+    cloud->setForcedHostHonoured(false);
+    EXPECT_FALSE(cloud->forcedHost());
+    EXPECT_EQ(cloud->orderedRegionIDs(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(cloud->host(QStringLiteral("forced")), host(c));
+    EXPECT_EQ(defaults.stringValue(K4Cloud::kForcedHostKey), host(b)) << "kept for a developer build";
+
+    cloud->setForcedHostHonoured(true);
+    EXPECT_EQ(cloud->orderedRegionIDs(), QStringList{QStringLiteral("forced")});
+}
+
 TEST_F(K4CloudFixture, ForcedHostMustBeHttpsOrLoopback)
 {
     const struct {

@@ -180,6 +180,12 @@ struct EdsCalendarStore::Private {
     /// The store; read on the main thread only (GLib delivers the server's
     /// signals on the main context).
     QPointer<CalendarStore> owner;
+
+    Private() = default;
+    Private(const Private&) = delete;
+    Private& operator=(const Private&) = delete;
+    /// Runs where the last share goes: the store, or the last read on a worker.
+    ~Private();
 };
 
 namespace {
@@ -271,7 +277,54 @@ void onRegistryAnswered(GObject*, GAsyncResult* result, gpointer data)
     request->answered.set();
 }
 
+/// The server's objects of one store, released together.
+struct ServerObjects {
+    std::map<QString, std::shared_ptr<EdsCalendarStore::Private::Calendar>> calendars;
+    GObjectRef<ESourceRegistry> registry;
+};
+
+gpointer releaseServerObjects(gpointer data)
+{
+    delete static_cast<ServerObjects*>(data);
+    return nullptr;
+}
+
+/// The registry's disposal drains the GLib context it was made on (the main
+/// thread's, which Qt's event loop runs on) while anything is pending there:
+/// a nested event loop that would deliver Qt's events (a socket's disconnect
+/// with a forwarded link, a timer, a finished import) in the middle of
+/// whatever destroys the store, application teardown included. So the
+/// objects are released on a short-lived thread while this thread holds the
+/// main context: the drain, on that thread, cannot acquire it and runs
+/// nothing. Call with the main context held.
+void releaseWhileHoldingMainContext(ServerObjects* objects)
+{
+    GThread* releasing = g_thread_new("calendar-release", releaseServerObjects, objects);
+    g_thread_join(releasing);
+}
+
+gboolean releaseHoldingMainContext(gpointer data)
+{
+    releaseWhileHoldingMainContext(static_cast<ServerObjects*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+/// Runs the release at once when this thread holds or can take the main
+/// context; else (another thread is in the middle of a turn of it) at the
+/// main context's next turn.
+void releaseWithoutDispatching(ServerObjects* objects)
+{
+    g_main_context_invoke(nullptr, releaseHoldingMainContext, objects);
+}
+
 } // namespace
+
+EdsCalendarStore::Private::~Private()
+{
+    if (calendars.empty() && !registry.get())
+        return;
+    releaseWithoutDispatching(new ServerObjects{std::move(calendars), std::move(registry)});
+}
 
 QCoro::Task<std::unique_ptr<EdsCalendarStore>> EdsCalendarStore::openAsync(QStringList ownAddresses, QObject* parent)
 {
@@ -332,7 +385,10 @@ EdsCalendarStore::~EdsCalendarStore()
         calendars.swap(d->calendars);
     }
     // A read still running on a worker holds its own share of `d` and of the
-    // calendar it reads; what it opens after this point closes with it.
+    // calendar it reads; what it opens after this point closes with it. The
+    // calendars closed here go with the registry, without a nested loop.
+    if (!calendars.empty())
+        releaseWithoutDispatching(new ServerObjects{std::move(calendars), {}});
 }
 
 QCoro::Task<bool> EdsCalendarStore::requestFullAccess()

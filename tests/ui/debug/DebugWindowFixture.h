@@ -58,6 +58,8 @@ struct DebugWindowStage {
     HttpClient http;
     StaticInferenceKeys keys;
     K4Cloud k4{defaults, http, keys};
+    /// The debug window exists only where the developer tools are, which honour the forced host.
+    bool k4HonoursForcedHost = (k4.setForcedHostHonoured(true), true);
     SuggestedModeHistory suggestions{defaults};
     OnboardingToastStore toasts{defaults};
     ManualClock clock;
