@@ -82,6 +82,11 @@ TEST_F(X11InstalledProgram, HoldsTheProgramsTheirDesktopFilesIconsSoundsAndLicen
         const QFileInfo info(installed(program));
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
+    // The modules sit in the program's module folder, never in bin/.
+    for (const char* module : {"libvelm_media_codec.so", "libvelm_html_view.so", "libvelm_video_playback.so"}) {
+        EXPECT_TRUE(QFileInfo(installed(QStringLiteral(VELM_MODULE_INSTALL_DIR "/") + module)).isFile()) << module;
+        EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/") + module))) << module;
+    }
     const QString entry = readText(installed("share/applications/velmorandine.desktop"));
     EXPECT_TRUE(entry.contains("\nMimeType=x-scheme-handler/velmorandine;\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=velmorandine\n")) << entry.toStdString();
