@@ -12,7 +12,8 @@ QStringList moduleSearchPaths(const QString& programFolder, const QString& fileN
         paths << programFolder + QLatin1Char('/') + fileName;
         paths << QDir::cleanPath(programFolder + QStringLiteral("/" VELM_MODULE_FOLDER_FROM_PROGRAM "/") + fileName);
     }
-    if (!programFolder.isEmpty() && programFolder.startsWith(buildRoot + QLatin1Char('/')) && !paths.contains(builtPath))
+    if (!programFolder.isEmpty() && programFolder.startsWith(buildRoot + QLatin1Char('/')) &&
+        !paths.contains(builtPath))
         paths << builtPath;
     return paths;
 }

@@ -117,8 +117,8 @@ TEST_F(X11InstalledProgram, TheDesktopEntryAndTheMetainfoPassTheirValidators)
     const QString appstream = QStandardPaths::findExecutable("appstreamcli");
     if (appstream.isEmpty())
         SKIP_OR_FAIL_UNDER_CI("appstreamcli is not installed (appstream)");
-    const ToolRun run =
-        runTool(appstream, {"validate", "--no-net", installed("share/metainfo/com.velmorandine.velmorandine.metainfo.xml")});
+    const ToolRun run = runTool(
+        appstream, {"validate", "--no-net", installed("share/metainfo/com.velmorandine.velmorandine.metainfo.xml")});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 

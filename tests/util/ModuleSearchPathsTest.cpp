@@ -6,7 +6,8 @@ using namespace velm;
 
 TEST(ModuleSearchPaths, AnInstalledProgramLooksBesideItselfThenInItsModuleFolder)
 {
-    const QStringList paths = moduleSearchPaths("/opt/velm/bin", "libmodule.so", "/build/src/app/libmodule.so", "/build");
+    const QStringList paths =
+        moduleSearchPaths("/opt/velm/bin", "libmodule.so", "/build/src/app/libmodule.so", "/build");
     ASSERT_EQ(paths.size(), 2);
     EXPECT_EQ(paths[0], "/opt/velm/bin/libmodule.so");
     EXPECT_TRUE(paths[1].startsWith("/opt/velm/lib")) << paths[1].toStdString();
