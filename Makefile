@@ -1,9 +1,10 @@
-# The two commands: `make run` and `make test`.
+# The two commands: `make run` and `make test`; `make install PREFIX=...`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run test build configure deps format clean
+.PHONY: run test build install configure deps format clean
 
 deps:
 	@scripts/install-deps
@@ -21,6 +22,12 @@ run: build
 test: build
 	@start=$$(date +%s); ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
 	  echo "tests: $$(( $$(date +%s) - start )) s"; exit $$status
+
+# Builds what the install holds (not the tests) and installs it under
+# $(PREFIX); DESTDIR stages it, as packaging does.
+install: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velm_installed_files
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

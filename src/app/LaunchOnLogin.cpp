@@ -1,5 +1,6 @@
 #include "app/LaunchOnLogin.h"
 
+#include "app/DesktopEntryIcon.h"
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
 
@@ -100,10 +101,10 @@ void LaunchOnLogin::setEnabled(bool enabled)
                                          "Name=Velmorandine\n"
                                          "Comment=Voice input for the desktop\n"
                                          "Exec=%1\n"
-                                         "Icon=velmorandine\n"
+                                         "Icon=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(m_executable));
+                              .arg(execValue(m_executable), DesktopEntryIcon::value(m_executable));
     file.write(entry.toUtf8());
     if (!file.commit())
         reportFailure("enable", file.errorString());

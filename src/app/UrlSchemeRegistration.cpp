@@ -1,5 +1,6 @@
 #include "app/UrlSchemeRegistration.h"
 
+#include "app/DesktopEntryIcon.h"
 #include "app/LaunchOnLogin.h"
 #include "util/Logger.h"
 
@@ -76,11 +77,12 @@ QString UrlSchemeRegistration::desktopEntry(const QString& executable)
                           "Name=Velmorandine\n"
                           "Comment=Voice input for the desktop\n"
                           "Exec=%1 %u\n"
-                          "Icon=velmorandine\n"
+                          "Icon=%3\n"
                           "Terminal=false\n"
                           "Categories=Utility;\n"
                           "MimeType=%2;\n")
-        .arg(LaunchOnLogin::execValue(executable), QString::fromLatin1(kSchemeMimeType));
+        .arg(LaunchOnLogin::execValue(executable), QString::fromLatin1(kSchemeMimeType),
+             DesktopEntryIcon::value(executable));
 }
 
 QString UrlSchemeRegistration::withSchemeDefault(const QString& list)

@@ -25,7 +25,8 @@ public:
 
     QString entryPath() const;
     QString mimeAppsListPath() const { return m_mimeAppsList; }
-    /// The desktop entry's text for `executable`.
+    /// The desktop entry's text for `executable`, with the icon that
+    /// DesktopEntryIcon finds for it.
     static QString desktopEntry(const QString& executable);
     /// `list` with the scheme's default added to its [Default Applications]
     /// group; the same text when it already names a default for the scheme.

@@ -1,6 +1,7 @@
 // The real application under Xvfb with a private session bus and its own
 // home and XDG folders: it builds its services, answers the single-instance
 // endpoint and ends cleanly on SIGTERM.
+#include "PrivateSessionBus.h"
 #include "XvfbServer.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
@@ -26,33 +27,7 @@
 namespace velm {
 namespace {
 
-/// A private D-Bus session bus for the life of the object.
-class PrivateSessionBus {
-public:
-    /// `configFile` empty: the standard session bus configuration.
-    explicit PrivateSessionBus(const QString& configFile = {})
-    {
-        const QString config =
-            configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile;
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        test::waitUntil([&] { return m_daemon.canReadLine(); }, 5000);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateSessionBus()
-    {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(3000))
-            m_daemon.kill();
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
+using test::PrivateSessionBus;
 
 class X11LaunchSmokeTest : public ::testing::Test {
 protected:

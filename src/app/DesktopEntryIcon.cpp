@@ -1,0 +1,60 @@
+#include "app/DesktopEntryIcon.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace velm {
+
+namespace {
+
+QString cleanFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+/// A desktop entry's string value: a backslash starts an escape there.
+QString escaped(QString path)
+{
+    return path.replace(u'\\', QStringLiteral("\\\\"));
+}
+
+} // namespace
+
+QString DesktopEntryIcon::installedIconPath(const QString& executable)
+{
+    const QString programFolder = QFileInfo(executable).absolutePath();
+    return QDir::cleanPath(programFolder + QStringLiteral("/../share/icons/hicolor/scalable/apps/") +
+                           QLatin1String(kIconName) + QStringLiteral(".svg"));
+}
+
+QString DesktopEntryIcon::buildTreeIconPath()
+{
+    return QStringLiteral(VELM_BUILD_ICON);
+}
+
+QString DesktopEntryIcon::value(const QString& executable, QStringList dataFolders)
+{
+    const QString installed = installedIconPath(executable);
+    if (QFileInfo(installed).isFile()) {
+        if (dataFolders.isEmpty())
+            dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        const QString share = cleanFolder(QFileInfo(executable).absolutePath() + QStringLiteral("/../share"));
+        for (const QString& folder : dataFolders) {
+            if (cleanFolder(folder) == share)
+                return QString::fromLatin1(kIconName);
+        }
+        return escaped(cleanFolder(installed));
+    }
+    const QString programFolder = cleanFolder(QFileInfo(executable).absolutePath());
+    const QString buildRoot = cleanFolder(QStringLiteral(VELM_BUILD_ROOT));
+    if (programFolder.startsWith(buildRoot + u'/') && QFileInfo(buildTreeIconPath()).isFile())
+        return escaped(buildTreeIconPath());
+    // Installed in a layout of its own (a distribution's package): the
+    // theme of the system holds the icon.
+    return QString::fromLatin1(kIconName);
+}
+
+} // namespace velm

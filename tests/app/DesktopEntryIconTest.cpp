@@ -1,0 +1,144 @@
+// The Icon of the desktop entries the program writes: the icon's name for an
+// installed program whose theme the desktop searches, the icon file's
+// absolute path otherwise; and every written entry is valid.
+#include "support/SkipOrFail.h"
+#include "support/TempDir.h"
+
+#include "app/DesktopEntryIcon.h"
+#include "app/LaunchOnLogin.h"
+#include "app/UrlSchemeRegistration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+/// A prefix laid out as the install leaves it: bin/velmorandine and the scalable icon.
+struct FakeInstall {
+    TempDir root;
+    QString executable = root.write("bin/velmorandine", "#!/bin/sh\n");
+    QString icon = root.write("share/icons/hicolor/scalable/apps/velmorandine.svg", "<svg/>");
+    QString share = root.filePath("share");
+};
+
+/// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value) : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_old = qgetenv(name);
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            qputenv(m_name, *m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<QByteArray> m_old;
+};
+
+QString iconLine(const QString& entry)
+{
+    for (const QString& line : entry.split(u'\n')) {
+        if (line.startsWith(QLatin1String("Icon=")))
+            return line.mid(5);
+    }
+    return {};
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+/// desktop-file-validate's complaints about `path`; empty when it accepts the file.
+std::optional<QString> validationErrors(const QString& path)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(validator, {path});
+    if (!process.waitForFinished(20000))
+        return QStringLiteral("desktop-file-validate did not finish");
+    const QString output = QString::fromUtf8(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !output.trimmed().isEmpty())
+        return output.isEmpty() ? QStringLiteral("exit code %1").arg(process.exitCode()) : output;
+    return QString();
+}
+
+} // namespace
+
+TEST(DesktopEntryIcon, AnInstalledProgramNamesItsIconWhenTheDesktopSearchesItsPrefix)
+{
+    FakeInstall install;
+    EXPECT_EQ(DesktopEntryIcon::installedIconPath(install.executable), QFileInfo(install.icon).canonicalFilePath());
+    EXPECT_EQ(DesktopEntryIcon::value(install.executable, {"/usr/share", install.share + "/"}), "velmorandine");
+    // A prefix the session does not search: the entry still finds the file.
+    EXPECT_EQ(DesktopEntryIcon::value(install.executable, {"/usr/local/share", "/usr/share"}),
+              QFileInfo(install.icon).canonicalFilePath());
+}
+
+TEST(DesktopEntryIcon, AProgramOfTheBuildTreeGivesTheBuiltIconsPath)
+{
+    ASSERT_TRUE(QFileInfo(DesktopEntryIcon::buildTreeIconPath()).isFile()) << "the build made no icon";
+    EXPECT_EQ(DesktopEntryIcon::value(VELM_APP_BINARY, {"/usr/share"}), DesktopEntryIcon::buildTreeIconPath());
+    EXPECT_TRUE(QFileInfo(DesktopEntryIcon::value(VELM_APP_BINARY)).isAbsolute());
+}
+
+TEST(DesktopEntryIcon, AProgramPackagedWithoutAnIconBesideItNamesTheThemesIcon)
+{
+    TempDir root;
+    const QString executable = root.write("usr/bin/velmorandine", "#!/bin/sh\n");
+    EXPECT_EQ(DesktopEntryIcon::value(executable, {"/usr/share"}), "velmorandine");
+}
+
+TEST(DesktopEntryIcon, TheWrittenEntriesCarryTheIconAndAreValid)
+{
+    FakeInstall install;
+    TempDir home;
+    // The installed program, on a desktop that searches its prefix.
+    {
+        const ScopedEnvironment dataDirs("XDG_DATA_DIRS", install.share + ":/usr/share");
+        UrlSchemeRegistration handler(home.filePath("installed/applications"), home.filePath("installed/mimeapps.list"),
+                                      install.executable);
+        ASSERT_TRUE(handler.install());
+        LaunchOnLogin autostart(home.filePath("installed/autostart"), install.executable);
+        autostart.setEnabled(true);
+        EXPECT_EQ(iconLine(readText(handler.entryPath())), "velmorandine");
+        EXPECT_EQ(iconLine(readText(autostart.entryPath())), "velmorandine");
+    }
+    // The program of the build tree.
+    UrlSchemeRegistration handler(home.filePath("build/applications"), home.filePath("build/mimeapps.list"),
+                                  VELM_APP_BINARY);
+    ASSERT_TRUE(handler.install());
+    LaunchOnLogin autostart(home.filePath("build/autostart"), VELM_APP_BINARY);
+    autostart.setEnabled(true);
+    EXPECT_EQ(iconLine(readText(handler.entryPath())), DesktopEntryIcon::buildTreeIconPath());
+    EXPECT_EQ(iconLine(readText(autostart.entryPath())), DesktopEntryIcon::buildTreeIconPath());
+
+    for (const char* entry : {"installed/applications/velmorandine.desktop", "installed/autostart/velmorandine.desktop",
+                              "build/applications/velmorandine.desktop", "build/autostart/velmorandine.desktop"}) {
+        const std::optional<QString> errors = validationErrors(home.filePath(entry));
+        if (!errors)
+            SKIP_OR_FAIL_UNDER_CI("desktop-file-validate is not installed (desktop-file-utils)");
+        EXPECT_EQ(*errors, QString()) << entry;
+    }
+}
