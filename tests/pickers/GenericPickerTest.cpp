@@ -6,6 +6,8 @@
 #include "ui/pickers/VelmoPickerPanel.h"
 #include "ui/text/PlainInputField.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QPainter>
 
 namespace velm::test {
@@ -150,6 +152,58 @@ TEST_F(GenericPicker, ReturnChoosesTheFocusedOrOnlyRow)
     picker->panelView()->selectFocused();
     settle();
     EXPECT_EQ(picker->selection(), "beta") << "several rows and no focus: no choice";
+}
+
+TEST_F(GenericPicker, ButtonAndPanelAreAComboBoxAndAListOfNamedRows)
+{
+    VelmoPicker* picker = makePicker({"en", "fr", "de"}, "en", true);
+    picker->setAccessibleName(QStringLiteral("Language"));
+    picker->setLabelText([](const QVariant& option) { return option.toString().toUpper(); });
+    picker->rows().isOptionDisabled = [](const QVariant& option) { return option == "de"; };
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::ComboBox);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Language"));
+    EXPECT_EQ(button->text(QAccessible::Value), QStringLiteral("EN"));
+    EXPECT_TRUE(button->state().focusable);
+    // The options exist while the panel is closed and choose directly.
+    ASSERT_EQ(button->childCount(), 3);
+    EXPECT_TRUE(button->child(0)->state().selected);
+    EXPECT_EQ(button->child(1)->text(QAccessible::Name), QStringLiteral("FR"));
+    button->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker->selection(), "en") << "a disabled option cannot be chosen";
+    button->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker->selection(), "fr");
+
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(picker->isOpen());
+    EXPECT_TRUE(button->state().expanded);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(picker->panelView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 4) << "the search field, then the rows";
+    EXPECT_EQ(list->child(0)->object(), picker->panelView()->searchField());
+    QAccessibleInterface* fr = list->child(2);
+    EXPECT_EQ(fr->role(), QAccessible::ListItem);
+    EXPECT_EQ(fr->text(QAccessible::Name), QStringLiteral("FR"));
+    EXPECT_TRUE(fr->state().selected);
+    EXPECT_TRUE(list->child(3)->state().disabled);
+    list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker->selection(), "en");
+    settle();
+    EXPECT_FALSE(picker->isOpen());
+}
+
+TEST_F(GenericPicker, SpaceOrReturnOpensTheFocusedButton)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        VelmoPicker* picker = makePicker({"a", "b"}, "a");
+        QTest::keyClick(picker, key);
+        EXPECT_TRUE(picker->isOpen());
+        picker->closePanel();
+        delete picker;
+    }
 }
 
 TEST_F(GenericPicker, KeysReachAPanelWithoutSearchWhileAnotherWindowHasTheFocus)

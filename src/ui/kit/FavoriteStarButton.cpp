@@ -1,5 +1,7 @@
 #include "ui/kit/FavoriteStarButton.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
@@ -13,7 +15,10 @@ namespace velm {
 
 FavoriteStarButton::FavoriteStarButton(QWidget* parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitAccessibility::install();
+    KitFocusRing::attach(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Connected first, so the burst starts before the caller hears of the click.
     connect(this, &QAbstractButton::clicked, this, [this] {

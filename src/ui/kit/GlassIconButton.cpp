@@ -1,5 +1,7 @@
 #include "ui/kit/GlassIconButton.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/BlurFadeEffect.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/GlassCapsule.h"
@@ -27,7 +29,10 @@ GlassCircleButton::GlassCircleButton(const QString& systemImage, QWidget* parent
       m_fade(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitAccessibility::install();
+    KitFocusRing::attach(this);
     setFixedSize(28, 28);
     m_fade->setDuration(kHoverFadeMs);
     m_fade->setEasingCurve(TimingCurves::easeOut());
@@ -132,6 +137,8 @@ GlassIconButton::GlassIconButton(const QString& systemImage, const QString& labe
     connect(m_circle, &QAbstractButton::clicked, this, &GlassIconButton::clicked);
     if (labelEdge != LabelEdge::none) {
         m_caption = new QLabel(label, this);
+        // The caption repeats the circle's name; readers hear the button once.
+        KitAccessibility::setDecorative(m_caption);
         QFont font = m_caption->font();
         font.setPixelSize(12);
         font.setWeight(QFont::Medium);

@@ -1,5 +1,7 @@
 #include "ui/kit/InfoButton.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 
 #include <QLabel>
@@ -13,7 +15,10 @@ InfoButton::InfoButton(const QString& text, std::optional<int> width, std::optio
                        QWidget* parent)
     : QAbstractButton(parent), m_text(text), m_width(width), m_action(std::move(action))
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitAccessibility::install();
+    KitFocusRing::attach(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);

@@ -1,5 +1,7 @@
 #include "ui/kit/MeetingModalCloseButton.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 
@@ -14,7 +16,10 @@ MeetingModalCloseButton::MeetingModalCloseButton(QWidget* parent)
 {
     setToolTip(tr("Close"));
     setAccessibleName(tr("Close"));
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitAccessibility::install();
+    KitFocusRing::attach(this);
     setAttribute(Qt::WA_Hover);
     setFixedSize(40, 40);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -1,12 +1,15 @@
 #include "ui/kit/VelmoSegmentedPicker.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/SpringAnimation.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,8 +23,44 @@ VelmoSegmentedPicker::VelmoSegmentedPicker(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KitAccessibility::install();
+    KitFocusRing::attach(this, kHeight / 2);
+}
+
+void VelmoSegmentedPicker::choose(int index)
+{
+    if (index < 0 || index >= m_options.size() || isDisabled(index))
+        return;
+    setSelection(m_options[index].value);
+    emit selectionChosen(m_options[index].value);
+}
+
+int VelmoSegmentedPicker::keyboardIndex() const
+{
+    return selectedIndex().value_or(0);
+}
+
+void VelmoSegmentedPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // The next segment that can be chosen, in the key's direction (no wrap).
+        const int step = (key == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight) ? 1 : -1;
+        for (int i = keyboardIndex() + step; i >= 0 && i < m_options.size(); i += step) {
+            if (!isDisabled(i)) {
+                choose(i);
+                break;
+            }
+        }
+        return;
+    }
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        choose(keyboardIndex());
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QFont VelmoSegmentedPicker::labelFont(bool selected) const
@@ -113,6 +152,8 @@ void VelmoSegmentedPicker::setSelection(const QVariant& value)
         m_thumb = after ? segmentRect(*after) : QRectF(); // nothing to slide from
     moveThumbTo(after);
     update();
+    if (before != after && after)
+        KitAccessibility::notify(this, QAccessible::Selection, *after);
 }
 
 void VelmoSegmentedPicker::moveThumbTo(std::optional<int> index)
@@ -195,8 +236,7 @@ void VelmoSegmentedPicker::mouseReleaseEvent(QMouseEvent* event)
     const QPointF moved = event->position() - m_pressPosition;
     if (isDisabled(*index) || std::abs(moved.x()) >= 40 || std::abs(moved.y()) >= 20)
         return;
-    setSelection(m_options[*index].value);
-    emit selectionChosen(m_options[*index].value);
+    choose(*index);
 }
 
 void VelmoSegmentedPicker::leaveEvent(QEvent* event)

@@ -18,8 +18,10 @@ class SpringAnimation;
 /// track; the chosen one sits on a raised thumb that slides to a newly
 /// chosen segment on a spring (response 0.3 s, damping 0.82; a jump with
 /// reduced motion). Disabled options show but cannot be chosen; a drag of 40
-/// points sideways or 20 vertically before the release cancels a click. It
-/// takes no keyboard focus. Main thread only.
+/// points sideways or 20 vertically before the release cancels a click.
+/// Tab reaches it (a click does not take the focus); Left and Right choose
+/// the neighbouring segment, Space and Return choose the one under the
+/// keyboard. Main thread only.
 class VelmoSegmentedPicker : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,12 @@ public:
     QVariant selection() const { return m_selection; }
     /// Sets the choice (animated like a click); does not emit selectionChosen.
     void setSelection(const QVariant& value);
+    /// Chooses the `index`th segment as a click on it does (emits
+    /// selectionChosen); nothing for a disabled one.
+    void choose(int index);
+    bool isOptionDisabled(int index) const { return isDisabled(index); }
+    /// The segment Space and Return act on: the chosen one, else the first.
+    int keyboardIndex() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -66,6 +74,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<int> indexAt(QPointF position) const;

@@ -1,5 +1,7 @@
 #include "ui/kit/VelmoToggleSwitch.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PanelStyle.h"
@@ -33,7 +35,10 @@ VelmoToggleSwitch::VelmoToggleSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitAccessibility::install();
+    KitFocusRing::attach(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, &VelmoToggleSwitch::animateOn);
 }

@@ -85,6 +85,8 @@ ProcessingSwitch::ProcessingSwitch(Dependencies dependencies, Options options, Q
     for (const ProcessingTier tier : allProcessingTiers())
         segments.append({QVariant::fromValue(int(tier)), processingTierTitle(tier)});
     m_control->setOptions(segments);
+    // Readers name the segments by the title beside them.
+    m_control->setAccessibleName(title->text());
     top->addWidget(m_control);
     column->addLayout(top);
 

@@ -185,6 +185,7 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
         return IntelligenceProvider::provider(option.toString()).displayName();
     };
     m_providerPicker->setLabelText(providerName);
+    m_providerPicker->setAccessibleName(tr("Provider"));
     m_providerPicker->rows().row = textRowPainter(providerName);
     m_providerPicker->setLabelStyleOn(true);
     m_providerPicker->setLabelWidth(146);

@@ -51,6 +51,14 @@ struct PickerRowConfiguration {
     /// A content of its own for a row's tooltip, in place of the title and subtitle card.
     std::function<QWidget*(const QVariant&)> rowTooltipContent;
     PickerRowPainter row;
+    /// What assistive technologies call a row (absent: the search text, else the option as text).
+    std::function<QString(const QVariant&)> accessibleText;
+    QString rowText(const QVariant& option) const
+    {
+        if (accessibleText)
+            return accessibleText(option);
+        return searchText ? searchText(option) : option.toString();
+    }
     /// Height of a row's content; the row adds 6 points of padding on each side and 1.5 above and below.
     qreal rowContentHeight = 16;
 

@@ -1,14 +1,18 @@
 #include "ui/pickers/VelmoPicker.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelGeometry.h"
+#include "ui/pickers/PickerAccessible.h"
 #include "ui/pickers/PickerButtonLook.h"
 #include "ui/pickers/PickerPressDragTrigger.h"
 #include "ui/pickers/VelmoPickerPanel.h"
 #include "ui/text/PlainInputField.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace velm {
@@ -21,6 +25,9 @@ VelmoPicker::VelmoPicker(QString id, QVariantList options, QVariant selection, Q
     m_rows.options = std::move(options);
     m_labelText = [](const QVariant& option) { return option.toString(); };
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    registerPickerAccessibility();
+    KitFocusRing::attach(this, 6);
     m_trigger->panel = [this] { return m_panel.data(); };
     m_trigger->open = [this] { openPanel(); };
     m_trigger->close = [this] { closePanel(); };
@@ -43,6 +50,7 @@ void VelmoPicker::setSelection(const QVariant& selection)
     m_selection = selection;
     update();
     emit selectionChanged(selection);
+    KitAccessibility::notify(this, QAccessible::ValueChanged);
 }
 
 void VelmoPicker::setLabelText(std::function<QString(const QVariant&)> text)
@@ -87,6 +95,24 @@ QSize VelmoPicker::sizeHint() const
     return size.toSize();
 }
 
+void VelmoPicker::choose(const QVariant& option)
+{
+    if (!isEnabled() || m_rows.disabled(option))
+        return;
+    setSelection(option);
+}
+
+void VelmoPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+        if (!isOpen())
+            openPanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void VelmoPicker::openPanel()
 {
     if (m_panel)
@@ -99,6 +125,8 @@ void VelmoPicker::openPanel()
     setup.rows = m_rows;
     if (!setup.rows.row)
         setup.rows.row = textRowPainter(m_labelText);
+    if (!setup.rows.accessibleText)
+        setup.rows.accessibleText = m_labelText;
     setup.selection = m_selection;
     setup.searchable = m_searchable;
     setup.searchPlaceholder = m_searchPlaceholder;

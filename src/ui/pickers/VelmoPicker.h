@@ -21,7 +21,7 @@ class PickerPressDragTrigger;
 /// with disabled rows and row tooltips) under itself. A click opens the
 /// panel and leaves it open; a press dragged onto a row and released there
 /// selects it in one gesture. Every opening builds a new panel named
-/// "<id>-<n>" for the nth opening. Options are QVariants (see PickerRows.h
+/// "<id>-<n>" for the nth opening. Tab reaches it; Space, Return or Down open it. Options are QVariants (see PickerRows.h
 /// for typed helpers). Main thread only.
 class VelmoPicker : public QWidget {
     Q_OBJECT
@@ -37,6 +37,10 @@ public:
     QString id() const { return m_id; }
     QVariant selection() const { return m_selection; }
     void setSelection(const QVariant& selection);
+    /// Chooses `option` as a row of the panel would; nothing for a disabled one.
+    void choose(const QVariant& option);
+    /// The button's text for `option`.
+    QString labelText(const QVariant& option) const { return m_labelText(option); }
 
     /// The rows; the options and their functions are copied into each panel when it opens.
     /// Without a row painter the rows show the label text.
@@ -75,6 +79,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PanelEnvironment& m_environment;

@@ -6,6 +6,7 @@
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/pickers/PickerAccessible.h"
 #include "ui/pickers/PickerDragState.h"
 #include "ui/text/PlainInputField.h"
 
@@ -45,6 +46,7 @@ VelmoPickerPanel::VelmoPickerPanel(Setup setup, PickerDragState& dragState, std:
       m_closePanel(std::move(closePanel))
 {
     setMouseTracking(true);
+    registerPickerAccessibility();
     setAttribute(Qt::WA_TranslucentBackground);
     if (m_setup.searchable) {
         m_field = new PlainInputField(this);
@@ -219,6 +221,15 @@ void VelmoPickerPanel::moveFocus(int delta)
     m_focusedIndex = next;
     scrollToCentre(next);
     update();
+}
+
+void VelmoPickerPanel::chooseRow(int index)
+{
+    if (index < 0 || index >= m_filtered.size() || isRowDisabled(index))
+        return;
+    m_focused = m_filtered.at(index);
+    m_focusedIndex = index;
+    selectFocused();
 }
 
 void VelmoPickerPanel::selectFocused()

@@ -54,6 +54,11 @@ public:
     void moveFocus(int delta);
     /// Return: the focused row, or the only row listed, is chosen; the panel closes.
     void selectFocused();
+    /// The `index`th listed row is chosen as a click on it would; the panel closes.
+    void chooseRow(int index);
+    /// What assistive technologies call the `index`th listed row.
+    QString rowText(int index) const { return m_setup.rows.rowText(m_filtered.at(index)); }
+    bool isRowDisabled(int index) const { return m_setup.rows.disabled(m_filtered.at(index)); }
     /// The key filter's decision for one key: true when it takes the key.
     bool handleKey(int key);
 

@@ -108,6 +108,7 @@ PracticeSendButton::PracticeSendButton(QWidget* parent)
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(m_label);
     connect(m_spring, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_popScale = value.toReal();
         update();
@@ -120,14 +121,15 @@ void PracticeSendButton::setCanSend(bool canSend)
 {
     m_canSend = canSend;
     setEnabled(canSend);
-    setAccessibleName(canSend ? m_label : QString());
+    // Named whether or not it can send: its unavailable state says the rest.
+    setAccessibleName(m_label);
     update();
 }
 
 void PracticeSendButton::setLabel(const QString& label)
 {
-    m_label = label;
-    setAccessibleName(m_canSend ? m_label : QString());
+    m_label = label.isEmpty() ? QStringLiteral("Send") : label;
+    setAccessibleName(m_label);
 }
 
 void PracticeSendButton::pop()
@@ -206,6 +208,8 @@ void PracticeChatComposer::setRadius(qreal radius)
 void PracticeChatComposer::setPlaceholder(const QString& text)
 {
     m_placeholder->setText(text);
+    // The field is called by its placeholder, which readers do not see painted.
+    m_editor->setAccessibleName(text);
     refreshPlaceholder();
 }
 

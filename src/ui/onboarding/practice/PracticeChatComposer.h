@@ -37,7 +37,7 @@ private:
     bool m_canSend = false;
     bool m_reduceMotion = false;
     qreal m_popScale = 1;
-    QString m_label;
+    QString m_label = QStringLiteral("Send");
     SpringAnimation* m_spring;
 };
 

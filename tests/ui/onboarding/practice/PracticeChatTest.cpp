@@ -116,7 +116,8 @@ TEST_F(PracticeChatTest, FirstDisplay)
     EXPECT_FALSE(chat.isFieldFocused());
     EXPECT_TRUE(chat.composer().isPlaceholderShown());
     EXPECT_FALSE(chat.composer().sendButton().isEnabled());
-    EXPECT_TRUE(chat.composer().sendButton().accessibleName().isEmpty());
+    EXPECT_EQ(chat.composer().sendButton().accessibleName(), "Send") << "named also while it cannot send";
+    EXPECT_FALSE(chat.composer().editor().accessibleName().isEmpty()) << "the field is named by its placeholder";
     EXPECT_FALSE(chat.scrollerGeometry());
     chat.setDraft(QStringLiteral("ready"));
     EXPECT_TRUE(chat.composer().sendButton().isEnabled());

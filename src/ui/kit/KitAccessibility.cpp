@@ -1,0 +1,120 @@
+#include "ui/kit/KitAccessibility.h"
+
+#include "ui/kit/KitContainerAccessible.h"
+#include "ui/kit/KitControlInterfaces.h"
+#include "ui/kit/KitDecorativeAccessible.h"
+
+#include <QAccessibleInterface>
+#include <QHash>
+#include <QWidget>
+
+namespace velm::KitAccessibility {
+
+namespace {
+
+constexpr const char* kDecorativeProperty = "velmAccessibleDecorative";
+
+QHash<QString, Creator>& registry()
+{
+    static QHash<QString, Creator> creators;
+    return creators;
+}
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    // Asked once per class of the chain, most derived first: a decorative
+    // mark wins over whatever the widget's class would get.
+    if (isDecorative(widget))
+        return new KitDecorativeAccessible(widget);
+    if (const auto it = registry().constFind(className); it != registry().constEnd())
+        return (*it)(object);
+    // Plain containers leave decorative children out of their list.
+    if (className == QLatin1String("QWidget"))
+        return new KitContainerAccessible(widget);
+    return nullptr;
+}
+
+} // namespace
+
+void install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true; // before registering: registering installs too
+    QAccessible::installFactory(&factory);
+    registerKitControlInterfaces();
+}
+
+void registerInterface(const char* className, Creator create)
+{
+    install();
+    registry().insert(QString::fromLatin1(className), create);
+}
+
+void setDecorative(QWidget* widget, bool decorative)
+{
+    install();
+    widget->setProperty(kDecorativeProperty, decorative);
+}
+
+bool isDecorative(const QObject* object)
+{
+    return object && object->property(kDecorativeProperty).toBool();
+}
+
+QString symbolMeaning(const QString& symbolName)
+{
+    // The views' symbols by what pressing them does.
+    static const QHash<QString, QString> meanings = {
+        {QStringLiteral("xmark"), QStringLiteral("Close")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("Clear")},
+        {QStringLiteral("chevron.left"), QStringLiteral("Back")},
+        {QStringLiteral("chevron.right"), QStringLiteral("Forward")},
+        {QStringLiteral("chevron.down"), QStringLiteral("More")},
+        {QStringLiteral("info"), QStringLiteral("Info")},
+        {QStringLiteral("info.circle"), QStringLiteral("Info")},
+        {QStringLiteral("headphones"), QStringLiteral("Microphone")},
+        {QStringLiteral("mic"), QStringLiteral("Microphone")},
+        {QStringLiteral("mic.fill"), QStringLiteral("Microphone")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("Copy")},
+        {QStringLiteral("checkmark"), QStringLiteral("Done")},
+        {QStringLiteral("trash"), QStringLiteral("Delete")},
+        {QStringLiteral("trash.fill"), QStringLiteral("Delete")},
+        {QStringLiteral("checklist"), QStringLiteral("Select all")},
+        {QStringLiteral("sparkle"), QStringLiteral("Create mode")},
+        {QStringLiteral("arrow.down.doc.fill"), QStringLiteral("Import")},
+        {QStringLiteral("arrow.up"), QStringLiteral("Send")},
+        {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("Filters")},
+        {QStringLiteral("key.horizontal.fill"), QStringLiteral("Bring your own key")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("Search")},
+        {QStringLiteral("play.fill"), QStringLiteral("Play")},
+        {QStringLiteral("pause.fill"), QStringLiteral("Pause")},
+        {QStringLiteral("star"), QStringLiteral("Favorite")},
+        {QStringLiteral("star.fill"), QStringLiteral("Favorite")},
+        {QStringLiteral("gearshape"), QStringLiteral("Settings")},
+        {QStringLiteral("ellipsis"), QStringLiteral("More")},
+        {QStringLiteral("plus"), QStringLiteral("Add")},
+        {QStringLiteral("stop.fill"), QStringLiteral("Stop")},
+    };
+    return meanings.value(symbolName);
+}
+
+void notifyStateChanged(QObject* object, QAccessible::State changed)
+{
+    QAccessibleStateChangeEvent event(object, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void notify(QObject* object, QAccessible::Event type, int child)
+{
+    QAccessibleEvent event(object, type);
+    if (child >= 0)
+        event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace velm::KitAccessibility

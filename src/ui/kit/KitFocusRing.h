@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace velm {
+
+/// The keyboard focus ring of a painted control: a 2-point ring in the
+/// accent colour just outside the control's shape, shown while the control
+/// has the focus that came by Tab or Shift+Tab (a click shows none). It is
+/// drawn over the control from its window (or scrolling viewport), so the
+/// control's parent does not cut it, follows the control's geometry, takes no pointer and stays out of
+/// the accessible tree. Return on a focused button clicks it, like Space.
+class KitFocusRing : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kWidth = 2;
+    static constexpr qreal kGap = 1; ///< between the control's shape and the ring
+    static constexpr int kOutset = 4;
+
+    /// Attaches a ring to `control` (once; later calls return the same ring).
+    /// `cornerRadius` is the control's corner radius; none: a capsule (or circle).
+    static KitFocusRing* attach(QWidget* control, std::optional<qreal> cornerRadius = std::nullopt);
+    /// The ring attached to `control`, if any.
+    static KitFocusRing* of(const QWidget* control);
+
+    ~KitFocusRing() override;
+
+    QWidget* control() const { return m_control; }
+    bool isShown() const { return isVisible(); }
+    /// The ring's centre line, in this widget's coordinates.
+    QPainterPath ringPath() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KitFocusRing(QWidget* control, std::optional<qreal> cornerRadius);
+    QWidget* host() const;
+    void follow();
+    void showRing(bool shown);
+
+    QPointer<QWidget> m_control;
+    std::optional<qreal> m_radius;
+};
+
+} // namespace velm
