@@ -289,7 +289,13 @@ TEST_F(OnboardingFlowTest, ContinueUnderTheSpeechEngineChoiceCompletesWithoutThe
 {
     launch();
     walkToTheSetUpStep();
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    // The first press only says what leaving without an engine means.
+    ASSERT_TRUE(press(QStringLiteral("Continue without an engine")));
+    EXPECT_TRUE(shows(QStringLiteral("Dictation will not work until you choose a speech engine. You can choose one "
+                                     "later in Settings \u2192 Models library.")))
+        << "leaving without an engine did not say that dictation will not work";
+    EXPECT_FALSE(completed()) << "the first press ended the onboarding before saying why";
+    ASSERT_TRUE(press(QStringLiteral("Continue anyway")));
     EXPECT_TRUE(settingsWindowShows()) << "the settings window did not open\n" << app->log().toStdString();
     EXPECT_TRUE(completed());
     EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
