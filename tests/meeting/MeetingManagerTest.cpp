@@ -2,6 +2,7 @@
 
 #include "history/RecordingSession.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/MeetingRecovery.h"
 #include "support/EventLoop.h"
 #include "util/NotificationNames.h"
 
@@ -119,6 +120,9 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_EQ(manager().systemBuffersReceived(), 20);
     EXPECT_GT(m_live.appended.load(), 0);
 
+    // A meeting cut off now would be found at the next launch.
+    EXPECT_EQ(MeetingRecovery::unfinishedMeetingFolders(m_recordings).size(), 1);
+
     // A route that answers text without segments still has it stored.
     m_live.final = {QStringLiteral("We agreed on the plan."), {}};
     const auto session = manager().session();
@@ -143,6 +147,9 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_TRUE(QFile::exists(*session->audioFilePath()));
     EXPECT_GE(session->oggAudioInfo().value_or(RecordingSession::AudioInfo{}).duration, 1.9f);
     EXPECT_EQ(m_scheduler.timerCount(), 0);
+    // Finished as it should be: nothing for the next launch to recover.
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+    EXPECT_FALSE(stored.endedUnexpectedly.has_value());
 
     EXPECT_EQ(m_log->count("[MeetingLifecycle] idle -> recording; hasSession=true, samples=0"), 1);
     EXPECT_EQ(m_log->count("[MeetingLifecycle] recording -> processing; hasSession=true"), 1);
