@@ -17,6 +17,7 @@ namespace velm {
 class AudioDeviceManager;
 class CalendarService;
 class ModeManager;
+class MeetingRecovery;
 class ModelManager;
 class SafeAudioManager;
 class ScreenAudioHub;
@@ -167,6 +168,7 @@ struct MeetingServices {
     std::shared_ptr<SoundServerPlaybackProbe> playbackProbe;
     std::unique_ptr<MeetingManager> manager;
     std::unique_ptr<MeetingManagerShellState> shellState;
+    std::unique_ptr<MeetingRecovery> recovery;
 
 private:
     // The tray outlives this group: its meeting items are taken back first.
