@@ -12,9 +12,11 @@
 #include "audio/SystemAudioHardware.h"
 #include "catalog/ModelManager.h"
 #include "cloud/CalendarService.h"
+#include "history/HistoryManager.h"
 #include "history/RecordingSession.h"
 #include "history/SessionMetadata.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/MeetingRecovery.h"
 #include "meeting/StreamingMeetingSpeakerLabelling.h"
 #include "modes/ModeManager.h"
 #include "platform/linux/PulseAudioClients.h"
@@ -249,6 +251,16 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     if (diarization)
         diarization->attachMeetingManager(manager.get());
     shellState = std::make_unique<MeetingManagerShellState>(*manager);
+
+    // Meetings a previous run left unfinished, taken before any meeting can
+    // start here; their tails are transcribed in the background.
+    recovery = std::make_unique<MeetingRecovery>(MeetingRecovery::Dependencies{
+        *modes, *voiceModel,
+        [&historyManager = *history.history](QString folder, std::function<void(RecordingMetadata&)> change) {
+            return historyManager.updateMetadata(std::move(folder), std::move(change));
+        }});
+    auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
+    Q_UNUSED(recovering);
 }
 
 MeetingServices::~MeetingServices()
@@ -272,7 +284,11 @@ void MeetingServices::connectTray(StatusItemManager& tray, StatusMenuModel& menu
         Q_UNUSED(starting);
     };
     tray.onStopMeeting = [controller] { controller->stopMeeting(); };
-    QObject::connect(controller, &MeetingManager::stateChanged, controller, [refreshMenus] { refreshMenus(); });
+    QObject::connect(controller, &MeetingManager::stateChanged, controller,
+                     [refreshMenus, &tray](MeetingManager::State state) {
+                         tray.setMeetingRecording(state == MeetingManager::State::recording);
+                         refreshMenus();
+                     });
     QObject::connect(controller, &MeetingManager::isAuthorizingStartChanged, controller,
                      [refreshMenus] { refreshMenus(); });
     QObject::connect(controller, &MeetingManager::statusMessageChanged, controller, [refreshMenus] { refreshMenus(); });
