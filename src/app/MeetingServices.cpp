@@ -106,9 +106,9 @@ QCoro::Task<void> HubMeetingSystemAudio::restart(QString reason)
     return m_hub.restart(std::move(reason));
 }
 
-void WakeMeetingSleepGuard::preventIdleSleep()
+void WakeMeetingSleepGuard::preventIdleSleep(std::function<void()> onFailure)
 {
-    m_wake.preventSleep(ScreenWakeManager::Kind::meeting);
+    m_wake.preventSleep(ScreenWakeManager::Kind::meeting, std::move(onFailure));
 }
 
 void WakeMeetingSleepGuard::allowIdleSleep()
@@ -198,7 +198,8 @@ bool SoundServerPlaybackProbe::isOtherAudioPlaying()
 
 MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
                                  HistoryServices& history, AudioServices& audio, VoiceModelStage& stage,
-                                 MeetingNotesPort* notes, DiarizationServices* diarization)
+                                 MeetingNotesPort* notes, DiarizationServices* diarization,
+                                 DesktopNotifications* notices)
 {
     modes = std::make_unique<ModeManagerMeetingModes>(*modeServices.modes, *modeServices.models);
     microphone = std::make_unique<SafeAudioMeetingMicrophone>(*audio.audio);
@@ -227,6 +228,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     dependencies.notifications = &core.bus;
     dependencies.calendar = calendar.get();
     dependencies.sleepGuard = sleepGuard.get();
+    dependencies.notices = notices;
     dependencies.applicationState = audio.recorderState.get();
     dependencies.defaults = &core.defaults;
     dependencies.isOtherAudioPlaying = [probe = playbackProbe] { return probe->isOtherAudioPlaying(); };

@@ -16,6 +16,7 @@ namespace velm {
 
 class AudioDeviceManager;
 class CalendarService;
+class DesktopNotifications;
 class ModeManager;
 class MeetingRecovery;
 class ModelManager;
@@ -87,7 +88,7 @@ private:
 class WakeMeetingSleepGuard final : public MeetingSleepGuard {
 public:
     explicit WakeMeetingSleepGuard(ScreenWakeManager& wake) : m_wake(wake) {}
-    void preventIdleSleep() override;
+    void preventIdleSleep(std::function<void()> onFailure) override;
     void allowIdleSleep() override;
 
 private:
@@ -144,7 +145,7 @@ struct MeetingServices {
     /// Without `notes`, a stopped meeting gets the transcript-only notes.
     MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modes, HistoryServices& history,
                     AudioServices& audio, VoiceModelStage& stage, MeetingNotesPort* notes = nullptr,
-                    DiarizationServices* diarization = nullptr);
+                    DiarizationServices* diarization = nullptr, DesktopNotifications* notices = nullptr);
     ~MeetingServices();
     MeetingServices(const MeetingServices&) = delete;
     MeetingServices& operator=(const MeetingServices&) = delete;

@@ -156,6 +156,32 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_EQ(m_log->count("[MeetingLifecycle] processing -> idle; hasSession=false"), 1);
 }
 
+TEST_F(MeetingManagerTest, SleepThatCannotBeHeldOffIsToldOncePerMeeting)
+{
+    // Refused at once, and the retry of the next meeting refused later by the system.
+    m_sleep.inhibitor.unavailable = true;
+    ASSERT_TRUE(start(QStringLiteral("First")));
+    EXPECT_FALSE(m_sleep.held);
+    ASSERT_EQ(m_notices.shown.size(), 1);
+    EXPECT_EQ(m_notices.shown[0].notice.title, "Your computer may sleep during this meeting");
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(m_notices.shown.size(), 1);
+
+    m_sleep.inhibitor.unavailable = false;
+    ASSERT_TRUE(start(QStringLiteral("Second")));
+    EXPECT_TRUE(m_sleep.held);
+    EXPECT_EQ(m_notices.shown.size(), 1);
+    const auto refusal = m_sleep.inhibitor.lastFailureHandler;
+    refusal(); // the system says no, later
+    refusal(); // and says it again
+    EXPECT_EQ(m_notices.shown.size(), 2);
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(m_notices.shown.size(), 2);
+    EXPECT_EQ(m_log->count("[Meeting] idle sleep is not held off; the user is told"), 2);
+}
+
 TEST_F(MeetingManagerTest, DiscardDeletesTheRecordingAndTellsTheWindow)
 {
     int discarded = 0;
