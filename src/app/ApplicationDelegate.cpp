@@ -125,7 +125,8 @@ void ApplicationDelegate::buildDictation()
         std::make_unique<MeetingNotesServices>(core, *m_cloud, *m_modes, *m_history, *m_languageModels,
                                                *m_dictation->localModelLoader, m_views->desktopNotifications);
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
-                                                   m_meetingNotes->notes.get(), m_diarization.get());
+                                                   m_meetingNotes->notes.get(), m_diarization.get(),
+                                                   &m_views->desktopNotifications);
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
     // A meeting that records keeps the application folder where it is.
     m_views->soundAdvanced->setMeetingRecording(

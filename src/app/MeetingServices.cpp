@@ -12,9 +12,11 @@
 #include "audio/SystemAudioHardware.h"
 #include "catalog/ModelManager.h"
 #include "cloud/CalendarService.h"
+#include "history/HistoryManager.h"
 #include "history/RecordingSession.h"
 #include "history/SessionMetadata.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/MeetingRecovery.h"
 #include "meeting/StreamingMeetingSpeakerLabelling.h"
 #include "modes/ModeManager.h"
 #include "platform/linux/PulseAudioClients.h"
@@ -104,9 +106,9 @@ QCoro::Task<void> HubMeetingSystemAudio::restart(QString reason)
     return m_hub.restart(std::move(reason));
 }
 
-void WakeMeetingSleepGuard::preventIdleSleep()
+void WakeMeetingSleepGuard::preventIdleSleep(std::function<void()> onFailure)
 {
-    m_wake.preventSleep(ScreenWakeManager::Kind::meeting);
+    m_wake.preventSleep(ScreenWakeManager::Kind::meeting, std::move(onFailure));
 }
 
 void WakeMeetingSleepGuard::allowIdleSleep()
@@ -196,7 +198,8 @@ bool SoundServerPlaybackProbe::isOtherAudioPlaying()
 
 MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modeServices,
                                  HistoryServices& history, AudioServices& audio, VoiceModelStage& stage,
-                                 MeetingNotesPort* notes, DiarizationServices* diarization)
+                                 MeetingNotesPort* notes, DiarizationServices* diarization,
+                                 DesktopNotifications* notices)
 {
     modes = std::make_unique<ModeManagerMeetingModes>(*modeServices.modes, *modeServices.models);
     microphone = std::make_unique<SafeAudioMeetingMicrophone>(*audio.audio);
@@ -225,6 +228,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     dependencies.notifications = &core.bus;
     dependencies.calendar = calendar.get();
     dependencies.sleepGuard = sleepGuard.get();
+    dependencies.notices = notices;
     dependencies.applicationState = audio.recorderState.get();
     dependencies.defaults = &core.defaults;
     dependencies.isOtherAudioPlaying = [probe = playbackProbe] { return probe->isOtherAudioPlaying(); };
@@ -249,6 +253,16 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     if (diarization)
         diarization->attachMeetingManager(manager.get());
     shellState = std::make_unique<MeetingManagerShellState>(*manager);
+
+    // Meetings a previous run left unfinished, taken before any meeting can
+    // start here; their tails are transcribed in the background.
+    recovery = std::make_unique<MeetingRecovery>(MeetingRecovery::Dependencies{
+        *modes, *voiceModel,
+        [&historyManager = *history.history](QString folder, std::function<void(RecordingMetadata&)> change) {
+            return historyManager.updateMetadata(std::move(folder), std::move(change));
+        }});
+    auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
+    Q_UNUSED(recovering);
 }
 
 MeetingServices::~MeetingServices()
@@ -272,7 +286,11 @@ void MeetingServices::connectTray(StatusItemManager& tray, StatusMenuModel& menu
         Q_UNUSED(starting);
     };
     tray.onStopMeeting = [controller] { controller->stopMeeting(); };
-    QObject::connect(controller, &MeetingManager::stateChanged, controller, [refreshMenus] { refreshMenus(); });
+    QObject::connect(controller, &MeetingManager::stateChanged, controller,
+                     [refreshMenus, &tray](MeetingManager::State state) {
+                         tray.setMeetingRecording(state == MeetingManager::State::recording);
+                         refreshMenus();
+                     });
     QObject::connect(controller, &MeetingManager::isAuthorizingStartChanged, controller,
                      [refreshMenus] { refreshMenus(); });
     QObject::connect(controller, &MeetingManager::statusMessageChanged, controller, [refreshMenus] { refreshMenus(); });

@@ -16,7 +16,9 @@ namespace velm {
 
 class AudioDeviceManager;
 class CalendarService;
+class DesktopNotifications;
 class ModeManager;
+class MeetingRecovery;
 class ModelManager;
 class SafeAudioManager;
 class ScreenAudioHub;
@@ -86,7 +88,7 @@ private:
 class WakeMeetingSleepGuard final : public MeetingSleepGuard {
 public:
     explicit WakeMeetingSleepGuard(ScreenWakeManager& wake) : m_wake(wake) {}
-    void preventIdleSleep() override;
+    void preventIdleSleep(std::function<void()> onFailure) override;
     void allowIdleSleep() override;
 
 private:
@@ -143,7 +145,7 @@ struct MeetingServices {
     /// Without `notes`, a stopped meeting gets the transcript-only notes.
     MeetingServices(CoreServices& core, CloudServices& cloud, ModeServices& modes, HistoryServices& history,
                     AudioServices& audio, VoiceModelStage& stage, MeetingNotesPort* notes = nullptr,
-                    DiarizationServices* diarization = nullptr);
+                    DiarizationServices* diarization = nullptr, DesktopNotifications* notices = nullptr);
     ~MeetingServices();
     MeetingServices(const MeetingServices&) = delete;
     MeetingServices& operator=(const MeetingServices&) = delete;
@@ -167,6 +169,7 @@ struct MeetingServices {
     std::shared_ptr<SoundServerPlaybackProbe> playbackProbe;
     std::unique_ptr<MeetingManager> manager;
     std::unique_ptr<MeetingManagerShellState> shellState;
+    std::unique_ptr<MeetingRecovery> recovery;
 
 private:
     // The tray outlives this group: its meeting items are taken back first.

@@ -17,8 +17,10 @@ namespace {
 
 const QStringList& recordingFileNames()
 {
+    // ".meeting-in-progress": the mark of a meeting still recording.
     static const QStringList kNames{QStringLiteral("meta.json"), QStringLiteral("output.ogg"),
-                                    QStringLiteral("output.wav"), QStringLiteral("output-converted.wav")};
+                                    QStringLiteral("output.wav"), QStringLiteral("output-converted.wav"),
+                                    QStringLiteral(".meeting-in-progress")};
     return kNames;
 }
 

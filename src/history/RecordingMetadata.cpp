@@ -52,7 +52,8 @@ const QSet<QString> kKnownKeys = {"datetime",
                                   "templateKey",
                                   "templateName",
                                   "templateSummaries",
-                                  "summaryShare"};
+                                  "summaryShare",
+                                  "endedUnexpectedly"};
 
 DomainError decodingError(const QString& key)
 {
@@ -223,6 +224,10 @@ RecordingMetadata RecordingMetadata::fromJson(const QByteArray& bytes)
             metadata.unknownKeys.insert(QStringLiteral("templateSummaries"), summaries);
     }
     metadata.summaryShare = shareLinkFromJson(object.value(QLatin1String("summaryShare")));
+    if (const QJsonValue ended = object.value(QLatin1String("endedUnexpectedly")); ended.isBool())
+        metadata.endedUnexpectedly = ended.toBool();
+    else if (!ended.isUndefined()) // kept as it stands
+        metadata.unknownKeys.insert(QStringLiteral("endedUnexpectedly"), ended);
 
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         if (!kKnownKeys.contains(it.key()))
@@ -298,6 +303,8 @@ QJsonObject RecordingMetadata::toJsonObject() const
     }
     if (summaryShare)
         put("summaryShare", velm::toJson(*summaryShare));
+    if (endedUnexpectedly)
+        put("endedUnexpectedly", *endedUnexpectedly);
     return object;
 }
 

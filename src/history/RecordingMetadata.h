@@ -59,6 +59,9 @@ struct RecordingMetadata {
     std::optional<QString> templateName;
     std::optional<std::vector<MeetingTemplateSummary>> templateSummaries;
     std::optional<MeetingShareLink> summaryShare;
+    /// A meeting whose program ended while it recorded (absent for every
+    /// recording that was finished); set when the next launch recovers it.
+    std::optional<bool> endedUnexpectedly;
 
     /// Keys of the file this version does not read, kept for rewriting.
     QJsonObject unknownKeys;

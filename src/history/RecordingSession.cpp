@@ -70,6 +70,13 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
     m_capturing = m_kind == Kind::dictation && m_source == Source::microphone;
     m_metadata.kind = m_kind == Kind::meeting ? RecordingKind::meeting : RecordingKind::dictation;
     m_folderPath = makeRecordingFolder(options.baseDirectory);
+    if (m_kind == Kind::meeting && m_source == Source::microphone && m_folderPath) {
+        // Written before any audio, so that a meeting cut off at any point
+        // is found at the next launch.
+        QFile marker(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
+        if (!marker.open(QIODevice::WriteOnly))
+            logErrorMessage(QStringLiteral("Could not mark the meeting folder as recording: %1").arg(marker.errorString()));
+    }
     if (m_capturing && m_folderPath) {
         // The text is handed on before the audio is on disk: meta.json exists
         // from the start, so a crash after the paste still leaves a folder
@@ -314,6 +321,14 @@ void RecordingSession::finishOpusStream(std::function<void()> completion)
         }
         if (completion)
             completion();
+    });
+}
+
+void RecordingSession::markMeetingEnded()
+{
+    m_executor->post([this] {
+        if (m_folderPath)
+            QFile::remove(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
     });
 }
 

@@ -77,6 +77,9 @@ public:
     void writeOpusSamples(std::vector<float> samples, bool rewrite, std::function<void()> completion = {});
     void writeMeetingChunk(std::vector<float> samples);
     void finishOpusStream(std::function<void()> completion = {});
+    /// A meeting's final transcript is stored: its folder no longer counts
+    /// as a meeting cut off while recording. Queued after the writes before it.
+    void markMeetingEnded();
     /// The audio written so far; empty on any failure.
     std::vector<float> loadSamples();
     /// A dictation from the microphone keeps the samples handed to it in
@@ -162,6 +165,11 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<SerialExecutor> m_executor;
 };
+
+/// The file a meeting's folder holds from its start until its final
+/// transcript is stored; one left behind marks a meeting whose program ended
+/// while it recorded.
+inline const QString kMeetingInProgressFileName = QStringLiteral(".meeting-in-progress");
 
 /// The next free folder "<unix seconds>" in `baseDirectory`, created; none
 /// when it cannot be created. Two calls in one second get n and n + 1.

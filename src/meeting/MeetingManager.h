@@ -22,6 +22,7 @@
 
 namespace velm {
 
+class DesktopNotifications;
 class MeetingCapturePipeline;
 class MeetingSpeakerMonitor;
 class MeetingSpeakerNaming;
@@ -88,6 +89,8 @@ public:
         NotificationCenter* notifications = nullptr;
         MeetingCalendar* calendar = nullptr;
         MeetingSleepGuard* sleepGuard = nullptr;
+        /// Problems of a running meeting the user should know of; none: logged only.
+        DesktopNotifications* notices = nullptr;
         RecorderApplicationState* applicationState = nullptr;
         MeetingNeighbours* neighbours = nullptr;
         /// Whether a program other than this one plays sound; blocks, so it
@@ -265,6 +268,8 @@ private:
     void writeMix(const std::shared_ptr<RecordingSession>& session, const std::vector<float>& mix, qint64 from,
                   qint64 to);
     void stopForWriteFailure(const QString& message);
+    /// Sleep could not be held off for meeting `meeting`: told once per meeting.
+    void tellSleepNotPrevented(quint64 meeting);
     MeetingCaptureWatchdog::Conditions captureConditions() const;
     // Voice model (MeetingManagerVoiceModel.cpp).
     QCoro::Task<void> preloadVoiceModel(Model model, bool switched);
@@ -352,6 +357,8 @@ private:
     double m_lastCheckpointAt = 0;
     /// Numbers the meetings for the watchdog, which drops an earlier meeting's work.
     quint64 m_meetingNumber = 0;
+    /// The meeting whose failed sleep prevention the user was told of.
+    quint64 m_sleepFailureToldFor = 0;
     std::unique_ptr<MeetingCaptureWatchdog> m_watchdog;
 
     // Capture bookkeeping, main thread.

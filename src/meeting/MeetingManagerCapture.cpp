@@ -5,6 +5,7 @@
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
+#include "platform/DesktopNotifications.h"
 #include "util/Error.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
@@ -271,6 +272,22 @@ MeetingCaptureWatchdog::Conditions MeetingManager::captureConditions() const
     conditions.micMuted = m_isMicMuted;
     conditions.dictationMicActive = m_deps.sessions.isDictationMicActive();
     return conditions;
+}
+
+void MeetingManager::tellSleepNotPrevented(quint64 meeting)
+{
+    if (meeting != m_meetingNumber || m_sleepFailureToldFor == meeting)
+        return;
+    m_sleepFailureToldFor = meeting;
+    logErrorMessage("[Meeting] idle sleep is not held off; the user is told");
+    if (!m_deps.notices)
+        return;
+    //: Context: meetings.notice; Title of the notice when the computer may fall asleep during a meeting.
+    m_deps.notices->show({tr("Your computer may sleep during this meeting"),
+                          //: Context: meetings.notice; Body of the notice when sleep could not be held off.
+                          tr("The system did not let the meeting keep the computer awake. If it goes to sleep, "
+                             "the recording stops: keep it busy or change its power settings."),
+                          {}});
 }
 
 void MeetingManager::stopForWriteFailure(const QString& message)

@@ -86,7 +86,9 @@ public:
 class MeetingSleepGuard {
 public:
     virtual ~MeetingSleepGuard() = default;
-    virtual void preventIdleSleep() = 0;
+    /// `onFailure` runs on the main thread, at once or later, each time
+    /// sleep could not be held off (never after `allowIdleSleep`).
+    virtual void preventIdleSleep(std::function<void()> onFailure) = 0;
     virtual void allowIdleSleep() = 0;
 };
 

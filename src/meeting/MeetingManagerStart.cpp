@@ -207,7 +207,11 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     m_watchdog->begin(m_meetingNumber);
     startTimers();
     if (m_deps.sleepGuard)
-        m_deps.sleepGuard->preventIdleSleep();
+        m_deps.sleepGuard->preventIdleSleep(
+            [this, alive = std::weak_ptr<bool>(m_alive), meeting = m_meetingNumber] {
+                if (!alive.expired())
+                    tellSleepNotPrevented(meeting);
+            });
     setRecordingStartedAt(m_deps.scheduler.now());
     setState(State::recording);
     if (m_deps.neighbours)

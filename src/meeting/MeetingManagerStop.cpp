@@ -151,6 +151,7 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     StoredAttribution stored = storedTranscriptAttribution();
     if (!final.text.isEmpty() || !stored.segments.empty())
         session->saveResult(final.text, std::move(stored.segments), std::move(stored.speakers), final.processingTime);
+    session->markMeetingEnded();
     if (m_session == session)
         m_session.reset();
     setState(State::idle);

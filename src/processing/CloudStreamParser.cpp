@@ -170,8 +170,18 @@ void CloudStreamParser::finish(const std::optional<QString>& transportError, std
         reportFailure(QStringLiteral("Request failed with status code ") + QString::number(*status));
         return;
     }
-    // A server that ignored streaming, or a portal page, gives no text: the
-    // caller keeps the raw transcript rather than inserting nothing.
+    // A server that ignored the request to stream answers one whole
+    // completion in its dialect; its text is the answer.
+    if (m_fullText.isEmpty() && !m_errorText.isEmpty()) {
+        const QString whole = completionText(m_errorText);
+        if (!whole.isEmpty()) {
+            m_fullText = whole;
+            if (m_handlers.delta)
+                m_handlers.delta(whole);
+        }
+    }
+    // A portal page, or an answer without text: the caller keeps the raw
+    // transcript rather than inserting nothing.
     if (m_fullText.isEmpty()) {
         reportFailure(QStringLiteral("The language model returned no text"));
         return;
@@ -179,6 +189,28 @@ void CloudStreamParser::finish(const std::optional<QString>& transportError, std
     logDebug(QStringLiteral("Stream complete successfully with %1 characters").arg(m_fullText.size()));
     if (m_handlers.success)
         m_handlers.success();
+}
+
+QString CloudStreamParser::completionText(const QString& body) const
+{
+    const auto json = parseJson(body);
+    if (!json || !json->isObject())
+        return {};
+    const QJsonObject object = json->toObject();
+    if (m_format == QLatin1String("gemini"))
+        return geminiText(object);
+    if (m_format == QLatin1String("anthropic")) {
+        QString text;
+        for (const QJsonValue& block : object.value(QLatin1String("content")).toArray())
+            if (stringValue(block.toObject().value(QLatin1String("type"))) == QLatin1String("text"))
+                text += stringValue(block.toObject().value(QLatin1String("text")));
+        return text;
+    }
+    const QJsonArray choices = object.value(QLatin1String("choices")).toArray();
+    if (choices.isEmpty())
+        return {};
+    return stringValue(choices.first().toObject().value(QLatin1String("message")).toObject().value(
+        QLatin1String("content")));
 }
 
 QString CloudStreamParser::anthropicText(const QJsonObject& event)

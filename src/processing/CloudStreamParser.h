@@ -11,7 +11,8 @@ namespace velm {
 
 /// Reads the streamed answer of one cloud chat request: server-sent-event
 /// "data:" lines in the OpenAI, Anthropic or Gemini dialect, or an error
-/// body. Emits each non-empty piece of text, then exactly one of success
+/// body; a server that does not stream may answer one whole completion,
+/// whose text counts as a single piece. Emits each non-empty piece of text, then exactly one of success
 /// (with text) and failure. The exchange ends only with `finish`, never with
 /// a "[DONE]" line. Main thread only.
 class CloudStreamParser {
@@ -46,6 +47,8 @@ private:
     void handleLine(const QString& line);
     bool detectAPIError(const QString& text);
     void reportFailure(const QString& message);
+    /// The text of a whole, non-streamed completion in this dialect.
+    QString completionText(const QString& body) const;
 
     QString m_format;
     Handlers m_handlers;

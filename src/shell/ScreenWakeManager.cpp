@@ -23,38 +23,44 @@ QString ScreenWakeManager::kindName(Kind kind)
     return kind == Kind::dictation ? QStringLiteral("dictation") : QStringLiteral("meeting");
 }
 
-void ScreenWakeManager::preventSleep(Kind kind)
+void ScreenWakeManager::preventSleep(Kind kind, std::function<void()> onFailure)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_assertions.contains(kind))
         return;
     std::weak_ptr<bool> alive = m_alive;
-    auto assertionSlot = std::make_shared<const PowerAssertion*>(nullptr);
-    auto onFailure = [this, alive, kind, assertionSlot] {
+    const quint64 request = ++m_lastRequest;
+    auto onRefusal = [this, alive, kind, request, onFailure] {
         if (auto isAlive = alive.lock(); isAlive && *isAlive)
-            failed(kind, *assertionSlot);
+            failed(kind, request, onFailure);
     };
     std::unique_ptr<PowerAssertion> assertion = kind == Kind::dictation
-                                                    ? m_inhibitor.preventDisplayIdleSleep(kAssertionName, onFailure)
-                                                    : m_inhibitor.preventSystemIdleSleep(kAssertionName, onFailure);
+                                                    ? m_inhibitor.preventDisplayIdleSleep(kAssertionName, onRefusal)
+                                                    : m_inhibitor.preventSystemIdleSleep(kAssertionName, onRefusal);
     if (!assertion) {
         logErrorMessage(QStringLiteral("Failed to prevent sleep for ") + kindName(kind));
+        lock.unlock();
+        if (onFailure)
+            onFailure();
         return;
     }
-    *assertionSlot = assertion.get();
-    m_assertions.emplace(kind, std::move(assertion));
+    m_assertions.emplace(kind, Held{std::move(assertion), request});
     logDebug(QStringLiteral("Preventing sleep for ") + kindName(kind));
 }
 
-void ScreenWakeManager::failed(Kind kind, const PowerAssertion* assertion)
+void ScreenWakeManager::failed(Kind kind, quint64 request, const std::function<void()>& onFailure)
 {
-    std::lock_guard lock(m_mutex);
-    auto found = m_assertions.find(kind);
-    // A refusal of an assertion already let go, or of an earlier one, changes nothing.
-    if (found == m_assertions.end() || found->second.get() != assertion)
-        return;
-    m_assertions.erase(found);
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_assertions.find(kind);
+        // A refusal of an assertion already let go, or of an earlier one, changes nothing.
+        if (found == m_assertions.end() || found->second.request != request)
+            return;
+        m_assertions.erase(found);
+    }
     logErrorMessage(QStringLiteral("Failed to prevent sleep for ") + kindName(kind));
+    if (onFailure)
+        onFailure();
 }
 
 void ScreenWakeManager::allowSleep(Kind kind)
@@ -65,7 +71,7 @@ void ScreenWakeManager::allowSleep(Kind kind)
         auto found = m_assertions.find(kind);
         if (found == m_assertions.end())
             return;
-        released = std::move(found->second);
+        released = std::move(found->second.assertion);
         m_assertions.erase(found);
     }
     released.reset();

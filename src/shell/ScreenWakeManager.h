@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,7 +24,9 @@ public:
     ~ScreenWakeManager();
 
     /// Main thread only (the backend talks D-Bus from the main loop).
-    void preventSleep(Kind kind);
+    /// `onFailure` runs on the main thread when the request cannot be made,
+    /// at once, or when the system refuses it later (not after `allowSleep`).
+    void preventSleep(Kind kind, std::function<void()> onFailure = {});
     /// Main thread only.
     void allowSleep(Kind kind);
     bool isHeld(Kind kind) const;
@@ -30,11 +34,16 @@ public:
     static QString kindName(Kind kind);
 
 private:
-    void failed(Kind kind, const PowerAssertion* assertion);
+    void failed(Kind kind, quint64 request, const std::function<void()>& onFailure);
 
+    struct Held {
+        std::unique_ptr<PowerAssertion> assertion;
+        quint64 request = 0; ///< Tells a refusal of this request from one of an earlier.
+    };
     PowerInhibitor& m_inhibitor;
     mutable std::mutex m_mutex;
-    std::map<Kind, std::unique_ptr<PowerAssertion>> m_assertions;
+    std::map<Kind, Held> m_assertions;
+    quint64 m_lastRequest = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

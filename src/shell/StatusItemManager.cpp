@@ -21,7 +21,7 @@ StatusItemManager::StatusItemManager(Dependencies dependencies, QObject* parent)
     m_returnToReady.setSingleShot(true);
     m_returnToReady.setInterval(kCompleteHoldMs);
     connect(&m_returnToReady, &QTimer::timeout, this, [this] {
-        if (m_recordingState == RecordingState::complete)
+        if (shownState() == RecordingState::complete)
             playIconAnimation(false, QStringLiteral("IconReady"));
     });
     m_deps.notifications.addObserver(QString(notifications::whisperStateChange), this,
@@ -121,6 +121,27 @@ void StatusItemManager::perform(const StatusMenuItem& item)
 void StatusItemManager::applyRecordingState(RecordingState state)
 {
     m_recordingState = state;
+    showState(shownState());
+}
+
+void StatusItemManager::setMeetingRecording(bool recording)
+{
+    if (m_meetingRecording == recording)
+        return;
+    m_meetingRecording = recording;
+    // A dictation that completed during the meeting is long past.
+    const bool pastCompletion = !recording && m_recordingState == RecordingState::complete;
+    showState(pastCompletion ? RecordingState::ready : shownState());
+}
+
+RecordingState StatusItemManager::shownState() const
+{
+    const bool dictationIdle = m_recordingState == RecordingState::ready || m_recordingState == RecordingState::complete;
+    return m_meetingRecording && dictationIdle ? RecordingState::recording : m_recordingState;
+}
+
+void StatusItemManager::showState(RecordingState state)
+{
     if (m_isMenuItemAnimating)
         return;
     switch (state) {
@@ -162,7 +183,7 @@ void StatusItemManager::playIconAnimation(bool forward, const QString& finalImag
 
 void StatusItemManager::finishAnimation(const QString& finalImage)
 {
-    switch (m_recordingState) {
+    switch (shownState()) {
     case RecordingState::initializing: setImage(QStringLiteral("IconLoading")); break;
     case RecordingState::recording: setImage(QStringLiteral("IconRecording")); break;
     case RecordingState::ready:

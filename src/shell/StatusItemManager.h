@@ -60,8 +60,14 @@ public:
     const QList<StatusMenuItem>& currentMenu() const;
     bool clicksStartRecording() const { return m_clicksStartRecording; }
 
+    /// The dictation's state.
     void applyRecordingState(RecordingState state);
     RecordingState recordingState() const { return m_recordingState; }
+    /// A meeting records: the image shows recording while no dictation
+    /// shows a state of its own (a dictation's recording, work or loading
+    /// still shows; ready and complete give way to the meeting).
+    void setMeetingRecording(bool recording);
+    bool isMeetingRecording() const { return m_meetingRecording; }
     bool isMenuItemAnimating() const { return m_isMenuItemAnimating; }
     /// The image shown now; empty before the first state.
     QString currentImage() const { return m_currentImage; }
@@ -83,6 +89,9 @@ signals:
     void imageChanged(const QString& assetName);
 
 private:
+    /// The state the image shows: the dictation's, or the meeting's.
+    RecordingState shownState() const;
+    void showState(RecordingState state);
     void playIconAnimation(bool forward, const QString& finalImage);
     void finishAnimation(const QString& finalImage);
     void setImage(const QString& assetName);
@@ -90,6 +99,7 @@ private:
 
     Dependencies m_deps;
     RecordingState m_recordingState = RecordingState::ready;
+    bool m_meetingRecording = false;
     bool m_isMenuItemAnimating = false;
     std::vector<std::unique_ptr<QTimer>> m_animationTimers;
     QTimer m_returnToReady;

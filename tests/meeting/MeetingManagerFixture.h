@@ -12,6 +12,9 @@
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "platform/fake/RecordingDesktopNotifications.h"
+#include "platform/fake/RecordingPowerInhibitor.h"
+#include "shell/ScreenWakeManager.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -257,10 +260,22 @@ public:
     int changes = 0;
 };
 
+/// Holds off sleep through the real wake manager over the inhibitor fake,
+/// which can be told to refuse.
 class FakeSleepGuard final : public MeetingSleepGuard {
 public:
-    void preventIdleSleep() override { held = true; }
-    void allowIdleSleep() override { held = false; }
+    void preventIdleSleep(std::function<void()> onFailure) override
+    {
+        wake.preventSleep(ScreenWakeManager::Kind::meeting, std::move(onFailure));
+        held = wake.isHeld(ScreenWakeManager::Kind::meeting);
+    }
+    void allowIdleSleep() override
+    {
+        wake.allowSleep(ScreenWakeManager::Kind::meeting);
+        held = false;
+    }
+    RecordingPowerInhibitor inhibitor;
+    ScreenWakeManager wake{inhibitor};
     bool held = false;
 };
 
@@ -288,6 +303,7 @@ public:
             deps.runInBackground = [](std::function<void()> job) { job(); };
             deps.applicationState = &m_appState;
             deps.sleepGuard = &m_sleep;
+            deps.notices = &m_notices;
             deps.describeSession = [this](RecordingSession&, const Mode& mode) { m_describedModes.push_back(mode); };
             deps.organizationAllowsMeetings = [this] { return m_policyAllows; };
             deps.speakerLabelling = m_speakerLabelling;
@@ -350,6 +366,7 @@ public:
     std::atomic<bool> m_otherAudioPlaying{false};
     FakeApplicationState m_appState;
     FakeSleepGuard m_sleep;
+    RecordingDesktopNotifications m_notices;
     bool m_policyAllows = true;
     std::vector<Mode> m_describedModes; ///< Each mode a recording was described with.
     std::shared_ptr<test::CapturedLogLines> m_log = std::make_shared<test::CapturedLogLines>();

@@ -2,6 +2,7 @@
 
 #include "history/RecordingSession.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/MeetingRecovery.h"
 #include "support/EventLoop.h"
 #include "util/NotificationNames.h"
 
@@ -119,6 +120,9 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_EQ(manager().systemBuffersReceived(), 20);
     EXPECT_GT(m_live.appended.load(), 0);
 
+    // A meeting cut off now would be found at the next launch.
+    EXPECT_EQ(MeetingRecovery::unfinishedMeetingFolders(m_recordings).size(), 1);
+
     // A route that answers text without segments still has it stored.
     m_live.final = {QStringLiteral("We agreed on the plan."), {}};
     const auto session = manager().session();
@@ -143,10 +147,39 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_TRUE(QFile::exists(*session->audioFilePath()));
     EXPECT_GE(session->oggAudioInfo().value_or(RecordingSession::AudioInfo{}).duration, 1.9f);
     EXPECT_EQ(m_scheduler.timerCount(), 0);
+    // Finished as it should be: nothing for the next launch to recover.
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+    EXPECT_FALSE(stored.endedUnexpectedly.has_value());
 
     EXPECT_EQ(m_log->count("[MeetingLifecycle] idle -> recording; hasSession=true, samples=0"), 1);
     EXPECT_EQ(m_log->count("[MeetingLifecycle] recording -> processing; hasSession=true"), 1);
     EXPECT_EQ(m_log->count("[MeetingLifecycle] processing -> idle; hasSession=false"), 1);
+}
+
+TEST_F(MeetingManagerTest, SleepThatCannotBeHeldOffIsToldOncePerMeeting)
+{
+    // Refused at once, and the retry of the next meeting refused later by the system.
+    m_sleep.inhibitor.unavailable = true;
+    ASSERT_TRUE(start(QStringLiteral("First")));
+    EXPECT_FALSE(m_sleep.held);
+    ASSERT_EQ(m_notices.shown.size(), 1);
+    EXPECT_EQ(m_notices.shown[0].notice.title, "Your computer may sleep during this meeting");
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(m_notices.shown.size(), 1);
+
+    m_sleep.inhibitor.unavailable = false;
+    ASSERT_TRUE(start(QStringLiteral("Second")));
+    EXPECT_TRUE(m_sleep.held);
+    EXPECT_EQ(m_notices.shown.size(), 1);
+    const auto refusal = m_sleep.inhibitor.lastFailureHandler;
+    refusal(); // the system says no, later
+    refusal(); // and says it again
+    EXPECT_EQ(m_notices.shown.size(), 2);
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(m_notices.shown.size(), 2);
+    EXPECT_EQ(m_log->count("[Meeting] idle sleep is not held off; the user is told"), 2);
 }
 
 TEST_F(MeetingManagerTest, DiscardDeletesTheRecordingAndTellsTheWindow)

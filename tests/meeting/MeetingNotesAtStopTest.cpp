@@ -14,6 +14,11 @@
 #include "processing/CloudState.h"
 #include "processing/RunnerLeaseManager.h"
 #include "support/EventLoop.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,22 @@ protected:
             [folder](SqlConnection& db) { return RecordingRepository::fetchRecording(folder, db); });
     }
 
+    Model cloudNotesModel() const
+    {
+        Model model;
+        model.id = QStringLiteral("cloud-notes");
+        model.name = QStringLiteral("Own server");
+        model.engine = EngineType::cloud;
+        model.provider = IntelligenceProvider::custom();
+        model.format = IntelligenceProvider::provider(QStringLiteral("openai"));
+        model.hostScheme = QStringLiteral("http");
+        model.hostURL = QStringLiteral("127.0.0.1");
+        model.hostPort = m_chatServer.port();
+        model.completionPath = QStringLiteral("/v1/chat/completions");
+        model.maxTokens = 512;
+        return model;
+    }
+
     test::TempDir m_templateDir;
     MeetingTemplateManager m_templates{m_templateDir.path()};
     test::InstantSummaryRunner m_runner;
@@ -69,9 +90,13 @@ protected:
     CloudState m_cloud{CloudState::Dependencies{m_chatModes}};
     bool m_loadFails = false;
     QStringList m_toldUser;
-    MeetingSummaryStage::Dependencies m_stage{[](const QString& id) -> std::optional<Model> {
+    /// A chat server of the test's own, for the meeting mode's cloud model "cloud-notes".
+    test::LoopbackHttpServer m_chatServer;
+    MeetingSummaryStage::Dependencies m_stage{[this](const QString& id) -> std::optional<Model> {
                                                   if (id == QLatin1String("local-notes"))
                                                       return test::localNotesModel();
+                                                  if (id == QLatin1String("cloud-notes"))
+                                                      return cloudNotesModel();
                                                   return std::nullopt;
                                               },
                                               m_runner, m_leases,
@@ -144,6 +169,52 @@ TEST_F(MeetingNotesAtStopTest, DefaultTemplateNotesOrTheTranscriptWhenTheModelFa
     EXPECT_FALSE(withoutNotes.templateSummaries);
     EXPECT_EQ(withoutNotes.result, test::meetingTranscript());
     EXPECT_FALSE(m_leases.lease(LocalRunner::velmoLLM).isHeld());
+}
+
+TEST_F(MeetingNotesAtStopTest, CloudModelAnsweringWithoutStreamingWritesTheNotesOrTellsWhyNot)
+{
+    ASSERT_TRUE(m_chatServer.listen());
+    m_modes.languageModelID = QStringLiteral("cloud-notes");
+    struct Case {
+        const char* name;
+        QString content;
+        QString storedNotes; ///< Empty: none stored, and the user is told.
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"whole completion", QStringLiteral("# Budget plan\nTravel is cut by a tenth.\n"),
+         QStringLiteral("Travel is cut by a tenth."), QStringLiteral("Budget plan")},
+        {"completion without text", QString(), QString(), QString()},
+        {"completion of reasoning only", QStringLiteral("<think>nothing to say</think>\n"), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_toldUser.clear();
+        const QByteArray answer =
+            QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
+                                                      {"message", QJsonObject{{"role", "assistant"}, {"content", c.content}}}}}}})
+                .toJson();
+        // Asked to stream, answered with one plain JSON completion.
+        m_chatServer.setHandler([answer](const test::LoopbackHttpServer::Request& request) {
+            EXPECT_TRUE(request.body.contains("\"stream\":true") || request.body.contains("\"stream\": true"));
+            return test::LoopbackHttpServer::json(answer);
+        });
+        const auto session = recordAndStop(QString());
+        const MeetingNotesResult& published = manager().lastSummary()->value;
+        const RecordingMetadata stored = RecordingMetadataWriter::read(*session->folderPath());
+        if (!c.storedNotes.isEmpty()) {
+            EXPECT_TRUE(published.succeeded);
+            EXPECT_EQ(stored.llmResult, c.storedNotes);
+            EXPECT_EQ(stored.title, c.title) << "the notes' title becomes the meeting's";
+            EXPECT_TRUE(m_toldUser.isEmpty());
+        } else {
+            EXPECT_FALSE(published.succeeded);
+            EXPECT_FALSE(stored.llmResult);
+            EXPECT_EQ(stored.result, test::meetingTranscript());
+            ASSERT_EQ(m_toldUser.size(), 1);
+            EXPECT_TRUE(m_toldUser.front().contains("returned no text")) << m_toldUser.front().toStdString();
+        }
+    }
 }
 
 } // namespace

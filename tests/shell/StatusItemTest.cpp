@@ -316,6 +316,34 @@ TEST(StatusMenu, IconFollowsTheRecordingStateThroughTheAnimation)
     EXPECT_FALSE(f.manager.isMenuItemAnimating());
 }
 
+TEST(StatusMenu, IconShowsRecordingWhileAMeetingRecordsAndADictationsOwnStatesOverIt)
+{
+    Fixture f;
+    struct Step {
+        std::optional<RecordingState> dictation;
+        std::optional<bool> meeting;
+        const char* image;
+    };
+    const std::vector<Step> steps = {
+        {std::nullopt, true, "IconRecording"},
+        {RecordingState::recording, std::nullopt, "IconRecording"},
+        {RecordingState::processing, std::nullopt, "IconWorking"},
+        {RecordingState::complete, std::nullopt, "IconRecording"}, // the meeting still records
+        {RecordingState::ready, std::nullopt, "IconRecording"},
+        {std::nullopt, false, "IconReady"},
+        {RecordingState::complete, true, "IconRecording"},
+        {std::nullopt, false, "IconReady"}, // no late completion flash
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].dictation)
+            f.manager.applyRecordingState(*steps[i].dictation);
+        if (steps[i].meeting)
+            f.manager.setMeetingRecording(*steps[i].meeting);
+        ASSERT_TRUE(test::waitUntil([&] { return !f.manager.isMenuItemAnimating(); }));
+        EXPECT_EQ(f.manager.currentImage(), QString::fromLatin1(steps[i].image)) << "step " << i;
+    }
+}
+
 TEST(StatusMenu, QtViewBuildsTheMenuAndDrawsEveryImage)
 {
     Fixture f;

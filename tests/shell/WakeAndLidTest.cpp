@@ -56,19 +56,29 @@ TEST(ScreenWake, ARefusedRequestLeavesTheKindUnheldSoALaterOneTriesAgain)
 {
     RecordingPowerInhibitor inhibitor;
     ScreenWakeManager wake(inhibitor);
+    int failures = 0;
+    auto countFailure = [&failures] { ++failures; };
     inhibitor.unavailable = true;
-    wake.preventSleep(ScreenWakeManager::Kind::meeting);
+    wake.preventSleep(ScreenWakeManager::Kind::meeting, countFailure);
     EXPECT_FALSE(wake.isHeld(ScreenWakeManager::Kind::meeting));
+    EXPECT_EQ(failures, 1) << "a request that cannot be made is a failure at once";
 
     inhibitor.unavailable = false;
-    wake.preventSleep(ScreenWakeManager::Kind::meeting);
+    wake.preventSleep(ScreenWakeManager::Kind::meeting, countFailure);
     ASSERT_TRUE(wake.isHeld(ScreenWakeManager::Kind::meeting));
-    inhibitor.lastFailureHandler(); // the system says no, later
+    EXPECT_EQ(failures, 1);
+    const auto refusal = inhibitor.lastFailureHandler;
+    refusal(); // the system says no, later
     EXPECT_FALSE(wake.isHeld(ScreenWakeManager::Kind::meeting));
+    EXPECT_EQ(failures, 2);
     EXPECT_EQ(inhibitor.ledger->systemHeld, 0);
-    wake.preventSleep(ScreenWakeManager::Kind::meeting);
+    wake.preventSleep(ScreenWakeManager::Kind::meeting, countFailure);
     EXPECT_TRUE(wake.isHeld(ScreenWakeManager::Kind::meeting));
     EXPECT_EQ(inhibitor.ledger->requests, 3);
+    refusal(); // of the earlier request: nothing
+    wake.allowSleep(ScreenWakeManager::Kind::meeting);
+    inhibitor.lastFailureHandler(); // after the release: nothing
+    EXPECT_EQ(failures, 2);
 }
 
 TEST(LidState, DecidesFromActiveOnlineAndMirroredDisplays)

@@ -133,6 +133,15 @@ QCoro::Task<MeetingSummaryOutput> MeetingSummaryStage::run(Request request, Depe
     const qint64 processingTime = QDateTime::currentMSecsSinceEpoch() - startedAt;
     const auto [generatedTitle, body] =
         MeetingSummaryCleanup::splitTitle(MeetingSummaryCleanup::removingThinkTags(raw));
+    // An answer that was all reasoning or blanks is no notes: nothing is
+    // stored over the transcript, and the user learns why.
+    if (body.trimmed().isEmpty() && generatedTitle.trimmed().isEmpty()) {
+        logErrorMessage(QStringLiteral("Meeting summary language model returned no text"));
+        //: Context: meetings.window.main; Why a meeting has no notes: the language model answered nothing.
+        co_return failure(request, initialPrompt,
+                          QCoreApplication::translate("MeetingSummaryStage",
+                                                      "The language model returned no text. The transcript was kept."));
+    }
 
     MeetingSummaryOutput output;
     output.title = MeetingSummaryLanguages::resolvedTitle(request.currentTitle, generatedTitle, body);

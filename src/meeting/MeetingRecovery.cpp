@@ -1,0 +1,221 @@
+#include "meeting/MeetingRecovery.h"
+
+#include "audio/OggOpusReader.h"
+#include "audio/RecordingAudioFormat.h"
+#include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSession.h"
+#include "meeting/MeetingManagerPorts.h"
+#include "meeting/MeetingTranscriberPorts.h"
+#include "util/Logger.h"
+#include "util/MainThread.h"
+#include "util/OneShotEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+
+namespace velm {
+
+namespace {
+
+constexpr int kSampleRate = 16000;
+
+/// What the folder holds, read off the main thread.
+struct FolderContents {
+    std::optional<RecordingMetadata> metadata;
+    std::vector<float> samples;
+};
+
+FolderContents readFolder(const QString& folderPath)
+{
+    FolderContents contents;
+    try {
+        contents.metadata = RecordingMetadataWriter::read(folderPath);
+    } catch (const std::exception& error) {
+        logErrorMessage(QStringLiteral("[MeetingRecovery] meta.json of %1 unreadable: %2")
+                            .arg(QFileInfo(folderPath).fileName(), localizedDescriptionOf(error)));
+        return contents;
+    }
+    // A stream cut off mid-page decodes up to its last complete page.
+    const QString audio = QDir(folderPath).filePath(kRecordingOggFileName);
+    if (!QFileInfo::exists(audio))
+        return contents;
+    try {
+        OggOpusReader::Incremental reader(audio);
+        while (!reader.atEOF()) {
+            const std::vector<float> piece = reader.readAvailable();
+            contents.samples.insert(contents.samples.end(), piece.begin(), piece.end());
+        }
+    } catch (const std::exception& error) {
+        // What decoded before the damage is the meeting's audio.
+        logMessage(QStringLiteral("[MeetingRecovery] audio of %1 decodes to %2 s, then: %3")
+                       .arg(QFileInfo(folderPath).fileName())
+                       .arg(double(contents.samples.size()) / kSampleRate, 0, 'f', 1)
+                       .arg(localizedDescriptionOf(error)));
+    }
+    return contents;
+}
+
+QCoro::Task<FolderContents> readFolderInBackground(QString folderPath)
+{
+    auto done = std::make_shared<OneShotEvent>();
+    auto result = std::make_shared<FolderContents>();
+    QThreadPool::globalInstance()->start([folderPath, done, result] {
+        *result = readFolder(folderPath);
+        postToMain([done] { done->set(); });
+    });
+    auto waiting = done->wait();
+    co_await waiting;
+    co_return std::move(*result);
+}
+
+double transcribedUntil(const RecordingMetadata& metadata)
+{
+    double until = 0;
+    for (const RecordingSegment& segment : metadata.segments)
+        until = std::max(until, double(segment.end));
+    return until;
+}
+
+} // namespace
+
+void appendRecoveredTail(RecordingMetadata& metadata, const QString& text, std::vector<RecordingSegment> segments,
+                         double offsetSeconds)
+{
+    const QString tail = text.trimmed();
+    if (tail.isEmpty())
+        return;
+    auto joined = [&tail](const QString& before) {
+        return before.trimmed().isEmpty() ? tail : before.trimmed() + QLatin1Char(' ') + tail;
+    };
+    metadata.rawResult = joined(metadata.rawResult);
+    metadata.result = joined(metadata.result);
+    const float offset = float(offsetSeconds);
+    if (segments.empty())
+        segments.push_back(RecordingSegment{tail, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    for (RecordingSegment& segment : segments) {
+        segment.start += offset;
+        segment.end += offset;
+        if (segment.words)
+            for (RecordingWordTiming& word : *segment.words) {
+                word.start += offset;
+                word.end += offset;
+            }
+        metadata.segments.push_back(std::move(segment));
+    }
+}
+
+MeetingRecovery::MeetingRecovery(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+}
+
+QStringList MeetingRecovery::unfinishedMeetingFolders(const QString& recordingsFolder)
+{
+    QStringList folders;
+    const QDir base(recordingsFolder);
+    for (const QString& name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (QFileInfo::exists(base.filePath(name) + QLatin1Char('/') + kMeetingInProgressFileName))
+            folders << base.filePath(name);
+    return folders;
+}
+
+QCoro::Task<void> MeetingRecovery::recover(QStringList folderPaths)
+{
+    const QPointer<MeetingRecovery> self(this);
+    for (const QString& folderPath : folderPaths) {
+        auto recovering = recoverFolder(folderPath);
+        const bool recovered = co_await std::move(recovering);
+        if (!self)
+            co_return;
+        emit folderRecovered(folderPath, recovered);
+    }
+}
+
+QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
+{
+    const QPointer<MeetingRecovery> self(this);
+    const QString folderName = QFileInfo(folderPath).fileName();
+    const QString marker = QDir(folderPath).filePath(kMeetingInProgressFileName);
+    setRecovering(folderName, true);
+    auto reading = readFolderInBackground(folderPath);
+    FolderContents contents = co_await std::move(reading);
+    if (!self)
+        co_return false;
+    if (!contents.metadata) {
+        // Nothing to put right; the next launch would only fail the same way.
+        QFile::remove(marker);
+        setRecovering(folderName, false);
+        co_return false;
+    }
+    const double audioSeconds = double(contents.samples.size()) / kSampleRate;
+    const double from = std::min(transcribedUntil(*contents.metadata), audioSeconds);
+    logMessage(QStringLiteral("[MeetingRecovery] %1: %2 s of audio, transcript to %3 s, stored duration %4 s")
+                   .arg(folderName)
+                   .arg(audioSeconds, 0, 'f', 1)
+                   .arg(from, 0, 'f', 1)
+                   .arg(double(contents.metadata->duration) / 1000.0, 0, 'f', 1));
+
+    QString tailText;
+    std::vector<RecordingSegment> tailSegments;
+    if (audioSeconds - from >= kMinimumTailSeconds) {
+        MeetingTranscriptionRequest request;
+        request.samples.assign(contents.samples.begin() + qsizetype(from * kSampleRate), contents.samples.end());
+        request.mode = m_deps.modes.ensureMeetingMode();
+        request.model = m_deps.modes.voiceModel(request.mode.voiceModelID);
+        request.label = QStringLiteral("meeting-chunk");
+        contents.samples = {};
+        try {
+            auto transcribing = m_deps.voiceModel.transcribe(std::move(request));
+            VoiceModelStageOutput output = co_await std::move(transcribing);
+            if (!self)
+                co_return false;
+            tailText = output.text;
+            tailSegments.assign(output.segments.begin(), output.segments.end());
+            logMessage(QStringLiteral("[MeetingRecovery] %1: tail of %2 s transcribed, %3 characters")
+                           .arg(folderName)
+                           .arg(audioSeconds - from, 0, 'f', 1)
+                           .arg(tailText.size()));
+        } catch (const std::exception& error) {
+            if (!self)
+                co_return false;
+            // The length and the mark are still put right; the tail stays in
+            // the audio, which the recording's own transcription can redo.
+            logErrorMessage(QStringLiteral("[MeetingRecovery] %1: tail not transcribed: %2")
+                                .arg(folderName, localizedDescriptionOf(error)));
+        }
+    }
+
+    const qint64 duration = qint64(audioSeconds * 1000.0);
+    auto change = [duration, from, tailText, tailSegments](RecordingMetadata& metadata) {
+        if (duration > 0)
+            metadata.duration = duration;
+        appendRecoveredTail(metadata, tailText, tailSegments, from);
+        metadata.endedUnexpectedly = true;
+    };
+    auto updating = m_deps.updateMetadata(folderPath, change);
+    const bool written = co_await std::move(updating);
+    if (!self)
+        co_return false;
+    // Left in place when meta.json could not be written: the next launch tries again.
+    if (written)
+        QFile::remove(marker);
+    setRecovering(folderName, false);
+    co_return written;
+}
+
+void MeetingRecovery::setRecovering(const QString& folderName, bool recovering)
+{
+    const bool changed = recovering ? !m_recovering.contains(folderName) : m_recovering.remove(folderName);
+    if (recovering)
+        m_recovering.insert(folderName);
+    if (changed)
+        emit recoveringFoldersChanged();
+}
+
+} // namespace velm

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "history/RecordingMetadata.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+class MeetingModes;
+class MeetingVoiceModel;
+
+/// Meetings whose program ended while they recorded (a crash, a kill, a
+/// power cut), taken up at the next launch: their meta.json holds what the
+/// last transcript checkpoint wrote, so its duration is short of the audio
+/// and the audio after the last transcribed segment has no text. The
+/// recovery gives the meeting the length of its decodable audio, transcribes
+/// that tail with the meeting mode's voice model and marks the meeting as
+/// ended unexpectedly; every other field stays as it is. Main thread only.
+class MeetingRecovery : public QObject {
+    Q_OBJECT
+public:
+    /// Changes a recording's meta.json (then its row and the history);
+    /// false when it could not be written.
+    using MetadataUpdate =
+        std::function<QCoro::Task<bool>(QString folderPath, std::function<void(RecordingMetadata&)> change)>;
+    struct Dependencies {
+        MeetingModes& modes;
+        MeetingVoiceModel& voiceModel;
+        MetadataUpdate updateMetadata;
+    };
+
+    /// A tail shorter than this is not worth a transcription.
+    static constexpr double kMinimumTailSeconds = 0.5;
+
+    explicit MeetingRecovery(Dependencies dependencies, QObject* parent = nullptr);
+
+    /// The meeting folders of `recordingsFolder` that a cut-off meeting left,
+    /// oldest first. Cheap: one look per folder. Any thread.
+    static QStringList unfinishedMeetingFolders(const QString& recordingsFolder);
+
+    /// Recovers each folder in turn; a folder that cannot be recovered is
+    /// logged and skipped. The folders are taken at launch, before a new
+    /// meeting can start, so a meeting recording now is never among them.
+    QCoro::Task<void> recover(QStringList folderPaths);
+
+    /// Folder names whose tail is being transcribed now, for the history.
+    const QSet<QString>& recoveringFolders() const { return m_recovering; }
+    bool isRecovering(const QString& folderName) const { return m_recovering.contains(folderName); }
+
+signals:
+    void recoveringFoldersChanged();
+    /// One folder is done: recovered (`recovered`) or left as it was.
+    void folderRecovered(const QString& folderPath, bool recovered);
+
+private:
+    QCoro::Task<bool> recoverFolder(QString folderPath);
+    void setRecovering(const QString& folderName, bool recovering);
+
+    Dependencies m_deps;
+    QSet<QString> m_recovering;
+};
+
+/// The text and segments of a transcribed tail appended to a meeting's
+/// stored transcript: segment times move by `offsetSeconds`.
+void appendRecoveredTail(RecordingMetadata& metadata, const QString& text, std::vector<RecordingSegment> segments,
+                         double offsetSeconds);
+
+} // namespace velm
