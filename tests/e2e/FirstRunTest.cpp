@@ -214,10 +214,19 @@ TEST_F(FirstRunWithoutTrayTest, ASecondStartBringsTheClosedMainWindowBack)
     ASSERT_TRUE(main.waitViewable(true, 20000)) << "no main window without a tray\n" << app->log().toStdString();
 
     // The user closes it with the window manager's close key.
+    // The window manager may not have taken the new window in yet: activate
+    // it once it can be, then close it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return desktop.run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QStringLiteral("^Settings"), QStringLiteral("windowactivate"),
+                                QStringLiteral("--sync")}) == 0;
+        },
+        10000))
+        << "the main window could never be activated";
     ASSERT_EQ(desktop.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                           QStringLiteral("^Settings"), QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                           QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")}),
+                          {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")}),
               0);
     ASSERT_TRUE(main.waitViewable(false, 10000)) << "the main window did not close";
     ASSERT_TRUE(app->isRunning()) << "closing the main window ended the program";
