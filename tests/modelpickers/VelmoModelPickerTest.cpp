@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QPaintEvent>
 
+#include "ComboPickerChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -378,4 +380,19 @@ TEST_F(ModelPickerFixture, AProgressChangeRepaintsOnlyItsRow)
     const QRect row = view.rowRect("m2")->toAlignedRect();
     for (const QRect& painted : paints.painted)
         EXPECT_TRUE(row.contains(painted)) << "painted beyond the row";
+}
+
+TEST_F(ModelPickerFixture, AssistiveTechnologiesSeeAComboBoxOfTheModels)
+{
+    make("local-b");
+    picker->setAccessibleName("Voice Model");
+    test::expectComboPicker(picker,
+                            {.name = "Voice Model",
+                             .value = "Whisper Large Turbo",
+                             .options = {"Velmo Cloud Fast", "Whisper Large Turbo", "Parakeet Small", "My Server"},
+                             .selected = 1,
+                             .choose = 0,
+                             .valueAfterChoosing = "Velmo Cloud Fast",
+                             .isOpen = [this] { return picker->isOpen(); }});
+    EXPECT_EQ(picker->selection(), "cloud-a");
 }
