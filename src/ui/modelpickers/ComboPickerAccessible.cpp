@@ -5,6 +5,8 @@
 #include "ui/kit/KitAccessibility.h"
 #include "ui/modelpickers/MicrophoneButton.h"
 #include "ui/modelpickers/MicrophoneButtonState.h"
+#include "ui/modelpickers/ModelPickerCards.h"
+#include "ui/modelpickers/ModelPickerMeterAccessible.h"
 #include "ui/modelpickers/VelmoAudioDevicePicker.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
@@ -81,6 +83,11 @@ QAccessibleInterface* makeMicrophoneButton(QObject* object)
     return new ComboPickerAccessible(button, std::move(model));
 }
 
+QAccessibleInterface* makeMeter(QObject* object)
+{
+    return new ModelPickerMeterAccessible(static_cast<ModelPickerMeter*>(object));
+}
+
 } // namespace
 
 void registerModelPickerAccessibility()
@@ -91,6 +98,7 @@ void registerModelPickerAccessibility()
         KitAccessibility::registerInterface(VelmoAudioDevicePicker::staticMetaObject.className(),
                                             &makeAudioDevicePicker);
         KitAccessibility::registerInterface(MicrophoneButton::staticMetaObject.className(), &makeMicrophoneButton);
+        KitAccessibility::registerInterface(ModelPickerMeter::staticMetaObject.className(), &makeMeter);
         return true;
     }();
     Q_UNUSED(registered);

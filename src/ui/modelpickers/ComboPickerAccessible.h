@@ -8,8 +8,8 @@
 
 namespace velm {
 
-/// Registers the interfaces of the model, preset and device pickers; their
-/// constructors call it.
+/// Registers the interfaces of the model, preset and device pickers and of
+/// the model card's meters; their constructors call it.
 void registerModelPickerAccessibility();
 
 /// What a picker with its own panel tells about itself and its options.
