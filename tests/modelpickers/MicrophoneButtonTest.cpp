@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ComboPickerChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -144,4 +146,16 @@ TEST_F(MicrophoneButtonTest, ChoosingSwitchesThroughTheManagerAndTheFollowedDefa
         EXPECT_EQ(int(devices.selections.size()), c.selections) << c.name;
         EXPECT_EQ(devices.selected, c.selectedAfter) << c.name;
     }
+}
+
+TEST_F(MicrophoneButtonTest, AssistiveTechnologiesSeeAComboBoxOfTheDevices)
+{
+    test::expectComboPicker(button, {.name = "Microphone",
+                                     .value = "Built-in",
+                                     .options = {"Use system default", "USB <b>Microphone</b>", "Built-in"},
+                                     .selected = 0,
+                                     .choose = 1,
+                                     .valueAfterChoosing = "USB <b>Microphone</b>",
+                                     .isOpen = [this] { return button->panel() != nullptr; }});
+    EXPECT_EQ(devices.selected, "usb");
 }

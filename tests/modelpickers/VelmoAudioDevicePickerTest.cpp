@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include "ComboPickerChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -128,4 +130,17 @@ TEST_F(AudioDevicePickerFixture, LeavingTheScreenClosesTheMenuAndAnEmptyListKeep
     picker->hide();
     EXPECT_EQ(picker->panel(), nullptr);
     EXPECT_TRUE(!panel || panel->isClosed());
+}
+
+TEST_F(AudioDevicePickerFixture, AssistiveTechnologiesSeeAComboBoxOfTheDevices)
+{
+    VelmoAudioDevicePicker* picker = make(Qt::AlignLeading);
+    test::expectComboPicker(picker, {.name = "Microphone",
+                                     .value = "System default",
+                                     .options = {"Use system default", devices.devices[0].name, "Built-in"},
+                                     .selected = 0,
+                                     .choose = 2,
+                                     .valueAfterChoosing = "Built-in",
+                                     .isOpen = [picker] { return picker->panel() != nullptr; }});
+    EXPECT_EQ(devices.selected, "built-in");
 }

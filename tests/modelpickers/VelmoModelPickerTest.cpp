@@ -8,6 +8,7 @@
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/modelpickers/ModelPickerCards.h"
 #include "ui/modelpickers/ModelPickerPanelView.h"
 #include "ui/panel/Panel.h"
 #include "ui/pickers/PickerPressDragTrigger.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+
+#include "ComboPickerChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -378,4 +381,36 @@ TEST_F(ModelPickerFixture, AProgressChangeRepaintsOnlyItsRow)
     const QRect row = view.rowRect("m2")->toAlignedRect();
     for (const QRect& painted : paints.painted)
         EXPECT_TRUE(row.contains(painted)) << "painted beyond the row";
+}
+
+TEST_F(ModelPickerFixture, AssistiveTechnologiesSeeAComboBoxOfTheModels)
+{
+    make("local-b");
+    picker->setAccessibleName("Voice Model");
+    test::expectComboPicker(picker,
+                            {.name = "Voice Model",
+                             .value = "Whisper Large Turbo",
+                             .options = {"Velmo Cloud Fast", "Whisper Large Turbo", "Parakeet Small", "My Server"},
+                             .selected = 1,
+                             .choose = 0,
+                             .valueAfterChoosing = "Velmo Cloud Fast",
+                             .isOpen = [this] { return picker->isOpen(); }});
+    EXPECT_EQ(picker->selection(), "cloud-a");
+}
+
+TEST(ModelPickerMeterAccessibility, AFactBarIsAProgressBarWithItsValue)
+{
+    for (int value : {0, 7, 10}) {
+        ModelPickerMeter meter("Speed", value);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&meter);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
+        EXPECT_EQ(accessible->text(QAccessible::Name), "Speed");
+        EXPECT_EQ(accessible->text(QAccessible::Value), QString("%1 of 10").arg(value));
+        QAccessibleValueInterface* values = accessible->valueInterface();
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->currentValue().toInt(), value);
+        EXPECT_EQ(values->minimumValue().toInt(), 0);
+        EXPECT_EQ(values->maximumValue().toInt(), 10);
+    }
 }

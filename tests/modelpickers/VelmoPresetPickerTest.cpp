@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "ComboPickerChecks.h"
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -124,4 +126,20 @@ TEST_F(PresetPickerFixture, AMeetingSelectionShowsItsNameWithNoRowSelected)
     picker->openPanel();
     ASSERT_NE(picker->panelView(), nullptr);
     EXPECT_FALSE(picker->panelView()->filteredOptions().contains(picker->panelView()->selection()));
+}
+
+TEST_F(PresetPickerFixture, AssistiveTechnologiesSeeAComboBoxOfThePresets)
+{
+    make(ModeType::email);
+    QStringList presets;
+    for (ModeType type : VelmoPresetPicker::offeredPresets())
+        presets << ModeTypes::displayName(type);
+    test::expectComboPicker(picker, {.name = ModeTypes::displayName(ModeType::email),
+                                     .value = ModeTypes::displayName(ModeType::email),
+                                     .options = presets,
+                                     .selected = 2,
+                                     .choose = 1,
+                                     .valueAfterChoosing = ModeTypes::displayName(ModeType::voice),
+                                     .isOpen = [this] { return picker->isOpen(); }});
+    EXPECT_EQ(chosen, QList<ModeType>{ModeType::voice});
 }

@@ -111,6 +111,18 @@ void notifyStateChanged(QObject* object, QAccessible::State changed)
 
 void notify(QObject* object, QAccessible::Event type, int child)
 {
+    if (type == QAccessible::ValueChanged) {
+        // Qt reads a value change as its own event class, which carries the
+        // new value; a plain event of that type would be misread.
+        QVariant value;
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object)) {
+            QAccessibleValueInterface* values = accessible->valueInterface();
+            value = values ? values->currentValue() : QVariant(accessible->text(QAccessible::Value));
+        }
+        QAccessibleValueChangeEvent event(object, value);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
     QAccessibleEvent event(object, type);
     if (child >= 0)
         event.setChild(child);

@@ -3,7 +3,9 @@
 #include "shell/StatusMenuSources.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
+#include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/modelpickers/InputDeviceMenuFrames.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelEnvironment.h"
@@ -39,6 +41,7 @@ MicrophoneButton::MicrophoneButton(Dependencies dependencies, QWidget* parent)
     m_circle->setIconSize(13);
     row->addWidget(m_circle);
 
+    registerModelPickerAccessibility();
     m_trigger = new PickerPressDragTrigger(m_circle, m_drag);
     m_trigger->setParent(this);
     m_trigger->panel = [this] { return m_panel.data(); };
@@ -86,6 +89,7 @@ void MicrophoneButton::refresh()
         registerRowFrames();
     }
     updateLook();
+    KitAccessibility::notify(this, QAccessible::ValueChanged);
 }
 
 void MicrophoneButton::changeEvent(QEvent* event)

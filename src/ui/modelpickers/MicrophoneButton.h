@@ -50,14 +50,18 @@ public:
     /// The menu's panel while it is open; null otherwise.
     Panel* panel() const;
     InputDeviceMenuView* menuView() const;
+    InputDeviceMenuModel& menu() const { return m_deps.menu; }
+
+    /// Opens the menu under the circle, as a press does.
+    void open();
+    /// Chooses the row `option`, as a release on it does.
+    void select(const QVariant& option);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void open();
     void close();
-    void select(const QVariant& option);
     void registerRowFrames();
     void updateLook();
 

@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/modelpickers/ModelPickerRules.h"
 
 #include <QFontMetricsF>
@@ -106,6 +107,7 @@ ModelPickerHoverCard::ModelPickerHoverCard(Model model, QWidget* parent) : QWidg
 ModelPickerMeter::ModelPickerMeter(QString label, int value, QWidget* parent)
     : QWidget(parent), m_label(std::move(label)), m_value(value)
 {
+    registerModelPickerAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -37,6 +37,7 @@ public:
     ModelPickerMeter(QString label, int value, QWidget* parent = nullptr);
 
     int value() const { return m_value; }
+    const QString& label() const { return m_label; }
     /// The bar's area in this widget.
     QRectF barRect() const;
     /// The width of the label column: the text "XXXXXXXXXX" in the label font.

@@ -1,5 +1,7 @@
 #include "ui/modelpickers/VelmoAudioDevicePicker.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/modelpickers/InputDeviceMenuFrames.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelEnvironment.h"
@@ -16,6 +18,7 @@ VelmoAudioDevicePicker::VelmoAudioDevicePicker(Dependencies dependencies, QStrin
                                                QWidget* label, QWidget* parent)
     : QWidget(parent), m_deps(dependencies), m_id(std::move(id)), m_alignment(alignment), m_label(label)
 {
+    registerModelPickerAccessibility();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_label);
@@ -47,6 +50,7 @@ void VelmoAudioDevicePicker::refresh()
         m_menuView->refresh();
         registerRowFrames();
     }
+    KitAccessibility::notify(this, QAccessible::ValueChanged);
 }
 
 void VelmoAudioDevicePicker::open()

@@ -40,6 +40,7 @@ public:
 
     QString id() const { return m_id; }
     QWidget* label() const { return m_label; }
+    InputDeviceMenuModel& menu() const { return m_deps.menu; }
     /// Reads the device manager again (the list or the choice changed).
     void refresh();
 

@@ -2,9 +2,11 @@
 
 #include "ui/content/ModelDownloadProgressLogo.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PillStyle.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/modelpickers/ModelPickerPanelView.h"
 #include "ui/modelpickers/ModelPickerRules.h"
 #include "ui/modelpickers/ModelPickerSource.h"
@@ -44,6 +46,7 @@ VelmoModelPicker::VelmoModelPicker(Dependencies dependencies, Options options, Q
     : QWidget(parent), m_deps(dependencies), m_options(std::move(options)), m_selection(std::move(selection)),
       m_trigger(new PickerPressDragTrigger(this, m_dragState))
 {
+    registerModelPickerAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_trigger->setParent(this);
     m_trigger->panel = [this] { return m_panel.data(); };
@@ -78,6 +81,7 @@ void VelmoModelPicker::setSelection(const QString& selection)
         return;
     m_selection = selection;
     refreshLogo();
+    KitAccessibility::notify(this, QAccessible::ValueChanged);
     emit selectionChanged(m_selection);
 }
 
@@ -146,7 +150,8 @@ void VelmoModelPicker::refreshLogo()
         m_logo->setDownloading(downloading);
     }
     const QRectF content = contentRect();
-    m_logo->setGeometry(QRectF(content.left(), content.center().y() - kPickerLogoSize / 2, kPickerLogoSize, kPickerLogoSize).toRect());
+    m_logo->setGeometry(
+        QRectF(content.left(), content.center().y() - kPickerLogoSize / 2, kPickerLogoSize, kPickerLogoSize).toRect());
     update();
 }
 

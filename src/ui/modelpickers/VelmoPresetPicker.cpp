@@ -1,9 +1,11 @@
 #include "ui/modelpickers/VelmoPresetPicker.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/VelmoPrimaryButtonStyle.h"
+#include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelEnvironment.h"
 #include "ui/panel/PanelGeometry.h"
@@ -116,6 +118,7 @@ VelmoPresetPicker::VelmoPresetPicker(Dependencies dependencies, Options options,
     : QWidget(parent), m_deps(dependencies), m_options(std::move(options)), m_selection(selection),
       m_trigger(new PickerPressDragTrigger(this, m_dragState))
 {
+    registerModelPickerAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_trigger->setParent(this);
     m_trigger->panel = [this] { return m_panel.data(); };
@@ -145,6 +148,7 @@ void VelmoPresetPicker::setSelection(std::optional<ModeType> selection)
     m_selection = selection;
     updateGeometry();
     update();
+    KitAccessibility::notify(this, QAccessible::ValueChanged);
     emit selectionChanged();
 }
 

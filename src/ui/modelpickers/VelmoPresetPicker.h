@@ -69,6 +69,8 @@ public:
 
     void openPanel();
     void closePanel();
+    /// The user's choice of `type`: selects it and tells the owner.
+    void choose(ModeType type);
 
     QSize sizeHint() const override;
 
@@ -82,8 +84,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void choose(ModeType type);
-
     Dependencies m_deps;
     Options m_options;
     std::optional<ModeType> m_selection;

@@ -134,6 +134,7 @@ VelmoModelPicker* ModeModelsCard::makeVoicePicker()
     VelmoModelPicker* picker =
         makePicker(QStringLiteral("VelmoModelPicker-") + m_deps.editor.mode().key + QStringLiteral("-voiceModel"),
                    m_deps.editor.mode().voiceModelID);
+    picker->setAccessibleName(tr("Voice Model"));
     connect(picker, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
         if (id != m_deps.editor.mode().voiceModelID)
             m_deps.editor.edit([&](Mode& edited) { edited.voiceModelID = id; });
@@ -146,6 +147,7 @@ VelmoModelPicker* ModeModelsCard::makeLanguagePicker()
     VelmoModelPicker* picker =
         makePicker(QStringLiteral("VelmoModelPicker-") + m_deps.editor.mode().key + QStringLiteral("-languageModel"),
                    m_deps.editor.mode().languageModelID);
+    picker->setAccessibleName(tr("Language Model"));
     connect(picker, &VelmoModelPicker::selectionChanged, this, [this](const QString& id) {
         if (id != m_deps.editor.mode().languageModelID)
             m_deps.editor.edit([&](Mode& edited) { edited.languageModelID = id; });

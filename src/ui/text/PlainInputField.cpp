@@ -1,5 +1,7 @@
 #include "ui/text/PlainInputField.h"
 
+#include "ui/text/PlainInputFieldAccessible.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethod>
@@ -52,6 +54,7 @@ public:
 
 PlainInputField::PlainInputField(QWidget* parent) : QLineEdit(parent)
 {
+    PlainInputFieldAccessible::install();
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = palette();

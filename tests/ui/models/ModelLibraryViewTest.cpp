@@ -22,6 +22,8 @@
 #include "ui/text/PlainInputField.h"
 #include "util/NotificationNames.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCoroTask>
 #include <QDir>
 #include <QLabel>
@@ -424,6 +426,26 @@ TEST_F(ModelLibraryViewTest, TheFormFollowsItsProvider)
     form->selectProvider(IntelligenceProvider::custom());
     EXPECT_EQ(form->field(Field::apiURL)->input()->text(), "https://host:1234/v1");
     EXPECT_TRUE(form->moveFocus(Field::provider, true));
+}
+
+TEST_F(ModelLibraryViewTest, TextEnteredThroughAccessibilityEnablesSaveLikeTyping)
+{
+    auto view = page();
+    CustomModelFormView* form = openForm(*view);
+    ASSERT_NE(form, nullptr);
+    using Field = CustomModelFormView::Field;
+    ASSERT_FALSE(form->saveButton()->isEnabled());
+    PlainInputField* key = form->field(Field::apiKey)->input();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(key);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->editableTextInterface(), nullptr);
+    accessible->editableTextInterface()->insertText(0, "sk-spoken");
+    EXPECT_EQ(key->text(), "sk-spoken");
+    EXPECT_TRUE(form->saveButton()->isEnabled());
+    accessible->editableTextInterface()->deleteText(0, int(key->text().size()));
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    accessible->setText(QAccessible::Value, "sk-again");
+    EXPECT_TRUE(form->saveButton()->isEnabled());
 }
 
 TEST(ModelFilterPanelsTest, ProviderPanelHeightsAndFade)

@@ -11,6 +11,8 @@
 
 #include "ManualAnimationDriver.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -239,4 +241,44 @@ TEST(OnboardingPermissionCard, ARowRemadeWhileShownIsDrawnAtOnce)
     for (int x = buttonBox.left(); x < buttonBox.right() && !drawn; ++x)
         drawn = picture.pixelColor(x, buttonBox.center().y()) != cardColor;
     EXPECT_TRUE(drawn) << "the trailing button was not drawn";
+}
+
+TEST(OnboardingPermissionCard, AssistiveTechnologiesReadTheRowAsACheckBoxCheckedWhenAllowed)
+{
+    OnboardingKnobs knobs;
+    OnboardingPermissionRow row;
+    row.title = QStringLiteral("Microphone");
+    row.detail = QStringLiteral("To hear your voice.");
+    OnboardingPermissionCard card(knobs, row);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Microphone");
+
+    struct Case {
+        bool granted;
+        std::optional<QString> status;
+        bool showsButton;
+        const char* state;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, true, "Not allowed"},
+        {true, std::nullopt, true, "Allowed"},
+        {false, QStringLiteral("Not needed"), false, "Not needed"},
+    };
+    for (const Case& c : cases) {
+        row.granted = c.granted;
+        row.status = c.status;
+        row.showsButton = c.showsButton;
+        card.setRow(row);
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(accessible->state().checked, c.granted);
+        EXPECT_TRUE(accessible->state().checkable);
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromUtf8(c.state) + ". To hear your voice.");
+        // The row's button is its one child; the labels repeat the name.
+        EXPECT_EQ(accessible->childCount(), card.button() ? 1 : 0);
+        if (card.button()) {
+            EXPECT_EQ(accessible->child(0)->object(), card.button());
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "ui/text/PlainInputField.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -280,4 +282,60 @@ TEST(PlainInputFieldWarmUp, ShowsNothingAndTakesNoFocus)
     QTest::qWait(10);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
+namespace {
+
+/// One edit made through the field's accessible interface.
+struct AccessibleEdit {
+    const char* name;
+    void (*apply)(QAccessibleInterface* field);
+    const char* expected;
+};
+
+} // namespace
+
+TEST_F(PlainInputFieldTest, AccessibleEditsReachTheBindingLikeTyping)
+{
+    const AccessibleEdit edits[] = {
+        {"set the value", [](QAccessibleInterface* i) { i->setText(QAccessible::Value, "served"); }, "served"},
+        {"insert", [](QAccessibleInterface* i) { i->editableTextInterface()->insertText(2, "XY"); }, "abXYcd"},
+        {"delete", [](QAccessibleInterface* i) { i->editableTextInterface()->deleteText(1, 3); }, "ad"},
+        {"replace", [](QAccessibleInterface* i) { i->editableTextInterface()->replaceText(0, 2, "z"); }, "zcd"},
+        {"set with a line break", [](QAccessibleInterface* i) { i->setText(QAccessible::Value, "a\nb"); }, "a b"},
+    };
+    for (const AccessibleEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        field->setValue("abcd");
+        QSignalSpy changed(field, &PlainInputField::valueChanged);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->editableTextInterface(), nullptr);
+        edit.apply(accessible);
+        EXPECT_EQ(field->text(), QString::fromUtf8(edit.expected));
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toString(), QString::fromUtf8(edit.expected));
+        EXPECT_EQ(accessible->text(QAccessible::Value), field->text());
+    }
+}
+
+TEST_F(PlainInputFieldTest, AccessibleEditsLeaveAReadOnlyFieldAloneAndPasswordsHidden)
+{
+    field->setValue("secret");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    field->setEchoMode(QLineEdit::Password);
+    EXPECT_TRUE(accessible->state().passwordEdit);
+    EXPECT_NE(accessible->text(QAccessible::Value), "secret");
+    EXPECT_NE(accessible->textInterface()->text(0, 6), "secret");
+
+    field->setReadOnly(true);
+    QSignalSpy changed(field, &PlainInputField::valueChanged);
+    accessible->setText(QAccessible::Value, "other");
+    accessible->editableTextInterface()->deleteText(0, 3);
+    EXPECT_EQ(field->text(), "secret");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(accessible->state().readOnly);
+    EXPECT_FALSE(accessible->state().editable);
 }

@@ -1,11 +1,13 @@
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingPermissionCardAccessible.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
 #include "ui/onboarding/kit/OnboardingSurfaces.h"
 
@@ -93,6 +95,7 @@ OnboardingPermissionCard::OnboardingPermissionCard(OnboardingKnobs& knobs, const
     : QWidget(parent), m_knobs(knobs), m_card(new OnboardingCard(this)), m_title(new QLabel),
       m_badge(new QLabel(tr("Optional"))), m_detail(new QLabel), m_sealAnimation(new QVariantAnimation(this))
 {
+    registerOnboardingPermissionCardAccessibility();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
@@ -164,6 +167,11 @@ void OnboardingPermissionCard::setRow(const OnboardingPermissionRow& row)
     m_badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px;")
                                .arg(secondary.name(QColor::HexArgb), badgeFill.name(QColor::HexArgb)));
     rebuildTrailing(grantedChanged && !first);
+    if (grantedChanged && !first) {
+        QAccessible::State changed;
+        changed.checked = true;
+        KitAccessibility::notifyStateChanged(this, changed);
+    }
 }
 
 void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)

@@ -1,6 +1,8 @@
 #include "ui/onboarding/practice/PracticeChatThread.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/onboarding/practice/PracticeChatThreadAccessible.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -74,6 +76,7 @@ QString forLayout(QString text)
 
 PracticeChatThread::PracticeChatThread(QWidget* parent) : QWidget(parent)
 {
+    registerPracticeChatThreadAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
@@ -85,12 +88,16 @@ void PracticeChatThread::setOpening(const ChatMessage& opening)
 
 void PracticeChatThread::setMessages(const QList<ChatMessage>& messages)
 {
+    const bool grew = messages.size() > m_messages.size();
     m_messages = messages;
     for (auto it = m_arrival.begin(); it != m_arrival.end();)
         it = std::any_of(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == it.key(); })
                  ? std::next(it)
                  : m_arrival.erase(it);
     refreshHeight();
+    // A new message is read out as it arrives.
+    if (grew)
+        KitAccessibility::notify(this, QAccessible::ObjectCreated, int(m_messages.size()));
 }
 
 void PracticeChatThread::setYouLabel(const QString& label)
@@ -151,6 +158,14 @@ QList<QRectF> PracticeChatThread::rowRects() const
     for (const Row& row : layoutRows(width()))
         rects.append(row.rect);
     return rects;
+}
+
+QStringList PracticeChatThread::rowTexts() const
+{
+    QStringList texts{m_opening.text};
+    for (const ChatMessage& message : m_messages)
+        texts.append(message.text);
+    return texts;
 }
 
 int PracticeChatThread::contentHeight(int width) const

@@ -36,6 +36,8 @@ public:
     int contentHeight(int width) const;
     /// The rows' rectangles for the current width, opening message first.
     QList<QRectF> rowRects() const;
+    /// The rows' texts in the same order: the opening, then the messages.
+    QStringList rowTexts() const;
 
     static constexpr qreal kTopPadding = 16;
     static constexpr qreal kRowSpacing = 14;

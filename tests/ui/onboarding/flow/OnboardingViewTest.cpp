@@ -1,6 +1,7 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ManualDelays.h"
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/flow/AccessibilityPage.h"
@@ -219,6 +220,37 @@ TEST(WelcomePageTest, TheWordmarkRisesInAndTheTaglineFollows)
         ASSERT_TRUE(test::waitUntil([&] { return !poseOf(page.wordmark()) && !poseOf(page.tagline()); }, 2000))
             << "the elements rest without an effect";
         ReducedMotion::shared().setSource(nullptr);
+    }
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(OnboardingViewTest, EveryStepCanBeWorkedWithAScreenReader)
+{
+    // Controls the audit finds wanting that are not fixed yet, each with
+    // what it lacks.
+    const QStringList allowed = {
+        // The shortcut step's keyboard picture is a focusable graphics view
+        // (and its viewport) without a name; it should be decorative.
+        QStringLiteral("QGraphicsView#keyboardArea"),
+    };
+    const struct Step {
+        int progress;
+        const char* name;
+    } steps[] = {{0, "welcome"}, {1, "permissions"}, {2, "audio device"}, {3, "shortcut"}, {4, "dictation setup"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        defaults.setValue("onboardingProgress", step.progress);
+        auto view = makeView();
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        QApplication::processEvents();
+        const QStringList findings = test::auditAccessibleTree(view.get(), allowed);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -3,11 +3,14 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 #include "ui/onboarding/practice/PracticeChatComposer.h"
+#include "ui/onboarding/practice/PracticeChatThread.h"
 #include "ui/onboarding/practice/PracticeReplies.h"
 
 #include "ManualAnimationDriver.h"
 #include "ManualScheduler.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -282,4 +285,25 @@ TEST_F(PracticeChatTest, LongAndMixedTextGrowsTheFieldToSixLinesAtMost)
     typeAndSend(QString());
     chat.send();
     EXPECT_EQ(chat.thread().last().text, QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni"));
+}
+
+TEST(PracticeChatThreadAccessibility, TheMessagesAreListItemsNamedByTheirText)
+{
+    PracticeChatThread thread;
+    thread.resize(360, 200);
+    const QDateTime now = QDateTime::currentDateTime();
+    thread.setOpening(ChatMessage::make(ChatMessage::Author::teammate, "Say hello", now));
+    thread.setMessages({ChatMessage::make(ChatMessage::Author::you, "Hello there", now),
+                        ChatMessage::make(ChatMessage::Author::teammate, "Nice to meet you", now)});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&thread);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::List);
+    QStringList names;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAccessibleInterface* item = accessible->child(i);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_TRUE(item->rect().isValid());
+        names << item->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Say hello", "Hello there", "Nice to meet you"}));
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+// Walks a window's accessible tree the way a screen reader does and lists
+// what would leave its user stuck: an actionable or focusable node without
+// a name, a control of ours that takes the focus but tells no role or no
+// action, and two siblings that cannot be told apart. Header only: the
+// support library does not link the widgets.
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+namespace velm::test {
+
+namespace audit_detail {
+
+inline QString describe(QAccessibleInterface* node)
+{
+    QObject* object = node->object();
+    const QString kind = object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("item");
+    const QString objectName = object ? object->objectName() : QString();
+    return objectName.isEmpty() ? kind : kind + QLatin1Char('#') + objectName;
+}
+
+/// Roles a user works with by typing, reading or moving inside, not by an action.
+inline bool needsNoAction(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::EditableText:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::ScrollBar:
+    case QAccessible::Slider:
+    case QAccessible::Document:
+    case QAccessible::PageTabList:
+    case QAccessible::Grouping: return true;
+    default: return false;
+    }
+}
+
+inline void walk(QAccessibleInterface* node, const QString& path, int depth, QStringList& findings)
+{
+    if (!node || !node->isValid() || depth > 64)
+        return;
+    const QAccessible::State state = node->state();
+    if (state.invisible)
+        return;
+    const QString here = path + QLatin1Char('/') + describe(node);
+    const QString name = node->text(QAccessible::Name).trimmed();
+    QAccessibleActionInterface* actions = node->actionInterface();
+    const bool actionable = actions && !actions->actionNames().isEmpty();
+    if ((state.focusable || actionable) && name.isEmpty() && !state.disabled)
+        findings << here + QStringLiteral(": no name");
+
+    auto* widget = qobject_cast<QWidget*>(node->object());
+    const bool ours = widget && !QString::fromLatin1(widget->metaObject()->className()).startsWith(QLatin1Char('Q'));
+    if (ours && widget->focusPolicy() != Qt::NoFocus && widget->isEnabled()) {
+        const QAccessible::Role role = node->role();
+        if (role == QAccessible::Client || role == QAccessible::NoRole)
+            findings << here + QStringLiteral(": takes the focus without a role");
+        else if (!actionable && !needsNoAction(role))
+            findings << here + QStringLiteral(": takes the focus without an action");
+    }
+
+    QSet<QString> seen;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child || !child->isValid() || child->state().invisible)
+            continue;
+        const QString childName = child->text(QAccessible::Name).trimmed();
+        if (!childName.isEmpty()) {
+            const QString key = QString::number(int(child->role())) + QLatin1Char('|') + childName;
+            if (seen.contains(key))
+                findings << here + QStringLiteral(": two children named \"%1\" with one role").arg(childName);
+            seen.insert(key);
+        }
+        walk(child, here, depth + 1, findings);
+    }
+}
+
+} // namespace audit_detail
+
+/// The findings under `root`, each "path: problem", less those whose path
+/// contains one of `allowed`.
+inline QStringList auditAccessibleTree(QWidget* root, const QStringList& allowed = {})
+{
+    QStringList findings;
+    audit_detail::walk(QAccessible::queryAccessibleInterface(root), QString(), 0, findings);
+    QStringList kept;
+    for (const QString& finding : findings) {
+        const bool excused =
+            std::any_of(allowed.begin(), allowed.end(), [&](const QString& entry) { return finding.contains(entry); });
+        if (!excused)
+            kept << finding;
+    }
+    return kept;
+}
+
+} // namespace velm::test
