@@ -68,12 +68,17 @@ void GlassWindowShape::reshape()
 {
     if (!m_window)
         return;
+    QRegion region;
     if (!m_opaque) {
-        if (!m_window->mask().isEmpty())
-            m_window->clearMask();
-        return;
+        region = m_style.compositedMask ? m_style.compositedMask() : QRegion();
+        if (region.isEmpty()) {
+            if (!m_window->mask().isEmpty())
+                m_window->clearMask();
+            return;
+        }
+    } else {
+        region = shapeRegion();
     }
-    QRegion region = shapeRegion();
     // An empty mask would mean no mask at all, the whole window shown.
     if (region.isEmpty())
         region = QRegion(0, 0, 1, 1);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 
 #include <functional>
 
@@ -35,6 +36,9 @@ public:
         std::function<QColor()> fill;
         /// How opaque the fill under the shape is with a compositor (0..1).
         qreal compositedBacking = 0;
+        /// The window's mask with a compositor (the part that takes clicks);
+        /// unset: none.
+        std::function<QRegion()> compositedMask;
     };
 
     /// `status` null: CompositorStatus::shared(). Call before the window is
