@@ -21,7 +21,11 @@
 #include <QTest>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <functional>
 #include <memory>
@@ -120,6 +124,27 @@ Shown showPickerList()
 const Subject kSubjects[] = {
     {"pill", showPill, true, true}, {"mode switcher", showModeSwitcher}, {"picker list", showPickerList}};
 
+/// openbox, started beside the test, has announced itself on the root window.
+bool windowManagerRuns()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(kName) - 1, kName), nullptr);
+    if (!atom)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
+    const bool set = property && xcb_get_property_value_length(property) > 0;
+    std::free(property);
+    return set;
+}
+
 bool nearBlack(QRgb pixel)
 {
     return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
@@ -151,6 +176,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(test::waitUntil(windowManagerRuns, 10000)) << "openbox (scripts/install-deps)";
         backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
         backdrop.lower();
