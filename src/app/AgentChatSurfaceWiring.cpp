@@ -2,7 +2,6 @@
 
 #include "agent/AgentSessionManager.h"
 #include "dictation/ApplicationState.h"
-#include "platform/linux/X11WindowCompositing.h"
 #include "ui/agent/ChatSurfacePanel.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningWindowController.h"
@@ -145,7 +144,7 @@ void AgentManagerChatSurfaceSource::askToDisableForSession(const QString& agent,
 
 AgentChatSurfaceWiring::AgentChatSurfaceWiring(AgentSessionManager& manager, ApplicationState& state,
                                                NotificationCenter& bus)
-    : m_source(manager, state, bus), m_compositing(std::make_unique<X11WindowCompositing>())
+    : m_source(manager, state, bus)
 {
 }
 
@@ -153,7 +152,7 @@ AgentChatSurfaceWiring::~AgentChatSurfaceWiring() = default;
 
 std::unique_ptr<ChatSurface> AgentChatSurfaceWiring::makeChatSurface()
 {
-    return std::make_unique<ChatSurfacePanel>(m_source, DelayScheduler::qtTimers(), m_compositing.get());
+    return std::make_unique<ChatSurfacePanel>(m_source, DelayScheduler::qtTimers(), nullptr);
 }
 
 } // namespace velm

@@ -11,7 +11,6 @@ class ApplicationState;
 class ChatSurface;
 class NotificationCenter;
 class WarningWindowController;
-class WindowCompositing;
 
 /// The chat surface's source over the agent session manager and the
 /// application state. Main thread only.
@@ -68,7 +67,6 @@ public:
 
 private:
     AgentManagerChatSurfaceSource m_source;
-    std::unique_ptr<WindowCompositing> m_compositing;
 };
 
 } // namespace velm

@@ -5,7 +5,6 @@
 #include "dictation/ApplicationState.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
-#include "platform/linux/X11WindowCompositing.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/pill/DynamicRecorder.h"
@@ -29,7 +28,7 @@ RecorderPillWiring::RecorderPillWiring(Dependencies dependencies, QObject* paren
                                                                                  m_deps.bus,
                                                                                  DelayScheduler::qtTimers(),
                                                                                  {},
-                                                                                 X11WindowCompositing().isComposited(),
+                                                                                 nullptr,
                                                                                  nullptr,
                                                                                  m_desktop.get()});
     m_recorder->viewModel()->setReducedMotion(ReducedMotion::shared().isOn());

@@ -57,7 +57,7 @@ struct PillRig {
     NotificationCenter bus;
     test::ManualScheduler time;
     QList<QRectF> screens{QRectF(0, 0, 1440, 875)};
-    DynamicRecorder recorder{{state, meeting, bus, time, [this] { return screens; }, true, nullptr}};
+    DynamicRecorder recorder{{state, meeting, bus, time, [this] { return screens; }, nullptr, nullptr}};
 
     explicit PillRig(qint64 pointId)
     {

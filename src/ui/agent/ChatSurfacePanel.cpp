@@ -1,6 +1,7 @@
 #include "ui/agent/ChatSurfacePanel.h"
 
-#include "platform/WindowCompositing.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/agent/ChatSurfaceGeometry.h"
 #include "ui/agent/ChatSurfaceSource.h"
 #include "util/Logger.h"
@@ -30,15 +31,29 @@ QEasingCurve widthCurve()
 } // namespace
 
 ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler,
-                                   const WindowCompositing* compositing,
+                                   CompositorStatus* compositing,
                                    ChatSurfaceWindowView::HtmlViewMaker makeHtmlView)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
-      m_source(source), m_scheduler(scheduler), m_compositing(compositing),
+      m_source(source), m_scheduler(scheduler),
+      m_compositing(compositing ? *compositing : CompositorStatus::shared()),
       m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
 {
     setObjectName(QStringLiteral("ChatSurfacePanel"));
     setWindowTitle(QStringLiteral("ChatSurface"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The bubble's text must not have other windows' text showing through:
+    // backed nearly opaque with a compositor; without one opaque and cut to
+    // the bubble. Only the drawn content takes clicks either way.
+    m_shape = new GlassWindowShape(*this,
+                                   {[this] { return bubbleShape(); },
+                                    {},
+                                    kCompositedBacking,
+                                    [this] { return interactiveRegion(); }},
+                                   &m_compositing);
+    connect(m_shape, &GlassWindowShape::opaqueChanged, this, [this](bool opaque) {
+        // Window opacity needs a compositor: a fade under way ends at once.
+        if (opaque && m_fadeAnimation)
+            m_fadeAnimation->setCurrentTime(m_fadeAnimation->totalDuration());
+    });
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     resize(int(kDefaultContentWidth), int(ChatSurfaceGeometry::kPanelHeight));
@@ -60,7 +75,7 @@ ChatSurfacePanel::~ChatSurfacePanel()
 
 bool ChatSurfacePanel::composited() const
 {
-    return !m_compositing || m_compositing->isComposited();
+    return m_compositing.isComposited();
 }
 
 bool ChatSurfacePanel::mouseButtonHeld() const
@@ -319,14 +334,24 @@ void ChatSurfacePanel::setTrackedWidthKeepingOnScreen(double width)
 
 void ChatSurfacePanel::applyInputMask()
 {
+    m_shape->reshape();
+}
+
+QRegion ChatSurfacePanel::interactiveRegion() const
+{
     // Only the drawn content takes clicks; the transparent rest lets them
     // through to the windows below.
-    if (m_interactiveHeight <= 0) {
-        clearMask();
-        return;
-    }
+    if (m_interactiveHeight <= 0)
+        return {};
     const int shown = int(std::ceil(m_interactiveHeight));
-    setMask(QRegion(0, height() - shown, width(), shown));
+    return QRegion(0, height() - shown, width(), shown);
+}
+
+QPainterPath ChatSurfacePanel::bubbleShape() const
+{
+    const QRegion interactive = interactiveRegion();
+    const QRectF bubble = interactive.isEmpty() ? QRectF(rect()) : QRectF(interactive.boundingRect());
+    return GlassWindowShape::roundedRect(bubble, ChatSurfaceWindowView::kBubbleRadius);
 }
 
 bool ChatSurfacePanel::isInTopBar(double fromBottom) const

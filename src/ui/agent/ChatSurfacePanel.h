@@ -4,7 +4,9 @@
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/kit/DelayScheduler.h"
 
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,8 @@ class QAbstractAnimation;
 namespace velm {
 
 class ChatSurfaceSource;
-class WindowCompositing;
+class CompositorStatus;
+class GlassWindowShape;
 
 /// The window of the chat surface: a frameless, translucent tool window 680
 /// points tall whose bottom edge sits 8 points above the recording window,
@@ -39,8 +42,8 @@ public:
     static constexpr int kFadeInMs = 150;
     static constexpr int kWidthAnimationMs = 220;
 
-    /// `compositing` null: composited. Both must outlive the panel.
-    ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, const WindowCompositing* compositing,
+    /// `compositing` null: the shared status. Both must outlive the panel.
+    ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, CompositorStatus* compositing,
                      ChatSurfaceWindowView::HtmlViewMaker makeHtmlView = {});
     ~ChatSurfacePanel() override;
 
@@ -85,13 +88,19 @@ private:
     void beginFadeIn();
     void setTrackedWidthKeepingOnScreen(double width);
     void applyInputMask();
+    QRegion interactiveRegion() const;
+    QPainterPath bubbleShape() const;
+    /// How opaque the bubble's backing is with a compositor: the text stays
+    /// legible over any window behind.
+    static constexpr double kCompositedBacking = 0.88;
     bool composited() const;
     bool mouseButtonHeld() const;
     bool handleMouse(QWidget* target, QEvent* event);
 
     ChatSurfaceSource& m_source;
     DelayScheduler& m_scheduler;
-    const WindowCompositing* m_compositing;
+    CompositorStatus& m_compositing;
+    GlassWindowShape* m_shape = nullptr;
     ChatSurfaceWindowView* m_view;
     QPointer<QWidget> m_tracked;
     bool m_needsMeasurement = true;

@@ -1,5 +1,6 @@
 #include "ui/modelpickers/ModelPickerPanelView.h"
 
+#include "ui/kit/GlassWindowShape.h"
 #include "modes/SettingsManager.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningModalOverlay.h"
@@ -120,6 +121,11 @@ QSize ModelPickerPanelView::sizeHint() const
     const qreal margin = 2 * m_setup.shadowRadius;
     const qreal plateHeight = m_setup.panelHeight.value_or(kSearchBlockHeight + m_contentHeight);
     return QSize(int(std::ceil(m_setup.panelWidth + 2 * margin)), int(std::ceil(plateHeight + 2 * margin)));
+}
+
+QPainterPath ModelPickerPanelView::glassShape() const
+{
+    return GlassWindowShape::roundedRect(plateRect(), kPlateCornerRadius);
 }
 
 QRectF ModelPickerPanelView::plateRect() const

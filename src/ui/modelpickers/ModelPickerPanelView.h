@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/GlassShapeProvider.h"
 #include "catalog/Model.h"
 #include "ui/modelpickers/ModelPickerRowActions.h"
 #include "ui/modelpickers/ModelPickerRules.h"
@@ -30,9 +31,11 @@ class WarningState;
 /// installed, cloud). Rows are painted, so a progress change repaints only
 /// the rows it touched. Hovering a row shows its tooltip card; hovering a
 /// remove button shows the delete card beside the row. Main thread only.
-class ModelPickerPanelView : public QWidget {
+class ModelPickerPanelView : public QWidget, public GlassShapeProvider {
     Q_OBJECT
 public:
+    /// The rounded plate inside the shadow margin.
+    QPainterPath glassShape() const override;
     struct Setup {
         QString mainPanelId; ///< the panel window's identifier: owner of the row cards
         QList<Model> models;

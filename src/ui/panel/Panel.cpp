@@ -2,9 +2,11 @@
 
 #include "platform/GlobalClickMonitor.h"
 #include "platform/WorkspaceChangeWatcher.h"
-#include "platform/linux/X11WindowCompositing.h"
 #include "ui/kit/BackdropBlur.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/kit/GlassShapeProvider.h"
+#include "ui/kit/GlassWindowShape.h"
+#include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
@@ -84,13 +86,13 @@ Panel::Panel(std::optional<QString> ownerWindowIdentifier, bool acceptsKeyboardI
       m_acceptsKeyboardInput(acceptsKeyboardInput)
 {
     setConfiguration(springs::kPanelSpring);
-    setAttribute(Qt::WA_TranslucentBackground);
-    // Without a compositing manager the see-through margin would show black:
-    // the window is then cut to its visible content.
-    m_composited = X11WindowCompositing().isComposited();
     if (!m_content)
         m_content = new QWidget;
     m_content->setParent(this);
+    // A pop-up list is opaque always: its rows are text. Without a compositing
+    // manager the see-through shadow margin would show black, so the window
+    // is then cut to the content's plate.
+    m_shape = new GlassWindowShape(*this, {[this] { return visibleShape(); }, {}, 1.0});
     // The fitting size: the size hint, else the fixed or minimum size.
     QSize fitting = m_content->sizeHint();
     fitting = fitting.isValid() ? fitting.expandedTo(m_content->minimumSize()) : m_content->minimumSize();
@@ -107,7 +109,23 @@ Panel::~Panel()
 void Panel::setVisibleContentInset(qreal inset)
 {
     m_inset = inset;
-    updateMask();
+    m_shape->reshape();
+}
+
+QPainterPath Panel::visibleShape() const
+{
+    if (const auto* provider = dynamic_cast<const GlassShapeProvider*>(m_content)) {
+        QPainterPath shape = provider->glassShape();
+        if (!shape.isEmpty())
+            return shape.translated(m_content->pos());
+    }
+    const QRectF visible = QRectF(rect()).adjusted(m_inset, m_inset, -m_inset, -m_inset);
+    return GlassWindowShape::roundedRect(visible.isValid() ? visible : QRectF(rect()), PanelStyle{}.cornerRadius);
+}
+
+bool Panel::drawsOpaque() const
+{
+    return m_shape->isOpaque();
 }
 
 void Panel::setAdditionalExcludedScreenFrames(std::function<QList<QRectF>()> frames)
@@ -379,15 +397,7 @@ void Panel::resizeEvent(QResizeEvent* event)
 {
     SpringMotionPanel::resizeEvent(event);
     m_content->setGeometry(rect());
-    updateMask();
-}
-
-void Panel::updateMask()
-{
-    if (m_composited)
-        return;
-    const QRect visible = rect().adjusted(int(m_inset), int(m_inset), -int(m_inset), -int(m_inset));
-    setMask(visible.isValid() ? QRegion(visible) : QRegion(rect()));
+    m_shape->reshape();
 }
 
 } // namespace velm

@@ -12,9 +12,12 @@
 #include <functional>
 #include <optional>
 
+class QPainterPath;
 class QTimer;
 
 namespace velm {
+
+class GlassWindowShape;
 
 /// The frameless, always-on-top floating window behind every picker
 /// popover, hover card and small menu. It hosts one content view, is placed
@@ -50,6 +53,8 @@ public:
     /// The transparent margin around the visible content (20 points).
     qreal visibleContentInset() const { return m_inset; }
     void setVisibleContentInset(qreal inset);
+    /// No compositor runs: the panel draws opaque, cut to its content's plate.
+    bool drawsOpaque() const;
     /// Global rectangles whose clicks never dismiss; asked anew at every click.
     void setAdditionalExcludedScreenFrames(std::function<QList<QRectF>()> frames);
     /// A global rectangle whose clicks inside the application never dismiss
@@ -115,7 +120,7 @@ private:
     void removeMonitors();
     bool isExcludedFromDismissal(QPointF point, bool inApplication) const;
     void handleDesktopClick(QPoint position);
-    void updateMask();
+    QPainterPath visibleShape() const;
 
     PanelEnvironment& m_environment;
     QWidget* m_content;
@@ -126,7 +131,7 @@ private:
     std::function<QList<QRectF>()> m_additionalExcludedScreenFrames;
     std::optional<QRectF> m_excludeFrame;
     bool m_dismissesAnimated = false;
-    bool m_composited = true;
+    GlassWindowShape* m_shape = nullptr;
 
     bool m_orderedFront = false;
     bool m_armed = false;

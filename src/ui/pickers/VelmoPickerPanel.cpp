@@ -1,5 +1,6 @@
 #include "ui/pickers/VelmoPickerPanel.h"
 
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/HoverTooltipCard.h"
 #include "ui/kit/HoverTooltipController.h"
 #include "ui/kit/KitColors.h"
@@ -91,6 +92,11 @@ qreal VelmoPickerPanel::headerHeight() const
 qreal VelmoPickerPanel::contentHeight() const
 {
     return m_filtered.size() * m_setup.rows.rowHeight() + 2 * kListVerticalPadding;
+}
+
+QPainterPath VelmoPickerPanel::glassShape() const
+{
+    return GlassWindowShape::roundedRect(plateRect(), kPlateCornerRadius);
 }
 
 QRectF VelmoPickerPanel::plateRect() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/GlassShapeProvider.h"
 #include "ui/pickers/PickerRows.h"
 
 #include <QHash>
@@ -22,9 +23,11 @@ class PlainInputField;
 /// application-wide filter takes Up, Down, Return and Escape, whichever
 /// window has the focus (a panel without a search field never takes it).
 /// The search is a plain, case-insensitive substring test. Main thread only.
-class VelmoPickerPanel : public QWidget {
+class VelmoPickerPanel : public QWidget, public GlassShapeProvider {
     Q_OBJECT
 public:
+    /// The rounded plate inside the shadow margin.
+    QPainterPath glassShape() const override;
     struct Setup {
         PickerRowConfiguration rows;
         QVariant selection;

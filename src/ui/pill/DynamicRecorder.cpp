@@ -8,6 +8,7 @@
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "ui/kit/CompositorStatus.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,7 +18,7 @@ namespace velm {
 DynamicRecorder::DynamicRecorder(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(dependencies.state), m_meeting(dependencies.meeting), m_bus(dependencies.bus),
       m_scheduler(dependencies.scheduler), m_screens(std::move(dependencies.screens)),
-      m_composited(dependencies.composited), m_inputDevices(dependencies.inputDevices), m_desktop(dependencies.desktop)
+      m_compositor(dependencies.compositor ? *dependencies.compositor : CompositorStatus::shared()), m_inputDevices(dependencies.inputDevices), m_desktop(dependencies.desktop)
 {
     if (!m_screens) {
         m_screens = [] {
@@ -84,11 +85,13 @@ void DynamicRecorder::setUpPanel()
     m_panel->setContent(m_view);
     m_panel->move(QPointF(chosen.x, chosen.y).toPoint());
     connect(m_model.get(), &PillViewModel::changed, this, &DynamicRecorder::updateMask);
+    m_panel->followCompositor(m_compositor);
+    connect(&m_compositor, &CompositorStatus::compositedChanged, this, &DynamicRecorder::updateMask);
     m_model->appear();
     m_view->settleMotion();
     updateMask();
     m_auxPanel = std::make_unique<AuxPanel>(
-        AuxPanel::Dependencies{m_state, m_bus, m_scheduler, *m_panel, m_desktop, m_composited}, chosen.auxPin);
+        AuxPanel::Dependencies{m_state, m_bus, m_scheduler, *m_panel, m_desktop, m_compositor.isComposited()}, chosen.auxPin);
 }
 
 void DynamicRecorder::auxPanelRequested(const QVariant& shown)
@@ -104,12 +107,17 @@ void DynamicRecorder::auxPanelRequested(const QVariant& shown)
 
 void DynamicRecorder::updateMask()
 {
-    if (!m_panel || !m_view || m_composited)
+    if (!m_panel || !m_view)
         return;
     // Without a compositor every pixel outside the mask would show black:
     // the window is cut to what is drawn, and unmapped while nothing is.
     const QRegion visible = m_view->visibleRegion();
-    m_panel->setVisibleRegion(visible, false);
+    m_panel->setVisibleRegion(visible);
+    if (m_compositor.isComposited()) {
+        if (m_wantsShown && !m_panel->isVisible())
+            m_panel->show();
+        return;
+    }
     if (visible.isEmpty() && m_panel->isVisible())
         m_panel->hide();
     else if (!visible.isEmpty() && m_wantsShown && !m_panel->isVisible())
@@ -124,7 +132,7 @@ void DynamicRecorder::show()
     if (!m_panel)
         return;
     m_wantsShown = true;
-    if (m_composited || !m_view->visibleRegion().isEmpty())
+    if (m_compositor.isComposited() || !m_view->visibleRegion().isEmpty())
         m_panel->show();
     m_panel->raise();
 }
@@ -223,7 +231,7 @@ void DynamicRecorder::showIndicators()
         auto& windows = m_indicators[index];
         if (windows.empty()) {
             for (const SnapPoint& point : SnapPoints::forScreen(screens.at(index)))
-                windows.push_back(std::make_unique<SnapIndicatorWindow>(point, m_bus, m_composited));
+                windows.push_back(std::make_unique<SnapIndicatorWindow>(point, m_bus, m_compositor.isComposited()));
         }
         for (auto& window : windows) {
             window->setWindowOpacity(1);

@@ -13,6 +13,8 @@
 
 namespace velm {
 
+class CompositorStatus;
+
 class AuxPanel;
 class AuxPanelDesktop;
 class DelayScheduler;
@@ -37,9 +39,9 @@ public:
         DelayScheduler& scheduler;
         /// The screens' available areas, main screen first; empty: the system's.
         DynamicRecorderPanel::ScreenAreas screens;
-        /// Whether a compositor draws translucent windows; without one the
-        /// windows are cut to their visible body.
-        bool composited = true;
+        /// Whether a compositor draws translucent windows (null: the shared
+        /// status); without one the windows are cut to their visible body.
+        CompositorStatus* compositor = nullptr;
         InputDeviceMenuPresenter* inputDevices = nullptr;
         /// Outside clicks and the focus hand-back of the aux panel.
         AuxPanelDesktop* desktop = nullptr;
@@ -93,7 +95,7 @@ private:
     NotificationCenter& m_bus;
     DelayScheduler& m_scheduler;
     DynamicRecorderPanel::ScreenAreas m_screens;
-    bool m_composited;
+    CompositorStatus& m_compositor;
     InputDeviceMenuPresenter* m_inputDevices;
     AuxPanelDesktop* m_desktop;
     bool m_applicationActive = true;

@@ -1,5 +1,6 @@
 #include "ui/pill/DynamicRecorderPanel.h"
 
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/ShowOnAllWorkspaces.h"
 #include "util/NotificationCenter.h"
 
@@ -75,12 +76,33 @@ void DynamicRecorderPanel::moveToSnapPoint(qreal x, qreal y)
         Qt::QueuedConnection);
 }
 
-void DynamicRecorderPanel::setVisibleRegion(const QRegion& region, bool composited)
+void DynamicRecorderPanel::followCompositor(CompositorStatus& status)
 {
-    if (composited)
-        clearMask();
-    else
-        setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+    if (m_shape)
+        return;
+    // The body's own fill under the whole window where nothing composes, so
+    // even its anti-aliased rim has no dark see-through pixel.
+    m_shape = new GlassWindowShape(*this,
+                                   {[this] {
+                                        QPainterPath shape;
+                                        shape.addRegion(m_visibleRegion);
+                                        return shape;
+                                    },
+                                    {},
+                                    0},
+                                   &status);
+}
+
+void DynamicRecorderPanel::setVisibleRegion(const QRegion& region)
+{
+    m_visibleRegion = region;
+    if (m_shape)
+        m_shape->reshape();
+}
+
+bool DynamicRecorderPanel::drawsOpaque() const
+{
+    return m_shape && m_shape->isOpaque();
 }
 
 bool DynamicRecorderPanel::belongsHere(QObject* object) const

@@ -4,11 +4,15 @@
 #include "ui/pill/SnapPoint.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 
 #include <functional>
 
 namespace velm {
+
+class CompositorStatus;
+class GlassWindowShape;
 
 class NotificationCenter;
 
@@ -42,7 +46,12 @@ public:
     /// turn; nothing when a new press has begun by then.
     void moveToSnapPoint(qreal x, qreal y);
     /// Cuts the window to `region` when there is no compositor (else clears it).
-    void setVisibleRegion(const QRegion& region, bool composited);
+    /// Follows `status`: see-through with a compositor, else opaque and cut
+    /// to the visible region.
+    void followCompositor(CompositorStatus& status);
+    /// What the pill draws, in window coordinates.
+    void setVisibleRegion(const QRegion& region);
+    bool drawsOpaque() const;
 
     bool isDraggingPanel() const { return m_dragging; }
     bool isUserInteracting() const { return m_interacting; }
@@ -55,6 +64,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    QRegion m_visibleRegion;
+    GlassWindowShape* m_shape = nullptr;
     void pressed(QPoint global);
     void released();
     void beginDrag();

@@ -1,6 +1,6 @@
 #include "ui/windows/FloatingPanel.h"
 
-#include "platform/linux/X11WindowCompositing.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/ShowOnAllWorkspaces.h"
 #include "ui/windows/WindowPlacement.h"
 
@@ -35,8 +35,8 @@ FloatingPanel::FloatingPanel(WindowContentProvider* content, std::optional<QPoin
 {
     // Without a compositing manager the see-through corners would show black:
     // the panel is then opaque and cut to its rounded outline instead.
-    m_composited = X11WindowCompositing().isComposited();
-    setAttribute(Qt::WA_TranslucentBackground, m_composited);
+    m_shape = new GlassWindowShape(
+        *this, {[this] { return GlassWindowShape::roundedRect(QRectF(rect()), m_cornerRadius); }, {}, 0});
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,16 +107,6 @@ void FloatingPanel::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(rect(), m_cornerRadius, m_cornerRadius);
     painter.fillPath(path, palette().window());
-}
-
-void FloatingPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_composited)
-        return;
-    QPainterPath outline;
-    outline.addRoundedRect(rect(), m_cornerRadius, m_cornerRadius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void FloatingPanel::moveEvent(QMoveEvent* event)

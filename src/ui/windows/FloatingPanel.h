@@ -9,6 +9,8 @@
 namespace velm {
 
 /// Builds a window's content; the views come from the areas that own them.
+class GlassWindowShape;
+
 class WindowContentProvider {
 public:
     virtual ~WindowContentProvider() = default;
@@ -40,7 +42,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +50,7 @@ private:
     void followContentHeight();
 
     double m_cornerRadius;
-    bool m_composited = true;
+    GlassWindowShape* m_shape = nullptr;
     QWidget* m_contentView = nullptr;
 };
 

@@ -1,7 +1,8 @@
 #include "ui/agent/ChatSurfacePanel.h"
 #include "FakeChatSurfaceSource.h"
 #include "FakeHtmlView.h"
-#include "platform/WindowCompositing.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/SettableCompositorWatch.h"
 #include "ui/agent/ChatSurfaceGeometry.h"
 #include "ui/kit/ManualScheduler.h"
 
@@ -16,10 +17,10 @@ namespace {
 
 using test::FakeChatSurfaceSource;
 
-class FixedCompositing final : public WindowCompositing {
-public:
-    bool composited = false;
-    bool isComposited() const override { return composited; }
+/// No compositor, unless a test starts one.
+struct FixedCompositing {
+    SettableCompositorWatch* watch = new SettableCompositorWatch(false);
+    CompositorStatus status{std::unique_ptr<CompositorWatch>(watch)};
 };
 
 class ChatSurfacePanelTest : public ::testing::Test {
@@ -29,7 +30,7 @@ protected:
         recording.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         recording.setGeometry(100, 900, 429, 120);
         recording.show();
-        panel = std::make_unique<ChatSurfacePanel>(source, scheduler, &compositing,
+        panel = std::make_unique<ChatSurfacePanel>(source, scheduler, &compositing.status,
                                                    [this](const HtmlViewOptions&, QWidget* parent) {
                                                        html = new test::FakeHtmlView(parent);
                                                        return html;
@@ -125,7 +126,7 @@ TEST_F(ChatSurfacePanelTest, MeasuredHeightsSetTheInputMask)
     showAttached();
     panel->updateContentHeight(40);
     EXPECT_EQ(panel->interactiveHeight(), 128);
-    EXPECT_EQ(panel->mask(), QRegion(0, 680 - 128, 429, 128));
+    EXPECT_EQ(panel->mask().boundingRect(), QRect(0, 680 - 128, 429, 128));
     panel->updateContentHeight(900);
     EXPECT_EQ(panel->interactiveHeight(), 410);
     panel->updateContentHeight(std::numeric_limits<double>::infinity());
@@ -135,6 +136,22 @@ TEST_F(ChatSurfacePanelTest, MeasuredHeightsSetTheInputMask)
     EXPECT_TRUE(panel->mask().contains(QPoint(200, 679)));
     EXPECT_TRUE(panel->isInTopBar(400));
     EXPECT_FALSE(panel->isInTopBar(300));
+}
+
+TEST_F(ChatSurfacePanelTest, WithACompositorTheMaskIsTheContentElseTheBubblesRoundedShape)
+{
+    compositing.watch->setComposited(true);
+    showAttached();
+    panel->updateContentHeight(40);
+    EXPECT_EQ(panel->mask(), QRegion(0, 680 - 128, 429, 128));
+    // The compositor stops: the bubble's corners are cut away, not drawn black.
+    compositing.watch->setComposited(false);
+    EXPECT_TRUE(panel->mask().contains(QPoint(200, 680 - 64)));
+    EXPECT_FALSE(panel->mask().contains(QPoint(0, 680 - 128)));
+    EXPECT_FALSE(panel->mask().contains(QPoint(428, 679)));
+    EXPECT_FALSE(panel->mask().contains(QPoint(200, 680 - 140)));
+    compositing.watch->setComposited(true);
+    EXPECT_EQ(panel->mask(), QRegion(0, 680 - 128, 429, 128));
 }
 
 TEST_F(ChatSurfacePanelTest, TheFadeInWaitsForTheHeightsToSettle)

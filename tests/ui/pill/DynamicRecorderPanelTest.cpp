@@ -37,7 +37,7 @@ struct PanelFixture : ::testing::Test {
             GTEST_SKIP() << "pointer events are synthesised off screen";
         QObject::connect(&state, &RecorderPillState::snapPointChosen, [this](qint64 id) { stored.push_back(id); });
         recorder = std::make_unique<DynamicRecorder>(
-            DynamicRecorder::Dependencies{state, meeting, bus, time, [this] { return screens; }, true, nullptr});
+            DynamicRecorder::Dependencies{state, meeting, bus, time, [this] { return screens; }, nullptr, nullptr});
         state.setSnapPointID(20);
         recorder->show();
         recorder->panel()->setButtonProbe([this] { return buttonDown; });

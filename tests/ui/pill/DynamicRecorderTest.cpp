@@ -31,7 +31,7 @@ struct RecorderFixture : ::testing::Test {
     {
         QObject::connect(&state, &RecorderPillState::snapPointChosen, [this](qint64 id) { stored.push_back(id); });
         recorder = std::make_unique<DynamicRecorder>(
-            DynamicRecorder::Dependencies{state, meeting, bus, time, [this] { return screens; }, true, nullptr});
+            DynamicRecorder::Dependencies{state, meeting, bus, time, [this] { return screens; }, nullptr, nullptr});
     }
     bool pillShown() const { return recorder->panel() && recorder->panel()->isVisible(); }
 };

@@ -36,7 +36,7 @@ struct X11PillFixture : ::testing::Test {
         QObject::connect(&state, &RecorderPillState::snapPointChosen, [this](qint64 id) { stored.push_back(id); });
         // No compositor runs under Xvfb.
         recorder = std::make_unique<DynamicRecorder>(
-            DynamicRecorder::Dependencies{state, meeting, bus, DelayScheduler::qtTimers(), {}, false, nullptr});
+            DynamicRecorder::Dependencies{state, meeting, bus, DelayScheduler::qtTimers(), {}, nullptr, nullptr});
     }
     void TearDown() override
     {

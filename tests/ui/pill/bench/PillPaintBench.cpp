@@ -110,7 +110,7 @@ double dictationCpuShare(int seconds, const std::function<std::vector<int>(int)>
     IdleMeeting meeting;
     NotificationCenter bus;
     DynamicRecorder recorder({state, meeting, bus, DelayScheduler::qtTimers(),
-                              [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, true, nullptr});
+                              [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, nullptr, nullptr});
     state.setSnapPointID(20);
     recorder.show();
     state.setRecordingState(RecordingState::recording);
@@ -136,7 +136,7 @@ int idleRepaints(int seconds)
     IdleMeeting meeting;
     NotificationCenter bus;
     DynamicRecorder recorder({state, meeting, bus, DelayScheduler::qtTimers(),
-                              [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, true, nullptr});
+                              [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, nullptr, nullptr});
     state.setSnapPointID(20);
     recorder.show();
     runEventLoop(4000); // the entrance settles
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     NotificationCenter bus;
     test::ManualScheduler time;
     DynamicRecorder recorder(
-        {state, meeting, bus, time, [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, true, nullptr});
+        {state, meeting, bus, time, [] { return QList<QRectF>{QRectF(0, 0, 1440, 875)}; }, nullptr, nullptr});
     state.setSnapPointID(20);
     recorder.show();
     state.setRecordingState(RecordingState::recording);
