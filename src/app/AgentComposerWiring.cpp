@@ -11,6 +11,7 @@
 #include "ui/recording/PastedImageFolder.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewAgentPendingSend.h"
+#include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -163,8 +164,13 @@ AgentComposerWiring::AgentComposerWiring(Dependencies dependencies, QObject* par
     bus.addObserver(QString(notifications::recordingInitialized), this,
                     [this](const Notification&) { recordingInitialized(); });
     bus.addObserver(QString(notifications::actionSubmit), this, [this](const Notification&) {
-        if (m_view)
-            m_view->submitAgentReply();
+        if (!m_view) {
+            logMessage("[AgentComposer] submit key: no recording view");
+            return;
+        }
+        if (!m_view->submitAgentReply())
+            logMessage(QStringLiteral("[AgentComposer] submit key: no reply on screen (display state %1)")
+                           .arg(int(m_dependencies.state.displayState().value_or(ApplicationState::DisplayState(-1)))));
     });
     RecordingViewModel& model = content.model();
     connect(&model, &RecordingViewModel::realtimeTextChanged, this,
@@ -195,6 +201,7 @@ void AgentComposerWiring::attachTo(RecordingView& view)
     connect(&view, &RecordingView::agentDismissRequested, this,
             [&bus] { bus.postOnMain(QString(notifications::agentCancelSend)); });
     connect(view.agentComposer(), &RecordingViewAgentPendingSend::left, this, [this] {
+        logDebug("[AgentComposer] reply field left the screen");
         // While the mode switcher shows, the submit key still belongs to it.
         if (!m_dependencies.state.isModeChangeShown())
             m_dependencies.shortcuts.setShortcutsActive({VLKeyboardShortcutName::actionSubmit}, false);

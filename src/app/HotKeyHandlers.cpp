@@ -135,7 +135,13 @@ void HotKeyHandlers::updateNavigationShortcuts()
 {
     if (m_state.displayState() != DisplayState::agentPendingSend)
         return;
-    if (m_environment.isRecordingWindowKey() || m_environment.isChatPanelKey()) {
+    const bool recordingKey = m_environment.isRecordingWindowKey();
+    const bool panelKey = m_environment.isChatPanelKey();
+    logDebug(QStringLiteral("[HotKeys] navigation shortcuts: recording window key %1, chat panel key %2, reply %3")
+                 .arg(recordingKey)
+                 .arg(panelKey)
+                 .arg(m_environment.canSendPendingMessage()));
+    if (recordingKey || panelKey) {
         m_shortcuts.setShortcutsActive({kCancel}, true);
         m_shortcuts.setShortcutsActive({kActionSubmit}, m_environment.canSendPendingMessage());
     } else {

@@ -192,6 +192,9 @@ void ShortcutManager::setShortcutsActive(const QList<Name>& names, bool active)
         for (VLKeyboardShortcut& shortcut : m_shortcuts) {
             if (!names.contains(shortcut.name))
                 continue;
+            if (shortcut.isActive != active)
+                logDebug(QStringLiteral("Shortcut ") + shortcut.name.rawValue +
+                         (active ? QStringLiteral(" armed") : QStringLiteral(" disarmed")));
             shortcut.isActive = active;
             if (!active)
                 m_carbon->unregisterShortcut(shortcut);
@@ -347,6 +350,8 @@ bool ShortcutManager::keyDown(int index)
     shortcut.isDown = true;
     if (shortcut.isActive)
         invokeCallback(m_callbacks, shortcut.name, QStringLiteral("key down"));
+    else
+        logDebug(QStringLiteral("Shortcut ") + shortcut.name.rawValue + QStringLiteral(" pressed while inactive"));
     return index < m_shortcuts.size() && m_shortcuts.at(index).isActive;
 }
 

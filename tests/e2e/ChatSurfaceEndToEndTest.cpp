@@ -183,7 +183,8 @@ protected:
     ::testing::AssertionResult pressSubmit()
     {
         if (!waitUntil([&] { return run.keys->isGrabbedElsewhere({QStringLiteral("Return")}); }, 20000))
-            return ::testing::AssertionFailure() << "the submit key was never armed for the typed reply";
+            return ::testing::AssertionFailure() << "the submit key was never armed for the typed reply\n"
+                                                 << run.diagnosis();
         if (!run.keys->press({QStringLiteral("Return")}))
             return ::testing::AssertionFailure() << "the key could not be sent";
         return ::testing::AssertionSuccess();

@@ -16,6 +16,7 @@
 #include "ui/recording/RecordingViewAgentPendingSend.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "ui/recording/WaveformView.h"
+#include "util/Logger.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -108,8 +109,12 @@ void RecordingView::attachAgentComposer(AgentComposerPort& agent, RealtimeStream
 
 bool RecordingView::submitAgentReply()
 {
-    if (!m_agentComposer || m_display != RecordingViewState::agentPendingSend)
+    if (!m_agentComposer || m_display != RecordingViewState::agentPendingSend) {
+        logMessage(QStringLiteral("[RecordingView] submit declined: composer %1, view state %2")
+                       .arg(m_agentComposer ? QStringLiteral("attached") : QStringLiteral("missing"))
+                       .arg(int(m_display)));
         return false;
+    }
     m_agentComposer->submit(m_model.recordingState() == RecordingState::recording);
     return true;
 }
