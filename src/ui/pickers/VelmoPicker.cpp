@@ -35,6 +35,9 @@ VelmoPicker::VelmoPicker(QString id, QVariantList options, QVariant selection, Q
 
 VelmoPicker::~VelmoPicker()
 {
+    // A panel still fading out reads the drag state this picker owns.
+    for (const QPointer<Panel>& leaving : std::as_const(m_leavingPanels))
+        delete leaving.data();
     delete m_panel.data();
 }
 
@@ -89,8 +92,11 @@ QSize VelmoPicker::sizeHint() const
 
 void VelmoPicker::openPanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->close();
+    }
+    m_leavingPanels.removeAll(nullptr);
     m_dragState.reset();
     ++m_panelGeneration;
     const QString identifier = m_id + QLatin1Char('-') + QString::number(m_panelGeneration);
@@ -146,8 +152,10 @@ void VelmoPicker::openPanel()
 
 void VelmoPicker::closePanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->dismissAnimated(Qt::TopEdge, Panel::kExitDuration);
+    }
     m_panel = nullptr;
     m_panelView = nullptr;
     update();
