@@ -12,6 +12,7 @@
 #include "app/ApplicationLifecycle.h"
 #include "app/SingleInstance.h"
 #include "audio/RecordingState.h"
+#include "catalog/EngineSupport.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
 #include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SidebarRow.h"
@@ -69,6 +70,10 @@ protected:
         defaults.setValue("completedOnboarding", true);
         defaults.setValue("hasLaunchedBefore", true);
         defaults.sync();
+        // The default mode then dictates through the cloud, as in a build
+        // without whisper.cpp: with it, the first dictation would wait for
+        // the local model's download, which these tests do not dictate with.
+        setWhisperEngineAvailable(false);
 
         setCriticalAlertPresenter([this](const QString& message, const QString& informativeText) {
             m_alerts.append({message, informativeText});
@@ -85,6 +90,7 @@ protected:
         m_delegate.reset();
         m_observer.reset();
         setCriticalAlertPresenter({});
+        setWhisperEngineAvailable(m_whisperWasAvailable);
         if (m_soundServer.state() != QProcess::NotRunning) {
             m_soundServer.terminate();
             m_soundServer.waitForFinished(5000);
@@ -158,6 +164,7 @@ protected:
         s_bus = nullptr;
     }
     static inline test::DBusMockBus* s_bus = nullptr;
+    bool m_whisperWasAvailable = whisperEngineAvailable();
     TempDir m_dir;
     QProcess m_soundServer;
     ApplicationLifecycle m_lifecycle;

@@ -178,7 +178,9 @@ TEST_F(ModeManagerFiles, OtherFilesAreIgnoredAndCorruptFilesAreKeptAside)
 {
     LogCapture log;
     writeMode(modeNamed("good"));
-    QFile(QDir(modesDir()).filePath("notes.txt")).open(QIODevice::WriteOnly);
+    QFile notes(QDir(modesDir()).filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
     writeModeJSON("x.JSON", modeNamed("upper").toJson());
     QFile broken(QDir(modesDir()).filePath("default.json"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));

@@ -213,7 +213,11 @@ TEST_F(GenericPicker, KeysReachAPanelWithoutSearchWhileAnotherWindowHasTheFocus)
     other.setGeometry(600, 300, 200, 100);
     other.show();
     other.activateWindow();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+#else
     QApplication::setActiveWindow(&other);
+#endif
     picker->openPanel();
     Panel* panel = picker->panel();
     ASSERT_TRUE(panel->isVisible());
@@ -250,7 +254,10 @@ TEST_F(GenericPicker, EscapeClosesWithTheExitAnimation)
 TEST_F(GenericPicker, NoOwnerWindowKeepsTheNextPressFresh)
 {
     owner.hide();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     QApplication::setActiveWindow(nullptr);
+#endif
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     VelmoPicker* picker = makePicker({"one"}, "one");
     picker->openPanel();
     ASSERT_TRUE(picker->panel());

@@ -52,7 +52,11 @@ protected:
         button->setGeometry(20, 20, 100, 30);
         owner.show();
         owner.activateWindow();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+#else
         QApplication::setActiveWindow(&owner);
+#endif
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
     }
     ~PanelFixture() override

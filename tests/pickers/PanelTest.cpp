@@ -184,7 +184,10 @@ TEST_F(PanelLife, SizeOwnerAndPlacement)
 TEST_F(PanelLife, NoOwnerWindowNothingShows)
 {
     owner.hide();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     QApplication::setActiveWindow(nullptr);
+#endif
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     auto* content = new QWidget;
     content->setFixedSize(200, 100);
     Panel lonely(std::nullopt, false, content, environment);

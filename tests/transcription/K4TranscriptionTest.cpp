@@ -170,7 +170,8 @@ TEST_F(K4Transcription, InvalidHostsAreSkippedWithoutUsingAnAttempt)
 
     defaults.setValue(K4Cloud::kRegionConfigKey,
                       QByteArray(R"({"regions":[{"id":"x","host":"ftp://h"}],"default":"x"})"));
-    const Error& none = errorOf(outcome(cloud->transcribe(request())));
+    const auto noneOutcome = outcome(cloud->transcribe(request()));
+    const Error& none = errorOf(noneOutcome);
     EXPECT_NE(dynamic_cast<const K4TranscriptionNoRetryError*>(&none), nullptr);
     EXPECT_EQ(none.code(), -1);
     EXPECT_EQ(none.localizedDescription(), QStringLiteral("No K4 regions available"));
@@ -180,7 +181,8 @@ TEST_F(K4Transcription, SingleRegionRetryableFailureIsFinal)
 {
     ASSERT_TRUE(cloud->setForcedHost(host(b)));
     b.route("/generate", LoopbackHttpServer::json("overloaded", 429));
-    const Error& error = errorOf(outcome(cloud->transcribe(request())));
+    const auto errorOutcome = outcome(cloud->transcribe(request()));
+    const Error& error = errorOf(errorOutcome);
     EXPECT_NE(dynamic_cast<const K4TranscriptionNoRetryError*>(&error), nullptr);
     EXPECT_EQ(error.code(), 429);
     EXPECT_EQ(error.localizedDescription(), QStringLiteral("Server error or unauthorized. Raw response: overloaded"));
@@ -210,7 +212,8 @@ TEST_F(K4Transcription, KeyTranscriptAndBodiesStayOutOfTheLog)
 TEST_F(K4Transcription, KeyFetchFailureSendsNothing)
 {
     keys.fail = true;
-    const Error& error = errorOf(outcome(cloud->transcribe(request())));
+    const auto errorOutcome = outcome(cloud->transcribe(request()));
+    const Error& error = errorOf(errorOutcome);
     EXPECT_EQ(error.domain(), QStringLiteral("APIManagerError"));
     EXPECT_EQ(a.requestCount() + b.requestCount() + c.requestCount(), 0);
 }

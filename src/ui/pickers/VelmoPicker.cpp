@@ -42,6 +42,9 @@ VelmoPicker::VelmoPicker(QString id, QVariantList options, QVariant selection, Q
 
 VelmoPicker::~VelmoPicker()
 {
+    // A panel still fading out reads the drag state this picker owns.
+    for (const QPointer<Panel>& leaving : std::as_const(m_leavingPanels))
+        delete leaving.data();
     delete m_panel.data();
 }
 
@@ -115,8 +118,11 @@ void VelmoPicker::keyPressEvent(QKeyEvent* event)
 
 void VelmoPicker::openPanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->close();
+    }
+    m_leavingPanels.removeAll(nullptr);
     m_dragState.reset();
     ++m_panelGeneration;
     const QString identifier = m_id + QLatin1Char('-') + QString::number(m_panelGeneration);
@@ -174,8 +180,10 @@ void VelmoPicker::openPanel()
 
 void VelmoPicker::closePanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->dismissAnimated(Qt::TopEdge, Panel::kExitDuration);
+    }
     m_panel = nullptr;
     m_panelView = nullptr;
     update();

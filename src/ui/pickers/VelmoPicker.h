@@ -98,6 +98,7 @@ private:
     std::function<void(bool)> m_onHover;
 
     QPointer<Panel> m_panel;
+    QList<QPointer<Panel>> m_leavingPanels;
     QPointer<VelmoPickerPanel> m_panelView;
     int m_panelGeneration = 0;
     PickerDragState m_dragState;

@@ -12,7 +12,7 @@ namespace velm {
 
 namespace {
 constexpr int kInset = 20;
-constexpr int kSymbolSize = 16;
+constexpr int kFailureSymbolSize = 16;
 constexpr int kSpacing = 8;
 } // namespace
 
@@ -23,7 +23,7 @@ RecordingFailureView::RecordingFailureView(QWidget* parent)
     setAccessibleDescription(tr("Dictation failed"));
     auto* row = new QHBoxLayout(this);
     // The triangle is painted in the left margin, beside the text.
-    row->setContentsMargins(kInset + kSymbolSize + kSpacing, kInset / 2, kInset, kInset / 2);
+    row->setContentsMargins(kInset + kFailureSymbolSize + kSpacing, kInset / 2, kInset, kInset / 2);
     row->setSpacing(kSpacing);
     QFont font = m_text->font();
     font.setPointSizeF(13);
@@ -79,7 +79,7 @@ void RecordingFailureView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // The warning triangle with its exclamation mark cut out, level with the text.
     const QRect text = m_text->geometry();
-    const QRectF symbol(kInset, text.center().y() - kSymbolSize / 2.0, kSymbolSize, kSymbolSize);
+    const QRectF symbol(kInset, text.center().y() - kFailureSymbolSize / 2.0, kFailureSymbolSize, kFailureSymbolSize);
     QPainterPath triangle;
     triangle.moveTo(symbol.center().x(), symbol.top());
     triangle.lineTo(symbol.right(), symbol.bottom());

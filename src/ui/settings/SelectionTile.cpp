@@ -30,6 +30,12 @@ QColor blueAt(qreal opacity)
 WaveRipple::WaveRipple(QList<qreal> heights, QObject* parent)
     : QObject(parent), m_resting(heights), m_heights(std::move(heights))
 {
+    // Connected once here: a unique connection to a lambda is refused by
+    // newer Qt and was one more connection on every ripple in older ones.
+    connect(&m_group, &QAbstractAnimation::finished, this, [this] {
+        m_heights = m_resting;
+        emit changed();
+    });
 }
 
 bool WaveRipple::isRunning() const
@@ -62,13 +68,6 @@ void WaveRipple::ripple(qreal duration, qreal stagger)
             sequence->addAnimation(half);
         }
     }
-    connect(
-        &m_group, &QAbstractAnimation::finished, this,
-        [this] {
-            m_heights = m_resting;
-            emit changed();
-        },
-        Qt::UniqueConnection);
     m_group.start();
 }
 

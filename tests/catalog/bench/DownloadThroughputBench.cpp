@@ -43,7 +43,8 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     {
         QFile file(folder.filePath(QStringLiteral("model.bin")));
-        file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
         const QByteArray block(1 << 20, 'm');
         for (qint64 i = 0; i < megabytes; ++i)
             file.write(block);

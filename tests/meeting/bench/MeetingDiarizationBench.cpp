@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("model.mlmodelc"));
     QFile embedding(dir.filePath(QStringLiteral("learnable_sil_emb.bin")));
-    embedding.open(QIODevice::WriteOnly);
+    if (!embedding.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(embedding.fileName()));
     embedding.write(QByteArray(2048, '\0'));
     embedding.close();
 

@@ -88,7 +88,8 @@ int main(int argc, char** argv)
                            .arg(path, index % 10 == 0 ? QStringLiteral("vendor/") : QString())
                            .arg(folder)
                            .arg(index));
-            file.open(QIODevice::WriteOnly);
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(file.fileName()));
             file.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Application %1-%2\nName[de]=Anwendung "
                                       "%1-%2\nIcon=app%1\nExec=app%1 %%U\nCategories=Utility;\n"
                                       "Comment=An application used to measure how long a scan takes.\n")

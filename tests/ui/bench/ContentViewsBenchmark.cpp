@@ -94,7 +94,8 @@ void icons()
     QDir().mkpath(theme + "/48x48/apps");
     {
         QFile index(theme + "/index.theme");
-        index.open(QIODevice::WriteOnly);
+        if (!index.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(index.fileName()));
         index.write("[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
     }
     for (int i = 0; i < 300; ++i) {
@@ -102,7 +103,8 @@ void icons()
         picture.fill(QColor::fromHsv((i * 37) % 360, 180, 220));
         picture.save(theme + QStringLiteral("/48x48/apps/bench-%1.png").arg(i));
         QFile entry(folder + QStringLiteral("/org.example.App%1.desktop").arg(i));
-        entry.open(QIODevice::WriteOnly);
+        if (!entry.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(entry.fileName()));
         entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=App %1\nIcon=bench-%1\nExec=true\n")
                         .arg(i)
                         .toUtf8());

@@ -76,10 +76,15 @@ void benchmarkConverter()
     const int copies = 50;
     const QString empty = dir.filePath(QStringLiteral("empty.md"));
     const QString large = dir.filePath(QStringLiteral("large.md"));
-    QFile(empty).open(QIODevice::WriteOnly);
+    {
+        QFile file(empty);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(empty));
+    }
     {
         QFile file(large);
-        file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
         file.write(message.repeated(copies).toUtf8());
     }
     const double startup = toolMilliseconds(tool, empty);

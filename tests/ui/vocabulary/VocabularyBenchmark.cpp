@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 50000; ++i)
         csv += (i % 2 ? QStringLiteral("term%1,\n").arg(i) : QStringLiteral("spoken %1,Written %1\n").arg(i)).toUtf8();
     QFile file(temp.filePath("big.csv"));
-    file.open(QIODevice::WriteOnly);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
     file.write(csv);
     file.close();
 

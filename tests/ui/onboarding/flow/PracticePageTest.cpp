@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,12 @@ struct PracticePageTest : ::testing::Test {
         auto page = std::make_unique<DictationPage>(services, [this] { ++completed; });
         page->resize(480, 600);
         page->show();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        page->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
+#else
         QApplication::setActiveWindow(page.get());
+#endif
         spinFor(10);
         return page;
     }

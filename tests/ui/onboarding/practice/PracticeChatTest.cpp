@@ -98,7 +98,12 @@ protected:
         chat.setDictationKeyName(QStringLiteral("Right Super"));
         chat.resize(420, OnboardingDictationChatWindow::kCardHeight);
         chat.show();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        chat.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&chat));
+#else
         QApplication::setActiveWindow(&chat);
+#endif
         clock.advance(0);
     }
 

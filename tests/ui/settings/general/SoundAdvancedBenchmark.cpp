@@ -188,7 +188,8 @@ MoveTimes moveTenThousand()
         const QString folder = recordings + QStringLiteral("/%1").arg(index);
         QDir().mkpath(folder);
         QFile meta(folder + QStringLiteral("/meta.json"));
-        meta.open(QIODevice::WriteOnly);
+        if (!meta.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(meta.fileName()));
         meta.write("{\"duration\": 1.0}");
     }
     UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
