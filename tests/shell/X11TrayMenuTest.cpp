@@ -203,6 +203,18 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
     if (const auto* quit = find(entries, QStringLiteral("Quit"))) {
         EXPECT_EQ(shortcutOf(*quit), QStringList{QStringLiteral("Control+Q")});
     }
+    // Qt writes the key as QKeySequence spells it (",", not the key name "comma").
+    if (const auto* settings = find(entries, QStringLiteral("Settings..."))) {
+        EXPECT_EQ(shortcutOf(*settings), QStringList{QStringLiteral("Control+,")});
+    }
+    // The microphone choices: a submenu of radio entries, the chosen one on.
+    if (const auto* microphone = find(entries, QStringLiteral("Built-in microphone"))) {
+        EXPECT_EQ(microphone->properties.value(QStringLiteral("children-display")).toString(), "submenu");
+    }
+    if (const auto* fallback = find(entries, QStringLiteral("System default"))) {
+        EXPECT_EQ(fallback->properties.value(QStringLiteral("toggle-type")).toString(), "radio");
+        EXPECT_EQ(fallback->properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+    }
 
     // A change of state reaches the panel with the next layout it reads.
     meeting.canStart = true;
