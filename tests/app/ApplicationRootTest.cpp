@@ -2,6 +2,7 @@
 // on temporary home and XDG folders, a private message bus and, where the
 // test needs one, a PulseAudio daemon of its own. Driven through the bus
 // notifications the tray, the shortcuts and the windows post.
+#include "support/AccessibilityAudit.h"
 #include "support/DBusMockBus.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
@@ -14,7 +15,9 @@
 #include "audio/RecordingState.h"
 #include "catalog/EngineSupport.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
+#include "ui/settings/SettingsPage.h"
 #include "ui/settings/SettingsSidebar.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/SidebarRow.h"
 #include "ui/vocabulary/VocabularyView.h"
 #include "util/AppFolders.h"
@@ -253,6 +256,58 @@ TEST_F(ApplicationRootTest, TheVocabularyPageShowsItsOnboardingToasts)
     ASSERT_NE(toasts, nullptr) << "the page was built without its onboarding toasts";
     EXPECT_TRUE(waitUntil([&] { return toasts->drawnIDs().contains(QStringLiteral("vocabulary.firstItem")); }))
         << toasts->drawnIDs().join(u',').toStdString();
+}
+
+TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
+{
+    // Controls the audit finds wanting that are not fixed yet, each with
+    // what it lacks.
+    const QStringList allowed = {};
+    // The pages with the real wiring behind them, each reached the way a user
+    // reaches it: a sidebar row, or a link of the page before (History from
+    // Home, Advanced from Configuration).
+    const struct Page {
+        const char* name;
+        const char* tabID;
+        const char* row; ///< none: asked for by the page before
+    } pages[] = {
+        {"Home", "home", "home"},
+        {"History", "history", nullptr},
+        {"Transcribe", "modes", "modes"},
+        {"Configuration", "configuration", "configuration"},
+        {"Advanced", "advConfiguration", nullptr},
+        {"Sound", "audio", "audio"},
+        {"Vocabulary", "vocabulary", "vocabulary"},
+        {"Models library", "modelLibrary", "modelLibrary"},
+    };
+    ASSERT_TRUE(launch());
+    post(notifications::openSettingsWindow);
+    SettingsView* view = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (view = findWidget<SettingsView>()) && view->isVisible(); }, 10000))
+        << "no settings window";
+    SettingsSidebar* sidebar = view->window()->findChild<SettingsSidebar*>();
+    ASSERT_TRUE(sidebar);
+    bool first = true;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        // Each page is built afresh when it is selected; the window opens on Home.
+        SettingsPage* before = first ? nullptr : view->page();
+        first = false;
+        if (page.row) {
+            SidebarRow* row = sidebar->row(QString::fromLatin1(page.row));
+            ASSERT_TRUE(row) << "no sidebar row";
+            row->click();
+        } else {
+            ASSERT_TRUE(view->page());
+            emit view->page()->tabRequested(*settingsViewTabFromRawValue(QString::fromLatin1(page.tabID)));
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
+            << "the page was not shown";
+        QApplication::processEvents();
+        const QStringList findings = test::auditAccessibleTree(view->window(), allowed);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace velm

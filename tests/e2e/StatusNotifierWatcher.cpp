@@ -23,6 +23,7 @@ void readLayout(const QDBusArgument& argument, QList<TrayMenuClient::Entry>& ent
     entry.label = properties.value(QStringLiteral("label")).toString().remove(QLatin1Char('_'));
     entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
     entry.visible = properties.value(QStringLiteral("visible"), true).toBool();
+    entry.properties = properties;
     if (id != 0)
         entries.append(entry);
     argument.beginArray();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -55,6 +56,8 @@ public:
         QString label; ///< Without mnemonic underscores.
         bool enabled = true;
         bool visible = true;
+        /// Every property the menu gave (shortcut, toggle-type, children-display...).
+        QVariantMap properties;
     };
 
     explicit TrayMenuClient(const StatusNotifierWatcher& watcher) : m_watcher(watcher) {}

@@ -30,6 +30,7 @@ inline bool needsNoAction(QAccessible::Role role)
 {
     switch (role) {
     case QAccessible::EditableText:
+    case QAccessible::StaticText: // read (and selected), never pressed
     case QAccessible::List:
     case QAccessible::Table:
     case QAccessible::Tree:
@@ -37,6 +38,7 @@ inline bool needsNoAction(QAccessible::Role role)
     case QAccessible::Slider:
     case QAccessible::Document:
     case QAccessible::PageTabList:
+    case QAccessible::Pane: // a scrolling pane, moved inside with the keyboard
     case QAccessible::Grouping: return true;
     default: return false;
     }

@@ -5,6 +5,7 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingPlaybackManager.h"
 #include "ui/history/DeleteConfirmation.h"
+#include "ui/history/HistoryAccessibility.h"
 #include "ui/history/HistoryListRules.h"
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/history/RecordingDetailContent.h"
@@ -154,6 +155,7 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
         updateFullScreen();
     });
     connect(&history, &HistoryManager::recordingsChanged, this, &HistoryListView::updateHeader);
+    registerHistoryAccessibility();
     setFocusPolicy(Qt::ClickFocus);
     updateHeader();
 }

@@ -2,6 +2,7 @@
 
 #include "history/HistoryManager.h"
 #include "history/RecordingPlaybackManager.h"
+#include "ui/history/HistoryAccessibility.h"
 #include "ui/history/HistoryListColumn.h"
 #include "ui/history/HistoryListRules.h"
 #include "ui/history/HistoryScrollBar.h"
@@ -17,6 +18,8 @@ namespace velm {
 ScrollableContent::ScrollableContent(Dependencies dependencies, QWidget* parent)
     : QScrollArea(parent), m_deps(dependencies), m_column(new HistoryListColumn(*this))
 {
+    registerHistoryAccessibility();
+    setAccessibleName(tr("Recordings"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBar(new HistoryScrollBar(this));

@@ -1,7 +1,10 @@
 #include "ui/settings/SettingsScrollView.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/settings/SettingsPage.h"
 #include "ui/settings/TopEdgeTint.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -9,10 +12,42 @@
 
 namespace velm {
 
+namespace {
+
+/// The page's scrolling pane as a reader sees it: a pane named after its
+/// page, which keeps the focus so the keyboard can scroll it.
+class SettingsScrollViewAccessible final : public QAccessibleWidget {
+public:
+    explicit SettingsScrollViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString own = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !own.isEmpty())
+            return own;
+        for (QWidget* up = widget()->parentWidget(); up; up = up->parentWidget())
+            if (auto* page = qobject_cast<SettingsPage*>(up))
+                return page->title();
+        return own;
+    }
+};
+
+QAccessibleInterface* makeScrollViewAccessible(QObject* object)
+{
+    return new SettingsScrollViewAccessible(static_cast<QWidget*>(object));
+}
+
+} // namespace
+
 SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar, QWidget* parent)
     : QScrollArea(parent), m_padding(padding)
 {
     setObjectName(QStringLiteral("SettingsScrollView"));
+    static const bool registered = [] {
+        KitAccessibility::registerInterface(staticMetaObject.className(), &makeScrollViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(registered);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

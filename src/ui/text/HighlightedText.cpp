@@ -1,5 +1,6 @@
 #include "ui/text/HighlightedText.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -26,10 +27,46 @@ QString layoutText(const QString& text)
     return shown;
 }
 
+/// The paragraph as a reader sees it: text to read (and select), not to
+/// edit or press. The text layer lies below the kit, so it has a factory of
+/// its own.
+class HighlightedTextAccessible final : public QAccessibleWidget {
+public:
+    explicit HighlightedTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString own = QAccessibleWidget::text(kind);
+        if ((kind == QAccessible::Name || kind == QAccessible::Value) && own.isEmpty())
+            return static_cast<const HighlightedText*>(object())->text();
+        return own;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.selectableText = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* highlightedTextFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(HighlightedText::staticMetaObject.className()))
+        return new HighlightedTextAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 HighlightedText::HighlightedText(QWidget* parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(&highlightedTextFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

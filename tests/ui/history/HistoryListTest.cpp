@@ -3,6 +3,7 @@
 
 #include "HistoryTestFixture.h"
 #include "input/PasteClipboard.h"
+#include "support/AccessibilityAudit.h"
 #include "ui/history/HistoryListViewItem.h"
 #include "ui/history/HistoryPreviewText.h"
 #include "ui/history/SearchHighlightedLabel.h"
@@ -252,6 +253,25 @@ TEST_F(HistoryListTest, RowsAndTheCountAreNamedForScreenReaders)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->accessibleName(), row->previewText());
     EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("named entry")));
+}
+
+// The page with rows in it, selected and not, walked as a screen reader
+// does (the settings window's audit sees the page with an empty history).
+TEST_F(HistoryListTest, ThePageWithRowsCanBeWorkedWithAScreenReader)
+{
+    const auto rows = loadRows(5, QStringLiteral("spoken"));
+    HistoryListView page(
+        {{m_history, m_playback, m_clipboard, m_center, m_clock, {}}, {m_history, m_playback, m_clipboard, m_clock}});
+    page.resize(700, 600);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !page.controller().isSearching() && page.list()->rowFor(rows[0].id); }));
+    QStringList findings = test::auditAccessibleTree(&page);
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    m_history.toggleSelection(rows[1]);
+    m_history.toggleSelection(rows[2]);
+    ASSERT_TRUE(page.showsSelectionBar());
+    findings = test::auditAccessibleTree(&page);
+    EXPECT_TRUE(findings.isEmpty()) << "with a selection:\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
 
 // A recording made now is under "Today"; one stored after the clock's today

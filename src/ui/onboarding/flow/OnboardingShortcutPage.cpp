@@ -2,6 +2,7 @@
 
 #include "input/ShortcutManager.h"
 #include "platform/KeyStateReader.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/flow/OnboardingPageLayout.h"
 #include "ui/onboarding/flow/OnboardingShortcutKey.h"
@@ -68,6 +69,12 @@ OnboardingShortcutPage::OnboardingShortcutPage(const OnboardingServices& service
     m_keyboardArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_keyboardArea->setStyleSheet(QStringLiteral("background: transparent"));
     m_keyboardArea->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // A picture of the shortcut, which the heading and the message already
+    // say in words: nothing to focus, scroll or read out.
+    m_keyboardArea->setFocusPolicy(Qt::NoFocus);
+    m_keyboardArea->viewport()->setFocusPolicy(Qt::NoFocus);
+    KitAccessibility::setDecorative(m_keyboardArea);
+    KitAccessibility::setDecorative(m_keyboardArea->viewport());
     auto* scene = new QGraphicsScene(m_keyboardArea);
     m_keyboardArea->setScene(scene);
     cardLayout->addWidget(m_keyboardArea);

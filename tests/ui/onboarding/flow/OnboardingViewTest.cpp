@@ -233,11 +233,7 @@ TEST_F(OnboardingViewTest, EveryStepCanBeWorkedWithAScreenReader)
 {
     // Controls the audit finds wanting that are not fixed yet, each with
     // what it lacks.
-    const QStringList allowed = {
-        // The shortcut step's keyboard picture is a focusable graphics view
-        // (and its viewport) without a name; it should be decorative.
-        QStringLiteral("QGraphicsView#keyboardArea"),
-    };
+    const QStringList allowed = {};
     const struct Step {
         int progress;
         const char* name;

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velm {
+
+/// Registers the interfaces of the History page's own focusable widgets
+/// with the kit's factory (once): the page, which takes the focus for its
+/// keys, reads as a pane; the day list reads as a list of its rows.
+void registerHistoryAccessibility();
+
+} // namespace velm
