@@ -67,6 +67,28 @@ bool CloudServices::productAccountStored() const
 
 void CloudServices::startCalendar(CoreServices& core, QObject* owner)
 {
+    const QString enabledKey = QString::fromLatin1(CalendarService::kEnabledKey);
+    if (core.defaults.boolValue(enabledKey)) {
+        openCalendarStore(core, owner);
+        return;
+    }
+    // Asking the calendar server starts the desktop's calendar and address
+    // book services; with the calendar signal off nothing needs them, so
+    // they are asked for only once it turns on.
+    logMessage("Calendar signal off: the calendar store waits until it is on");
+    m_calendarSwitchObserver = core.defaults.observe(enabledKey, owner, [this, &core, owner](const QVariant& value) {
+        if (!value.toBool())
+            return;
+        QObject::disconnect(m_calendarSwitchObserver);
+        openCalendarStore(core, owner);
+    });
+}
+
+void CloudServices::openCalendarStore(CoreServices& core, QObject* owner)
+{
+    if (m_calendarStopped || m_calendarStoreRequested)
+        return;
+    m_calendarStoreRequested = true;
     QStringList ownAddresses;
     if (const QString email = account->userEmail(); !email.isEmpty())
         ownAddresses << email;
@@ -82,6 +104,7 @@ void CloudServices::startCalendar(CoreServices& core, QObject* owner)
 void CloudServices::stopCalendar()
 {
     m_calendarStopped = true;
+    QObject::disconnect(m_calendarSwitchObserver);
     calendarNudges = {};
     if (calendar) {
         calendar->onNudge = {};

@@ -37,6 +37,7 @@ struct CloudServices {
     bool productAccountStored() const;
     /// Starts the calendar: the desktop's calendar server when it answers,
     /// else .ics files the user keeps in the data folder. Once, at launch.
+    /// With the calendar signal off, nothing is asked until it turns on.
     /// The server is asked without blocking; the calendar starts when it
     /// answers, unless `owner` (which owns these services) is gone by then.
     void startCalendar(CoreServices& core, QObject* owner);
@@ -60,7 +61,11 @@ struct CloudServices {
     std::function<bool(const CalendarEvent&)> calendarNudges;
 
 private:
+    void openCalendarStore(CoreServices& core, QObject* owner);
+
     bool m_calendarStopped = false;
+    bool m_calendarStoreRequested = false;
+    QMetaObject::Connection m_calendarSwitchObserver;
 };
 
 } // namespace velm

@@ -24,6 +24,7 @@
 #include "util/CriticalAlert.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,36 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
         const QStringList findings = test::auditAccessibleTree(view->window(), allowed);
         EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+TEST_F(ApplicationRootTest, TurningTheCalendarSignalOnStartsTheCalendarServer)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/dbus-1/services/org.gnome.evolution.dataserver.Sources5.service")))
+        SKIP_OR_FAIL_UNDER_CI("no calendar server (evolution-data-server) to start");
+    const QString registry = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
+    const auto hasOwner = [&] {
+        const QVariantList reply = s_bus->call(QStringLiteral("org.freedesktop.DBus"),
+                                               QStringLiteral("/org/freedesktop/DBus"),
+                                               QStringLiteral("org.freedesktop.DBus"),
+                                               QStringLiteral("NameHasOwner"), {registry});
+        return !reply.isEmpty() && reply.first().toBool();
+    };
+    // The suite's bus is shared: a server an earlier test started would
+    // prove nothing here.
+    if (hasOwner())
+        GTEST_SKIP() << "the calendar server already runs on the suite's bus";
+    ASSERT_TRUE(launch());
+    // The calendar is decided on in a turn of the event loop after the
+    // launch. (The server's start is asked for on a worker, so this check
+    // cannot catch a wrong start for sure; the launch smoke test's recording
+    // stand-ins do.)
+    bool decided = false;
+    QTimer::singleShot(0, [&] { decided = true; });
+    ASSERT_TRUE(waitUntil([&] { return decided; }));
+    EXPECT_FALSE(hasOwner()) << "the calendar server was started with the calendar signal off";
+
+    UserDefaults::standard().setValue(QStringLiteral("calendarSignalEnabled"), true);
+    EXPECT_TRUE(waitUntil(hasOwner, 30000)) << "turning the calendar signal on did not start the calendar server";
 }
 
 } // namespace velm

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
@@ -295,6 +296,106 @@ TEST_F(X11LaunchSmokeTest, WithoutAccessibilityTheLaunchCheckWarnsAndItsButtonOp
     XCloseDisplay(display);
     xcb_disconnect(connection);
 
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000));
+    EXPECT_EQ(m_application.exitCode(), 0);
+}
+
+/// A session bus whose only activatable services are stand-ins for the
+/// desktop's calendar server, each recording its start in `record`.
+QString calendarServerStandInBus(const QDir& dir, const QString& record)
+{
+    QStringList names;
+    for (const QFileInfo& file :
+         QDir(QStringLiteral("/usr/share/dbus-1/services")).entryInfoList({"org.gnome.evolution.dataserver.*.service"}))
+        names << file.completeBaseName();
+    if (names.isEmpty())
+        names << QStringLiteral("org.gnome.evolution.dataserver.Sources5")
+              << QStringLiteral("org.gnome.evolution.dataserver.Calendar8")
+              << QStringLiteral("org.gnome.evolution.dataserver.AddressBook10");
+    dir.mkpath(QStringLiteral("services"));
+    for (const QString& name : names) {
+        QFile service(dir.filePath(QStringLiteral("services/") + name + QStringLiteral(".service")));
+        if (!service.open(QIODevice::WriteOnly))
+            return {};
+        // Started, the stand-in writes its name and ends without taking it.
+        service.write(("[D-BUS Service]\nName=" + name + "\nExec=/bin/sh -c \"echo " + name + " >> " + record +
+                       "\"\n")
+                          .toUtf8());
+    }
+    const QString config = dir.filePath(QStringLiteral("calendar-stand-ins.conf"));
+    QFile configFile(config);
+    if (!configFile.open(QIODevice::WriteOnly))
+        return {};
+    configFile.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                     "<servicedir>" +
+                     dir.filePath(QStringLiteral("services")).toUtf8() +
+                     "</servicedir>"
+                     // The stand-ins never take their names: their activation
+                     // fails soon rather than after the usual 25 seconds.
+                     "<limit name=\"service_start_timeout\">1000</limit>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    return config;
+}
+
+TEST_F(X11LaunchSmokeTest, TheCalendarServerIsStartedOnlyWithTheCalendarSignalOn)
+{
+    const QString record = m_dir.filePath("calendar-server-starts");
+    const QString config = calendarServerStandInBus(QDir(m_dir.filePath("bus")), record);
+    ASSERT_FALSE(config.isEmpty());
+    PrivateSessionBus bus(config);
+    ASSERT_FALSE(bus.address().isEmpty());
+    m_environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    {
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue("hasLaunchedBefore", true);
+        defaults.setValue("completedOnboarding", true);
+        defaults.setValue("onboardingShownBefore", true);
+        defaults.setValue("appFolderDirectory", m_dir.filePath("home"));
+        defaults.setValue("calendarSignalEnabled", false);
+        defaults.sync();
+    }
+    m_application.setProcessEnvironment(m_environment);
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    // The calendar is decided on right after the launch: either it waits
+    // for its signal or its store has been chosen (the server asked).
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_log += QString::fromUtf8(m_application.readAllStandardError());
+            return m_log.contains("Calendar signal off") || m_log.contains("Calendar store:") ||
+                   m_application.state() == QProcess::NotRunning;
+        },
+        30000))
+        << m_log.toStdString();
+    ASSERT_TRUE(waitForLog("Launch finished", 1)) << m_log.toStdString();
+    QProcess ping;
+    ping.setProcessEnvironment(m_environment);
+    ping.start(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"});
+    ASSERT_TRUE(ping.waitForFinished(5000));
+    const QString names = QString::fromUtf8(ping.readAllStandardOutput());
+    EXPECT_FALSE(names.contains("org.gnome.evolution.dataserver")) << names.toStdString();
+    EXPECT_FALSE(QFile::exists(record)) << "the calendar server was started with the calendar signal off";
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000));
+    EXPECT_EQ(m_application.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(record));
+
+    // With the signal on, the calendar server is asked for at launch.
+    {
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue("calendarSignalEnabled", true);
+        defaults.sync();
+    }
+    m_log.clear();
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    ASSERT_TRUE(waitForLog("Calendar store:", 30000)) << m_log.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(record); }, 5000)) << m_log.toStdString();
     ::kill(pid_t(m_application.processId()), SIGTERM);
     ASSERT_TRUE(m_application.waitForFinished(5000));
     EXPECT_EQ(m_application.exitCode(), 0);

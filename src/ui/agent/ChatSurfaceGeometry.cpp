@@ -45,22 +45,26 @@ bool widthsDiffer(double a, double b)
     return std::abs(a - b) > kWidthTolerance;
 }
 
-QRectF widthKeepingOnScreen(const QRectF& frame, double width, const QList<QRectF>& screens,
-                            const QList<QRectF>& availableAreas, int fallback)
+int screenIndexFor(const QRectF& frame, const QList<QRectF>& screens, int fallback)
 {
-    QRectF result(frame.topLeft(), QSizeF(width, frame.height()));
     int best = -1;
     double bestArea = 0;
     for (int i = 0; i < screens.size(); ++i) {
-        const QRectF overlap = screens.at(i).intersected(result);
+        const QRectF overlap = screens.at(i).intersected(frame);
         const double area = overlap.width() * overlap.height();
         if (area > bestArea) {
             bestArea = area;
             best = i;
         }
     }
-    if (best < 0)
-        best = fallback;
+    return best < 0 ? fallback : best;
+}
+
+QRectF widthKeepingOnScreen(const QRectF& frame, double width, const QList<QRectF>& screens,
+                            const QList<QRectF>& availableAreas, int fallback)
+{
+    QRectF result(frame.topLeft(), QSizeF(width, frame.height()));
+    const int best = screenIndexFor(result, screens, fallback);
     if (best < 0 || best >= availableAreas.size())
         return result;
     const QRectF visible = availableAreas.at(best);
@@ -69,6 +73,41 @@ QRectF widthKeepingOnScreen(const QRectF& frame, double width, const QList<QRect
     if (result.left() < visible.left())
         result.moveLeft(visible.left());
     return result;
+}
+
+QRectF fittedInto(const QRectF& frame, const QRectF& area)
+{
+    if (area.isEmpty() || !finite(area) || !finite(frame))
+        return frame;
+    QRectF fitted = frame;
+    if (fitted.top() < area.top()) {
+        fitted.setTop(area.top());
+        if (fitted.height() < kMinimumFittedHeight)
+            fitted.setHeight(kMinimumFittedHeight);
+    }
+    fitted.setWidth(std::min(fitted.width(), area.width()));
+    fitted.setHeight(std::min(fitted.height(), area.height()));
+    if (fitted.right() > area.right())
+        fitted.moveRight(area.right());
+    if (fitted.left() < area.left())
+        fitted.moveLeft(area.left());
+    if (fitted.bottom() > area.bottom())
+        fitted.moveBottom(area.bottom());
+    if (fitted.top() < area.top())
+        fitted.moveTop(area.top());
+    return fitted;
+}
+
+std::optional<QRectF> placedFrame(const QRectF& tracked, double width, const QList<QRectF>& screens,
+                                  const QList<QRectF>& availableAreas, int fallback)
+{
+    const auto target = targetFrame(tracked, QRectF(), width);
+    if (!target || !std::isfinite(width))
+        return std::nullopt;
+    const int screen = screenIndexFor(tracked, screens, fallback);
+    if (screen < 0 || screen >= availableAreas.size())
+        return target;
+    return fittedInto(*target, availableAreas.at(screen));
 }
 
 bool isInTopBar(double fromBottom, double panelHeight, double interactiveHeight)

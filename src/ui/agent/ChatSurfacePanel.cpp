@@ -93,12 +93,12 @@ void ChatSurfacePanel::attach(QWidget& recordingWindow)
 {
     removeTrackedWindowObservers();
     m_tracked = &recordingWindow;
-    const auto origin = ChatSurfaceGeometry::targetOrigin(QRectF(recordingWindow.geometry()), QRectF(geometry()));
-    if (!origin) {
+    const auto frame = placedFrame(QRectF(recordingWindow.geometry()), width());
+    if (!frame) {
         logErrorMessage("ChatSurfacePanel: invalid target origin while attaching to tracked window");
         return;
     }
-    move(origin->toPoint());
+    setGeometry(frame->toRect());
     // Kept above the recording window by the window manager, as its transient.
     if (!windowHandle())
         create();
@@ -145,8 +145,7 @@ void ChatSurfacePanel::syncToTrackedWindow()
         });
         return;
     }
-    const auto frame =
-        ChatSurfaceGeometry::targetFrame(QRectF(m_tracked->geometry()), QRectF(geometry()), m_contentWidth);
+    const auto frame = placedFrame(QRectF(m_tracked->geometry()), m_contentWidth);
     if (!frame) {
         logErrorMessage("ChatSurfacePanel: invalid target origin while syncing to tracked window");
         return;
@@ -170,6 +169,15 @@ void ChatSurfacePanel::showEvent(QShowEvent* event)
     m_view->setGeometry(rect());
 }
 
+void ChatSurfacePanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Fitted into a short screen, the panel offers its content less height
+    // (the body then scrolls); the clickable part follows the new bottom.
+    m_view->setGeometry(rect());
+    applyInputMask();
+}
+
 void ChatSurfacePanel::updateContentHeight(double height)
 {
     if (!std::isfinite(height) || !isVisible())
@@ -179,12 +187,12 @@ void ChatSurfacePanel::updateContentHeight(double height)
     if (m_needsMeasurement) {
         if (m_tracked && ChatSurfaceGeometry::widthsDiffer(m_tracked->width(), m_contentWidth))
             setTrackedWidthKeepingOnScreen(m_contentWidth);
-        QPointF origin = pos();
+        QRectF frame(pos(), QSizeF(m_contentWidth, ChatSurfaceGeometry::kPanelHeight));
         if (m_tracked) {
-            if (const auto target = ChatSurfaceGeometry::targetOrigin(QRectF(m_tracked->geometry()), QRectF(geometry())))
-                origin = *target;
+            if (const auto target = placedFrame(QRectF(m_tracked->geometry()), m_contentWidth))
+                frame = *target;
         }
-        setGeometry(QRectF(origin, QSizeF(m_contentWidth, ChatSurfaceGeometry::kPanelHeight)).toRect());
+        setGeometry(frame.toRect());
         if (m_fadeInAnimating)
             return;
         // Each new height within the delay postpones the fade-in.
@@ -207,8 +215,11 @@ void ChatSurfacePanel::updateContentHeight(double height)
         return;
     m_widthAnimationTarget = m_contentWidth;
     const QRect trackedFrame(m_tracked->pos(), QSize(int(std::round(m_contentWidth)), m_tracked->height()));
-    const QRect panelFrame(trackedFrame.x(), int(trackedFrame.y() - ChatSurfaceGeometry::kGap - ChatSurfaceGeometry::kPanelHeight),
-                           trackedFrame.width(), int(ChatSurfaceGeometry::kPanelHeight));
+    const QRect panelFrame =
+        placedFrame(QRectF(trackedFrame), m_contentWidth)
+            .value_or(QRectF(trackedFrame.x(), trackedFrame.y() - ChatSurfaceGeometry::kGap - ChatSurfaceGeometry::kPanelHeight,
+                             trackedFrame.width(), ChatSurfaceGeometry::kPanelHeight))
+            .toRect();
     auto* group = new QParallelAnimationGroup(this);
     for (auto [window, frame] : {std::pair<QWidget*, QRect>{m_tracked.data(), trackedFrame}, {this, panelFrame}}) {
         auto* animation = new QPropertyAnimation(window, "geometry", group);
@@ -309,24 +320,38 @@ void ChatSurfacePanel::transitionContent(const std::optional<AgentLayoutHint>& h
     });
 }
 
+void ChatSurfacePanel::screenAreas(QList<QRectF>& frames, QList<QRectF>& available, int& primary) const
+{
+    primary = 0;
+    if (m_screenFrames) {
+        frames = *m_screenFrames;
+        available = m_screenAvailable;
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        frames << QRectF(screens.at(i)->geometry());
+        available << QRectF(screens.at(i)->availableGeometry());
+        if (screens.at(i) == QGuiApplication::primaryScreen())
+            primary = i;
+    }
+}
+
+std::optional<QRectF> ChatSurfacePanel::placedFrame(const QRectF& tracked, double width) const
+{
+    QList<QRectF> frames, available;
+    int primary = 0;
+    screenAreas(frames, available, primary);
+    return ChatSurfaceGeometry::placedFrame(tracked, width, frames, available, primary);
+}
+
 void ChatSurfacePanel::setTrackedWidthKeepingOnScreen(double width)
 {
     if (!m_tracked)
         return;
     QList<QRectF> frames, available;
     int primary = 0;
-    if (m_screenFrames) {
-        frames = *m_screenFrames;
-        available = m_screenAvailable;
-    } else {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        for (int i = 0; i < screens.size(); ++i) {
-            frames << QRectF(screens.at(i)->geometry());
-            available << QRectF(screens.at(i)->availableGeometry());
-            if (screens.at(i) == QGuiApplication::primaryScreen())
-                primary = i;
-        }
-    }
+    screenAreas(frames, available, primary);
     const QRectF frame = ChatSurfaceGeometry::widthKeepingOnScreen(QRectF(m_tracked->geometry()), width, frames,
                                                                     available, primary);
     m_tracked->setGeometry(frame.toRect());

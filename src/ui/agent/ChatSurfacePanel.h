@@ -22,7 +22,8 @@ class CompositorStatus;
 class GlassWindowShape;
 
 /// The window of the chat surface: a frameless, translucent tool window 680
-/// points tall whose bottom edge sits 8 points above the recording window,
+/// points tall (less where the screen has no room; it always lies within
+/// the screen's visible area) whose bottom edge sits 8 points above the recording window,
 /// following it as it moves and resizes. It keeps the recording window as
 /// wide as the chat content, fades in only once its content has measured
 /// itself (and hides the recording window until then), takes clicks only on
@@ -81,12 +82,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void removeTrackedWindowObservers();
     void beginFadeIn();
     void setTrackedWidthKeepingOnScreen(double width);
+    /// The screens' frames and visible frames (those set for tests, else
+    /// the desktop's), and the primary screen's index.
+    void screenAreas(QList<QRectF>& frames, QList<QRectF>& available, int& primary) const;
+    /// The panel's frame of `width` for a tracked window at `tracked`,
+    /// within the visible area of that window's screen.
+    std::optional<QRectF> placedFrame(const QRectF& tracked, double width) const;
     void applyInputMask();
     QRegion interactiveRegion() const;
     QPainterPath bubbleShape() const;

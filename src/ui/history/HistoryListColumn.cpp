@@ -22,13 +22,21 @@ constexpr int kFooterHeight = 56;
 constexpr int kEmptyHeight = 250;
 constexpr int kTopPadding = 16;
 constexpr int kBottomPadding = 20;
+/// The least room beside the cards: in a narrow window (the default one
+/// among them) they stand this far from the list's edges.
+constexpr int kSideMargin = 20;
 } // namespace
 
 HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list) {}
 
 int HistoryListColumn::rowWidth() const
 {
-    return qMin(width(), ScrollableContent::kContentWidth);
+    return std::max(0, std::min(width() - 2 * kSideMargin, ScrollableContent::kContentWidth));
+}
+
+int HistoryListColumn::rowLeft() const
+{
+    return std::max(kSideMargin, (width() - rowWidth()) / 2);
 }
 
 int HistoryListColumn::rowHeight(const Recording& recording) const
@@ -125,7 +133,7 @@ void HistoryListColumn::layOutEntries()
               : countText());
     if (height() != m_contentHeight)
         resize(width(), m_contentHeight);
-    const int left = (width() - rowWidth()) / 2;
+    const int left = rowLeft();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         const auto index = m_entryIndex.constFind(it.key());
         if (index == m_entryIndex.cend())
@@ -144,7 +152,7 @@ void HistoryListColumn::updateVisibleRows()
     QList<Recording> appeared;
     QSet<QUuid> inRange;
     bool heightsMoved = false;
-    const int rowLeft = (width() - rowWidth()) / 2;
+    const int rowLeft = this->rowLeft();
     for (qsizetype i = firstEntryReaching(top); i < m_entries.size() && m_entries.at(i).top <= bottom; ++i) {
         const Entry& entry = m_entries.at(i);
         if (entry.kind != Entry::Kind::Row)
@@ -277,7 +285,7 @@ void HistoryListColumn::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-    const int left = (width() - rowWidth()) / 2;
+    const int left = rowLeft();
     QFont headerFont = font();
     headerFont.setPointSizeF(12);
     headerFont.setWeight(QFont::DemiBold);

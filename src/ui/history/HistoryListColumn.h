@@ -50,6 +50,8 @@ private:
     QString countText() const;
     void layOutEntries();
     int rowWidth() const;
+    /// The cards' left edge: centred, at least the side margin in.
+    int rowLeft() const;
     int rowHeight(const Recording& recording) const;
     /// The index of the first entry whose bottom reaches y.
     qsizetype firstEntryReaching(int y) const;

@@ -98,6 +98,47 @@ TEST(ChatSurfaceGeometry, AWiderWindowStaysInsideTheScreenItMostlyCovers)
             << c.frame.x();
 }
 
+TEST(ChatSurfaceGeometry, ATallPanelLiesWithinTheVisibleAreaOfTheTrackedWindowsScreen)
+{
+    const QList<QRectF> screens{QRectF(0, 0, 1920, 1200), QRectF(1920, 0, 1280, 1024)};
+    const QList<QRectF> visible{QRectF(0, 25, 1920, 1175), QRectF(1920, 0, 1280, 1000)};
+    struct Case {
+        const char* name;
+        QRectF tracked;
+        QRectF expected;
+        int screen;
+    };
+    // The panel of a large plan: 560 wide, 680 tall.
+    const Case cases[] = {
+        {"near the top: its upper part given up", QRectF(100, 436, 560, 120), QRectF(100, 25, 560, 403), 0},
+        {"room enough", QRectF(100, 900, 560, 120), QRectF(100, 212, 560, 680), 0},
+        {"near the bottom, past the right edge", QRectF(1500, 1100, 560, 120), QRectF(1360, 412, 560, 680), 0},
+        {"below the screen: the fallback's bottom", QRectF(100, 1500, 560, 120), QRectF(100, 520, 560, 680), 0},
+        {"on the second screen, near its top", QRectF(2000, 300, 560, 120), QRectF(2000, 0, 560, 292), 1},
+        {"at the second screen's very top: moved down", QRectF(2000, 30, 560, 120), QRectF(2000, 0, 560, 128), 1},
+        {"near the second screen's bottom", QRectF(2600, 950, 560, 120), QRectF(2600, 262, 560, 680), 1},
+    };
+    for (const Case& c : cases) {
+        const auto frame = ChatSurfaceGeometry::placedFrame(c.tracked, 560, screens, visible, 0);
+        ASSERT_TRUE(frame) << c.name;
+        EXPECT_EQ(*frame, c.expected) << c.name;
+        const QRectF area = visible.at(c.screen);
+        EXPECT_TRUE(frame->left() >= area.left() && frame->right() <= area.right() && frame->top() >= area.top() &&
+                    frame->bottom() <= area.bottom())
+            << c.name << ": outside the visible area";
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(ChatSurfaceGeometry::placedFrame(QRectF(nan, 0, 560, 120), 560, screens, visible, 0));
+    EXPECT_EQ(ChatSurfaceGeometry::placedFrame(QRectF(100, 436, 560, 120), 560, {}, {}, 0),
+              QRectF(100, -252, 560, 680))
+        << "no screens known: the target itself";
+    // A visible area shorter than the panel: no taller than it.
+    EXPECT_EQ(ChatSurfaceGeometry::fittedInto(QRectF(0, -300, 560, 680), QRectF(0, 0, 800, 500)),
+              QRectF(0, 0, 560, 380));
+    EXPECT_EQ(ChatSurfaceGeometry::fittedInto(QRectF(0, 100, 560, 680), QRectF(0, 0, 800, 500)),
+              QRectF(0, 0, 560, 500));
+}
+
 TEST(ChatSurfaceGeometry, TheTopBarIsTheUpperBandOfTheVisibleContent)
 {
     EXPECT_TRUE(ChatSurfaceGeometry::isInTopBar(120, 680, 200));
@@ -209,6 +250,31 @@ TEST_F(ChatSurfacePanelTest, AWiderContentWidensBothWindowsOnceAndTheLayoutRepor
     panel->applyLayout(600, 449.4);
     panel->updateContentHeight(320);
     EXPECT_FALSE(panel->isWidthAnimating());
+}
+
+TEST_F(ChatSurfacePanelTest, NearTheTopOfTheScreenThePanelShrinksAboveTheWindowAndItsContentFollows)
+{
+    recording.setGeometry(100, 436, 429, 120);
+    showAttached();
+    const QRect visible(0, 0, 1920, 1160);
+    EXPECT_EQ(panel->geometry(), QRect(100, 0, 429, 436 - 8)) << "the panel reaches above the screen";
+    EXPECT_TRUE(visible.contains(panel->geometry()));
+    EXPECT_EQ(panel->view().geometry(), panel->rect()) << "the content was not offered the smaller height";
+    panel->updateContentHeight(300);
+    scheduler.advance(0.05);
+    ASSERT_FALSE(panel->needsMeasurement());
+    panel->applyLayout(600, 560);
+    panel->updateContentHeight(600);
+    QTest::qWait(ChatSurfacePanel::kWidthAnimationMs + 150);
+    ASSERT_FALSE(panel->isWidthAnimating());
+    EXPECT_EQ(panel->geometry(), QRect(100, 0, 560, 428));
+    EXPECT_TRUE(visible.contains(panel->geometry()));
+    EXPECT_TRUE(panel->mask().contains(QPoint(200, 427))) << "the clickable part left the bottom edge";
+    // Moved down, it has room for its whole height again.
+    recording.move(100, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->geometry(), QRect(100, 212, 560, 680));
+    EXPECT_EQ(panel->view().geometry(), panel->rect());
 }
 
 TEST_F(ChatSurfacePanelTest, AContentSwitchFadesTheTextOnlyWhileShown)

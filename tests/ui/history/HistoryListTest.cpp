@@ -78,6 +78,30 @@ TEST_F(HistoryListTest, BuildsOnlyTheRowsInViewAndPagesInNearTheEnd)
     EXPECT_LT(list->builtRows().size(), 40);
 }
 
+TEST_F(HistoryListTest, TheCardsKeepTwentyPixelsFromTheListsEdgesAtEveryWidth)
+{
+    for (int i = 0; i < 3; ++i)
+        add(i, QStringLiteral("dictation number %1").arg(i));
+    test::finish(m_history.search(QString(), true));
+    auto list = makeList();
+    // 565: the page of the settings window at its default 750 pixels, beside
+    // the expanded sidebar; then narrower, roomier and wide.
+    for (const int width : {565, 420, 600, 1200}) {
+        SCOPED_TRACE(width);
+        list->resize(width, 600);
+        // Laid out for the new width: the column spans the viewport.
+        HistoryListViewItem* first = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            first = list->builtRows().value(m_history.recordings().first().id);
+            return first && list->widget()->width() == list->viewport()->width();
+        }));
+        const QRect card(first->mapTo(list->viewport(), QPoint(0, 0)), first->size());
+        EXPECT_GE(card.left(), 20) << "the first card touches the list's left edge";
+        EXPECT_LE(card.left() + card.width(), list->viewport()->width() - 20) << "the card touches the right edge";
+        EXPECT_EQ(card.width(), std::min(width - 40, ScrollableContent::kContentWidth));
+    }
+}
+
 TEST_F(HistoryListTest, ClickRules)
 {
     QString longText;
