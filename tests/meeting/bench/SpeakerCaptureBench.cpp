@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -53,6 +54,7 @@ void report(const char* what, const Figures& figures, double budget, int nodes =
 {
     std::printf("%-58s median %8.2f ms  worst %8.2f ms  budget %6.1f ms%s", what, figures.median, figures.worst, budget,
                 figures.median <= budget ? "" : "  OVER");
+    velm::bench::benchAtMost(what, figures.median, "ms", budget);
     if (nodes >= 0)
         std::printf("  (%d elements)", nodes);
     std::printf("\n");
