@@ -92,6 +92,7 @@ void benchmarkConverter()
     std::printf("cmark-gfm tool: %.3f ms per 20 KB (start-up %.2f ms taken off)\n", toolPerMessage, startup);
     std::printf("converter on the same 1 MB file: %.3f ms per 20 KB; ratio %.2f (budget 1.5)\n", oursLarge,
                 oursLarge / toolPerMessage);
+    velm::bench::benchAtMost("markdown-1mb-ratio-to-cmark-gfm", oursLarge / toolPerMessage, "ratio", 1.5);
 }
 
 /// Resident and proportional set size of a process, in kB.
