@@ -54,10 +54,11 @@ void report(const char* what, const Figures& figures, double budget, int nodes =
 {
     std::printf("%-58s median %8.2f ms  worst %8.2f ms  budget %6.1f ms%s", what, figures.median, figures.worst, budget,
                 figures.median <= budget ? "" : "  OVER");
-    velm::bench::benchAtMost(what, figures.median, "ms", budget);
     if (nodes >= 0)
         std::printf("  (%d elements)", nodes);
     std::printf("\n");
+    // After the human line is ended: the figure line must start a line of its own.
+    velm::bench::benchAtMost(what, figures.median, "ms", budget);
 }
 
 } // namespace
