@@ -58,7 +58,11 @@ void report(const char* what, const Figures& figures, double budget, int nodes =
         std::printf("  (%d elements)", nodes);
     std::printf("\n");
     // After the human line is ended: the figure line must start a line of its own.
-    velm::bench::benchAtMost(what, figures.median, "ms", budget);
+    // 1e9 stands for "no budget" in this program.
+    if (budget >= 1e9)
+        velm::bench::benchFigure(what, figures.median, "ms");
+    else
+        velm::bench::benchAtMost(what, figures.median, "ms", budget);
 }
 
 } // namespace
