@@ -62,6 +62,8 @@ median=$(printf '%s\n' "${times[@]}" | median)
 echo "runs: $runs"
 echo "answer to agent, median: $median ms"
 echo "slowest: $(printf '%s\n' "${times[@]}" | sort -n | tail -1) ms"
+# The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+echo "BENCH answer-to-agent-median $median ms budget < 50"
 if awk -v m="$median" 'BEGIN { exit !(m < 50) }'; then
   echo "within 50 ms: yes"
 else

@@ -51,6 +51,8 @@ median=$(printf '%s\n' "${times[@]}" | median)
 echo "runs: $runs"
 echo "median: $median ms"
 echo "baseline, /bin/true median: $(printf '%s\n' "${baseline[@]}" | median) ms"
+# The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+echo "BENCH auto-accepted-request-median $median ms budget < 20"
 if awk -v m="$median" 'BEGIN { exit !(m < 20) }'; then
   echo "within 20 ms: yes"
 else

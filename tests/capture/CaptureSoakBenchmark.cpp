@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include "../support/BenchFigure.h"
 
 using namespace velm;
 using namespace velm::test;
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
     std::printf("\naudio: %.0f s, dropped samples: %lld, file chunks: %d\n", audioSeconds,
                 static_cast<long long>(engine.backpressure().droppedSamples()), session->writes());
     std::printf("memory growth after the first minute: %.2f MB (limit 5 MB)\n", rssEnd - firstMinute);
+    velm::bench::benchAtMost("soak-memory-growth-after-first-minute", rssEnd - firstMinute, "MB", 5);
     std::printf("CPU: %.2f%% of one core per second of audio (limit 3%%)\n", cpuShare);
+    velm::bench::benchAtMost("soak-cpu-per-second-of-audio", cpuShare, "%-core", 3);
     return (rssEnd - firstMinute < 5.0 && cpuShare < 3.0) ? 0 : 1;
 }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -40,6 +41,7 @@ void report(const char* what, std::vector<double> samples, double budget)
     const double median = samples[samples.size() / 2];
     std::printf("%-50s median %8.3f ms, worst %8.3f ms  (budget %g ms) %s\n", what, median, samples.back(), budget,
                 median <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, median, "ms", budget);
 }
 
 class Source final : public ModelPickerSource {

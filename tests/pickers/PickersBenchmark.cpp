@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include "../support/BenchFigure.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
         return timer.nsecsElapsed() / 1e6;
     });
     std::printf("open 500 options to first paint: %.2f ms (budget 50)\n", open);
+    velm::bench::benchAtMost("open-500-options-to-first-paint", open, "ms", 50);
 
     velm::VelmoPickerPanel* view = picker.panelView();
     QImage frame(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -79,6 +81,7 @@ int main(int argc, char** argv)
         return worst;
     });
     std::printf("one keystroke filtered and painted: %.2f ms (budget 8)\n", keystroke);
+    velm::bench::benchAtMost("keystroke-filtered-and-painted", keystroke, "ms", 8);
 
     double now = 0;
     velm::setMotionClockForTesting([&] { return now; });
@@ -93,6 +96,7 @@ int main(int argc, char** argv)
         return timer.nsecsElapsed() / 1e6;
     });
     std::printf("one exit animation frame at 2x: %.2f ms (budget 4)\n", exit);
+    velm::bench::benchAtMost("exit-animation-frame-2x", exit, "ms", 4);
     velm::setMotionClockForTesting({});
     return 0;
 }

@@ -29,5 +29,7 @@ int main(int argc, char** argv)
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
     std::printf("spring steps of 100 objects: %.3f us per frame over %d frames (checksum %.1f)\n",
                 spent.count() / frames, frames, checksum);
+    // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+    std::printf("BENCH spring-steps-100-objects %.6g us\n", spent.count() / frames);
     return 0;
 }

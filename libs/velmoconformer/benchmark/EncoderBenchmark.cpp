@@ -83,6 +83,8 @@ void benchmarkEncoder(TinyModel& model, const char* label, bool quantised)
         });
         std::printf("encoder %-22s %d thread%s: %7.1f ms per second of audio (%.2f s for %.0f s)\n", label, threads,
                     threads == 1 ? " " : "s", seconds / kSeconds * 1000.0, seconds, kSeconds);
+        // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+        std::printf("BENCH encoder-%s-%d-threads %.6g ms-per-s-audio\n", label, threads, seconds / kSeconds * 1000.0);
     }
     cohere_thread_count_set(0);
 }
@@ -107,6 +109,7 @@ void benchmarkProduct(int64_t m, int64_t out, int64_t in, int bits)
                 static_cast<long long>(m), static_cast<long long>(in), static_cast<long long>(out),
                 static_cast<long long>(in), bits, floatSeconds * 1000.0, quantSeconds * 1000.0,
                 quantSeconds / floatSeconds);
+    std::printf("BENCH quantised-product-%lldx%lld-%d-bit-ratio %.6g ratio\n", static_cast<long long>(m), static_cast<long long>(out), bits, quantSeconds / floatSeconds);
 }
 
 } // namespace

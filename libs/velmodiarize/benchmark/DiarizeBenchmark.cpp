@@ -77,7 +77,10 @@ void voiceActivity(const std::string& weights, const std::string& wav)
     const double seconds = secondsSince(start);
     std::printf("voice activity: 1 h of audio in %.1f s (%.0fx real time, limit 30 s), %llu segments\n", seconds,
                 3600.0 / seconds, static_cast<unsigned long long>(total));
+    // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+    std::printf("BENCH voice-activity-1-h %.6g s budget <= 30\n", seconds);
     std::printf("voice activity: one context adds %ld kB resident (limit 5 MB)\n", withContext - before);
+    std::printf("BENCH voice-activity-context-resident %ld kB budget <= 5120\n", withContext - before);
     std::printf("voice activity: whisper.cpp's Silero run is not measured here; compare inside the engine-check "
                 "root\n");
     diar_free_context(handle);
@@ -116,6 +119,10 @@ void clustering()
                 clusters = std::max(clusters, label + 1);
             std::printf("clustering: %-5s %4d embeddings in %.3f s, %d clusters%s\n", type, n, seconds, clusters,
                         n == 1000 ? " (limit 2 s)" : "");
+            if (n == 1000)
+                std::printf("BENCH clustering-%s-1000 %.6g s budget <= 2\n", type, seconds);
+            else
+                std::printf("BENCH clustering-%s-%d %.6g s\n", type, n, seconds);
         }
     }
 }

@@ -44,6 +44,9 @@ int main()
                     path.delayMs, path.tailMs, path.gainDb, 100.0 * cpu / audio,
                     fixture::percentile(measures.farOnlyErleDb, 0.5), fixture::percentile(measures.farOnlyErleDb, 0.1),
                     measures.nearOnlyChangeDb, measures.doubleTalkRetentionDb);
+        // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+        std::printf("BENCH echo-delay-%d-tail-%d-gain-%+.0f-cpu %.6g %%-core\n", path.delayMs, path.tailMs, path.gainDb, 100.0 * cpu / audio);
+        std::printf("BENCH echo-delay-%d-tail-%d-gain-%+.0f-erle-median %.6g dB\n", path.delayMs, path.tailMs, path.gainDb, fixture::percentile(measures.farOnlyErleDb, 0.5));
     }
     return 0;
 }

@@ -44,6 +44,8 @@ int main()
     const double answerMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::printf("tiny llama model: load %.1f ms, chat answer of %d tokens in %.2f ms\n", loadMs,
                 result.tokens_generated, answerMs);
+    // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+    std::printf("BENCH tiny-llama-load %.6g ms\n", loadMs);
     // 1000 tokens of "x" after "xxxx": one evaluation per token.
     static std::atomic<bool> done{false};
     static std::atomic<int> length{0};
@@ -60,6 +62,7 @@ int main()
     const double longMs = std::chrono::duration<double, std::milli>(Clock::now() - longStart).count();
     std::printf("tiny llama model: %d tokens in %.1f ms, %.3f ms per token\n", length.load(), longMs,
                 longMs / length.load());
+    std::printf("BENCH tiny-llama-per-token %.6g ms\n", longMs / length.load());
     velmollm_free(handle);
     return 0;
 }

@@ -32,6 +32,8 @@ int main()
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("standard loop: %d tokens, %.2f us per token (scripted model included)\n", plain.tokens_generated,
                 seconds * 1e6 / plain.tokens_generated);
+    // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+    std::printf("BENCH standard-loop-per-token %.6g us\n", seconds * 1e6 / plain.tokens_generated);
 
     // Prompt lookup: the answer copies a long draft.
     std::string text;
@@ -52,6 +54,7 @@ int main()
     std::printf("prompt lookup: %d tokens in %d evaluations, %.2f tokens per step, %.2f us per token, %s\n",
                 copied.tokens_generated, steps, static_cast<double>(copied.tokens_generated) / steps,
                 lookupSeconds * 1e6 / copied.tokens_generated, copied.text == text ? "exact copy" : "DIFFERENT");
+    std::printf("BENCH prompt-lookup-tokens-per-step %.6g tokens\n", static_cast<double>(copied.tokens_generated) / steps);
     std::filesystem::remove(path);
     return 0;
 }

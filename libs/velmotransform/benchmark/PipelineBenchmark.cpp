@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     std::printf("full pipeline (%zu steps), %zu words, %zu bytes: first run %.1f ms; per run mean %.2f ms, "
                 "median %.2f ms, best %.2f ms over %d runs\n",
                 steps.size(), words, input.size(), coldMs, total / runs, times[times.size() / 2], times.front(), runs);
+    // The form scripts/bench reads: BENCH <name> <value> <unit> [budget <op> <value>].
+    std::printf("BENCH pipeline-1000-words-median %.6g ms budget <= 10\n", times[times.size() / 2]);
     std::printf("  target: 10 ms per run of a thousand words on an idle core\n");
 
     // Where the time goes: each step on the text as the steps before it left it.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -101,10 +102,14 @@ int main(int argc, char** argv)
             call.waitForFinished();
         const double pipelined = double(timer.nsecsElapsed()) / 1e6;
         printf("1000 messages: %.1f ms one by one, %.1f ms in flight together\n", sequential, pipelined);
+        velm::bench::benchFigure("1000-messages-one-by-one", sequential, "ms");
+        velm::bench::benchFigure("1000-messages-in-flight", pipelined, "ms");
     }
     printf("focused-element snapshot with cursor context: median %.2f ms over %zu runs\n", median(snapshots),
            snapshots.size());
+    velm::bench::benchFigure("focused-element-snapshot-median", median(snapshots), "ms");
     printf("window tree of %d elements%s: median %.1f ms over %zu runs\n", nodes, truncated ? " (truncated)" : "",
            median(trees), trees.size());
+    velm::bench::benchFigure("window-tree-median", median(trees), "ms");
     return 0;
 }

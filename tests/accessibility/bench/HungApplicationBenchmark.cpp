@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -27,8 +28,10 @@ void timeLookup(const char* label, AtspiActiveApplication& source, qint64 front)
     QElapsedTimer clock;
     clock.start();
     const auto answer = source.frontmostApplication();
-    std::printf("%-32s %5lld ms  %s\n", label, static_cast<long long>(clock.elapsed()),
+    const qint64 elapsedMs = clock.elapsed();
+    std::printf("%-32s %5lld ms  %s\n", label, static_cast<long long>(elapsedMs),
                 answer && answer->processIdentifier == front ? "found the application in front" : "found none");
+    velm::bench::benchFigure(label, double(elapsedMs), "ms");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
         application.waitForFinished(20000);
         std::printf("run %d: ready after %lld ms, idle resident %.1f MB, SIGTERM to exit %lld ms\n", run + 1,
                     static_cast<long long>(readyMs), rss / 1024.0, static_cast<long long>(timer.elapsed()));
+        velm::bench::benchFigure("ready-after-start", double(readyMs), "ms");
+        velm::bench::benchFigure("idle-resident", rss / 1024.0, "MB");
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include "../../support/BenchFigureReporter.h"
 
 using namespace velm;
 
@@ -152,10 +153,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     assets(); // make the test audio before timing anything
-    benchmark::RunSpecifiedBenchmarks();
+    velm::bench::BenchFigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nThroughput as a ratio to real time (best of the iterations):\n");
-    for (const auto& [name, ratio] : ratios())
+    for (const auto& [name, ratio] : ratios()) {
         std::printf("  %-52s %8.0fx\n", name.c_str(), ratio);
+        velm::bench::benchFigure(name.c_str(), ratio, "x-real-time");
+    }
     return 0;
 }

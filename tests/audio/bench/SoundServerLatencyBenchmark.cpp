@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <numbers>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 using Clock = std::chrono::steady_clock;
@@ -102,6 +103,8 @@ struct Figures {
         std::printf("%-40s median %7.1f ms  p99 %7.1f ms  max %7.1f ms  (%zu rounds, %d missed; goal median < %.0f, "
                     "p99 < %.0f)\n",
                     what, at(0.5), at(0.99), sorted.back(), sorted.size(), missed, medianGoal, p99Goal);
+        velm::bench::benchBelow((std::string(what) + " median").c_str(), at(0.5), "ms", medianGoal);
+        velm::bench::benchBelow((std::string(what) + " p99").c_str(), at(0.99), "ms", p99Goal);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 namespace {
 
@@ -98,10 +99,14 @@ int main(int argc, char** argv)
     const double curlRate = double(megabytes) / curlSeconds;
     const double ourRate = double(megabytes) / ourSeconds;
     std::printf("curl:            %.1f MB/s (%.2f s, exit %d)\n", curlRate, curlSeconds, curl.exitCode());
+    velm::bench::benchFigure("curl-throughput", curlRate, "MB/s");
     std::printf("model download:  %.1f MB/s (%.2f s, %lld bytes)%s%s\n", ourRate, ourSeconds,
                 static_cast<long long>(received), failure.isEmpty() ? "" : " error: ", qPrintable(failure));
+    velm::bench::benchFigure("model-download-throughput", ourRate, "MB/s");
+    velm::bench::benchAtLeast("model-download-share-of-curl", curlRate > 0 ? ourRate / curlRate : 0, "ratio", 0.5);
     std::printf("peak memory:     %.1f MB (resident before the download %.1f MB)\n", double(peakKB) / 1024.0,
                 double(baselineKB) / 1024.0);
+    velm::bench::benchBelow("download-peak-memory", double(peakKB) / 1024.0, "MB", 64);
     const bool fastEnough = ourRate >= curlRate / 2.0;
     const bool smallEnough = peakKB < 64 * 1024;
     std::printf("throughput >= half of curl: %s; peak memory < 64 MB: %s\n", fastEnough ? "yes" : "NO",

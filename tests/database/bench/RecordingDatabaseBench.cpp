@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -186,6 +187,7 @@ int main(int argc, char** argv)
                     "statement and file: median %.2f ms; ratio %.2f\n",
                     qPrintable(match), matches, walk ? "date index walk" : "match lookups", median(ours),
                     percentile(ours, 0.95), shell, shell > 0 ? median(ours) / shell : 0.0);
+        velm::bench::benchFigure(("search " + match.toStdString() + " first page median").c_str(), median(ours), "ms");
     }
     std::vector<double> pages;
     for (int i = 0; i < runs; ++i) {
@@ -197,6 +199,7 @@ int main(int argc, char** argv)
         pages.push_back(double(one.nsecsElapsed()) / 1e6);
     }
     std::printf("history first page of 51 without search: median %.2f ms\n", median(pages));
+    velm::bench::benchFigure("history-first-page-median", median(pages), "ms");
     std::fflush(stdout);
 
     std::vector<double> saves;
@@ -211,6 +214,7 @@ int main(int argc, char** argv)
     }
     std::printf("save one recording (into %d rows): median %.2f ms, p95 %.2f ms\n", recordings, median(saves),
                 percentile(saves, 0.95));
+    velm::bench::benchFigure("save-one-recording-median", median(saves), "ms");
 
     const QString recordingsFolder = dir.filePath(QStringLiteral("recordings"));
     QFile::remove(dir.filePath(QStringLiteral("sync.sqlite")));
@@ -236,5 +240,7 @@ int main(int argc, char** argv)
     sync.incrementalSync();
     std::printf("full folder sync of %d folders: %.2f s (%s); repeated: %.2f s; incremental pass: %.2f s\n", folders,
                 full, synced ? "ok" : "failed", again, double(timer.elapsed()) / 1000.0);
+    velm::bench::benchFigure("full-folder-sync", full, "s");
+    velm::bench::benchFigure("repeated-folder-sync", again, "s");
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 int main(int argc, char** argv)
 {
@@ -45,5 +46,7 @@ int main(int argc, char** argv)
     std::printf("decoded and converted in %.2f s (%.0fx real time); %zu samples (%.1f s) in %zu chunks; "
                 "peak memory %ld MB\n",
                 seconds, minutes * 60 / seconds, samples, double(samples) / 16000, chunks, usage.ru_maxrss / 1024);
+    velm::bench::benchFigure("decode-and-convert", seconds, "s");
+    velm::bench::benchFigure("decode-and-convert-peak-memory", double(usage.ru_maxrss / 1024), "MB");
     return 0;
 }

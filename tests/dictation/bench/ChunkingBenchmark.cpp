@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -70,5 +71,6 @@ int main(int argc, char** argv)
     const double overhead = double(total - transcriber.engineMs) / double(transcriber.engineMs) * 100.0;
     std::printf("20-minute recording, %zu chunks: engine %lld ms, run %lld ms, added %.2f %%\n", host.progress.size(),
                 static_cast<long long>(transcriber.engineMs), static_cast<long long>(total), overhead);
+    velm::bench::benchFigure("20-minute-recording-added-over-engine", overhead, "%");
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -103,10 +104,13 @@ int main(int argc, char** argv)
     const double audioSeconds = double(speech.size()) / 16000.0;
     std::printf("local whisper benchmark (test model, untrained weights)\n");
     std::printf("  model load:                  %8.1f ms\n", loadMs);
+    velm::bench::benchFigure("whisper-model-load", loadMs, "ms");
     std::printf("  first run on jfk.wav (%.1f s): %8.1f ms\n", audioSeconds, firstMs);
     std::printf("  mean run over %d:             %8.1f ms (real-time factor %.3f)\n", runs, totalMs / runs,
                 totalMs / runs / 1000.0 / audioSeconds);
+    velm::bench::benchFigure("whisper-mean-run", totalMs / runs, "ms");
     std::printf("  engine's own time, mean:     %8.1f ms\n", engineMs / runs);
     std::printf("  added by the dictation path: %8.1f ms (goal: under 50 ms)\n", (totalMs - engineMs) / runs);
+    velm::bench::benchBelow("added-by-the-dictation-path", (totalMs - engineMs) / runs, "ms", 50);
     return 0;
 }

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <map>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 using namespace velm::test;
@@ -230,10 +231,14 @@ int runInsideDesktop(int seconds)
     const double maxOpen = *std::max_element(openings.begin(), openings.end());
     std::printf("window open (request to first paint), 5 times: median %.1f ms, max %.1f ms (budget %.0f ms)\n",
                 percentile(openings, 0.5), maxOpen, kOpenBudgetMs);
+    velm::bench::benchFigure("window-open-median", percentile(openings, 0.5), "ms");
+    velm::bench::benchBelow("window-open-max", maxOpen, "ms", kOpenBudgetMs);
     std::printf("monitoring at 0.1 s for %d s: %d snapshots, selection read \"%s\"\n", seconds, snapshots,
                 qPrintable(selection.left(40)));
     std::printf("main-thread stalls: p50 %.2f ms, p99 %.2f ms, max %.2f ms (budget %.0f ms)\n", percentile(stalls, 0.5),
                 percentile(stalls, 0.99), maxStall, kStallBudgetMs);
+    velm::bench::benchFigure("main-thread-stall-p99", percentile(stalls, 0.99), "ms");
+    velm::bench::benchBelow("main-thread-stall-max", maxStall, "ms", kStallBudgetMs);
     for (const auto& [name, ms] : reader.longest)
         std::printf("  longest %s: %.2f ms\n", name.c_str(), ms);
     const bool within = maxStall < kStallBudgetMs && maxOpen < kOpenBudgetMs;

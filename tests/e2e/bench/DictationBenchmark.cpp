@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -101,6 +102,9 @@ int main(int argc, char** argv)
     const long idlePss = proportionalKilobytes(run.app->processId());
     std::printf("resident memory: at \"Launch finished\" RSS %.1f MB; idle 5 s later RSS %.1f MB, PSS %.1f MB\n",
                 double(launchedRss) / 1024.0, double(idleRss) / 1024.0, double(idlePss) / 1024.0);
+    velm::bench::benchFigure("rss-at-launch-finished", double(launchedRss) / 1024.0, "MB");
+    velm::bench::benchFigure("rss-idle", double(idleRss) / 1024.0, "MB");
+    velm::bench::benchFigure("pss-idle", double(idlePss) / 1024.0, "MB");
     printMemoryBreakdown(run.app->processId());
     std::fflush(stdout);
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
@@ -173,8 +177,11 @@ int main(int argc, char** argv)
                 byLink ? "stop link" : "stop key", wayland ? "Wayland" : "X11", timed);
     std::printf("  median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.9), percentile(latencies, 0.0), percentile(latencies, 1.0));
+    velm::bench::benchFigure("stop-to-text-median", percentile(latencies, 0.5), "ms");
+    velm::bench::benchFigure("stop-to-text-p90", percentile(latencies, 0.9), "ms");
     std::printf("  from the end of capture: median %.1f ms, p90 %.1f ms\n", percentile(afterCapture, 0.5),
                 percentile(afterCapture, 0.9));
+    velm::bench::benchFigure("capture-end-to-text-median", percentile(afterCapture, 0.5), "ms");
     std::printf("  steps after the stop key (median, as the log lines arrived):");
     for (size_t step = 0; step < steps.size(); ++step) {
         if (stepTimes[step].empty())
@@ -186,12 +193,16 @@ int main(int argc, char** argv)
                 percentile(latencies, 0.5) + run.endpoint->lastServerMs());
     std::printf("fixed delays the application sets on this path: see the notes (restore of the clipboard: 1000 ms, "
                 "after the text is in the field)\n");
-    if (launchFinishedNs)
+    if (launchFinishedNs) {
         std::printf("launch: process start to \"Launch finished\" %.1f ms (as the log line arrived)\n",
                     double(*launchFinishedNs - run.app->startedAtNs()) / 1e6);
+        velm::bench::benchFigure("launch-to-launch-finished", double(*launchFinishedNs - run.app->startedAtNs()) / 1e6,
+                                 "ms");
+    }
     std::printf("resident memory: idle after the launch %.1f MB (PSS %.1f MB)\n", double(idleRss) / 1024.0,
                 double(idlePss) / 1024.0);
     std::printf("resident memory: after the first dictation %.1f MB, after %d dictations %.1f MB (%+.1f MB)\n",
                 double(firstRss) / 1024.0, dictations, double(lastRss) / 1024.0, double(lastRss - firstRss) / 1024.0);
+    velm::bench::benchFigure("rss-growth-over-dictations", double(lastRss - firstRss) / 1024.0, "MB");
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
     }
     std::printf("tray click to recording over %d meetings: median %.0f ms, 90th percentile %.0f ms, most %.0f ms\n",
                 meetings, percentile(toRecording, 0.5), percentile(toRecording, 0.9), percentile(toRecording, 1.0));
+    velm::bench::benchFigure("tray-click-to-recording-median", percentile(toRecording, 0.5), "ms");
+    velm::bench::benchFigure("tray-click-to-recording-p90", percentile(toRecording, 0.9), "ms");
 
     // CPU: idle, then a meeting with the microphone alone, then one where the
     // other side also plays through the speakers.
@@ -143,6 +146,9 @@ int main(int argc, char** argv)
                 "%.2f %%, meeting with system audio playing %.2f %% (capture, echo removal, Opus, flushes and "
                 "the live transcript's uploads)\n",
                 kSeconds, idle, alone, withCall);
+    velm::bench::benchFigure("cpu-idle", idle, "%-core");
+    velm::bench::benchFigure("cpu-meeting-microphone-alone", alone, "%-core");
+    velm::bench::benchFigure("cpu-meeting-with-system-audio", withCall, "%-core");
     app.stop();
     return 0;
 }

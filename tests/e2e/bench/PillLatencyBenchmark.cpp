@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -99,7 +100,10 @@ int main(int argc, char** argv)
                 dictations);
     std::printf("  median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(toPaint, 0.5),
                 percentile(toPaint, 0.95), percentile(toPaint, 0.0), percentile(toPaint, 1.0));
+    velm::bench::benchFigure("toggle-to-pill-frame-median", percentile(toPaint, 0.5), "ms");
+    velm::bench::benchFigure("toggle-to-pill-frame-p95", percentile(toPaint, 0.95), "ms");
     std::printf("  inside the process, recording-state change to the painted frame: median %.2f ms, p95 %.2f ms\n",
                 percentile(inProcess, 0.5), percentile(inProcess, 0.95));
+    velm::bench::benchFigure("state-change-to-painted-frame-median", percentile(inProcess, 0.5), "ms");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 int main(int argc, char** argv)
 {
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
         }
     }
     std::printf("slowest kit paint at 2x: %.3f ms (%s)\n", worst, qPrintable(worstName));
+    velm::bench::benchFigure("slowest kit paint at 2x", worst, "ms");
     return 0;
 }

@@ -30,6 +30,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -133,8 +134,14 @@ int main(int argc, char** argv)
         return median(samples);
     };
     std::printf("key event to callback, median ms: hot key %.2f, modifier-only %.2f\n", latency(96), latency(61));
+    velm::bench::benchFigure("key-event-to-callback-hot-key", latency(96), "ms");
+    velm::bench::benchFigure("key-event-to-callback-modifier-only", latency(61), "ms");
 
     std::printf("clipboard of %d MB, %d runs, median ms: snapshot %.2f, paste %.2f, restore %.2f, total %.2f\n",
                 megabytes, runs, median(snapshot), median(paste), median(restore), total);
+    velm::bench::benchFigure("clipboard-snapshot-median", median(snapshot), "ms");
+    velm::bench::benchFigure("clipboard-paste-median", median(paste), "ms");
+    velm::bench::benchFigure("clipboard-restore-median", median(restore), "ms");
+    velm::bench::benchFigure("clipboard-total", total, "ms");
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -32,6 +33,7 @@ void print(const char* what, const std::vector<double>& values)
     std::printf("%-28s median %7.1f ms  min %7.1f  max %7.1f  (%zu reads)\n", what, median(values),
                 *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
                 values.size());
+    velm::bench::benchFigure(what, median(values), "ms");
 }
 
 } // namespace

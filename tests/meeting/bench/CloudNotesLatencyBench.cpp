@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 using namespace velm::test;
@@ -127,5 +128,7 @@ int main(int argc, char** argv)
     std::printf("%zu completed lines of %lld chars; lag behind the peer's write: median %lld ms, worst %lld ms "
                 "(least %lld ms)\n",
                 lags.size(), qint64(notes.size()), lags[lags.size() / 2], lags.back(), lags.front());
+    velm::bench::benchFigure("cloud-notes-line-lag-median", double(lags[lags.size() / 2]), "ms");
+    velm::bench::benchFigure("cloud-notes-line-lag-worst", double(lags.back()), "ms");
     return 0;
 }

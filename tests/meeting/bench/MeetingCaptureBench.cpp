@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -158,6 +159,8 @@ int main(int argc, char** argv)
                     systemAudio ? "with" : "without", percentile(run.flushMs, 0.5), percentile(run.flushMs, 0.95),
                     percentile(run.flushMs, 1.0), 100.0 * run.cpuSeconds / run.audioSeconds, run.cpuSeconds,
                     run.audioSeconds);
+        velm::bench::benchFigure((std::string(systemAudio ? "with" : "without") + " system audio flush median").c_str(), percentile(run.flushMs, 0.5), "ms");
+        velm::bench::benchFigure((std::string(systemAudio ? "with" : "without") + " system audio capture cpu").c_str(), 100.0 * run.cpuSeconds / run.audioSeconds, "%-core");
     }
 
     const Run longRun = capture(minutes * 60.0, true, ogg);
@@ -166,5 +169,6 @@ int main(int argc, char** argv)
                 minutes, double(longRun.residentAfterFirstMinuteKb) / 1024.0, double(longRun.residentAtEndKb) / 1024.0,
                 double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0,
                 double(QFile(ogg).size()) / 1048576.0);
+    velm::bench::benchFigure("long-meeting-resident-growth", double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0, "MB");
     return 0;
 }

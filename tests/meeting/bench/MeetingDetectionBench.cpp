@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -164,10 +165,12 @@ void benchAttribution()
                 "%s\n",
                 static_cast<long long>(pids.size()), attributed, attributionMs, attributionCpuMs,
                 attributionCpuMs < 20 ? "ok" : "OVER");
+    velm::bench::benchBelow("attribution-one-scan-cpu", attributionCpuMs, "ms", 20);
     std::printf("attribution of %lld processes one call each (%d attributed): %.2f ms wall, %.2f ms CPU\n",
                 static_cast<long long>(pids.size()), attributedAlone, aloneMs, aloneCpuMs);
     std::printf("running applications of %lld processes (%lld named): %.2f ms\n", static_cast<long long>(pids.size()),
                 static_cast<long long>(running), runningMs);
+    velm::bench::benchFigure("running-applications", runningMs, "ms");
 }
 
 class IdlePorts final : public MeetingSuggestionPorts {
@@ -253,6 +256,7 @@ int benchPoll(int seconds)
     std::printf("poll over %d s with a non-call recorder on the microphone: %.3f s CPU, %.3f %% of one core  "
                 "(goal < 1 %%) %s\n",
                 seconds, cpu, share, share < 1.0 ? "ok" : "OVER");
+    velm::bench::benchBelow("poll-cpu", share, "%-core", 1);
     service.stop();
     recorder.kill();
     recorder.waitForFinished(3000);

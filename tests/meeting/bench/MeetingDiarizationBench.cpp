@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
         std::printf("feed+reconcile one 0.5 s flush: mean %.3f ms (feeding %.3f ms), worst %.3f ms over %d "
                     "flushes (20 min)\n",
                     total / flushes, feeding / flushes, worst, flushes);
+        velm::bench::benchFigure("feed-reconcile-flush-mean", total / flushes, "ms");
+        velm::bench::benchFigure("feed-reconcile-flush-worst", worst, "ms");
     }
 
     // Ten minutes spilled, then replayed through both diarizers in 0.5 s steps.
@@ -113,10 +116,13 @@ int main(int argc, char** argv)
         const double replayMs = millisecondsSince(start);
         const double audioSeconds = flushes * 0.5;
         std::printf("replay 10 min of backlog: %.1f ms (limit 2000 ms plus model time)\n", replayMs);
+        velm::bench::benchFigure("replay-10-min-backlog", replayMs, "ms");
         std::printf("spill write: %.1f ms for %.0f s of audio (%.0fx real time)\n", writeMs, audioSeconds,
                     audioSeconds * 1000 / writeMs);
+        velm::bench::benchFigure("spill-write-speed", audioSeconds * 1000 / writeMs, "x-real-time");
         std::printf("spill read: %.1f ms for %.0f s of audio (%.0fx real time)\n", readMs, audioSeconds,
                     audioSeconds * 1000 / readMs);
+        velm::bench::benchFigure("spill-read-speed", audioSeconds * 1000 / readMs, "x-real-time");
     }
     return 0;
 }

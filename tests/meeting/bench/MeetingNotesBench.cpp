@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <random>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -63,5 +64,6 @@ int main()
     }
     std::printf("watcher: worst piece %.3f ms over %lld characters%s\n", double(worstNs) / 1e6, qint64(soFar.size()),
                 watcher.keptText ? " (cut)" : "");
+    velm::bench::benchFigure("notes-watcher-worst-piece", double(worstNs) / 1e6, "ms");
     return 0;
 }

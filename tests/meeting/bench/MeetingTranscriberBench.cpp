@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 using namespace velm::test;
@@ -131,12 +132,16 @@ public:
         std::printf("meeting: %d min, %zu chunks, %d words\n", minutes, engine.requests.size(), words);
         std::printf("transcript lag: median %.2f s, 90th percentile %.2f s (cap 6 s + two chunk runs = %.1f s)\n",
                     lags[lags.size() / 2], lags[lags.size() * 9 / 10], 6.0 + 2 * 0.1 * 8.0);
+        velm::bench::benchAtMost("transcript-lag-median", lags[lags.size() / 2], "s", 6.0 + 2 * 0.1 * 8.0);
+        velm::bench::benchAtMost("transcript-lag-p90", lags[lags.size() * 9 / 10], "s", 6.0 + 2 * 0.1 * 8.0);
         std::printf("transcriber's own real time (decode, speech scan, planning, stitching): %.2f s = %.2f %% of "
                     "the engine's %.0f s\n",
                     ownSeconds, 100.0 * ownSeconds / engineSeconds, engineSeconds);
+        velm::bench::benchFigure("transcriber-own-share-of-engine", 100.0 * ownSeconds / engineSeconds, "%");
         std::printf("speech scan read %.2f x each sample\n",
                     double(transcriber->vadScannedSamples()) / double(transcriber->head()));
         std::printf("most audio held: %.1f s\n", double(mostBuffered) / 16000.0);
+        velm::bench::benchFigure("most-audio-held", double(mostBuffered) / 16000.0, "s");
         const long residentAtEndKb = residentKilobytes();
         std::printf("resident memory: %.1f MB after the first minute, %.1f MB at the end (grew %.1f MB; the "
                     "whole meeting's audio is held by the bench from the start)\n",

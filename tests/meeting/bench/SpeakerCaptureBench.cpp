@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -56,6 +57,12 @@ void report(const char* what, const Figures& figures, double budget, int nodes =
     if (nodes >= 0)
         std::printf("  (%d elements)", nodes);
     std::printf("\n");
+    // After the human line is ended: the figure line must start a line of its own.
+    // 1e9 stands for "no budget" in this program.
+    if (budget >= 1e9)
+        velm::bench::benchFigure(what, figures.median, "ms");
+    else
+        velm::bench::benchAtMost(what, figures.median, "ms", budget);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <random>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -56,7 +57,9 @@ int main()
         timer.start();
         for (int i = 0; i < rounds; ++i)
             body();
-        std::printf("%-44s %8.2f ms\n", what, double(timer.nsecsElapsed()) / 1e6 / rounds);
+        const double ms = double(timer.nsecsElapsed()) / 1e6 / rounds;
+        std::printf("%-44s %8.2f ms\n", what, ms);
+        velm::bench::benchFigure(what, ms, "ms");
     };
     time("paragraphs only", 5, [&] {
         TranscriptParagraphBuilder builder;

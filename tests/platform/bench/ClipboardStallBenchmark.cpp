@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -38,6 +39,9 @@ void timeBackups(const char* name, Pasteboard& pasteboard, QProcess& owner)
                 name, static_cast<long long>(liveMs), static_cast<long long>(formats),
                 static_cast<long long>(stoppedMs), stopped.failed() ? "nothing saved" : "saved",
                 static_cast<long long>(againMs));
+    velm::bench::benchFigure((std::string(name) + " live owner").c_str(), double(liveMs), "ms");
+    velm::bench::benchFigure((std::string(name) + " stopped owner").c_str(), double(stoppedMs), "ms");
+    velm::bench::benchFigure((std::string(name) + " asked again").c_str(), double(againMs), "ms");
     ::kill(pid_t(owner.processId()), SIGKILL);
     owner.waitForFinished(5000);
 }

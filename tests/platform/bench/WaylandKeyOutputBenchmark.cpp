@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
     const double arrivedMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("%d characters by the virtual keyboard: sent in %.1f ms, in the field after %.1f ms%s\n", kCharacters,
                 sentMs, arrivedMs, arrived ? "" : " (not all arrived)");
+    velm::bench::benchFigure("virtual-keyboard-sent", sentMs, "ms");
+    velm::bench::benchFigure("virtual-keyboard-in-the-field", arrivedMs, "ms");
     field.closeWriteChannel();
     field.waitForFinished(3000);
     return arrived ? 0 : 1;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <future>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -109,5 +110,7 @@ int main(int argc, char** argv)
     std::printf("first streamed token, peer write to onDelta, %zu runs: median %.3f ms, p90 %.3f ms, max %.3f ms\n",
                 latenciesMs.size(), latenciesMs[latenciesMs.size() / 2], latenciesMs[latenciesMs.size() * 9 / 10],
                 latenciesMs.back());
+    velm::bench::benchFigure("first-streamed-token-median", latenciesMs[latenciesMs.size() / 2], "ms");
+    velm::bench::benchFigure("first-streamed-token-p90", latenciesMs[latenciesMs.size() * 9 / 10], "ms");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -91,5 +92,8 @@ int main(int argc, char** argv)
                 "resident memory %ld KiB at start, %ld at half, %ld at end\n",
                 kChunks, delaysMs[delaysMs.size() / 2], delaysMs[delaysMs.size() * 99 / 100], delaysMs.back(),
                 memoryStart, memoryMid, memoryEnd);
+    velm::bench::benchFigure("realtime-buffer-to-peer-median", delaysMs[delaysMs.size() / 2], "ms");
+    velm::bench::benchFigure("realtime-buffer-to-peer-p99", delaysMs[delaysMs.size() * 99 / 100], "ms");
+    velm::bench::benchFigure("realtime-memory-growth", double(memoryEnd - memoryStart), "KiB");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -54,5 +55,7 @@ int main()
                 "(%lld words committed, %lld characters)\n",
                 agreementMs, filterMs, static_cast<long long>(committed / kRounds),
                 static_cast<long long>(length / kRounds));
+    velm::bench::benchFigure("agreement-1000-words", agreementMs, "ms");
+    velm::bench::benchFigure("post-filters-1000-words", filterMs, "ms");
     return 0;
 }

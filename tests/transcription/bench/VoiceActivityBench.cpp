@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -70,5 +71,6 @@ int main(int argc, char** argv)
     const auto found = detector->voiceActivitySegments(tenMinutes);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
     std::printf("voice activity over 10 min of audio: %.0f ms, %zu segments\n", elapsed.count(), found.size());
+    velm::bench::benchFigure("voice-activity-10-min", elapsed.count(), "ms");
     return 0;
 }

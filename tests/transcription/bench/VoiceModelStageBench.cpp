@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -44,5 +45,6 @@ int main(int argc, char** argv)
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
     std::printf("voice-model stage, whisper route on an instant engine: %.3f ms per run over %d runs\n",
                 elapsed.count() / runs, runs);
+    velm::bench::benchFigure("voice-model-stage-per-run", elapsed.count() / runs, "ms");
     return 0;
 }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -67,6 +68,7 @@ double longestStallMs(const std::function<void()>& work, const std::function<boo
 void report(const char* what, double value, double budget)
 {
     std::printf("%-58s %8.2f ms  (budget %.0f ms)  %s\n", what, value, budget, value < budget ? "ok" : "OVER");
+    velm::bench::benchBelow(what, value, "ms", budget);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -109,7 +110,9 @@ int main(int argc, char** argv)
             break;
     }
     std::printf("announcement: show to first painted frame %.1f ms (budget 100 ms)\n", paint.at);
+    velm::bench::benchAtMost("announcement-show-to-first-frame", paint.at, "ms", 100);
     std::printf("announcement: first painted frame to first video frame %.1f ms\n", firstVideoFrame - paint.at);
+    velm::bench::benchFigure("announcement-first-frame-to-video", firstVideoFrame - paint.at, "ms");
     controller.close();
     spin(100);
     // Once more, with the media framework loaded.
@@ -121,6 +124,7 @@ int main(int argc, char** argv)
     while (warm.at < 0 && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::printf("announcement: again, show to first painted frame %.1f ms\n", warm.at);
+    velm::bench::benchFigure("announcement-again-show-to-first-frame", warm.at, "ms");
     controller.close();
     spin(100);
 
@@ -138,6 +142,7 @@ int main(int argc, char** argv)
         spin(6000);
         const double share = (cpuSeconds() - cpuStart) / (double(wall.nsecsElapsed()) / 1e9);
         std::printf("video: looping 514x378 costs %.1f %% of one core (budget 10 %%)\n", share * 100);
+        velm::bench::benchAtMost("video-loop-cpu", share * 100, "%-core", 10);
     }
 
     // Toast overlay: one frame of the dismissal with three cards at 2x.
@@ -164,6 +169,7 @@ int main(int argc, char** argv)
             best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
         }
         std::printf("toasts: one dismissal frame with three cards at 2x %.2f ms (budget 4 ms)\n", best);
+        velm::bench::benchAtMost("toast-dismissal-frame-2x", best, "ms", 4);
         setMotionClockForTesting({});
     }
     return 0;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -49,6 +50,10 @@ double mean(int runs, const std::function<void(int)>& work)
 void report(const char* what, double milliseconds, double budget)
 {
     const bool ok = budget <= 0 || milliseconds < budget;
+    if (budget > 0)
+        velm::bench::benchBelow(what, milliseconds, "ms", budget);
+    else
+        velm::bench::benchFigure(what, milliseconds, "ms");
     failures += ok ? 0 : 1;
     if (budget > 0)
         std::printf("%-58s %8.3f ms  (budget %.1f ms) %s\n", what, milliseconds, budget, ok ? "ok" : "OVER");

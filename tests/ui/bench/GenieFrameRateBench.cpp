@@ -11,6 +11,7 @@
 #include <QOpenGLWindow>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -52,5 +53,6 @@ int main(int argc, char** argv)
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("genie 1200x800 on %s: %.1f frames per second\n", qPrintable(QGuiApplication::platformName()),
                 frames / seconds);
+    velm::bench::benchFigure("genie-1200x800", frames / seconds, "fps");
     return 0;
 }

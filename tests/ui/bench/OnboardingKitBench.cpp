@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -66,6 +67,7 @@ void processorEdgeGlow(const OnboardingKnobs& knobs)
         }
         std::printf("processor edge glow 480x600 (image %dx%d), %d thread(s): median %.2f ms per frame\n",
                     pixels.width(), pixels.height(), threads, median(ms));
+        velm::bench::benchFigure(("processor edge glow " + std::to_string(threads) + " threads").c_str(), median(ms), "ms");
     }
 }
 
@@ -88,6 +90,7 @@ void keycapAuroras(const OnboardingKnobs& knobs)
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("eight keycap auroras (56 pt at 2x, processor): median %.2f ms per frame in total\n", median(ms));
+    velm::bench::benchFigure("eight-keycap-auroras", median(ms), "ms");
 }
 
 void hiddenWindow()
@@ -107,6 +110,7 @@ void hiddenWindow()
     test::spinFor(1000);
     std::printf("edge glow window (%s): %d frames in a second shown, %d hidden\n",
                 view->usesOpenGl() ? "OpenGL" : "processor", perSecond, view->framesDrawn() - hidden);
+    velm::bench::benchFigure("edge-glow-window-frames-per-second", perSecond, "fps");
 }
 
 void openGlEdgeGlow(const OnboardingKnobs& knobs)
@@ -142,6 +146,7 @@ void openGlEdgeGlow(const OnboardingKnobs& knobs)
     const double perFrame = median(ms);
     std::printf("OpenGL edge glow 480x600 (%s): median %.2f ms per frame, %.0f frames per second possible\n",
                 reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER)), perFrame, 1000.0 / perFrame);
+    velm::bench::benchFigure("opengl-edge-glow-frame", perFrame, "ms");
     fbo.release();
     context.doneCurrent();
 }

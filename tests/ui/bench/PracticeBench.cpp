@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -50,6 +51,7 @@ double best(int runs, const std::function<void()>& work)
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-40s %8.2f ms (budget %.0f)%s\n", what, ms, budget, ms > budget ? "  OVER" : "");
+    velm::bench::benchAtMost(what, ms, "ms", budget);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -64,6 +65,7 @@ void benchmarkConverter()
     converter.convert(message);
     const double ours = bestOf(50, [&] { converter.convert(message); });
     std::printf("converter: 20 KB message in %.3f ms (budget 2 ms)\n", ours);
+    velm::bench::benchAtMost("markdown-20kb-message", ours, "ms", 2);
 
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("cmark-gfm"));
     if (tool.isEmpty()) {
@@ -95,6 +97,7 @@ void benchmarkConverter()
     std::printf("cmark-gfm tool: %.3f ms per 20 KB (start-up %.2f ms taken off)\n", toolPerMessage, startup);
     std::printf("converter on the same 1 MB file: %.3f ms per 20 KB; ratio %.2f (budget 1.5)\n", oursLarge,
                 oursLarge / toolPerMessage);
+    velm::bench::benchAtMost("markdown-1mb-ratio-to-cmark-gfm", oursLarge / toolPerMessage, "ratio", 1.5);
 }
 
 /// Resident and proportional set size of a process, in kB.
@@ -164,10 +167,14 @@ void benchmarkView()
     const QString body = HTMLConverter{true}.convert(agentMessage(4 * 1024));
     std::unique_ptr<HtmlView> first, second, third;
     printMemory("before the engine");
-    std::printf("cold start (engine included) to first content: %.1f ms\n", firstContent(first, body));
+    const double coldMs = firstContent(first, body);
+    std::printf("cold start (engine included) to first content: %.1f ms\n", coldMs);
+    velm::bench::benchFigure("html-view-cold-start-to-first-content", coldMs, "ms");
     QTest::qWait(500);
     printMemory("one view");
-    std::printf("warm: new view to first content: %.1f ms (budget 100 ms)\n", firstContent(second, body));
+    const double warmMs = firstContent(second, body);
+    std::printf("warm: new view to first content: %.1f ms (budget 100 ms)\n", warmMs);
+    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 100);
     QTest::qWait(500);
     printMemory("two views");
 
@@ -181,6 +188,7 @@ void benchmarkView()
         first->setState(state);
     }
     std::printf("light update: %.3f ms of main-thread time each (budget 1 ms)\n", timer.nsecsElapsed() / 1e6 / updates);
+    velm::bench::benchAtMost("html-view-light-update", timer.nsecsElapsed() / 1e6 / updates, "ms", 1);
     QTest::qWait(1000);
 
     QString words;
@@ -198,6 +206,7 @@ void benchmarkView()
         best = std::min(best, replace.nsecsElapsed() / 1e6);
     }
     std::printf("2,000-word body replaced until the height arrives: %.1f ms (budget 16 ms)\n", best);
+    velm::bench::benchAtMost("html-view-2000-word-body-to-height", best, "ms", 16);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -83,7 +84,9 @@ int main(int argc, char** argv)
     waitFor([&] { return windowPaint.milliseconds >= 0; });
     const long after = residentKilobytes();
     std::printf("window: present to first paint %.1f ms (budget 50)\n", windowPaint.milliseconds);
+    velm::bench::benchAtMost("window-present-to-first-paint", windowPaint.milliseconds, "ms", 50);
     std::printf("window: resident memory grew %ld KiB (budget 2048)\n", after - before);
+    velm::bench::benchAtMost("window-resident-growth", double(after - before), "KiB", 2048);
     controller.close();
 
     QWidget host;
@@ -98,6 +101,7 @@ int main(int argc, char** argv)
     state.present(WarningConfig::lidClosed(), false, {}, {});
     waitFor([&] { return overlayPaint.milliseconds >= 0; });
     std::printf("overlay: present to first paint %.1f ms (budget 50)\n", overlayPaint.milliseconds);
+    velm::bench::benchAtMost("overlay-present-to-first-paint", overlayPaint.milliseconds, "ms", 50);
 
     // One entrance frame halfway, drawn at 2x.
     waitFor([&] { return overlay.shownAmount() >= 1; });
@@ -114,6 +118,7 @@ int main(int argc, char** argv)
         host.render(&painter);
     }
     std::printf("overlay: entrance frame at 2x %.2f ms (budget 4)\n", double(frames.nsecsElapsed()) / 1e6 / rounds);
+    velm::bench::benchAtMost("overlay-entrance-frame-2x", double(frames.nsecsElapsed()) / 1e6 / rounds, "ms", 4);
     // Where the time goes: the card alone, and the window without the overlay.
     const auto timeRender = [&](QWidget& widget) {
         QElapsedTimer timer;

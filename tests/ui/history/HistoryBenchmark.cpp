@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -46,6 +47,7 @@ constexpr int kLoadedRecordings = 10000;
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-52s %9.3f ms  (budget %g ms) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, ms, "ms", budget);
 }
 
 /// The main thread's processor time in ms: on a loaded machine the wall

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -96,7 +97,10 @@ int main(int argc, char** argv)
     const double cachedMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("waveform: %.1f ms (budget 300), peak memory +%ld kB (budget 20480), %lld bars\n", firstMs,
                 after - before, qlonglong(bars.size()));
+    velm::bench::benchAtMost("waveform-60-min", firstMs, "ms", 300);
+    velm::bench::benchAtMost("waveform-peak-memory", double(after - before), "kB", 20480);
     std::printf("cached waveform: %.3f ms (budget 1)\n", cachedMs);
+    velm::bench::benchAtMost("cached-waveform", cachedMs, "ms", 1);
 
     ScriptedAudioPlayback player;
     RecordingPlaybackManager manager(player);
@@ -119,6 +123,7 @@ int main(int argc, char** argv)
         bar.render(&frame);
     }
     std::printf("playback bar repaint: %.3f ms per update (budget 2)\n", double(clock.nsecsElapsed()) / 1e6 / kFrames);
+    velm::bench::benchAtMost("playback-bar-repaint", double(clock.nsecsElapsed()) / 1e6 / kFrames, "ms", 2);
     manager.pause();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 using velm::testing::libraryModel;
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
         const double median = medianMilliseconds(samples);
         std::printf("keystroke re-filter and sort (%s): %.3f ms median, budget 2 ms %s\n", qPrintable(rawValue(column)),
                     median, median <= 2.0 ? "ok" : "OVER");
+        velm::bench::benchAtMost(("keystroke re-filter and sort " + rawValue(column).toStdString()).c_str(), median, "ms", 2);
     }
     std::printf("(%lld rows listed in all)\n", static_cast<long long>(listed));
     return 0;

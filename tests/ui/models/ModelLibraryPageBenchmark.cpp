@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -39,6 +40,7 @@ void report(const char* what, double milliseconds, double budget)
 {
     std::printf("%s: %.3f ms median, budget %.0f ms %s\n", what, milliseconds, budget,
                 milliseconds <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, milliseconds, "ms", budget);
 }
 
 double millisecondsSince(const QElapsedTimer& timer)

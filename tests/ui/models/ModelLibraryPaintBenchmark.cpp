@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 using velm::testing::libraryModel;
@@ -55,6 +56,7 @@ void report(const char* what, double milliseconds, double budget)
 {
     std::printf("%s: %.3f ms median, budget %.0f ms %s\n", what, milliseconds, budget,
                 milliseconds <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, milliseconds, "ms", budget);
 }
 
 /// Paints the visible part of `table` into a 2x frame `rounds` times.

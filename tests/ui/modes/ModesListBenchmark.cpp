@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -57,6 +58,7 @@ void report(const char* what, std::vector<double> samples, double budget)
     const double median = samples[samples.size() / 2];
     std::printf("%-52s median %8.3f ms, worst %8.3f ms  (budget %g ms) %s\n", what, median, samples.back(), budget,
                 samples.back() <= budget ? "ok" : (median <= budget ? "median ok" : "OVER"));
+    velm::bench::benchAtMost(what, median, "ms", budget);
 }
 
 double msSince(const QElapsedTimer& timer)

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -48,6 +49,7 @@ double report(const char* what, std::vector<double> samples, double budget)
     const double median = samples[samples.size() / 2];
     std::printf("%-58s median %8.3f ms, worst %8.3f ms  (budget %g ms) %s\n", what, median, samples.back(), budget,
                 median <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, median, "ms", budget);
     return median;
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -33,6 +34,7 @@ double median(std::vector<double> values)
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-52s %9.2f ms (budget %.0f) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, ms, "ms", budget);
 }
 
 std::unique_ptr<ConfigurationView> makePage(test::RecordingStore& store, test::ShortcutRig& rig,

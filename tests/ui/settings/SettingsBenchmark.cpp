@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -38,6 +39,7 @@ double median(std::vector<double> values)
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-44s %8.2f ms (budget %.0f) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, ms, "ms", budget);
 }
 
 double paint(QWidget& widget)

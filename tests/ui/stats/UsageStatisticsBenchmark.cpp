@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -43,6 +44,7 @@ namespace {
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-52s %9.2f ms  (budget %g ms) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, ms, "ms", budget);
 }
 
 double median(std::vector<double> values)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     }
     std::printf("ResizingTextView, 5,000 characters: keystroke, measure and repaint %.3f ms (budget 2 ms)\n",
                 keystroke);
+    velm::bench::benchAtMost("resizing-text-view-keystroke", keystroke, "ms", 2);
 
     HighlightedText highlighted;
     QList<TextPiece> pieces;
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     }
     highlighted.setPieces(pieces);
     highlighted.resize(500, highlighted.heightForWidth(500));
-    std::printf("HighlightedText, 200 pieces at 2x: paint %.3f ms (budget 2 ms)\n", bestPaint(highlighted, 2));
+    const double highlightedMs = bestPaint(highlighted, 2);
+    std::printf("HighlightedText, 200 pieces at 2x: paint %.3f ms (budget 2 ms)\n", highlightedMs);
+    velm::bench::benchAtMost("highlighted-text-paint-2x", highlightedMs, "ms", 2);
     return 0;
 }

@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -35,6 +36,11 @@ namespace {
 void report(const char* what, double ms, double budget)
 {
     std::printf("%-48s %9.2f ms  (budget %g ms) %s\n", what, ms, budget, ms <= budget ? "ok" : "OVER");
+    // 1e9 stands for "no budget" in this program.
+    if (budget >= 1e9)
+        velm::bench::benchFigure(what, ms, "ms");
+    else
+        velm::bench::benchAtMost(what, ms, "ms", budget);
 }
 
 /// Processor time the calling thread has used, in milliseconds.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -51,6 +52,7 @@ int main()
     const QString edited = field + QStringLiteral("I met John Smith today at the Kubo Tech office");
     const double detector = medianMilliseconds(50, [&] { detectCorrection(pasted, edited, english); });
     std::printf("detector, %lld-character field: %.3f ms (budget 5 ms)\n", qlonglong(edited.size()), detector);
+    velm::bench::benchAtMost("correction-detector", detector, "ms", 5);
 
     MecabTokenizer mecab;
     if (!mecab.isAvailable()) {
@@ -63,5 +65,6 @@ int main()
     japanese.truncate(100);
     const double tokenizer = medianMilliseconds(200, [&] { mecab.tokenize(japanese); });
     std::printf("MeCab, 100 characters: %.3f ms (budget 1 ms)\n", tokenizer);
+    velm::bench::benchAtMost("mecab-100-characters", tokenizer, "ms", 1);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -179,12 +180,15 @@ int main(int argc, char** argv)
     }
     std::printf("first showing (starts the web engine): first frame %.1f ms, faded in at %.1f ms\n", firstShow,
                 firstVisible);
+    velm::bench::benchFigure("first-showing-first-frame", firstShow, "ms");
     std::printf("warm HTML view, %zu requests: first frame median %.1f ms, worst %.1f ms (budget 250 ms)\n",
                 warm.size(), median(warm), *std::max_element(warm.begin(), warm.end()));
+    velm::bench::benchAtMost("warm-html-view-first-frame-median", median(warm), "ms", 250);
     std::printf("warm HTML view: visible (fade begun) median %.1f ms, worst %.1f ms\n", median(visible),
                 *std::max_element(visible.begin(), visible.end()));
     std::printf("resident memory the warm HTML view holds in this process: %.1f MB (the web engine's helper "
                 "processes come on top)\n",
                 (withView - beforeView) / 1024.0);
+    velm::bench::benchFigure("warm-html-view-resident", (withView - beforeView) / 1024.0, "MB");
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -124,9 +125,13 @@ int main(int argc, char** argv)
         anyWindow = anyWindow || controller->window();
 
     std::printf("show to first frame   %7.2f ms (budget 50)\n", showMs);
+    velm::bench::benchAtMost("show-to-first-frame", showMs, "ms", 50);
     std::printf("entrance frame at 2x  %7.2f ms (budget 4)\n", entranceMs);
+    velm::bench::benchAtMost("entrance-frame-2x", entranceMs, "ms", 4);
     std::printf("subtitle refresh 2x   %7.2f ms (budget 1)\n", subtitleMs);
+    velm::bench::benchAtMost("subtitle-refresh-2x", subtitleMs, "ms", 1);
     std::printf("idle controller       %7.2f kB each, window: %s (budget 1024 kB, none)\n", (after - before) / 100.0,
                 anyWindow ? "yes" : "no");
+    velm::bench::benchAtMost("idle-controller", (after - before) / 100.0, "kB", 1024);
     return 0;
 }

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -176,6 +177,8 @@ void stepChange(Bench& bench)
     std::printf("step change (3 changes, %zu turns, processor aurora): worst frame %.2f ms, %td over 16 ms "
                 "(budget 16); paint median %.2f ms, worst %.2f ms (budget 8)\n",
                 frames.size(), maximum(frames), over, median(paints), maximum(paints));
+    velm::bench::benchAtMost("step-change-worst-frame", maximum(frames), "ms", 16);
+    velm::bench::benchAtMost("step-change-paint-median", median(paints), "ms", 8);
 }
 
 void keyPoll(Bench& bench)
@@ -194,6 +197,7 @@ void keyPoll(Bench& bench)
     }
     std::printf("held-key poll, scripted reader: median %.3f ms, worst %.3f ms per pass (budget 0.2)\n", median(passes),
                 maximum(passes));
+    velm::bench::benchAtMost("held-key-poll-median", median(passes), "ms", 0.2);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     X11KeyStateReader reader;
@@ -206,6 +210,7 @@ void keyPoll(Bench& bench)
         (void)held;
     }
     std::printf("held-key read, XQueryKeymap: median %.3f ms, worst %.3f ms per pass\n", median(reads), maximum(reads));
+    velm::bench::benchFigure("held-key-read-xquerykeymap-median", median(reads), "ms");
 }
 
 /// From a loud buffer to bars that show it.
@@ -240,6 +245,7 @@ void barsFollowSpeech(Bench& bench)
     }
     std::printf("microphone bars follow a loud buffer: median %.1f ms, worst %.1f ms over %zu rounds (budget 150)\n",
                 median(delays), maximum(delays), delays.size());
+    velm::bench::benchAtMost("microphone-bars-follow-median", median(delays), "ms", 150);
 }
 
 } // namespace

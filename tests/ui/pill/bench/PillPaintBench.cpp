@@ -27,6 +27,7 @@
 #include <ctime>
 #include <functional>
 #include <sys/resource.h>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -206,6 +207,8 @@ int main(int argc, char** argv)
     std::sort(frames.begin(), frames.end());
     std::printf("pill paint at scale 2 over %zu frames: median %.3f ms, 99th percentile %.3f ms\n", frames.size(),
                 frames[frames.size() / 2], frames[frames.size() * 99 / 100]);
+    velm::bench::benchFigure("pill-paint-2x-median", frames[frames.size() / 2], "ms");
+    velm::bench::benchFigure("pill-paint-2x-p99", frames[frames.size() * 99 / 100], "ms");
     std::sort(cpuFrames.begin(), cpuFrames.end());
     std::printf("  in CPU time: median %.3f ms, 99th percentile %.3f ms\n", cpuFrames[cpuFrames.size() / 2],
                 cpuFrames[cpuFrames.size() * 99 / 100]);
@@ -222,9 +225,12 @@ int main(int argc, char** argv)
         PaintCounter childPaints;
         const double share = dictationCpuShare(10, feed, viewPaints, childPaints);
         std::printf("CPU during a dictation's pill (10 s, %s every 0.15 s): %.2f %% of one core\n", name, share);
+        velm::bench::benchFigure((std::string("dictation pill cpu ") + name).c_str(), share, "%-core");
         std::printf("  paints per second: the view %.1f, its children %.1f\n", viewPaints.paints / 10.0,
                     childPaints.paints / 10.0);
     }
-    std::printf("repaints of an idle pill that is not hovered, over 5 s: %d\n", idleRepaints(5));
+    const int idle = idleRepaints(5);
+    std::printf("repaints of an idle pill that is not hovered, over 5 s: %d\n", idle);
+    velm::bench::benchFigure("idle-pill-repaints-over-5s", idle, "repaints");
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -46,6 +47,7 @@ void report(const char* name, std::vector<double> values, double budget)
     const double median = values[values.size() / 2];
     std::printf("%-44s median %7.2f ms  worst %7.2f ms  budget %6.1f ms  %s\n", name, median, values.back(), budget,
                 median <= budget ? "ok" : "OVER");
+    velm::bench::benchAtMost(name, median, "ms", budget);
 }
 
 /// Paints the window into an image, as the screen would.

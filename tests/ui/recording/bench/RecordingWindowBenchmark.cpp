@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -64,6 +65,7 @@ void print(const char* what, const Figures& figures, double budgetMs)
     const double m = median(figures.wall);
     std::printf("%-44s median %7.3f ms  worst %7.3f ms  cpu median %7.3f ms  (budget %.1f ms) %s\n", what, m,
                 worst(figures.wall), median(figures.cpu), budgetMs, m <= budgetMs ? "ok" : "OVER");
+    velm::bench::benchAtMost(what, m, "ms", budgetMs);
 }
 
 void runEventLoop(int ms)

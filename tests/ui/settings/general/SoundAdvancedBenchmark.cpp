@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <mutex>
 #include <vector>
+#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -263,10 +264,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const double preview = themeToPreviewMs();
     std::printf("theme choice to preview start: %.2f ms (budget 100 ms)\n", preview);
+    velm::bench::benchAtMost("theme-choice-to-preview-start", preview, "ms", 100);
     buildAndPaint(); // warm caches and fonts
     const BuildTimes built = buildAndPaint();
     std::printf("sound page build+paint: %.2f ms, advanced page build+paint: %.2f ms (budget 80 ms each)\n",
                 built.sound, built.advanced);
+    velm::bench::benchAtMost("sound-page-build-and-paint", built.sound, "ms", 80);
+    velm::bench::benchAtMost("advanced-page-build-and-paint", built.advanced, "ms", 80);
     // The raster engine hands large fills to the global thread pool and waits
     // for them: measure also with that pool cut to one thread, as when its
     // other threads are busy (or on a one-core machine).
@@ -283,6 +287,7 @@ int main(int argc, char** argv)
                     moved.moved ? "moved" : "NOT moved", moved.moving.worst(), moved.moving.over(16),
                     moved.moving.gapsMs.size(), moved.moving.worstOwn(), moved.idle.worst(), moved.idle.over(16),
                     moved.idle.gapsMs.size(), moved.idle.worstOwn(), moved.medianPaintMs);
+        velm::bench::benchAtMost(("moving 10000 recordings worst gap less waiting " + std::to_string(threads) + " threads").c_str(), moved.moving.worstOwn(), "ms", 16);
     }
     return 0;
 }
