@@ -1,7 +1,9 @@
 #include "platform/linux/X11GlobalHotKeys.h"
 
 #include "platform/linux/X11KeyTable.h"
+#include "util/Logger.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <X11/XKBlib.h>
@@ -19,6 +21,12 @@ int recordGrabError(Display*, XErrorEvent* event)
     if (event->error_code == BadAccess || event->error_code == BadValue)
         g_grabFailed = true;
     return 0;
+}
+
+void logKeyEvent(const char* kind, unsigned keycode, unsigned state, const char* outcome)
+{
+    // Key codes and modifier masks only: never what the key would type.
+    logDebug("[X11GlobalHotKeys] key", kind, "keycode", keycode, "state", state, outcome);
 }
 
 } // namespace
@@ -60,22 +68,49 @@ X11GlobalHotKeys::X11GlobalHotKeys(const QString& displayName, QObject* parent)
     XkbSetDetectableAutoRepeat(m_display.get(), True, &supported);
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display.get()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11GlobalHotKeys::processPendingEvents);
+    scheduleQueuedEvents(); // XkbSetDetectableAutoRepeat is a round trip
 }
 
 X11GlobalHotKeys::~X11GlobalHotKeys()
 {
+    m_drainScheduled = true; // nobody is left to hear the keys still queued
     for (const Grab& grab : std::as_const(m_grabs))
         ungrabX(grab);
     if (m_display.isOpen())
         XSync(m_display.get(), False);
 }
 
-QList<unsigned> X11GlobalHotKeys::lockVariants() const
+QList<unsigned> X11GlobalHotKeys::lockVariants()
 {
     unsigned numLock = XkbKeysymToModifiers(m_display.get(), XK_Num_Lock);
     if (numLock == 0)
         numLock = Mod2Mask;
+    scheduleQueuedEvents(); // the keyboard map may have been fetched with a round trip
     return {0, LockMask, numLock, LockMask | numLock};
+}
+
+void X11GlobalHotKeys::scheduleQueuedEvents()
+{
+    if (!m_display.isOpen() || m_drainScheduled || XEventsQueued(m_display.get(), QueuedAlready) == 0)
+        return;
+    // On the next turn of the event loop, never here: grab() and ungrab() are
+    // called from signal handlers and from loops over the caller's hot keys, and
+    // a press emitted in the middle of those would run callbacks against a
+    // half-updated state.
+    m_drainScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drainScheduled = false;
+            processPendingEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+void X11GlobalHotKeys::grabChanged(unsigned keycode)
+{
+    if (m_held && m_held->keycode == keycode)
+        m_heldAcrossGrabChange = true;
 }
 
 bool X11GlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString* error)
@@ -97,15 +132,17 @@ bool X11GlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString
                  GrabModeAsync);
     XSync(display, False);
     XSetErrorHandler(previous);
+    grabChanged(grab.keycode);
     if (g_grabFailed) {
         ungrabX(grab);
         XSync(display, False);
+        scheduleQueuedEvents();
         if (error)
             *error = QStringLiteral("the key combination is taken by another program");
         return false;
     }
     m_grabs.append(grab);
-    processPendingEvents(); // XSync may have queued events the socket will not announce again.
+    scheduleQueuedEvents();
     return true;
 }
 
@@ -123,12 +160,13 @@ void X11GlobalHotKeys::ungrab(quint16 virtualKeyCode, int carbonModifiers)
         if (grab.virtualKeyCode != virtualKeyCode || grab.carbonModifiers != carbonModifiers)
             continue;
         ungrabX(grab);
-        if (m_held && m_held->keycode == grab.keycode && m_held->xModifiers == grab.xModifiers)
-            m_held.reset();
+        grabChanged(grab.keycode);
         m_grabs.removeAt(index);
     }
-    if (m_display.isOpen())
-        XFlush(m_display.get());
+    if (m_display.isOpen()) {
+        XFlush(m_display.get()); // reads whatever the server sent meanwhile
+        scheduleQueuedEvents();
+    }
 }
 
 void X11GlobalHotKeys::processPendingEvents()
@@ -141,18 +179,34 @@ void X11GlobalHotKeys::processPendingEvents()
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == KeyPress) {
+            std::optional<Grab> pressed;
+            const char* outcome = "skipped"; // no grab of ours has this key and these modifiers
             for (const Grab& grab : std::as_const(m_grabs)) {
                 if (grab.keycode != event.xkey.keycode || (event.xkey.state & relevant) != grab.xModifiers)
                     continue;
-                if (m_held && m_held->keycode == grab.keycode)
-                    break; // auto-repeat of the held key
-                m_held = grab;
-                emit hotKeyPressed(grab.virtualKeyCode, grab.carbonModifiers);
+                if (m_held && m_held->keycode == grab.keycode && !m_heldAcrossGrabChange) {
+                    outcome = "held"; // auto-repeat of the held key
+                } else {
+                    outcome = "matched";
+                    pressed = grab;
+                }
                 break;
             }
-        } else if (event.type == KeyRelease && m_held && m_held->keycode == event.xkey.keycode) {
+            logKeyEvent("press", event.xkey.keycode, event.xkey.state, outcome);
+            if (pressed) {
+                m_held = pressed;
+                m_heldAcrossGrabChange = false;
+                emit hotKeyPressed(pressed->virtualKeyCode, pressed->carbonModifiers);
+            }
+        } else if (event.type == KeyRelease) {
+            if (!m_held || m_held->keycode != event.xkey.keycode) {
+                logKeyEvent("release", event.xkey.keycode, event.xkey.state, "skipped");
+                continue;
+            }
             const Grab released = *m_held;
             m_held.reset();
+            m_heldAcrossGrabChange = false;
+            logKeyEvent("release", event.xkey.keycode, event.xkey.state, "matched");
             emit hotKeyReleased(released.virtualKeyCode, released.carbonModifiers);
         }
     }

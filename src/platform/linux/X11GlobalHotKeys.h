@@ -35,13 +35,21 @@ private:
         unsigned keycode;
         unsigned xModifiers;
     };
-    QList<unsigned> lockVariants() const;
+    QList<unsigned> lockVariants();
     void ungrabX(const Grab& grab);
+    /// After any Xlib call that may have read from the socket: events it left
+    /// in Xlib's queue are never announced by the socket again.
+    void scheduleQueuedEvents();
+    /// A grab of `keycode` changed: the held key's release may never reach us,
+    /// so its next press is a new keystroke, not an auto-repeat.
+    void grabChanged(unsigned keycode);
 
     X11Display m_display;
     QSocketNotifier* m_notifier = nullptr;
     QList<Grab> m_grabs;
     std::optional<Grab> m_held; ///< The hot key between its press and its release.
+    bool m_heldAcrossGrabChange = false; ///< m_held's release may have gone elsewhere.
+    bool m_drainScheduled = false;
 };
 
 /// The X modifier mask of a Carbon mask (Control, Shift, Alt = Mod1, Super = Mod4).
