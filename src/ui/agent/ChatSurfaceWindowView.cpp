@@ -62,8 +62,7 @@ QString requestIdentity(const ChatSurfaceSource& source)
     QStringList parts;
     if (prompt.permissionBatch) {
         for (const PermissionData& request : *prompt.permissionBatch)
-            parts << request.permissionId.value_or(QString()) << request.toolName << request.summary
-                  << request.details;
+            parts << request.permissionId.value_or(QString()) << request.toolName << request.summary << request.details;
     } else if (prompt.permission) {
         parts << prompt.permission->permissionId.value_or(QString()) << prompt.permission->toolName
               << prompt.permission->summary << prompt.permission->details;
@@ -73,10 +72,11 @@ QString requestIdentity(const ChatSurfaceSource& source)
     } else {
         return {};
     }
-    return QStringLiteral("%1\n%2\n").arg(source.agentName(), prompt.permission || prompt.permissionBatch
-                                                                   ? QStringLiteral("permission")
-                                                                   : QStringLiteral("question")) +
-           parts.join(u'\n');
+    const QString kind =
+        prompt.permission || prompt.permissionBatch ? QStringLiteral("permission") : QStringLiteral("question");
+    parts.prepend(kind);
+    parts.prepend(source.agentName());
+    return parts.join(u'\n');
 }
 
 } // namespace
