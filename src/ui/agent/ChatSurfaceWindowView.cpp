@@ -8,6 +8,7 @@
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewInterface.h"
 #include "ui/content/HtmlViewModule.h"
+#include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/ColorScheme.h"
 
 #include <QEasingCurve>
@@ -51,6 +52,33 @@ QEasingCurve surfaceCurve()
     return curve;
 }
 
+/// What tells one request from the next: the same request re-read (a click,
+/// a fade of the text) must not be told again. Empty while none waits.
+QString requestIdentity(const ChatSurfaceSource& source)
+{
+    if (!source.isAwaitingReply())
+        return {};
+    const AgentPromptState& prompt = source.prompt();
+    QStringList parts;
+    if (prompt.permissionBatch) {
+        for (const PermissionData& request : *prompt.permissionBatch)
+            parts << request.permissionId.value_or(QString()) << request.toolName << request.summary << request.details;
+    } else if (prompt.permission) {
+        parts << prompt.permission->permissionId.value_or(QString()) << prompt.permission->toolName
+              << prompt.permission->summary << prompt.permission->details;
+    } else if (prompt.elicitation) {
+        for (const ElicitationQuestion& question : prompt.elicitation->questions)
+            parts << question.question;
+    } else {
+        return {};
+    }
+    const QString kind =
+        prompt.permission || prompt.permissionBatch ? QStringLiteral("permission") : QStringLiteral("question");
+    parts.prepend(kind);
+    parts.prepend(source.agentName());
+    return parts.join(u'\n');
+}
+
 } // namespace
 
 ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler,
@@ -58,7 +86,8 @@ ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelaySch
     : QWidget(parent), m_source(source), m_makeHtmlView(std::move(makeHtmlView)), m_card(new QWidget(this)),
       m_pill(new ChatSurfaceHeaderPill(m_card)), m_bubble(new ChatBubbleSurface(m_card)), m_title(new QLabel(m_bubble)),
       m_progress(new InlineProgressStrip(m_bubble)), m_bodyHost(new QWidget(m_bubble)),
-      m_options(new OptionButtonsRow(m_bubble)), m_heightAnimation(new QVariantAnimation(this))
+      m_options(new OptionButtonsRow(m_bubble)), m_heightAnimation(new QVariantAnimation(this)),
+      m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("ChatSurfaceWindowView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -119,8 +148,35 @@ ChatSurfaceSizingInput ChatSurfaceWindowView::sizingInput() const
     return input;
 }
 
+void ChatSurfaceWindowView::announceArrivedRequest()
+{
+    // The panel never takes the focus, so nothing else tells a screen
+    // reader that an agent is waiting for an answer.
+    const QString identity = requestIdentity(m_source);
+    if (identity == m_announcedRequest)
+        return;
+    m_announcedRequest = identity;
+    if (identity.isEmpty())
+        return;
+    const AgentPromptState& prompt = m_source.prompt();
+    const QString agent = ChatSurfaceContent::agentDisplayName(m_source.agentName());
+    QString text;
+    if (prompt.permission) {
+        text = tr("%1 asks for permission: %2").arg(agent, ChatSurfaceContent::permissionTitle(*prompt.permission));
+    } else if (prompt.permissionBatch && !prompt.permissionBatch->isEmpty()) {
+        text = tr("%1 asks for permission: %2")
+                   .arg(agent, ChatSurfaceContent::permissionTitle(prompt.permissionBatch->first()));
+    } else {
+        const QList<ElicitationQuestion>& questions = prompt.elicitation->questions;
+        text = questions.isEmpty() ? tr("%1 asks a question").arg(agent)
+                                   : tr("%1 asks: %2").arg(agent, questions.first().question.trimmed());
+    }
+    AccessibleAnnouncement::announce(m_announcer, text);
+}
+
 void ChatSurfaceWindowView::refresh()
 {
+    announceArrivedRequest();
     const AgentPromptState& prompt = m_source.prompt();
     const double opacity = m_source.textOpacity();
     m_pill->setContent(m_source.agentName(), ChatSurfaceContent::headerSubtitle(m_source), m_source.bypassMode(),

@@ -76,6 +76,7 @@ private:
     void presentDisableForSession();
     QString plainBodyText(const QString& markdown) const;
     QString accessibleBodyText() const;
+    void announceArrivedRequest();
 
     ChatSurfaceSource& m_source;
     HtmlViewMaker m_makeHtmlView;
@@ -98,6 +99,9 @@ private:
     double m_framedHeight = ChatSurfaceSizing::kInitialSummaryHeight;
     bool m_firstShown = false;
     bool m_animated = true;
+    QWidget* m_announcer;
+    /// The request last told to assistive technologies; empty for none.
+    QString m_announcedRequest;
 };
 
 } // namespace velm

@@ -1,6 +1,7 @@
 #include "ui/recording/RecordingFailureView.h"
 
-#include <QAccessible>
+#include "ui/kit/AccessibleAnnouncement.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,8 +61,7 @@ void RecordingFailureView::showEvent(QShowEvent* event)
 
 void RecordingFailureView::announce()
 {
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    AccessibleAnnouncement::announce(this, m_reason);
 }
 
 void RecordingFailureView::keyPressEvent(QKeyEvent* event)

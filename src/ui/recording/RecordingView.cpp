@@ -1,5 +1,6 @@
 #include "ui/recording/RecordingView.h"
 
+#include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"
@@ -39,7 +40,8 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
       m_modeSwitch(new ModeSwitchView(scheduler, this)), m_waveHolder(new QWidget(this)),
       m_wave(new WaveformView(model, WaveformBars::kHostWidth, m_waveHolder)), m_result(new RecordingResultText(this)),
       m_realtime(new RealtimeTranscriptView(model, scheduler, this)), m_bar(new BottomBarView(this)),
-      m_overlay(new ControlsOverlayView(scheduler, this)), m_scheduler(scheduler)
+      m_overlay(new ControlsOverlayView(scheduler, this)), m_scheduler(scheduler),
+      m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("RecordingView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -78,6 +80,8 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
     m_modeSwitch->setRows(m_model.modeRows(), m_model.activeModeKey());
 
     connect(&m_model, &RecordingViewModel::viewStateInputsChanged, this, &RecordingView::applyDisplay);
+    m_announcedRecording = m_model.recordingState() == RecordingState::recording;
+    connect(&m_model, &RecordingViewModel::viewStateInputsChanged, this, &RecordingView::announceRecordingState);
     connect(&m_model, &RecordingViewModel::keyLabelsChanged, this, &RecordingView::updateHint);
     connect(&m_model, &RecordingViewModel::minimizedChanged, this, &RecordingView::updateWaveformVisibility);
     connect(&m_model, &RecordingViewModel::resultTextChanged, this,
@@ -144,6 +148,18 @@ void RecordingView::applyDisplay()
     updateBottomBar();
     updateControlsOverlay();
     update();
+}
+
+void RecordingView::announceRecordingState()
+{
+    // The waveform and the stop button change silently; someone who cannot
+    // see them hears the start and the end of the recording instead. Only
+    // the edges are told: the display's other inputs change often.
+    const bool recording = m_model.recordingState() == RecordingState::recording;
+    if (recording == m_announcedRecording)
+        return;
+    m_announcedRecording = recording;
+    AccessibleAnnouncement::announce(m_announcer, recording ? tr("Recording started") : tr("Recording stopped"));
 }
 
 void RecordingView::updateControlsOverlay()

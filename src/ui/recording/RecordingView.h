@@ -88,6 +88,7 @@ private:
     void updateWaveformVisibility();
     void updateBottomBar();
     void updateControlsOverlay();
+    void announceRecordingState();
 
     RecordingViewModel& m_model;
     RecordingViewState m_display = RecordingViewState::ready;
@@ -102,6 +103,8 @@ private:
     DelayScheduler& m_scheduler;
     RecordingViewAgentPendingSend* m_agentComposer = nullptr;
     bool m_pointerInside = false;
+    QWidget* m_announcer;
+    bool m_announcedRecording = false;
 };
 
 } // namespace velm

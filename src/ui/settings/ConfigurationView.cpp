@@ -38,11 +38,16 @@ QWidget* settingsRow(const QString& title, const QString& help, QWidget* control
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new QLabel(title, row));
-    if (!help.isEmpty())
-        line->addWidget(new InfoButton(help, 300, std::nullopt, row));
+    InfoButton* info = help.isEmpty() ? nullptr : new InfoButton(help, 300, std::nullopt, row);
+    if (info)
+        line->addWidget(info);
     line->addStretch(1);
     control->setParent(row);
     line->addWidget(control);
+    // The control is built before its row; Tab still reaches the info
+    // button beside the title first, as the row reads.
+    if (info)
+        QWidget::setTabOrder(info, control);
     if (control->accessibleName().isEmpty())
         control->setAccessibleName(title);
     // A screen reader lands on the switch itself, not on its frame.

@@ -70,19 +70,8 @@ VocabularyView::VocabularyView(Dependencies dependencies, QWidget* parent)
       m_importer(new VocabularyImporter(dependencies.settings, this)), m_activeReplacement(blankReplacement())
 {
     setObjectName(QStringLiteral("VocabularyView"));
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new SettingsScrollView({16, 16, 20, std::nullopt}, true, this);
-    stack->addWidget(m_scroll);
-    QWidget* column = m_scroll->columnWidget();
-    m_scroll->column()->setSpacing(8);
-    m_scroll->column()->addWidget(buildInputSection(column));
-    m_list = new VocabularyRowList(
-        *m_scroll, [this](const SettingsTextItem& item, QWidget* parent) { return makeRow(item, parent); }, column);
-    m_scroll->column()->addWidget(m_list);
-    m_scroll->column()->addStretch(1);
-    m_scroll->column()->addSpacing(80);
-
+    // The top bar floats over the scrolled list but is read first, so it is
+    // built first: Tab follows the order widgets were made in.
     const QString info = tr("Words help the voice model recognize names, acronyms, and jargon. Add only the ones it "
                             "gets wrong, since too many can hurt accuracy.\n\nReplacements run after transcription "
                             "and swap a word or phrase for your exact text, every time. Use them for words that keep "
@@ -96,6 +85,20 @@ VocabularyView::VocabularyView(Dependencies dependencies, QWidget* parent)
     m_importButton->installEventFilter(this);
     connect(m_importButton, &GlassIconButton::clicked, this, &VocabularyView::toggleImportSheet);
     m_topBar->setTrailing(m_importButton);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new SettingsScrollView({16, 16, 20, std::nullopt}, true, this);
+    stack->addWidget(m_scroll);
+    QWidget* column = m_scroll->columnWidget();
+    m_scroll->column()->setSpacing(8);
+    m_scroll->column()->addWidget(buildInputSection(column));
+    m_list = new VocabularyRowList(
+        *m_scroll, [this](const SettingsTextItem& item, QWidget* parent) { return makeRow(item, parent); }, column);
+    m_scroll->column()->addWidget(m_list);
+    m_scroll->column()->addStretch(1);
+    m_scroll->column()->addSpacing(80);
+    m_topBar->raise();
 
     if (m_deps.toastManager) {
         m_toasts = new OnboardingToastOverlay(OnboardingToastItem::vocabularyToasts(), *m_deps.toastManager, nullptr,

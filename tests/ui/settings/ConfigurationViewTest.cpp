@@ -12,6 +12,7 @@
 
 #include "ConfigurationTestSupport.h"
 #include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 #include "util/NotificationNames.h"
 
 #include <QApplication>
@@ -197,4 +198,14 @@ TEST_F(ConfigurationPage, ManagedRetentionExplainsItselfOnHoverOverTheDisabledPi
     QTest::mouseMove(window, pointAt(page->recordingWindowSelector()));
     EXPECT_TRUE(test::waitUntil([&] { return !tooltips.panel() || !tooltips.panel()->isVisible(); }, 5000))
         << "the tooltip stayed after the pointer left";
+}
+
+TEST_F(ConfigurationPage, TabFollowsTheReadingOrder)
+{
+    auto page = makePage(store.defaults);
+    QApplication::processEvents();
+    const QList<QWidget*> chain = test::tabChain(page.get());
+    EXPECT_GE(chain.size(), 5);
+    const QStringList breaks = test::readingOrderBreaks(chain);
+    EXPECT_TRUE(breaks.isEmpty()) << breaks.join(u'\n').toStdString();
 }

@@ -11,6 +11,8 @@
 #include "ui/vocabulary/VocabularyRow.h"
 #include "util/NotificationNames.h"
 
+#include "support/ReadingOrder.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -533,6 +535,28 @@ TEST_F(VocabularyPage, LongStoredEntriesAreElidedInTheList)
             EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().size();
             EXPECT_LE(label->heightForWidth(label->width()), 28) << "one line only";
         }
+    }
+}
+
+TEST_F(VocabularyPage, TabFollowsTheReadingOrder)
+{
+    setLists({QStringLiteral("Kubernetes"), QStringLiteral("Velmorandine")}, {});
+    show();
+    const QList<QWidget*> chain = tabChain(&page());
+    EXPECT_GE(chain.size(), 3);
+    const QStringList breaks = readingOrderBreaks(chain);
+    EXPECT_TRUE(breaks.isEmpty()) << breaks.join(u'\n').toStdString();
+
+    // The keys themselves walk that chain, forwards and back.
+    chain.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == chain.first(); }));
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), chain[i]) << describeWidget(chain[i]).toStdString();
+    }
+    for (qsizetype i = chain.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), chain[i]) << describeWidget(chain[i]).toStdString();
     }
 }
 

@@ -12,7 +12,10 @@
 #include "ui/settings/ConfigurationToggle.h"
 #include "util/UserDefaults.h"
 
+#include "support/ReadingOrder.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSlider>
 #include <QTest>
 
@@ -129,6 +132,17 @@ TEST_F(AudioViewFixture, EveryControlHasAnAccessibleName)
                                    &view->playbackPicker()->picker()};
     for (QWidget* control : controls)
         EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+}
+
+TEST_F(AudioViewFixture, TabFollowsTheReadingOrder)
+{
+    auto view = page();
+    view->show();
+    QApplication::processEvents();
+    const QList<QWidget*> chain = test::tabChain(view.get());
+    EXPECT_GE(chain.size(), 3);
+    const QStringList breaks = test::readingOrderBreaks(chain);
+    EXPECT_TRUE(breaks.isEmpty()) << breaks.join(u'\n').toStdString();
 }
 
 } // namespace
