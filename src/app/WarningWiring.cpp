@@ -6,7 +6,6 @@
 #include "audio/SoundEffectManager.h"
 #include "platform/AccessibilityStatus.h"
 #include "platform/linux/PulseAudioPlayback.h"
-#include "platform/linux/X11WindowCompositing.h"
 #include "ui/accessibility/AccessibilityPermissionController.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningWindowController.h"
@@ -20,7 +19,7 @@ WarningWiring::WarningWiring(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
     m_health = std::make_unique<AccessibilityHealth>(m_dependencies.accessibilityStatus, *m_dependencies.eventPosting);
-    m_window = std::make_unique<WarningWindowController>(*m_dependencies.alert, m_dependencies.compositing.get());
+    m_window = std::make_unique<WarningWindowController>(*m_dependencies.alert, m_dependencies.compositing);
     m_permission = std::make_unique<AccessibilityPermissionController>([this] { return m_health->liveStatus(); },
                                                                        m_dependencies.accessibilityStatus);
     QPointer<WarningWiring> self(this);
@@ -48,7 +47,7 @@ std::unique_ptr<WarningWiring> WarningWiring::build(AudioPlayerEngine& engine, A
         Dependencies{accessibilityStatus, std::move(eventPosting),
                      std::make_unique<SoundEffectAlertSound>(engine, SoundEffectManager::defaultSoundsFolder(),
                                                              [] { return std::make_unique<PulseAudioPlayback>(); }),
-                     std::make_unique<X11WindowCompositing>(), std::move(isOnboardingPresented)});
+                     nullptr, std::move(isOnboardingPresented)});
 }
 
 void WarningWiring::startLaunchCheck()

@@ -16,7 +16,7 @@ class AlertSound;
 class AudioPlayerEngine;
 class EventPostingAccess;
 class WarningWindowController;
-class WindowCompositing;
+class CompositorStatus;
 
 /// The application's one warning window and the accessibility warning on it:
 /// a broken accessibility permission, found at launch or right after a paste,
@@ -29,7 +29,8 @@ public:
         AccessibilityStatus& accessibilityStatus;
         std::unique_ptr<EventPostingAccess> eventPosting;
         std::unique_ptr<AlertSound> alert;
-        std::unique_ptr<WindowCompositing> compositing;
+        /// Null: CompositorStatus::shared(); else it must outlive this.
+        CompositorStatus* compositing = nullptr;
         std::function<bool()> isOnboardingPresented;
         std::chrono::milliseconds launchDelay{2000};
     };
@@ -38,7 +39,8 @@ public:
     ~WarningWiring() override;
 
     /// The real parts: the generated alert through the sound-effect player,
-    /// `eventPosting` for the session's key route, and compositing. `engine`
+    /// `eventPosting` for the session's key route, and the shared compositor
+    /// status. `engine`
     /// must outlive the result.
     static std::unique_ptr<WarningWiring> build(AudioPlayerEngine& engine, AccessibilityStatus& accessibilityStatus,
                                                 std::unique_ptr<EventPostingAccess> eventPosting,

@@ -8,7 +8,6 @@
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
-#include "platform/WindowCompositing.h"
 #include "platform/fake/ScriptedAudioDeviceList.h"
 #include "platform/fake/ScriptedOutputVolume.h"
 #include "support/DBusMockBus.h"
@@ -18,6 +17,8 @@
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningWindowController.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/SettableCompositorWatch.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -48,11 +49,6 @@ class CountingAlert final : public AlertSound {
 public:
     void play() override { ++plays; }
     int plays = 0;
-};
-
-class Composited final : public WindowCompositing {
-public:
-    bool isComposited() const override { return true; }
 };
 
 /// A device manager over a built-in and an external microphone.
@@ -112,7 +108,7 @@ TEST(AudioDeviceWiring, TheClosedLidFromLogindAsksInTheWarningWindowBeforeTaking
 
     Devices devices;
     CountingAlert alert;
-    Composited compositing;
+    CompositorStatus compositing(std::make_unique<SettableCompositorWatch>(true));
     auto warnings = std::make_unique<WarningWindowController>(alert, &compositing);
     askAboutClosedLidIn(*devices.manager, *warnings, bus.connect(QStringLiteral("velm-system")));
     ASSERT_TRUE(test::waitUntil([&] { return devices.defaultInput() == QStringLiteral("headset"); }, 5000))

@@ -1,13 +1,14 @@
 #include "app/WarningWiring.h"
 
 #include "audio/AlertSound.h"
-#include "platform/WindowCompositing.h"
 #include "platform/fake/ScriptedAccessibilityStatus.h"
 #include "support/EventLoop.h"
 #include "ui/accessibility/AccessibilityPermissionController.h"
 #include "ui/dialogs/WarningCardButton.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningWindowController.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/SettableCompositorWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,16 @@ private:
     int& m_plays;
 };
 
-class Composited final : public WindowCompositing {
-public:
-    bool isComposited() const override { return true; }
-};
-
 struct Wiring {
     explicit Wiring(bool onboarding = false)
     {
         auto events = std::make_unique<ScriptedEventPostingAccess>();
         eventPosting = events.get();
-        wiring = std::make_unique<WarningWiring>(WarningWiring::Dependencies{
-            status, std::move(events), std::make_unique<CountingAlert>(plays), std::make_unique<Composited>(),
-            [onboarding] { return onboarding; }, std::chrono::milliseconds(10)});
+        wiring = std::make_unique<WarningWiring>(
+            WarningWiring::Dependencies{status, std::move(events), std::make_unique<CountingAlert>(plays), &compositing,
+                                        [onboarding] { return onboarding; }, std::chrono::milliseconds(10)});
     }
+    CompositorStatus compositing{std::make_unique<SettableCompositorWatch>(true)};
     ScriptedAccessibilityStatus status;
     ScriptedEventPostingAccess* eventPosting = nullptr;
     int plays = 0;

@@ -232,9 +232,9 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
 
     NotificationCenter bus;
     const SnapPoint top = SnapPoints::forScreen(QRectF(0, 0, 1440, 875)).first();
-    SnapIndicatorWindow normal(top, bus, true);
+    SnapIndicatorWindow normal(top, bus);
     shoot(QStringLiteral("snap-indicator"), QStringLiteral("normal"), normal);
-    SnapIndicatorWindow nearest(top, bus, true);
+    SnapIndicatorWindow nearest(top, bus);
     bus.post(QStringLiteral("DynamicRecorderNearestSnapUpdated"), QVariant::fromValue(top));
     shoot(QStringLiteral("snap-indicator"), QStringLiteral("nearest"), nearest);
 

@@ -1,9 +1,10 @@
 #include "ui/dialogs/WarningWindowController.h"
 
 #include "audio/AlertSound.h"
-#include "platform/WindowCompositing.h"
 #include "ui/dialogs/WarningModalView.h"
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/GlassWindowShape.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -14,23 +15,28 @@
 
 namespace velm {
 
-WarningWindow::WarningWindow(const WarningConfig& config, bool composited)
+WarningWindow::WarningWindow(const WarningConfig& config, CompositorStatus* compositing)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground, composited);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(config.title);
     const int side = int(WarningWindowController::windowSide(config));
     resize(side, side);
     m_card = new WarningModalView(config, false, this);
-    m_card->setOpaque(!composited);
     m_card->move((side - m_card->width()) / 2, (side - m_card->height()) / 2);
-    if (!composited) {
-        // No compositor: the clear corners would show black, so the window
-        // is cut to the card's outline.
-        const QPainterPath outline = continuousRoundedRect(QRectF(m_card->geometry()), WarningModalView::kBorderRadius);
-        setMask(QRegion(outline.toFillPolygon().toPolygon()));
-    }
+    // Without a compositing manager the clear margin around the card would
+    // show black: the window is then cut to the card, whose base is opaque.
+    m_shape = new GlassWindowShape(
+        *this,
+        {[this] { return continuousRoundedRect(QRectF(m_card->geometry()), WarningModalView::kBorderRadius); }, {}, 0},
+        compositing);
+    m_card->setOpaque(m_shape->isOpaque());
+    connect(m_shape, &GlassWindowShape::opaqueChanged, m_card, &WarningModalView::setOpaque);
+}
+
+bool WarningWindow::drawsOpaque() const
+{
+    return m_shape->isOpaque();
 }
 
 void WarningWindow::mousePressEvent(QMouseEvent* event)
@@ -51,8 +57,7 @@ void WarningWindow::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
 }
 
-WarningWindowController::WarningWindowController(AlertSound& alert, const WindowCompositing* compositing,
-                                                 QObject* parent)
+WarningWindowController::WarningWindowController(AlertSound& alert, CompositorStatus* compositing, QObject* parent)
     : QObject(parent), m_alert(alert), m_compositing(compositing)
 {
 }
@@ -78,7 +83,7 @@ void WarningWindowController::show(const WarningConfig& config, QWidget* anchor,
     }
     m_primaryAction = std::move(onPrimary);
     m_secondaryAction = std::move(onSecondary);
-    auto* window = new WarningWindow(config, !m_compositing || m_compositing->isComposited());
+    auto* window = new WarningWindow(config, m_compositing);
     QPointer<WarningWindow> guarded(window);
     connect(window->card(), &WarningModalView::primaryPressed, this, [this, guarded] { runAndClose(guarded, true); });
     connect(window->card(), &WarningModalView::secondaryPressed, this,

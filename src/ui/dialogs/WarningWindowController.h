@@ -13,16 +13,21 @@ namespace velm {
 
 class AlertSound;
 class WarningModalView;
-class WindowCompositing;
+class CompositorStatus;
+class GlassWindowShape;
 
 /// The frameless window that holds only a warning card, dragged by its
 /// background. Translucent where a compositor shows what lies behind, else
-/// cut to the card and painted opaque. Main thread only.
+/// cut to the card and painted opaque, switching while shown when a
+/// compositor starts or stops. Main thread only.
 class WarningWindow : public QWidget {
     Q_OBJECT
 public:
-    WarningWindow(const WarningConfig& config, bool composited);
+    /// `compositing` null: CompositorStatus::shared().
+    WarningWindow(const WarningConfig& config, CompositorStatus* compositing);
     WarningModalView* card() const { return m_card; }
+    /// Cut to the card and opaque (no compositor).
+    bool drawsOpaque() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -31,6 +36,7 @@ protected:
 
 private:
     WarningModalView* m_card;
+    GlassWindowShape* m_shape = nullptr;
     WindowDragger m_dragger;
 };
 
@@ -44,9 +50,9 @@ public:
     using Action = std::function<void()>;
     static constexpr qreal kWindowMargin = 80;
 
-    /// `alert` plays the beep; `compositing` null means composited. Both must
-    /// outlive this.
-    WarningWindowController(AlertSound& alert, const WindowCompositing* compositing, QObject* parent = nullptr);
+    /// `alert` plays the beep; `compositing` null means
+    /// CompositorStatus::shared(). Both must outlive this.
+    WarningWindowController(AlertSound& alert, CompositorStatus* compositing, QObject* parent = nullptr);
     ~WarningWindowController() override;
 
     /// Replaces any open warning (its actions never run) with `config`.
@@ -69,7 +75,7 @@ private:
     void runAndClose(WarningWindow* pressed, bool primary);
 
     AlertSound& m_alert;
-    const WindowCompositing* m_compositing;
+    CompositorStatus* m_compositing;
     QPointer<WarningWindow> m_window;
     Action m_primaryAction;
     Action m_secondaryAction;

@@ -101,7 +101,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("chevron.right"), QStringLiteral("outline-chevron-right")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("outline-arrow-counterclockwise")},
         {QStringLiteral("eye.slash"), QStringLiteral("outline-eye-slash")},
-        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("outline-selector")},
         {QStringLiteral("house.fill"), QStringLiteral("filled-home")},
         {QStringLiteral("text.page.fill"), QStringLiteral("filled-file-text")},
         {QStringLiteral("quote.bubble.fill"), QStringLiteral("filled-message")},

@@ -1,5 +1,7 @@
 #include "ui/kit/TooltipPanel.h"
 
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
@@ -34,15 +36,28 @@ protected:
 
 } // namespace
 
-TooltipPanel::TooltipPanel(const QString& owner)
+TooltipPanel::TooltipPanel(const QString& owner, CompositorStatus* compositing)
     : SpringMotionPanel(nullptr, Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus), m_owner(owner)
 {
     setObjectName(QStringLiteral("HoverTooltip"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(kWidth, kHeight);
     setConfiguration(springs::kPanelSpring);
     m_card = new CardFrame(this);
+    // The panel is far larger than its card: without a compositing manager
+    // everything around the card would show black, so it is then opaque and
+    // cut to the card's outline (the soft shadow is lost, not the card).
+    m_shape = new GlassWindowShape(*this, {[this] { return cardShape(); }, {}, 0}, compositing);
+}
+
+QPainterPath TooltipPanel::cardShape() const
+{
+    return continuousRoundedRect(QRectF(m_card->geometry()), kCornerRadius);
+}
+
+bool TooltipPanel::drawsOpaque() const
+{
+    return m_shape->isOpaque();
 }
 
 void TooltipPanel::setContent(QWidget* content, HoverTooltipPlacement placement)
@@ -76,6 +91,8 @@ void TooltipPanel::layoutCard()
         break;
     }
     m_card->setGeometry(padded.adjusted(margin, margin, -margin, -margin));
+    if (m_shape)
+        m_shape->reshape();
 }
 
 QRect TooltipPanel::cardGeometry() const

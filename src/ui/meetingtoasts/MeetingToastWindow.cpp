@@ -1,6 +1,7 @@
 #include "ui/meetingtoasts/MeetingToastWindow.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/ShowOnAllWorkspaces.h"
 #include "ui/meetingtoasts/MeetingToastCloseButton.h"
 #include "ui/meetingtoasts/MeetingToastModel.h"
@@ -8,27 +9,52 @@
 #include "ui/meetingtoasts/MeetingToastSurface.h"
 #include "ui/meetingtoasts/MeetingToastView.h"
 
-#include <QRegion>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace velm {
 
-MeetingToastWindow::MeetingToastWindow(MeetingToastModel& model, MeetingToastEnvironment environment, bool composited)
+MeetingToastWindow::MeetingToastWindow(MeetingToastModel& model, MeetingToastEnvironment environment,
+                                       CompositorStatus* compositing)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_model(model), m_composited(composited)
+      m_model(model)
 {
     m_presenter = new MeetingToastPresenterView(model, true, std::move(environment), this);
     setObjectName(QStringLiteral("MeetingToastWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground, composited);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_presenter);
-    m_presenter->setOpaqueSurface(!composited);
-    if (!composited)
-        connect(&model, &MeetingToastModel::hoveringChanged, this, &MeetingToastWindow::updateMask);
+    // Without a compositing manager the clear margin around the card would
+    // show black: the card is then drawn opaque and the window cut to it.
+    m_shape = new GlassWindowShape(*this, {[this] { return visibleShape(); }, {}, 0}, compositing);
+    m_presenter->setOpaqueSurface(m_shape->isOpaque());
+    connect(m_shape, &GlassWindowShape::opaqueChanged, m_presenter, &MeetingToastPresenterView::setOpaqueSurface);
+    // The close button shows, over the card's corner, only while hovered.
+    connect(&model, &MeetingToastModel::hoveringChanged, m_shape, &GlassWindowShape::reshape);
+}
+
+bool MeetingToastWindow::drawsOpaque() const
+{
+    return m_shape->isOpaque();
+}
+
+QPainterPath MeetingToastWindow::visibleShape() const
+{
+    // Read before the layout has placed the presenter (a hidden window is
+    // laid out only when shown): it fills the window.
+    m_presenter->resize(size());
+    const QRect card = m_presenter->cardFrame();
+    QPainterPath shape = continuousRoundedRect(card, MeetingToastSurface::kCornerRadius);
+    if (m_model.isHovering()) {
+        // The drawn circle, 4 points up and left of the card's corner.
+        const int drawn = MeetingToastCloseButton::kDrawnDiameter;
+        QPainterPath circle;
+        circle.addEllipse(QRectF(QPointF(card.topLeft() - QPoint(4, 4)), QSizeF(drawn, drawn)));
+        shape = shape.united(circle);
+    }
+    return shape;
 }
 
 QPoint MeetingToastWindow::placement(const QRect& available, const QSize& size)
@@ -46,31 +72,7 @@ QSize MeetingToastWindow::fittingSize(qreal width, qreal height)
 void MeetingToastWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    updateMask();
     showOnAllWorkspaces(*this);
-}
-
-void MeetingToastWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateMask();
-}
-
-void MeetingToastWindow::updateMask()
-{
-    if (m_composited || !m_presenter)
-        return;
-    // Nothing composes windows: only the card (and the close button while it
-    // shows) may cover what lies behind.
-    m_presenter->resize(size());
-    const QRect card = m_presenter->cardFrame();
-    QRegion region(continuousRoundedRect(card, MeetingToastSurface::kCornerRadius).toFillPolygon().toPolygon());
-    if (m_model.isHovering()) {
-        // The drawn circle, 4 points up and left of the card's corner.
-        const int drawn = MeetingToastCloseButton::kDrawnDiameter;
-        region += QRegion(QRect(card.topLeft() - QPoint(4, 4), QSize(drawn, drawn)), QRegion::Ellipse);
-    }
-    setMask(region);
 }
 
 } // namespace velm

@@ -2,10 +2,13 @@
 
 #include "ui/meetingtoasts/MeetingToastServices.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 namespace velm {
 
+class CompositorStatus;
+class GlassWindowShape;
 class MeetingToastModel;
 class MeetingToastPresenterView;
 
@@ -13,14 +16,21 @@ class MeetingToastPresenterView;
 /// every workspace, out of the task bar, never taking the focus (clicks
 /// still reach the toast). See-through around the card where windows are
 /// composed; elsewhere the card is drawn opaque and the window is cut to its
-/// outline. Main thread only.
+/// outline, switching while shown when a compositor starts or stops. Main
+/// thread only.
 class MeetingToastWindow : public QWidget {
     Q_OBJECT
 public:
-    MeetingToastWindow(MeetingToastModel& model, MeetingToastEnvironment environment, bool composited);
+    /// `compositing` null: CompositorStatus::shared().
+    MeetingToastWindow(MeetingToastModel& model, MeetingToastEnvironment environment,
+                       CompositorStatus* compositing = nullptr);
 
     MeetingToastPresenterView& presenter() const { return *m_presenter; }
-    bool isComposited() const { return m_composited; }
+    /// Opaque and cut to the card (no compositor).
+    bool drawsOpaque() const;
+    /// The card's outline, and the close button's circle while it shows, in
+    /// window coordinates: what the window is cut to without a compositor.
+    QPainterPath visibleShape() const;
 
     /// The top-left corner that puts the card 8 points inside the top-right
     /// corner of `available` (the presenter keeps 52 points around the card).
@@ -31,14 +41,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void updateMask();
-
     MeetingToastModel& m_model;
     MeetingToastPresenterView* m_presenter = nullptr;
-    bool m_composited;
+    GlassWindowShape* m_shape = nullptr;
 };
 
 } // namespace velm

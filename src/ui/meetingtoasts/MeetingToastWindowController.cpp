@@ -1,6 +1,5 @@
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
 
-#include "platform/linux/X11WindowCompositing.h"
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
 #include "ui/meetingtoasts/MeetingToastTexts.h"
@@ -29,9 +28,9 @@ QString frameText(const QRect& frame)
 
 MeetingToastWindowController::MeetingToastWindowController(MeetingToastEnvironment environment,
                                                            ConfirmedCallSource* confirmedCalls,
-                                                           std::optional<bool> composited, QObject* parent)
+                                                           CompositorStatus* compositing, QObject* parent)
     : QObject(parent), m_environment(std::move(environment)), m_confirmedCalls(confirmedCalls),
-      m_composited(composited ? *composited : X11WindowCompositing().isComposited())
+      m_compositing(compositing)
 {
 }
 
@@ -95,7 +94,7 @@ void MeetingToastWindowController::showToast(const MeetingToastState& state, std
         if (self)
             self->dismiss();
     });
-    auto* window = new MeetingToastWindow(*model, m_environment, m_composited);
+    auto* window = new MeetingToastWindow(*model, m_environment, m_compositing);
     model->setParent(window); // the views go first, then the model they read
     m_model = model;
     m_window = window;

@@ -13,6 +13,7 @@
 
 namespace velm {
 
+class CompositorStatus;
 class MeetingToastModel;
 class MeetingToastWindow;
 
@@ -32,9 +33,10 @@ public:
     static constexpr double kBusyRetry = 0.25;
 
     /// `confirmedCalls` may be null: joined-call tracking then only reads
-    /// nothing. `composited` null asks the X server.
+    /// nothing. `compositing` null: CompositorStatus::shared(); else it must
+    /// outlive this.
     MeetingToastWindowController(MeetingToastEnvironment environment, ConfirmedCallSource* confirmedCalls = nullptr,
-                                 std::optional<bool> composited = std::nullopt, QObject* parent = nullptr);
+                                 CompositorStatus* compositing = nullptr, QObject* parent = nullptr);
     ~MeetingToastWindowController() override;
 
     /// Shows a toast; without `autoDismissAfter` nothing closes it on a timer.
@@ -90,7 +92,7 @@ private:
 
     MeetingToastEnvironment m_environment;
     QPointer<ConfirmedCallSource> m_confirmedCalls;
-    bool m_composited;
+    CompositorStatus* m_compositing;
     QPointer<MeetingToastWindow> m_window;
     QPointer<MeetingToastModel> m_model;
     Task m_autoDismissTask;

@@ -5,7 +5,7 @@
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PillStyle.h"
-#include "ui/kit/SymbolIcons.h"
+#include "ui/kit/PopUpIndicator.h"
 #include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/modelpickers/ModelPickerPanelView.h"
 #include "ui/modelpickers/ModelPickerRules.h"
@@ -249,7 +249,7 @@ void VelmoModelPicker::paintEvent(QPaintEvent*)
     const QString text = model ? model->name : tr("Select model");
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, textRect.width()));
-    SymbolIcons::paint(painter, chevron, QStringLiteral("chevron.up.chevron.down"), secondary);
+    PopUpIndicator::paint(painter, chevron, secondary);
 }
 
 Panel* VelmoModelPicker::panel() const

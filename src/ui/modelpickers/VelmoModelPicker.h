@@ -20,7 +20,7 @@ class PickerPressDragTrigger;
 class SettingsManager;
 
 /// Chooses one model by its id: a pill button with the selected model's
-/// logo (with its download), its name and an up-down chevron, opening a
+/// logo (with its download), its name and a down chevron, opening a
 /// searchable panel of the models under itself (Favorites and Popular). A
 /// click on a row, or a press dragged onto a cloud or installed row and
 /// released there, chooses it. Every opening builds a new panel named

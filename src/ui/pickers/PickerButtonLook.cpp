@@ -3,6 +3,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PillStyle.h"
+#include "ui/kit/PopUpIndicator.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,8 +15,11 @@ namespace velm {
 
 namespace {
 
+/// The room the chevron takes in the label; its square is drawn wider,
+/// since the symbol's own box has clear margins around the stroke.
 constexpr qreal kChevronWidth = 7;
 constexpr qreal kChevronSpacing = 6;
+constexpr qreal kChevronBox = 12;
 
 QFont labelFont()
 {
@@ -24,21 +28,32 @@ QFont labelFont()
     return font;
 }
 
-void paintChevrons(QPainter& painter, QPointF centre, const QColor& color)
+/// The label's text as shown, and where it starts, in `rect`.
+struct LabelLayout {
+    QString shown;
+    qreal left = 0;
+    qreal textWidth = 0;
+    QRectF content;
+};
+
+LabelLayout layoutLabel(const QRectF& rect, const QString& text)
 {
-    QPen pen(color, 1.3);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    const qreal half = kChevronWidth / 2;
-    QPainterPath path;
-    path.moveTo(centre + QPointF(-half, -1.5));
-    path.lineTo(centre + QPointF(0, -4.5));
-    path.lineTo(centre + QPointF(half, -1.5));
-    path.moveTo(centre + QPointF(-half, 1.5));
-    path.lineTo(centre + QPointF(0, 4.5));
-    path.lineTo(centre + QPointF(half, 1.5));
-    painter.drawPath(path);
+    LabelLayout layout;
+    layout.content = rect.adjusted(6, 0, -6, 0);
+    const QFontMetricsF metrics(labelFont());
+    const QRectF textRect = layout.content.adjusted(0, 0, -(kChevronSpacing + kChevronWidth), 0);
+    layout.shown = metrics.elidedText(text, Qt::ElideRight, textRect.width());
+    layout.textWidth = metrics.horizontalAdvance(layout.shown);
+    const qreal used = layout.textWidth + kChevronSpacing + kChevronWidth;
+    layout.left = layout.content.left() + std::max<qreal>(0, (layout.content.width() - used) / 2);
+    return layout;
+}
+
+QRectF indicatorAt(const LabelLayout& layout)
+{
+    const QPointF centre(layout.left + layout.textWidth + kChevronSpacing + kChevronWidth / 2,
+                         layout.content.center().y());
+    return {centre.x() - kChevronBox / 2, centre.y() - kChevronBox / 2, kChevronBox, kChevronBox};
 }
 
 } // namespace
@@ -48,6 +63,11 @@ QSizeF PickerButtonLook::labelSize(const QString& text)
     const QFontMetricsF metrics(labelFont());
     return {std::ceil(metrics.horizontalAdvance(text)) + kChevronSpacing + kChevronWidth + 12,
             std::ceil(metrics.height()) + 12};
+}
+
+QRectF PickerButtonLook::indicatorRect(const QRectF& rect, const QString& text)
+{
+    return indicatorAt(layoutLabel(rect, text));
 }
 
 void PickerButtonLook::paint(QPainter& painter, const QRectF& rect, const QString& text, ColorScheme scheme) const
@@ -65,21 +85,14 @@ void PickerButtonLook::paint(QPainter& painter, const QRectF& rect, const QStrin
         painter.fillPath(continuousRoundedRect(rect, 6), forScheme(scheme, blackAt(0.06), whiteAt(0.08)));
     }
     const QColor color = pill ? PillStyle::textColor(scheme) : primaryLabelColor(scheme);
-    const QRectF content = rect.adjusted(6, 0, -6, 0);
-    const QFont font = labelFont();
-    painter.setFont(font);
+    const LabelLayout layout = layoutLabel(rect, text);
+    painter.setFont(labelFont());
     painter.setPen(color);
-    const QRectF textRect = content.adjusted(0, 0, -(kChevronSpacing + kChevronWidth), 0);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, textRect.width());
-    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(shown);
-    const qreal used = textWidth + kChevronSpacing + kChevronWidth;
-    const qreal left = content.left() + std::max<qreal>(0, (content.width() - used) / 2);
-    painter.drawText(QRectF(left, content.top(), textWidth + 1, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     shown);
+    painter.drawText(QRectF(layout.left, layout.content.top(), layout.textWidth + 1, layout.content.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, layout.shown);
     QColor chevron = color;
     chevron.setAlphaF(chevron.alphaF() * 0.6f);
-    paintChevrons(painter, QPointF(left + textWidth + kChevronSpacing + kChevronWidth / 2, content.center().y()),
-                  chevron);
+    PopUpIndicator::paint(painter, indicatorAt(layout), chevron);
     painter.restore();
 }
 

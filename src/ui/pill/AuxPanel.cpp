@@ -1,5 +1,7 @@
 #include "ui/pill/AuxPanel.h"
 
+#include "ui/kit/GlassWindowShape.h"
+
 #include "ui/kit/ShowOnAllWorkspaces.h"
 #include "ui/pill/AuxPanelContent.h"
 #include "ui/pill/AuxPanelDesktop.h"
@@ -30,13 +32,11 @@ constexpr qreal kEdgeBase = 56;
 AuxPanel::AuxPanel(Dependencies dependencies, AuxPin pin)
     : SpringMotionPanel(nullptr, Qt::WindowDoesNotAcceptFocus), m_state(dependencies.state), m_bus(dependencies.bus),
       m_scheduler(dependencies.scheduler), m_pill(&dependencies.pill), m_desktop(dependencies.desktop),
-      m_composited(dependencies.composited), m_content(new AuxPanelContent(m_state, m_bus, m_scheduler, this)),
-      m_pin(pin)
+      m_content(new AuxPanelContent(m_state, m_bus, m_scheduler, this)), m_pin(pin)
 {
     setObjectName(QStringLiteral("AuxPanel"));
     setWindowTitle(QStringLiteral("AuxPanel"));
     setAccessibleName(tr("Modes and result"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setConfiguration(springs::kPanelSpring);
     showOnAllWorkspaces(*this);
@@ -53,6 +53,17 @@ AuxPanel::AuxPanel(Dependencies dependencies, AuxPin pin)
             fitToModes();
     });
     connect(m_content, &AuxPanelContent::resultHeightMeasured, this, &AuxPanel::resultHeightMeasured);
+    // Without a compositing manager everything outside the card would show
+    // black: the window is then cut to the card, over black as the card
+    // looked there before, and follows a compositor starting or stopping.
+    m_shape =
+        new GlassWindowShape(*this,
+                             {[this] {
+                                  return GlassWindowShape::roundedRect(m_content->cardRect().adjusted(-1, -1, 1, 1),
+                                                                       AuxPanelContent::kCornerRadius + 1);
+                              },
+                              [] { return QColor(Qt::black); }, 0},
+                             dependencies.compositor);
     connect(m_content, &AuxPanelContent::cardChanged, this, &AuxPanel::updateMask);
     setWindowOpacity(0);
     attachToPill();
@@ -241,13 +252,12 @@ void AuxPanel::setShown(bool shown, bool animated, qreal seconds)
 
 void AuxPanel::updateMask()
 {
-    if (m_composited)
-        return;
-    // Without a compositor everything outside the card would show black.
-    QPainterPath card;
-    card.addRoundedRect(m_content->cardRect().adjusted(-1, -1, 1, 1), AuxPanelContent::kCornerRadius + 1,
-                        AuxPanelContent::kCornerRadius + 1);
-    setMask(QRegion(card.toFillPolygon().toPolygon()));
+    m_shape->reshape();
+}
+
+bool AuxPanel::drawsOpaque() const
+{
+    return m_shape->isOpaque();
 }
 
 } // namespace velm

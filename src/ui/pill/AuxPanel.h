@@ -12,6 +12,9 @@
 
 namespace velm {
 
+class CompositorStatus;
+class GlassWindowShape;
+
 class AuxPanelContent;
 class AuxPanelDesktop;
 class NotificationCenter;
@@ -39,13 +42,16 @@ public:
         QWidget& pill;
         /// None: no outside clicks are seen and the focus is never moved.
         AuxPanelDesktop* desktop = nullptr;
-        bool composited = true;
+        /// Null: CompositorStatus::shared().
+        CompositorStatus* compositor = nullptr;
     };
 
     AuxPanel(Dependencies dependencies, AuxPin pin);
     ~AuxPanel() override;
 
     AuxPanelContent& content() const { return *m_content; }
+    /// Cut to the card and drawn over black (no compositor).
+    bool drawsOpaque() const;
 
     /// Brings the panel up; abandons a dismissal still running.
     void present();
@@ -87,7 +93,7 @@ private:
     DelayScheduler& m_scheduler;
     QPointer<QWidget> m_pill;
     AuxPanelDesktop* m_desktop;
-    bool m_composited;
+    GlassWindowShape* m_shape = nullptr;
     AuxPanelContent* m_content;
     AuxPin m_pin;
     bool m_shown = false;

@@ -1,5 +1,6 @@
 #include "ui/pill/DynamicRecorder.h"
 
+#include "ui/kit/CompositorStatus.h"
 #include "ui/pill/AuxPanel.h"
 #include "ui/pill/PillView.h"
 #include "ui/pill/PillViewModel.h"
@@ -8,7 +9,6 @@
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
-#include "ui/kit/CompositorStatus.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -18,7 +18,8 @@ namespace velm {
 DynamicRecorder::DynamicRecorder(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(dependencies.state), m_meeting(dependencies.meeting), m_bus(dependencies.bus),
       m_scheduler(dependencies.scheduler), m_screens(std::move(dependencies.screens)),
-      m_compositor(dependencies.compositor ? *dependencies.compositor : CompositorStatus::shared()), m_inputDevices(dependencies.inputDevices), m_desktop(dependencies.desktop)
+      m_compositor(dependencies.compositor ? *dependencies.compositor : CompositorStatus::shared()),
+      m_inputDevices(dependencies.inputDevices), m_desktop(dependencies.desktop)
 {
     if (!m_screens) {
         m_screens = [] {
@@ -91,7 +92,7 @@ void DynamicRecorder::setUpPanel()
     m_view->settleMotion();
     updateMask();
     m_auxPanel = std::make_unique<AuxPanel>(
-        AuxPanel::Dependencies{m_state, m_bus, m_scheduler, *m_panel, m_desktop, m_compositor.isComposited()}, chosen.auxPin);
+        AuxPanel::Dependencies{m_state, m_bus, m_scheduler, *m_panel, m_desktop, &m_compositor}, chosen.auxPin);
 }
 
 void DynamicRecorder::auxPanelRequested(const QVariant& shown)
@@ -231,7 +232,7 @@ void DynamicRecorder::showIndicators()
         auto& windows = m_indicators[index];
         if (windows.empty()) {
             for (const SnapPoint& point : SnapPoints::forScreen(screens.at(index)))
-                windows.push_back(std::make_unique<SnapIndicatorWindow>(point, m_bus, m_compositor.isComposited()));
+                windows.push_back(std::make_unique<SnapIndicatorWindow>(point, m_bus, &m_compositor));
         }
         for (auto& window : windows) {
             window->setWindowOpacity(1);

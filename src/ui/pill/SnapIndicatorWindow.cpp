@@ -1,5 +1,6 @@
 #include "ui/pill/SnapIndicatorWindow.h"
 
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/ShowOnAllWorkspaces.h"
 #include "util/NotificationCenter.h"
 
@@ -8,31 +9,37 @@
 
 namespace velm {
 
-SnapIndicatorWindow::SnapIndicatorWindow(const SnapPoint& point, NotificationCenter& bus, bool composited,
+SnapIndicatorWindow::SnapIndicatorWindow(const SnapPoint& point, NotificationCenter& bus, CompositorStatus* compositor,
                                          QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::WindowTransparentForInput),
-      m_point(point), m_composited(composited)
+      m_point(point)
 {
     setObjectName(QStringLiteral("SnapIndicatorWindow"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(QSizeF(SnapPoints::kPillWindowSize).toSize());
     move(QPointF(point.x, point.y).toPoint());
     showOnAllWorkspaces(*this);
     bus.addObserver(QStringLiteral("DynamicRecorderNearestSnapUpdated"), this,
                     [this](const Notification& notification) { nearestUpdated(notification.object); });
-    if (!m_composited) {
-        QPainterPath shape;
-        shape.addRoundedRect(markRect(), 20, 20);
-        setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
+    // Without a compositing manager the window is cut to the mark, drawn
+    // over black as it looked there before; it follows a compositor
+    // starting or stopping while the pill is dragged.
+    m_shape = new GlassWindowShape(
+        *this, {[this] { return GlassWindowShape::roundedRect(markRect(), 20); }, [] { return QColor(Qt::black); }, 0},
+        compositor);
+}
+
+bool SnapIndicatorWindow::drawsOpaque() const
+{
+    return m_shape->isOpaque();
 }
 
 void SnapIndicatorWindow::setSnapPoint(const SnapPoint& point)
 {
     m_point = point;
     move(QPointF(point.x, point.y).toPoint());
+    m_shape->reshape(); // the mark's edge follows the new place
     update();
 }
 

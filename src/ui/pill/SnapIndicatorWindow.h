@@ -6,6 +6,8 @@
 
 namespace velm {
 
+class CompositorStatus;
+class GlassWindowShape;
 class NotificationCenter;
 
 /// A window that marks one snap point while the pill is dragged: the pill's
@@ -14,7 +16,9 @@ class NotificationCenter;
 class SnapIndicatorWindow : public QWidget {
     Q_OBJECT
 public:
-    SnapIndicatorWindow(const SnapPoint& point, NotificationCenter& bus, bool composited, QWidget* parent = nullptr);
+    /// `compositor` null: CompositorStatus::shared().
+    SnapIndicatorWindow(const SnapPoint& point, NotificationCenter& bus, CompositorStatus* compositor = nullptr,
+                        QWidget* parent = nullptr);
 
     SnapPoint snapPoint() const { return m_point; }
     /// Moves the mark to `point` (after a screen change); the highlight then
@@ -23,6 +27,8 @@ public:
     bool isNearest() const { return m_nearest; }
     /// The mark's rectangle in the window.
     QRectF markRect() const;
+    /// Cut to the mark and drawn over black (no compositor).
+    bool drawsOpaque() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,7 +38,7 @@ private:
 
     SnapPoint m_point;
     bool m_nearest = false;
-    bool m_composited;
+    GlassWindowShape* m_shape = nullptr;
 };
 
 } // namespace velm

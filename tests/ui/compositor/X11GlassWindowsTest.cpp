@@ -5,6 +5,7 @@
 #include "support/EventLoop.h"
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/kit/TooltipPanel.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelEnvironment.h"
 #include "ui/pill/DynamicRecorder.h"
@@ -104,7 +105,7 @@ Shown showModeSwitcher()
     FloatingPanel* raw = window.get();
     return {[raw] { return static_cast<QWidget*>(raw); }, std::nullopt,
             std::make_shared<std::pair<std::shared_ptr<ModeSwitchContent>, std::shared_ptr<FloatingPanel>>>(content,
-                                                                                                              window)};
+                                                                                                            window)};
 }
 
 Shown showPickerList()
@@ -117,12 +118,31 @@ Shown showPickerList()
     panel->showAt(QPointF(700, 300));
     Panel* raw = panel.get();
     return {[raw] { return static_cast<QWidget*>(raw); }, std::nullopt,
-            std::make_shared<std::pair<std::shared_ptr<PanelEnvironment>, std::shared_ptr<Panel>>>(environment,
-                                                                                                   panel)};
+            std::make_shared<std::pair<std::shared_ptr<PanelEnvironment>, std::shared_ptr<Panel>>>(environment, panel)};
 }
 
-const Subject kSubjects[] = {
-    {"pill", showPill, true, true}, {"mode switcher", showModeSwitcher}, {"picker list", showPickerList}};
+/// A hint's content without text: dark glyphs would read as black.
+class BlankHint final : public QWidget {
+public:
+    QSize sizeHint() const override { return {TooltipPanel::kContentWidth, 60}; }
+};
+
+Shown showHintBubble()
+{
+    auto* content = new BlankHint;
+    auto panel = std::make_shared<TooltipPanel>(QStringLiteral("owner"));
+    panel->setContent(content, HoverTooltipPlacement::above);
+    panel->runEntrance(false);
+    panel->move(400, 200);
+    panel->show();
+    TooltipPanel* raw = panel.get();
+    return {[raw] { return static_cast<QWidget*>(raw); }, std::nullopt, panel};
+}
+
+const Subject kSubjects[] = {{"pill", showPill, true, true},
+                             {"mode switcher", showModeSwitcher},
+                             {"picker list", showPickerList},
+                             {"hint bubble", showHintBubble}};
 
 /// openbox, started beside the test, has announced itself on the root window.
 bool windowManagerRuns()
@@ -177,8 +197,15 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server";
         ASSERT_TRUE(test::waitUntil(windowManagerRuns, 10000)) << "openbox (scripts/install-deps)";
-        backdrop.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        // openbox announces itself a little before it takes windows on: a
+        // window mapped in between may never be exposed, so map it again.
+        bool exposed = false;
+        for (int attempt = 0; attempt < 5 && !exposed; ++attempt) {
+            backdrop.hide();
+            backdrop.show();
+            exposed = QTest::qWaitForWindowExposed(&backdrop, 2000);
+        }
+        ASSERT_TRUE(exposed);
         backdrop.lower();
     }
     void TearDown() override

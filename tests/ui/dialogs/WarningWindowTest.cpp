@@ -1,11 +1,13 @@
 #include "DialogTestSupport.h"
-#include "platform/WindowCompositing.h"
 #include "support/EventLoop.h"
 #include "ui/dialogs/WarningCardButton.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/dialogs/WarningWindowController.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/SettableCompositorWatch.h"
 
 #include <QApplication>
 #include <QTest>
@@ -16,15 +18,6 @@
 using namespace velm;
 
 namespace {
-
-class FixedCompositing final : public WindowCompositing {
-public:
-    explicit FixedCompositing(bool composited) : m_composited(composited) {}
-    bool isComposited() const override { return m_composited; }
-
-private:
-    bool m_composited;
-};
 
 int visibleWarningWindows()
 {
@@ -139,19 +132,34 @@ TEST(WarningWindow, APresentFromAnotherThreadArrivesOnTheMainThread)
     controller.close();
 }
 
-TEST(WarningWindow, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToIt)
+TEST(WarningWindow, WithoutACompositorTheCardIsOpaqueAndTheWindowCutToItLive)
 {
     test::CountingAlertSound alert;
-    FixedCompositing none(false);
-    WarningWindowController controller(alert, &none);
+    auto watch = std::make_unique<SettableCompositorWatch>(false);
+    SettableCompositorWatch& fake = *watch;
+    CompositorStatus status(std::move(watch));
+    WarningWindowController controller(alert, &status);
     controller.show(WarningConfig::accessibilityRequired(), nullptr, {}, {});
     WarningWindow* window = controller.window();
     ASSERT_TRUE(window);
-    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
-    EXPECT_FALSE(window->mask().isEmpty());
+    const QRegion cardShape(continuousRoundedRect(QRectF(window->card()->geometry()), WarningModalView::kBorderRadius)
+                                .toFillPolygon()
+                                .toPolygon());
+    EXPECT_TRUE(window->drawsOpaque());
+    EXPECT_EQ(window->mask(), cardShape & QRegion(window->rect()));
     EXPECT_FALSE(window->mask().contains(QPoint(2, 2)));
-    const QImage image = test::render(*window->card());
-    EXPECT_EQ(image.pixelColor(window->card()->width() / 2, 8).alpha(), 255);
+    EXPECT_FALSE(window->mask().contains(window->card()->geometry().topLeft()));
+    EXPECT_EQ(test::render(*window->card()).pixelColor(window->card()->width() / 2, 8).alpha(), 255);
+
+    // A compositor starting while the warning shows: see-through again.
+    fake.setComposited(true);
+    EXPECT_FALSE(window->drawsOpaque());
+    EXPECT_TRUE(window->mask().isEmpty());
+    EXPECT_LT(test::render(*window->card()).pixelColor(window->card()->width() / 2, 8).alpha(), 255);
+
+    fake.setComposited(false);
+    EXPECT_TRUE(window->drawsOpaque());
+    EXPECT_EQ(window->mask(), cardShape & QRegion(window->rect()));
     controller.close();
 }
 

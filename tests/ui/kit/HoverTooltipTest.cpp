@@ -1,15 +1,18 @@
 #include "ManualScheduler.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/HoverTooltip.h"
 #include "ui/kit/HoverTooltipCard.h"
 #include "ui/kit/HoverTooltipController.h"
+#include "ui/kit/SettableCompositorWatch.h"
 #include "ui/kit/TooltipPanel.h"
 #include "ui/kit/TooltipWarmth.h"
 #include "ui/motion/ReducedMotion.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -173,4 +176,58 @@ TEST(HoverTooltipCard, LastTwoWordsStayTogether)
     HoverTooltipCard card("Title", "One two", 2, QString("Note"));
     EXPECT_TRUE(card.noteLabel());
     EXPECT_EQ(card.subtitleLabel()->height() > 0, true);
+}
+
+namespace {
+
+/// The panel drawn into a clear image, as a window's pixels would be.
+QImage renderedPanel(TooltipPanel& panel)
+{
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // A masked widget renders only its mask, from the mask's top-left corner:
+    // move that back to where it lies in the panel.
+    const QPoint origin = panel.mask().isEmpty() ? QPoint() : panel.mask().boundingRect().topLeft();
+    panel.render(&image, origin);
+    return image;
+}
+
+} // namespace
+
+TEST(TooltipPanel, WithoutACompositorIsOpaqueAndCutToTheCardAndSwitchesLive)
+{
+    auto watch = std::make_unique<SettableCompositorWatch>(false);
+    SettableCompositorWatch& fake = *watch;
+    CompositorStatus status(std::move(watch));
+    TooltipPanel panel(QStringLiteral("owner"), &status);
+    auto* text = new QLabel(QStringLiteral("A hint"));
+    panel.setContent(text, HoverTooltipPlacement::above);
+    panel.runEntrance(false);
+    const QRect card = panel.cardGeometry();
+    ASSERT_FALSE(card.isEmpty());
+
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(panel.drawsOpaque());
+    const QRegion shape(panel.cardShape().toFillPolygon().toPolygon());
+    EXPECT_EQ(panel.mask(), shape & QRegion(panel.rect()));
+    EXPECT_TRUE(panel.mask().contains(card.center()));
+    EXPECT_FALSE(panel.mask().contains(card.topLeft())); // a rounded corner
+    EXPECT_FALSE(panel.mask().contains(QPoint(2, 2)));   // the shadow margin
+    EXPECT_EQ(qAlpha(renderedPanel(panel).pixel(card.center())), 255);
+
+    // A new content resizes the card: the cut follows.
+    panel.setContent(new QLabel(QStringLiteral("A longer hint\nover\nthree lines")), HoverTooltipPlacement::above);
+    ASSERT_NE(panel.cardGeometry(), card);
+    EXPECT_EQ(panel.mask(), QRegion(panel.cardShape().toFillPolygon().toPolygon()) & QRegion(panel.rect()));
+
+    fake.setComposited(true);
+    EXPECT_FALSE(panel.drawsOpaque());
+    EXPECT_TRUE(panel.mask().isEmpty());
+    const QImage composed = renderedPanel(panel);
+    EXPECT_LT(qAlpha(composed.pixel(panel.cardGeometry().center())), 255);
+    EXPECT_EQ(qAlpha(composed.pixel(2, 2)), 0);
+
+    fake.setComposited(false);
+    EXPECT_TRUE(panel.drawsOpaque());
+    EXPECT_EQ(panel.mask(), QRegion(panel.cardShape().toFillPolygon().toPolygon()) & QRegion(panel.rect()));
 }

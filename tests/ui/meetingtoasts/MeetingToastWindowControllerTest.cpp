@@ -1,7 +1,13 @@
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "ManualClock.h"
 #include "shell/MeetingPromptToasts.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/SettableCompositorWatch.h"
+#include "ui/meetingtoasts/MeetingToastCloseButton.h"
 #include "ui/meetingtoasts/MeetingToastModel.h"
+#include "ui/meetingtoasts/MeetingToastPresenterView.h"
+#include "ui/meetingtoasts/MeetingToastSurface.h"
 #include "ui/meetingtoasts/MeetingToastWindow.h"
 
 #include <QCoreApplication>
@@ -29,9 +35,16 @@ public:
 };
 
 struct Fixture {
+    explicit Fixture(bool composited = true)
+        : compositor(new SettableCompositorWatch(composited)), compositing(std::unique_ptr<CompositorWatch>(compositor))
+    {
+    }
+
+    SettableCompositorWatch* compositor; // owned by `compositing`
+    CompositorStatus compositing;
     test::ManualClock clock;
     FakeCalls calls;
-    MeetingToastWindowController controller{environment(), &calls, true};
+    MeetingToastWindowController controller{environment(), &calls, &compositing};
     int primaries = 0;
 
     MeetingToastEnvironment environment()
@@ -373,8 +386,9 @@ TEST(MeetingToastWindowController, DrivenThroughTheShellPrompts)
     environment.scheduler = &clock;
     environment.now = [&] { return clock.now(); };
     FakeCalls calls;
-    MeetingToastWindowController prompt(environment, &calls, true);
-    MeetingToastWindowController reminder(environment, &calls, true);
+    CompositorStatus compositing(std::make_unique<SettableCompositorWatch>(true));
+    MeetingToastWindowController prompt(environment, &calls, &compositing);
+    MeetingToastWindowController reminder(environment, &calls, &compositing);
     FakeDetection detection;
     FakeMeeting meeting;
     MeetingPromptToasts toasts({prompt, reminder, detection, meeting, [] { return false; },
@@ -417,4 +431,41 @@ TEST(MeetingToastWindowController, DrivenThroughTheShellPrompts)
     clock.advance(15.25);
     EXPECT_EQ(meeting.stops, 1);
     EXPECT_FALSE(reminder.model() && reminder.model()->isVisible());
+}
+
+TEST(MeetingToastWindowController, WithoutACompositorTheWindowIsCutToTheCardLive)
+{
+    Fixture f(false);
+    f.showDetected();
+    f.clock.advance(0);
+    MeetingToastWindow* window = f.controller.window();
+    ASSERT_TRUE(window);
+    const auto cut = [window] {
+        return QRegion(window->visibleShape().toFillPolygon().toPolygon()) & QRegion(window->rect());
+    };
+    const QRect card = window->presenter().cardFrame();
+    ASSERT_FALSE(card.isEmpty());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(window->drawsOpaque());
+    EXPECT_EQ(window->mask(), cut());
+    EXPECT_TRUE(window->mask().contains(card.center()));
+    EXPECT_FALSE(window->mask().contains(QPoint(1, 1)));
+    EXPECT_FALSE(window->mask().contains(card.bottomRight()));
+
+    // While hovered the close button's circle over the top-left corner is kept too.
+    const QPoint closeCentre =
+        card.topLeft() - QPoint(4, 4) +
+        QPoint(MeetingToastCloseButton::kDrawnDiameter, MeetingToastCloseButton::kDrawnDiameter) / 2;
+    EXPECT_FALSE(window->mask().contains(closeCentre - QPoint(3, 3)));
+    f.controller.model()->hoverChanged(true);
+    EXPECT_EQ(window->mask(), cut());
+    EXPECT_TRUE(window->mask().contains(closeCentre - QPoint(3, 3)));
+    f.controller.model()->hoverChanged(false);
+
+    f.compositor->setComposited(true);
+    EXPECT_FALSE(window->drawsOpaque());
+    EXPECT_TRUE(window->mask().isEmpty());
+    f.compositor->setComposited(false);
+    EXPECT_TRUE(window->drawsOpaque());
+    EXPECT_EQ(window->mask(), cut());
 }

@@ -1,9 +1,13 @@
 #include "ui/pill/AuxPanel.h"
 #include "PillFakes.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/kit/SettableCompositorWatch.h"
 #include "ui/pill/AuxPanelContent.h"
 #include "ui/pill/AuxPanelDesktop.h"
 #include "ui/pill/RecorderPillState.h"
+#include "ui/pill/SnapIndicatorWindow.h"
 #include "ui/recording/ModeSwitchNavigation.h"
 #include "ui/recording/ModeSwitchView.h"
 #include "util/NotificationNames.h"
@@ -63,6 +67,8 @@ SnapPoint pointAt(SnapEdgeYPosition edge, AuxPin pin)
 }
 
 struct AuxPanelFixture : ::testing::Test {
+    SettableCompositorWatch* compositor = new SettableCompositorWatch(true); // owned by `compositing`
+    CompositorStatus compositing{std::unique_ptr<CompositorWatch>(compositor)};
     RecorderPillState state;
     NotificationCenter bus;
     ManualScheduler time;
@@ -79,7 +85,8 @@ struct AuxPanelFixture : ::testing::Test {
         state.chooseSnapPoint(pointAt(SnapEdgeYPosition::bottom, AuxPin::top));
         QObject::connect(&state, &RecorderPillState::modeSelectionRequested,
                          [this](const QString& key) { chosen << key; });
-        panel = std::make_unique<AuxPanel>(AuxPanel::Dependencies{state, bus, time, pill, &desktop, true}, AuxPin::top);
+        panel = std::make_unique<AuxPanel>(AuxPanel::Dependencies{state, bus, time, pill, &desktop, &compositing},
+                                           AuxPin::top);
     }
 
     void openModeList()
@@ -299,4 +306,59 @@ TEST_F(AuxPanelFixture, ResultTextIsPlainAndScrollsWithin400Points)
     EXPECT_LE(area.height(), 400);
     EXPECT_TRUE(panel->rect().contains(panel->content().cardRect().toAlignedRect()));
     EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(AuxPanelFixture, WithoutACompositorTheWindowIsCutToTheCardLive)
+{
+    openModeList();
+    const auto cut = [this] {
+        const QRectF card = QRectF(panel->content().cardRect()).adjusted(-1, -1, 1, 1);
+        return QRegion(GlassWindowShape::roundedRect(card, AuxPanelContent::kCornerRadius + 1)
+                           .toFillPolygon()
+                           .toPolygon()) &
+               QRegion(panel->rect());
+    };
+    EXPECT_FALSE(panel->drawsOpaque());
+    EXPECT_TRUE(panel->mask().isEmpty());
+
+    compositor->setComposited(false);
+    EXPECT_TRUE(panel->drawsOpaque());
+    EXPECT_EQ(panel->mask(), cut());
+    EXPECT_FALSE(panel->mask().isEmpty());
+
+    // The card changing size (fewer modes) re-cuts the window.
+    state.setModes(modeRows(1), QStringLiteral("m1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->mask(), cut());
+
+    compositor->setComposited(true);
+    EXPECT_FALSE(panel->drawsOpaque());
+    EXPECT_TRUE(panel->mask().isEmpty());
+}
+
+TEST(SnapIndicatorWindow, WithoutACompositorIsCutToTheMarkLive)
+{
+    auto watch = std::make_unique<SettableCompositorWatch>(false);
+    SettableCompositorWatch& fake = *watch;
+    CompositorStatus compositing(std::move(watch));
+    NotificationCenter bus;
+    SnapIndicatorWindow window(pointAt(SnapEdgeYPosition::top, AuxPin::bottom), bus, &compositing);
+    const auto cut = [&window] {
+        return QRegion(GlassWindowShape::roundedRect(window.markRect(), 20).toFillPolygon().toPolygon()) &
+               QRegion(window.rect());
+    };
+    EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(window.drawsOpaque());
+    EXPECT_EQ(window.mask(), cut());
+    EXPECT_FALSE(window.mask().contains(window.markRect().toRect().topLeft()));
+
+    // Moved to a bottom edge, the mark sits lower in the window: the cut follows.
+    const QRegion atTop = window.mask();
+    window.setSnapPoint(pointAt(SnapEdgeYPosition::bottom, AuxPin::top));
+    EXPECT_NE(window.mask(), atTop);
+    EXPECT_EQ(window.mask(), cut());
+
+    fake.setComposited(true);
+    EXPECT_FALSE(window.drawsOpaque());
+    EXPECT_TRUE(window.mask().isEmpty());
 }

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     // Show to the first painted frame.
     double showMs = 1e9;
     for (int i = 0; i < 10; ++i) {
-        MeetingToastWindowController controller({}, nullptr, true);
+        MeetingToastWindowController controller({}, nullptr, nullptr);
         QElapsedTimer timer;
         timer.start();
         controller.showToast(detected(), std::nullopt, {}, [] {});
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     const long before = residentKilobytes();
     std::vector<std::unique_ptr<MeetingToastWindowController>> idle;
     for (int i = 0; i < 100; ++i)
-        idle.push_back(std::make_unique<MeetingToastWindowController>(MeetingToastEnvironment{}, nullptr, true));
+        idle.push_back(std::make_unique<MeetingToastWindowController>(MeetingToastEnvironment{}, nullptr, nullptr));
     const long after = residentKilobytes();
     bool anyWindow = false;
     for (const auto& controller : idle)
