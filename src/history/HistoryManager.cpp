@@ -60,7 +60,8 @@ QCoro::Task<void> HistoryManager::reloadLoadedRows()
 {
     // As many rows as are shown, so an open list keeps its scroll depth.
     const qint64 shown = std::max<qint64>(kInitialPageLimit, qint64(m_recordings.size()));
-    co_await loadPage(m_currentSearchText, true, true, shown);
+    auto loading = loadPage(m_currentSearchText, true, true, shown);
+    co_await loading;
 }
 
 HistoryManager::~HistoryManager() = default;
@@ -115,14 +116,21 @@ QCoro::Task<void> HistoryManager::search(QString text, bool force)
         m_hasMore = true;
     }
     m_isLoadingMore = true;
-    co_await loadPage(text, true, changed || force);
-    m_isLoadingMore = false;
+    const QPointer<HistoryManager> self(this);
+    auto loading = loadPage(text, true, changed || force);
+    co_await loading;
+    // The manager may be gone when the page is answered (its owner quit).
+    if (self)
+        m_isLoadingMore = false;
 }
 
 QCoro::Task<void> HistoryManager::loadNextPage()
 {
-    co_await loadPage(m_currentSearchText, false, false);
-    m_isLoadingMore = false;
+    const QPointer<HistoryManager> self(this);
+    auto loading = loadPage(m_currentSearchText, false, false);
+    co_await loading;
+    if (self)
+        m_isLoadingMore = false;
 }
 
 QCoro::Task<void> HistoryManager::loadPage(QString text, bool initial, bool reset, qint64 minimumLimit)

@@ -147,7 +147,9 @@ TEST_F(HistoryManagerTest, SavingAListedRecordingDoesNotSkipRowsOnTheNextPage)
     const auto fresh = addDictation(1000);
     m_center.post(notifications::recordingSaved, QDir(m_recordings).filePath(fresh.folderName));
     ASSERT_TRUE(test::waitUntil([&] { return m_history.recordings().first().id == fresh.id; }));
-    EXPECT_EQ(m_history.currentOffset(), 101);
+    // The save's own insert or the database's reload of the shown rows may
+    // come last: either way the next page starts right after what is listed.
+    EXPECT_EQ(m_history.currentOffset(), m_history.recordings().size());
 
     await(m_history.loadNextPage());
     EXPECT_EQ(ids().size(), 151);
