@@ -3,6 +3,8 @@
 #include "platform/GlobalHotKeys.h"
 #include "util/Logger.h"
 
+#include <QTimer>
+
 namespace velm {
 
 CarbonKeyboardShortcuts::CarbonKeyboardShortcuts(GlobalHotKeys& hotKeys, QObject* parent)
@@ -24,6 +26,13 @@ bool CarbonKeyboardShortcuts::isRegistered(const VLKeyboardShortcutName& name) c
 
 void CarbonKeyboardShortcuts::registerShortcut(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp)
 {
+    m_retrying.remove(shortcut.name.rawValue);
+    tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), 0);
+}
+
+void CarbonKeyboardShortcuts::tryRegister(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp,
+                                          int attempt)
+{
     const int id = ++m_counter;
     if (shortcut.carbonKeyCode < 0 || isRegistered(shortcut.name))
         return;
@@ -32,26 +41,46 @@ void CarbonKeyboardShortcuts::registerShortcut(const VLKeyboardShortcut& shortcu
     for (const HotKey& hotKey : std::as_const(m_hotKeysById))
         combinationInUse |= hotKey.shortcut.carbonKeyCode == shortcut.carbonKeyCode &&
                             hotKey.shortcut.carbonModifiers == shortcut.carbonModifiers;
+    bool grabRefused = false;
     if (combinationInUse)
         error = QStringLiteral("the combination is already registered");
-    else if (shortcut.carbonKeyCode > 0xFFFF ||
-             !m_hotKeys.grab(quint16(shortcut.carbonKeyCode), shortcut.carbonModifiers, &error)) {
+    else if (shortcut.carbonKeyCode > 0xFFFF)
+        error = QStringLiteral("no such key");
+    else if (!m_hotKeys.grab(quint16(shortcut.carbonKeyCode), shortcut.carbonModifiers, &error)) {
+        grabRefused = true;
         if (error.isEmpty())
             error = QStringLiteral("no such key");
     }
     if (!error.isEmpty()) {
-        logErrorMessage(QStringLiteral("Error registering hotkey %1 (key %2, modifiers %3): %4")
-                            .arg(shortcut.name.rawValue)
-                            .arg(shortcut.carbonKeyCode)
-                            .arg(shortcut.carbonModifiers)
-                            .arg(error));
+        if (attempt == 0)
+            logErrorMessage(QStringLiteral("Error registering hotkey %1 (key %2, modifiers %3): %4")
+                                .arg(shortcut.name.rawValue)
+                                .arg(shortcut.carbonKeyCode)
+                                .arg(shortcut.carbonModifiers)
+                                .arg(error));
+        // Another program may hold the key only for a moment (a test of
+        // whether it is free takes it briefly): try again, unless the
+        // shortcut is unregistered or registered anew meanwhile.
+        constexpr int kAttempts = 5;
+        if (grabRefused && attempt + 1 < kAttempts) {
+            const QString name = shortcut.name.rawValue;
+            m_retrying.insert(name);
+            QTimer::singleShot(100 << attempt, this, [this, name, shortcut, onKeyDown = std::move(onKeyDown),
+                                                      onKeyUp = std::move(onKeyUp), attempt]() mutable {
+                if (m_retrying.remove(name))
+                    tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
+            });
+        }
         return;
     }
+    if (attempt > 0)
+        logMessage(QStringLiteral("Registered hotkey %1 on attempt %2").arg(shortcut.name.rawValue).arg(attempt + 1));
     m_hotKeysById.insert(id, HotKey{shortcut, std::move(onKeyDown), std::move(onKeyUp)});
 }
 
 void CarbonKeyboardShortcuts::unregisterShortcut(const VLKeyboardShortcut& shortcut)
 {
+    m_retrying.remove(shortcut.name.rawValue);
     for (auto hotKey = m_hotKeysById.begin(); hotKey != m_hotKeysById.end();) {
         if (hotKey->shortcut.name == shortcut.name) {
             m_hotKeys.ungrab(quint16(hotKey->shortcut.carbonKeyCode), hotKey->shortcut.carbonModifiers);

@@ -3,6 +3,7 @@
 #include "input/VLKeyboardShortcut.h"
 
 #include <QMap>
+#include <QSet>
 #include <QObject>
 
 #include <functional>
@@ -22,7 +23,9 @@ public:
     explicit CarbonKeyboardShortcuts(GlobalHotKeys& hotKeys, QObject* parent = nullptr);
 
     /// Nothing for a negative key code or a name already registered; a
-    /// refused grab logs "Error registering hotkey ...".
+    /// refused grab logs "Error registering hotkey ..." once and is tried
+    /// again a few times, since another program may hold the key only for a
+    /// moment.
     void registerShortcut(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp);
     void unregisterShortcut(const VLKeyboardShortcut& shortcut);
     bool isRegistered(const VLKeyboardShortcutName& name) const;
@@ -35,10 +38,13 @@ private:
         Callback onKeyUp;
     };
     void dispatch(quint16 keyCode, int modifiers, bool pressed);
+    void tryRegister(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp, int attempt);
 
     GlobalHotKeys& m_hotKeys;
     QMap<int, HotKey> m_hotKeysById;
     int m_counter = 0;
+    /// Names whose refused grab waits to be tried again.
+    QSet<QString> m_retrying;
 };
 
 } // namespace velm

@@ -149,3 +149,32 @@ TEST_F(X11Shortcuts, GrabTakenByAnotherClientIsReported)
     EXPECT_TRUE(hotKeys.grab(40, 2560)); // other combinations are still free
     hotKeys.ungrab(40, 2560);
 }
+
+TEST_F(X11Shortcuts, AKeyHeldByAnotherClientForAMomentIsGrabbedOnceItIsFree)
+{
+    // Another program holds Control+Option+Space while the shortcut is
+    // registered, then lets it go, as a program that only tests the key does.
+    X11Display other;
+    const auto space = xKeycodeForVirtualKey(49);
+    const unsigned lockSets[] = {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)};
+    for (unsigned locks : lockSets)
+        XGrabKey(other.get(), int(*space), ControlMask | Mod1Mask | locks, DefaultRootWindow(other.get()), True,
+                 GrabModeAsync, GrabModeAsync);
+    XSync(other.get(), False);
+    auto manager = makeManager();
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Error registering hotkey toggleRecording")).size(), 1);
+    for (unsigned locks : lockSets)
+        XUngrabKey(other.get(), int(*space), ControlMask | Mod1Mask | locks, DefaultRootWindow(other.get()));
+    XSync(other.get(), False);
+
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !log.linesContaining(QStringLiteral("Registered hotkey toggleRecording")).isEmpty(); }, 10000))
+        << "the shortcut was never grabbed once the key was free";
+    keys.down(59); // Control
+    keys.down(58); // Option (Alt)
+    keys.tap(49);  // Space
+    keys.up(58);
+    keys.up(59);
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(calls, (QStringList{"toggleRecording+down", "toggleRecording+up"}));
+}
