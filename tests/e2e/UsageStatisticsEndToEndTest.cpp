@@ -259,15 +259,20 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
         << run.diagnosis();
     // The dialog's file name field takes the focus; on a busy machine that
     // can come well after the dialog shows.
-    const auto isFocusedTextField = [&](const AtspiNode& node) {
-        const unsigned role = accessibility->role(node);
-        constexpr unsigned kTextRole = 61, kEntryRole = 79;
-        return (role == kTextRole || role == kEntryRole) && accessibility->hasState(node, AtspiClient::State::focused);
-    };
+    const auto isFocusedTextField = [&](const AtspiNode& node) { return accessibility->isFocusedTextField(node); };
     EXPECT_TRUE(showing(isFocusedTextField, 10000)) << "the file dialog's name field never took the focus";
-    spinFor(300);
+    // The pointer away from the dialog, so the name field's completion list
+    // never opens under it with an entry chosen by hovering.
+    ASSERT_EQ(run.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"),
+                                                          QStringLiteral("0")}),
+              0);
     ASSERT_TRUE(run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
     ASSERT_TRUE(run.keys->type(target));
+    // Return once the field holds the whole name: with cold disk caches the
+    // dialog looks up every folder typed and falls behind the keys.
+    ASSERT_TRUE(showing(
+        [&](const AtspiNode& node) { return isFocusedTextField(node) && accessibility->text(node) == target; }, 20000))
+        << "the file dialog's name field never read " << target.toStdString();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
 
     EXPECT_TRUE(control(QStringLiteral("Saved"))) << "the sheet shows no saved mark\n" << run.diagnosis();

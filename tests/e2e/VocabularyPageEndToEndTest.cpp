@@ -146,8 +146,25 @@ TEST_F(VocabularyPageEndToEndTest, WordsReplacementsAndACSVImportReachTheSetting
     ASSERT_TRUE(chooseButton) << "the import sheet did not open\n" << run.diagnosis();
     ASSERT_TRUE(accessibility->doAction(*chooseButton, QStringLiteral("Press")));
     ASSERT_TRUE(shows(QStringLiteral("Import Vocabulary CSV"))) << "no file dialog\n" << run.diagnosis();
-    spinFor(500); // the dialog's file name field takes the focus
+    const auto focusedFieldHolding = [&](const QString& text) {
+        return waitUntil(
+            [&] {
+                return accessibility
+                    ->find(*application,
+                           [&](const AtspiNode& node) {
+                               return accessibility->isFocusedTextField(node) &&
+                                      accessibility->hasState(node, AtspiClient::State::showing) &&
+                                      (text.isNull() || accessibility->text(node) == text);
+                           })
+                    .has_value();
+            },
+            20000);
+    };
+    ASSERT_TRUE(focusedFieldHolding({})) << "the file dialog's name field never took the focus";
     ASSERT_TRUE(run.keys->type(csv));
+    // Return once the field holds the whole name: with cold disk caches the
+    // dialog looks up every folder typed and falls behind the keys.
+    ASSERT_TRUE(focusedFieldHolding(csv)) << "the file dialog's name field never read " << csv.toStdString();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
 
     EXPECT_TRUE(shows(QStringLiteral("Import complete"))) << "no notice of the import\n" << run.diagnosis();

@@ -158,6 +158,13 @@ bool AtspiClient::doAction(const AtspiNode& node, const QString& action) const
            reply.arguments().first().toBool();
 }
 
+bool AtspiClient::isFocusedTextField(const AtspiNode& node) const
+{
+    constexpr unsigned kTextRole = 61, kEntryRole = 79;
+    const unsigned nodeRole = role(node);
+    return (nodeRole == kTextRole || nodeRole == kEntryRole) && hasState(node, State::focused);
+}
+
 QRect AtspiClient::screenExtents(const AtspiNode& node) const
 {
     const QDBusMessage reply =

@@ -52,6 +52,8 @@ public:
     /// Runs the named action ("Press", "Toggle" ...); false when the element
     /// has no such action or the call failed.
     bool doAction(const AtspiNode& node, const QString& action) const;
+    /// Whether the node is a text field (text or entry role) holding the focus.
+    bool isFocusedTextField(const AtspiNode& node) const;
     /// The element's rectangle in screen coordinates; empty when unknown.
     QRect screenExtents(const AtspiNode& node) const;
 
