@@ -12,6 +12,8 @@ constexpr double kRate = 16000;
 constexpr double kCorrectionSeconds = 1.0;
 /// Capture times jitter by a millisecond or so; they are averaged over about this long.
 constexpr double kSmoothingSeconds = 0.25;
+/// The window a quiet stretch is judged over: 10 ms.
+constexpr std::size_t kQuietWindow = 160;
 
 /// Catmull-Rom: exact at whole positions, smooth between them.
 float interpolate(float before, float a, float b, float after, double t)
@@ -31,6 +33,9 @@ void CaptureStreamAligner::reset()
     m_position = 1;
     m_step = 1;
     m_smoothedError = 0;
+    m_sincePlaced = 0;
+    m_catchUp = 0;
+    m_loudUntil = 0;
 }
 
 void CaptureStreamAligner::append(const std::vector<float>& input, double firstIndex, qint64 stagedEnd,
@@ -48,9 +53,13 @@ void CaptureStreamAligner::append(const std::vector<float>& input, double firstI
             m_position = 1;
             m_step = 1;
             m_smoothedError = 0;
+            m_sincePlaced = 0;
+            m_catchUp = 0;
+            m_loudUntil = 0;
             m_placed = true;
         }
         m_pending.insert(m_pending.end(), input.begin() + std::ptrdiff_t(skip), input.end());
+        m_sincePlaced += qint64(input.size() - skip);
         resample(staged);
         return;
     }
@@ -59,30 +68,57 @@ void CaptureStreamAligner::append(const std::vector<float>& input, double firstI
     // firstIndex plus its distance from the buffer's first sample.
     const double firstPending = double(m_pending.size());
     m_pending.insert(m_pending.end(), input.begin(), input.end());
+    m_sincePlaced += qint64(input.size());
     const double belongsAt = firstIndex + (m_position - firstPending);
     const double error = double(stagedEnd) - belongsAt;
-    if (std::fabs(error) > double(kResyncSamples)) {
-        if (error < 0) {
-            staged.insert(staged.end(), std::size_t(std::llround(-error)), 0.0f);
-        } else {
-            m_position += std::round(error);
-        }
+    const bool settling = m_sincePlaced <= kSettlingSamples;
+    const double stepBeyond = double(settling ? kSettlingToleranceSamples : kResyncSamples);
+    if (error < -stepBeyond) {
+        // Lost or not yet captured: silence where the stream has nothing.
+        staged.insert(staged.end(), std::size_t(std::llround(-error)), 0.0f);
         m_smoothedError = 0;
         m_step = 1;
+        m_catchUp = 0;
+    } else if (error > stepBeyond || m_catchUp > 0) {
+        // Too late on the timeline: quiet samples are left out until it is
+        // back in place, and the rate is bent as far as allowed meanwhile.
+        m_catchUp = error > double(kSettlingToleranceSamples) ? qint64(std::llround(error)) : 0;
+        m_smoothedError = 0;
+        m_step = m_catchUp > 0 ? 1.0 + kMaxRateCorrection : 1.0;
     } else {
         const double weight = std::min(1.0, double(input.size()) / (kRate * kSmoothingSeconds));
         m_smoothedError += weight * (error - m_smoothedError);
-        const double correction =
-            std::clamp(m_smoothedError / (kRate * kCorrectionSeconds), -kMaxRateCorrection, kMaxRateCorrection);
-        m_step = 1.0 + correction;
+        const double beyond =
+            std::copysign(std::max(0.0, std::fabs(m_smoothedError) - kDeadBandSamples), m_smoothedError);
+        m_step = 1.0 + std::clamp(beyond / (kRate * kCorrectionSeconds), -kMaxRateCorrection, kMaxRateCorrection);
     }
     resample(staged);
+}
+
+bool CaptureStreamAligner::isQuietAt(std::size_t index) const
+{
+    double energy = 0;
+    for (std::size_t i = index; i < index + kQuietWindow; ++i)
+        energy += double(m_pending[i]) * double(m_pending[i]);
+    return energy < double(kQuietLevel) * double(kQuietLevel) * double(kQuietWindow);
 }
 
 void CaptureStreamAligner::resample(std::vector<float>& staged)
 {
     // Each output sample reads one sample before and two after its position.
     while (m_position + 2.0 < double(m_pending.size())) {
+        if (m_catchUp > 0) {
+            const auto at = std::size_t(m_position);
+            if (at + kQuietWindow <= m_pending.size() && at >= m_loudUntil) {
+                if (isQuietAt(at)) {
+                    const qint64 skip = std::min<qint64>(m_catchUp, qint64(kQuietWindow));
+                    m_position += double(skip);
+                    m_catchUp -= skip;
+                    continue;
+                }
+                m_loudUntil = at + kQuietWindow;
+            }
+        }
         const double base = std::floor(m_position);
         const auto i = std::size_t(base);
         const double t = m_position - base;
@@ -96,6 +132,7 @@ void CaptureStreamAligner::resample(std::vector<float>& staged)
         const auto drop = std::min(std::size_t(keepFrom), m_pending.size());
         m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(drop));
         m_position -= double(drop);
+        m_loudUntil = m_loudUntil > drop ? m_loudUntil - drop : 0;
     }
 }
 

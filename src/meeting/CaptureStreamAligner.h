@@ -8,17 +8,29 @@ namespace velm {
 
 /// Keeps one captured stream of a meeting in step with the meeting timeline
 /// by its capture times. The first buffer lands where its capture time says
-/// (silence before it, or its head cut off when that lies in the past); later
-/// buffers are resampled by a hair, so that the stream follows the steady
-/// clock whatever its device's clock does, and a stream that lost or gained
-/// a whole stretch (an overrun, a server hiccup) is put back at once.
+/// (silence before it, or its head cut off when that lies in the past). Over
+/// the stream's first half second, while the sound server's latency figure
+/// settles, the placement follows the capture times in steps. Afterwards a
+/// lasting drift of the device's clock is worked off by resampling by a hair
+/// (too little to bend a voice); a stretch the stream lost is filled with
+/// silence at once, and a stream that stands too late on the timeline (it
+/// was padded while its audio was still on the way) catches up by leaving
+/// out quiet samples only, so no captured sound is ever dropped.
 /// A plain object of the capture executor.
 class CaptureStreamAligner {
 public:
-    /// Beyond this misplacement the stream is put back in one step, not slewed.
+    /// Beyond this misplacement the stream is put back in steps, not slewed.
     static constexpr qint64 kResyncSamples = 800;
-    /// How far the rate may be bent to catch up: 0.5 %.
-    static constexpr double kMaxRateCorrection = 0.005;
+    /// While the stream settles, misplacements beyond this are put back in steps.
+    static constexpr qint64 kSettlingToleranceSamples = 32;
+    static constexpr qint64 kSettlingSamples = 8000;
+    /// Misplacements within this are capture-time jitter and left alone.
+    static constexpr double kDeadBandSamples = 48;
+    /// How far the rate may be bent to follow a device's clock: 0.2 %, far
+    /// beyond any sound card's drift.
+    static constexpr double kMaxRateCorrection = 0.002;
+    /// A 10 ms window whose RMS level stays below this may be shortened.
+    static constexpr float kQuietLevel = 0.01f;
 
     /// Appends `input` to `staged`, whose end lies at `stagedEnd` on the
     /// timeline; `firstIndex` is where the buffer's first sample belongs (its
@@ -33,15 +45,21 @@ public:
     double offsetSamples() const { return m_smoothedError; }
     /// The current resampling step (input samples per output sample).
     double step() const { return m_step; }
+    /// Quiet samples still to leave out to catch up.
+    qint64 catchUpSamples() const { return m_catchUp; }
 
 private:
     void resample(std::vector<float>& staged);
+    bool isQuietAt(std::size_t index) const;
 
     bool m_placed = false;
     std::vector<float> m_pending; ///< Input not yet consumed, one sample of history first.
     double m_position = 1;        ///< Read position in m_pending of the next output sample.
     double m_step = 1;
     double m_smoothedError = 0;
+    qint64 m_sincePlaced = 0; ///< Input samples taken since the placement.
+    qint64 m_catchUp = 0;
+    std::size_t m_loudUntil = 0; ///< No quiet window starts before this index of m_pending.
 };
 
 } // namespace velm

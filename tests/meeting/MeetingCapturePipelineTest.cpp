@@ -1,4 +1,5 @@
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/CaptureStreamAligner.h"
 
 #include "ScriptedMeetingCall.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -236,6 +238,73 @@ TEST(MeetingCaptureEcho, TheMixLeavesTheFarEndsEchoFarBelowTheEcho)
     EXPECT_GE(reductionDb, 20.0);
 }
 
+/// A 440 Hz tone of `count` samples at 0.3, from phase `start`.
+std::vector<float> tone(std::size_t count, std::size_t start = 0)
+{
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = 0.3f * float(std::sin(2.0 * M_PI * 440.0 * double(start + i) / 16000.0));
+    return samples;
+}
+
+TEST(CaptureStreamAligner, ALatencyFigureThatSettlesMovesTheStreamInStepsAndNeverBendsIt)
+{
+    // The sound server's first latency figures are 17 and 37 ms off, then
+    // steady: the stream is put in place by silence, and the tone that
+    // follows is the tone captured, sample for sample.
+    CaptureStreamAligner aligner;
+    std::vector<float> staged;
+    const std::size_t block = 320;
+    const std::vector<float> captured = tone(16000 * 4);
+    for (std::size_t at = 0; at < captured.size(); at += block) {
+        const double firstIndex = double(at) + (at == 0 ? 0.0 : at == block ? 266.0 : 600.0);
+        const std::vector<float> input(captured.begin() + std::ptrdiff_t(at),
+                                       captured.begin() + std::ptrdiff_t(at + block));
+        aligner.append(input, firstIndex, qint64(staged.size()), staged);
+    }
+    ASSERT_GE(staged.size(), 16000u * 3);
+    EXPECT_EQ(aligner.step(), 1.0);
+    EXPECT_LE(std::fabs(aligner.offsetSamples()), CaptureStreamAligner::kDeadBandSamples);
+    // From one second on, the output is the input moved by the 600 samples of silence put before it.
+    double worst = 0;
+    for (std::size_t i = 16000; i + 600 < staged.size(); ++i)
+        worst = std::max(worst, double(std::fabs(staged[i] - captured[i - 600])));
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST(CaptureStreamAligner, AStreamPaddedWhileLateCatchesUpInItsPausesAndKeepsEverySound)
+{
+    // Half a second of silence was put before the stream's audio arrived
+    // (the mix could not wait); its audio then comes, tone bursts with
+    // pauses between them, and must all be kept.
+    CaptureStreamAligner aligner;
+    std::vector<float> staged;
+    std::vector<float> captured;
+    for (int burst = 0; burst < 12; ++burst) {
+        const std::vector<float> sound = tone(8000, captured.size());
+        captured.insert(captured.end(), sound.begin(), sound.end());
+        captured.insert(captured.end(), 4000, 0.0f);
+    }
+    const std::size_t block = 320;
+    for (std::size_t at = 0; at + block <= captured.size(); at += block) {
+        if (at == 16000)
+            staged.insert(staged.end(), 8000, 0.0f); // padded while late
+        const std::vector<float> input(captured.begin() + std::ptrdiff_t(at),
+                                       captured.begin() + std::ptrdiff_t(at + block));
+        aligner.append(input, double(at), qint64(staged.size()), staged);
+    }
+    // The sound's energy is all there (resampling by a hair moves the
+    // sampling grid, so single samples are no measure).
+    const auto energy = [](const std::vector<float>& samples) {
+        double sum = 0;
+        for (const float v : samples)
+            sum += double(v) * double(v);
+        return sum;
+    };
+    EXPECT_NEAR(energy(staged) / energy(captured), 1.0, 0.003) << "sound was left out while catching up";
+    EXPECT_EQ(aligner.catchUpSamples(), 0) << "the stream never caught up";
+    EXPECT_LE(std::fabs(double(staged.size()) - double(captured.size() - captured.size() % block)), 200.0);
+}
 
 TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)
 {
@@ -265,8 +334,9 @@ TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)
         }
         ASSERT_GE(erle.size(), 5u);
         const double median = velmoecho::fixture::percentile(erle, 0.5);
-        const double localChange = 10 * std::log10(power(cleaned, scenario.nearOnlyBegin, scenario.nearOnlyEnd) /
-                                                   power(call.microphone, scenario.nearOnlyBegin, scenario.nearOnlyEnd));
+        const double localChange =
+            10 * std::log10(power(cleaned, scenario.nearOnlyBegin, scenario.nearOnlyEnd) /
+                            power(call.microphone, scenario.nearOnlyBegin, scenario.nearOnlyEnd));
         std::printf("[%d ms echo] ERLE median %.1f dB; local voice alone %+.2f dB; canceller's delay %d ms\n", delayMs,
                     median, localChange, result.snapshot.echoDelayMs.value_or(-1));
         EXPECT_GE(median, 25.0) << delayMs << " ms";
