@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace velm::test;
@@ -292,6 +293,7 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
     // The next launch lists the meeting in the history.
     if (speakers)
         endGroup(*speakers, 500);
+    const qint64 relaunchedNs = monotonicNs();
     launch();
     AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
     ASSERT_TRUE(accessibility.isConnected()) << "no accessibility bus on the test desktop";
@@ -324,4 +326,36 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         },
         20000))
         << "the history does not list the meeting; it reads \"" << count.toStdString() << "\"";
+
+    // The launch recovers the cut-off meeting: its length is its audio's,
+    // what was said after the last checkpoint is transcribed, and it is
+    // marked as ended unexpectedly.
+    const double audioSeconds = decodedSeconds(folder->path);
+    QJsonObject meta;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            folder = meetingFolder();
+            meta = folder ? QJsonDocument::fromJson(folder->metaText.toUtf8()).object() : QJsonObject();
+            return meta.value(QStringLiteral("endedUnexpectedly")).toBool();
+        },
+        60000))
+        << "the meeting was never marked as ended unexpectedly\n"
+        << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
+        << diagnosis();
+    EXPECT_NEAR(meta.value(QStringLiteral("duration")).toDouble() / 1000.0, audioSeconds, 0.3);
+    // The untranscribed tail went to the speech server, and everything it
+    // heard, before the crash and in the tail, is kept in order. (Whether it
+    // recognises a sentence from the Opus file is the stand-in server's
+    // matter, so what it answered is the measure.)
+    const bool tailSent =
+        std::any_of(server.answers().begin(), server.answers().end(),
+                    [&](const MeetingSpeechServer::Answer& answer) { return answer.atNs > relaunchedNs; });
+    EXPECT_TRUE(tailSent) << "the tail was never transcribed\n" << diagnosis();
+    QStringList heard;
+    for (int index : server.sentencesAnsweredBefore(monotonicNs()))
+        heard.append(script.sentences()[size_t(index)].text);
+    EXPECT_EQ(orderProblem(metaTranscript(*folder), heard), QString())
+        << "the recovered meeting lacks what the speech server heard\n"
+        << folder->metaText.left(3000).toStdString() << "\n"
+        << diagnosis();
 }
