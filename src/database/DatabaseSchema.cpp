@@ -255,6 +255,15 @@ void migrateV10(SqlConnection& connection)
                                       "uploadedAt DATETIME NOT NULL)"));
 }
 
+// A meeting cut off by a crash or a power cut is marked when the next launch
+// recovers it, so that its row can say so.
+void migrateV11(SqlConnection& connection)
+{
+    if (!contains(connection.tableColumns(QStringLiteral("recording")), QStringLiteral("endedUnexpectedly")))
+        connection.execute(
+            QStringLiteral("ALTER TABLE recording ADD COLUMN endedUnexpectedly INTEGER NOT NULL DEFAULT 0"));
+}
+
 } // namespace
 
 std::vector<DatabaseMigration> DatabaseManager::standardMigrations()
@@ -270,6 +279,7 @@ std::vector<DatabaseMigration> DatabaseManager::standardMigrations()
         {QStringLiteral("v8_meetings"), migrateV8},
         {QStringLiteral("v9_fts_rowid_link"), migrateV9},
         {QStringLiteral("v10_recording_stat_uploads"), migrateV10},
+        {QStringLiteral("v11_ended_unexpectedly"), migrateV11},
     };
 }
 

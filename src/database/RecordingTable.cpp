@@ -76,6 +76,7 @@ RecordingTable RecordingTable::fromRow(const SqlStatement& statement)
     row.rawWordCount = integerColumn(statement, QStringLiteral("rawWordCount"));
     row.llmWordCount = integerColumn(statement, QStringLiteral("llmWordCount"));
     row.fromFile = integerColumn(statement, QStringLiteral("fromFile")) != 0;
+    row.endedUnexpectedly = integerColumn(statement, QStringLiteral("endedUnexpectedly")) != 0;
     row.appVersion = textColumn(statement, QStringLiteral("appVersion"));
     row.recordingDevice = textColumn(statement, QStringLiteral("recordingDevice"));
     row.modelKey = textColumn(statement, QStringLiteral("modelKey"));
@@ -123,6 +124,7 @@ const std::vector<QString>& RecordingTable::bulkColumns()
         QStringLiteral("kind"),
         QStringLiteral("templateKey"),
         QStringLiteral("templateName"),
+        QStringLiteral("endedUnexpectedly"),
     };
     return columns;
 }
@@ -149,7 +151,8 @@ std::vector<SqlValue> RecordingTable::bulkValues() const
             databaseDate(createdAt),
             kind,
             templateKey,
-            templateName};
+            templateName,
+            qint64(endedUnexpectedly ? 1 : 0)};
 }
 
 const std::vector<QString>& RecordingTable::recordingColumns()

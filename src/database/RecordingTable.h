@@ -50,8 +50,9 @@ struct RecordingTable {
     QString templateName;
     QString title;
     QString privateNotes;
-    QString attendees; ///< One name per line.
-    QString speakers;  ///< One custom speaker name per line.
+    QString attendees;              ///< One name per line.
+    QString speakers;               ///< One custom speaker name per line.
+    bool endedUnexpectedly = false; ///< A meeting recovered after the program was cut off.
 
     /// Reads the current row of `statement` by column names. Throws
     /// RecordingTableDecodeError for a missing id or folderName, SqliteError

@@ -141,6 +141,8 @@ Recording Recording::fromRow(const RecordingTable& row, const QString& recording
     metadata->prompt = row.prompt;
     metadata->promptContext = row.promptContext;
     metadata->kind = recordingKindFromText(row.kind);
+    if (row.endedUnexpectedly)
+        metadata->endedUnexpectedly = true;
     auto present = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
     metadata->title = present(row.title);
     metadata->templateKey = present(row.templateKey);

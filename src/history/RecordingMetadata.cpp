@@ -376,6 +376,7 @@ RecordingTable RecordingMetadata::makeTableRow(const std::optional<QUuid>& id, c
         if (!speaker.name.trimmed().isEmpty() && !isDefaultSpeakerName(speaker.name))
             custom << speaker.name;
     row.speakers = custom.join(QLatin1Char('\n'));
+    row.endedUnexpectedly = endedUnexpectedly.value_or(false);
     return row;
 }
 
@@ -461,6 +462,8 @@ RecordingMetadata makeMetadata(const RecordingTable& row)
         metadata.llmResult = row.llmResult;
     metadata.promptContext = row.promptContext;
     metadata.kind = recordingKindFromText(row.kind);
+    if (row.endedUnexpectedly)
+        metadata.endedUnexpectedly = true;
     auto present = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
     metadata.title = present(row.title);
     metadata.privateNotes = present(row.privateNotes);

@@ -81,7 +81,8 @@ TEST_F(DatabaseManagerTest, NewFileHasTheWholeSchema)
                                             "languageModelKey",
                                             "kind",
                                             "templateName",
-                                            "templateKey"};
+                                            "templateKey",
+                                            "endedUnexpectedly"};
     EXPECT_EQ(columnNames(manager, "recording"), recording);
     const std::vector<QString> fts = {"recordingId", "llmResult",    "rawResult", "result",
                                       "title",       "privateNotes", "attendees", "speakers"};
@@ -160,8 +161,8 @@ TEST_F(DatabaseManagerTest, MeetingColumnsAlreadyPresentAreLeftAlone)
     DatabaseManager manager(path());
     ASSERT_TRUE(manager.open()) << manager.openError().toStdString();
     const auto columns = columnNames(manager, "recording");
-    EXPECT_EQ(std::count(columns.begin(), columns.end(), QString("kind")), 1);
-    EXPECT_EQ(columns.back(), "templateKey");
+    for (const char* name : {"kind", "templateName", "templateKey"})
+        EXPECT_EQ(std::count(columns.begin(), columns.end(), QString(name)), 1) << name;
 }
 
 TEST_F(DatabaseManagerTest, FailedMigrationLeavesTheDatabaseClosedAndUnchanged)

@@ -75,6 +75,7 @@ TEST_F(RecordingRepositoryTest, RowReadsBackWithEveryField)
     row.privateNotes = "notes";
     row.attendees = "Jane Doe\nBob";
     row.speakers = "Alice";
+    row.endedUnexpectedly = true;
     m_repository.saveRecording(row, {row.id, "/recordings/1714555800", true});
     const auto read =
         queue().read([](SqlConnection& db) { return RecordingRepository::fetchRecording("1714555800", db); });

@@ -343,6 +343,13 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
         << diagnosis();
     EXPECT_NEAR(meta.value(QStringLiteral("duration")).toDouble() / 1000.0, audioSeconds, 0.3);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return showing([](const QString& name) { return name.startsWith(QStringLiteral("Ended unexpectedly")); })
+                .has_value();
+        },
+        20000))
+        << "the history row does not say that the meeting ended unexpectedly";
     // The untranscribed tail went to the speech server, and everything it
     // heard, before the crash and in the tail, is kept in order. (Whether it
     // recognises a sentence from the Opus file is the stand-in server's

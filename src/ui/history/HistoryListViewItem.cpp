@@ -162,8 +162,7 @@ const Recording& HistoryListViewItem::shownRecording() const
 
 QString HistoryListViewItem::previewText() const
 {
-    const QString text = shownText(shownRecording());
-    return text.isEmpty() ? noVoiceText() : text;
+    return rowPreviewText(shownRecording());
 }
 
 int HistoryListViewItem::columnWidth(int width) const
@@ -178,9 +177,8 @@ int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int widt
     SearchHighlightedLabel label;
     label.setMaximumLines(2);
     const int column = qMax(width - kTrailingPadding - 2 * kBubblePadding, 40);
-    label.setText(
-        HistoryPreviewText::cut(text.isEmpty() ? noVoiceText() : text, column, HistoryPreviewText::previewFont()),
-        QString());
+    label.setText(HistoryPreviewText::cut(rowPreviewText(recording), column, HistoryPreviewText::previewFont()),
+                  QString());
     label.setPlaceholderStyle(text.isEmpty());
     return 2 * kVerticalPadding + 2 * kBubblePadding + label.heightForWidth(column);
 }

@@ -103,4 +103,13 @@ QString noVoiceText()
     return QCoreApplication::translate("HistoryListViewItem", "No voice found in recording");
 }
 
+QString rowPreviewText(const Recording& recording)
+{
+    const QString text = shownText(recording);
+    const QString body = text.isEmpty() ? noVoiceText() : text;
+    if (recording.metadata && recording.metadata->endedUnexpectedly.value_or(false))
+        return QCoreApplication::translate("HistoryListViewItem", "Ended unexpectedly") + QStringLiteral(" · ") + body;
+    return body;
+}
+
 } // namespace velm

@@ -36,6 +36,9 @@ std::optional<QString> transcriptSpeakerLabel(std::optional<qint64> speaker, con
 /// when the recording has neither (the row then shows a placeholder that is
 /// never copied).
 QString shownText(const Recording& recording);
+/// The text a history row previews: the shown text, or the no-voice text,
+/// led by "Ended unexpectedly" for a meeting recovered after a crash.
+QString rowPreviewText(const Recording& recording);
 
 /// The placeholder of a recording without text.
 QString noVoiceText();
