@@ -127,6 +127,15 @@ TEST_F(MeetingPlaybackEngineTest, FasterRatesCoverMoreOfTheRecording)
     for (std::size_t i = sink->heard.size() - 8000; i < sink->heard.size(); ++i)
         loudest = std::max(loudest, std::fabs(sink->heard[i]));
     EXPECT_GT(loudest, 0.2f);
+
+    // The whole recording at 2x takes half its frames.
+    player->setRate(2.0f);
+    player->play(0);
+    std::size_t frames = 0;
+    while (std::size_t got = sink->consume(1600))
+        frames += got;
+    EXPECT_NEAR(double(frames), m_prepared.duration * 16000 / 2, m_prepared.duration * 16000 * 0.03);
+    EXPECT_DOUBLE_EQ(player->playbackState().position, m_prepared.duration);
 }
 
 TEST_F(MeetingPlaybackEngineTest, TheSampleEnginePlaysOnWhenTheOwnerDeletesTheFile)

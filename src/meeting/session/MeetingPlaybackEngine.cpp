@@ -176,18 +176,21 @@ struct MeetingPlaybackEngine::Feed {
         return stretcher->receive(out, unsigned(frames));
     }
 
-    void seek(double seconds, float newRate)
+    /// Goes to `seconds`; returns the rate it plays at (1 when the
+    /// stretcher is not available).
+    float seek(double seconds, float newRate)
     {
         std::lock_guard lock(mutex);
         nextFrame = std::clamp<qint64>(qint64(std::llround(seconds * kRate)), 0, layout.frames);
-        rate = newRate;
         flushed = false;
-        if (rate != 1.0f && !stretcher)
+        if (newRate != 1.0f && !stretcher)
             stretcher = std::make_unique<TempoStretcher>();
+        rate = newRate != 1.0f && stretcher->isAvailable() ? newRate : 1.0f;
         if (stretcher && stretcher->isAvailable()) {
             stretcher->clear();
             stretcher->setTempo(rate);
         }
+        return rate;
     }
 };
 
@@ -231,14 +234,14 @@ MeetingPlaybackEngine::~MeetingPlaybackEngine()
 double MeetingPlaybackEngine::heardPosition() const
 {
     const uint64_t heard = m_output->heardFrames();
-    const double played = double(heard > m_outBase ? heard - m_outBase : 0) / kRate * double(m_rate);
+    const double played = double(heard > m_outBase ? heard - m_outBase : 0) / kRate * double(m_heardRate);
     return std::clamp(m_sourceBase + played, 0.0, m_prepared.duration);
 }
 
 void MeetingPlaybackEngine::restartAt(double seconds)
 {
     m_output->pause();
-    m_feed->seek(seconds, m_rate);
+    m_heardRate = m_feed->seek(seconds, m_rate);
     m_output->flush();
     m_outBase = m_output->heardFrames();
     m_sourceBase = seconds;

@@ -54,7 +54,8 @@ private:
     std::unique_ptr<StreamingAudioPlayback> m_output;
     std::shared_ptr<Feed> m_feed;
     bool m_playbackRequested = false;
-    float m_rate = 1;
+    float m_rate = 1;      ///< As asked.
+    float m_heardRate = 1; ///< As played.
     uint64_t m_outBase = 0;
     double m_sourceBase = 0;
 };
