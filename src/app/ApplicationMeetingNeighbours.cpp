@@ -35,12 +35,9 @@ MeetingPillSource::State ApplicationMeetingPillSource::state() const
     if (!m_manager)
         return State::idle;
     switch (m_manager->state()) {
-    case MeetingManager::State::idle:
-        return State::idle;
-    case MeetingManager::State::recording:
-        return State::recording;
-    case MeetingManager::State::processing:
-        return State::processing;
+    case MeetingManager::State::idle: return State::idle;
+    case MeetingManager::State::recording: return State::recording;
+    case MeetingManager::State::processing: return State::processing;
     }
     return State::idle;
 }

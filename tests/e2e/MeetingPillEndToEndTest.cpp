@@ -74,7 +74,10 @@ protected:
             app->stop();
     }
 
-    std::string diagnosis() const { return ("application log:\n" + (app ? app->log().right(4000) : QString())).toStdString(); }
+    std::string diagnosis() const
+    {
+        return ("application log:\n" + (app ? app->log().right(4000) : QString())).toStdString();
+    }
 
     MeetingScript script = MeetingScript::alternating(6, 0.5, 2.0);
     MeetingSpeechServer server{script};
@@ -128,8 +131,9 @@ TEST_F(MeetingPillEndToEndTest, ThePillShowsTheMeetingItsTimerAndBothChannels)
     speakers->setProcessEnvironment(desktop.environment());
     speakers->setStandardOutputFile(QProcess::nullDevice());
     speakers->setStandardErrorFile(QDir(desktop.root()).filePath(QStringLiteral("paplay.log")));
-    ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
-                                {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"), speakerFile}));
+    ASSERT_TRUE(
+        startInOwnGroup(*speakers, QStringLiteral("paplay"),
+                        {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"), speakerFile}));
     EXPECT_TRUE(waitUntil(
         [&] {
             heard = barPixels(pill.grabAndKeep(QStringLiteral("meeting-pill-call.png")), Channel::call);

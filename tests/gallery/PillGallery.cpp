@@ -1,8 +1,8 @@
 // The recorder pill in the gallery: each state settled, with a fake meeting.
 #include "PillGallery.h"
 
-#include "ui/kit/ManualScheduler.h"
 #include "meeting/session/MeetingPillWaveform.h"
+#include "ui/kit/ManualScheduler.h"
 #include "ui/pill/AuxPanel.h"
 #include "ui/pill/AuxPanelContent.h"
 #include "ui/pill/DynamicRecorder.h"

@@ -93,7 +93,8 @@ TEST(MeetingSessionTest, BuildsRowsNotesAndKnownNamesFromMetadata)
 
 TEST(MeetingSessionTest, KnownNamesDropCanonicalDuplicatesAndSortByScalars)
 {
-    const MeetingSession session = sessionFrom(R"({"speakers":[{"name":"Ana","number":1},{"name":"Speaker 2","number":2}],
+    const MeetingSession session =
+        sessionFrom(R"({"speakers":[{"name":"Ana","number":1},{"name":"Speaker 2","number":2}],
         "attendees":["Bo","Ana","bo","Jos\u00e9","Jose\u0301"]})");
     EXPECT_EQ(session.knownSpeakerNames, (QStringList{"Ana", "Bo", QString::fromUtf8("Jos\xc3\xa9"), "bo"}));
 }
@@ -145,14 +146,10 @@ TEST(MeetingSessionTest, SpeakerLabels)
         QString name;
         QString label;
     } cases[] = {
-        {"  You ", "You"},
-        {"Speaker", "Speaker"},
-        {"speaker 3", "Speaker 3"},
-        {"Speaker 03", "Speaker 3"},
-        {"Speaker3", "Speaker3"},
-        {"Speaker 12345678901234567890", "Speaker 12345678901234567890"},
-        {" Ana ", " Ana "},
-        {"", ""},
+        {"  You ", "You"},          {"Speaker", "Speaker"},
+        {"speaker 3", "Speaker 3"}, {"Speaker 03", "Speaker 3"},
+        {"Speaker3", "Speaker3"},   {"Speaker 12345678901234567890", "Speaker 12345678901234567890"},
+        {" Ana ", " Ana "},         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(localizedSpeakerLabel(c.name), c.label) << c.name.toStdString();
@@ -264,11 +261,19 @@ TEST(MeetingSessionTest, TranscriptComparisons)
         {"empty previous", {}, hi, false, false, true},
         {"id changed", hi, {row(5, "A", "Hi")}, true, true, false},
         {"name appeared", {row(0, "", "Hi")}, {row(0, "A", "Hi")}, true, true, false},
-        {"earlier row grew", {row(0, "A", "Hi"), row(1, "B", "Yes")},
-         {row(0, "A", "Hi you"), row(1, "B", "Yes")}, true, true, true},
+        {"earlier row grew",
+         {row(0, "A", "Hi"), row(1, "B", "Yes")},
+         {row(0, "A", "Hi you"), row(1, "B", "Yes")},
+         true,
+         true,
+         true},
         {"same", hi, hi, false, false, false},
-        {"words moved between rows", {row(0, "A", "one two"), row(1, "B", "three")},
-         {row(0, "A", "one"), row(1, "B", "two three")}, true, true, false},
+        {"words moved between rows",
+         {row(0, "A", "one two"), row(1, "B", "three")},
+         {row(0, "A", "one"), row(1, "B", "two three")},
+         true,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hasNonAppendChange(c.previous, c.current), c.nonAppend) << c.what;

@@ -98,8 +98,10 @@ TEST(TranscriptRowIdentityTest, RowsKeepTheIdsOfTheRowsTheyContinue)
         Rows current;
         std::vector<qint64> ids;
     } cases[] = {
-        {"same start, grown text, new row", {timed(4, 1.0, "Hi"), timed(5, 2.5, "So")},
-         {timed(0, 1.0004, "Hi there"), timed(0, 2.51, "So we"), timed(0, 9, "New")}, {4, 5, 6}},
+        {"same start, grown text, new row",
+         {timed(4, 1.0, "Hi"), timed(5, 2.5, "So")},
+         {timed(0, 1.0004, "Hi there"), timed(0, 2.51, "So we"), timed(0, 9, "New")},
+         {4, 5, 6}},
         {"same speaker 2 s away", {timed(3, 10, "a")}, {timed(0, 12, "b")}, {3}},
         {"same speaker 4 s away", {timed(3, 10, "a")}, {timed(0, 14, "b")}, {4}},
         {"other speaker nearby", {timed(3, 10, "a", 1)}, {timed(0, 11, "b", 2)}, {4}},
@@ -108,8 +110,10 @@ TEST(TranscriptRowIdentityTest, RowsKeepTheIdsOfTheRowsTheyContinue)
         {"each previous row once", {timed(2, 1, "a")}, {timed(0, 1, "a"), timed(0, 1, "a")}, {2, 3}},
         {"closest wins", {timed(1, 10, "a"), timed(2, 11, "b")}, {timed(0, 10.9, "c")}, {2}},
         {"empty previous", {}, {timed(9, 1, "a"), timed(9, 2, "b")}, {0, 1}},
-        {"non-finite starts get new ids", {timed(1, nan, "a"), timed(2, inf, "b")},
-         {timed(0, nan, "a"), timed(0, inf, "b")}, {3, 4}},
+        {"non-finite starts get new ids",
+         {timed(1, nan, "a"), timed(2, inf, "b")},
+         {timed(0, nan, "a"), timed(0, inf, "b")},
+         {3, 4}},
         {"huge start", {timed(1, 1e300, "a")}, {timed(0, 1e300, "a")}, {1}},
     };
     for (const auto& c : cases) {
@@ -144,8 +148,8 @@ RecordingSegment speech(float start, int words, float secondsPerWord = 0.5f)
     return segment;
 }
 
-WindowTranscriptSegment block(std::optional<qint64> rank, std::optional<qint64> mint, const QString& name,
-                              float start, const QString& text)
+WindowTranscriptSegment block(std::optional<qint64> rank, std::optional<qint64> mint, const QString& name, float start,
+                              const QString& text)
 {
     WindowTranscriptSegment segment;
     segment.speakerRank = rank;
@@ -221,8 +225,8 @@ struct LiveFixture {
                                               QStringList names = {})
     {
         const MeetingLiveTranscriptRows::Source source{recording, blocks, hypothesis, names};
-        const MeetingLiveTranscriptRows::Shown shown{true,  phase,        false,     visible, false,
-                                                     shownSegments, shownNames, shownDraft};
+        const MeetingLiveTranscriptRows::Shown shown{true,  phase,         false,      visible,
+                                                     false, shownSegments, shownNames, shownDraft};
         auto result = rows.rebuild(source, shown);
         if (result.segments)
             shownSegments = *result.segments;

@@ -79,10 +79,12 @@ private:
         };
         Api bound;
         if (bind(bound.create, "soundtouch_createInstance") && bind(bound.destroy, "soundtouch_destroyInstance") &&
-            bind(bound.setSampleRate, "soundtouch_setSampleRate") && bind(bound.setChannels, "soundtouch_setChannels") &&
-            bind(bound.setTempo, "soundtouch_setTempo") && bind(bound.putSamples, "soundtouch_putSamples") &&
-            bind(bound.receiveSamples, "soundtouch_receiveSamples") && bind(bound.numSamples, "soundtouch_numSamples") &&
-            bind(bound.flush, "soundtouch_flush") && bind(bound.clear, "soundtouch_clear"))
+            bind(bound.setSampleRate, "soundtouch_setSampleRate") &&
+            bind(bound.setChannels, "soundtouch_setChannels") && bind(bound.setTempo, "soundtouch_setTempo") &&
+            bind(bound.putSamples, "soundtouch_putSamples") &&
+            bind(bound.receiveSamples, "soundtouch_receiveSamples") &&
+            bind(bound.numSamples, "soundtouch_numSamples") && bind(bound.flush, "soundtouch_flush") &&
+            bind(bound.clear, "soundtouch_clear"))
             return bound;
         logErrorMessage("[MeetingPlayback] faster playback is not available: the library lacks its functions");
         return api;
@@ -194,9 +196,8 @@ struct MeetingPlaybackEngine::Feed {
     }
 };
 
-std::unique_ptr<MeetingPlaybackEngine>
-MeetingPlaybackEngine::create(MeetingPreparedAudio prepared, bool ownsFile,
-                              std::unique_ptr<StreamingAudioPlayback> output)
+std::unique_ptr<MeetingPlaybackEngine> MeetingPlaybackEngine::create(MeetingPreparedAudio prepared, bool ownsFile,
+                                                                     std::unique_ptr<StreamingAudioPlayback> output)
 {
     auto feed = std::make_shared<Feed>();
     feed->file.setFileName(prepared.path);
@@ -208,7 +209,8 @@ MeetingPlaybackEngine::create(MeetingPreparedAudio prepared, bool ownsFile,
         return nullptr;
     }
     feed->layout = *layout;
-    if (!output || !output->open({kRate, 1}, [feed](float* out, std::size_t frames) { return feed->pull(out, frames); })) {
+    if (!output ||
+        !output->open({kRate, 1}, [feed](float* out, std::size_t frames) { return feed->pull(out, frames); })) {
         logErrorMessage("[MeetingPlayback] couldn't open the prepared audio: the sound server cannot play it");
         return nullptr;
     }
@@ -217,8 +219,7 @@ MeetingPlaybackEngine::create(MeetingPreparedAudio prepared, bool ownsFile,
 }
 
 MeetingPlaybackEngine::MeetingPlaybackEngine(MeetingPreparedAudio prepared, bool ownsFile,
-                                             std::unique_ptr<StreamingAudioPlayback> output,
-                                             std::shared_ptr<Feed> feed)
+                                             std::unique_ptr<StreamingAudioPlayback> output, std::shared_ptr<Feed> feed)
     : m_prepared(std::move(prepared)), m_ownsFile(ownsFile), m_output(std::move(output)), m_feed(std::move(feed))
 {
 }

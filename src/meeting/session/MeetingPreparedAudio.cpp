@@ -200,9 +200,9 @@ MeetingPreparedAudio MeetingPreparedAudio::decode(const QString& source, const Q
     }
 }
 
-QCoro::Task<std::optional<MeetingPreparedAudio>>
-MeetingPreparedAudio::prepare(SerialExecutor& executor, MeetingPlaybackFolder& folder, QString source,
-                              std::stop_token stop)
+QCoro::Task<std::optional<MeetingPreparedAudio>> MeetingPreparedAudio::prepare(SerialExecutor& executor,
+                                                                               MeetingPlaybackFolder& folder,
+                                                                               QString source, std::stop_token stop)
 {
     auto decoding = executor.run([&folder, source, stop]() -> std::optional<MeetingPreparedAudio> {
         QString reason;
@@ -216,9 +216,9 @@ MeetingPreparedAudio::prepare(SerialExecutor& executor, MeetingPlaybackFolder& f
         } catch (const CancellationError&) {
             return std::nullopt;
         } catch (const std::exception& error) {
-            logMessageWithError(QStringLiteral("[MeetingPlayback] couldn't prepare %1 for playback").arg(
-                                    QFileInfo(source).fileName()),
-                                &error);
+            logMessageWithError(
+                QStringLiteral("[MeetingPlayback] couldn't prepare %1 for playback").arg(QFileInfo(source).fileName()),
+                &error);
             return std::nullopt;
         }
     });

@@ -66,9 +66,8 @@ struct MeetingPreparedAudio {
                                        const std::function<void(qint64)>& onChunk = {});
     /// `decode` on `executor` into the folder's files; none on failure
     /// (logged, except a cancellation).
-    static QCoro::Task<std::optional<MeetingPreparedAudio>> prepare(SerialExecutor& executor,
-                                                                    MeetingPlaybackFolder& folder, QString source,
-                                                                    std::stop_token stop = {});
+    static QCoro::Task<std::optional<MeetingPreparedAudio>>
+    prepare(SerialExecutor& executor, MeetingPlaybackFolder& folder, QString source, std::stop_token stop = {});
 
     /// The bars of waveform.json beside `recordingFile`; none when it is
     /// missing, too large, not a non-empty array of numbers. Values are

@@ -158,12 +158,9 @@ bool unicodeScalarLess(const QString& a, const QString& b)
 double playbackRate(PlaybackSpeed speed)
 {
     switch (speed) {
-    case PlaybackSpeed::x1:
-        return 1.0;
-    case PlaybackSpeed::x1_5:
-        return 1.5;
-    case PlaybackSpeed::x2:
-        return 2.0;
+    case PlaybackSpeed::x1: return 1.0;
+    case PlaybackSpeed::x1_5: return 1.5;
+    case PlaybackSpeed::x2: return 2.0;
     }
     return 1.0;
 }

@@ -25,8 +25,8 @@ struct MeetingWordTiming {
 /// Who spoke a row. A negative index is a row without an assigned speaker.
 struct Speaker {
     qint64 index = -1;
-    QString name; ///< As stored: may be a default label or empty.
-    std::optional<qint64> mint; ///< The diarizer's voice while live.
+    QString name;                  ///< As stored: may be a default label or empty.
+    std::optional<qint64> mint;    ///< The diarizer's voice while live.
     std::optional<int> colorIndex; ///< The palette slot, once assigned.
     bool operator==(const Speaker&) const = default;
 };
@@ -72,8 +72,8 @@ struct MeetingSession {
     QString privateNotesTitle;
     QString summaryBody;
     std::vector<ActionItem> actionItems;
-    double duration = 0; ///< Seconds.
-    std::vector<double> waveform; ///< Bar heights 0...1, once prepared.
+    double duration = 0;           ///< Seconds.
+    std::vector<double> waveform;  ///< Bar heights 0...1, once prepared.
     QStringList knownSpeakerNames; ///< Sorted, without duplicates.
     std::vector<LanguageSpan> spokenLanguages;
 

@@ -39,7 +39,7 @@ private:
     uint64_t m_written = 0;
     mutable uint64_t m_heard = 0;
     bool m_playing = false;
-    bool m_ended = false;    ///< The pull gave its last frame.
+    bool m_ended = false; ///< The pull gave its last frame.
     bool m_draining = false;
 };
 

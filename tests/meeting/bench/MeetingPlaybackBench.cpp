@@ -104,12 +104,19 @@ int main(int argc, char** argv)
         QStringList words;
         for (int w = 0; w < 12; ++w) {
             words.append(QStringLiteral("word%1").arg(w));
-            block.words.push_back({words.back(), block.start + float(w) * 0.25f, block.start + float(w) * 0.25f + 0.2f});
+            block.words.push_back(
+                {words.back(), block.start + float(w) * 0.25f, block.start + float(w) * 0.25f + 0.2f});
         }
         block.text = words.join(u' ');
         blocks.push_back(std::move(block));
     }
-    RecordingSegment hypothesis{QStringLiteral("and then"), 8001.0f, 8002.0f, {}, {}, std::vector<RecordingWordTiming>{{"and", 8001.0f, 8001.4f}, {"then", 8001.5f, 8002.0f}}, {}};
+    RecordingSegment hypothesis{QStringLiteral("and then"),
+                                8001.0f,
+                                8002.0f,
+                                {},
+                                {},
+                                std::vector<RecordingWordTiming>{{"and", 8001.0f, 8001.4f}, {"then", 8001.5f, 8002.0f}},
+                                {}};
     MeetingLiveTranscriptRows rows;
     std::vector<MeetingTranscriptSegment> shown;
     QStringList names;
@@ -118,7 +125,8 @@ int main(int argc, char** argv)
     for (int round = 0; round < 20; ++round) {
         hypothesis.text = round % 2 ? QStringLiteral("and then") : QStringLiteral("and then we");
         const MeetingLiveTranscriptRows::Source input{true, blocks, hypothesis, {}};
-        const MeetingLiveTranscriptRows::Shown window{true, MeetingPhase::recording, false, true, false, shown, names, draft};
+        const MeetingLiveTranscriptRows::Shown window{true, MeetingPhase::recording, false, true, false, shown, names,
+                                                      draft};
         clock.restart();
         auto result = rows.rebuild(input, window);
         worst = std::max(worst, double(clock.nsecsElapsed()) / 1e6);
