@@ -128,6 +128,7 @@ void ApplicationDelegate::buildDictation()
                                                    m_meetingNotes->notes.get(), m_diarization.get(),
                                                    &m_views->desktopNotifications);
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
+    m_views->recorderPill->useMeeting(*m_meetings->manager, *m_meetings->neighbours);
     // A meeting that records keeps the application folder where it is.
     m_views->soundAdvanced->setMeetingRecording(
         [meeting = m_meetings->shellState.get()] { return meeting && meeting->isRecording(); });

@@ -228,6 +228,8 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
 
     MeetingManager::Dependencies dependencies{*history.sessions, *modes,     *microphone,    *devices,
                                               *systemAudio,      *scheduler, *liveTranscript};
+    neighbours = std::make_unique<ApplicationMeetingNeighbours>();
+    dependencies.neighbours = neighbours.get();
     dependencies.notifications = &core.bus;
     dependencies.calendar = calendar.get();
     dependencies.sleepGuard = sleepGuard.get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplicationMeetingNeighbours.h"
 #include "meeting/MeetingManager.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingScheduler.h"
@@ -167,6 +168,8 @@ struct MeetingServices {
     std::unique_ptr<RoutedMeetingLiveTranscript> liveTranscript;
     std::unique_ptr<SystemMeetingScheduler> scheduler;
     std::shared_ptr<SoundServerPlaybackProbe> playbackProbe;
+    /// The pill's level bars, fed by the controller; outlives it.
+    std::unique_ptr<ApplicationMeetingNeighbours> neighbours;
     std::unique_ptr<MeetingManager> manager;
     std::unique_ptr<MeetingManagerShellState> shellState;
     std::unique_ptr<MeetingRecovery> recovery;

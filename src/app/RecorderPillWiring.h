@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pill/MeetingPillSource.h"
+#include "app/ApplicationMeetingNeighbours.h"
 #include "ui/pill/RecorderPillState.h"
 
 #include <QObject>
@@ -50,6 +50,11 @@ public:
     void showAtLaunch();
 
     DynamicRecorder& recorder() { return *m_recorder; }
+    /// The meeting the pill shows, once the meeting group exists.
+    void useMeeting(MeetingManager& manager, ApplicationMeetingNeighbours& neighbours)
+    {
+        m_meeting.attach(manager, neighbours);
+    }
 
 private:
     void mirrorState();
@@ -58,7 +63,7 @@ private:
 
     Dependencies m_deps;
     RecorderPillState m_pillState;
-    NoMeetingPillSource m_meeting;
+    ApplicationMeetingPillSource m_meeting;
     std::unique_ptr<AuxPanelDesktopLink> m_desktop;
     std::unique_ptr<DynamicRecorder> m_recorder;
 };

@@ -558,6 +558,14 @@ void RecordingSession::saveResult(QString text, std::vector<RecordingSegment> se
     });
 }
 
+void RecordingSession::saveAudioDuration()
+{
+    m_executor->post([this] {
+        m_metadata.duration = qint64(audioDuration() * 1000.0);
+        saveOnWriter();
+    });
+}
+
 void RecordingSession::updateVoiceModel(QString key, QString name)
 {
     m_executor->post([this, key, name] {

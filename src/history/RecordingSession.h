@@ -115,6 +115,9 @@ public:
     void setUsedBundledLanguageModelFlag(bool used) { m_usedBundledLanguageModel.store(used); }
     void saveResult(QString text, std::vector<RecordingSegment> segments, std::vector<RecordingSpeaker> speakers,
                     std::optional<qint64> processingTime);
+    /// Stores the length of the audio written, for a recording kept without
+    /// a transcript. Queued after the writes before it.
+    void saveAudioDuration();
     void updateVoiceModel(QString key, QString name);
     void updateMeetingDetails(std::optional<QString> title, QStringList attendees,
                               std::optional<QString> calendarEventID, std::optional<QString> calendarEventTitle);

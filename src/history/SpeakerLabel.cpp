@@ -31,10 +31,12 @@ QString localizedSpeakerLabel(const QString& label)
     const QRegularExpressionMatch match = defaultLabelPattern().match(trimmed);
     if (match.hasMatch()) {
         bool ok = false;
-        const qulonglong number = match.captured(1).toULongLong(&ok);
-        const QString digits = ok ? QString::number(number) : match.captured(1);
+        const qint64 number = match.captured(1).toLongLong(&ok);
+        // A number too long to be a speaker's is no default label.
+        if (!ok)
+            return label;
         return QCoreApplication::translate("SpeakerLabel", "Speaker %1", "recording.speaker.defaultName.label")
-            .arg(digits);
+            .arg(number);
     }
     return label;
 }

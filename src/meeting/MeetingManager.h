@@ -176,6 +176,9 @@ public:
     QString selectedTemplateKey() const { return m_selectedTemplateKey.value_or(QString()); }
     bool isMeetingPaused() const { return m_isMeetingPaused; }
     bool isMicMuted() const { return m_isMicMuted; }
+    /// The stopping meeting is to be thrown away; set before the state
+    /// turns to processing.
+    bool discardOnFinish() const { return m_discardOnFinish; }
     float inputLevel() const { return m_inputLevel; }
     int micBuffersReceived() const { return m_micBuffersReceived; }
     int systemBuffersReceived() const { return m_systemBuffersReceived; }

@@ -151,6 +151,8 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     StoredAttribution stored = storedTranscriptAttribution();
     if (!final.text.isEmpty() || !stored.segments.empty())
         session->saveResult(final.text, std::move(stored.segments), std::move(stored.speakers), final.processingTime);
+    else
+        session->saveAudioDuration(); // a meeting without speech still has its length
     session->markMeetingEnded();
     if (m_session == session)
         m_session.reset();

@@ -224,6 +224,22 @@ QString formatDate(const QDateTime& date, const QString& skeleton, const QString
     return fixed ? formatPattern(date, format, false) : formatPattern(date, skeleton, true);
 }
 
+QString formatMeetingDuration(double seconds)
+{
+    // Truncating a value beyond qint64 is undefined: such values, like NaN,
+    // count as nothing.
+    if (!(seconds > 0) || !(seconds < 9.2e18))
+        seconds = 0;
+    const auto whole = static_cast<qint64>(seconds);
+    const QChar zero(u'0');
+    if (whole < 3600)
+        return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg((whole % 3600) / 60, 2, 10, zero)
+        .arg(whole % 60, 2, 10, zero);
+}
+
 QString formatDuration(qint64 milliseconds, const std::optional<QString>& languageCode)
 {
     if (!isEnglishCode(languageCode)) {

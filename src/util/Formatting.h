@@ -15,6 +15,10 @@ namespace velm {
 /// left out. Any thread.
 QString formatDuration(qint64 milliseconds, const std::optional<QString>& languageCode = std::nullopt);
 
+/// A meeting time: m:ss below an hour, else h:mm:ss, the seconds truncated;
+/// negative and non-finite values give 0:00. Any thread.
+QString formatMeetingDuration(double seconds);
+
 /// Reformat a stored metadata date ("yyyy-MM-ddTHH:mm:ss", UTC); text in any
 /// other form comes back unchanged. In the current locale and time zone:
 /// formatDateTime medium date and short time, formatDayMonth day and month

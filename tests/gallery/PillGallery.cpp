@@ -1,6 +1,7 @@
 // The recorder pill in the gallery: each state settled, with a fake meeting.
 #include "PillGallery.h"
 
+#include "meeting/session/MeetingPillWaveform.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/pill/AuxPanel.h"
 #include "ui/pill/AuxPanelContent.h"
@@ -37,7 +38,15 @@ public:
     bool isWindowVisible() const override { return false; }
     bool isWindowFocused() const override { return false; }
     bool isModalPresented() const override { return false; }
-    Levels levels() const override { return {{40, 32, 20, 12}, {22, 30, 14, 6}}; }
+    Levels levels() const override
+    {
+        if (!waveform)
+            return {{40, 32, 20, 12}, {22, 30, 14, 6}};
+        return {{waveform->micLevels().begin(), waveform->micLevels().end()},
+                {waveform->systemLevels().begin(), waveform->systemLevels().end()}};
+    }
+    /// Set: the bars come from the meeting's level histories.
+    const MeetingPillWaveform* waveform = nullptr;
     void expandMeetingWindowFromPill() override {}
     void clearApplicationToRestore() override {}
 };
@@ -194,6 +203,26 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
         rig.meeting.meetingState = MeetingPillSource::State::recording;
         emit rig.meeting.stateChanged();
     });
+    // The meeting form fed by the level histories: silence, speech on the
+    // microphone, speech from the call.
+    const struct {
+        const char* name;
+        float mic;
+        float system;
+    } channels[] = {{"silence", 0, 0}, {"microphone", 0.3f, 0}, {"call", 0, 0.3f}};
+    for (const auto& channel : channels) {
+        MeetingPillWaveform waveform;
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        for (int step = 0; step < 8; ++step) {
+            const float swing = 0.6f + 0.4f * float(std::abs(std::sin(step * 1.3)));
+            waveform.update(channel.mic * swing, channel.system * swing, start.addMSecs(step * 100));
+        }
+        shootState(20, QStringLiteral("meeting-%1").arg(QLatin1String(channel.name)), [&waveform](PillRig& rig) {
+            rig.meeting.waveform = &waveform;
+            rig.meeting.meetingState = MeetingPillSource::State::recording;
+            emit rig.meeting.stateChanged();
+        });
+    }
     shootState(20, QStringLiteral("silent-microphone"), [](PillRig& rig) {
         rig.state.setIsMinimized(true);
         rig.state.setRecordingState(RecordingState::recording);

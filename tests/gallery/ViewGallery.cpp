@@ -7,11 +7,11 @@
 #include "ContentViewsGallery.h"
 #include "DebugWindowGallery.h"
 #include "DialogsGallery.h"
-#include "ModesGallery.h"
 #include "HistoryGallery.h"
 #include "MeetingToastsGallery.h"
 #include "ModelPickersGallery.h"
 #include "ModelsGallery.h"
+#include "ModesGallery.h"
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
 #include "PillGallery.h"
@@ -46,6 +46,7 @@
 #include "ui/kit/SFCircleProgress.h"
 #include "ui/kit/ShortcutHint.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/kit/SpeakerColorPalette.h"
 #include "ui/kit/TooltipPanel.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/kit/VelmoToggleSwitch.h"
@@ -103,6 +104,31 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(plate, Qt::AlignCenter, QStringLiteral("Panel"));
         style.paintRim(p, plate);
+    }
+};
+
+/// The speaker colours of slots -1 to 15 as numbered swatches.
+class SpeakerPaletteSample : public QWidget {
+public:
+    SpeakerPaletteSample() { setFixedSize(17 * 28 + 8, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = colorSchemeOf(palette());
+        QFont font = p.font();
+        font.setPixelSize(9);
+        p.setFont(font);
+        for (int slot = -1; slot <= 15; ++slot) {
+            const QRectF swatch(4 + (slot + 1) * 28, 4, 24, 20);
+            p.setPen(Qt::NoPen);
+            p.setBrush(SpeakerColorPalette::color(slot, scheme));
+            p.drawRoundedRect(swatch, 5, 5);
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(QRectF(swatch.left(), 26, swatch.width(), 12), Qt::AlignCenter, QString::number(slot));
+        }
     }
 };
 
@@ -255,6 +281,8 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         shoot("picker-rows", "rest", rows);
         PillSample rest(false), pressed(true);
         shoot("glass-pill", "rest", rest);
+        SpeakerPaletteSample speakers;
+        shoot("speaker-palette", "slots", speakers);
         shoot("glass-pill", "pressed", pressed);
     }
     {

@@ -3,6 +3,7 @@
 #include "meeting/MeetingManagerFixture.h"
 
 #include "meeting/RoutedMeetingLiveTranscript.h"
+#include "meeting/session/MeetingLiveTranscriptRows.h"
 #include "util/Error.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,28 @@ TEST_F(MeetingManagerLiveTest, ChunkedRouteFeedsThePublishedTranscriptAndItsFina
     EXPECT_EQ(stored.segments[1].text, "And goodbye.");
     EXPECT_EQ(stored.segments[0].language, QStringLiteral("en"));
     EXPECT_EQ(stored.processingTime, 420);
+}
+
+TEST_F(MeetingManagerLiveTest, TheLiveWindowRowsComeFromThePublishedBlocks)
+{
+    useRoutes();
+    ASSERT_TRUE(start());
+    deliverSecond();
+    manager().capturePipeline()->waitUntilIdle();
+    QCoreApplication::processEvents();
+    ScriptedTranscriber& transcriber = *transcribers[0];
+    transcriber.onTranscript(QStringLiteral("Hello there."), {segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f)});
+    transcriber.onHypothesis(QStringLiteral("and"), 1.2f, 1.4f, std::nullopt);
+    const std::vector<MeetingTranscriptSegment> rows = MeetingLiveTranscriptRows::liveSegments(manager());
+    ASSERT_EQ(rows.size(), manager().windowTranscriptSegments().size());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, "Hello there.");
+    EXPECT_FLOAT_EQ(float(rows[0].start), 0.2f);
+    // Without speaker labelling the row has no assigned speaker.
+    EXPECT_EQ(rows[0].speaker.index, -1);
+    EXPECT_EQ(rows[0].speaker.name, "Speaker");
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
 }
 
 TEST_F(MeetingManagerLiveTest, CloudRouteWithoutAKeyFallsBackToTheWholeRecording)

@@ -156,6 +156,26 @@ TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
     EXPECT_EQ(m_log->count("[MeetingLifecycle] processing -> idle; hasSession=false"), 1);
 }
 
+TEST_F(MeetingManagerTest, AKeptMeetingWithoutSpeechStoresItsLength)
+{
+    ASSERT_TRUE(start());
+    for (int block = 0; block < 30; ++block) {
+        m_scheduler.advance(0.1);
+        m_microphone.deliver(std::vector<float>(1600, 0.0f));
+    }
+    m_scheduler.advance(0.6);
+    manager().capturePipeline()->waitUntilIdle();
+    m_live.final = {};
+    const auto session = manager().session();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    session->waitForWrites();
+    const RecordingMetadata stored = RecordingMetadataWriter::read(*session->folderPath());
+    EXPECT_TRUE(stored.result.isEmpty());
+    EXPECT_GE(stored.duration, 2900);
+    EXPECT_LE(stored.duration, 3100);
+}
+
 TEST_F(MeetingManagerTest, SleepThatCannotBeHeldOffIsToldOncePerMeeting)
 {
     // Refused at once, and the retry of the next meeting refused later by the system.

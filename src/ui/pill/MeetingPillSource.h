@@ -42,6 +42,8 @@ signals:
     void stateChanged();
     void recordingStartedAtChanged();
     void windowChanged();
+    /// `levels()` has new bars.
+    void levelsChanged();
 };
 
 /// No meetings: always idle, no window.

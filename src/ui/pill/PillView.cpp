@@ -99,6 +99,10 @@ PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* paren
         connect(button, &QAbstractButton::clicked, this, [this, which] { m_model.click(which); });
     }
     connect(&m_model, &PillViewModel::changed, this, &PillView::refresh);
+    connect(&m_model.meeting(), &MeetingPillSource::levelsChanged, this, [this] {
+        if (m_model.isShownMeetingPeople)
+            update();
+    });
     m_shownSize = m_toSize = m_model.pillSize();
     refresh();
 }

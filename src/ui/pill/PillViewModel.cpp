@@ -1,6 +1,7 @@
 #include "ui/pill/PillViewModel.h"
 
 #include "ui/pill/RecorderPillState.h"
+#include "util/Formatting.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -27,7 +28,7 @@ PillViewModel::PillViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(dependencies.state), m_meeting(dependencies.meeting), m_bus(dependencies.bus),
       m_scheduler(dependencies.scheduler),
       m_hint(std::make_unique<PillHint>(m_scheduler, [this] { return isAuxPanelShown || isPressing; })),
-      m_now([] { return QDateTime::currentDateTimeUtc(); }), m_meetingTimerText(formatMeetingDuration(0))
+      m_now([] { return QDateTime::currentDateTimeUtc(); }), m_meetingTimerText(formatMeetingDuration(0.0))
 {
     connect(m_hint.get(), &PillHint::changed, this, &PillViewModel::changed);
     connect(&m_state, &RecorderPillState::recordingStateChanged, this, [this] {
@@ -477,17 +478,6 @@ void PillViewModel::settle()
     emit changed();
 }
 
-QString PillViewModel::formatMeetingDuration(qint64 seconds)
-{
-    seconds = std::max<qint64>(0, seconds);
-    const qint64 hours = seconds / 3600;
-    const qint64 minutes = (seconds % 3600) / 60;
-    const qint64 rest = seconds % 60;
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QChar('0')).arg(rest, 2, 10, QChar('0'));
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QChar('0'));
-}
-
 qreal PillViewModel::meetingTimerExtraWidthFor(const QString& text)
 {
     if (text.size() < 5)
@@ -502,7 +492,7 @@ void PillViewModel::refreshMeetingTimer()
         m_meetingClock.reset();
     }
     const auto started = m_meeting.recordingStartedAt();
-    m_meetingTimerText = formatMeetingDuration(started ? started->secsTo(m_now()) : 0);
+    m_meetingTimerText = formatMeetingDuration(started ? double(started->secsTo(m_now())) : 0.0);
     meetingTimerExtraWidth = meetingTimerExtraWidthFor(m_meetingTimerText);
     if (isVisibleMeetingChrome) {
         QPointer<PillViewModel> self(this);

@@ -69,7 +69,6 @@ public:
     qreal meetingTimerExtraWidth = 0;
     /// The meeting timer's text, refreshed once a second while it is up.
     QString meetingTimerText() const { return m_meetingTimerText; }
-    static QString formatMeetingDuration(qint64 seconds);
     static qreal meetingTimerExtraWidthFor(const QString& text);
     /// The clock the meeting timer reads (the system's by default).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }

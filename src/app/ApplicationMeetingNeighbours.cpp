@@ -1,0 +1,78 @@
+#include "app/ApplicationMeetingNeighbours.h"
+
+#include "util/Logger.h"
+
+namespace velm {
+
+void ApplicationMeetingNeighbours::pushPillWaveform(const QDateTime& at, float mic, float system)
+{
+    const auto micBefore = m_pillWaveform.micLevels();
+    const auto systemBefore = m_pillWaveform.systemLevels();
+    m_pillWaveform.update(mic, system, at);
+    if (m_pillWaveform.micLevels() != micBefore || m_pillWaveform.systemLevels() != systemBefore)
+        emit pillWaveformChanged();
+}
+
+void ApplicationMeetingNeighbours::resetPillWaveform()
+{
+    m_pillWaveform.reset();
+    emit pillWaveformChanged();
+}
+
+void ApplicationMeetingPillSource::attach(MeetingManager& manager, ApplicationMeetingNeighbours& neighbours)
+{
+    m_manager = &manager;
+    m_neighbours = &neighbours;
+    connect(&manager, &MeetingManager::stateChanged, this, &MeetingPillSource::stateChanged);
+    connect(&manager, &MeetingManager::recordingStartedAtChanged, this, &MeetingPillSource::recordingStartedAtChanged);
+    connect(&neighbours, &ApplicationMeetingNeighbours::pillWaveformChanged, this, &MeetingPillSource::levelsChanged);
+    emit stateChanged();
+    emit recordingStartedAtChanged();
+}
+
+MeetingPillSource::State ApplicationMeetingPillSource::state() const
+{
+    if (!m_manager)
+        return State::idle;
+    switch (m_manager->state()) {
+    case MeetingManager::State::idle: return State::idle;
+    case MeetingManager::State::recording: return State::recording;
+    case MeetingManager::State::processing: return State::processing;
+    }
+    return State::idle;
+}
+
+std::optional<QDateTime> ApplicationMeetingPillSource::recordingStartedAt() const
+{
+    if (!m_manager || !m_manager->recordingStartedAt().isValid())
+        return std::nullopt;
+    return m_manager->recordingStartedAt();
+}
+
+bool ApplicationMeetingPillSource::discardOnFinish() const
+{
+    return m_manager && m_manager->discardOnFinish();
+}
+
+MeetingPillSource::Levels ApplicationMeetingPillSource::levels() const
+{
+    if (!m_neighbours)
+        return {};
+    const MeetingPillWaveform& waveform = m_neighbours->pillWaveform();
+    return {{waveform.micLevels().begin(), waveform.micLevels().end()},
+            {waveform.systemLevels().begin(), waveform.systemLevels().end()}};
+}
+
+void ApplicationMeetingPillSource::expandMeetingWindowFromPill()
+{
+    if (!std::exchange(m_toldNoWindow, true))
+        logMessage(QStringLiteral("[MeetingPill] no meeting window to bring back"));
+}
+
+void ApplicationMeetingPillSource::clearApplicationToRestore()
+{
+    if (!std::exchange(m_toldNoWindow, true))
+        logMessage(QStringLiteral("[MeetingPill] no meeting window to bring back"));
+}
+
+} // namespace velm

@@ -1,0 +1,351 @@
+#include "meeting/session/MeetingSession.h"
+
+#include "history/HistorySegment.h"
+#include "history/Recording.h"
+#include "history/SpeakerLabel.h"
+#include "meeting/notes/MeetingSummaryLanguages.h"
+#include "meeting/session/SpeakerColorIdentity.h"
+
+#include <QRegularExpression>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace velm {
+
+namespace {
+
+QString speakerName(const RecordingMetadata& metadata, qint64 number, qint64 offset)
+{
+    for (const RecordingSpeaker& speaker : metadata.speakers) {
+        if (speaker.number != number)
+            continue;
+        const QString trimmed = speaker.name.trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+        break;
+    }
+    // Saturate, so a stored number at the top of the range cannot overflow.
+    const qint64 shown = number > std::numeric_limits<qint64>::max() - offset ? number : number + offset;
+    return QStringLiteral("Speaker %1").arg(shown);
+}
+
+QStringList knownNames(const RecordingMetadata& metadata)
+{
+    QStringList names;
+    for (const RecordingSpeaker& speaker : metadata.speakers) {
+        const QString trimmed = speaker.name.trimmed();
+        if (!trimmed.isEmpty() && !isDefaultSpeakerLabel(trimmed))
+            names.append(speaker.name);
+    }
+    if (metadata.attendees)
+        names.append(*metadata.attendees);
+    QStringList unique;
+    QStringList seen; // canonical forms
+    for (const QString& name : names) {
+        const QString canonical = name.normalized(QString::NormalizationForm_C);
+        if (seen.contains(canonical))
+            continue;
+        seen.append(canonical);
+        unique.append(name);
+    }
+    std::sort(unique.begin(), unique.end(), unicodeScalarLess);
+    return unique;
+}
+
+int countWords(const QString& text)
+{
+    int count = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = c.isSpace();
+        if (!space && !inWord)
+            ++count;
+        inWord = !space;
+    }
+    return count;
+}
+
+bool namesDifferInPresence(const MeetingTranscriptSegment& a, const MeetingTranscriptSegment& b)
+{
+    return a.speaker.name.isEmpty() != b.speaker.name.isEmpty();
+}
+
+bool nonAppendChange(const std::vector<MeetingTranscriptSegment>& previous,
+                     const std::vector<MeetingTranscriptSegment>& current, bool live)
+{
+    if (previous.empty())
+        return false;
+    if (current.size() < previous.size())
+        return true;
+    const bool checkPrefix = !live || current.size() > previous.size();
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+        const MeetingTranscriptSegment& p = previous[i];
+        const MeetingTranscriptSegment& c = current[i];
+        if (p.id != c.id)
+            return true;
+        if (checkPrefix && !c.text.startsWith(p.text))
+            return true;
+        if (i + 1 < previous.size() && p.text != c.text)
+            return true;
+        if (namesDifferInPresence(p, c))
+            return true;
+    }
+    return false;
+}
+
+QString escapedForPattern(const QString& literal)
+{
+    // Every ASCII punctuation mark may carry a meaning in a pattern; a
+    // backslash before one is always a literal. Letters and digits are left
+    // alone, as a backslash would make them an escape.
+    QString escaped;
+    escaped.reserve(literal.size() * 2);
+    for (const QChar c : literal) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 && u > 0x20 && !c.isLetterOrNumber())
+            escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return escaped;
+}
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+QString transcriptLines(const std::vector<MeetingTranscriptSegment>& segments, bool labelled)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(segments.size()));
+    for (const MeetingTranscriptSegment& segment : segments) {
+        if (segment.speaker.index >= 0 && !segment.speaker.name.isEmpty()) {
+            const QString name = labelled ? localizedSpeakerLabel(segment.speaker.name) : segment.speaker.name;
+            lines.append(name + QStringLiteral(": ") + segment.text);
+        } else {
+            lines.append(segment.text);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+bool unicodeScalarLess(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        // Surrogates encode scalars above every BMP character.
+        const bool xs = QChar::isSurrogate(x);
+        const bool ys = QChar::isSurrogate(y);
+        if (xs != ys)
+            return ys;
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
+double playbackRate(PlaybackSpeed speed)
+{
+    switch (speed) {
+    case PlaybackSpeed::x1: return 1.0;
+    case PlaybackSpeed::x1_5: return 1.5;
+    case PlaybackSpeed::x2: return 2.0;
+    }
+    return 1.0;
+}
+
+QStringList MeetingTranscriptSegment::words() const
+{
+    QStringList list;
+    if (!timedWords.empty()) {
+        list.reserve(qsizetype(timedWords.size()));
+        for (const MeetingWordTiming& word : timedWords)
+            list.append(word.text);
+        return list;
+    }
+    return text.split(u' ', Qt::SkipEmptyParts);
+}
+
+MeetingSession MeetingSession::fromRecording(const Recording& recording)
+{
+    if (!recording.metadata)
+        return empty();
+    return fromMetadata(*recording.metadata);
+}
+
+MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
+{
+    MeetingSession session;
+    const bool zeroBased = std::any_of(metadata.segments.begin(), metadata.segments.end(),
+                                       [](const RecordingSegment& s) { return s.speaker == 0; });
+    const qint64 offset = zeroBased ? 1 : 0;
+
+    const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments);
+    session.segments.reserve(blocks.size());
+    qint64 position = 0;
+    for (const HistorySegment& block : blocks) {
+        MeetingTranscriptSegment segment;
+        segment.id = position++;
+        if (block.speaker) {
+            segment.speaker.index = *block.speaker;
+            segment.speaker.name = speakerName(metadata, *block.speaker, offset);
+        }
+        segment.start = double(block.start);
+        segment.text = block.text;
+        for (const RecordingSegment& piece : block.segments) {
+            if (!piece.words)
+                continue;
+            for (const RecordingWordTiming& word : *piece.words) {
+                const double start = word.start;
+                const double end = word.start >= word.end ? start : double(word.end);
+                segment.timedWords.push_back({word.text, start, end});
+            }
+        }
+        session.segments.push_back(std::move(segment));
+    }
+    SpeakerColorIdentity colours;
+    session.segments = colours.assign(std::move(session.segments));
+
+    session.knownSpeakerNames = knownNames(metadata);
+    session.name = metadata.title.value_or(QString());
+    session.privateNotes = metadata.privateNotes.value_or(QString());
+    session.privateNotesTitle = metadata.privateNotesTitle.value_or(QString());
+    session.summaryBody = metadata.llmResult.value_or(QString());
+    session.duration = double(metadata.duration) / 1000.0;
+    const QList<LanguageSpan> spans = MeetingSummaryLanguages::languageSpans(metadata.segments);
+    session.spokenLanguages.assign(spans.begin(), spans.end());
+    return session;
+}
+
+QString MeetingSession::plainTranscript() const
+{
+    return transcriptLines(segments, false);
+}
+
+QString MeetingSession::labelledTranscript() const
+{
+    return transcriptLines(segments, true);
+}
+
+QString MeetingSession::summaryText() const
+{
+    const QString title = name.trimmed();
+    const QString body = summaryBody.trimmed();
+    if (body.isEmpty())
+        return {};
+    if (title.isEmpty())
+        return body;
+    return title + QStringLiteral("\n\n") + body;
+}
+
+void MeetingSession::adoptPreparedDuration(double seconds)
+{
+    if (!(duration > 0) && std::isfinite(seconds) && seconds > 0)
+        duration = seconds;
+}
+
+QString renamingSpeakerMentions(const QString& text, const QString& oldName, const QString& newName,
+                                const QStringList& knownNames)
+{
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return text;
+    QStringList aliases{oldName};
+    static const QRegularExpression defaultLabel(QStringLiteral("^Speaker\\s*\\d+$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (defaultLabel.match(oldName).hasMatch()) {
+        QString joined = oldName;
+        joined.remove(u' ');
+        aliases.append(joined);
+    }
+    QStringList alternatives;
+    for (const QString& name : knownNames + aliases)
+        if (!name.isEmpty() && !alternatives.contains(name))
+            alternatives.append(name);
+    std::stable_sort(alternatives.begin(), alternatives.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (QString& alternative : alternatives)
+        alternative = escapedForPattern(alternative);
+
+    const QString pattern =
+        QStringLiteral("(?<![\\p{L}\\p{N}_/@])@(") + alternatives.join(u'|') + QStringLiteral(")(?![\\p{L}\\p{N}_])");
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(toIcu(pattern), uint32_t(UREGEX_CASE_INSENSITIVE), parseError, status));
+    if (U_FAILURE(status) || !compiled)
+        return text;
+    const icu::UnicodeString subject = toIcu(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
+    if (U_FAILURE(status) || !matcher)
+        return text;
+
+    struct Match {
+        int start;
+        int end;
+        QString name;
+    };
+    std::vector<Match> matches;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int start = matcher->start(status);
+        const int end = matcher->end(status);
+        const int nameStart = matcher->start(1, status);
+        const int nameEnd = matcher->end(1, status);
+        if (U_FAILURE(status))
+            return text;
+        matches.push_back({start, end, text.mid(nameStart, nameEnd - nameStart)});
+    }
+    if (U_FAILURE(status))
+        return text;
+    QString result = text;
+    const QString replacement = QStringLiteral("@") + newName;
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        const bool isAlias = std::any_of(aliases.begin(), aliases.end(), [&](const QString& alias) {
+            return alias.compare(it->name, Qt::CaseInsensitive) == 0;
+        });
+        if (isAlias)
+            result.replace(it->start, it->end - it->start, replacement);
+    }
+    return result;
+}
+
+bool hasNonAppendChange(const std::vector<MeetingTranscriptSegment>& previous,
+                        const std::vector<MeetingTranscriptSegment>& current)
+{
+    return nonAppendChange(previous, current, false);
+}
+
+bool hasNonAppendLiveChange(const std::vector<MeetingTranscriptSegment>& previous,
+                            const std::vector<MeetingTranscriptSegment>& current)
+{
+    return nonAppendChange(previous, current, true);
+}
+
+bool gainedWords(const std::vector<MeetingTranscriptSegment>& previous,
+                 const std::vector<MeetingTranscriptSegment>& current)
+{
+    std::size_t common = 0;
+    while (common < previous.size() && common < current.size() && previous[common] == current[common])
+        ++common;
+    // Joining with blanks and splitting at white space counts the words of
+    // each text: count them without building the joined text.
+    auto wordsFrom = [common](const std::vector<MeetingTranscriptSegment>& rows) {
+        qint64 count = 0;
+        for (std::size_t i = common; i < rows.size(); ++i)
+            count += countWords(rows[i].text);
+        return count;
+    };
+    return wordsFrom(current) > wordsFrom(previous);
+}
+
+} // namespace velm

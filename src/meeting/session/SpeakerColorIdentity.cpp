@@ -1,0 +1,170 @@
+#include "meeting/session/SpeakerColorIdentity.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+namespace velm {
+
+std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<MeetingTranscriptSegment> segments)
+{
+    std::set<QString, decltype(&unicodeScalarLess)> keys(&unicodeScalarLess);
+    for (const MeetingTranscriptSegment& segment : segments)
+        if (segment.speaker.index >= 0)
+            keys.insert(keyOf(segment.speaker.name));
+
+    // Two names on one slot: the one sorting first keeps it.
+    std::map<int, QString> claimed;
+    for (const QString& key : keys) {
+        const auto found = names.find(key);
+        if (found == names.end())
+            continue;
+        if (claimed.count(found->second)) {
+            found->second = nextColor;
+            claimed[nextColor] = key;
+            ++nextColor;
+        } else {
+            claimed[found->second] = key;
+        }
+    }
+
+    for (MeetingTranscriptSegment& segment : segments) {
+        Speaker& speaker = segment.speaker;
+        if (speaker.index < 0)
+            continue;
+        const QString key = keyOf(speaker.name);
+        std::optional<int> mintSlot;
+        if (speaker.mint) {
+            const auto found = mints.find(*speaker.mint);
+            if (found != mints.end())
+                mintSlot = found->second;
+        }
+        int slot = 0;
+        const auto named = key.isEmpty() ? names.end() : names.find(key);
+        if (named != names.end()) {
+            slot = named->second;
+        } else if (mintSlot) {
+            const auto owner = claimed.find(*mintSlot);
+            slot = owner != claimed.end() && owner->second != key ? nextColor++ : *mintSlot;
+        } else {
+            slot = nextColor++;
+        }
+        claimed[slot] = key;
+        if (!key.isEmpty())
+            names[key] = slot;
+        if (speaker.mint)
+            mints[*speaker.mint] = slot;
+        speaker.colorIndex = slot;
+    }
+    return segments;
+}
+
+namespace {
+
+/// The start in whole milliseconds, halves away from zero; none for a start
+/// that has no such number.
+std::optional<qint64> millisecondKey(double start)
+{
+    const double scaled = start * 1000.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
+        return std::nullopt;
+    return qint64(std::llround(scaled));
+}
+
+bool speakerFits(const Speaker& previous, const Speaker& current)
+{
+    if (previous.index < 0)
+        return true;
+    if (!previous.mint || !current.mint)
+        return previous.index == current.index;
+    return *previous.mint == *current.mint;
+}
+
+} // namespace
+
+std::vector<MeetingTranscriptSegment>
+TranscriptRowIdentity::assignIDs(const std::vector<MeetingTranscriptSegment>& previous,
+                                 std::vector<MeetingTranscriptSegment> current)
+{
+    qint64 largest = -1;
+    for (const MeetingTranscriptSegment& segment : previous)
+        largest = std::max(largest, segment.id);
+    if (largest < std::numeric_limits<qint64>::max())
+        nextID = std::max(nextID, largest + 1);
+
+    std::unordered_map<qint64, std::vector<std::size_t>> byStart;
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        if (const auto key = millisecondKey(previous[i].start))
+            byStart[*key].push_back(i);
+
+    std::vector<bool> taken(previous.size(), false);
+    std::vector<std::optional<std::size_t>> match(current.size());
+
+    for (std::size_t c = 0; c < current.size(); ++c) {
+        const auto key = millisecondKey(current[c].start);
+        if (!key)
+            continue;
+        const auto found = byStart.find(*key);
+        if (found == byStart.end())
+            continue;
+        for (const std::size_t p : found->second) {
+            if (!taken[p]) {
+                taken[p] = true;
+                match[c] = p;
+                break;
+            }
+        }
+    }
+
+    // The fallbacks: the nearest untaken previous segment within `window`
+    // seconds that `fits`; a non-finite start is near nothing.
+    auto nearest = [&](std::size_t c, double window, auto fits) {
+        std::optional<std::size_t> best;
+        double bestDistance = 0;
+        const double start = current[c].start;
+        if (!std::isfinite(start))
+            return best;
+        for (std::size_t p = 0; p < previous.size(); ++p) {
+            if (taken[p])
+                continue;
+            const double distance = std::fabs(previous[p].start - start);
+            if (!(distance <= window) || !fits(previous[p], current[c]))
+                continue;
+            if (!best || distance < bestDistance) {
+                best = p;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+    auto continues = [](const MeetingTranscriptSegment& p, const MeetingTranscriptSegment& c) {
+        return !p.text.isEmpty() && !c.text.isEmpty() && (c.text.startsWith(p.text) || p.text.startsWith(c.text));
+    };
+    auto sameSpeaker = [](const MeetingTranscriptSegment& p, const MeetingTranscriptSegment& c) {
+        return speakerFits(p.speaker, c.speaker);
+    };
+    for (std::size_t c = 0; c < current.size(); ++c) {
+        if (match[c])
+            continue;
+        if (const auto p = nearest(c, 0.25, continues)) {
+            taken[*p] = true;
+            match[c] = p;
+        }
+    }
+    for (std::size_t c = 0; c < current.size(); ++c) {
+        if (match[c])
+            continue;
+        if (const auto p = nearest(c, 3.0, sameSpeaker)) {
+            taken[*p] = true;
+            match[c] = p;
+        }
+    }
+
+    for (std::size_t c = 0; c < current.size(); ++c)
+        current[c].id = match[c] ? previous[*match[c]].id : nextID++;
+    return current;
+}
+
+} // namespace velm

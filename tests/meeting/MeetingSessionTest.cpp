@@ -1,0 +1,293 @@
+// The meeting session value: sessions built from meta.json, labels, meeting
+// times, word lists, the text forms, mention renaming and the three
+// transcript comparisons.
+#include "meeting/session/MeetingSession.h"
+
+#include "history/Recording.h"
+#include "history/RecordingMetadata.h"
+#include "history/SpeakerLabel.h"
+#include "util/Formatting.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace velm {
+namespace {
+
+MeetingSession sessionFrom(const char* json)
+{
+    return MeetingSession::fromMetadata(RecordingMetadata::fromJson(QByteArray(json)));
+}
+
+QStringList speakerNames(const MeetingSession& session)
+{
+    QStringList names;
+    for (const MeetingTranscriptSegment& segment : session.segments)
+        names.append(segment.speaker.name);
+    return names;
+}
+
+TEST(MeetingSessionTest, DefaultLabelsCountFromOneWhateverTheStoredNumbering)
+{
+    struct Case {
+        const char* json;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {R"({"segments":[{"text":"Hi.","start":0,"end":1,"speaker":0},{"text":"Yes.","start":5,"end":6,"speaker":1}]})",
+         {"Speaker 1", "Speaker 2"}},
+        {R"({"segments":[{"text":"Hi.","start":0,"end":1,"speaker":1},{"text":"Yes.","start":5,"end":6,"speaker":2}]})",
+         {"Speaker 1", "Speaker 2"}},
+        // A stored name is trimmed; a blank one falls back to the default label.
+        {R"({"segments":[{"text":"Hi.","start":0,"end":1,"speaker":1},{"text":"Yes.","start":5,"end":6,"speaker":2}],
+             "speakers":[{"name":"  Ana \n","number":1},{"name":"   ","number":2}]})",
+         {"Ana", "Speaker 2"}},
+        // No speaker number: the unassigned speaker with no name.
+        {R"({"segments":[{"text":"Hi.","start":0,"end":1}]})", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(speakerNames(sessionFrom(c.json)), c.names) << c.json;
+
+    // A number at the top of the range cannot overflow when counted from one.
+    RecordingMetadata metadata;
+    metadata.segments = {RecordingSegment{"Hi.", 0, 1, {}, 0, {}, {}},
+                         RecordingSegment{"Yes.", 5, 6, {}, std::numeric_limits<qint64>::max(), {}, {}}};
+    EXPECT_EQ(speakerNames(MeetingSession::fromMetadata(metadata)),
+              (QStringList{"Speaker 1", "Speaker 9223372036854775807"}));
+}
+
+TEST(MeetingSessionTest, BuildsRowsNotesAndKnownNamesFromMetadata)
+{
+    const MeetingSession session = sessionFrom(R"({
+        "title": "Weekly", "privateNotes": "mine", "privateNotesTitle": "Notes", "llmResult": "## Body",
+        "duration": 65432,
+        "attendees": ["Bo", "Ana", "Ana"],
+        "speakers": [{"name": " Ana ", "number": 1}, {"name": "Speaker 2", "number": 2}, {"name": "Speaker3", "number": 3}],
+        "segments": [
+            {"text": "Hello there.", "start": 1.5, "end": 2.5, "speaker": 1,
+             "words": [{"text": "Hello", "start": 1.5, "end": 1.9}, {"text": "there.", "start": 2.4, "end": 2.0}]},
+            {"text": "Yes.", "start": 8, "end": 9, "speaker": 2},
+            {"text": "Right.", "start": 12, "end": 13, "speaker": 1}
+        ]})");
+    EXPECT_EQ(session.name, "Weekly");
+    EXPECT_EQ(session.privateNotes, "mine");
+    EXPECT_EQ(session.privateNotesTitle, "Notes");
+    EXPECT_EQ(session.summaryBody, "## Body");
+    EXPECT_DOUBLE_EQ(session.duration, 65.432);
+    EXPECT_TRUE(session.startLabel.isEmpty());
+    // Stored untrimmed; a default label is no name, the same without its blank is.
+    EXPECT_EQ(session.knownSpeakerNames, (QStringList{" Ana ", "Ana", "Bo", "Speaker3"}));
+    ASSERT_EQ(session.segments.size(), 3u);
+    EXPECT_EQ(session.segments[0].id, 0);
+    EXPECT_EQ(session.segments[2].id, 2);
+    EXPECT_EQ(session.segments[0].speaker.name, "Ana");
+    EXPECT_DOUBLE_EQ(session.segments[0].start, 1.5);
+    ASSERT_EQ(session.segments[0].timedWords.size(), 2u);
+    // A word stored as ending before it starts ends where it starts.
+    EXPECT_FLOAT_EQ(float(session.segments[0].timedWords[1].end), 2.4f);
+    // Colour slots follow the names: Ana twice the same slot.
+    EXPECT_EQ(session.segments[0].speaker.colorIndex, session.segments[2].speaker.colorIndex);
+    EXPECT_NE(session.segments[0].speaker.colorIndex, session.segments[1].speaker.colorIndex);
+}
+
+TEST(MeetingSessionTest, KnownNamesDropCanonicalDuplicatesAndSortByScalars)
+{
+    const MeetingSession session =
+        sessionFrom(R"({"speakers":[{"name":"Ana","number":1},{"name":"Speaker 2","number":2}],
+        "attendees":["Bo","Ana","bo","Jos\u00e9","Jose\u0301"]})");
+    EXPECT_EQ(session.knownSpeakerNames, (QStringList{"Ana", "Bo", QString::fromUtf8("Jos\xc3\xa9"), "bo"}));
+}
+
+TEST(MeetingSessionTest, OddStoredValuesStillGiveASession)
+{
+    const char* fixtures[] = {
+        R"({})",
+        R"({"segments":[{"text":"","start":-5,"end":-9,"speaker":1,"words":[{"text":"a","start":3,"end":1}]}]})",
+        R"({"segments":[{"text":"a b","start":0,"end":1,"speaker":1,"words":[]},{"text":"c","start":0.5,"end":0.2}],
+            "speakers":[{"name":"","number":1},{"name":"X","number":1}]})",
+        R"({"duration":-5000,"attendees":[]})",
+        R"({"segments":[{"text":"x","start":1,"end":2,"speaker":-4},{"text":"y","start":3,"end":4,"speaker":1e30}]})",
+    };
+    for (const char* json : fixtures) {
+        const MeetingSession session = sessionFrom(json);
+        EXPECT_LE(session.segments.size(), 3u) << json;
+        EXPECT_FALSE(formatMeetingDuration(session.duration).isEmpty());
+    }
+    EXPECT_TRUE(MeetingSession::fromRecording(Recording{}).segments.empty());
+}
+
+TEST(MeetingSessionTest, MeetingTimes)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0:00"},
+        {59.9, "0:59"},
+        {61, "1:01"},
+        {3599.99, "59:59"},
+        {3600, "1:00:00"},
+        {36061, "10:01:01"},
+        {-3, "0:00"},
+        {-0.0, "0:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
+        {-std::numeric_limits<double>::infinity(), "0:00"},
+        {1e300, "0:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatMeetingDuration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+}
+
+TEST(MeetingSessionTest, SpeakerLabels)
+{
+    const struct {
+        QString name;
+        QString label;
+    } cases[] = {
+        {"  You ", "You"},          {"Speaker", "Speaker"},
+        {"speaker 3", "Speaker 3"}, {"Speaker 03", "Speaker 3"},
+        {"Speaker3", "Speaker3"},   {"Speaker 12345678901234567890", "Speaker 12345678901234567890"},
+        {" Ana ", " Ana "},         {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localizedSpeakerLabel(c.name), c.label) << c.name.toStdString();
+}
+
+TEST(MeetingSessionTest, WordsOfARow)
+{
+    MeetingTranscriptSegment segment;
+    segment.text = QStringLiteral("one  two");
+    EXPECT_EQ(segment.words(), (QStringList{"one", "two"}));
+    segment.text = QStringLiteral("one\ttwo\nthree");
+    EXPECT_EQ(segment.words(), (QStringList{"one\ttwo\nthree"}));
+    segment.timedWords = {{"Hi,", 0, 1}, {"you", 1, 2}};
+    EXPECT_EQ(segment.words(), (QStringList{"Hi,", "you"}));
+}
+
+TEST(MeetingSessionTest, TextForms)
+{
+    MeetingSession session;
+    session.segments = {{0, Speaker{0, "Speaker 1", {}, {}}, 0, "Hello.", {}},
+                        {1, Speaker{-1, "Speaker", {}, {}}, 2, "Unassigned.", {}},
+                        {2, Speaker{2, "", {}, {}}, 3, "Nameless.", {}},
+                        {3, Speaker{3, "Ana", {}, {}}, 4, "Bye.", {}}};
+    EXPECT_EQ(session.plainTranscript(), "Speaker 1: Hello.\nUnassigned.\nNameless.\nAna: Bye.");
+    EXPECT_EQ(session.labelledTranscript(), "Speaker 1: Hello.\nUnassigned.\nNameless.\nAna: Bye.");
+    session.segments[0].speaker.name = "speaker 01";
+    EXPECT_TRUE(session.labelledTranscript().startsWith("Speaker 1: Hello."));
+    EXPECT_TRUE(session.plainTranscript().startsWith("speaker 01: Hello."));
+
+    const struct {
+        QString title;
+        QString body;
+        QString text;
+    } summaries[] = {
+        {"  ", "Body", "Body"},
+        {"Title", " \n ", ""},
+        {" Title ", "\nBody\n", "Title\n\nBody"},
+    };
+    for (const auto& c : summaries) {
+        session.name = c.title;
+        session.summaryBody = c.body;
+        EXPECT_EQ(session.summaryText(), c.text);
+    }
+}
+
+TEST(MeetingSessionTest, PreparedDurationStandsInOnlyForAMissingOne)
+{
+    MeetingSession session;
+    session.adoptPreparedDuration(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(session.duration, 0);
+    session.adoptPreparedDuration(42.5);
+    EXPECT_EQ(session.duration, 42.5);
+    session.adoptPreparedDuration(10);
+    EXPECT_EQ(session.duration, 42.5);
+}
+
+TEST(MeetingSessionTest, MentionRenaming)
+{
+    const QStringList known{"Speaker 2", "Speaker 20"};
+    const struct {
+        QString text;
+        QString oldName;
+        QString newName;
+        QStringList known;
+        QString result;
+    } cases[] = {
+        {"ask @speaker2 now", "Speaker 2", "Dana", known, "ask @Dana now"},
+        {"ask @Speaker 2 now", "Speaker 2", "Dana", known, "ask @Dana now"},
+        {"ask @Speaker 20 now", "Speaker 2", "Dana", known, "ask @Speaker 20 now"},
+        {"mail x@Speaker 2 now", "Speaker 2", "Dana", known, "mail x@Speaker 2 now"},
+        {"a/@Speaker 2 @@Speaker 2 @Speaker 2x", "Speaker 2", "Dana", known, "a/@Speaker 2 @@Speaker 2 @Speaker 2x"},
+        {"@Speaker 2, @Speaker 2.", "Speaker 2", "Dana", known, "@Dana, @Dana."},
+        // A longer known name whose first word is the old one stays.
+        {"@Ann Lee and @Ann", "Ann", "Bo", {"Ann Lee"}, "@Ann Lee and @Bo"},
+        // Names are literal: pattern characters match only themselves.
+        {"@a.b* and @axb", "a.b*", "C", {}, "@C and @axb"},
+        {"@(x|y) and @x", "(x|y)", "Z", {}, "@Z and @x"},
+        {"@back\\slash \\E here", "back\\slash \\E", "Q", {}, "@Q here"},
+        {"@Ana", "Ana", "Ana", {}, "@Ana"},
+        {"@Ana", "", "Bo", {}, "@Ana"},
+        {"@Ana", "Ana", "", {}, "@Ana"},
+        {"\U0001F600 @Ana \U0001F600 @ana", "Ana", "Bo", {}, "\U0001F600 @Bo \U0001F600 @Bo"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(renamingSpeakerMentions(c.text, c.oldName, c.newName, c.known), c.result) << c.text.toStdString();
+}
+
+MeetingTranscriptSegment row(qint64 id, const QString& name, const QString& text)
+{
+    return {id, Speaker{name.isEmpty() ? -1 : 0, name, {}, {}}, double(id), text, {}};
+}
+
+TEST(MeetingSessionTest, TranscriptComparisons)
+{
+    using Rows = std::vector<MeetingTranscriptSegment>;
+    const Rows hi{row(0, "A", "Hi")};
+    const struct {
+        const char* what;
+        Rows previous;
+        Rows current;
+        bool nonAppend;
+        bool nonAppendLive;
+        bool gained;
+    } cases[] = {
+        {"appended", hi, {row(0, "A", "Hi there"), row(1, "B", "Yes")}, false, false, true},
+        {"last text rewritten", hi, {row(0, "A", "Hey")}, true, false, false},
+        {"rewritten with a new row", hi, {row(0, "A", "Hey"), row(1, "B", "Yes")}, true, true, true},
+        {"fewer rows", {row(0, "A", "Hi"), row(1, "B", "Yes")}, hi, true, true, false},
+        {"empty previous", {}, hi, false, false, true},
+        {"id changed", hi, {row(5, "A", "Hi")}, true, true, false},
+        {"name appeared", {row(0, "", "Hi")}, {row(0, "A", "Hi")}, true, true, false},
+        {"earlier row grew",
+         {row(0, "A", "Hi"), row(1, "B", "Yes")},
+         {row(0, "A", "Hi you"), row(1, "B", "Yes")},
+         true,
+         true,
+         true},
+        {"same", hi, hi, false, false, false},
+        {"words moved between rows",
+         {row(0, "A", "one two"), row(1, "B", "three")},
+         {row(0, "A", "one"), row(1, "B", "two three")},
+         true,
+         true,
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hasNonAppendChange(c.previous, c.current), c.nonAppend) << c.what;
+        EXPECT_EQ(hasNonAppendLiveChange(c.previous, c.current), c.nonAppendLive) << c.what;
+        EXPECT_EQ(gainedWords(c.previous, c.current), c.gained) << c.what;
+    }
+}
+
+TEST(MeetingSessionTest, PlaybackRates)
+{
+    EXPECT_EQ(playbackRate(PlaybackSpeed::x1), 1.0);
+    EXPECT_EQ(playbackRate(PlaybackSpeed::x1_5), 1.5);
+    EXPECT_EQ(playbackRate(PlaybackSpeed::x2), 2.0);
+}
+
+} // namespace
+} // namespace velm
