@@ -1,0 +1,72 @@
+// A copied note file on a real X clipboard, read back by another program.
+#include "XvfbServer.h"
+#include "meeting/share/MeetingNoteDestination.h"
+#include "meeting/share/MeetingNoteExport.h"
+#include "platform/linux/QtClipboardPasteboard.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+/// What xclip reads of the clipboard as `target`; xclip asks while this
+/// process serves the selection, so the event loop runs meanwhile.
+QByteArray readClipboard(const QString& target)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                           QStringLiteral("-t"), target, QStringLiteral("-o")});
+    while (!reader.waitForFinished(10))
+        QCoreApplication::processEvents();
+    return reader.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST(X11NoteFileClipboard, FileManagersAndChatApplicationsCanPasteTheNote)
+{
+    TempDir root;
+    QtClipboardPasteboard pasteboard;
+    const MeetingNoteExport note{QStringLiteral("Weekly sync"), QStringLiteral("Items"), {}};
+    ASSERT_TRUE(copyNoteFile(note, root.path(), pasteboard));
+
+    const QByteArray targets = readClipboard(QStringLiteral("TARGETS"));
+    EXPECT_TRUE(targets.contains("text/uri-list")) << targets.constData();
+    EXPECT_TRUE(targets.contains("x-special/gnome-copied-files")) << targets.constData();
+    const QUrl url(QString::fromUtf8(readClipboard(QStringLiteral("text/uri-list")).trimmed()));
+    EXPECT_EQ(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("Weekly sync.md"));
+    EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
+    EXPECT_EQ(readClipboard(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + url.toEncoded());
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("VELMORANDINE_NO_JOURNAL", "1");
+    ::testing::InitGoogleTest(&argc, argv);
+    bool listing = false;
+    for (int index = 1; index < argc; ++index)
+        listing = listing || QByteArray(argv[index]).startsWith("--gtest_list_tests");
+    std::unique_ptr<XvfbServer> server;
+    if (!listing) {
+        server = std::make_unique<XvfbServer>();
+        if (!server->isRunning()) {
+            std::fprintf(stderr, "Xvfb could not be started\n");
+            return 1;
+        }
+        qputenv("DISPLAY", server->display().toLocal8Bit());
+    }
+    qputenv("QT_QPA_PLATFORM", listing ? "offscreen" : "xcb");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
