@@ -7,13 +7,13 @@
 namespace velm {
 
 MeetingShareServices::MeetingShareServices(CoreServices& core, CloudServices& cloud, HistoryServices& history,
-                                           Pasteboard& pasteboard)
+                                           Pasteboard& pasteboard, FrontmostApplicationSource& desktopWindows)
     : service(
           std::make_unique<MeetingShareService>(core.http, *cloud.api, *cloud.account, *cloud.vault, core.defaults)),
       linkStore(std::make_unique<HistoryShareLinkStore>(*history.history)),
       controllers(std::make_unique<ShareLinkControllerFactory>(*service, *linkStore, pasteboard)),
-      destinations(
-          std::make_unique<MeetingNoteApps>(applications, DesktopFileApplications::defaultSearchFolders(), launcher))
+      destinations(std::make_unique<MeetingNoteApps>(applications, DesktopFileApplications::defaultSearchFolders(),
+                                                     launcher, &desktopWindows, &activation))
 {
 }
 

@@ -5,11 +5,13 @@
 #include "meeting/share/ShareLinkController.h"
 #include "platform/linux/DesktopFileApplications.h"
 #include "platform/linux/GioApplicationLauncher.h"
+#include "platform/linux/X11ApplicationActivation.h"
 
 #include <memory>
 
 namespace velm {
 
+class FrontmostApplicationSource;
 class Pasteboard;
 struct CloudServices;
 struct CoreServices;
@@ -20,7 +22,8 @@ struct HistoryServices;
 /// controllers storing links through the history manager, and the
 /// applications a note is sent to. Main thread only.
 struct MeetingShareServices {
-    MeetingShareServices(CoreServices& core, CloudServices& cloud, HistoryServices& history, Pasteboard& pasteboard);
+    MeetingShareServices(CoreServices& core, CloudServices& cloud, HistoryServices& history, Pasteboard& pasteboard,
+                         FrontmostApplicationSource& desktopWindows);
     ~MeetingShareServices();
     MeetingShareServices(const MeetingShareServices&) = delete;
     MeetingShareServices& operator=(const MeetingShareServices&) = delete;
@@ -30,6 +33,7 @@ struct MeetingShareServices {
     std::unique_ptr<ShareLinkControllerFactory> controllers;
     DesktopFileApplications applications;
     GioApplicationLauncher launcher;
+    X11ApplicationActivation activation;
     std::unique_ptr<MeetingNoteApps> destinations;
 };
 

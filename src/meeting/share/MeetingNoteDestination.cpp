@@ -1,8 +1,10 @@
 #include "meeting/share/MeetingNoteDestination.h"
 
 #include "meeting/share/MeetingNoteExport.h"
+#include "platform/ApplicationActivation.h"
 #include "platform/ApplicationIdentity.h"
 #include "platform/ApplicationLauncher.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/InstalledApplications.h"
 #include "platform/Pasteboard.h"
 #include "platform/linux/DesktopFileApplications.h"
@@ -103,8 +105,10 @@ QString meetingNoteAppRawValue(MeetingNoteApp app)
 }
 
 MeetingNoteApps::MeetingNoteApps(const InstalledApplications& installed, QStringList searchFolders,
-                                 ApplicationLauncher& launcher)
-    : m_installed(installed), m_searchFolders(std::move(searchFolders)), m_launcher(launcher)
+                                 ApplicationLauncher& launcher, FrontmostApplicationSource* running,
+                                 ApplicationActivation* activation)
+    : m_installed(installed), m_searchFolders(std::move(searchFolders)), m_launcher(launcher), m_running(running),
+      m_activation(activation)
 {
 }
 
@@ -179,6 +183,15 @@ std::optional<QString> MeetingNoteApps::installedEntry(const QString& desktopFil
 
 std::optional<QString> MeetingNoteApps::installedByName(const QString& name) const
 {
+    // A running application of that name wins; one without a desktop entry
+    // sends the search on to the application folders.
+    if (m_running)
+        for (const RunningApplication& application : m_running->runningApplications())
+            if (application.localizedName.compare(name, Qt::CaseInsensitive) == 0) {
+                if (!application.desktopFilePath.isEmpty() && usableEntry(application.desktopFilePath))
+                    return application.desktopFilePath;
+                break;
+            }
     for (const QString& folder : m_searchFolders)
         for (const QString& entry : m_installed.findApplications(folder)) {
             if (!usableEntry(entry))
@@ -270,10 +283,38 @@ std::optional<MeetingNoteDestination> MeetingNoteApps::destination(const QString
         transferStyleForCategory(category)};
 }
 
+std::optional<MeetingNoteDestination> MeetingNoteApps::destination(const QString& applicationName,
+                                                                   const QString& desktopFile,
+                                                                   const std::optional<QString>& category) const
+{
+    const QString name = applicationName.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    if (const auto app = fromApplicationName(name))
+        return destination(*app);
+    const QString id = QFileInfo(desktopFile).completeBaseName();
+    if (id.compare(QLatin1String("velmorandine"), Qt::CaseInsensitive) == 0 ||
+        id.compare(QCoreApplication::applicationName(), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return MeetingNoteDestination{
+        QStringLiteral("installed:") + desktopFile, name, std::nullopt, desktopFile, std::nullopt, std::nullopt,
+        transferStyleForCategory(category)};
+}
+
 bool MeetingNoteApps::open(const MeetingNoteDestination& destination, QString* error) const
 {
-    if (destination.applicationPath)
-        return m_launcher.launch(*destination.applicationPath, error);
+    if (destination.applicationPath) {
+        if (!m_launcher.launch(*destination.applicationPath, error))
+            return false;
+        // A single-instance application may only wake up: its window is raised too.
+        if (m_running && m_activation)
+            for (const RunningApplication& application : m_running->runningApplications())
+                if (application.desktopFilePath == *destination.applicationPath) {
+                    m_activation->activate(application);
+                    break;
+                }
+        return true;
+    }
     if (destination.webURL && QDesktopServices::openUrl(*destination.webURL))
         return true;
     if (error)

@@ -8,7 +8,9 @@
 
 namespace velm {
 
+class ApplicationActivation;
 class ApplicationLauncher;
+class FrontmostApplicationSource;
 class InstalledApplications;
 class Pasteboard;
 struct MeetingNoteExport;
@@ -38,7 +40,10 @@ struct MeetingNoteDestination {
 /// "Notes" has no counterpart here and is never offered. Main thread only.
 class MeetingNoteApps {
 public:
-    MeetingNoteApps(const InstalledApplications& installed, QStringList searchFolders, ApplicationLauncher& launcher);
+    /// `running` lists the desktop's windows and `activation` brings one
+    /// forward; without them running applications are not looked at.
+    MeetingNoteApps(const InstalledApplications& installed, QStringList searchFolders, ApplicationLauncher& launcher,
+                    FrontmostApplicationSource* running = nullptr, ApplicationActivation* activation = nullptr);
 
     /// The quick destinations' groups, one shown per group.
     static const QList<QList<MeetingNoteApp>>& groups();
@@ -67,8 +72,15 @@ public:
     std::optional<MeetingNoteDestination> destination(const QString& applicationName,
                                                       const std::optional<QString>& category = std::nullopt) const;
 
-    /// Starts the destination's application, else opens its web app; false,
-    /// with the reason, when neither could be opened.
+    /// A destination for an installed application chosen in the application
+    /// search, by its name and desktop entry; none for a blank name or this
+    /// application's own entry.
+    std::optional<MeetingNoteDestination> destination(const QString& applicationName, const QString& desktopFile,
+                                                      const std::optional<QString>& category) const;
+
+    /// Starts the destination's application (and brings a window it already
+    /// has forward), else opens its web app; false, with the reason, when
+    /// neither could be opened.
     bool open(const MeetingNoteDestination& destination, QString* error) const;
 
 private:
@@ -78,6 +90,8 @@ private:
     const InstalledApplications& m_installed;
     QStringList m_searchFolders;
     ApplicationLauncher& m_launcher;
+    FrontmostApplicationSource* m_running;
+    ApplicationActivation* m_activation;
 };
 
 /// Writes the note's file and puts it on the clipboard as a file list

@@ -2,13 +2,18 @@
 #include "XvfbServer.h"
 #include "meeting/share/MeetingNoteDestination.h"
 #include "meeting/share/MeetingNoteExport.h"
+#include "platform/linux/EwmhFrontmostApplication.h"
 #include "platform/linux/QtClipboardPasteboard.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QWidget>
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,36 @@ TEST(X11NoteFileClipboard, FileManagersAndChatApplicationsCanPasteTheNote)
     EXPECT_EQ(QFileInfo(url.toLocalFile()).fileName(), QStringLiteral("Weekly sync.md"));
     EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
     EXPECT_EQ(readClipboard(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + url.toEncoded());
+}
+
+TEST(X11NoteDestinations, TheDesktopsWindowsAreListedAsRunningApplications)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Notes window"));
+    window.show();
+    const quint32 id = quint32(window.winId());
+
+    // The private desktop has no window manager: publish its client list as one would.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const char name[] = "_NET_CLIENT_LIST";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &id);
+    free(atom);
+    xcb_flush(connection);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+
+    EwmhFrontmostApplication desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    const QList<RunningApplication> running = desktop.runningApplications();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_EQ(running.front().windowIdentifier, id);
+    EXPECT_EQ(running.front().processIdentifier, qint32(::getpid()));
+    EXPECT_FALSE(running.front().windowClass.isEmpty());
 }
 
 int main(int argc, char** argv)

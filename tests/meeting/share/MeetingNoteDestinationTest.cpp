@@ -1,8 +1,10 @@
 #include "meeting/share/MeetingNoteDestination.h"
 
 #include "meeting/share/MeetingNoteExport.h"
+#include "platform/ApplicationActivation.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/fake/InMemoryPasteboard.h"
+#include "platform/fake/ScriptedFrontmostApplication.h"
 #include "platform/linux/DesktopFileApplications.h"
 #include "platform/linux/GioApplicationLauncher.h"
 #include "support/TempDir.h"
@@ -33,6 +35,16 @@ public:
     }
 };
 
+class RecordingActivation final : public ApplicationActivation {
+public:
+    QList<quint64> windows;
+    bool activate(const RunningApplication& application) override
+    {
+        windows << application.windowIdentifier;
+        return true;
+    }
+};
+
 /// A user's and the system's application folders with generated entries.
 class MeetingNoteDestinationTest : public ::testing::Test {
 protected:
@@ -43,11 +55,16 @@ protected:
     }
     QString userFolder() const { return home.filePath("user/applications"); }
     QString systemFolder() const { return home.filePath("system/applications"); }
-    MeetingNoteApps apps() { return MeetingNoteApps(installed, {userFolder(), systemFolder()}, launcher); }
+    MeetingNoteApps apps()
+    {
+        return MeetingNoteApps(installed, {userFolder(), systemFolder()}, launcher, &running, &activation);
+    }
 
     TempDir home;
     DesktopFileApplications installed{QStringList{}};
     RecordingLauncher launcher;
+    ScriptedFrontmostApplication running;
+    RecordingActivation activation;
 };
 
 } // namespace
@@ -177,4 +194,35 @@ TEST(MeetingNoteCopyTest, CopiesTheFileForFileManagersOrCleansUp)
     pasteboard.failWrites = true;
     EXPECT_FALSE(copyNoteFile(note, root.path(), pasteboard));
     EXPECT_EQ(QDir(root.path()).entryList({"Velmorandine-note-*"}, QDir::Dirs).size(), 1);
+}
+
+TEST_F(MeetingNoteDestinationTest, RunningApplicationsWinAndAreBroughtForward)
+{
+    QDir().mkpath(systemFolder());
+    const QString installedCopy = entry("system/applications", "org.example.Writer", "Writer");
+    const QString runningCopy = entry("user/applications", "writer-nightly", "Writer Nightly");
+    RunningApplication writer;
+    writer.localizedName = QStringLiteral("writer");
+    writer.desktopFilePath = runningCopy;
+    writer.windowIdentifier = 0x400007;
+    running.running = {writer};
+    auto catalogue = apps();
+
+    const auto destination = catalogue.destination(QStringLiteral("Writer"));
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->applicationPath, runningCopy);
+    QString error;
+    EXPECT_TRUE(catalogue.open(*destination, &error));
+    EXPECT_EQ(activation.windows, QList<quint64>{0x400007});
+
+    // A running application without a desktop entry leaves the search to the folders.
+    writer.desktopFilePath.clear();
+    running.running = {writer};
+    EXPECT_EQ(catalogue.destination(QStringLiteral("Writer"))->applicationPath, installedCopy);
+
+    // Chosen in the application search by its entry.
+    EXPECT_EQ(catalogue.destination("Writer", installedCopy, QStringLiteral("Document Editor"))->transferStyle,
+              MeetingNoteTransferStyle::markdownText);
+    EXPECT_FALSE(catalogue.destination("Velmorandine Beta", "/usr/share/applications/velmorandine.desktop", {}));
+    EXPECT_EQ(catalogue.destination("Microsoft Teams", installedCopy, {})->id, QStringLiteral("preset:teams"));
 }
