@@ -3,6 +3,7 @@
 #include "meeting/share/MeetingNoteDestination.h"
 #include "meeting/share/MeetingNoteExport.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
+#include "platform/linux/GioApplicationLauncher.h"
 #include "platform/linux/QtClipboardPasteboard.h"
 #include "support/TempDir.h"
 
@@ -83,6 +84,25 @@ TEST(X11NoteDestinations, TheDesktopsWindowsAreListedAsRunningApplications)
     EXPECT_EQ(running.front().windowIdentifier, id);
     EXPECT_EQ(running.front().processIdentifier, qint32(::getpid()));
     EXPECT_FALSE(running.front().windowClass.isEmpty());
+}
+
+TEST(X11NoteDestinations, MailIsTheDesktopsDefaultMailtoHandler)
+{
+    // GIO reads the XDG folders once per process; this suite is the first to ask.
+    TempDir home;
+    home.write("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/mailto=org.example.Mailer.desktop\n");
+    const QString mailer = home.write("data/applications/org.example.Mailer.desktop",
+                                      "[Desktop Entry]\nType=Application\nName=Mailer\nExec=true %u\n"
+                                      "MimeType=x-scheme-handler/mailto;\n");
+    home.write("system/applications/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=true\n");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", home.filePath("system").toLocal8Bit());
+
+    GioApplicationLauncher gio;
+    EXPECT_EQ(QFileInfo(gio.defaultHandler(QStringLiteral("mailto"))).canonicalFilePath(),
+              QFileInfo(mailer).canonicalFilePath());
+    EXPECT_TRUE(gio.defaultHandler(QStringLiteral("x-no-such-scheme")).isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -1,12 +1,19 @@
 #include "meeting/share/ShareLinkController.h"
 
+#include "database/DatabaseManager.h"
+#include "database/RecordingRepository.h"
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadataWriter.h"
 #include "meeting/share/MeetingShareService.h"
 #include "meeting/share/ShareTestSupport.h"
 #include "platform/fake/InMemoryPasteboard.h"
 #include "support/EventLoop.h"
 #include "support/TaskOutcome.h"
+#include "support/TempDir.h"
+#include "util/NotificationCenter.h"
 #include "util/http/HttpError.h"
 
+#include <QDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -393,4 +400,40 @@ TEST_F(ShareLinkControllerTest, WithoutAnAccountTheSheetAsksForOne)
     EXPECT_EQ(ShareLinkController::signInMessage(), QStringLiteral("Share links need a signed-in account."));
     copy(*controller);
     EXPECT_EQ(client.creates, 0);
+}
+
+TEST(ShareLinkHistoryTest, ACopiedLinkIsStoredInTheMeetingsMetadata)
+{
+    TempDir dir;
+    const QString recordings = dir.filePath("recordings");
+    const QString folder = QDir(recordings).filePath("1714554000");
+    QDir().mkpath(folder);
+    DatabaseManager database{dir.filePath("db/velmorandine.sqlite")};
+    ASSERT_TRUE(database.open());
+    NotificationCenter center;
+    RecordingRepository repository{database, &center};
+    RecordingMetadataWriter writer;
+    HistoryManager history{repository, center, writer, recordings};
+    RecordingMetadata metadata;
+    metadata.kind = RecordingKind::meeting;
+    metadata.datetime = formatRecordingDate(QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc()));
+    writer.write(folder, metadata);
+
+    FakeShareClient client;
+    HistoryShareLinkStore store(history);
+    InMemoryPasteboard pasteboard;
+    ManualShareScheduler scheduler;
+    ShareLinkControllerFactory factory(client, store, pasteboard, scheduler);
+    factory.memory().lastKnownPolicy = policyWith(MeetingSharePolicy::Policy::publicAccess, false);
+    MeetingShareDraft draft;
+    draft.recording = Recording::fromFolder(folder);
+    auto controller = factory.create(draft, true);
+    controller->copyShareLink();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isCopying(); }));
+
+    ASSERT_TRUE(controller->link());
+    EXPECT_FALSE(controller->errorMessage());
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).summaryShare, controller->link());
+    EXPECT_EQ(draft.recording.metadata->summaryShare, controller->link());
+    EXPECT_TRUE(waitUntil([&] { return !history.isBusy(); }));
 }
