@@ -138,7 +138,7 @@ QCoro::Task<HttpRequest> MeetingShareService::makeRequest(QByteArray method, QSt
     request.headers.clear();
     for (const auto& [name, value] : headers)
         request.headers.append({name.toUtf8(), value.toUtf8()});
-    request.timeoutSeconds = kTimeoutSeconds;
+    request.timeoutSeconds = m_timeoutSeconds;
     request.maxResponseBytes = kMaximumAnswerBytes;
     if (body) {
         request.setHeader("Content-Type", "application/json");

@@ -100,6 +100,8 @@ public:
     ~MeetingShareService() override;
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    /// Tests shorten the 30-second limit.
+    void setTimeoutSeconds(double seconds) { m_timeoutSeconds = seconds; }
     MeetingShareUpdateDebouncer& debouncer() { return m_debouncer; }
 
     QCoro::Task<bool> accountStored() override;
@@ -145,6 +147,7 @@ private:
     MeetingShareUpdateDebouncer m_debouncer;
     QHash<QUuid, InFlight> m_inFlight;
     std::function<QDateTime()> m_now;
+    double m_timeoutSeconds = kTimeoutSeconds;
 };
 
 } // namespace velm

@@ -262,6 +262,24 @@ TEST_F(MeetingShareServiceTest, OversizedAnswersAreRefusedAsTransferFailures)
     EXPECT_TRUE(errorAs<HttpError>(errorOf(service.fetchPolicy())));
 }
 
+TEST_F(MeetingShareServiceTest, AnAnswerSlowerThanTheLimitIsATimeOut)
+{
+    service.setTimeoutSeconds(0.3);
+    LoopbackHttpServer::Response slow = LoopbackHttpServer::json(R"({"policy":"public"})");
+    slow.delayMs = 5000;
+    server.route("/meetings/share/policy", slow);
+    const auto error = errorAs<HttpError>(errorOf(service.fetchPolicy()));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isTimeout());
+
+    // Within the limit a slow answer is an answer.
+    service.setTimeoutSeconds(MeetingShareService::kTimeoutSeconds);
+    slow.delayMs = 400;
+    server.route("/meetings/share/policy", slow);
+    EXPECT_EQ(waitForValue(service.fetchPolicy()).policy, MeetingSharePolicy::Policy::publicAccess);
+    EXPECT_EQ(server.requests().first().headers.value("x-app-version"), "1.4.2");
+}
+
 TEST_F(MeetingShareServiceTest, AnExpiredLinkIsRefusedWithoutARequest)
 {
     for (const QString& expiresAt : {QStringLiteral("2026-12-19T12:00:00.000Z"), QStringLiteral("tomorrow")}) {
