@@ -171,6 +171,10 @@ bool ShareLinkController::signInRequired() const
 {
     return m_state->signInRequired;
 }
+QString ShareLinkController::linkAddress() const
+{
+    return m_state->link ? m_state->link->url : QString();
+}
 QString ShareLinkController::signInMessage()
 {
     return text(kSignIn);

@@ -62,6 +62,13 @@ private:
 /// first. Main thread only.
 class ShareLinkController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isCopying READ isCopying NOTIFY stateChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY stateChanged)
+    Q_PROPERTY(bool synchronized READ synchronized NOTIFY stateChanged)
+    Q_PROPERTY(bool signInRequired READ signInRequired NOTIFY stateChanged)
+    Q_PROPERTY(bool hasPendingLink READ hasPendingLink NOTIFY stateChanged)
+    Q_PROPERTY(QString linkAddress READ linkAddress NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 public:
     struct Services {
         MeetingShareClient& client;
@@ -95,6 +102,10 @@ public:
     /// No account key is stored: the sheet shows signInMessage() and offers no link.
     bool signInRequired() const;
     static QString signInMessage();
+    /// For binding: the live link's address, the error line (empty when none).
+    bool hasPendingLink() const { return pendingLink().has_value(); }
+    QString linkAddress() const;
+    QString errorText() const { return errorMessage().value_or(QString()); }
 
     /// The link button.
     void copyShareLink();

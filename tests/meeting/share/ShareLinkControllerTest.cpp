@@ -142,7 +142,8 @@ TEST_F(ShareLinkControllerTest, TheFirstCopyCreatesStoresAndCopiesTheLink)
     ASSERT_EQ(store.stored.size(), 1u);
     EXPECT_EQ(store.stored.front(), *controller->link());
     EXPECT_EQ(pasteboard.text(), controller->link()->url);
-    EXPECT_TRUE(controller->copied());
+    EXPECT_EQ(controller->property("linkAddress").toString(), controller->link()->url);
+    EXPECT_TRUE(controller->property("copied").toBool());
     EXPECT_TRUE(controller->synchronized());
     EXPECT_FALSE(controller->pendingLink());
 
