@@ -409,6 +409,34 @@ TEST_F(MeetingShareServiceTest, WithoutAnAccountKeyNothingIsSent)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+TEST_F(MeetingShareServiceTest, ALinkCreatedAfterTheSheetClosedIsStillStoredAndCopied)
+{
+    server.route("/meetings/share/policy", LoopbackHttpServer::json(R"({"policy":"public"})"));
+    LoopbackHttpServer::Response created = LoopbackHttpServer::json(linkAnswer(goodURL(), "2026-12-20T12:00:00Z"), 201);
+    created.delayMs = 200;
+    server.route("/meetings/share", created);
+    struct Store final : MeetingShareLinkStore {
+        std::vector<MeetingShareLink> links;
+        QCoro::Task<void> storeShare(Recording, std::optional<QString>, MeetingShareLink link) override
+        {
+            links.push_back(link);
+            co_return;
+        }
+    } store;
+    InMemoryPasteboard pasteboard;
+    ShareLinkControllerFactory factory(service, store, pasteboard, scheduler);
+
+    auto controller = factory.create(MeetingShareDraft{}, true);
+    QCoro::waitFor(controller->loadPolicy());
+    controller->copyShareLink();
+    ASSERT_TRUE(controller->isCopying());
+    controller.reset(); // the sheet closes while the link is being made
+
+    ASSERT_TRUE(waitUntil([&] { return !store.links.empty(); }));
+    EXPECT_EQ(store.links.front().id, kLinkId);
+    EXPECT_EQ(pasteboard.text(), goodURL());
+}
+
 TEST(MeetingShareExpiryTest, ReadsDateTimesWithAndWithoutFractions)
 {
     const QDateTime base(QDate(2026, 12, 20), QTime(12, 0), QTimeZone::utc());
