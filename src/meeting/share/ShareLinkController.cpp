@@ -49,7 +49,7 @@ bool isAccountMissing(std::exception_ptr error)
 QCoro::Task<void> HistoryShareLinkStore::storeShare(Recording recording, std::optional<QString> templateKey,
                                                     MeetingShareLink link)
 {
-    // A link the metadata already moved on from is no failure of this store.
+    // Its result speaks only of a link to replace, which is never asked for here.
     auto updating =
         m_history.updateMeetingShare(std::move(recording), std::move(templateKey), std::move(link), std::nullopt);
     co_await std::move(updating);
