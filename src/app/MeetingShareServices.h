@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/AppInfoManager.h"
 #include "meeting/share/MeetingNoteDestination.h"
 #include "meeting/share/MeetingShareService.h"
 #include "meeting/share/ShareLinkController.h"
@@ -34,6 +35,8 @@ struct MeetingShareServices {
     DesktopFileApplications applications;
     GioApplicationLauncher launcher;
     X11ApplicationActivation activation;
+    /// Read from its files only, for the categories of other applications.
+    std::unique_ptr<AppInfoManager> appInfo;
     std::unique_ptr<MeetingNoteApps> destinations;
 };
 

@@ -172,6 +172,13 @@ std::optional<MeetingNoteApp> MeetingNoteApps::fromApplicationName(const QString
     return std::nullopt;
 }
 
+MeetingNoteTransferStyle MeetingNoteApps::styleOf(const QString& name, const std::optional<QString>& category) const
+{
+    if (category || !m_catalogueCategory)
+        return transferStyleForCategory(category);
+    return transferStyleForCategory(m_catalogueCategory(name.toLower()));
+}
+
 std::optional<QString> MeetingNoteApps::installedEntry(const QString& desktopFileId) const
 {
     for (const QString& folder : m_searchFolders)
@@ -278,9 +285,13 @@ std::optional<MeetingNoteDestination> MeetingNoteApps::destination(const QString
     const auto entry = installedByName(name);
     if (!entry)
         return std::nullopt;
-    return MeetingNoteDestination{
-        QStringLiteral("installed:") + *entry, name, std::nullopt, *entry, std::nullopt, std::nullopt,
-        transferStyleForCategory(category)};
+    return MeetingNoteDestination{QStringLiteral("installed:") + *entry,
+                                  name,
+                                  std::nullopt,
+                                  *entry,
+                                  std::nullopt,
+                                  std::nullopt,
+                                  styleOf(name, category)};
 }
 
 std::optional<MeetingNoteDestination> MeetingNoteApps::destination(const QString& applicationName,
@@ -296,9 +307,13 @@ std::optional<MeetingNoteDestination> MeetingNoteApps::destination(const QString
     if (id.compare(QLatin1String("velmorandine"), Qt::CaseInsensitive) == 0 ||
         id.compare(QCoreApplication::applicationName(), Qt::CaseInsensitive) == 0)
         return std::nullopt;
-    return MeetingNoteDestination{
-        QStringLiteral("installed:") + desktopFile, name, std::nullopt, desktopFile, std::nullopt, std::nullopt,
-        transferStyleForCategory(category)};
+    return MeetingNoteDestination{QStringLiteral("installed:") + desktopFile,
+                                  name,
+                                  std::nullopt,
+                                  desktopFile,
+                                  std::nullopt,
+                                  std::nullopt,
+                                  styleOf(name, category)};
 }
 
 bool MeetingNoteApps::open(const MeetingNoteDestination& destination, QString* error) const

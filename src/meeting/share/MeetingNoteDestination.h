@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 #include <optional>
 
@@ -45,6 +46,11 @@ public:
     MeetingNoteApps(const InstalledApplications& installed, QStringList searchFolders, ApplicationLauncher& launcher,
                     FrontmostApplicationSource* running = nullptr, ApplicationActivation* activation = nullptr);
 
+    /// The app-info catalogue's category of an application by its lower-cased
+    /// name, for applications the caller gives none for.
+    using CatalogueCategory = std::function<std::optional<QString>(const QString&)>;
+    void setCatalogueCategory(CatalogueCategory lookup) { m_catalogueCategory = std::move(lookup); }
+
     /// The quick destinations' groups, one shown per group.
     static const QList<QList<MeetingNoteApp>>& groups();
     static QString fixedDisplayName(MeetingNoteApp app);
@@ -86,12 +92,14 @@ public:
 private:
     std::optional<QString> installedEntry(const QString& desktopFileId) const;
     std::optional<QString> installedByName(const QString& name) const;
+    MeetingNoteTransferStyle styleOf(const QString& name, const std::optional<QString>& category) const;
 
     const InstalledApplications& m_installed;
     QStringList m_searchFolders;
     ApplicationLauncher& m_launcher;
     FrontmostApplicationSource* m_running;
     ApplicationActivation* m_activation;
+    CatalogueCategory m_catalogueCategory;
 };
 
 /// Writes the note's file and puts it on the clipboard as a file list

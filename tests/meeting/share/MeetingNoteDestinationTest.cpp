@@ -141,6 +141,12 @@ TEST_F(MeetingNoteDestinationTest, NamesGiveKnownAppsOrInstalledApplications)
     EXPECT_EQ(catalogue.destination("Text Editor", QStringLiteral("Text Editor (Plain)"))->transferStyle,
               MeetingNoteTransferStyle::markdownText);
     EXPECT_EQ(catalogue.destination("Text Editor")->transferStyle, MeetingNoteTransferStyle::file);
+    catalogue.setCatalogueCategory([](const QString& lowerName) -> std::optional<QString> {
+        if (lowerName == QLatin1String("text editor"))
+            return QStringLiteral("Note Taking");
+        return std::nullopt;
+    });
+    EXPECT_EQ(catalogue.destination("Text Editor")->transferStyle, MeetingNoteTransferStyle::markdownText);
 }
 
 TEST_F(MeetingNoteDestinationTest, OpeningStartsTheEntryOrTheWebApp)
