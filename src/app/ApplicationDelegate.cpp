@@ -18,6 +18,7 @@
 #include "app/MeetingDetectionWiring.h"
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
+#include "app/MeetingShareServices.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
 #include "app/ShellServices.h"
@@ -124,6 +125,8 @@ void ApplicationDelegate::buildDictation()
     m_meetingNotes =
         std::make_unique<MeetingNotesServices>(core, *m_cloud, *m_modes, *m_history, *m_languageModels,
                                                *m_dictation->localModelLoader, m_views->desktopNotifications);
+    m_meetingShare =
+        std::make_unique<MeetingShareServices>(core, *m_cloud, *m_history, m_input->pasteboard, m_input->frontmost);
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
                                                    m_meetingNotes->notes.get(), m_diarization.get(),
                                                    &m_views->desktopNotifications);

@@ -21,6 +21,7 @@ struct LanguageModelServices;
 struct LaunchContext;
 class MeetingDetectionWiring;
 struct MeetingNotesServices;
+struct MeetingShareServices;
 struct MeetingServices;
 struct ModeServices;
 struct ShellServices;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<ViewServices> m_views;
     std::unique_ptr<DictationServices> m_dictation;
     std::unique_ptr<MeetingNotesServices> m_meetingNotes;
+    std::unique_ptr<MeetingShareServices> m_meetingShare;
     std::unique_ptr<DiarizationServices> m_diarization;
     std::unique_ptr<MeetingServices> m_meetings;
     std::unique_ptr<MeetingDetectionWiring> m_meetingDetection;

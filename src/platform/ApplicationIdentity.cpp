@@ -73,6 +73,8 @@ const std::vector<ApplicationIdentityEntry>& table()
         {"com.apple.TextEdit", {}, {}},
         {"com.apple.Notes", {}, {}},
         {"notion.id", {}, {}},
+        {"com.openai.chat", {}, {}},
+        {"com.anthropic.claudefordesktop", {}, {}},
         // Terminals
         {"com.apple.Terminal", {}, {}},
         {"com.googlecode.iterm2", {}, {}},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -44,6 +45,9 @@ public:
     /// The application of the active window, none when no window is active.
     /// Main thread only.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    /// The applications of the desktop's windows, in the window manager's
+    /// order; empty when the backend cannot list them. Main thread only.
+    virtual QList<RunningApplication> runningApplications() { return {}; }
     /// Called on the main thread after the active window changed.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
     /// The icon a window publishes for itself, the one nearest `side` pixels

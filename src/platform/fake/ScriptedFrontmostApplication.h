@@ -15,6 +15,9 @@ public:
     }
 
     std::optional<RunningApplication> frontmostApplication() override { return m_application; }
+    /// The applications of the desktop's windows the test sets.
+    QList<RunningApplication> running;
+    QList<RunningApplication> runningApplications() override { return running; }
     void setChangeHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
 
     /// The icon every window publishes; none by default.

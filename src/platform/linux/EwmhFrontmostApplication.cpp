@@ -77,7 +77,25 @@ std::optional<RunningApplication> EwmhFrontmostApplication::frontmostApplication
     const quint32 window = *reinterpret_cast<const quint32*>(active.constData());
     if (window == XCB_WINDOW_NONE)
         return std::nullopt;
+    return applicationOfWindow(window);
+}
 
+QList<RunningApplication> EwmhFrontmostApplication::runningApplications()
+{
+    QList<RunningApplication> applications;
+    if (!m_connection)
+        return applications;
+    const QByteArray list = windowProperty(m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    for (qsizetype offset = 0; offset + 4 <= list.size(); offset += 4) {
+        const quint32 window = *reinterpret_cast<const quint32*>(list.constData() + offset);
+        if (window != XCB_WINDOW_NONE)
+            applications.append(applicationOfWindow(window));
+    }
+    return applications;
+}
+
+RunningApplication EwmhFrontmostApplication::applicationOfWindow(quint32 window)
+{
     RunningApplication application;
     application.windowIdentifier = window;
     const QByteArray pid = windowProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);

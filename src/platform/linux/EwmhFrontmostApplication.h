@@ -25,6 +25,8 @@ public:
     bool isConnected() const { return m_connection != nullptr; }
 
     std::optional<RunningApplication> frontmostApplication() override;
+    /// From the window manager's _NET_CLIENT_LIST.
+    QList<RunningApplication> runningApplications() override;
     void setChangeHandler(std::function<void()> handler) override;
     /// From the window's _NET_WM_ICON.
     std::optional<WindowIconPixels> windowIcon(quint64 windowIdentifier, int side) override;
@@ -40,6 +42,7 @@ private:
     /// At most `maxWords` 32-bit units of the property.
     QByteArray windowProperty(quint32 window, quint32 property, quint32 type, quint32 maxWords = 4096);
     void readEvents();
+    RunningApplication applicationOfWindow(quint32 window);
     /// The desktop entry file for a window class, empty when none matches.
     QString desktopFileFor(const QString& windowClass, const QString& instance);
 
