@@ -297,6 +297,9 @@ QWidget* RecordingDetailsSheet::buildDetails()
     }
     stack->addStretch(1);
     m_scroll->setWidget(content);
+    // The scroll area gives its content a filled background; over the
+    // sheet's material that fill came out black once embedded in a window.
+    content->setAutoFillBackground(false);
     faceColumn->addWidget(m_scroll, 1);
 
     auto* actions = new QHBoxLayout;
