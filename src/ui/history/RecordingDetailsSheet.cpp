@@ -342,6 +342,7 @@ void RecordingDetailsSheet::setShowFullPrompt(bool full)
     if (!m_prompt)
         return;
     m_prompt->setMaximumHeight(full ? QWIDGETSIZE_MAX : m_prompt->fontMetrics().lineSpacing() * kPromptCollapsedLines);
+    m_prompt->setProperty("elidesByDesign", !full); // "Show more" tells the rest is there
     m_promptToggle->setText(full ? details_sheet::sheetText("Show less") : details_sheet::sheetText("Show more"));
 }
 
