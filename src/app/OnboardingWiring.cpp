@@ -21,6 +21,7 @@
 #include "platform/linux/PulseInputVolume.h"
 #include "platform/linux/PulsePermissionProbes.h"
 #include "platform/linux/X11KeyStateReader.h"
+#include "platform/linux/XkbKeyboardLayout.h"
 #include "ui/models/CustomModelEndpoints.h"
 #include "ui/models/CustomModelFormView.h"
 #include "ui/onboarding/flow/OnboardingDictationPreparation.h"
@@ -29,6 +30,7 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingLevelFeed.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
 #include "ui/recording/InputDeviceMenuModel.h"
 
 namespace velm {
@@ -123,6 +125,12 @@ WindowViewFactory OnboardingWiring::factory()
         if (!parts->endpoints)
             parts->endpoints = std::make_shared<CustomModelEndpoints>(
                 parts->core.network, CustomModelEndpoints::basesFrom(parts->core.defaults));
+        // The drawn keyboard shows the caps of the user's layout; without an
+        // X server, of the layout the environment names.
+        if (parts->input.keyboardLayout.isAvailable())
+            MacKeyboardLayout::setLegends(MacKeyboardLayout::legendsOf(parts->input.keyboardLayout));
+        else if (const auto named = XkbKeyboardLayout::fromNames({}); named->isAvailable())
+            MacKeyboardLayout::setLegends(MacKeyboardLayout::legendsOf(*named));
         OnboardingServices services{parts->core.defaults, parts->core.bus, parts->knobs};
         services.music = parts->music.get();
         services.permissions = &parts->permissions;

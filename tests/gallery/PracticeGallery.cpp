@@ -3,6 +3,7 @@
 #include "PracticeGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "platform/linux/XkbKeyboardLayout.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
@@ -112,6 +113,17 @@ void shootPractice(const ShootFunction& shoot, ColorScheme)
         animations.advanceBy(300);
         shoot(QStringLiteral("practice-keyboard"), QStringLiteral("choosing-modifier-held"), keyboard);
     }
+    // The caps of other XKB layouts (the key left of Z where they need it).
+    for (const char* layout : {"de", "fr"}) {
+        const auto xkb = XkbKeyboardLayout::fromNames({{}, QStringLiteral("pc105"), QString::fromLatin1(layout)});
+        if (!xkb->isAvailable())
+            continue;
+        Layout::setLegends(Layout::legendsOf(*xkb));
+        MacKeyboardView keyboard(knobs);
+        keyboard.setHighlightSelectable(true);
+        shoot(QStringLiteral("practice-keyboard"), QStringLiteral("choosing-%1").arg(QLatin1String(layout)), keyboard);
+    }
+    Layout::setLegends({});
     {
         MacKeyboardView keyboard(knobs);
         keyboard.setHeroKeyCodes({Layout::kRightSuper});

@@ -61,14 +61,18 @@
 #include "platform/linux/UnavailableFnComboTap.h"
 #include "util/UserDefaults.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 namespace velm::gallery {
@@ -251,6 +255,70 @@ void settle(int ms = 260)
 
 } // namespace
 
+QStringList clippedLabels(QWidget& root)
+{
+    QStringList found;
+    QList<QLabel*> labels = root.findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(&root))
+        labels.prepend(self);
+    for (QLabel* label : labels) {
+        const QString text = label->text();
+        if (text.trimmed().isEmpty() || (label != &root && !label->isVisibleTo(&root)) ||
+            label->property("elidesByDesign").toBool())
+            continue;
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+            continue; // laid out by a document, not by these metrics
+        const int margin = label->margin();
+        QRect shown = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        // What the parents leave of it, up to the shot's root or the first
+        // scrolling viewport (scrolled out of sight is not cut off).
+        QRect visible = shown.translated(label->mapTo(&root, QPoint(0, 0)));
+        for (QWidget* up = label->parentWidget(); up && label != &root; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(up->parentWidget()))
+                break;
+            visible &= QRect(up->mapTo(&root, QPoint(0, 0)), up->size());
+            if (up == &root)
+                break;
+        }
+        const QFontMetrics metrics(label->font());
+        const int flags = int(label->alignment()) | Qt::TextExpandTabs | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QSize needed =
+            metrics.boundingRect(QRect(0, 0, label->wordWrap() ? shown.width() : 1 << 20, 1 << 20), flags, text).size();
+        QString why;
+        if (needed.width() > visible.width() + 1)
+            why = QStringLiteral("needs %1 px wide, shows %2").arg(needed.width()).arg(visible.width());
+        else if (needed.height() > visible.height() + 1)
+            why = QStringLiteral("needs %1 px high, shows %2").arg(needed.height()).arg(visible.height());
+        else if (text.endsWith(QChar(0x2026)))
+            why = QStringLiteral("elided");
+        if (!why.isEmpty())
+            found << QStringLiteral("\"%1\" (%2)").arg(text.left(60), why);
+    }
+    // An empty field's placeholder is elided by the field where it does not fit.
+    QList<QLineEdit*> fields = root.findChildren<QLineEdit*>();
+    if (auto* self = qobject_cast<QLineEdit*>(&root))
+        fields.prepend(self);
+    for (QLineEdit* field : fields) {
+        if (!field->text().isEmpty() || field->placeholderText().isEmpty() ||
+            (field != &root && !field->isVisibleTo(&root)))
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth =
+            field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+        const QMargins margins = field->textMargins();
+        const int room = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).width() -
+                         margins.left() - margins.right() - 4; // the field's own 2 px each side
+        const int needed = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
+        if (needed > room)
+            found << QStringLiteral("\"%1\" (placeholder needs %2 px, shows %3)")
+                         .arg(field->placeholderText().left(60))
+                         .arg(needed)
+                         .arg(room);
+    }
+    return found;
+}
+
 QString Shot::fileName() const
 {
     return component + QLatin1Char('-') + state + QLatin1Char('-') +
@@ -271,6 +339,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         widget.ensurePolished();
         Shot shot{component, state, scheme, {}, 0};
         shot.image = render(widget, scheme, scale, &shot.paintMilliseconds);
+        shot.clippedLabels = clippedLabels(widget);
         shots.append(shot);
     };
 
@@ -393,6 +462,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         page.setPalette(palette);
         page.resize(360, 160);
         auto* text = new QLabel(QStringLiteral("The page under the sheet"), &page);
+        text->adjustSize();
         text->move(12, 12);
         SideSheet sheet(&page, [] {
             auto* content = new QLabel(QStringLiteral("Sheet content"));

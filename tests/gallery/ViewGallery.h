@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,6 +21,9 @@ struct Shot {
     ColorScheme scheme;
     QImage image;                 ///< rendered at `scale` pixels per point
     double paintMilliseconds = 0; ///< one paint of the component at that scale
+    /// The labels drawn in it whose text does not fit their rectangle (or the
+    /// part of it their parents show), or that end elided, as "text (why)".
+    QStringList clippedLabels;
 
     QString fileName() const;
 };
@@ -40,6 +44,12 @@ void renderContentViews(ColorScheme scheme, const Shooter& shoot);
 
 /// The onboarding kit. Called by `renderGallery`.
 void renderOnboardingViews(ColorScheme scheme, const Shooter& shoot);
+
+/// The labels of `root` (itself included) that show less than their text:
+/// wider or taller than what their rectangle, clipped by the parents up to
+/// `root` (a scrolling viewport ends the walk) leaves them, or elided ("…"),
+/// unless marked with the property "elidesByDesign".
+QStringList clippedLabels(QWidget& root);
 
 /// Writes the shots as PNG files into `folder`; false on a write failure.
 bool writeShots(const QList<Shot>& shots, const QString& folder);

@@ -73,7 +73,38 @@ XkbKeyboardLayout::XkbKeyboardLayout(const QString& displayName) : m_x(std::make
     reloadKeymap();
 }
 
+XkbKeyboardLayout::XkbKeyboardLayout(NoDisplay) : m_x(std::make_unique<Connection>()) {}
+
 XkbKeyboardLayout::~XkbKeyboardLayout() = default;
+
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const Names& names)
+{
+    std::unique_ptr<XkbKeyboardLayout> layout(new XkbKeyboardLayout(NoDisplay{}));
+    Connection& x = *layout->m_x;
+    x.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!x.context)
+        return layout;
+    const QByteArray rules = names.rules.toUtf8();
+    const QByteArray model = names.model.toUtf8();
+    const QByteArray layoutName = names.layout.toUtf8();
+    const QByteArray variant = names.variant.toUtf8();
+    const QByteArray options = names.options.toUtf8();
+    const auto orDefault = [](const QByteArray& value) { return value.isEmpty() ? nullptr : value.constData(); };
+    const xkb_rule_names rmlvo{orDefault(rules), orDefault(model), orDefault(layoutName), orDefault(variant),
+                               orDefault(options)};
+    x.keymap = xkb_keymap_new_from_names(x.context, &rmlvo, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (x.keymap)
+        x.state = xkb_state_new(x.keymap);
+    return layout;
+}
+
+std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromDisplayOrEnvironment()
+{
+    auto layout = std::make_unique<XkbKeyboardLayout>();
+    if (layout->isAvailable())
+        return layout;
+    return fromNames({});
+}
 
 bool XkbKeyboardLayout::isAvailable() const
 {
@@ -165,6 +196,43 @@ std::optional<QString> XkbKeyboardLayout::keyText(quint16 virtualKeyCode)
     if (character < 0x20 || character == 0x7f)
         return std::nullopt; // Control keys and dead keys produce no text of their own.
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1);
+}
+
+std::optional<QString> XkbKeyboardLayout::levelText(quint32 keycode, quint32 level) const
+{
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(m_x->state, keycode);
+    if (layout == XKB_LAYOUT_INVALID)
+        return std::nullopt;
+    const xkb_keysym_t* symbols = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(m_x->keymap, keycode, layout, level, &symbols) != 1)
+        return std::nullopt;
+    const xkb_keysym_t symbol = symbols[0];
+    // A dead key's cap shows the accent it puts on the next letter.
+    static const std::pair<xkb_keysym_t, char32_t> kDeadAccents[] = {
+        {XKB_KEY_dead_grave, U'`'},          {XKB_KEY_dead_acute, U'\u00B4'},     {XKB_KEY_dead_circumflex, U'^'},
+        {XKB_KEY_dead_tilde, U'~'},          {XKB_KEY_dead_diaeresis, U'\u00A8'}, {XKB_KEY_dead_cedilla, U'\u00B8'},
+        {XKB_KEY_dead_abovering, U'\u00B0'}, {XKB_KEY_dead_caron, U'\u02C7'},     {XKB_KEY_dead_macron, U'\u00AF'}};
+    for (const auto& [dead, accent] : kDeadAccents)
+        if (symbol == dead)
+            return QString::fromUcs4(&accent, 1);
+    if (symbol == XKB_KEY_ISO_Level3_Shift)
+        return QStringLiteral("AltGr");
+    const uint32_t character = xkb_keysym_to_utf32(symbol);
+    if (character < 0x20 || character == 0x7f)
+        return std::nullopt;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1);
+}
+
+std::optional<KeyLegend> XkbKeyboardLayout::keyLegend(quint16 virtualKeyCode)
+{
+    processPendingEvents();
+    const auto keycode = xKeycodeForVirtualKey(virtualKeyCode);
+    if (!isAvailable() || !keycode)
+        return std::nullopt;
+    const auto plain = levelText(*keycode, 0);
+    if (!plain)
+        return std::nullopt;
+    return KeyLegend{*plain, levelText(*keycode, 1).value_or(QString())};
 }
 
 std::optional<TypingKey> XkbKeyboardLayout::typingKey(char32_t character)

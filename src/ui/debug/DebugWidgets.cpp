@@ -118,6 +118,7 @@ QLabel* contentBox(const QColor& tint, int maxLines, int cornerRadius, bool mono
     label->setCornerRadius(cornerRadius);
     label->setContentsMargins(6, 6, 6, 6);
     label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 12);
+    label->setProperty("elidesByDesign", true); // a preview of the text, cut to its box
     // A long unbroken token is cut at the box's edge instead of widening the
     // window; selecting and copying still gives the whole text.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

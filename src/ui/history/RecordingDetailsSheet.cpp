@@ -297,6 +297,9 @@ QWidget* RecordingDetailsSheet::buildDetails()
     }
     stack->addStretch(1);
     m_scroll->setWidget(content);
+    // The scroll area gives its content a filled background; over the
+    // sheet's material that fill came out black once embedded in a window.
+    content->setAutoFillBackground(false);
     faceColumn->addWidget(m_scroll, 1);
 
     auto* actions = new QHBoxLayout;
@@ -339,6 +342,7 @@ void RecordingDetailsSheet::setShowFullPrompt(bool full)
     if (!m_prompt)
         return;
     m_prompt->setMaximumHeight(full ? QWIDGETSIZE_MAX : m_prompt->fontMetrics().lineSpacing() * kPromptCollapsedLines);
+    m_prompt->setProperty("elidesByDesign", !full); // "Show more" tells the rest is there
     m_promptToggle->setText(full ? details_sheet::sheetText("Show less") : details_sheet::sheetText("Show more"));
 }
 

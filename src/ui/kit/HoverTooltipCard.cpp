@@ -2,7 +2,10 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -48,8 +51,12 @@ HoverTooltipCard::HoverTooltipCard(const QString& title, const QString& subtitle
 
     m_subtitle = secondaryLabel(subtitleText(subtitle), this);
     if (subtitleLines && *subtitleLines > 0) {
-        // The height of that many lines, even for a shorter text.
-        m_subtitle->setFixedHeight(QFontMetrics(m_subtitle->font()).lineSpacing() * *subtitleLines);
+        // The height of that many lines, even for a shorter text; the last
+        // one with the font's full height, which can exceed the line spacing.
+        const QFontMetrics metrics(m_subtitle->font());
+        const QString lines = QStringList(*subtitleLines, QStringLiteral("Xg")).join(QLatin1Char('\n'));
+        m_subtitle->setFixedHeight(std::max(metrics.lineSpacing() * *subtitleLines,
+                                            metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, lines).height()));
         m_subtitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     layout->addWidget(m_subtitle);

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -115,7 +117,10 @@ void SideSheet::mountContent()
 
 void SideSheet::layoutPanel()
 {
-    const int panelWidth = m_content ? m_content->sizeHint().width() : 0;
+    // The width the content fixes for itself, which its layout's hint may
+    // fall short of.
+    const int panelWidth =
+        m_content ? std::clamp(m_content->sizeHint().width(), m_content->minimumWidth(), m_content->maximumWidth()) : 0;
     // Open at the trailing edge; closed, the whole area's width further on.
     const qreal offset = (1 - m_amount) * width();
     m_panel->setGeometry(int(width() - panelWidth + offset + 0.5), 0, panelWidth, height());

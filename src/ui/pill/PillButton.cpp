@@ -12,6 +12,7 @@ PillButton::PillButton(Glyph glyph, const QString& accessibleName, QWidget* pare
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(40, 32);
     setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true); // hidden until revealed
 }
 
 void PillButton::setPlate(bool active, bool recording, bool suppressHover)
@@ -29,6 +30,13 @@ void PillButton::setRevealed(bool revealed)
     if (m_revealed == revealed)
         return;
     m_revealed = revealed;
+    // A hidden button is not there for the pointer: the pill under it sees
+    // the hover and a click on the bar starts nothing.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !revealed);
+    if (!revealed && m_hovered) {
+        m_hovered = false;
+        emit hoverChanged(false);
+    }
     update();
 }
 

@@ -97,6 +97,7 @@ PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* paren
         connect(button, &PillButton::hoverChanged, this,
                 [this, which](bool hovered) { m_model.setButtonHovered(which, hovered); });
         connect(button, &QAbstractButton::clicked, this, [this, which] { m_model.click(which); });
+        button->installEventFilter(this);
     }
     connect(&m_model, &PillViewModel::changed, this, &PillView::refresh);
     connect(&m_model.meeting(), &MeetingPillSource::levelsChanged, this, [this] {
@@ -425,6 +426,16 @@ void PillView::updateHover(QPointF position)
         return;
     m_hovering = inside;
     m_model.setHovering(inside);
+}
+
+bool PillView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A revealed button takes the pointer's moves; the pill is hovered still.
+    if (event->type() == QEvent::MouseMove) {
+        if (auto* child = qobject_cast<QWidget*>(watched))
+            updateHover(child->mapTo(this, static_cast<QMouseEvent*>(event)->position()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PillView::mouseMoveEvent(QMouseEvent* event)

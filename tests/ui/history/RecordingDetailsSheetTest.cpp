@@ -1,5 +1,11 @@
 #include "ui/history/RecordingDetailsSheet.h"
 
+#include "history/RecordingPlaybackManager.h"
+#include "platform/fake/ScriptedAudioPlayback.h"
+#include "ui/history/HistoryListView.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/kit/SideSheet.h"
+
 #include "database/DatabaseManager.h"
 #include "database/RecordingRepository.h"
 #include "history/HistoryManager.h"
@@ -7,9 +13,9 @@
 #include "history/ReportUploadManager.h"
 #include "input/PasteClipboard.h"
 #include "modes/ModesFixture.h"
-#include "ui/content/ModelLogo.h"
 #include "support/DBusMockBus.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/content/ModelLogo.h"
 #include "ui/history/AnimatedCopyButton.h"
 #include "ui/history/MeetingCalendarDetails.h"
 #include "ui/history/RecordingDetailsSummary.h"
@@ -23,6 +29,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
@@ -400,6 +407,69 @@ TEST_F(RecordingDetailsSheetTest, OpensWithinItsBudget)
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     std::printf("details sheet opening: %.2f ms (budget 50)\n", ms);
     EXPECT_LT(ms, 250.0);
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+// "Show info" on the History page of a wide window: the sheet stands whole
+// inside the window at its trailing edge, opaque over the page.
+TEST_F(RecordingDetailsSheetTest, TheSheetOverAWideHistoryPageIsWholeAndOpaque)
+{
+    ReportUploadManager reports(m_network, QUrl(QStringLiteral("http://127.0.0.1:9/api")), {},
+                                m_dir.filePath("private"));
+    ScriptedAudioPlayback player;
+    RecordingPlaybackManager playback(player);
+    RecordingMetadata metadata;
+    metadata.datetime = QStringLiteral("2025-03-05T15:07:12Z");
+    metadata.modelName = QStringLiteral("Whisper Small");
+    metadata.prompt = QStringLiteral("Write it down as said.");
+    const Recording recording = recordingIn("shown", metadata);
+    HistoryListView page({{m_history, playback, m_clipboard, m_center, DelayScheduler::qtTimers(), {}},
+                          {m_history, playback, m_clipboard, DelayScheduler::qtTimers()},
+                          dependencies(reports)});
+    page.resize(1680, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.showInfo(recording);
+    SideSheet* sheet = page.infoSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->presentedAmount() == 1.0; }));
+    QWidget* panel = sheet->panel();
+    const QRect frame(panel->mapTo(&page, QPoint(0, 0)), panel->size());
+    EXPECT_EQ(frame.width(), RecordingDetailsSheet::kSideSheetWidth);
+    EXPECT_EQ(frame.right(), page.rect().right()) << "at the window's trailing edge";
+    EXPECT_TRUE(page.rect().contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.height(), page.height());
+
+    const QImage shot = page.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect body(QPoint(int(frame.left() * ratio) + 2, int(frame.top() * ratio)),
+                     QPoint(int((frame.right() + 1) * ratio) - 1, int((frame.bottom() + 1) * ratio) - 1));
+    const auto nearBlack = [&](int x, int y) {
+        const QRgb pixel = shot.pixel(x, y);
+        return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
+    };
+    int seeThrough = 0;
+    int blackPatches = 0; // 6 x 6 pixels all black: more than a glyph's stroke
+    for (int y = body.top(); y <= body.bottom(); ++y) {
+        for (int x = body.left(); x <= body.right(); ++x) {
+            seeThrough += qAlpha(shot.pixel(x, y)) < 255 ? 1 : 0;
+            if (x % 6 || y % 6 || x + 5 > body.right() || y + 5 > body.bottom())
+                continue;
+            bool patch = true;
+            for (int dy = 0; dy < 6 && patch; ++dy)
+                for (int dx = 0; dx < 6 && patch; ++dx)
+                    patch = nearBlack(x + dx, y + dy);
+            blackPatches += patch ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(seeThrough, 0);
+    EXPECT_EQ(blackPatches, 0);
 }
 
 } // namespace

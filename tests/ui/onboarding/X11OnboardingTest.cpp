@@ -1,6 +1,7 @@
 // The onboarding kit on a real X server (Xvfb) with Mesa's software OpenGL:
 // the OpenGL aurora against the processor's, and a window driven through
 // XTest. CTest runs these through xvfb-run; elsewhere they skip.
+#include "ui/motion/MotionClock.h"
 #include "ui/onboarding/kit/AuroraCpuRenderer.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
 #include "ui/onboarding/kit/AuroraGlProgram.h"
@@ -19,13 +20,17 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -225,4 +230,129 @@ TEST(X11Onboarding, GlowStopsDrawingWhileTheWindowIsMinimised)
     }
     manager.terminate();
     manager.waitForFinished(5000);
+}
+
+namespace {
+
+/// WCAG's relative luminance of an sRGB colour.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QImage grabScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+/// The mean colour of `area` in `image`.
+QColor meanOf(const QImage& image, const QRect& area)
+{
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+} // namespace
+
+// The onboarding's glow as the window shows it, drawn by OpenGL and by the
+// processor, light and dark: the same picture, and a heading's text colour
+// stands out 4.5:1 from what is behind it.
+TEST(X11Onboarding, TheOpenGlGlowShowsTheSamePictureAsTheProcessorsInBothAppearances)
+{
+    REQUIRE_X11();
+    ASSERT_TRUE(AuroraGlSupport::shared().available) << "Mesa's llvmpipe should compile the aurora";
+    setMotionClockForTesting([] { return 4.0; }); // both pictures of one moment
+    struct Appearance {
+        const char* name;
+        QColor window;
+        QColor text;
+    };
+    const Appearance appearances[] = {{"light", QColor(245, 245, 245), QColor(0, 0, 0, 217)},
+                                      {"dark", QColor(30, 30, 32), QColor(255, 255, 255, 217)}};
+    for (const Appearance& appearance : appearances) {
+        SCOPED_TRACE(appearance.name);
+        const bool dark = QLatin1String(appearance.name) == QLatin1String("dark");
+        QPalette palette;
+        palette.setColor(QPalette::Window, appearance.window);
+        palette.setColor(QPalette::WindowText, appearance.text);
+        OnboardingKnobs knobs;
+        const QSize size(320, 240);
+        QWidget onGl;
+        onGl.setPalette(palette);
+        onGl.setGeometry(QRect(QPoint(20, 20), size));
+        auto* glow = new AuroraEdgeGlow(knobs, &onGl);
+        glow->setGeometry(onGl.rect());
+        QWidget onProcessor;
+        onProcessor.setPalette(palette);
+        onProcessor.setGeometry(QRect(QPoint(400, 20), size));
+        auto* processor = new AuroraView(&onProcessor, AuroraView::Backend::processor);
+        processor->setGeometry(onProcessor.rect());
+        processor->setConfig(AuroraEdgeGlow::makeConfig(knobs, dark, false, false));
+        onGl.show();
+        onProcessor.show();
+        ASSERT_TRUE(waitUntil([&] {
+            return onGl.windowHandle()->isExposed() && onProcessor.windowHandle()->isExposed() &&
+                   glow->aurora().framesDrawn() > 2 && processor->framesDrawn() > 2;
+        }));
+        ASSERT_TRUE(glow->aurora().usesOpenGl());
+        const auto blocks = [&](const QImage& image) {
+            QList<QColor> means;
+            for (int y = 0; y + 40 <= size.height(); y += 40)
+                for (int x = 0; x + 40 <= size.width(); x += 40)
+                    means << meanOf(image, QRect(x, y, 40, 40));
+            return means;
+        };
+        // Painted and flushed to the screen: wait until both pictures settle on it.
+        QList<QColor> gl, cpu;
+        const bool alike = waitUntil([&] {
+            gl = blocks(grabScreen(onGl.geometry()));
+            cpu = blocks(grabScreen(onProcessor.geometry()));
+            for (int i = 0; i < gl.size(); ++i) {
+                const int worst =
+                    std::max({std::abs(gl[i].red() - cpu[i].red()), std::abs(gl[i].green() - cpu[i].green()),
+                              std::abs(gl[i].blue() - cpu[i].blue())});
+                if (worst > 16)
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(alike) << "top-left block: OpenGL " << gl.value(0).name().toStdString() << ", processor "
+                           << cpu.value(0).name().toStdString();
+        // Where the headings stand (the upper half), on either picture.
+        const QImage shownGl = grabScreen(onGl.geometry());
+        const QImage shownCpu = grabScreen(onProcessor.geometry());
+        const QRect headings(20, 20, size.width() - 40, size.height() / 2 - 20);
+        // The text colour as drawn over what is behind it.
+        const auto textOver = [&](const QColor& behind) {
+            const qreal a = appearance.text.alphaF();
+            return QColor::fromRgbF(appearance.text.redF() * a + behind.redF() * (1 - a),
+                                    appearance.text.greenF() * a + behind.greenF() * (1 - a),
+                                    appearance.text.blueF() * a + behind.blueF() * (1 - a));
+        };
+        for (const QImage* shown : {&shownGl, &shownCpu}) {
+            const QColor behind = meanOf(*shown, headings);
+            EXPECT_GE(contrast(textOver(behind), behind), 4.5)
+                << (shown == &shownGl ? "OpenGL" : "processor") << " behind " << behind.name().toStdString();
+        }
+    }
+    setMotionClockForTesting({});
 }

@@ -161,7 +161,7 @@ void AudioDevicePage::showEvent(QShowEvent* event)
     if (m_isViewActive)
         return;
     m_isViewActive = true;
-    m_deviceLabel->setText(deviceLabel() + QStringLiteral("  ⌃⌄"));
+    m_deviceLabel->setText(deviceLabel() + QStringLiteral("  \u2304"));
     checkPermission(false);
     restartSkipDelay();
 }
@@ -242,7 +242,7 @@ void AudioDevicePage::deviceChanged()
     m_hasNewSamples = false;
     m_audioLevels.assign(kLevelCount, 0);
     m_waveform->setSamples(std::vector<int>(kBarCount, 0));
-    m_deviceLabel->setText(deviceLabel() + QStringLiteral("  ⌃⌄"));
+    m_deviceLabel->setText(deviceLabel() + QStringLiteral("  \u2304"));
     if (m_hasPermission && m_isViewActive)
         startMicTest();
     restartSkipDelay();

@@ -60,9 +60,16 @@ void AuroraGlWidget::paintGL()
     if (!context())
         return;
     QOpenGLFunctions* gl = context()->functions();
+    // The window composes this picture without blending: what a see-through
+    // underlay would let through (the window's own fill, as under the
+    // processor's picture) is put in here, else it shows black.
     const QColor under = m_underlay.toRgb();
+    const QColor window = palette().color(QPalette::Window).toRgb();
     const float a = float(under.alphaF());
-    gl->glClearColor(float(under.redF()) * a, float(under.greenF()) * a, float(under.blueF()) * a, a);
+    const auto mixed = [a](float over, float behind) { return over * a + behind * (1 - a); };
+    gl->glClearColor(mixed(float(under.redF()), float(window.redF())),
+                     mixed(float(under.greenF()), float(window.greenF())),
+                     mixed(float(under.blueF()), float(window.blueF())), 1);
     gl->glClear(GL_COLOR_BUFFER_BIT);
     if (!m_program)
         return;

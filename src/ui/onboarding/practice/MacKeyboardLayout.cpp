@@ -1,6 +1,6 @@
 #include "ui/onboarding/practice/MacKeyboardLayout.h"
 
-#include <QHash>
+#include <tuple>
 
 namespace velm::MacKeyboardLayout {
 
@@ -39,15 +39,6 @@ OnboardingKeyContent kindFace(Kind kind, bool trailing = false)
     return c;
 }
 
-OnboardingKeyContent functionFace(const QString& symbol, int number)
-{
-    OnboardingKeyContent c;
-    c.kind = Kind::function;
-    c.text = symbol;
-    c.number = number;
-    return c;
-}
-
 /// A modifier as this desktop prints it: the word only, no corner glyph.
 OnboardingKeyContent modifierFace(const QString& label, bool trailing)
 {
@@ -58,117 +49,158 @@ OnboardingKeyContent modifierFace(const QString& label, bool trailing)
     return c;
 }
 
-const QHash<QString, quint16>& letterCodes()
+/// The cap a key shows: the layout's characters where it has them, else the
+/// US ones given.
+OnboardingKeyShape characterKey(quint16 code, const QString& usShifted, const QString& usPlain, const Legends& legends)
 {
-    static const QHash<QString, quint16> codes{
-        {"A", 0},  {"S", 1},  {"D", 2},  {"F", 3},  {"H", 4},  {"G", 5},  {"Z", 6},  {"X", 7},  {"C", 8},
-        {"V", 9},  {"B", 11}, {"Q", 12}, {"W", 13}, {"E", 14}, {"R", 15}, {"Y", 16}, {"T", 17}, {"O", 31},
-        {"U", 32}, {"I", 34}, {"P", 35}, {"L", 37}, {"J", 38}, {"K", 40}, {"N", 45}, {"M", 46}};
-    return codes;
-}
-
-const QHash<QString, quint16>& characterCodes()
-{
-    static const QHash<QString, quint16> codes{{"`", 50}, {"1", 18}, {"2", 19}, {"3", 20},  {"4", 21}, {"5", 23},
-                                               {"6", 22}, {"7", 26}, {"8", 28}, {"9", 25},  {"0", 29}, {"-", 27},
-                                               {"=", 24}, {"[", 33}, {"]", 30}, {"\\", 42}, {";", 41}, {"'", 39},
-                                               {",", 43}, {".", 47}, {"/", 44}};
-    return codes;
-}
-
-std::optional<quint16> lookUp(const QHash<QString, quint16>& table, const QString& label)
-{
-    if (auto found = table.constFind(label); found != table.constEnd())
-        return *found;
-    return std::nullopt;
-}
-
-OnboardingKeyShape letter(const char* letter)
-{
-    return key(1, centerFace(QString::fromLatin1(letter), 19), lookUp(letterCodes(), QString::fromLatin1(letter)));
-}
-
-OnboardingKeyShape dual(const QString& shifted, const QString& plain)
-{
+    QString plain = usPlain;
+    QString shifted = usShifted;
+    if (const auto found = legends.constFind(code); found != legends.constEnd() && !found->plain.isEmpty()) {
+        plain = found->plain;
+        shifted = found->shifted;
+    }
+    const bool letter = plain.size() == 1 && plain.at(0).isLetter() &&
+                        (shifted.isEmpty() || shifted == plain.toUpper()) && plain.toUpper() != plain;
+    if (letter || shifted.isEmpty() || shifted == plain) {
+        const QString text = letter ? plain.toUpper() : plain;
+        if (code == 3 || code == 38) {
+            OnboardingKeyContent c;
+            c.kind = Kind::homeLetter;
+            c.text = text;
+            return key(1, c, code);
+        }
+        return key(1, centerFace(text, 19), code);
+    }
     OnboardingKeyContent c;
     c.kind = Kind::dual;
     c.text = shifted;
     c.second = plain;
-    return key(1, c, lookUp(characterCodes(), plain));
-}
-
-OnboardingKeyShape homeLetter(const QString& letter, quint16 code)
-{
-    OnboardingKeyContent c;
-    c.kind = Kind::homeLetter;
-    c.text = letter;
     return key(1, c, code);
 }
 
-QList<Row> buildRows()
+/// The key between the left Shift and Z is there when the layout needs it:
+/// when it types a character no other key shows.
+bool needsIsoKey(const Legends& legends)
+{
+    const auto iso = legends.constFind(kIsoKey);
+    if (iso == legends.constEnd() || iso->plain.isEmpty())
+        return false;
+    for (auto other = legends.constBegin(); other != legends.constEnd(); ++other) {
+        if (other.key() != kIsoKey && (other->plain == iso->plain || other->shifted == iso->plain))
+            return false;
+    }
+    return true;
+}
+
+QList<Row> buildRows(const Legends& legends)
 {
     QList<Row> rows;
     OnboardingKeyContent escape;
     escape.kind = Kind::bottomLeading;
-    escape.text = QStringLiteral("esc");
-    rows.append({{key(1.5, escape, 53), key(1, functionFace("sun.min", 1), 122),
-                  key(1, functionFace("sun.max", 2), 120), key(1, functionFace("rectangle.3.group", 3), 99),
-                  key(1, functionFace("magnifyingglass", 4), 118), key(1, functionFace("mic", 5), 96),
-                  key(1, functionFace("moon", 6), 97), key(1, functionFace("backward", 7), 98),
-                  key(1, functionFace("playpause", 8), 100), key(1, functionFace("forward", 9), 101),
-                  key(1, functionFace("speaker.slash", 10), 109), key(1, functionFace("speaker.wave.1", 11), 103),
-                  key(1, functionFace("speaker.wave.3", 12), 111), key(1, kindFace(Kind::touchId), std::nullopt)},
-                 kRowHeight});
+    escape.text = QStringLiteral("Esc");
+    Row functions{{key(1.5, escape, 53)}, kRowHeight};
+    const quint16 functionCodes[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
+    for (int i = 0; i < 12; ++i)
+        functions.keys.append(key(1, centerFace(QStringLiteral("F%1").arg(i + 1), 13), functionCodes[i]));
+    functions.keys.append(key(1, centerFace(QStringLiteral("Del"), 13), kDelete));
+    rows.append(functions);
 
+    const auto characters = [&](Row& row, const QList<std::tuple<quint16, const char*, const char*>>& keys) {
+        for (const auto& [code, shifted, plain] : keys)
+            row.keys.append(characterKey(code, QString::fromUtf8(shifted), QString::fromUtf8(plain), legends));
+    };
     Row numbers;
-    const QList<QPair<QString, QString>> numberPairs{{"~", "`"}, {"!", "1"}, {"@", "2"}, {"#", "3"}, {"$", "4"},
-                                                     {"%", "5"}, {"^", "6"}, {"&", "7"}, {"*", "8"}, {"(", "9"},
-                                                     {")", "0"}, {"_", "-"}, {"+", "="}};
-    for (const auto& [shifted, plain] : numberPairs)
-        numbers.keys.append(dual(shifted, plain));
+    characters(numbers, {{50, "~", "`"},
+                         {18, "!", "1"},
+                         {19, "@", "2"},
+                         {20, "#", "3"},
+                         {21, "$", "4"},
+                         {23, "%", "5"},
+                         {22, "^", "6"},
+                         {26, "&", "7"},
+                         {28, "*", "8"},
+                         {25, "(", "9"},
+                         {29, ")", "0"},
+                         {27, "_", "-"},
+                         {24, "+", "="}});
     numbers.keys.append(key(1.5, symbolFace(Kind::cornerSymbol, "delete.left", true), 51));
     rows.append(numbers);
 
     Row top;
     top.keys.append(key(1.5, symbolFace(Kind::cornerSymbol, "arrow.right.to.line", false), 48));
-    for (const char* l : {"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P"})
-        top.keys.append(letter(l));
-    top.keys.append(dual("{", "["));
-    top.keys.append(dual("}", "]"));
-    top.keys.append(dual("|", "\\"));
+    characters(top, {{12, "Q", "q"},
+                     {13, "W", "w"},
+                     {14, "E", "e"},
+                     {15, "R", "r"},
+                     {17, "T", "t"},
+                     {16, "Y", "y"},
+                     {32, "U", "u"},
+                     {34, "I", "i"},
+                     {31, "O", "o"},
+                     {35, "P", "p"},
+                     {33, "{", "["},
+                     {30, "}", "]"},
+                     {42, "|", "\\"}});
     rows.append(top);
 
     Row home;
     home.keys.append(key(1.75, kindFace(Kind::capsLock), 57));
-    for (const char* l : {"A", "S", "D"})
-        home.keys.append(letter(l));
-    home.keys.append(homeLetter("F", 3));
-    home.keys.append(letter("G"));
-    home.keys.append(letter("H"));
-    home.keys.append(homeLetter("J", 38));
-    home.keys.append(letter("K"));
-    home.keys.append(letter("L"));
-    home.keys.append(dual(":", ";"));
-    home.keys.append(dual("\"", "'"));
+    characters(home, {{0, "A", "a"},
+                      {1, "S", "s"},
+                      {2, "D", "d"},
+                      {3, "F", "f"},
+                      {5, "G", "g"},
+                      {4, "H", "h"},
+                      {38, "J", "j"},
+                      {40, "K", "k"},
+                      {37, "L", "l"},
+                      {41, ":", ";"},
+                      {39, "\"", "'"}});
     home.keys.append(key(1.75, symbolFace(Kind::cornerSymbol, "return", true), 36));
     rows.append(home);
 
     Row bottomLetters;
-    bottomLetters.keys.append(key(2.25, kindFace(Kind::shiftKey, false), kLeftShift));
-    for (const char* l : {"Z", "X", "C", "V", "B", "N", "M"})
-        bottomLetters.keys.append(letter(l));
-    bottomLetters.keys.append(dual("<", ","));
-    bottomLetters.keys.append(dual(">", "."));
-    bottomLetters.keys.append(dual("?", "/"));
+    if (needsIsoKey(legends)) {
+        bottomLetters.keys.append(key(1.25, kindFace(Kind::shiftKey, false), kLeftShift));
+        characters(bottomLetters, {{kIsoKey, ">", "<"}});
+    } else {
+        bottomLetters.keys.append(key(2.25, kindFace(Kind::shiftKey, false), kLeftShift));
+    }
+    characters(bottomLetters, {{6, "Z", "z"},
+                               {7, "X", "x"},
+                               {8, "C", "c"},
+                               {9, "V", "v"},
+                               {11, "B", "b"},
+                               {45, "N", "n"},
+                               {46, "M", "m"},
+                               {43, "<", ","},
+                               {47, ">", "."},
+                               {44, "?", "/"}});
     bottomLetters.keys.append(key(2.25, kindFace(Kind::shiftKey, true), kRightShift));
     rows.append(bottomLetters);
 
-    rows.append({{key(1, kindFace(Kind::fnKey), kFn), key(1, modifierFace("Ctrl", false), kControl),
-                  key(1, modifierFace("Alt", false), kLeftAlt), key(1.25, modifierFace("Super", false), kLeftSuper),
-                  key(5, kindFace(Kind::blank), kSpace), key(1.25, modifierFace("Super", true), kRightSuper),
-                  key(1, modifierFace("Alt", true), kRightAlt)},
+    // A PC keyboard's bottom row, with a laptop's fn key beside the left Ctrl.
+    QString rightAlt = QStringLiteral("Alt");
+    if (const auto found = legends.constFind(kRightAlt); found != legends.constEnd() && !found->plain.isEmpty())
+        rightAlt = found->plain;
+    rows.append({{key(1, modifierFace("Ctrl", false), kControl), key(1, kindFace(Kind::fnKey), kFn),
+                  key(1, modifierFace("Super", false), kLeftSuper), key(1, modifierFace("Alt", false), kLeftAlt),
+                  key(4.5, kindFace(Kind::blank), kSpace), key(1, modifierFace(rightAlt, true), kRightAlt),
+                  key(1, modifierFace("Super", true), kRightSuper), key(1, modifierFace("Ctrl", true), kRightControl)},
                  kRowHeight});
     return rows;
+}
+
+Legends& currentLegends()
+{
+    static Legends legends;
+    return legends;
+}
+
+QList<Row>& currentRows()
+{
+    static QList<Row> built = buildRows(currentLegends());
+    return built;
 }
 
 std::optional<OnboardingKeyShape> arrowSpec(quint16 keyCode)
@@ -186,8 +218,34 @@ std::optional<OnboardingKeyShape> arrowSpec(quint16 keyCode)
 
 const QList<Row>& rows()
 {
-    static const QList<Row> built = buildRows();
-    return built;
+    return currentRows();
+}
+
+void setLegends(const Legends& legends)
+{
+    currentLegends() = legends;
+    currentRows() = buildRows(legends);
+}
+
+const Legends& legends()
+{
+    return currentLegends();
+}
+
+Legends legendsOf(KeyboardLayout& layout)
+{
+    Legends found;
+    for (quint16 code : {quint16(0),  quint16(1),  quint16(2),  quint16(3),  quint16(4),  quint16(5),  quint16(6),
+                         quint16(7),  quint16(8),  quint16(9),  quint16(10), quint16(11), quint16(12), quint16(13),
+                         quint16(14), quint16(15), quint16(16), quint16(17), quint16(18), quint16(19), quint16(20),
+                         quint16(21), quint16(22), quint16(23), quint16(24), quint16(25), quint16(26), quint16(27),
+                         quint16(28), quint16(29), quint16(30), quint16(31), quint16(32), quint16(33), quint16(34),
+                         quint16(35), quint16(37), quint16(38), quint16(39), quint16(40), quint16(41), quint16(42),
+                         quint16(43), quint16(44), quint16(45), quint16(46), quint16(47), quint16(50), kRightAlt}) {
+        if (auto legend = layout.keyLegend(code))
+            found.insert(code, *legend);
+    }
+    return found;
 }
 
 std::optional<OnboardingKeyShape> keySpec(quint16 keyCode)
@@ -249,6 +307,8 @@ QString displayName(quint16 keyCode)
     case kLeftAlt: return QStringLiteral("Left Alt");
     case kRightAlt: return QStringLiteral("Right Alt");
     case kControl: return QStringLiteral("Ctrl");
+    case kRightControl: return QStringLiteral("Right Ctrl");
+    case kDelete: return QStringLiteral("Delete");
     case kLeftShift: return QStringLiteral("Left Shift");
     case kRightShift: return QStringLiteral("Right Shift");
     case kFn: return QStringLiteral("fn");

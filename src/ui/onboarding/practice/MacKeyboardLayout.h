@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/KeyboardLayout.h"
+
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QSet>
@@ -50,11 +53,17 @@ struct OnboardingKeyShape {
     bool operator==(const OnboardingKeyShape&) const = default;
 };
 
-/// The six-row US ANSI laptop keyboard the onboarding draws, in its own
-/// coordinates (origin top-left, y down, 1066 x 443 points), with the
-/// lookups the keyboard view and the onboarding flow use. Pure and
-/// callable from any thread.
+/// The six-row PC laptop keyboard the onboarding draws (Ctrl, fn, Super and
+/// Alt left of the space bar; Alt or AltGr, Super and Ctrl right of it; the
+/// key left of Z where the layout needs it), with the caps of the user's
+/// layout, in its own coordinates (origin top-left, y down, 1066 x 443
+/// points), and the lookups the keyboard view and the onboarding flow use.
+/// Callable from any thread while the caps are not being set.
 namespace MacKeyboardLayout {
+
+/// The caps of the user's layout by key code; a key without one shows its
+/// US cap.
+using Legends = QHash<quint16, KeyLegend>;
 
 struct Row {
     QList<OnboardingKeyShape> keys;
@@ -76,6 +85,13 @@ constexpr qreal keyWidth(qreal units)
 
 /// The six rows, top to bottom, keys left to right (the arrows are not in them).
 const QList<Row>& rows();
+/// Draws the caps of `legends` from now on (US caps at first). Main thread,
+/// before keyboards are made.
+void setLegends(const Legends& legends);
+const Legends& legends();
+/// The caps of every character key of the drawn keyboard in `layout`, and
+/// of the right Alt key (AltGr where it is one).
+Legends legendsOf(KeyboardLayout& layout);
 /// The key of a code; the arrows (123 to 126) too; none for an unknown code.
 std::optional<OnboardingKeyShape> keySpec(quint16 keyCode);
 /// The key's frame; an unknown code gives the fixed frame (533, 375, 67, 68).
@@ -97,6 +113,9 @@ constexpr quint16 kLeftAlt = 58;
 constexpr quint16 kControl = 59;
 constexpr quint16 kRightShift = 60;
 constexpr quint16 kRightAlt = 61;
+constexpr quint16 kRightControl = 62;
+constexpr quint16 kIsoKey = 10;
+constexpr quint16 kDelete = 117;
 constexpr quint16 kFn = 63;
 constexpr quint16 kSpace = 49;
 constexpr quint16 kLeftArrow = 123;

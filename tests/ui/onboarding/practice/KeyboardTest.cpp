@@ -1,5 +1,6 @@
 // The drawn keyboard: its layout lookups, the keycap painter's rules, the
 // keyboard's choosing and lit keys, and the lock-in ring on a hand clock.
+#include "platform/linux/XkbKeyboardLayout.h"
 #include "ui/kit/KitColors.h"
 #include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
@@ -32,16 +33,18 @@ TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
     const Case cases[] = {
         {53, {0, 0, 104, 68}},         // escape
         {12, {111, 150, 67, 68}},      // Q
-        {49, {314.5, 375, 363, 68}},   // space
+        {59, {0, 375, 67, 68}},        // Ctrl, the corner key of a PC keyboard
+        {49, {296, 375, 326, 68}},     // space
         {60, {906.5, 300, 159.5, 68}}, // right shift
-        {61, {777, 375, 67, 68}},      // right Alt, 7 before the left arrow
+        {61, {629, 375, 67, 68}},      // right Alt
+        {62, {777, 375, 67, 68}},      // right Ctrl, 7 before the left arrow
         {126, {925, 375, 67, 32}},     // up arrow
         {123, {851, 411, 67, 32}},     // left arrow
         {200, {533, 375, 67, 68}},     // no such key
     };
     for (const Case& c : cases)
         EXPECT_EQ(Layout::keyFrame(c.code), c.frame) << c.code;
-    EXPECT_EQ(Layout::unionFrame({55, 49}), QRectF(222, 375, 455.5, 68));
+    EXPECT_EQ(Layout::unionFrame({55, 49}), QRectF(148, 375, 474, 68));
     EXPECT_EQ(Layout::unionFrame({}), QRectF(0, 0, 1, 1));
     EXPECT_EQ(Layout::unionFrame({200, 201}), QRectF(0, 0, 1, 1));
     EXPECT_EQ(Layout::kSize, QSizeF(1066, 443));
@@ -62,12 +65,77 @@ TEST(KeyboardLayout, LookupsFindKeysByCode)
     EXPECT_EQ(arrow->content.text, QString(u'\u25C0'));
     EXPECT_EQ(arrow->content.size, 9);
     EXPECT_FALSE(Layout::keySpec(200));
-    // The sensor key has no code, so no lookup ever finds it.
-    EXPECT_FALSE(Layout::rows().first().keys.last().keyCode);
+    // A PC keyboard's Delete ends the function row.
+    EXPECT_EQ(Layout::rows().first().keys.last().keyCode, Layout::kDelete);
     EXPECT_EQ(Layout::rows().size(), 6);
     EXPECT_EQ(Layout::displayName(54), "Right Super");
     EXPECT_EQ(Layout::displayName(58), "Left Alt");
     EXPECT_EQ(Layout::displayName(0), "A");
+}
+
+/// The drawn keyboard with the caps of an XKB layout; US caps again after.
+struct KeyboardLegends : ::testing::Test {
+    void TearDown() override { Layout::setLegends({}); }
+};
+
+TEST_F(KeyboardLegends, KeysShowTheUsersLayoutAndKeepTheirPlaces)
+{
+    struct Case {
+        const char* layout;
+        const char* q; ///< the cap at the US Q position, and so on
+        const char* a;
+        const char* z;
+        const char* y;
+        const char* one; ///< its plain character
+        bool isoKey;
+        const char* rightAlt;
+    };
+    const Case cases[] = {
+        {"us", "Q", "A", "Z", "Y", "1", false, "Alt"},
+        {"de", "Q", "A", "Y", "Z", "1", true, "AltGr"},
+        {"fr", "A", "Q", "W", "Y", "&", true, "AltGr"},
+    };
+    const auto face = [](quint16 code) {
+        const auto spec = Layout::keySpec(code);
+        return spec ? spec->content.text : QStringLiteral("(none)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const auto xkb = XkbKeyboardLayout::fromNames({{}, QStringLiteral("pc105"), QString::fromLatin1(c.layout)});
+        ASSERT_TRUE(xkb->isAvailable()) << "xkb-data (scripts/install-deps)";
+        Layout::setLegends(Layout::legendsOf(*xkb));
+        EXPECT_EQ(face(12), QString::fromUtf8(c.q));
+        EXPECT_EQ(face(0), QString::fromUtf8(c.a));
+        EXPECT_EQ(face(6), QString::fromUtf8(c.z));
+        EXPECT_EQ(face(16), QString::fromUtf8(c.y));
+        EXPECT_EQ(Layout::keySpec(18)->content.second, QString::fromUtf8(c.one));
+        EXPECT_EQ(Layout::displayName(12), QString::fromUtf8(c.q)) << "the name the flow shows";
+        // The home-row bumps stay on the F and J positions.
+        EXPECT_EQ(Layout::keySpec(3)->content.kind, OnboardingKeyContent::Kind::homeLetter);
+        EXPECT_EQ(Layout::keySpec(38)->content.kind, OnboardingKeyContent::Kind::homeLetter);
+        EXPECT_EQ(bool(Layout::keySpec(Layout::kIsoKey)), c.isoKey);
+        // Every row as wide as the keyboard; Z right of the left Shift.
+        for (const Layout::Row& row : Layout::rows()) {
+            qreal units = 0;
+            for (const OnboardingKeyShape& key : row.keys)
+                units += key.units;
+            EXPECT_EQ(Layout::keyWidth(units), row.keys.size() == 8 ? Layout::keyWidth(11.5) : Layout::kSize.width());
+        }
+        EXPECT_EQ(Layout::keyFrame(Layout::kLeftShift).right() + Layout::kGap + (c.isoKey ? 74 : 0),
+                  Layout::keyFrame(6).left());
+        // The modifiers as a PC keyboard prints them, in its order; the
+        // shortcut keys at their places whatever the layout.
+        QStringList labels;
+        for (const OnboardingKeyShape& key : Layout::rows().last().keys) {
+            if (key.content.kind == OnboardingKeyContent::Kind::modifier)
+                labels << key.content.label;
+        }
+        EXPECT_EQ(labels, QStringList({"Ctrl", "Super", "Alt", QString::fromUtf8(c.rightAlt), "Super", "Ctrl"}));
+        EXPECT_EQ(Layout::keyFrame(Layout::kRightSuper), QRectF(703, 375, 67, 68));
+        EXPECT_EQ(Layout::keyFrame(Layout::kLeftAlt), QRectF(222, 375, 67, 68));
+        EXPECT_EQ(Layout::displayName(Layout::kRightSuper), "Right Super");
+        EXPECT_EQ(Layout::displayName(Layout::kLeftAlt), "Left Alt");
+    }
 }
 
 TEST(Keycap, FacesBordersAndScales)
