@@ -13,6 +13,18 @@
 
 namespace velm::bench {
 
+// Google Benchmark 1.8 replaced a run's `error_occurred` with `skipped`.
+template <typename Run>
+auto runHasNoFigure(const Run& run, int) -> decltype(bool(run.skipped))
+{
+    return bool(run.skipped);
+}
+template <typename Run>
+bool runHasNoFigure(const Run& run, long)
+{
+    return run.error_occurred;
+}
+
 class BenchFigureReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -21,7 +33,7 @@ public:
         benchmark::ConsoleReporter::ReportRuns(runs);
         std::fflush(stdout);
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (runHasNoFigure(run, 0))
                 continue;
             const std::string name = run.benchmark_name();
             benchFigure(name.c_str(), run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit));
