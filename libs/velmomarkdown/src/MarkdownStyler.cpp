@@ -3,12 +3,13 @@
 #include "velmomarkdown/EditorFonts.h"
 #include "velmomarkdown/TokenBuilder.h"
 
-#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
 
 namespace velmomarkdown {
+
+using namespace MarkdownStyler;
 
 BodyStyle MarkdownStyler::baseFontAndParagraphStyle(const QString& fontName, double fontSize,
                                                     const MarkdownEditorConfiguration& configuration)
@@ -46,6 +47,34 @@ std::vector<TextRange> MarkdownStyler::uniqueValidRanges(const std::vector<TextR
     return unique;
 }
 
+StylingContext MarkdownStyler::makeContext(const Request& request)
+{
+    StylingContext context;
+    context.text = request.text;
+    context.configuration =
+        request.configuration ? request.configuration : &MarkdownEditorConfiguration::defaultConfiguration();
+    context.tokens = request.tokens ? *request.tokens : TokenBuilder::markdownTokens(request.text);
+    for (const MarkdownToken& token : context.tokens) {
+        if (token.kind == MarkdownTokenKind::codeBlock || token.kind == MarkdownTokenKind::inlineCode) {
+            context.codeTokens.push_back(token);
+        }
+    }
+    context.activeTokenIndices = request.activeTokenIndices;
+    const double size = EditorFonts::points(request.body.font);
+    const QString family = request.body.font.family();
+    context.baseFont = EditorFonts::named(family, size);
+    context.baseDefaultLineHeight = std::ceil(EditorFonts::lineHeight(context.baseFont));
+    const auto& highlighter = context.config().services.syntaxHighlighter;
+    context.codeBackgroundColor = highlighter ? highlighter->backgroundColor() : QColor(0, 0, 0, 0);
+    context.latexMarkerFont = EditorFonts::named(family, context.config().markers.hiddenMarkerFontSize);
+    context.wikiLinkId = request.wikiLinkId;
+    context.layout = request.layout;
+    context.appearance = request.appearance;
+    context.devicePixelRatio = request.devicePixelRatio;
+    context.imageCache = request.imageCache;
+    return context;
+}
+
 RestylePlan MarkdownStyler::plan(const Request& request)
 {
     RestylePlan plan;
@@ -61,11 +90,14 @@ RestylePlan MarkdownStyler::plan(const Request& request)
     if (plan.dirtyRanges.empty()) {
         return plan;
     }
-    const MarkdownEditorConfiguration& config =
-        request.configuration ? *request.configuration : MarkdownEditorConfiguration::defaultConfiguration();
-    const QString fontName = QFontInfo(request.body.font).family();
-    plan.runs = MarkdownAstStyler::style(request.text, fontName, EditorFonts::points(request.body.font), request.caret,
-                                         request.wikiLinkId, plan.dirtyRanges, config);
+    StylingContext context = makeContext(request);
+    context.scope = plan.dirtyRanges;
+    plan.runs = MarkdownAstStyler::style(request.text, context.baseFont.family(), EditorFonts::points(context.baseFont),
+                                         request.caret, request.wikiLinkId, plan.dirtyRanges, context.config());
+    for (auto pass : {&styleBlockLatex, &styleInlineLatex, &styleImageEmbeds, &styleImageLinks, &styleTables}) {
+        AttributeRuns more = pass(context);
+        plan.runs.insert(plan.runs.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
     for (const AttributeRun& run : plan.runs) {
         if (run.attributes.spellingState == 0) {
             plan.spellingExcluded.push_back(run.range);

@@ -17,7 +17,7 @@ namespace velmomarkdown {
 /// style of its paragraph; fields left unset keep the layout's defaults.
 struct ParagraphGeometry {
     enum class Alignment { natural, left, center, right, justified };
-    enum class LineBreak { byWord, byCharacter };
+    enum class LineBreak { byWord, byCharacter, clipping };
 
     double minimumLineHeight = 0;
     /// 0: no maximum.
