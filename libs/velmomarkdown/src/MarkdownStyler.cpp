@@ -53,8 +53,8 @@ StylingContext MarkdownStyler::makeContext(const Request& request)
     context.text = request.text;
     context.configuration =
         request.configuration ? request.configuration : &MarkdownEditorConfiguration::defaultConfiguration();
-    context.tokens = request.tokens ? *request.tokens : TokenBuilder::markdownTokens(request.text);
-    for (const MarkdownToken& token : context.tokens) {
+    context.tokenList = request.tokens ? request.tokens : TokenBuilder::sharedMarkdownTokens(request.text);
+    for (const MarkdownToken& token : context.tokens()) {
         if (token.kind == MarkdownTokenKind::codeBlock || token.kind == MarkdownTokenKind::inlineCode) {
             context.codeTokens.push_back(token);
         }

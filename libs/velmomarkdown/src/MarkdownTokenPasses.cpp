@@ -14,6 +14,13 @@ namespace {
 
 using TK = MarkdownTokenKind;
 
+// Runs outside the dirty paragraphs are cut away when applied, so a token
+// whose paragraphs meet none is passed over before any other work.
+bool inScope(const MarkdownToken& token, const StylingContext& context)
+{
+    return !context.scope || context.inScope(utf16::paragraphRange(context.text, token.range));
+}
+
 bool overlapsCode(const MarkdownToken& token, const StylingContext& context)
 {
     const TextRange t = token.range;
@@ -69,7 +76,7 @@ double formulaSize(const MarkdownToken& token, const StylingContext& context)
 {
     static constexpr double kScale[] = {2.0, 1.5, 1.17, 1.0, 0.83, 0.67};
     const double body = EditorFonts::points(context.baseFont);
-    for (const MarkdownToken& heading : context.tokens) {
+    for (const MarkdownToken& heading : context.tokens()) {
         if (heading.kind == TK::heading && heading.range.contains(token.contentRange.location)) {
             const int level = heading.markerRanges.empty() ? 1 : std::clamp(heading.markerRanges[0].length, 1, 6);
             return body * kScale[level - 1];
@@ -212,9 +219,9 @@ AttributeRuns MarkdownStyler::styleBlockLatex(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& latex = context.config().services.latex;
-    for (int i = 0; i < int(context.tokens.size()); ++i) {
-        const MarkdownToken& token = context.tokens[size_t(i)];
-        if (token.kind != TK::blockLatex || overlapsCode(token, context)) {
+    for (int i = 0; i < int(context.tokens().size()); ++i) {
+        const MarkdownToken& token = context.tokens()[size_t(i)];
+        if (token.kind != TK::blockLatex || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         runs.push_back({token.range, spellingOff()});
@@ -258,7 +265,7 @@ AttributeRuns MarkdownStyler::styleInlineLatex(const StylingContext& context)
     AttributeRuns runs;
     std::vector<TextRange> tables;
     std::vector<TextRange> quotes;
-    for (const MarkdownToken& token : context.tokens) {
+    for (const MarkdownToken& token : context.tokens()) {
         if (token.kind == TK::table) {
             tables.push_back(token.range);
         } else if (token.kind == TK::blockquote) {
@@ -266,9 +273,9 @@ AttributeRuns MarkdownStyler::styleInlineLatex(const StylingContext& context)
         }
     }
     const auto& latex = context.config().services.latex;
-    for (int i = 0; i < int(context.tokens.size()); ++i) {
-        const MarkdownToken& token = context.tokens[size_t(i)];
-        if (token.kind != TK::inlineLatex || overlapsCode(token, context)) {
+    for (int i = 0; i < int(context.tokens().size()); ++i) {
+        const MarkdownToken& token = context.tokens()[size_t(i)];
+        if (token.kind != TK::inlineLatex || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         if (std::any_of(tables.begin(), tables.end(), [&](TextRange t) {
@@ -325,9 +332,9 @@ AttributeRuns MarkdownStyler::styleImageEmbeds(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& provider = context.config().services.images;
-    for (int i = 0; i < int(context.tokens.size()); ++i) {
-        const MarkdownToken& token = context.tokens[size_t(i)];
-        if (token.kind != TK::imageEmbed || overlapsCode(token, context)) {
+    for (int i = 0; i < int(context.tokens().size()); ++i) {
+        const MarkdownToken& token = context.tokens()[size_t(i)];
+        if (token.kind != TK::imageEmbed || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         const QString name = slice(context, token.contentRange);
@@ -375,9 +382,9 @@ AttributeRuns MarkdownStyler::styleImageLinks(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& provider = context.config().services.images;
-    for (int i = 0; i < int(context.tokens.size()); ++i) {
-        const MarkdownToken& token = context.tokens[size_t(i)];
-        if (token.kind != TK::imageLink || overlapsCode(token, context) || !context.inScope(token.range)) {
+    for (int i = 0; i < int(context.tokens().size()); ++i) {
+        const MarkdownToken& token = context.tokens()[size_t(i)];
+        if (token.kind != TK::imageLink || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         if (token.markerRanges.size() < 4) {

@@ -2,6 +2,7 @@
 
 #include "velmomarkdown/EditorFonts.h"
 #include "velmomarkdown/InlineParser.h"
+#include "velmomarkdown/Utf16Text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
@@ -301,22 +302,29 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
     AttributeRuns runs;
     QHash<int, int> occurrences;
     const MarkdownEditorConfiguration& config = context.config();
-    for (int i = 0; i < int(context.tokens.size()); ++i) {
-        const MarkdownToken& token = context.tokens[size_t(i)];
+    for (int i = 0; i < int(context.tokens().size()); ++i) {
+        const MarkdownToken& token = context.tokens()[size_t(i)];
         if (token.kind != MarkdownTokenKind::table) {
+            continue;
+        }
+        const QString text = context.text.mid(token.range.location, token.range.length);
+        const auto table = TableParser::parseTable(text);
+        if (table) {
+            // Counted for every parsed table, in scope or not, so identical
+            // tables keep their ids whatever is restyled.
+            const int key = sourceHash("table-overlay-v1", text, 0);
+            occurrences.insert(key, occurrences.value(key, 0) + 1);
+        }
+        if (context.scope && !context.inScope(utf16::paragraphRange(context.text, token.range))) {
             continue;
         }
         TextAttributes spelling;
         spelling.spellingState = 0;
         runs.push_back({token.range, spelling});
-        const QString text = context.text.mid(token.range.location, token.range.length);
-        const auto table = TableParser::parseTable(text);
         if (!table) {
             continue;
         }
-        const int key = sourceHash("table-overlay-v1", text, 0);
-        const int occurrence = occurrences.value(key, 0);
-        occurrences.insert(key, occurrence + 1);
+        const int occurrence = occurrences.value(sourceHash("table-overlay-v1", text, 0)) - 1;
         if (context.activeTokenIndices.contains(i)) {
             TextAttributes plain;
             plain.foreground = config.theme.bodyText;

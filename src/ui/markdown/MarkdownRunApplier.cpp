@@ -60,9 +60,16 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
 
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    // A spelling exclusion reaches past the dirty ranges, but only ranges
+    // that meet one can have lost it: everything else kept its formats. Writing
+    // the others again would lay out every formula and table on each keystroke.
+    const auto meetsDirty = [&plan](TextRange r) {
+        return std::any_of(plan.dirtyRanges.begin(), plan.dirtyRanges.end(),
+                           [r](TextRange d) { return r.location < d.end() && d.location < r.end(); });
+    };
     for (const TextRange& excluded : plan.spellingExcluded) {
         const TextRange r = clamped(excluded, length);
-        if (r.length > 0) {
+        if (r.length > 0 && meetsDirty(r)) {
             cursor.setPosition(r.location);
             cursor.setPosition(r.end(), QTextCursor::KeepAnchor);
             QTextCharFormat spelling;

@@ -46,9 +46,9 @@ protected:
         request.body = body;
         request.caret = caret;
         request.configuration = &config;
-        const auto tokens = TokenBuilder::markdownTokens(text);
+        const auto tokens = TokenBuilder::sharedMarkdownTokens(text);
         request.tokens = tokens;
-        request.activeTokenIndices = TokenQueries::activeTokenIndices(caret, 0, tokens, text, caret < 0);
+        request.activeTokenIndices = TokenQueries::activeTokenIndices(caret, 0, *tokens, text, caret < 0);
         applier.apply(MarkdownStyler::plan(request), {body.font, body.paragraph, config.theme.bodyText}, config.theme,
                       Appearance::light);
     }

@@ -52,7 +52,8 @@ struct LayoutMetrics {
 /// One restyle's shared values, built once and read by the token passes.
 struct StylingContext {
     QString text;
-    MarkdownTokens tokens;
+    /// Shared with the token builder's cache: a restyle copies no tokens.
+    std::shared_ptr<const MarkdownTokens> tokenList;
     MarkdownTokens codeTokens;
     QSet<int> activeTokenIndices;
     QFont baseFont;
@@ -73,6 +74,7 @@ struct StylingContext {
     std::optional<std::vector<TextRange>> scope;
 
     const MarkdownEditorConfiguration& config() const { return *configuration; }
+    const MarkdownTokens& tokens() const { return *tokenList; }
     bool inScope(TextRange range) const
     {
         if (!scope) {
@@ -91,7 +93,7 @@ struct Request {
     QSet<int> activeTokenIndices;
     WikiLinkIdLookup wikiLinkId;
     /// None: computed from the text.
-    std::optional<MarkdownTokens> tokens;
+    std::shared_ptr<const MarkdownTokens> tokens;
     const MarkdownEditorConfiguration* configuration = nullptr;
     std::optional<LayoutMetrics> layout;
     Appearance appearance = Appearance::light;
