@@ -3,6 +3,7 @@
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/WideTableOverlay.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cmath>
 
@@ -18,6 +20,25 @@ namespace velm {
 using namespace velmomarkdown;
 
 namespace {
+
+// The height the document layout gives a line: a fixed or minimum line
+// height of the block format, which QTextLine's own metrics do not show.
+double lineHeightOf(const QTextBlock& block, const QTextLine& line)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight: return format.lineHeight();
+    case QTextBlockFormat::MinimumHeight: return std::max(line.height(), format.lineHeight());
+    default: return line.height();
+    }
+}
+
+QRectF lineRect(const QTextBlock& block, const QTextLine& line)
+{
+    QRectF rect = line.rect();
+    rect.setHeight(lineHeightOf(block, line));
+    return rect;
+}
 
 struct CharacterPosition {
     double x = 0;
@@ -37,8 +58,8 @@ std::optional<CharacterPosition> characterPosition(const QTextBlock& block, int 
     if (!line.isValid()) {
         return std::nullopt;
     }
-    return CharacterPosition{origin.x() + line.cursorToX(relative), origin.y() + line.y() + line.ascent(), line.height(),
-                             line};
+    return CharacterPosition{origin.x() + line.cursorToX(relative), origin.y() + line.y() + line.ascent(),
+                             lineHeightOf(block, line), line};
 }
 
 double aligned(double value, double scale)
@@ -97,7 +118,7 @@ QRectF MarkdownTextEdit::rangeRect(int location, int length) const
             const int lineStart = block.position() + line.textStart();
             const int lineEnd = lineStart + std::max(line.textLength(), 1);
             if (lineStart < std::max(end, location + 1) && location < lineEnd) {
-                united |= line.rect().translated(origin);
+                united |= lineRect(block, line).translated(origin);
             }
         }
         if (block.position() + block.length() > end) {
@@ -242,10 +263,10 @@ void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, do
             const auto lastPosition = characterPosition(block, std::max(run.start, run.end - 1), origin);
             const QTextLine lastLine = lastPosition ? lastPosition->line : firstLine;
             const double firstTop = origin.y() + firstLine.y();
-            const double firstHeight = firstLine.height();
+            const double firstHeight = lineHeightOf(block, firstLine);
             double top = firstTop + (firstHeight - bounds.height()) * 0.5;
             if (const auto offset = MarkdownFormat::doubleValue(run.format, MarkdownProperty::latexBlockOffsetY)) {
-                top = *offset + origin.y() + lastLine.y() + lastLine.height() - firstHeight;
+                top = *offset + origin.y() + lastLine.y() + lineHeightOf(block, lastLine) - firstHeight;
             }
             target = QRectF(position->x, top, bounds.width(), bounds.height());
         } else {
@@ -272,7 +293,7 @@ void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, do
                 }
                 const double x0 = line.cursorToX(start - block.position());
                 const double x1 = line.cursorToX(end - block.position());
-                QRectF chip(origin.x() + x0, origin.y() + line.y(), std::max(0.0, x1 - x0), line.height());
+                QRectF chip(origin.x() + x0, origin.y() + line.y(), std::max(0.0, x1 - x0), lineHeightOf(block, line));
                 chip.adjust(-mention.horizontalPadding, -1, mention.horizontalPadding, 1);
                 painter.save();
                 painter.setRenderHint(QPainter::Antialiasing);
@@ -395,14 +416,177 @@ void MarkdownTextEdit::paintOver(QPainter& painter, const QTextBlock& block, dou
             }
         }
         const double top = origin.y() + line.y();
+        const double height = lineHeightOf(block, line);
         if (MarkdownFormat::boolValue(format, MarkdownProperty::thematicBreak).value_or(false)) {
-            const double y = aligned(top + line.height() * 0.5 - 0.5, scale);
+            const double y = aligned(top + height * 0.5 - 0.5, scale);
             painter.fillRect(QRectF(leftEdge, y, containerWidth, 1), rule);
         }
         if (const auto level = MarkdownFormat::intValue(format, MarkdownProperty::blockquoteLevel)) {
             for (int k = 0; k < *level; ++k) {
-                painter.fillRect(QRectF(leftEdge + 4.5 + 18 * k, top, 3, line.height()), bar);
+                painter.fillRect(QRectF(leftEdge + 4.5 + 18 * k, top, 3, height), bar);
             }
+        }
+    }
+}
+
+QWidget* MarkdownTextEdit::overlayHost()
+{
+    if (m_configuration.readingWidth && parentWidget()) {
+        return parentWidget();
+    }
+    return viewport();
+}
+
+QList<WideTableOverlay*> MarkdownTextEdit::wideTableOverlays() const
+{
+    QList<WideTableOverlay*> list;
+    for (const auto& overlay : m_overlays) {
+        if (overlay) {
+            list.append(overlay);
+        }
+    }
+    return list;
+}
+
+void MarkdownTextEdit::scheduleWideTableOverlayUpdate()
+{
+    if (m_overlays.isEmpty()) {
+        updateWideTableOverlays();
+        return;
+    }
+    if (m_pendingOverlayUpdate) {
+        return;
+    }
+    m_pendingOverlayUpdate = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pendingOverlayUpdate = false;
+        updateWideTableOverlays();
+    });
+}
+
+void MarkdownTextEdit::removeWideTableOverlays()
+{
+    for (const auto& overlay : std::as_const(m_overlays)) {
+        if (overlay) {
+            if (QWidget* host = overlay->parentWidget()) {
+                host->update(overlay->geometry());
+            }
+            overlay->deleteLater();
+            overlay->hide();
+        }
+    }
+    m_overlays.clear();
+}
+
+void MarkdownTextEdit::updateWideTableOverlays()
+{
+    const double containerWidth = document()->textWidth() - 2 * document()->documentMargin();
+    if (!std::isfinite(containerWidth) || containerWidth <= 0) {
+        return;
+    }
+    struct Found {
+        int sourceId;
+        int location;
+        int length;
+        QImage image;
+        double height;
+    };
+    std::vector<Found> found;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (const Run& run : runsOf(block, int(MarkdownProperty::scrollableBlockSourceId))) {
+            const auto id = MarkdownFormat::intValue(run.format, MarkdownProperty::scrollableBlockSourceId);
+            const auto image = MarkdownFormat::imageValue(run.format, MarkdownProperty::latexRenderedImage);
+            if (!id || !image) {
+                continue;
+            }
+            const double height = MarkdownFormat::doubleValue(run.format, MarkdownProperty::scrollableBlockTotalHeight)
+                                      .value_or(image->deviceIndependentSize().height());
+            found.push_back({*id, run.start, run.end - run.start, *image, height});
+        }
+    }
+    if (found.empty()) {
+        removeWideTableOverlays();
+        return;
+    }
+    (void)document()->documentLayout()->documentSize();
+    QWidget* host = overlayHost();
+    const bool reading = host != viewport();
+    QSet<int> seen;
+    for (const Found& table : found) {
+        seen.insert(table.sourceId);
+        const QRectF rect = rangeRect(table.location, table.length);
+        if (rect.isEmpty()) {
+            continue;
+        }
+        QRect frame;
+        double inset = 0;
+        if (reading) {
+            const QPointF topLeft = viewport()->mapTo(host, rect.topLeft().toPoint());
+            frame = QRect(0, topLeft.toPoint().y(), host->width(), int(std::ceil(table.height)));
+            inset = std::max(0.0, double(topLeft.x()));
+        } else {
+            frame = QRect(int(std::round(rect.left())), int(std::round(rect.top())), int(std::ceil(containerWidth)),
+                          int(std::ceil(table.height)));
+        }
+        QPointer<WideTableOverlay>& overlay = m_overlays[table.sourceId];
+        const bool created = !overlay;
+        if (created) {
+            overlay = new WideTableOverlay(table.sourceId, table.image, this, table.location, host);
+        }
+        if (overlay->geometry() != frame) {
+            host->update(overlay->geometry());
+            overlay->setGeometry(frame);
+            host->update(frame);
+        }
+        if (std::abs(overlay->leftContentInset() - inset) > 0.5) {
+            overlay->setLeftContentInset(inset);
+        }
+        if (overlay->image().cacheKey() != table.image.cacheKey()) {
+            overlay->setImage(table.image);
+        }
+        overlay->anchorTextLocation = table.location;
+        if (created) {
+            overlay->show();
+            const int offset = tableHorizontalScrollOffsets.value(table.sourceId, 0);
+            if (offset > 0) {
+                overlay->horizontalScrollBar()->setValue(offset);
+            }
+        }
+    }
+    for (auto it = m_overlays.begin(); it != m_overlays.end();) {
+        if (!seen.contains(it.key()) || !it.value()) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = m_overlays.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MarkdownTextEdit::shiftWideTableOverlays(double dy)
+{
+    if (!m_configuration.readingWidth) {
+        return;
+    }
+    for (WideTableOverlay* overlay : wideTableOverlays()) {
+        overlay->move(overlay->x(), overlay->y() + int(std::round(dy)));
+    }
+}
+
+void MarkdownTextEdit::resizeWideTableOverlays(double columnShift)
+{
+    if (!m_configuration.readingWidth || m_overlays.isEmpty()) {
+        return;
+    }
+    QWidget* host = overlayHost();
+    for (WideTableOverlay* overlay : wideTableOverlays()) {
+        overlay->setGeometry(0, overlay->y(), host->width(), overlay->height());
+        const double inset = std::max(0.0, overlay->leftContentInset() + columnShift);
+        if (std::abs(overlay->leftContentInset() - inset) > 0.5) {
+            overlay->setLeftContentInset(inset);
         }
     }
 }

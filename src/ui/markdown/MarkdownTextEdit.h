@@ -4,10 +4,14 @@
 
 #include "velmomarkdown/MarkdownEditorConfiguration.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
 
 namespace velm {
+
+class WideTableOverlay;
 
 /// A QTextEdit that draws what text formats cannot express around the styled
 /// text, for the visible blocks only: code-block bands, pictures and mention
@@ -34,6 +38,20 @@ public:
     /// The checkmark drawn into filled boxes, cached per point size and scale.
     static QImage checkmarkImage(double pointSize, double scale);
 
+    // Wide tables: one sideways-scrolling overlay per table id over the
+    // table's place; on the viewport without a reading width, else across the
+    // parent's whole width with the picture starting at the text column.
+    /// Coalesced: requests within one turn of the event loop update once;
+    /// with no overlays shown it updates at once.
+    void scheduleWideTableOverlayUpdate();
+    void updateWideTableOverlays();
+    void shiftWideTableOverlays(double dy);
+    void resizeWideTableOverlays(double columnShift);
+    void removeWideTableOverlays();
+    QList<WideTableOverlay*> wideTableOverlays() const;
+    /// Each table's last sideways offset by id, kept across rebuilds.
+    QHash<int, int> tableHorizontalScrollOffsets;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -55,6 +73,9 @@ private:
     velmomarkdown::MarkdownEditorConfiguration m_configuration;
     velmomarkdown::Appearance m_appearance = velmomarkdown::Appearance::light;
     TaskCheckboxInteraction m_checkboxes;
+    QHash<int, QPointer<WideTableOverlay>> m_overlays;
+    bool m_pendingOverlayUpdate = false;
+    QWidget* overlayHost();
 };
 
 } // namespace velm
