@@ -14,6 +14,7 @@
 #include "ModelsGallery.h"
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
+#include "MarkdownGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -537,6 +538,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootTranscribe(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
+    shootMarkdownEditor(shoot, scheme);
 #ifdef VELM_GALLERY_DEBUG_WINDOW
     shootDebugWindow(shoot, scheme);
 #endif

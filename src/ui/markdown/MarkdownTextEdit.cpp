@@ -33,11 +33,22 @@ double lineHeightOf(const QTextBlock& block, const QTextLine& line)
     }
 }
 
+// The top of the line's box, relative to the block layout. Qt puts the
+// baseline of a fixed-height line at four fifths of the box and bottom-aligns
+// a line in a taller minimum-height box, so QTextLine::y() is not the top.
+double lineBoxTop(const QTextBlock& block, const QTextLine& line)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight: return line.y() + line.ascent() - 0.8 * format.lineHeight();
+    case QTextBlockFormat::MinimumHeight: return line.y() + line.height() - std::max(line.height(), format.lineHeight());
+    default: return line.y();
+    }
+}
+
 QRectF lineRect(const QTextBlock& block, const QTextLine& line)
 {
-    QRectF rect = line.rect();
-    rect.setHeight(lineHeightOf(block, line));
-    return rect;
+    return QRectF(line.x(), lineBoxTop(block, line), line.width(), lineHeightOf(block, line));
 }
 
 struct CharacterPosition {
@@ -262,11 +273,11 @@ void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, do
             const QTextLine firstLine = position->line;
             const auto lastPosition = characterPosition(block, std::max(run.start, run.end - 1), origin);
             const QTextLine lastLine = lastPosition ? lastPosition->line : firstLine;
-            const double firstTop = origin.y() + firstLine.y();
+            const double firstTop = origin.y() + lineBoxTop(block, firstLine);
             const double firstHeight = lineHeightOf(block, firstLine);
             double top = firstTop + (firstHeight - bounds.height()) * 0.5;
             if (const auto offset = MarkdownFormat::doubleValue(run.format, MarkdownProperty::latexBlockOffsetY)) {
-                top = *offset + origin.y() + lastLine.y() + lineHeightOf(block, lastLine) - firstHeight;
+                top = *offset + origin.y() + lineBoxTop(block, lastLine) + lineHeightOf(block, lastLine) - firstHeight;
             }
             target = QRectF(position->x, top, bounds.width(), bounds.height());
         } else {
@@ -293,7 +304,8 @@ void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, do
                 }
                 const double x0 = line.cursorToX(start - block.position());
                 const double x1 = line.cursorToX(end - block.position());
-                QRectF chip(origin.x() + x0, origin.y() + line.y(), std::max(0.0, x1 - x0), lineHeightOf(block, line));
+                QRectF chip(origin.x() + x0, origin.y() + lineBoxTop(block, line), std::max(0.0, x1 - x0),
+                            lineHeightOf(block, line));
                 chip.adjust(-mention.horizontalPadding, -1, mention.horizontalPadding, 1);
                 painter.save();
                 painter.setRenderHint(QPainter::Antialiasing);
@@ -415,7 +427,7 @@ void MarkdownTextEdit::paintOver(QPainter& painter, const QTextBlock& block, dou
                 break;
             }
         }
-        const double top = origin.y() + line.y();
+        const double top = origin.y() + lineBoxTop(block, line);
         const double height = lineHeightOf(block, line);
         if (MarkdownFormat::boolValue(format, MarkdownProperty::thematicBreak).value_or(false)) {
             const double y = aligned(top + height * 0.5 - 0.5, scale);
