@@ -213,6 +213,9 @@ void shootMarkdownEditor(const MarkdownShootFunction& shoot, ColorScheme scheme)
                                             "| North | 120 | 135 | 150 | 171 | Ann | steady growth all year |\n"
                                             "| South | 98 | 91 | 104 | 118 | Bo | recovered after the spring |\n\nAfter.\n");
         NoteView note(scheme, wide, QSize(420, 260));
+        // Laid out at its real width first: overlays follow the layout.
+        note.show();
+        note.style(wide, -1);
         note.edit->updateWideTableOverlays();
         for (WideTableOverlay* overlay : note.edit->wideTableOverlays()) {
             overlay->horizontalScrollBar()->setValue(60);
@@ -222,6 +225,8 @@ void shootMarkdownEditor(const MarkdownShootFunction& shoot, ColorScheme scheme)
     {
         const QString code = QStringLiteral("```json\n{\n  \"name\": \"Ann\"\n}\n```\n\n```\nplain block\n```\n");
         NoteView note(scheme, code, QSize(420, 200));
+        note.show();
+        note.style(code, -1);
         const auto tokens = TokenBuilder::markdownTokens(code);
         int id = 0;
         for (const MarkdownToken& token : tokens) {
@@ -235,6 +240,7 @@ void shootMarkdownEditor(const MarkdownShootFunction& shoot, ColorScheme scheme)
                                                 code.mid(token.contentRange.location, token.contentRange.length)},
                                                8, 8, note.edit->viewport());
             button->place();
+            button->show();
         }
         shoot(QStringLiteral("markdown-code-block"), QStringLiteral("copy-button"), note);
     }
