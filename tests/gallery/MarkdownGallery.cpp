@@ -208,10 +208,11 @@ void shootMarkdownEditor(const MarkdownShootFunction& shoot, ColorScheme scheme)
     setMotionClockForTesting({});
 
     {
-        const QString wide = QStringLiteral("A wide table scrolls sideways:\n\n| Region | Q1 | Q2 | Q3 | Q4 | Owner | Notes |\n"
-                                            "|---|---|---|---|---|---|---|\n"
-                                            "| North | 120 | 135 | 150 | 171 | Ann | steady growth all year |\n"
-                                            "| South | 98 | 91 | 104 | 118 | Bo | recovered after the spring |\n\nAfter.\n");
+        const QString wide =
+            QStringLiteral("A wide table scrolls sideways:\n\n| Region | Q1 | Q2 | Q3 | Q4 | Owner | Notes |\n"
+                           "|---|---|---|---|---|---|---|\n"
+                           "| North | 120 | 135 | 150 | 171 | Ann | steady growth all year |\n"
+                           "| South | 98 | 91 | 104 | 118 | Bo | recovered after the spring |\n\nAfter.\n");
         NoteView note(scheme, wide, QSize(420, 260));
         // Laid out at its real width first: overlays follow the layout.
         note.show();

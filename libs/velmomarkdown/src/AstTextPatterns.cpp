@@ -132,8 +132,7 @@ public:
         }
     }
 
-    template <typename Fn>
-    void forEachMatch(int shape, Fn&& fn) const
+    template <typename Fn> void forEachMatch(int shape, Fn&& fn) const
     {
         int p = m_start;
         while (p < m_end) {
@@ -233,7 +232,8 @@ void styleMentions(const AstStylerContext& ctx, const ExcludedRanges& excluded, 
         return;
     }
     QStringList names = mention.colorsByName.keys();
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     const QStringView text = ctx.text;
     const int textLength = int(text.size());
     QSet<int> tintedBoxes;
@@ -252,8 +252,7 @@ void styleMentions(const AstStylerContext& ctx, const ExcludedRanges& excluded, 
             const QString* matched = nullptr;
             for (const QString& name : names) {
                 const int length = int(name.size());
-                if (m + 1 + length > textLength ||
-                    text.sliced(m + 1, length).compare(name, Qt::CaseInsensitive) != 0) {
+                if (m + 1 + length > textLength || text.sliced(m + 1, length).compare(name, Qt::CaseInsensitive) != 0) {
                     continue;
                 }
                 const int after = m + 1 + length;

@@ -14,11 +14,12 @@ const QRegularExpression& candidatePattern()
     // A candidate may not continue a word, an e-mail address, a dotted name
     // or a path; the three alternatives are scheme, "www." and bare host.
     static const QRegularExpression pattern(
-        QStringLiteral(R"((?<![\w@.\-/:])(?:)"
-                       R"((?<scheme>(?:https?|ftp)://[^\s<>"`]+))"
-                       R"(|(?<www>www\.[\w\-]+(?:\.[\w\-]+)+(?::\d{1,5})?(?:[/?#][^\s<>"`]*)?))"
-                       R"(|(?<bare>(?:[a-z0-9](?:[a-z0-9\-]*[a-z0-9])?\.)+(?<tld>[a-z]{2,24})(?::\d{1,5})?(?:[/?#][^\s<>"`]*)?))"
-                       R"())"),
+        QStringLiteral(
+            R"((?<![\w@.\-/:])(?:)"
+            R"((?<scheme>(?:https?|ftp)://[^\s<>"`]+))"
+            R"(|(?<www>www\.[\w\-]+(?:\.[\w\-]+)+(?::\d{1,5})?(?:[/?#][^\s<>"`]*)?))"
+            R"(|(?<bare>(?:[a-z0-9](?:[a-z0-9\-]*[a-z0-9])?\.)+(?<tld>[a-z]{2,24})(?::\d{1,5})?(?:[/?#][^\s<>"`]*)?))"
+            R"())"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -28,11 +29,11 @@ const QRegularExpression& candidatePattern()
 bool isKnownTopLevelDomain(const QString& tld)
 {
     static const QSet<QString> domains{
-        u"com"_qs, u"org"_qs, u"net"_qs, u"edu"_qs, u"gov"_qs, u"mil"_qs, u"int"_qs, u"io"_qs, u"dev"_qs,
-        u"app"_qs, u"ai"_qs, u"co"_qs, u"me"_qs, u"info"_qs, u"biz"_qs, u"tv"_qs, u"us"_qs, u"uk"_qs,
-        u"de"_qs, u"fr"_qs, u"it"_qs, u"es"_qs, u"nl"_qs, u"be"_qs, u"ch"_qs, u"at"_qs, u"se"_qs,
-        u"no"_qs, u"dk"_qs, u"fi"_qs, u"pl"_qs, u"cz"_qs, u"eu"_qs, u"ca"_qs, u"au"_qs, u"nz"_qs,
-        u"jp"_qs, u"cn"_qs, u"in"_qs, u"br"_qs, u"ru"_qs, u"ly"_qs, u"gg"_qs, u"xyz"_qs, u"tech"_qs,
+        u"com"_qs,  u"org"_qs,    u"net"_qs,  u"edu"_qs,  u"gov"_qs,  u"mil"_qs,   u"int"_qs, u"io"_qs,  u"dev"_qs,
+        u"app"_qs,  u"ai"_qs,     u"co"_qs,   u"me"_qs,   u"info"_qs, u"biz"_qs,   u"tv"_qs,  u"us"_qs,  u"uk"_qs,
+        u"de"_qs,   u"fr"_qs,     u"it"_qs,   u"es"_qs,   u"nl"_qs,   u"be"_qs,    u"ch"_qs,  u"at"_qs,  u"se"_qs,
+        u"no"_qs,   u"dk"_qs,     u"fi"_qs,   u"pl"_qs,   u"cz"_qs,   u"eu"_qs,    u"ca"_qs,  u"au"_qs,  u"nz"_qs,
+        u"jp"_qs,   u"cn"_qs,     u"in"_qs,   u"br"_qs,   u"ru"_qs,   u"ly"_qs,    u"gg"_qs,  u"xyz"_qs, u"tech"_qs,
         u"site"_qs, u"online"_qs, u"blog"_qs, u"news"_qs, u"page"_qs, u"cloud"_qs, u"so"_qs};
     return domains.contains(tld.toLower());
 }

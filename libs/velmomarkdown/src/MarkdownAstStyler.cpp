@@ -154,12 +154,14 @@ void styleListItem(const ListItem& item, const AstStylerContext& ctx, AttributeR
     const QStringView text = ctx.text;
     const int lineLength = endWithoutBreaks(text, item.range.location, item.range.end()) - item.range.location;
     const QStringView prefix = text.sliced(item.range.location, item.marker.location - item.range.location);
-    QString markerText = text.sliced(item.marker.location, item.contentRange.location - item.marker.location).toString();
+    QString markerText =
+        text.sliced(item.marker.location, item.contentRange.location - item.marker.location).toString();
     double extra = 0;
     if (item.checkbox) {
         markerText.replace(u"[x]"_qs, u"[ ]"_qs).replace(u"[X]"_qs, u"[ ]"_qs);
-        extra = std::max(ctx.config->checkbox.minimumExtraSpacing,
-                         std::ceil(EditorFonts::points(ctx.baseFont) * ctx.config->checkbox.extraSpacingPerFontPointFraction));
+        extra = std::max(
+            ctx.config->checkbox.minimumExtraSpacing,
+            std::ceil(EditorFonts::points(ctx.baseFont) * ctx.config->checkbox.extraSpacingPerFontPointFraction));
     }
     const double markerWidth = EditorFonts::width(ctx.baseFont, markerText);
     const int level = ListEditing::indentLevel(prefix);
@@ -261,7 +263,8 @@ void styleCodeBlock(TextRange range, const AstStylerContext& ctx, AttributeRuns&
                 const int from = std::clamp(run.range.location, 0, parts.content.length);
                 const int to = std::clamp(run.range.end(), from, parts.content.length);
                 if (to > from && run.foreground.isValid()) {
-                    add(runs, {parts.content.location + from, to - from}, foreground(ThemeColor::fixed(run.foreground)));
+                    add(runs, {parts.content.location + from, to - from},
+                        foreground(ThemeColor::fixed(run.foreground)));
                 }
             }
         }

@@ -3,7 +3,6 @@
 #include "velmomarkdown/EditorFonts.h"
 #include "velmomarkdown/TokenBuilder.h"
 
-
 #include <algorithm>
 #include <cmath>
 

@@ -205,8 +205,8 @@ void MarkdownStyler::appendRenderedBlockRuns(BlockPicture picture, const Styling
     for (size_t i = 0; i < picture.markerRanges.size(); ++i) {
         const TextRange marker = picture.markerRanges[i];
         if (marker.length > 0) {
-            const QString measured = qsizetype(i) < picture.markerTexts.size() ? picture.markerTexts[qsizetype(i)]
-                                                                              : slice(context, marker);
+            const QString measured =
+                qsizetype(i) < picture.markerTexts.size() ? picture.markerTexts[qsizetype(i)] : slice(context, marker);
             runs.push_back({marker, hidden(context, measured)});
         }
     }
@@ -235,8 +235,8 @@ AttributeRuns MarkdownStyler::styleBlockLatex(const StylingContext& context)
             appendMutedMarkers(token.markerRanges, context, runs);
             continue;
         }
-        const auto result = latex ? latex->render(source, formulaSize(token, context), context.config().theme)
-                                  : std::nullopt;
+        const auto result =
+            latex ? latex->render(source, formulaSize(token, context), context.config().theme) : std::nullopt;
         if (!result) {
             appendMutedMarkers(token.markerRanges, context, runs);
             continue;
@@ -391,7 +391,8 @@ AttributeRuns MarkdownStyler::styleImageLinks(const StylingContext& context)
             appendMutedMarkers(token.markerRanges, context, runs);
             continue;
         }
-        const TextRange target{token.markerRanges[2].end(), token.markerRanges[3].location - token.markerRanges[2].end()};
+        const TextRange target{token.markerRanges[2].end(),
+                               token.markerRanges[3].location - token.markerRanges[2].end()};
         std::optional<QImage> image;
         if (target.length >= 1 && provider) {
             image = provider->image(EmbeddedImageRequest{slice(context, target), std::nullopt, std::nullopt});

@@ -83,9 +83,9 @@ void appendNodes(const std::vector<InlineNode>& nodes, QStringView source, QText
             break;
         }
         case Kind::inlineLatex: {
-            const auto result = style.latex ? style.latex->render(textOf(node.content), EditorFonts::points(style.body),
-                                                                  *style.theme)
-                                            : std::nullopt;
+            const auto result =
+                style.latex ? style.latex->render(textOf(node.content), EditorFonts::points(style.body), *style.theme)
+                            : std::nullopt;
             if (result && !result->image.isNull()) {
                 const QString name = QStringLiteral("latex:%1").arg(cursor.position());
                 document.addResource(QTextDocument::ImageResource, QUrl(name), result->image);
@@ -264,8 +264,8 @@ TableImage MarkdownStyler::renderTableImage(const ParsedTable& table, const QFon
         for (int j = 0; j < C; ++j) {
             QTextDocument& cell = *cells[size_t(k)][size_t(j)];
             QTextOption option = cell.defaultTextOption();
-            option.setAlignment(alignmentOf(table.alignments.size() > size_t(j) ? table.alignments[size_t(j)]
-                                                                                 : TableAlignment::left));
+            option.setAlignment(
+                alignmentOf(table.alignments.size() > size_t(j) ? table.alignments[size_t(j)] : TableAlignment::left));
             option.setWrapMode(QTextOption::WordWrap);
             cell.setDefaultTextOption(option);
             cell.setTextWidth(result.columnWidths[size_t(j)]);

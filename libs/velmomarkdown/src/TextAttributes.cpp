@@ -5,8 +5,7 @@ namespace velmomarkdown {
 namespace {
 
 // Every key once, so that overlay, empty and comparison cannot drift apart.
-template <typename Fn>
-void forEachKey(Fn&& fn, auto& a, auto& b)
+template <typename Fn> void forEachKey(Fn&& fn, auto& a, auto& b)
 {
     fn(a.font, b.font);
     fn(a.foreground, b.foreground);

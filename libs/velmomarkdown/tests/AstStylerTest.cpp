@@ -70,14 +70,15 @@ TEST_F(AstStylerTest, BulletsAndTaskBoxesFollowTheirCaretIntervals)
         bool box;
     };
     const Case cases[] = {
-        {u"- item", -1, true, false},  {u"- item", 2, true, false},   {u"- item", 0, false, false},
-        {u"1. one", -1, false, false}, {u"- [ ] todo", -1, false, true}, {u"- [ ] todo", 4, false, false},
-        {u"- [ ] todo", 5, false, false}, {u"- [ ] todo", 6, false, true}, {u"- [x] done", 3, false, true},
+        {u"- item", -1, true, false},     {u"- item", 2, true, false},      {u"- item", 0, false, false},
+        {u"1. one", -1, false, false},    {u"- [ ] todo", -1, false, true}, {u"- [ ] todo", 4, false, false},
+        {u"- [ ] todo", 5, false, false}, {u"- [ ] todo", 6, false, true},  {u"- [x] done", 3, false, true},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         const QStringList lines = styled(text, c.caret, config);
-        const bool bullet = std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.endsWith(u" bullet"); });
+        const bool bullet =
+            std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.endsWith(u" bullet"); });
         EXPECT_EQ(bullet, c.bullet) << text.toStdString() << " caret " << c.caret;
         EXPECT_EQ(anyStartsWith(lines, u"[ ]|"_qs) || anyStartsWith(lines, u"[x]|"_qs), c.box)
             << text.toStdString() << " caret " << c.caret;
@@ -193,8 +194,8 @@ TEST_F(AstStylerTest, NothingIsHiddenBelowAnActiveConstruct)
 
 TEST_F(AstStylerTest, AutolinksStayOutOfCodeAndLinks)
 {
-    const QStringList lines = styled(u"see www.example.com, `example.org` [x](a.com) [[b.io]] https://c.dev/p."_qs,
-                                     -1, config);
+    const QStringList lines =
+        styled(u"see www.example.com, `example.org` [x](a.com) [[b.io]] https://c.dev/p."_qs, -1, config);
     EXPECT_TRUE(lines.contains(u"www.example.com|link=http://www.example.com"_qs));
     EXPECT_TRUE(lines.contains(u"https://c.dev/p|link=https://c.dev/p"_qs));
     EXPECT_FALSE(anyStartsWith(lines, u"example.org|link"_qs));
@@ -215,7 +216,7 @@ TEST_F(AstStylerTest, IncompleteLinksFadeWithMutedBrackets)
         {u"a [open", u"open", u"["},
         {u"a [open\nmore", u"", u""},
         {u"a [text] b", u"text", u"[]"},
-        {u"a [text](open", u"textopen", u"[](" },
+        {u"a [text](open", u"textopen", u"[]("},
         {u"a [text]() b", u"text", u"[]()"},
         {u"a [text](x.com) b", u"", u"[]()"}, // the link's own muted markers
         {u"- [ ] task", u"", u""},
@@ -225,8 +226,7 @@ TEST_F(AstStylerTest, IncompleteLinksFadeWithMutedBrackets)
         const QString text = QString::fromUtf16(c.text);
         QString faded;
         QString muted;
-        for (const AttributeRun& run :
-             MarkdownAstStyler::style(text, kFont, 13, -1, {}, std::nullopt, config)) {
+        for (const AttributeRun& run : MarkdownAstStyler::style(text, kFont, 13, -1, {}, std::nullopt, config)) {
             if (run.range.length != 1 || !run.attributes.foreground || run.attributes.font) {
                 continue;
             }

@@ -54,10 +54,14 @@ inline MarkdownEditorConfiguration testConfiguration()
 inline QString colourName(const ThemeColor& c, const MarkdownEditorConfiguration& config)
 {
     const MarkdownEditorTheme& t = config.theme;
-    const std::pair<const ThemeColor*, const char*> roles[] = {
-        {&t.bodyText, "body"}, {&t.mutedText, "muted"}, {&t.disabledText, "disabled"},
-        {&t.headingMarker, "headingMarker"}, {&t.link, "link"}, {&t.incompleteLink, "incomplete"},
-        {&t.strikethroughColor, "strike"}, {&t.highlightColor, "highlight"}};
+    const std::pair<const ThemeColor*, const char*> roles[] = {{&t.bodyText, "body"},
+                                                               {&t.mutedText, "muted"},
+                                                               {&t.disabledText, "disabled"},
+                                                               {&t.headingMarker, "headingMarker"},
+                                                               {&t.link, "link"},
+                                                               {&t.incompleteLink, "incomplete"},
+                                                               {&t.strikethroughColor, "strike"},
+                                                               {&t.highlightColor, "highlight"}};
     const QColor resolved = c.resolve(t.palette, Appearance::light);
     if (resolved.alpha() == 0) {
         return QStringLiteral("clear");
@@ -132,7 +136,8 @@ inline QString describe(const AttributeRun& run, const QString& text, const Mark
         keys << QStringLiteral("box=%1").arg(*a.taskCheckbox);
     }
     if (a.taskCheckboxAccent) {
-        keys << QStringLiteral("accent=") + a.taskCheckboxAccent->resolve(config.theme.palette, Appearance::light).name();
+        keys << QStringLiteral("accent=") +
+                    a.taskCheckboxAccent->resolve(config.theme.palette, Appearance::light).name();
     }
     if (a.mentionChip) {
         keys << QStringLiteral("chip=") +
@@ -152,7 +157,8 @@ inline QString describe(const AttributeRun& run, const QString& text, const Mark
     return covered + u'|' + keys.join(u' ');
 }
 
-inline QStringList describeAll(const AttributeRuns& runs, const QString& text, const MarkdownEditorConfiguration& config)
+inline QStringList describeAll(const AttributeRuns& runs, const QString& text,
+                               const MarkdownEditorConfiguration& config)
 {
     QStringList out;
     for (const AttributeRun& run : runs) {

@@ -114,9 +114,11 @@ TEST_F(TokenPassesTest, BlockFormulaBecomesOnePictureLine)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
         return l.startsWith(u"  x+1\\n|para(") && !l.contains(u"squeezed");
     })) << lines.join(u'\n').toStdString();
-    const auto anchor = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"picture("); });
+    const auto anchor =
+        std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"picture("); });
     ASSERT_NE(anchor, lines.end());
-    EXPECT_TRUE(anchor->startsWith(u"x|"_qs)) << "the first non-blank content unit carries it: " << anchor->toStdString();
+    EXPECT_TRUE(anchor->startsWith(u"x|"_qs))
+        << "the first non-blank content unit carries it: " << anchor->toStdString();
     EXPECT_TRUE(anchor->contains(u"picture(30x13 y-2 block)"_qs)) << anchor->toStdString();
     EXPECT_EQ(kernLine(lines, u"$$|"_qs), 2) << "both fences hidden";
 
@@ -138,7 +140,8 @@ TEST_F(TokenPassesTest, InlineFormulasSkipTablesAndTakeMutedColourInQuotes)
     ASSERT_EQ(latex->lightColours.size(), 3u);
     EXPECT_EQ(latex->lightColours[0], config.theme.resolve(config.theme.mutedText, Appearance::light));
     EXPECT_EQ(latex->lightColours[1], config.theme.resolve(config.theme.latexLightModeText, Appearance::light));
-    EXPECT_TRUE(lines.contains(u"h|font=0.1 fg=clear kern=10 picture(10x26 y-2)"_qs)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"h|font=0.1 fg=clear kern=10 picture(10x26 y-2)"_qs))
+        << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(u"y|font=0.1 fg=clear kern="_qs).size(), 1) << "rest of a longer formula hidden";
 }
 
@@ -165,10 +168,11 @@ TEST_F(TokenPassesTest, ImageDisplaySizes)
         runs.insert(runs.end(), embeds.begin(), embeds.end());
         const QStringList lines = describeRuns(runs, text);
         EXPECT_EQ(lines.filter(QString::fromUtf16(c.picture)).size(), 1) << text.toStdString() << "\n"
-                                                                          << lines.join(u'\n').toStdString();
+                                                                         << lines.join(u'\n').toStdString();
     }
     const QString withText = u"see ![a](small.png) here"_qs;
-    EXPECT_EQ(describeRuns(MarkdownStyler::styleImageLinks(context(withText)), withText).filter(u"picture"_qs).size(), 0);
+    EXPECT_EQ(describeRuns(MarkdownStyler::styleImageLinks(context(withText)), withText).filter(u"picture"_qs).size(),
+              0);
     const QString missing = u"![[none]]"_qs;
     EXPECT_TRUE(describeRuns(MarkdownStyler::styleImageEmbeds(context(missing)), missing).contains(u"none|id=ID-7"_qs));
 }
@@ -207,12 +211,15 @@ TEST_F(TablesTest, WideTablesGetOverlayKeysAndIdenticalTablesDistinctIds)
     for (const AttributeRun& run : runs) {
         if (run.attributes.scrollableSourceId) {
             ids.push_back(*run.attributes.scrollableSourceId);
-            EXPECT_EQ(run.attributes.kern.value_or(0) + EditorFonts::width(narrow.latexMarkerFont, text.mid(run.range.location, 1)), 40);
+            EXPECT_EQ(run.attributes.kern.value_or(0) +
+                          EditorFonts::width(narrow.latexMarkerFont, text.mid(run.range.location, 1)),
+                      40);
             EXPECT_EQ(*run.attributes.scrollableTotalHeight, run.attributes.imageBounds->height() + 14);
             EXPECT_EQ(*run.attributes.scrollableNaturalWidth, run.attributes.imageBounds->width());
             ASSERT_TRUE(run.attributes.scrollableFullRange);
-            EXPECT_TRUE(text.mid(run.attributes.scrollableFullRange->location, run.attributes.scrollableFullRange->length)
-                            .startsWith(one));
+            EXPECT_TRUE(
+                text.mid(run.attributes.scrollableFullRange->location, run.attributes.scrollableFullRange->length)
+                    .startsWith(one));
         }
     }
     ASSERT_EQ(ids.size(), 3u);
@@ -232,7 +239,8 @@ TEST_F(TablesTest, WideTablesGetOverlayKeysAndIdenticalTablesDistinctIds)
     const double w = picture.size.width();
     for (const auto& [available, wide] : std::vector<std::pair<double, bool>>{{w - 0.5, false}, {w - 0.51, true}}) {
         bool found = false;
-        for (const AttributeRun& run : MarkdownStyler::styleTables(context(one, {}, LayoutMetrics{available, 0, 0, 0}))) {
+        for (const AttributeRun& run :
+             MarkdownStyler::styleTables(context(one, {}, LayoutMetrics{available, 0, 0, 0}))) {
             found = found || run.attributes.scrollableSourceId.has_value();
         }
         EXPECT_EQ(found, wide) << available;
@@ -255,7 +263,8 @@ TEST_F(TablesTest, PictureGeometryStripesGridAndHeader)
             MarkdownStyler::renderTableImage(table, font, config.theme, {}, nullptr, Appearance::light, ratio);
         ASSERT_EQ(picture.columnWidths.size(), 2u);
         EXPECT_EQ(picture.columnWidths[1], 320) << "long cells wrap at the widest column";
-        EXPECT_GE(picture.columnWidths[0], EditorFonts::width(EditorFonts::addingTraits(font, true, false), u"Name"_qs));
+        EXPECT_GE(picture.columnWidths[0],
+                  EditorFonts::width(EditorFonts::addingTraits(font, true, false), u"Name"_qs));
         ASSERT_EQ(picture.rowHeights.size(), 4u);
         EXPECT_EQ(picture.rowHeights[2], L + 12);
         EXPECT_GT(picture.rowHeights[1], 2 * L + 12) << "the wrapped row grows";
@@ -265,8 +274,8 @@ TEST_F(TablesTest, PictureGeometryStripesGridAndHeader)
         }
         EXPECT_EQ(picture.size.width(), 3 + 2 * 12 * 2 + picture.columnWidths[0] + picture.columnWidths[1]);
         EXPECT_EQ(picture.size.height(), sumH + 4 + 2);
-        EXPECT_EQ(picture.image.size(), (QSize(int(std::ceil(picture.size.width() * ratio)),
-                                                int(std::ceil(picture.size.height() * ratio)))));
+        EXPECT_EQ(picture.image.size(),
+                  (QSize(int(std::ceil(picture.size.width() * ratio)), int(std::ceil(picture.size.height() * ratio)))));
         EXPECT_EQ(picture.image.devicePixelRatio(), ratio);
 
         const QColor muted = config.theme.resolve(config.theme.mutedText, Appearance::light);
@@ -287,7 +296,8 @@ TEST_F(TablesTest, PictureGeometryStripesGridAndHeader)
     ParsedTable single;
     single.header = {u"h"_qs};
     single.alignments = {TableAlignment::left};
-    const TableImage one = MarkdownStyler::renderTableImage(single, font, config.theme, {}, nullptr, Appearance::dark, 1);
+    const TableImage one =
+        MarkdownStyler::renderTableImage(single, font, config.theme, {}, nullptr, Appearance::dark, 1);
     EXPECT_EQ(one.size.width(), one.columnWidths[0] + 26);
     EXPECT_EQ(one.size.height(), one.rowHeights[0] + 3);
     EXPECT_EQ(one.columnWidths[0], 16);
@@ -302,7 +312,8 @@ TEST_F(TablesTest, HugeTablesStayWithinColumnLimitsAndFallBackToSource)
         table.alignments.push_back(TableAlignment::left);
     }
     table.rows.assign(400, table.header);
-    const TableImage picture = MarkdownStyler::renderTableImage(table, font, config.theme, {}, nullptr, Appearance::light, 2);
+    const TableImage picture =
+        MarkdownStyler::renderTableImage(table, font, config.theme, {}, nullptr, Appearance::light, 2);
     for (double w : picture.columnWidths) {
         EXPECT_GE(w, 16);
         EXPECT_LE(w, 320);
@@ -315,7 +326,8 @@ TEST_F(TablesTest, HugeTablesStayWithinColumnLimitsAndFallBackToSource)
     table.rows.assign(3, table.header);
     table.header[0] = QString(1000, u'w');
     table.header[1] = QString();
-    const TableImage wide = MarkdownStyler::renderTableImage(table, font, config.theme, {}, nullptr, Appearance::light, 1);
+    const TableImage wide =
+        MarkdownStyler::renderTableImage(table, font, config.theme, {}, nullptr, Appearance::light, 1);
     ASSERT_FALSE(wide.image.isNull());
     EXPECT_EQ(wide.columnWidths[0], 320);
     for (double w : wide.columnWidths) {

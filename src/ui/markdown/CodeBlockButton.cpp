@@ -59,8 +59,8 @@ void CodeBlockButton::place()
 {
     const QSize size = sizeHint();
     const QRectF block = m_selection.rect;
-    setGeometry(int(std::round(block.right() - m_trailingInset - size.width())), int(std::round(block.top() + m_topInset)),
-                size.width(), size.height());
+    setGeometry(int(std::round(block.right() - m_trailingInset - size.width())),
+                int(std::round(block.top() + m_topInset)), size.width(), size.height());
 }
 
 void CodeBlockButton::paintEvent(QPaintEvent*)

@@ -23,7 +23,8 @@ struct CodeBlockSelection {
 class CodeBlockButton : public QAbstractButton {
     Q_OBJECT
 public:
-    CodeBlockButton(const CodeBlockSelection& selection, double topInset, double trailingInset, QWidget* parent = nullptr);
+    CodeBlockButton(const CodeBlockSelection& selection, double topInset, double trailingInset,
+                    QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     /// Puts the pill at the block's top-trailing corner, insets inside it.

@@ -32,8 +32,7 @@ namespace {
 
 // The exact type only: QVariant would convert a string "1" to true or an int
 // to a double, and a wrongly typed value must read as absent.
-template <typename T>
-std::optional<T> typed(const QTextFormat& format, MarkdownProperty property)
+template <typename T> std::optional<T> typed(const QTextFormat& format, MarkdownProperty property)
 {
     const QVariant value = format.property(int(property));
     if (value.metaType() != QMetaType::fromType<T>()) {
@@ -44,8 +43,14 @@ std::optional<T> typed(const QTextFormat& format, MarkdownProperty property)
 
 } // namespace
 
-std::optional<bool> boolValue(const QTextFormat& format, MarkdownProperty property) { return typed<bool>(format, property); }
-std::optional<int> intValue(const QTextFormat& format, MarkdownProperty property) { return typed<int>(format, property); }
+std::optional<bool> boolValue(const QTextFormat& format, MarkdownProperty property)
+{
+    return typed<bool>(format, property);
+}
+std::optional<int> intValue(const QTextFormat& format, MarkdownProperty property)
+{
+    return typed<int>(format, property);
+}
 std::optional<double> doubleValue(const QTextFormat& format, MarkdownProperty property)
 {
     return typed<double>(format, property);

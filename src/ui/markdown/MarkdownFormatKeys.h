@@ -56,4 +56,3 @@ inline void set(QTextFormat& format, MarkdownProperty property, const QVariant& 
 } // namespace MarkdownFormat
 
 } // namespace velm
-

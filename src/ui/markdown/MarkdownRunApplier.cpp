@@ -54,8 +54,8 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
     // The end position after the last unit cannot be selected.
     const int length = document.characterCount() - 1;
     QTextCharFormat base;
-    MarkdownTextFormats::mergeCharacterAttributes(base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color),
-                                                  theme, appearance);
+    MarkdownTextFormats::mergeCharacterAttributes(
+        base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color), theme, appearance);
     const QTextBlockFormat baseBlock = MarkdownTextFormats::blockFormat(body.paragraph);
 
     QTextCursor cursor(&document);
@@ -112,7 +112,8 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 probe.setPosition(start + 1);
                 const double points = EditorFonts::points(probe.charFormat().font());
                 const double kern = *run.attributes.kern;
-                format.setFontLetterSpacing(kern < 0 && points < MarkdownTextFormats::kZeroWidthFontPoints ? 0.0 : kern);
+                format.setFontLetterSpacing(kern < 0 && points < MarkdownTextFormats::kZeroWidthFontPoints ? 0.0
+                                                                                                           : kern);
             }
             if (format.properties().isEmpty()) {
                 continue;

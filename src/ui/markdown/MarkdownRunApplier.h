@@ -22,8 +22,8 @@ public:
         velmomarkdown::ThemeColor color;
     };
 
-    void apply(const velmomarkdown::RestylePlan& plan, const Body& body, const velmomarkdown::MarkdownEditorTheme& theme,
-               velmomarkdown::Appearance appearance);
+    void apply(const velmomarkdown::RestylePlan& plan, const Body& body,
+               const velmomarkdown::MarkdownEditorTheme& theme, velmomarkdown::Appearance appearance);
 
     /// Paragraphs (blocks) the last apply wrote to; what tests and the
     /// benchmark count.

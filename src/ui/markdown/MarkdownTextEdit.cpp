@@ -41,7 +41,8 @@ double lineBoxTop(const QTextBlock& block, const QTextLine& line)
     const QTextBlockFormat format = block.blockFormat();
     switch (format.lineHeightType()) {
     case QTextBlockFormat::FixedHeight: return line.y() + line.ascent() - 0.8 * format.lineHeight();
-    case QTextBlockFormat::MinimumHeight: return line.y() + line.height() - std::max(line.height(), format.lineHeight());
+    case QTextBlockFormat::MinimumHeight:
+        return line.y() + line.height() - std::max(line.height(), format.lineHeight());
     default: return line.y();
     }
 }
@@ -281,7 +282,8 @@ void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, do
             }
             target = QRectF(position->x, top, bounds.width(), bounds.height());
         } else {
-            target = QRectF(position->x, position->baseline + bounds.y() - bounds.height(), bounds.width(), bounds.height());
+            target =
+                QRectF(position->x, position->baseline + bounds.y() - bounds.height(), bounds.width(), bounds.height());
         }
         painter.drawImage(target, *image);
     }

@@ -25,7 +25,8 @@ void SubtleScroller::paintEvent(QPaintEvent*)
 {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    const QRectF knob = knobShape(style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this));
+    const QRectF knob =
+        knobShape(style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this));
     if (knob.isEmpty()) {
         return;
     }
@@ -38,7 +39,8 @@ void SubtleScroller::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(knob, knob.height() / 2, knob.height() / 2);
 }
 
-WideTableOverlay::WideTableOverlay(int sourceId, const QImage& image, MarkdownTextEdit* owner, int anchor, QWidget* parent)
+WideTableOverlay::WideTableOverlay(int sourceId, const QImage& image, MarkdownTextEdit* owner, int anchor,
+                                   QWidget* parent)
     : QScrollArea(parent), anchorTextLocation(anchor), m_sourceId(sourceId), m_owner(owner)
 {
     setFrameShape(QFrame::NoFrame);

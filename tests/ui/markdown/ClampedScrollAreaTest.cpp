@@ -53,8 +53,8 @@ TEST_F(ClampedScrollAreaTest, OffsetStaysInsideTheDocument)
         double to;
     };
     const Case cases[] = {
-        {1000, 0, 700, 700}, {1000, 0, 900, 800}, {100, 0, 50, 0}, {100, 20, 50, -20},
-        {1000, 20, -20, -20}, {1000, 20, 500, 500},
+        {1000, 0, 700, 700}, {1000, 0, 900, 800},  {100, 0, 50, 0},
+        {100, 20, 50, -20},  {1000, 20, -20, -20}, {1000, 20, 500, 500},
     };
     for (const Case& c : cases) {
         documentHeight = c.document;

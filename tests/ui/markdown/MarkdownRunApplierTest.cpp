@@ -1,5 +1,5 @@
-#include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownRunApplier.h"
+#include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownTextFormats.h"
 
 #include "velmomarkdown/EditorFonts.h"
@@ -25,7 +25,8 @@ protected:
     static void SetUpTestSuite()
     {
         for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
-            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(file));
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
+                                              QLatin1String(file));
         }
     }
 
@@ -77,14 +78,16 @@ TEST_F(MarkdownSurfaceTest, PropertiesReadBackOnlyWithTheirOwnType)
     MarkdownFormat::set(format, MarkdownProperty::nodeLinkId, u"ID"_qs);
     MarkdownFormat::set(format, MarkdownProperty::mentionChip, QColor(Qt::red));
     MarkdownFormat::set(format, MarkdownProperty::latexImageBounds, QRectF(0, 1, 2, 3));
-    MarkdownFormat::set(format, MarkdownProperty::scrollableBlockFullRange, QVariant::fromValue(std::pair<int, int>(4, 5)));
+    MarkdownFormat::set(format, MarkdownProperty::scrollableBlockFullRange,
+                        QVariant::fromValue(std::pair<int, int>(4, 5)));
     EXPECT_EQ(MarkdownFormat::boolValue(format, MarkdownProperty::taskCheckbox), true);
     EXPECT_EQ(MarkdownFormat::intValue(format, MarkdownProperty::blockquoteLevel), 2);
     EXPECT_EQ(MarkdownFormat::doubleValue(format, MarkdownProperty::latexBlockOffsetY), 12.5);
     EXPECT_EQ(MarkdownFormat::stringValue(format, MarkdownProperty::nodeLinkId), u"ID"_qs);
     EXPECT_EQ(MarkdownFormat::colorValue(format, MarkdownProperty::mentionChip), QColor(Qt::red));
     EXPECT_EQ(MarkdownFormat::rectValue(format, MarkdownProperty::latexImageBounds), QRectF(0, 1, 2, 3));
-    EXPECT_EQ(MarkdownFormat::rangeValue(format, MarkdownProperty::scrollableBlockFullRange), (std::pair<int, int>(4, 5)));
+    EXPECT_EQ(MarkdownFormat::rangeValue(format, MarkdownProperty::scrollableBlockFullRange),
+              (std::pair<int, int>(4, 5)));
 
     // Wrong types read as absent, never converted.
     QTextCharFormat wrong;

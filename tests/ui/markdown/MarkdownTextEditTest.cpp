@@ -1,5 +1,5 @@
-#include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/motion/MotionClock.h"
 
 #include "velmomarkdown/EditorFonts.h"
@@ -37,7 +37,8 @@ protected:
     static void SetUpTestSuite()
     {
         for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
-            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(file));
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
+                                              QLatin1String(file));
         }
     }
     void TearDown() override { setMotionClockForTesting({}); }
@@ -182,7 +183,8 @@ TEST_F(MarkdownTextEditTest, CheckboxRingAndDiscFollowTheToggle)
             int hits = 0;
             for (int k = 0; k < 8; ++k) {
                 const double a = k * M_PI / 4 + M_PI / 8;
-                hits += accent(pixel(image, c.x() + std::cos(a) * radius * box.width(), c.y() + std::sin(a) * radius * box.width()));
+                hits += accent(pixel(image, c.x() + std::cos(a) * radius * box.width(),
+                                     c.y() + std::sin(a) * radius * box.width()));
             }
             return hits >= 5;
         };

@@ -1,6 +1,6 @@
+#include "ui/markdown/WideTableOverlay.h"
 #include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownTextEdit.h"
-#include "ui/markdown/WideTableOverlay.h"
 
 #include "velmomarkdown/TokenBuilder.h"
 

@@ -25,7 +25,10 @@ struct DetectedLink {
 namespace LinkDetector {
 /// The links inside `range` of `text`, in text order.
 std::vector<DetectedLink> links(QStringView text, TextRange range);
-inline std::vector<DetectedLink> links(QStringView text) { return links(text, {0, int(text.size())}); }
+inline std::vector<DetectedLink> links(QStringView text)
+{
+    return links(text, {0, int(text.size())});
+}
 } // namespace LinkDetector
 
 } // namespace velmomarkdown

@@ -110,6 +110,9 @@ inline constexpr char16_t scrollableBlockFullRange[] = u"ScrollableBlockFullRang
 } // namespace DecorationKeys
 
 /// The clear colour that hides glyphs without moving them.
-inline ThemeColor clearColor() { return ThemeColor::fixed(QColor(0, 0, 0, 0)); }
+inline ThemeColor clearColor()
+{
+    return ThemeColor::fixed(QColor(0, 0, 0, 0));
+}
 
 } // namespace velmomarkdown

@@ -72,8 +72,7 @@ struct Surface {
         config.mention.backgroundAlpha = 0.2;
         body = MarkdownStyler::baseFontAndParagraphStyle(QStringLiteral("DejaVu Sans"), 13, config);
     }
-    void restyle(MarkdownRunApplier& applier, const QString& text, std::vector<TextRange> ranges,
-                 int caret)
+    void restyle(MarkdownRunApplier& applier, const QString& text, std::vector<TextRange> ranges, int caret)
     {
         MarkdownStyler::Request request;
         request.text = text;
