@@ -8,6 +8,7 @@
 #include "DebugWindowGallery.h"
 #include "DialogsGallery.h"
 #include "HistoryGallery.h"
+#include "MarkdownGallery.h"
 #include "MeetingToastsGallery.h"
 #include "ModelPickersGallery.h"
 #include "ModelsGallery.h"
@@ -635,6 +636,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootTranscribe(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
+    shootMarkdownEditor(shoot, scheme);
 #ifdef VELM_GALLERY_DEBUG_WINDOW
     shootDebugWindow(shoot, scheme);
 #endif

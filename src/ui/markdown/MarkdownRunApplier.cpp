@@ -1,0 +1,130 @@
+#include "ui/markdown/MarkdownRunApplier.h"
+
+#include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/MarkdownTextFormats.h"
+
+#include "velmomarkdown/EditorFonts.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <set>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+MarkdownRunApplier::MarkdownRunApplier(QTextDocument* document) : m_document(document)
+{
+    if (m_document) {
+        m_document->setUndoRedoEnabled(false);
+    }
+}
+
+namespace {
+
+// Document positions: one per UTF-16 unit, a block separator where the
+// text has its line break; the last block has no separator to select.
+TextRange clamped(TextRange range, int documentLength)
+{
+    const int start = std::clamp(range.location, 0, documentLength);
+    const int end = std::clamp(range.end(), start, documentLength);
+    return {start, end - start};
+}
+
+void forEachBlock(QTextDocument& document, TextRange range, const std::function<void(QTextBlock)>& fn)
+{
+    QTextBlock block = document.findBlock(range.location);
+    while (block.isValid() && block.position() < std::max(range.end(), range.location + 1)) {
+        fn(block);
+        block = block.next();
+    }
+}
+
+} // namespace
+
+void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const MarkdownEditorTheme& theme,
+                               Appearance appearance)
+{
+    m_lastTouchedBlocks = 0;
+    if (!m_document || plan.dirtyRanges.empty()) {
+        return;
+    }
+    QTextDocument& document = *m_document;
+    // The end position after the last unit cannot be selected.
+    const int length = document.characterCount() - 1;
+    QTextCharFormat base;
+    MarkdownTextFormats::mergeCharacterAttributes(
+        base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color), theme, appearance);
+    const QTextBlockFormat baseBlock = MarkdownTextFormats::blockFormat(body.paragraph);
+
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // A spelling exclusion reaches past the dirty ranges, but only ranges
+    // that meet one can have lost it: everything else kept its formats. Writing
+    // the others again would lay out every formula and table on each keystroke.
+    const auto meetsDirty = [&plan](TextRange r) {
+        return std::any_of(plan.dirtyRanges.begin(), plan.dirtyRanges.end(),
+                           [r](TextRange d) { return r.location < d.end() && d.location < r.end(); });
+    };
+    for (const TextRange& excluded : plan.spellingExcluded) {
+        const TextRange r = clamped(excluded, length);
+        if (r.length > 0 && meetsDirty(r)) {
+            cursor.setPosition(r.location);
+            cursor.setPosition(r.end(), QTextCursor::KeepAnchor);
+            QTextCharFormat spelling;
+            MarkdownFormat::set(spelling, MarkdownProperty::spellingState, 0);
+            cursor.mergeCharFormat(spelling);
+        }
+    }
+    std::set<int> touched;
+    for (const TextRange& dirty : plan.dirtyRanges) {
+        const TextRange r = clamped(dirty, length);
+        if (r.length == 0) {
+            continue;
+        }
+        forEachBlock(document, r, [&](QTextBlock block) {
+            touched.insert(block.blockNumber());
+            QTextCursor at(block);
+            at.setBlockFormat(baseBlock);
+        });
+        cursor.setPosition(r.location);
+        cursor.setPosition(r.end(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(base);
+        for (const AttributeRun& run : plan.runs) {
+            const int start = std::max(run.range.location, r.location);
+            const int end = std::min(run.range.end(), r.end());
+            if (end <= start) {
+                continue;
+            }
+            if (run.attributes.paragraph) {
+                const QTextBlockFormat format = MarkdownTextFormats::blockFormat(*run.attributes.paragraph);
+                forEachBlock(document, {start, end - start}, [&](QTextBlock block) {
+                    QTextCursor at(block);
+                    at.setBlockFormat(format);
+                });
+            }
+            QTextCharFormat format;
+            MarkdownTextFormats::mergeCharacterAttributes(format, run.attributes, theme, appearance);
+            if (run.attributes.kern && !run.attributes.font) {
+                // The zero-width rule reads the font the characters already have.
+                QTextCursor probe(&document);
+                probe.setPosition(start + 1);
+                const double points = EditorFonts::points(probe.charFormat().font());
+                const double kern = *run.attributes.kern;
+                format.setFontLetterSpacing(kern < 0 && points < MarkdownTextFormats::kZeroWidthFontPoints ? 0.0
+                                                                                                           : kern);
+            }
+            if (format.properties().isEmpty()) {
+                continue;
+            }
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+    }
+    cursor.endEditBlock();
+    m_lastTouchedBlocks = int(touched.size());
+}
+
+} // namespace velm

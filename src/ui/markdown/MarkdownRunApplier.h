@@ -1,0 +1,37 @@
+#pragma once
+
+#include "velmomarkdown/MarkdownStyler.h"
+
+#include <QPointer>
+#include <QTextDocument>
+
+namespace velm {
+
+/// Writes a restyle into the editor's document: each dirty range back to the
+/// body formats, then the runs in order, cut to the dirty range; spelling
+/// exclusions over their whole ranges. One edit block per restyle, so the
+/// layout runs once. The editor keeps its own undo history: the document's
+/// is switched off here and restyles never enter one. Main thread only.
+class MarkdownRunApplier {
+public:
+    explicit MarkdownRunApplier(QTextDocument* document);
+
+    struct Body {
+        QFont font;
+        velmomarkdown::ParagraphGeometry paragraph;
+        velmomarkdown::ThemeColor color;
+    };
+
+    void apply(const velmomarkdown::RestylePlan& plan, const Body& body,
+               const velmomarkdown::MarkdownEditorTheme& theme, velmomarkdown::Appearance appearance);
+
+    /// Paragraphs (blocks) the last apply wrote to; what tests and the
+    /// benchmark count.
+    int lastTouchedBlocks() const { return m_lastTouchedBlocks; }
+
+private:
+    QPointer<QTextDocument> m_document;
+    int m_lastTouchedBlocks = 0;
+};
+
+} // namespace velm

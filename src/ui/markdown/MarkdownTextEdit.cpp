@@ -1,0 +1,608 @@
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include "ui/kit/PaintTargetScale.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/WideTableOverlay.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cmath>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+namespace {
+
+// The height the document layout gives a line: a fixed or minimum line
+// height of the block format, which QTextLine's own metrics do not show.
+double lineHeightOf(const QTextBlock& block, const QTextLine& line)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight: return format.lineHeight();
+    case QTextBlockFormat::MinimumHeight: return std::max(line.height(), format.lineHeight());
+    default: return line.height();
+    }
+}
+
+// The top of the line's box, relative to the block layout. Qt puts the
+// baseline of a fixed-height line at four fifths of the box and bottom-aligns
+// a line in a taller minimum-height box, so QTextLine::y() is not the top.
+double lineBoxTop(const QTextBlock& block, const QTextLine& line)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight: return line.y() + line.ascent() - 0.8 * format.lineHeight();
+    case QTextBlockFormat::MinimumHeight:
+        return line.y() + line.height() - std::max(line.height(), format.lineHeight());
+    default: return line.y();
+    }
+}
+
+QRectF lineRect(const QTextBlock& block, const QTextLine& line)
+{
+    return QRectF(line.x(), lineBoxTop(block, line), line.width(), lineHeightOf(block, line));
+}
+
+struct CharacterPosition {
+    double x = 0;
+    double baseline = 0;
+    double lineHeight = 0;
+    QTextLine line;
+};
+
+std::optional<CharacterPosition> characterPosition(const QTextBlock& block, int documentPosition, QPointF origin)
+{
+    const QTextLayout* layout = block.layout();
+    const int relative = documentPosition - block.position();
+    if (!layout || relative < 0) {
+        return std::nullopt;
+    }
+    const QTextLine line = layout->lineForTextPosition(relative);
+    if (!line.isValid()) {
+        return std::nullopt;
+    }
+    return CharacterPosition{origin.x() + line.cursorToX(relative), origin.y() + line.y() + line.ascent(),
+                             lineHeightOf(block, line), line};
+}
+
+double aligned(double value, double scale)
+{
+    return std::round(value * scale) / scale;
+}
+
+bool sameRgb(const QColor& a, const QColor& b)
+{
+    return std::abs(a.redF() - b.redF()) < 0.03 && std::abs(a.greenF() - b.greenF()) < 0.03 &&
+           std::abs(a.blueF() - b.blueF()) < 0.03;
+}
+
+} // namespace
+
+MarkdownTextEdit::MarkdownTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    m_checkboxes.invalidateRect = [this](const QRectF& rect) {
+        viewport()->update(rect.translated(-scrollOffset()).toAlignedRect());
+    };
+    m_checkboxes.invalidateRange = [this](int location, int length) { invalidateRange(location, length); };
+}
+
+void MarkdownTextEdit::setConfiguration(const MarkdownEditorConfiguration& configuration)
+{
+    m_configuration = configuration;
+    viewport()->update();
+}
+
+void MarkdownTextEdit::setAppearance(Appearance appearance)
+{
+    m_appearance = appearance;
+    viewport()->update();
+}
+
+QColor MarkdownTextEdit::resolve(const ThemeColor& color) const
+{
+    return m_configuration.theme.resolve(color, m_appearance);
+}
+
+QPointF MarkdownTextEdit::scrollOffset() const
+{
+    return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRectF MarkdownTextEdit::rangeRect(int location, int length) const
+{
+    QRectF united;
+    const int end = location + std::max(length, 0);
+    for (QTextBlock block = document()->findBlock(location); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QPointF origin = layout->position() - scrollOffset();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int lineEnd = lineStart + std::max(line.textLength(), 1);
+            if (lineStart < std::max(end, location + 1) && location < lineEnd) {
+                united |= lineRect(block, line).translated(origin);
+            }
+        }
+        if (block.position() + block.length() > end) {
+            break;
+        }
+    }
+    return united;
+}
+
+void MarkdownTextEdit::invalidateRange(int location, int length)
+{
+    const QRectF rect = rangeRect(location, length);
+    if (!rect.isEmpty()) {
+        viewport()->update(rect.adjusted(-8, -8, 8, 8).toAlignedRect());
+    }
+}
+
+QImage MarkdownTextEdit::checkmarkImage(double pointSize, double scale)
+{
+    static QHash<QPair<int, int>, QImage> cache;
+    const QPair<int, int> key(int(std::lround(pointSize * 100)), int(std::lround(scale * 100)));
+    const auto found = cache.constFind(key);
+    if (found != cache.cend()) {
+        return *found;
+    }
+    QImage image = SymbolIcons::image(QStringLiteral("checkmark"), pointSize, Qt::white, scale);
+    if (!image.isNull()) {
+        cache.insert(key, image);
+    }
+    return image;
+}
+
+std::vector<QTextBlock> MarkdownTextEdit::visibleBlocks(const QRectF& clip) const
+{
+    std::vector<QTextBlock> blocks;
+    const QPointF offset = scrollOffset();
+    QTextBlock block = cursorForPosition(clip.topLeft().toPoint()).block();
+    // The hit test lands on the block at the top; one before it may still
+    // reach into the clip with a picture or band.
+    if (block.previous().isValid()) {
+        block = block.previous();
+    }
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (; block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block).translated(-offset);
+        if (rect.top() > clip.bottom()) {
+            break;
+        }
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+std::vector<MarkdownTextEdit::Run> MarkdownTextEdit::runsOf(const QTextBlock& block, int property) const
+{
+    std::vector<Run> runs;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (!format.hasProperty(property)) {
+            continue;
+        }
+        const QVariant value = format.property(property);
+        if (!runs.empty() && runs.back().end == fragment.position() && runs.back().format.property(property) == value) {
+            runs.back().end = fragment.position() + fragment.length();
+        } else {
+            runs.push_back({fragment.position(), fragment.position() + fragment.length(), format});
+        }
+    }
+    return runs;
+}
+
+bool MarkdownTextEdit::selectionIntersects(int start, int end) const
+{
+    const QTextCursor cursor = textCursor();
+    return cursor.hasSelection() && cursor.selectionStart() < end && start < cursor.selectionEnd();
+}
+
+void MarkdownTextEdit::paintEvent(QPaintEvent* event)
+{
+    const QRectF clip = event->rect();
+    const std::vector<QTextBlock> blocks = visibleBlocks(clip);
+    {
+        QPainter painter(viewport());
+        const double scale = paintTargetScale(painter);
+        for (const QTextBlock& block : blocks) {
+            paintUnder(painter, block, scale);
+        }
+    }
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = paintTargetScale(painter);
+    for (const QTextBlock& block : blocks) {
+        paintOver(painter, block, scale);
+    }
+}
+
+void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, double scale)
+{
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        return;
+    }
+    const QPointF origin = layout->position() - scrollOffset();
+    const double margin = document()->documentMargin();
+    const double leftEdge = margin - scrollOffset().x();
+    const double containerWidth = std::max(0.0, document()->textWidth() - 2 * margin);
+
+    // Code bands: the whole width behind a paragraph in the code background.
+    const QTextCharFormat first = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+    const auto& highlighter = m_configuration.services.syntaxHighlighter;
+    if (highlighter && first.hasProperty(QTextFormat::BackgroundBrush)) {
+        const QColor band = first.background().color();
+        if (band.alpha() > 0 && sameRgb(band, highlighter->backgroundColor())) {
+            double height = layout->boundingRect().height();
+            const int lines = layout->lineCount();
+            if (lines >= 2 && layout->lineAt(lines - 1).textLength() == 0) {
+                height -= layout->lineAt(lines - 1).height();
+            }
+            const double top = std::floor(origin.y() * scale) / scale;
+            const double bottom = std::ceil((origin.y() + height) * scale) / scale;
+            painter.fillRect(QRectF(leftEdge, top, containerWidth, bottom - top), band);
+        }
+    }
+
+    // Pictures anchored on one character.
+    for (const Run& run : runsOf(block, int(MarkdownProperty::latexRenderedImage))) {
+        const auto image = MarkdownFormat::imageValue(run.format, MarkdownProperty::latexRenderedImage);
+        if (!image || run.format.hasProperty(int(MarkdownProperty::scrollableBlockNaturalWidth))) {
+            continue;
+        }
+        const QRectF bounds = MarkdownFormat::rectValue(run.format, MarkdownProperty::latexImageBounds)
+                                  .value_or(QRectF(QPointF(0, 0), image->deviceIndependentSize()));
+        const auto position = characterPosition(block, run.start, origin);
+        if (!position) {
+            continue;
+        }
+        QRectF target;
+        if (MarkdownFormat::boolValue(run.format, MarkdownProperty::latexIsBlock).value_or(false)) {
+            const QTextLine firstLine = position->line;
+            const auto lastPosition = characterPosition(block, std::max(run.start, run.end - 1), origin);
+            const QTextLine lastLine = lastPosition ? lastPosition->line : firstLine;
+            const double firstTop = origin.y() + lineBoxTop(block, firstLine);
+            const double firstHeight = lineHeightOf(block, firstLine);
+            double top = firstTop + (firstHeight - bounds.height()) * 0.5;
+            if (const auto offset = MarkdownFormat::doubleValue(run.format, MarkdownProperty::latexBlockOffsetY)) {
+                top = *offset + origin.y() + lineBoxTop(block, lastLine) + lineHeightOf(block, lastLine) - firstHeight;
+            }
+            target = QRectF(position->x, top, bounds.width(), bounds.height());
+        } else {
+            target =
+                QRectF(position->x, position->baseline + bounds.y() - bounds.height(), bounds.width(), bounds.height());
+        }
+        painter.drawImage(target, *image);
+    }
+
+    // Mention chips behind each line's part of the mention.
+    const MentionStyle& mention = m_configuration.mention;
+    if (mention.backgroundAlpha > 0) {
+        for (const Run& run : runsOf(block, int(MarkdownProperty::mentionChip))) {
+            const auto colour = MarkdownFormat::colorValue(run.format, MarkdownProperty::mentionChip);
+            if (!colour) {
+                continue;
+            }
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int lineStart = block.position() + line.textStart();
+                const int start = std::max(run.start, lineStart);
+                const int end = std::min(run.end, lineStart + line.textLength());
+                if (end <= start) {
+                    continue;
+                }
+                const double x0 = line.cursorToX(start - block.position());
+                const double x1 = line.cursorToX(end - block.position());
+                QRectF chip(origin.x() + x0, origin.y() + lineBoxTop(block, line), std::max(0.0, x1 - x0),
+                            lineHeightOf(block, line));
+                chip.adjust(-mention.horizontalPadding, -1, mention.horizontalPadding, 1);
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(*colour);
+                painter.drawRoundedRect(chip, mention.cornerRadius, mention.cornerRadius);
+                painter.restore();
+            }
+        }
+    }
+}
+
+void MarkdownTextEdit::paintOver(QPainter& painter, const QTextBlock& block, double scale)
+{
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        return;
+    }
+    const QPointF offset = scrollOffset();
+    const QPointF origin = layout->position() - offset;
+    const double margin = document()->documentMargin();
+    const double leftEdge = margin - offset.x();
+    const double containerWidth = std::max(0.0, document()->textWidth() - 2 * margin);
+    const CheckboxStyle& style = m_configuration.checkbox;
+    const QColor label = resolve(ThemeColor::semantic(SemanticColor::label));
+
+    // Task boxes: ring, accent disc growing with the toggle, checkmark.
+    for (const Run& run : runsOf(block, int(MarkdownProperty::taskCheckbox))) {
+        if (selectionIntersects(run.start, run.end)) {
+            continue;
+        }
+        const bool checked = MarkdownFormat::boolValue(run.format, MarkdownProperty::taskCheckbox).value_or(false);
+        const auto attributeAccent = MarkdownFormat::colorValue(run.format, MarkdownProperty::taskCheckboxAccent);
+        const QColor accent = attributeAccent.value_or(resolve(style.defaultAccent));
+        const auto position = characterPosition(block, run.start, origin);
+        if (!position) {
+            continue;
+        }
+        const QFontMetricsF metrics(run.format.font());
+        const double ascent = std::max(0.0, metrics.ascent());
+        const double descent = std::max(0.0, metrics.descent());
+        const double markerWidth = metrics.horizontalAdvance(QStringLiteral("[ ]"));
+        const double x = aligned(position->x + std::max(0.0, (markerWidth - style.circleSize) * 0.5), scale);
+        const double y = aligned(position->baseline + (descent - ascent) * 0.5 - style.circleSize * 0.5, scale);
+        const double side = aligned(style.circleSize, scale);
+        if (side <= 0) {
+            continue;
+        }
+        const QRectF box(x, y, side, side);
+        const int lineKey = block.position();
+        m_checkboxes.boxes.insert(lineKey, box.translated(offset));
+        const double progress = m_checkboxes.progress(lineKey, checked);
+        const bool hovered = m_checkboxes.hoveredLine == lineKey;
+        QColor ring = hovered ? attributeAccent.value_or(label) : label;
+        ring.setAlphaF(float(hovered ? style.ringAlphaHovered : style.ringAlpha));
+        painter.setPen(QPen(ring, style.ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = style.ringWidth / 2;
+        painter.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
+        if (progress > 0) {
+            const double s = std::sqrt(progress);
+            const double discInset = side * (1 - s) * 0.5;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(accent);
+            painter.drawEllipse(box.adjusted(discInset, discInset, -discInset, -discInset));
+            const QImage mark = checkmarkImage(style.checkmarkPointSize, scale);
+            if (!mark.isNull()) {
+                const double k = 0.3 * progress + 0.7;
+                const QSizeF size = mark.deviceIndependentSize() * k;
+                painter.save();
+                painter.setOpacity(std::min(progress * 1.8, 1.0));
+                painter.drawImage(QRectF(box.center() - QPointF(size.width(), size.height()) / 2, size), mark);
+                painter.restore();
+            }
+        }
+    }
+
+    // Bullets centred over the hidden marker.
+    const QColor body = resolve(m_configuration.theme.bodyText);
+    for (const Run& run : runsOf(block, int(MarkdownProperty::bulletListMarker))) {
+        if (!MarkdownFormat::boolValue(run.format, MarkdownProperty::bulletListMarker).value_or(false) ||
+            selectionIntersects(run.start, run.end)) {
+            continue;
+        }
+        const auto position = characterPosition(block, run.start, origin);
+        if (!position) {
+            continue;
+        }
+        const QFont font = run.format.font();
+        const QFontMetricsF metrics(font);
+        const QString marker = block.text().mid(run.start - block.position(), run.end - run.start);
+        const double markerWidth = metrics.horizontalAdvance(marker);
+        const QString bullet = QStringLiteral("\u2022");
+        const double bulletWidth = metrics.horizontalAdvance(bullet);
+        painter.setFont(font);
+        painter.setPen(body);
+        painter.drawText(QPointF(position->x + std::max(0.0, (markerWidth - bulletWidth) * 0.5), position->baseline),
+                         bullet);
+    }
+
+    // Rules and quote bars, per line, from the line's first character.
+    QColor rule = resolve(m_configuration.theme.strikethroughColor);
+    rule.setAlphaF(0.4f);
+    QColor bar = resolve(m_configuration.theme.mutedText);
+    bar.setAlphaF(0.5f);
+    const bool anyRule = !runsOf(block, int(MarkdownProperty::thematicBreak)).empty();
+    const bool anyBar = !runsOf(block, int(MarkdownProperty::blockquoteLevel)).empty();
+    if (!anyRule && !anyBar) {
+        return;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int index = block.position() + line.textStart();
+        QTextCharFormat format;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() <= index && index < fragment.position() + fragment.length()) {
+                format = fragment.charFormat();
+                break;
+            }
+        }
+        const double top = origin.y() + lineBoxTop(block, line);
+        const double height = lineHeightOf(block, line);
+        if (MarkdownFormat::boolValue(format, MarkdownProperty::thematicBreak).value_or(false)) {
+            const double y = aligned(top + height * 0.5 - 0.5, scale);
+            painter.fillRect(QRectF(leftEdge, y, containerWidth, 1), rule);
+        }
+        if (const auto level = MarkdownFormat::intValue(format, MarkdownProperty::blockquoteLevel)) {
+            for (int k = 0; k < *level; ++k) {
+                painter.fillRect(QRectF(leftEdge + 4.5 + 18 * k, top, 3, height), bar);
+            }
+        }
+    }
+}
+
+QWidget* MarkdownTextEdit::overlayHost()
+{
+    if (m_configuration.readingWidth && parentWidget()) {
+        return parentWidget();
+    }
+    return viewport();
+}
+
+QList<WideTableOverlay*> MarkdownTextEdit::wideTableOverlays() const
+{
+    QList<WideTableOverlay*> list;
+    for (const auto& overlay : m_overlays) {
+        if (overlay) {
+            list.append(overlay);
+        }
+    }
+    return list;
+}
+
+void MarkdownTextEdit::scheduleWideTableOverlayUpdate()
+{
+    if (m_overlays.isEmpty()) {
+        updateWideTableOverlays();
+        return;
+    }
+    if (m_pendingOverlayUpdate) {
+        return;
+    }
+    m_pendingOverlayUpdate = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pendingOverlayUpdate = false;
+        updateWideTableOverlays();
+    });
+}
+
+void MarkdownTextEdit::removeWideTableOverlays()
+{
+    for (const auto& overlay : std::as_const(m_overlays)) {
+        if (overlay) {
+            if (QWidget* host = overlay->parentWidget()) {
+                host->update(overlay->geometry());
+            }
+            overlay->deleteLater();
+            overlay->hide();
+        }
+    }
+    m_overlays.clear();
+}
+
+void MarkdownTextEdit::updateWideTableOverlays()
+{
+    const double containerWidth = document()->textWidth() - 2 * document()->documentMargin();
+    if (!std::isfinite(containerWidth) || containerWidth <= 0) {
+        return;
+    }
+    struct Found {
+        int sourceId;
+        int location;
+        int length;
+        QImage image;
+        double height;
+    };
+    std::vector<Found> found;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (const Run& run : runsOf(block, int(MarkdownProperty::scrollableBlockSourceId))) {
+            const auto id = MarkdownFormat::intValue(run.format, MarkdownProperty::scrollableBlockSourceId);
+            const auto image = MarkdownFormat::imageValue(run.format, MarkdownProperty::latexRenderedImage);
+            if (!id || !image) {
+                continue;
+            }
+            const double height = MarkdownFormat::doubleValue(run.format, MarkdownProperty::scrollableBlockTotalHeight)
+                                      .value_or(image->deviceIndependentSize().height());
+            found.push_back({*id, run.start, run.end - run.start, *image, height});
+        }
+    }
+    if (found.empty()) {
+        removeWideTableOverlays();
+        return;
+    }
+    (void)document()->documentLayout()->documentSize();
+    QWidget* host = overlayHost();
+    const bool reading = host != viewport();
+    QSet<int> seen;
+    for (const Found& table : found) {
+        seen.insert(table.sourceId);
+        const QRectF rect = rangeRect(table.location, table.length);
+        if (rect.isEmpty()) {
+            continue;
+        }
+        QRect frame;
+        double inset = 0;
+        if (reading) {
+            const QPointF topLeft = viewport()->mapTo(host, rect.topLeft().toPoint());
+            frame = QRect(0, topLeft.toPoint().y(), host->width(), int(std::ceil(table.height)));
+            inset = std::max(0.0, double(topLeft.x()));
+        } else {
+            frame = QRect(int(std::round(rect.left())), int(std::round(rect.top())), int(std::ceil(containerWidth)),
+                          int(std::ceil(table.height)));
+        }
+        QPointer<WideTableOverlay>& overlay = m_overlays[table.sourceId];
+        const bool created = !overlay;
+        if (created) {
+            overlay = new WideTableOverlay(table.sourceId, table.image, this, table.location, host);
+        }
+        if (overlay->geometry() != frame) {
+            host->update(overlay->geometry());
+            overlay->setGeometry(frame);
+            host->update(frame);
+        }
+        if (std::abs(overlay->leftContentInset() - inset) > 0.5) {
+            overlay->setLeftContentInset(inset);
+        }
+        if (overlay->image().cacheKey() != table.image.cacheKey()) {
+            overlay->setImage(table.image);
+        }
+        overlay->anchorTextLocation = table.location;
+        if (created) {
+            overlay->show();
+            const int offset = tableHorizontalScrollOffsets.value(table.sourceId, 0);
+            if (offset > 0) {
+                overlay->horizontalScrollBar()->setValue(offset);
+            }
+        }
+    }
+    for (auto it = m_overlays.begin(); it != m_overlays.end();) {
+        if (!seen.contains(it.key()) || !it.value()) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = m_overlays.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MarkdownTextEdit::shiftWideTableOverlays(double dy)
+{
+    if (!m_configuration.readingWidth) {
+        return;
+    }
+    for (WideTableOverlay* overlay : wideTableOverlays()) {
+        overlay->move(overlay->x(), overlay->y() + int(std::round(dy)));
+    }
+}
+
+void MarkdownTextEdit::resizeWideTableOverlays(double columnShift)
+{
+    if (!m_configuration.readingWidth || m_overlays.isEmpty()) {
+        return;
+    }
+    QWidget* host = overlayHost();
+    for (WideTableOverlay* overlay : wideTableOverlays()) {
+        overlay->setGeometry(0, overlay->y(), host->width(), overlay->height());
+        const double inset = std::max(0.0, overlay->leftContentInset() + columnShift);
+        if (std::abs(overlay->leftContentInset() - inset) > 0.5) {
+            overlay->setLeftContentInset(inset);
+        }
+    }
+}
+
+} // namespace velm

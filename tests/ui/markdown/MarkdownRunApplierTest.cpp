@@ -1,0 +1,244 @@
+#include "ui/markdown/MarkdownRunApplier.h"
+#include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/MarkdownTextFormats.h"
+
+#include "velmomarkdown/EditorFonts.h"
+#include "velmomarkdown/TokenBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+using namespace velm;
+using namespace velmomarkdown;
+
+namespace {
+
+const QString kFont = QStringLiteral("DejaVu Sans");
+
+class MarkdownSurfaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
+                                              QLatin1String(file));
+        }
+    }
+
+    MarkdownEditorConfiguration config;
+    BodyStyle body = MarkdownStyler::baseFontAndParagraphStyle(kFont, 13, config);
+
+    // The text as the view keeps it, styled over `ranges` (all when empty).
+    void restyle(QTextDocument& document, MarkdownRunApplier& applier, int caret, std::vector<TextRange> ranges = {})
+    {
+        QString text = document.toRawText();
+        text.replace(QChar(0x2029), u'\n');
+        if (ranges.empty()) {
+            ranges = {{0, int(text.size())}};
+        }
+        MarkdownStyler::Request request;
+        request.text = text;
+        request.ranges = ranges;
+        request.body = body;
+        request.caret = caret;
+        request.configuration = &config;
+        const auto tokens = TokenBuilder::sharedMarkdownTokens(text);
+        request.tokens = tokens;
+        request.activeTokenIndices = TokenQueries::activeTokenIndices(caret, 0, *tokens, text, caret < 0);
+        applier.apply(MarkdownStyler::plan(request), {body.font, body.paragraph, config.theme.bodyText}, config.theme,
+                      Appearance::light);
+    }
+
+    static QTextCharFormat formatAt(QTextDocument& document, int position)
+    {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    }
+
+    static double lineWidth(QTextDocument& document, int blockNumber)
+    {
+        document.setTextWidth(2000);
+        (void)document.documentLayout()->documentSize();
+        return document.findBlockByNumber(blockNumber).layout()->lineAt(0).naturalTextWidth();
+    }
+};
+
+TEST_F(MarkdownSurfaceTest, PropertiesReadBackOnlyWithTheirOwnType)
+{
+    QTextCharFormat format;
+    MarkdownFormat::set(format, MarkdownProperty::taskCheckbox, true);
+    MarkdownFormat::set(format, MarkdownProperty::blockquoteLevel, 2);
+    MarkdownFormat::set(format, MarkdownProperty::latexBlockOffsetY, 12.5);
+    MarkdownFormat::set(format, MarkdownProperty::nodeLinkId, u"ID"_qs);
+    MarkdownFormat::set(format, MarkdownProperty::mentionChip, QColor(Qt::red));
+    MarkdownFormat::set(format, MarkdownProperty::latexImageBounds, QRectF(0, 1, 2, 3));
+    MarkdownFormat::set(format, MarkdownProperty::scrollableBlockFullRange,
+                        QVariant::fromValue(std::pair<int, int>(4, 5)));
+    EXPECT_EQ(MarkdownFormat::boolValue(format, MarkdownProperty::taskCheckbox), true);
+    EXPECT_EQ(MarkdownFormat::intValue(format, MarkdownProperty::blockquoteLevel), 2);
+    EXPECT_EQ(MarkdownFormat::doubleValue(format, MarkdownProperty::latexBlockOffsetY), 12.5);
+    EXPECT_EQ(MarkdownFormat::stringValue(format, MarkdownProperty::nodeLinkId), u"ID"_qs);
+    EXPECT_EQ(MarkdownFormat::colorValue(format, MarkdownProperty::mentionChip), QColor(Qt::red));
+    EXPECT_EQ(MarkdownFormat::rectValue(format, MarkdownProperty::latexImageBounds), QRectF(0, 1, 2, 3));
+    EXPECT_EQ(MarkdownFormat::rangeValue(format, MarkdownProperty::scrollableBlockFullRange),
+              (std::pair<int, int>(4, 5)));
+
+    // Wrong types read as absent, never converted.
+    QTextCharFormat wrong;
+    MarkdownFormat::set(wrong, MarkdownProperty::taskCheckbox, u"true"_qs);
+    MarkdownFormat::set(wrong, MarkdownProperty::blockquoteLevel, 2.0);
+    MarkdownFormat::set(wrong, MarkdownProperty::latexBlockOffsetY, 3);
+    MarkdownFormat::set(wrong, MarkdownProperty::bulletListMarker, 1);
+    MarkdownFormat::set(wrong, MarkdownProperty::latexRenderedImage, QColor(Qt::red));
+    EXPECT_EQ(MarkdownFormat::boolValue(wrong, MarkdownProperty::taskCheckbox), std::nullopt);
+    EXPECT_EQ(MarkdownFormat::intValue(wrong, MarkdownProperty::blockquoteLevel), std::nullopt);
+    EXPECT_EQ(MarkdownFormat::doubleValue(wrong, MarkdownProperty::latexBlockOffsetY), std::nullopt);
+    EXPECT_EQ(MarkdownFormat::boolValue(wrong, MarkdownProperty::bulletListMarker), std::nullopt);
+    EXPECT_EQ(MarkdownFormat::imageValue(wrong, MarkdownProperty::latexRenderedImage), std::nullopt);
+    EXPECT_EQ(MarkdownFormat::boolValue(wrong, MarkdownProperty::thematicBreak), std::nullopt) << "unset";
+    EXPECT_EQ(markdownPropertyName(MarkdownProperty::scrollableBlockSourceId), u"ScrollableBlockSourceID"_qs);
+}
+
+TEST_F(MarkdownSurfaceTest, ParagraphGeometryMapsToBlockFormats)
+{
+    struct Case {
+        ParagraphGeometry geometry;
+        QTextBlockFormat::LineHeightTypes heightType;
+        double height;
+    };
+    ParagraphGeometry heading;
+    heading.minimumLineHeight = heading.maximumLineHeight = 25;
+    ParagraphGeometry body;
+    body.minimumLineHeight = 18;
+    ParagraphGeometry squeezed;
+    squeezed.maximumLineHeight = 1;
+    ParagraphGeometry capped;
+    capped.minimumLineHeight = 10;
+    capped.maximumLineHeight = 30;
+    const Case cases[] = {{heading, QTextBlockFormat::FixedHeight, 25},
+                          {body, QTextBlockFormat::MinimumHeight, 18},
+                          {squeezed, QTextBlockFormat::FixedHeight, 1},
+                          {capped, QTextBlockFormat::MinimumHeight, 10},
+                          {ParagraphGeometry{}, QTextBlockFormat::SingleHeight, 0}};
+    for (const Case& c : cases) {
+        const QTextBlockFormat format = MarkdownTextFormats::blockFormat(c.geometry);
+        EXPECT_EQ(format.lineHeightType(), int(c.heightType));
+        EXPECT_EQ(format.lineHeight(), c.height);
+    }
+    ParagraphGeometry list;
+    list.firstLineHeadIndent = 27.5;
+    list.headIndent = 36.31;
+    list.tailIndent = -12;
+    list.spacingBefore = 4;
+    list.spacingAfter = 5;
+    list.tabStops = {27.5, 55};
+    list.alignment = ParagraphGeometry::Alignment::center;
+    list.lineBreak = ParagraphGeometry::LineBreak::clipping;
+    const QTextBlockFormat format = MarkdownTextFormats::blockFormat(list);
+    EXPECT_DOUBLE_EQ(format.leftMargin(), 36.31);
+    EXPECT_DOUBLE_EQ(format.leftMargin() + format.textIndent(), 27.5) << "first line starts at its own indent";
+    EXPECT_EQ(format.rightMargin(), 12);
+    EXPECT_EQ(format.topMargin(), 4);
+    EXPECT_EQ(format.bottomMargin(), 5);
+    ASSERT_EQ(format.tabPositions().size(), 2);
+    EXPECT_EQ(format.tabPositions()[1].position, 55);
+    EXPECT_EQ(format.alignment(), Qt::AlignHCenter);
+    EXPECT_TRUE(format.nonBreakableLines());
+}
+
+TEST_F(MarkdownSurfaceTest, HiddenMarkersTakeNoWidthUnlessTheCaretIsInside)
+{
+    QTextDocument styled;
+    styled.setPlainText(u"a **bold** and [link](example.com) and `code` end"_qs);
+    MarkdownRunApplier applier(&styled);
+    QTextDocument plain;
+    plain.setPlainText(u"a bold and link and `code` end"_qs);
+    MarkdownRunApplier plainApplier(&plain);
+    restyle(plain, plainApplier, -1);
+    // The plain twin has no markers but the same bold, link and code fonts.
+    QTextCursor bold(&plain);
+    bold.setPosition(2);
+    bold.setPosition(6, QTextCursor::KeepAnchor);
+    QTextCharFormat b;
+    b.setFontWeight(QFont::Bold);
+    bold.mergeCharFormat(b);
+
+    restyle(styled, applier, -1);
+    const double hidden = lineWidth(styled, 0);
+    const double reference = lineWidth(plain, 0);
+    EXPECT_LT(std::abs(hidden - reference), 0.5) << hidden << " vs " << reference;
+    EXPECT_EQ(formatAt(styled, 2).fontLetterSpacing(), 0) << "no negative spacing on zero-width glyphs";
+
+    restyle(styled, applier, 5);
+    EXPECT_GT(lineWidth(styled, 0) - reference, 2 * EditorFonts::width(body.font, u"*"_qs) - 0.5)
+        << "with the caret in the bold run its markers take room again";
+}
+
+TEST_F(MarkdownSurfaceTest, RestylesTouchOnlyDirtyParagraphsAndNeverTheUndoHistory)
+{
+    QTextDocument document;
+    document.setUndoRedoEnabled(true);
+    document.setPlainText(u"# Title\n**b** [x](y.com)\n\n> quote"_qs);
+    MarkdownRunApplier applier(&document);
+    restyle(document, applier, -1);
+    EXPECT_EQ(document.availableUndoSteps(), 0);
+    EXPECT_EQ(applier.lastTouchedBlocks(), 4);
+
+    QTextBlock heading = document.firstBlock();
+    EXPECT_EQ(heading.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+    EXPECT_TRUE(formatAt(document, 2).font().bold());
+    EXPECT_TRUE(formatAt(document, 10).font().bold());
+    EXPECT_TRUE(formatAt(document, 15).isAnchor());
+    EXPECT_EQ(formatAt(document, 15).anchorHref(), u"https://y.com"_qs);
+    EXPECT_EQ(MarkdownFormat::intValue(formatAt(document, 28), MarkdownProperty::blockquoteLevel), 1);
+    EXPECT_EQ(MarkdownFormat::intValue(formatAt(document, 14), MarkdownProperty::spellingState), 0);
+
+    // Collect every character's format, restyle the link line with the caret
+    // on the link, and compare: only that line changes.
+    const auto snapshot = [&] {
+        std::vector<QTextFormat> formats;
+        for (int i = 0; i < document.characterCount() - 1; ++i) {
+            formats.push_back(formatAt(document, i));
+        }
+        return formats;
+    };
+    const auto before = snapshot();
+    QTextBlock quote = document.findBlockByNumber(3);
+    const QTextBlockFormat quoteFormat = quote.blockFormat();
+    restyle(document, applier, 15, {{8, 17}});
+    EXPECT_EQ(applier.lastTouchedBlocks(), 1);
+    const auto after = snapshot();
+    for (int i = 0; i < int(before.size()); ++i) {
+        if (i < 8 || i >= 25) {
+            EXPECT_EQ(before[size_t(i)], after[size_t(i)]) << "position " << i;
+        }
+    }
+    EXPECT_FALSE(formatAt(document, 15).isAnchor()) << "an active link carries no link";
+    EXPECT_EQ(document.findBlockByNumber(3).blockFormat(), quoteFormat);
+    EXPECT_EQ(document.availableUndoSteps(), 0);
+    EXPECT_EQ(document.toPlainText(), u"# Title\n**b** [x](y.com)\n\n> quote"_qs);
+}
+
+TEST_F(MarkdownSurfaceTest, HostileTextStaysScoped)
+{
+    QString line(100000, u'x');
+    for (int i = 0; i < line.size(); i += 7) {
+        line[i] = u"*[`_"[i % 4];
+    }
+    QTextDocument document;
+    document.setPlainText(line + u"\nnext **b**"_qs);
+    MarkdownRunApplier applier(&document);
+    restyle(document, applier, 10);
+    EXPECT_EQ(applier.lastTouchedBlocks(), 2);
+    restyle(document, applier, 100003, {{100001, 10}});
+    EXPECT_EQ(applier.lastTouchedBlocks(), 1);
+    EXPECT_EQ(document.characterCount(), line.size() + 12);
+}
+
+} // namespace
