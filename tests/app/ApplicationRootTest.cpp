@@ -271,8 +271,6 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
         "acts on a click without a role (velm::SidebarWhatsNewStack)", // opening or closing a card
         "acts on a click without a role (velm::VocabularyRow)",        // editing the word
         "acts on a click without a role (velm::ExpandingSearchField)", // expanding, clearing
-        // The Configuration page's card that opens Advanced (no other way there).
-        "acts on a click without a role (velm::(anonymous namespace)::ClickableCard)",
         // Grounds whose click only hands the focus to the field they hold
         // (itself accessible) or clears the list's selection.
         "acts on a click without a role (velm::FieldGround)",
