@@ -266,8 +266,6 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
     // what it lacks.
     const QStringList allowed = {
         // Painted controls that act on a click and offer no accessible action yet:
-        "acts on a click without a role (velm::ModelLibraryRow)",      // opening the model's details
-        "acts on a click without a role (velm::ModelLibraryHeader)",   // sorting by a column
         "acts on a click without a role (velm::SidebarWhatsNewStack)", // opening or closing a card
         "acts on a click without a role (velm::VocabularyRow)",        // editing the word
         "acts on a click without a role (velm::ExpandingSearchField)", // expanding, clearing
