@@ -266,7 +266,6 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
     // what it lacks.
     const QStringList allowed = {
         // Painted controls that act on a click and offer no accessible action yet:
-        "acts on a click without a role (velm::ExpandingSearchField)", // expanding, clearing
         // Grounds whose click only hands the focus to the field they hold
         // (itself accessible) or clears the list's selection.
         "acts on a click without a role (velm::FieldGround)",

@@ -173,8 +173,9 @@ ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_Hover);
     setObjectName(QStringLiteral("modelRow-") + model.id);
-    setAccessibleName(model.name);
+    // Before the name: naming the widget may already ask for its interface.
     registerModelLibraryAccessibility();
+    setAccessibleName(model.name);
     m_star->setAccessibleName(tr("Favorite"));
     m_icon->setAccessibleName(tr("Model action"));
     // The star and the icon are drawn with the row in one pass; the widgets

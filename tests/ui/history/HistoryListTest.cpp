@@ -292,7 +292,6 @@ TEST_F(HistoryListTest, ThePageWithRowsCanBeWorkedWithAScreenReader)
     // Painted controls that act on a click and offer no accessible action yet.
     const QStringList allowed = {
         "acts on a click without a role (velm::HistoryListViewItem)",  // opening, selecting the row
-        "acts on a click without a role (velm::ExpandingSearchField)", // expanding, clearing
         "acts on a click without a role (velm::HistoryListColumn)",    // a click on no row clears the selection
     };
     QStringList findings = test::auditAccessibleTree(&page, allowed);

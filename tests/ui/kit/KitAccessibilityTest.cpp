@@ -1,3 +1,4 @@
+#include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/InfoButton.h"
@@ -253,4 +254,28 @@ TEST(AccessibilityAudit, APaintedControlThatActsOnAClickNeedsARoleAndAnAction)
         << findings.first().toStdString();
     EXPECT_EQ(silent->clicks, 0) << "the audit pressed the control";
     EXPECT_TRUE(test::auditAccessibleTree(&window, {QStringLiteral("::SilentClickTarget)")}).isEmpty());
+}
+
+TEST(KitAccessibility, TheSearchFieldOpensAndClearsThroughItsActions)
+{
+    QWidget window;
+    auto* search = new ExpandingSearchField(QStringLiteral("Search history"), 220, &window);
+    window.resize(260, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(search);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), "Search");
+    ASSERT_TRUE(node->actionInterface());
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(search->isExpanded());
+    EXPECT_TRUE(waitUntil([&] { return search->lineEdit()->hasFocus(); }, 2000)) << "the text did not take the focus";
+    EXPECT_EQ(node->role(), QAccessible::Grouping);
+    EXPECT_TRUE(node->actionInterface()->actionNames().filter("Clear").isEmpty()) << "nothing to clear yet";
+    QTest::keyClicks(search->lineEdit(), "standup");
+    ASSERT_TRUE(node->actionInterface()->actionNames().contains("Clear"));
+    node->actionInterface()->doAction("Clear");
+    EXPECT_TRUE(search->text().isEmpty());
 }
