@@ -106,7 +106,7 @@ protected:
         return node ? accessibility->name(*node) : QString();
     }
 
-    /// One Tab; the name of where the focus went.
+    /// One Tab; the name (and AT-SPI role) of where the focus went.
     QString tabOnce()
     {
         const std::optional<AtspiNode> before = focused();
