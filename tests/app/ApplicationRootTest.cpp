@@ -264,7 +264,13 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
 {
     // Controls the audit finds wanting that are not fixed yet, each with
     // what it lacks.
-    const QStringList allowed = {};
+    const QStringList allowed = {
+        // Painted controls that act on a click and offer no accessible action yet:
+        // Grounds whose click only hands the focus to the field they hold
+        // (itself accessible) or clears the list's selection.
+        "acts on a click without a role (velm::FieldGround)",
+        "acts on a click without a role (velm::HistoryListColumn)",
+    };
     // The pages with the real wiring behind them, each reached the way a user
     // reaches it: a sidebar row, or a link of the page before (History from
     // Home, Advanced from Configuration).

@@ -254,3 +254,21 @@ TEST_F(GalleryTest, AnnouncementsAndToastsArePictured)
     EXPECT_NE(find(*dark, "onboarding-toasts", "dismissing")->image,
               find(*dark, "onboarding-toasts", "count-3")->image);
 }
+
+TEST_F(GalleryTest, TheFocusRingShowsOnTheControlTabReached)
+{
+    const char* controls[] = {"toggle", "segmented-picker", "glass-icon-button", "info-button", "favorite-star"};
+    for (const QList<Shot>* shots : {light, dark}) {
+        const Shot* byPointer = find(*shots, "focus-ring", "by-pointer");
+        ASSERT_TRUE(byPointer);
+        QList<QImage> seen;
+        for (const char* control : controls) {
+            const Shot* shot = find(*shots, "focus-ring", control);
+            ASSERT_TRUE(shot) << control;
+            // A ring drawn, on a control of its own each time.
+            EXPECT_NE(shot->image, byPointer->image) << shot->fileName().toStdString();
+            EXPECT_FALSE(seen.contains(shot->image)) << shot->fileName().toStdString();
+            seen << shot->image;
+        }
+    }
+}

@@ -67,6 +67,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -552,6 +553,47 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         std::unique_ptr<InfoButton> help(InfoButton::questionMark(QStringLiteral("Explains the setting.")));
         help->resize(help->sizeHint());
         shoot("info-button", "question-mark", *help);
+    }
+    {
+        // The keyboard focus ring on each kit control, as Tab leaves it: one
+        // window, the focus moved from control to control.
+        QWidget host;
+        host.setPalette(palette);
+        auto* row = new QHBoxLayout(&host);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(18);
+        auto* toggle = new VelmoToggleSwitch(&host);
+        toggle->setChecked(true);
+        auto* segments = new VelmoSegmentedPicker(&host);
+        segments->setOptions({{"cloud", "Cloud"}, {"offline", "Offline"}});
+        segments->setSelection("cloud");
+        auto* glass = new GlassIconButton(QStringLiteral("star"), QString(), GlassIconButton::LabelEdge::none, &host);
+        glass->setAccessibleName(QStringLiteral("Favourite"));
+        auto* info = new InfoButton(QStringLiteral("Explains the setting."), std::nullopt, std::nullopt, &host);
+        auto* star = new FavoriteStarButton(&host);
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"toggle", toggle}, {"segmented-picker", segments}, {"glass-icon-button", glass->circle()},
+            {"info-button", info}, {"favorite-star", star}};
+        for (QWidget* control : std::initializer_list<QWidget*>{toggle, segments, glass, info, star})
+            row->addWidget(control, 0, Qt::AlignVCenter);
+        host.adjustSize();
+        host.show();
+        host.activateWindow();
+        (void)QTest::qWaitForWindowActive(&host, 1000);
+        for (const auto& [name, control] : controls) {
+            // The window's first control may hold the focus from its activation.
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            control->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            shoot("focus-ring", QString::fromLatin1(name), host);
+        }
+        // A click's focus shows none.
+        star->clearFocus();
+        star->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        shoot("focus-ring", "by-pointer", host);
+        host.hide();
     }
     {
         SFCircleProgress ring(24);

@@ -2,9 +2,9 @@
 
 // Walks a window's accessible tree the way a screen reader does and lists
 // what would leave its user stuck: an actionable or focusable node without
-// a name, a control of ours that takes the focus but tells no role or no
-// action, and two siblings that cannot be told apart. Header only: the
-// support library does not link the widgets.
+// a name, a control of ours that takes the focus or acts on a pointer press
+// but tells no role or no action, and two siblings that cannot be told
+// apart. Header only: the support library does not link the widgets.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -12,6 +12,12 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
 
 namespace velm::test {
 
@@ -44,6 +50,50 @@ inline bool needsNoAction(QAccessible::Role role)
     }
 }
 
+/// Whether `widget`'s class handles pointer presses or releases in code of
+/// its own rather than in Qt's: a painted control that acts on a click.
+/// Read from where the virtual handlers resolve to, so nothing is pressed.
+inline bool handlesPressesItself(QWidget* widget)
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    struct Probe : QWidget {
+        using QWidget::mousePressEvent;
+        using QWidget::mouseReleaseEvent;
+    };
+    using Handler = void (*)(QWidget*, QMouseEvent*);
+    const auto inQt = [](Handler handler) {
+        Dl_info where{};
+        return dladdr(reinterpret_cast<void*>(handler), &where) && where.dli_fname &&
+               QString::fromLocal8Bit(where.dli_fname).contains(QLatin1String("libQt6"));
+    };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+    // GCC's bound member functions: the handler the object's class runs.
+    const auto press = reinterpret_cast<Handler>(widget->*(&Probe::mousePressEvent));
+    const auto release = reinterpret_cast<Handler>(widget->*(&Probe::mouseReleaseEvent));
+#pragma GCC diagnostic pop
+    return !inQt(press) || !inQt(release);
+#else
+    Q_UNUSED(widget);
+    return false;
+#endif
+}
+
+/// The widget's own class, as C++ names it.
+inline QString typeName(QWidget* widget)
+{
+#if defined(__GNUC__)
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*widget).name(), nullptr, nullptr, &status);
+    const QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString();
+    std::free(demangled);
+    if (!name.isEmpty())
+        return name;
+#endif
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
 inline void walk(QAccessibleInterface* node, const QString& path, int depth, QStringList& findings)
 {
     if (!node || !node->isValid() || depth > 64)
@@ -66,6 +116,18 @@ inline void walk(QAccessibleInterface* node, const QString& path, int depth, QSt
             findings << here + QStringLiteral(": takes the focus without a role");
         else if (!actionable && !needsNoAction(role))
             findings << here + QStringLiteral(": takes the focus without an action");
+    } else if (widget && widget->isEnabled() && !widget->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+               handlesPressesItself(widget)) {
+        // Not in the Tab order, but a click does something: a screen
+        // reader's user must be able to do it too. Named by its C++ class
+        // (moc knows only the nearest with Q_OBJECT), so that a table of
+        // known gaps can excuse exactly this finding of one kind of control.
+        const QString kind = typeName(widget);
+        const QAccessible::Role role = node->role();
+        if (role == QAccessible::Client || role == QAccessible::NoRole)
+            findings << here + QStringLiteral(": acts on a click without a role (%1)").arg(kind);
+        else if (!actionable && !needsNoAction(role))
+            findings << here + QStringLiteral(": acts on a click without an action (%1)").arg(kind);
     }
 
     QSet<QString> seen;

@@ -1,6 +1,7 @@
 #include "ui/history/HistoryAccessibility.h"
 
 #include "ui/history/HistoryListView.h"
+#include "ui/history/HistoryListViewItem.h"
 #include "ui/history/ScrollableContent.h"
 #include "ui/kit/KitAccessibility.h"
 
@@ -20,6 +21,41 @@ QAccessibleInterface* makeList(QObject* object)
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
 }
 
+/// A recording's row is a list item, selected while it is open; pressing
+/// it does what a click on its text does: it opens a closed row (or ticks
+/// it while rows are being picked), and acts on the open one's text.
+class HistoryRowAccessible final : public QAccessibleWidget {
+public:
+    explicit HistoryRowAccessible(HistoryListViewItem* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->isSelected() || row()->isMultiSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (row()->showsCheckbox() || row()->isMultiSelected() || !row()->isSelected())
+            emit row()->tapCollapsed();
+        else
+            emit row()->tapContent();
+    }
+
+private:
+    HistoryListViewItem* row() const { return static_cast<HistoryListViewItem*>(widget()); }
+};
+
+QAccessibleInterface* makeRow(QObject* object)
+{
+    return new HistoryRowAccessible(static_cast<HistoryListViewItem*>(object));
+}
+
 } // namespace
 
 void registerHistoryAccessibility()
@@ -27,6 +63,7 @@ void registerHistoryAccessibility()
     static const bool registered = [] {
         KitAccessibility::registerInterface(HistoryListView::staticMetaObject.className(), &makePage);
         KitAccessibility::registerInterface(ScrollableContent::staticMetaObject.className(), &makeList);
+        KitAccessibility::registerInterface(HistoryListViewItem::staticMetaObject.className(), &makeRow);
         return true;
     }();
     Q_UNUSED(registered);

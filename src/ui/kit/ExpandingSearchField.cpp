@@ -2,11 +2,13 @@
 
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/GlassCapsule.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "ui/text/PlainInputField.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,9 +24,56 @@ constexpr int kGap = 6;
 constexpr int kClearWidth = 26;
 } // namespace
 
+namespace {
+
+/// Closed, the field is a "Search" button that opens it with the focus in
+/// its text; open, a group around the text field, with a clear action
+/// while there is text.
+class ExpandingSearchFieldAccessible final : public QAccessibleWidget {
+public:
+    explicit ExpandingSearchFieldAccessible(ExpandingSearchField* field) : QAccessibleWidget(field) {}
+    QAccessible::Role role() const override
+    {
+        return field()->isExpanded() ? QAccessible::Grouping : QAccessible::Button;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (!field()->isExpanded())
+            names.prepend(pressAction());
+        else if (!field()->text().isEmpty())
+            names.prepend(clearAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && !field()->isExpanded())
+            field()->setFocused(true);
+        else if (action == clearAction() && field()->isExpanded())
+            field()->clear();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    static QString clearAction() { return ExpandingSearchField::tr("Clear"); }
+
+private:
+    ExpandingSearchField* field() const { return static_cast<ExpandingSearchField*>(widget()); }
+};
+
+} // namespace
+
 ExpandingSearchField::ExpandingSearchField(const QString& placeholder, int expandedWidth, QWidget* parent)
     : QWidget(parent), m_expandedWidth(expandedWidth)
 {
+    // Before the name: naming the widget may already ask for its interface.
+    static const bool registered = [] {
+        KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(
+                new ExpandingSearchFieldAccessible(static_cast<ExpandingSearchField*>(object)));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     setAccessibleName(tr("Search"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

@@ -53,12 +53,20 @@ KitFocusRing::~KitFocusRing()
         m_control->setProperty(kRingProperty, QVariant());
 }
 
+void KitFocusRing::setShape(const QMargins& inset, std::optional<qreal> cornerRadius)
+{
+    m_inset = inset;
+    m_radius = cornerRadius;
+    update();
+}
+
 QPainterPath KitFocusRing::ringPath() const
 {
     if (!m_control)
         return {};
     const qreal offset = kGap + kWidth / 2;
-    const QRectF controlRect(QPointF(kOutset, kOutset), QSizeF(m_control->size()));
+    const QRectF controlRect =
+        QRectF(QPointF(kOutset, kOutset), QSizeF(m_control->size())).marginsRemoved(QMarginsF(m_inset));
     const QRectF ring = controlRect.adjusted(-offset, -offset, offset, offset);
     const qreal base = m_radius ? *m_radius : std::min(controlRect.width(), controlRect.height()) / 2;
     const qreal radius = std::min(base + offset, std::min(ring.width(), ring.height()) / 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +31,9 @@ public:
     ~KitFocusRing() override;
 
     QWidget* control() const { return m_control; }
+    /// For a control whose shape sits inside its rectangle (room for a
+    /// shadow): the shape's inset and corner radius (none: a capsule).
+    void setShape(const QMargins& inset, std::optional<qreal> cornerRadius);
     bool isShown() const { return isVisible(); }
     /// The ring's centre line, in this widget's coordinates.
     QPainterPath ringPath() const;
@@ -46,6 +50,7 @@ private:
 
     QPointer<QWidget> m_control;
     std::optional<qreal> m_radius;
+    QMargins m_inset;
 };
 
 } // namespace velm

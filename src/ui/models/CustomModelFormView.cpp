@@ -243,6 +243,9 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
     m_save->setFont(library::font(font(), 14, QFont::Medium));
     m_save->setMinimumHeight(38);
     m_save->setCursor(Qt::PointingHandCursor);
+    // Return on the focused button saves, as Space does (outside a dialog a
+    // push button takes only Space).
+    m_save->setAutoDefault(true);
     connect(m_save, &QPushButton::clicked, this, &CustomModelFormView::save);
     footer->addWidget(m_save);
     m_status = new QLabel(this);
@@ -254,6 +257,18 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->hide();
     footer->addWidget(m_status);
+
+    // Tab follows the reading order: the pickers, the fields, then Save.
+    QWidget* previous = m_providerPicker;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_modelPicker, m_startServer}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    for (Field name : {Field::name, Field::provider, Field::modelID, Field::apiURL, Field::apiKey}) {
+        QWidget::setTabOrder(previous, field(name)->input());
+        previous = field(name)->input();
+    }
+    QWidget::setTabOrder(previous, m_save);
 
     if (isEditing()) {
         loadEditingModel();
@@ -367,10 +382,12 @@ bool CustomModelFormView::moveFocus(Field from, bool forward)
     const qsizetype index = fields.indexOf(from);
     if (index < 0)
         return false;
-    if (fields.size() == 1)
-        return true;
-    const qsizetype count = fields.size();
-    const Field next = fields.at(forward ? (index + 1) % count : (index + count - 1) % count);
+    // Past the last field (or before the first) the focus goes on to the
+    // form's other controls and out of it, not round the fields again.
+    const qsizetype target = forward ? index + 1 : index - 1;
+    if (target < 0 || target >= fields.size())
+        return false;
+    const Field next = fields.at(target);
     QPointer<CustomModelFormView> self(this);
     QTimer::singleShot(0, this, [self, next] {
         if (self)

@@ -5,18 +5,106 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/HoverTooltip.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitItemAccessible.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/models/ModelLibraryStyle.h"
 #include "ui/models/ModelRowIcon.h"
 #include "ui/models/ModelRowPictures.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace velm {
+
+namespace {
+
+constexpr ModelSortColumn kSortColumns[] = {ModelSortColumn::name, ModelSortColumn::type, ModelSortColumn::speed,
+                                            ModelSortColumn::cloudOffline};
+
+QString sortColumnTitle(ModelSortColumn column)
+{
+    switch (column) {
+    case ModelSortColumn::name: return ModelLibraryHeader::tr("Model name");
+    case ModelSortColumn::type: return ModelLibraryHeader::tr("Type");
+    case ModelSortColumn::speed: return ModelLibraryHeader::tr("Speed / Accuracy");
+    case ModelSortColumn::cloudOffline: return ModelLibraryHeader::tr("Cloud/Offline");
+    }
+    return {};
+}
+
+/// A row of the table is a list item named by its model; pressing it opens
+/// the model's details, as a click does.
+class ModelLibraryRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ModelLibraryRowAccessible(ModelLibraryRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            emit static_cast<ModelLibraryRow*>(widget())->clicked();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+/// The header's painted column titles are column headers that sort when pressed.
+class ModelLibraryHeaderAccessible final : public QAccessibleWidget, public KitItemSource {
+public:
+    explicit ModelLibraryHeaderAccessible(ModelLibraryHeader* header)
+        : QAccessibleWidget(header, QAccessible::Grouping)
+    {
+    }
+    int childCount() const override { return itemCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        auto* self = const_cast<ModelLibraryHeaderAccessible*>(this);
+        return m_items.item(self, self, index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_items.indexOf(child); }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? ModelLibraryHeader::tr("Sort by") : QAccessibleWidget::text(t);
+    }
+
+    int itemCount() const override { return int(std::size(kSortColumns)); }
+    QString itemName(int index) const override { return sortColumnTitle(kSortColumns[index]); }
+    QAccessible::State itemState(int) const override { return {}; }
+    QRect itemRect(int index) const override
+    {
+        const QRect local = header()->columnRect(kSortColumns[index]);
+        return QRect(header()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role itemRole() const override { return QAccessible::ColumnHeader; }
+    QStringList itemActions(int) const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doItemAction(int index, const QString&) override { emit header()->columnClicked(kSortColumns[index]); }
+
+private:
+    ModelLibraryHeader* header() const { return static_cast<ModelLibraryHeader*>(widget()); }
+    KitItemList m_items;
+};
+
+void registerModelLibraryAccessibility()
+{
+    static const bool registered = [] {
+        KitAccessibility::registerInterface(ModelLibraryRow::staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(
+                new ModelLibraryRowAccessible(static_cast<ModelLibraryRow*>(object)));
+        });
+        KitAccessibility::registerInterface(ModelLibraryHeader::staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(
+                new ModelLibraryHeaderAccessible(static_cast<ModelLibraryHeader*>(object)));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+} // namespace
 
 namespace {
 
@@ -85,6 +173,8 @@ ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_Hover);
     setObjectName(QStringLiteral("modelRow-") + model.id);
+    // Before the name: naming the widget may already ask for its interface.
+    registerModelLibraryAccessibility();
     setAccessibleName(model.name);
     m_star->setAccessibleName(tr("Favorite"));
     m_icon->setAccessibleName(tr("Model action"));
@@ -375,6 +465,7 @@ ModelLibraryHeader::ModelLibraryHeader(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(sizeHint().height());
     setObjectName(QStringLiteral("modelLibraryHeader"));
+    registerModelLibraryAccessibility();
 }
 
 void ModelLibraryHeader::setSort(ModelSortColumn column, bool ascending)

@@ -1,5 +1,6 @@
 #include "ui/pill/PillView.h"
 
+#include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/pill/MeetingPillSource.h"
 #include "ui/pill/PillButton.h"
 #include "ui/pill/PillViewModel.h"
@@ -72,7 +73,8 @@ PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* paren
       m_mode(new PillButton(PillButton::Glyph::sparkle, tr("Change mode"), this)),
       m_record(new PillButton(PillButton::Glyph::record, tr("Start or stop recording"), this)),
       m_expand(new PillButton(PillButton::Glyph::expand, tr("Expand window"), this)),
-      m_waveform(new PillWaveform(model.state(), this))
+      m_waveform(new PillWaveform(model.state(), this)),
+      m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("RecorderPill"));
     setAccessibleName(tr("Recorder"));
@@ -104,8 +106,23 @@ PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* paren
         if (m_model.isShownMeetingPeople)
             update();
     });
+    m_announcedRecording = m_model.state().recordingState() == RecordingState::recording;
+    connect(&m_model.state(), &RecorderPillState::recordingStateChanged, this, &PillView::announceRecordingState);
     m_shownSize = m_toSize = m_model.pillSize();
     refresh();
+}
+
+void PillView::announceRecordingState()
+{
+    const RecorderPillState& state = m_model.state();
+    const bool recording = state.recordingState() == RecordingState::recording;
+    if (recording == m_announcedRecording)
+        return;
+    m_announcedRecording = recording;
+    // The recording window tells it itself unless the pill is the recorder.
+    if (!state.isMinimized())
+        return;
+    AccessibleAnnouncement::announce(m_announcer, recording ? tr("Recording started") : tr("Recording stopped"));
 }
 
 QRectF PillView::capsuleRectFor(QSizeF size) const

@@ -58,6 +58,9 @@ protected:
 
 private:
     void refresh();
+    /// Tells assistive technologies that a recording started or stopped
+    /// while the pill stands in for the recording window.
+    void announceRecordingState();
     void layOutContent();
     void updateHover(QPointF position);
     QRectF capsuleRectFor(QSizeF size) const;
@@ -81,6 +84,8 @@ private:
     PillButton* m_record;
     PillButton* m_expand;
     PillWaveform* m_waveform;
+    QWidget* m_announcer;
+    bool m_announcedRecording = false;
     QSizeF m_shownSize;
     QSizeF m_fromSize;
     QSizeF m_toSize;

@@ -159,6 +159,9 @@ void RecordingView::announceRecordingState()
     if (recording == m_announcedRecording)
         return;
     m_announcedRecording = recording;
+    // The recorder pill tells it while it stands in for this window.
+    if (m_model.isMinimized())
+        return;
     AccessibleAnnouncement::announce(m_announcer, recording ? tr("Recording started") : tr("Recording stopped"));
 }
 

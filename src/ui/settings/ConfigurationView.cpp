@@ -2,6 +2,8 @@
 
 #include "ui/kit/HoverTooltip.h"
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/VelmoToggleSwitch.h"
@@ -18,7 +20,9 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -71,23 +75,72 @@ protected:
     }
 };
 
-/// A card that reports a click anywhere on it.
+/// A card that reports a click anywhere on it; Tab reaches it (with a
+/// ring), Space or Return presses it, and a screen reader sees a button.
 class ClickableCard final : public SettingsCard {
 public:
+    static constexpr qreal kRadius = 18;
+
     ClickableCard(std::function<void()> onClick, QWidget* parent)
-        : SettingsCard(18, std::nullopt, parent), m_onClick(std::move(onClick))
+        : SettingsCard(kRadius, std::nullopt, parent), m_onClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        KitFocusRing::attach(this, kRadius);
+        registerAccessibility();
+    }
+
+    void press()
+    {
+        if (m_onClick)
+            m_onClick();
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
+        if (rect().contains(event->position().toPoint()))
+            press();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (event->modifiers() == Qt::NoModifier &&
+            (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            press();
+            return;
+        }
+        SettingsCard::keyPressEvent(event);
     }
 
 private:
+    class Accessible final : public QAccessibleWidget {
+    public:
+        explicit Accessible(ClickableCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
+        QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+        void doAction(const QString& action) override
+        {
+            if (action == pressAction())
+                static_cast<ClickableCard*>(widget())->press();
+            else
+                QAccessibleWidget::doAction(action);
+        }
+    };
+    static void registerAccessibility()
+    {
+        // Without Q_OBJECT the card is asked for as a SettingsCard; other
+        // cards get the default.
+        static const bool registered = [] {
+            KitAccessibility::registerInterface(SettingsCard::staticMetaObject.className(),
+                                                [](QObject* object) -> QAccessibleInterface* {
+                                                    auto* card = dynamic_cast<ClickableCard*>(object);
+                                                    return card ? new Accessible(card) : nullptr;
+                                                });
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+
     std::function<void()> m_onClick;
 };
 
@@ -121,7 +174,10 @@ ConfigurationView::ConfigurationView(Dependencies dependencies, QWidget* parent)
     auto* advanced = new QWidget(m_advancedCard);
     auto* advancedLine = new QHBoxLayout(advanced);
     advancedLine->setContentsMargins(0, 0, 0, 0);
-    advancedLine->addWidget(new QLabel(tr("Advanced settings"), advanced));
+    auto* advancedTitle = new QLabel(tr("Advanced settings"), advanced);
+    // The card itself is the button of that name.
+    KitAccessibility::setDecorative(advancedTitle);
+    advancedLine->addWidget(advancedTitle);
     advancedLine->addStretch(1);
     advancedLine->addWidget(new ChevronSymbol(advanced));
     m_advancedCard->rows()->addWidget(advanced);

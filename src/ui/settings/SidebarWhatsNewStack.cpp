@@ -4,12 +4,15 @@
 #include "ui/content/IntelligenceLogo.h"
 #include "ui/dialogs/WhatsNewDateText.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitItemAccessible.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/settings/SettingsWindowController.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -130,10 +133,65 @@ SidebarWhatsNewStack::Placement SidebarWhatsNewStack::placement(int index, bool 
     return {0.15, 0.92, 0.92, -18, 10 - index, false};
 }
 
+namespace {
+
+/// The stack is a group of two buttons for a screen reader: the front
+/// card, named by its title, which opens it, and its close mark.
+class WhatsNewStackAccessible final : public QAccessibleWidget, public KitItemSource {
+public:
+    explicit WhatsNewStackAccessible(SidebarWhatsNewStack* stack) : QAccessibleWidget(stack, QAccessible::Grouping) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? SidebarWhatsNewStack::tr("What's new") : QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return itemCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        auto* self = const_cast<WhatsNewStackAccessible*>(this);
+        return m_items.item(self, self, index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_items.indexOf(child); }
+
+    int itemCount() const override { return stack()->items().isEmpty() ? 0 : 2; }
+    QString itemName(int index) const override
+    {
+        if (stack()->items().isEmpty())
+            return {};
+        return index == 0 ? stack()->items().first().title : SidebarWhatsNewStack::tr("Dismiss");
+    }
+    QAccessible::State itemState(int) const override { return {}; }
+    QRect itemRect(int) const override { return QRect(stack()->mapToGlobal(QPoint(0, 0)), stack()->size()); }
+    QAccessible::Role itemRole() const override { return QAccessible::Button; }
+    QStringList itemActions(int) const override { return {QAccessibleActionInterface::pressAction()}; }
+    void doItemAction(int index, const QString&) override
+    {
+        if (stack()->items().isEmpty())
+            return;
+        if (index == 0)
+            stack()->activateFront();
+        else
+            stack()->dismissFront();
+    }
+
+private:
+    SidebarWhatsNewStack* stack() const { return static_cast<SidebarWhatsNewStack*>(widget()); }
+    KitItemList m_items;
+};
+
+} // namespace
+
 SidebarWhatsNewStack::SidebarWhatsNewStack(SettingsWindowController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_move(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("SidebarWhatsNewStack"));
+    static const bool registered = [] {
+        KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(
+                new WhatsNewStackAccessible(static_cast<SidebarWhatsNewStack*>(object)));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_move->setDuration(kOthersMoveMs);

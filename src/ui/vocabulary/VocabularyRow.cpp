@@ -1,12 +1,14 @@
 #include "ui/vocabulary/VocabularyRow.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/text/HighlightedText.h"
 #include "ui/vocabulary/VocabularyRows.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -142,11 +144,57 @@ HighlightedText* rowLabel(QWidget* parent)
 
 } // namespace
 
+namespace {
+
+/// A row is a list item named by its word (or its rule); pressing it edits
+/// it, as a click does.
+class VocabularyRowAccessible final : public QAccessibleWidget {
+public:
+    explicit VocabularyRowAccessible(VocabularyRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const SettingsTextItem& item = row()->item();
+        if (const auto* word = std::get_if<QString>(&item.value))
+            return *word;
+        const auto& rule = std::get<Replacement>(item.value);
+        return VocabularyRow::tr("%1 becomes %2").arg(rule.original, rule.with);
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (!row()->isEditing())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && !row()->isEditing())
+            emit row()->clicked();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    VocabularyRow* row() const { return static_cast<VocabularyRow*>(widget()); }
+};
+
+} // namespace
+
 VocabularyRow::VocabularyRow(SettingsTextItem item, QWidget* parent)
     : QWidget(parent), m_item(std::move(item)), m_delete(new DeleteButton(this))
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_Hover);
+    static const bool registered = [] {
+        KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(
+                new VocabularyRowAccessible(static_cast<VocabularyRow*>(object)));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 4, 4, 4);
     row->setSpacing(8);

@@ -1,3 +1,4 @@
+#include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/InfoButton.h"
@@ -7,6 +8,7 @@
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/kit/VelmoToggleSwitch.h"
 
+#include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 
 #include <QAccessible>
@@ -208,4 +210,72 @@ TEST(KitAccessibility, FocusRingShowsForKeyboardFocusOnlyAndReturnClicks)
     EXPECT_TRUE(KitFocusRing::of(second)->isShown());
     QTest::keyClick(second, Qt::Key_Space);
     EXPECT_TRUE(waitUntil([&] { return second->isChecked(); }, 2000)) << "Space toggles";
+}
+
+namespace {
+
+/// A painted control that acts on a click and tells nobody else.
+class SilentClickTarget final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int clicks = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override { ++clicks; }
+};
+
+/// A label of our own: Qt's handlers, no click of its own.
+class PlainCaption final : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+} // namespace
+
+TEST(AccessibilityAudit, APaintedControlThatActsOnAClickNeedsARoleAndAnAction)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* silent = new SilentClickTarget(&window);
+    silent->setFixedSize(40, 20);
+    auto* through = new SilentClickTarget(&window);
+    through->setFixedSize(40, 20);
+    through->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(silent);
+    layout->addWidget(through);
+    layout->addWidget(new PlainCaption(QStringLiteral("Caption"), &window));
+    layout->addWidget(new FavoriteStarButton(&window));
+    window.show();
+    QApplication::processEvents();
+    const QStringList findings = test::auditAccessibleTree(&window);
+    ASSERT_EQ(findings.size(), 1) << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(findings.first().contains(QStringLiteral(": acts on a click without a role (")) &&
+                findings.first().endsWith(QStringLiteral("SilentClickTarget)")))
+        << findings.first().toStdString();
+    EXPECT_EQ(silent->clicks, 0) << "the audit pressed the control";
+    EXPECT_TRUE(test::auditAccessibleTree(&window, {QStringLiteral("::SilentClickTarget)")}).isEmpty());
+}
+
+TEST(KitAccessibility, TheSearchFieldOpensAndClearsThroughItsActions)
+{
+    QWidget window;
+    auto* search = new ExpandingSearchField(QStringLiteral("Search history"), 220, &window);
+    window.resize(260, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(search);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), "Search");
+    ASSERT_TRUE(node->actionInterface());
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(search->isExpanded());
+    EXPECT_TRUE(waitUntil([&] { return search->lineEdit()->hasFocus(); }, 2000)) << "the text did not take the focus";
+    EXPECT_EQ(node->role(), QAccessible::Grouping);
+    EXPECT_TRUE(node->actionInterface()->actionNames().filter("Clear").isEmpty()) << "nothing to clear yet";
+    QTest::keyClicks(search->lineEdit(), "standup");
+    ASSERT_TRUE(node->actionInterface()->actionNames().contains("Clear"));
+    node->actionInterface()->doAction("Clear");
+    EXPECT_TRUE(search->text().isEmpty());
 }

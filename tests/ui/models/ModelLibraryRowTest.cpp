@@ -4,7 +4,10 @@
 #include "ui/models/ModelRowIcon.h"
 #include "ui/models/ModelRowPictures.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QImage>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -125,4 +128,39 @@ TEST(ModelLibraryRowTest, AChangedRowDrawsAsAFreshOne)
         ModelRowPictures::clear();
         EXPECT_EQ(changedImage, rendered(fresh)) << test.name;
     }
+}
+
+TEST(ModelLibraryRowTest, AScreenReaderOpensARowAndSortsByAColumnAsAClickDoes)
+{
+    ModelLibraryRow row(rowModel(QStringLiteral("Whisper Base")));
+    row.resize(600, ModelLibraryRow::kHeight);
+    row.show();
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), "Whisper Base");
+    QSignalSpy opened(&row, &ModelLibraryRow::clicked);
+    ASSERT_TRUE(item->actionInterface());
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened.size(), 1);
+
+    ModelLibraryHeader header;
+    header.resize(600, header.sizeHint().height());
+    header.show();
+    QAccessibleInterface* titles = QAccessible::queryAccessibleInterface(&header);
+    ASSERT_NE(titles, nullptr);
+    const QStringList expected{"Model name", "Type", "Speed / Accuracy", "Cloud/Offline"};
+    ASSERT_EQ(titles->childCount(), expected.size());
+    QSignalSpy sorted(&header, &ModelLibraryHeader::columnClicked);
+    for (int i = 0; i < titles->childCount(); ++i) {
+        QAccessibleInterface* title = titles->child(i);
+        EXPECT_EQ(title->role(), QAccessible::ColumnHeader);
+        EXPECT_EQ(title->text(QAccessible::Name), expected[i]);
+        // Where the click would sort by it.
+        EXPECT_EQ(title->rect(), QRect(header.mapToGlobal(header.columnRect(ModelSortColumn(i)).topLeft()),
+                                       header.columnRect(ModelSortColumn(i)).size()));
+        title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    ASSERT_EQ(sorted.size(), 4);
+    EXPECT_EQ(sorted.at(1).first().value<ModelSortColumn>(), ModelSortColumn::type);
 }

@@ -421,7 +421,8 @@ TEST_F(ModelLibraryViewTest, TheFormFollowsItsProvider)
     form->selectProvider(IntelligenceProvider::ollama());
     EXPECT_TRUE(form->canSave());
     EXPECT_EQ(form->visibleFields(), QList<Field>{Field::name});
-    EXPECT_TRUE(form->moveFocus(Field::name, true));
+    // Past the only field Tab goes on to the form's other controls.
+    EXPECT_FALSE(form->moveFocus(Field::name, true));
     form->field(Field::apiURL)->input()->setValue("host:1234/v1");
     form->selectProvider(IntelligenceProvider::custom());
     EXPECT_EQ(form->field(Field::apiURL)->input()->text(), "https://host:1234/v1");
@@ -609,4 +610,54 @@ TEST_F(ModelLibraryViewTest, AFailedSaveShowsWhatFailedInViewAndNoControlCoversA
     };
     EXPECT_TRUE(waitUntil(statusInView, 2000)) << "the outcome lies outside the visible part of the form";
     EXPECT_TRUE(storedModelFiles().isEmpty());
+}
+
+TEST_F(ModelLibraryViewTest, TabWalksTheCustomModelFormInReadingOrderAndOnOutOfIt)
+{
+    auto view = page();
+    CustomModelFormView* form = openForm(*view);
+    ASSERT_NE(form, nullptr);
+    // Typed, as a user fills it: Save enables.
+    form->selectProvider(IntelligenceProvider::custom());
+    QTest::keyClicks(form->field(CustomModelFormView::Field::modelID)->input(), "served-model");
+    QTest::keyClicks(form->field(CustomModelFormView::Field::apiURL)->input(), "http://127.0.0.1:9/v1");
+    QApplication::processEvents();
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    QWidget* provider = nullptr;
+    for (QWidget* widget : form->findChildren<QWidget*>())
+        if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && nameOf(widget) == "Provider")
+            provider = widget;
+    ASSERT_TRUE(provider) << "no provider picker in the Tab order";
+    view->activateWindow();
+    provider->setFocus(Qt::TabFocusReason);
+    // What a keyboard user meets, Tab after Tab: an address of one's own
+    // has no model picker; past Save the focus leaves the form.
+    const QStringList expected{"Provider", "Name", "Provider name", "Model ID", "API URL", "API Key", "Save"};
+    // The fields hand the focus on from the event loop: each key waits for it.
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before, Qt::Key(key), modifiers);
+        waitUntil([&] { return QApplication::focusWidget() != before; }, 1000);
+    };
+    QStringList forward{nameOf(QApplication::focusWidget())};
+    for (int tab = 0; tab < expected.size(); ++tab) {
+        press(Qt::Key_Tab);
+        forward << nameOf(QApplication::focusWidget());
+    }
+    EXPECT_EQ(forward.mid(0, expected.size()), expected);
+    EXPECT_FALSE(form->isAncestorOf(QApplication::focusWidget())) << "Tab went round the form: "
+                                                                  << forward.join(" → ").toStdString();
+
+    // And back with Shift+Tab from the first field to the picker.
+    form->field(CustomModelFormView::Field::name)->input()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(nameOf(QApplication::focusWidget()), "Provider");
+
+    // Return on Save saves (the connection test starts), as Space would.
+    form->findChild<QPushButton*>("customModelSave")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(form->isTesting()) << "Return on Save did nothing";
 }

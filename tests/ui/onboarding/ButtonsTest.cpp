@@ -1,6 +1,8 @@
 // The onboarding buttons: disabled look and inertness, width, hover timing,
 // the aurora boost, the title swap and the faces' colours.
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "support/EventLoop.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/DropShadowCache.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -270,3 +274,49 @@ TEST(OnboardingContinueButton, FollowsTheKnobsAndReusesItsShadows)
         button.render(&image);
     EXPECT_EQ(DropShadowCache::cachedCount(), cached) << "a repaint blurs no shadow again";
 }
+
+namespace {
+
+TEST(OnboardingButtonsKeyboard, TabShowsARingAroundTheFaceAndReturnOrSpacePresses)
+{
+    OnboardingKnobs knobs;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* primary = new OnboardingContinueButton(knobs, QStringLiteral("Continue"), &window);
+    auto* small = new OnboardingSmallButton(knobs, QStringLiteral("Allow"), &window);
+    auto* secondary = new OnboardingSecondaryButton(QStringLiteral("Back"), &window);
+    for (QWidget* button : {static_cast<QWidget*>(primary), static_cast<QWidget*>(small),
+                            static_cast<QWidget*>(secondary)})
+        layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct Case {
+        const char* name;
+        QAbstractButton* button;
+        QMargins face;
+    } cases[] = {{"continue", primary, {6, 4, 6, 8}}, {"small", small, {4, 2, 4, 5}}, {"secondary", secondary, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitFocusRing* ring = KitFocusRing::of(c.button);
+        ASSERT_NE(ring, nullptr) << "no focus ring";
+        c.button->clearFocus();
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::waitUntil([&] { return ring->isShown(); }, 2000)) << "Tab showed no ring";
+        // Just outside the drawn face, not round the shadow's room.
+        const QRectF face = QRectF(QRect(ring->mapFrom(&window, c.button->mapTo(&window, QPoint(0, 0))),
+                                         c.button->size()))
+                                .marginsRemoved(QMarginsF(c.face));
+        const QRectF drawn = ring->ringPath().boundingRect();
+        EXPECT_TRUE(drawn.contains(face));
+        EXPECT_LE(drawn.width() - face.width(), 2 * (KitFocusRing::kGap + KitFocusRing::kWidth) + 0.01);
+        QSignalSpy clicks(c.button, &QAbstractButton::clicked);
+        QTest::keyClick(c.button, Qt::Key_Return);
+        EXPECT_TRUE(test::waitUntil([&] { return clicks.size() == 1; }, 2000)) << "Return did not press";
+        QTest::keyClick(c.button, Qt::Key_Space);
+        EXPECT_TRUE(test::waitUntil([&] { return clicks.size() == 2; }, 2000)) << "Space did not press";
+    }
+}
+
+} // namespace

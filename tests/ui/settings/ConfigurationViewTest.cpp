@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -208,4 +210,24 @@ TEST_F(ConfigurationPage, TabFollowsTheReadingOrder)
     EXPECT_GE(chain.size(), 5);
     const QStringList breaks = test::readingOrderBreaks(chain);
     EXPECT_TRUE(breaks.isEmpty()) << breaks.join(u'\n').toStdString();
+}
+
+TEST_F(ConfigurationPage, TheAdvancedCardOpensByKeyboardAndByScreenReader)
+{
+    auto page = makePage(store.defaults);
+    QApplication::processEvents();
+    QWidget* card = page->advancedCard();
+    EXPECT_TRUE(test::tabChain(page.get()).contains(card)) << "Tab never reaches the card";
+    QSignalSpy tabs(page.get(), &SettingsPage::tabRequested);
+    QTest::keyClick(card, Qt::Key_Space);
+    QTest::keyClick(card, Qt::Key_Return);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), "Advanced settings");
+    ASSERT_TRUE(node->actionInterface());
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(tabs.size(), 3) << "Space, Return and the accessible press each open it";
+    for (const QList<QVariant>& request : tabs)
+        EXPECT_EQ(request.first().value<SettingsViewTab>(), SettingsViewTab::advConfiguration);
 }

@@ -2,6 +2,9 @@
 
 #include "ui/settings/SidebarWhatsNewStack.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -73,4 +76,27 @@ TEST(SidebarWhatsNewStack, ACardNamingAPageOpensIt)
     else
         EXPECT_EQ(window.controller->selectedTabID(), "home");
     EXPECT_EQ(stack.items().size(), WhatsNewStore::kMaxVisible); // the card stays
+}
+
+TEST(SidebarWhatsNewStack, AScreenReaderOpensAndClosesTheFrontCard)
+{
+    test::SettingsWindowFixture window;
+    SidebarWhatsNewStack stack(*window.controller);
+    stack.resize(stack.sizeHint());
+    stack.show();
+    const QList<WhatsNewItem> before = stack.items();
+    ASSERT_FALSE(before.isEmpty());
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&stack);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 2);
+    QAccessibleInterface* card = group->child(0);
+    QAccessibleInterface* close = group->child(1);
+    EXPECT_EQ(card->role(), QAccessible::Button);
+    EXPECT_EQ(card->text(QAccessible::Name), before.first().title);
+    EXPECT_EQ(close->text(QAccessible::Name), "Dismiss");
+    // Opening leaves the card where it is; closing takes it away, as the clicks do.
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(stack.items(), before);
+    close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(stack.dismissingID(), before.first().id);
 }

@@ -1,9 +1,13 @@
 #include "ui/vocabulary/VocabularyRows.h"
 #include "ui/vocabulary/DroppedFile.h"
+#include "ui/vocabulary/VocabularyRow.h"
 
 #include "support/TempDir.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,36 @@ TEST(DroppedFiles, KindsAndNotices)
     EXPECT_EQ(DroppedFile::extensionOf("/a/.hidden"), "");
     EXPECT_TRUE(DroppedFile::hasCSVExtension(QUrl::fromLocalFile("/a/LIST.CSV")));
     EXPECT_FALSE(DroppedFile::hasCSVExtension(QUrl::fromLocalFile("/a/list.txt")));
+}
+
+TEST(VocabularyRowAccessibility, ARowIsAListItemNamedByItsEntryThatEditsWhenPressed)
+{
+    const struct Case {
+        const char* name;
+        SettingsTextItem item;
+        QString spoken;
+    } cases[] = {
+        {"word", SettingsTextItem{QStringLiteral("Velmorandine")}, QStringLiteral("Velmorandine")},
+        {"rule", SettingsTextItem{Replacement::make(QStringLiteral("btw"), QStringLiteral("by the way"))},
+         QStringLiteral("btw becomes by the way")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VocabularyRow row(c.item);
+        row.resize(400, VocabularyRow::kHeight);
+        row.show();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::ListItem);
+        EXPECT_EQ(node->text(QAccessible::Name), c.spoken);
+        QSignalSpy edits(&row, &VocabularyRow::clicked);
+        ASSERT_TRUE(node->actionInterface());
+        node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(edits.size(), 1);
+        // While it is being edited there is nothing to press.
+        row.setEditing(true, c.spoken);
+        EXPECT_FALSE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/onboarding/kit/OnboardingButtonBase.h"
 
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 
@@ -15,6 +16,8 @@ OnboardingButtonBase::OnboardingButtonBase(QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // A keyboard user sees where the focus is, and Return presses like Space.
+    KitFocusRing::attach(this);
     m_hoverFade->setDuration(kHoverFadeMs);
     m_hoverFade->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_hoverFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -104,6 +107,15 @@ void OnboardingButtonBase::hideEvent(QHideEvent* event)
     m_hoverFade->stop();
     m_hoverAmount = 0;
     setHovered(false);
+}
+
+bool OnboardingButtonBase::event(QEvent* event)
+{
+    // Once built: the face's shape is the subclass's to tell.
+    if (event->type() == QEvent::Polish)
+        if (KitFocusRing* ring = KitFocusRing::of(this))
+            ring->setShape(faceMargins(), faceCornerRadius());
+    return QAbstractButton::event(event);
 }
 
 void OnboardingButtonBase::changeEvent(QEvent* event)

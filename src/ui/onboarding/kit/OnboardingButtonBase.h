@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QMargins>
 
+#include <optional>
+
 class QVariantAnimation;
 
 namespace velm {
@@ -38,6 +40,8 @@ protected:
     ColorScheme scheme() const;
     /// Room around the face for its shadows; the face is the rest.
     virtual QMargins faceMargins() const { return {}; }
+    /// The face's corner radius; none: a capsule.
+    virtual std::optional<qreal> faceCornerRadius() const { return std::nullopt; }
     QRectF faceRect() const;
     bool hitButton(const QPoint& pos) const override;
     /// Paints the button's face and label into `rect` (the face rectangle); the base has set the
@@ -49,6 +53,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void setHovered(bool hovered);

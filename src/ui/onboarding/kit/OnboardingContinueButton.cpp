@@ -136,6 +136,11 @@ QMargins OnboardingContinueButton::faceMargins() const
     return {6, 4, 6, 8};
 }
 
+std::optional<qreal> OnboardingContinueButton::faceCornerRadius() const
+{
+    return m_knobs.ctaRadius();
+}
+
 QFont OnboardingContinueButton::labelFont() const
 {
     QFont f = font();

@@ -48,6 +48,7 @@ public:
 
 protected:
     QMargins faceMargins() const override;
+    std::optional<qreal> faceCornerRadius() const override;
     void paintContent(QPainter& painter, const QRectF& rect) override;
     void changeEvent(QEvent* event) override;
 

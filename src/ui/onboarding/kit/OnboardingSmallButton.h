@@ -22,6 +22,7 @@ public:
 
 protected:
     QMargins faceMargins() const override { return {4, 2, 4, 5}; }
+    std::optional<qreal> faceCornerRadius() const override { return kCornerRadius; }
     void paintContent(QPainter& painter, const QRectF& rect) override;
 
 private:

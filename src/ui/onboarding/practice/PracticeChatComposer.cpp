@@ -175,6 +175,9 @@ PracticeChatComposer::PracticeChatComposer(QWidget* parent)
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A chat line has no use for a tab character; Tab moves on, so that a
+    // keyboard user can leave the field.
+    m_editor->setTabChangesFocus(true);
     m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_editor->document()->setDocumentMargin(0);
     m_editor->setFont(fieldFont(font()));

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTranslator>
 
@@ -156,6 +157,29 @@ TEST_F(PracticeChatTest, SendMovesTheTextAndRepliesComeInOrder)
     clock.advance(1.2);
     EXPECT_TRUE(chat.thread().last().text.startsWith("Still typing?"));
     EXPECT_TRUE(chat.pendingReplies().isEmpty());
+}
+
+TEST_F(PracticeChatTest, TabLeavesTheFieldWithItsTextUntouched)
+{
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    chat.setParent(&window);
+    auto* after = new QPushButton(QStringLiteral("After"), &window);
+    before->move(0, 0);
+    chat.move(0, 40);
+    after->move(0, 60 + OnboardingDictationChatWindow::kCardHeight);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field().setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&field(), QStringLiteral("hello"));
+    QTest::keyClick(&field(), Qt::Key_Tab);
+    EXPECT_EQ(field().toPlainText(), "hello");
+    EXPECT_FALSE(field().hasFocus()) << "Tab stayed in the field";
+    field().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&field(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(field().toPlainText(), "hello");
+    EXPECT_FALSE(field().hasFocus()) << "Shift+Tab stayed in the field";
+    chat.setParent(nullptr);
 }
 
 TEST_F(PracticeChatTest, WhitespaceAndShiftReturnBreakTheLine)
