@@ -18,6 +18,7 @@
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
 #include "app/SoundAdvancedPagesWiring.h"
+#include "agent/AgentPluginCatalog.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
 
@@ -64,9 +65,10 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     pages.add(SettingsViewTab::modelLibrary,
               modelLibraryPageFactory({*modes.models, *modes.settings, *modes.modes, core.bus, core.defaults,
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
-    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(
-        SoundAdvancedPagesWiring::Dependencies{core.defaults, *core.state, core.folders, *audio.sounds, *modes.models,
-                                               audio.muffle.get(), cloud.filesync.get(), cloud.account.get()});
+    agentPlugins = std::make_unique<AgentPluginCatalog>();
+    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(SoundAdvancedPagesWiring::Dependencies{
+        core.defaults, *core.state, core.folders, *audio.sounds, *modes.models, audio.muffle.get(),
+        cloud.filesync.get(), cloud.account.get(), agentPlugins.get(), &core.bus});
     pages.add(SettingsViewTab::audio, soundAdvanced->soundPage());
     pages.add(SettingsViewTab::advConfiguration, soundAdvanced->advancedPage());
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{

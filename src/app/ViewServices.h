@@ -17,6 +17,7 @@
 namespace velm {
 
 class AgentChatSurfaceWiring;
+class AgentPluginCatalog;
 class AgentComposerWiring;
 class DebugWindowWiring;
 class OnboardingWiring;
@@ -55,6 +56,7 @@ struct ViewServices {
     std::unique_ptr<ModeActivationWiring> modeActivation;
     /// The Transcribe page's tier downloads; outlives the settings window's pages.
     std::unique_ptr<TranscribePageWiring> transcribe;
+    std::unique_ptr<AgentPluginCatalog> agentPlugins;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
     std::unique_ptr<OnboardingWiring> onboarding;
     /// The home page's statistics and the settings window's share and typing-test overlays.
