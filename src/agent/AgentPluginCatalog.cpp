@@ -2,10 +2,13 @@
 
 #include "agent/InstallProcess.h"
 #include "util/Logger.h"
+#include "util/http/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #ifndef VELM_INSTALL_BINDIR
@@ -53,7 +56,10 @@ AgentPluginEntry::AgentPluginEntry(AgentPluginSpec spec, const Setup& setup, QOb
     connect(m_limit, &QTimer::timeout, this, &AgentPluginEntry::endOverlongInstall);
 }
 
-AgentPluginEntry::~AgentPluginEntry() = default;
+AgentPluginEntry::~AgentPluginEntry()
+{
+    *m_alive = false;
+}
 
 std::optional<qint64> AgentPluginEntry::runningProcessId() const
 {
@@ -92,12 +98,58 @@ void AgentPluginEntry::refresh()
     const bool plugin = m_spec.detectPluginInstalled && m_spec.detectPluginInstalled(detection);
     const std::optional<QString> version =
         m_spec.detectInstalledVersion ? m_spec.detectInstalledVersion(detection) : std::nullopt;
-    if (cli == m_cliInstalled && plugin == m_pluginInstalled && version == m_installedVersion)
-        return;
-    m_cliInstalled = cli;
-    m_pluginInstalled = plugin;
-    m_installedVersion = version;
-    emit changed();
+    const bool lookUp = plugin && !m_spec.latestVersionPath.isEmpty() && m_setup.http;
+    const std::optional<QString> latest = lookUp ? m_latestVersion : std::nullopt;
+    if (cli != m_cliInstalled || plugin != m_pluginInstalled || version != m_installedVersion || latest != m_latestVersion) {
+        m_cliInstalled = cli;
+        m_pluginInstalled = plugin;
+        m_installedVersion = version;
+        m_latestVersion = latest;
+        emit changed();
+    }
+    if (lookUp) {
+        QUrl url = m_setup.packageRegistry;
+        url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + m_spec.latestVersionPath);
+        lookUpLatestVersion(url);
+    }
+}
+
+QCoro::Task<void> AgentPluginEntry::lookUpLatestVersion(QUrl url)
+{
+    const auto alive = m_alive;
+    ++m_lookups;
+    HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = 5;
+    request.maxResponseBytes = qint64(1) << 20;
+    std::optional<QString> latest;
+    try {
+        auto sending = m_setup.http->send(request);
+        const HttpResponse response = co_await std::move(sending);
+        if (!*alive)
+            co_return;
+        // An error page is no version.
+        const QJsonValue version = QJsonDocument::fromJson(response.body).object().value(QLatin1String("version"));
+        if (response.status == 200 && version.isString())
+            latest = version.toString();
+        else
+            logMessage(QStringLiteral("AgentPlugin: no latest version from %1 (status %2)")
+                           .arg(loggableURL(url))
+                           .arg(response.status));
+    } catch (const std::exception& error) {
+        if (!*alive)
+            co_return;
+        logMessage(QStringLiteral("AgentPlugin: failed to fetch latest version from %1: %2")
+                       .arg(loggableURL(url), QString::fromUtf8(error.what())));
+    }
+    --m_lookups;
+    // A later refresh may have found the plugin gone meanwhile.
+    if (m_pluginInstalled && latest != m_latestVersion) {
+        m_latestVersion = latest;
+        emit changed();
+    } else if (m_lookups == 0) {
+        emit changed();
+    }
 }
 
 void AgentPluginEntry::install()
@@ -174,12 +226,15 @@ void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
     refresh();
 }
 
-AgentPluginCatalog::AgentPluginCatalog(Options options) : m_owner(std::make_unique<QObject>())
+AgentPluginCatalog::AgentPluginCatalog(Options options)
+    : m_http(std::make_unique<HttpClient>()), m_owner(std::make_unique<QObject>())
 {
     AgentPluginEntry::Setup setup{options.environment,
                                   options.hookScript.isEmpty() ? defaultHookScript() : options.hookScript,
                                   options.brontel.isEmpty() ? defaultBrontel() : options.brontel,
-                                  options.installTimeLimit};
+                                  options.installTimeLimit,
+                                  options.packageRegistry,
+                                  m_http.get()};
     for (AgentPluginSpec& spec : knownAgents())
         m_entries << new AgentPluginEntry(std::move(spec), setup, m_owner.get());
 }
@@ -214,23 +269,23 @@ QList<AgentPluginSpec> AgentPluginCatalog::knownAgents()
         {QStringLiteral("claude-code"), QStringLiteral("Claude Code"), QStringLiteral("claude"),
          list({".local/bin/claude", ".claude/local/claude", ".bun/bin/claude", ".npm-global/bin/claude",
                ".volta/bin/claude"}),
-         &D::claudeCodePluginInstalled, {}, QStringLiteral("claude")},
+         &D::claudeCodePluginInstalled, {}, {}, QStringLiteral("claude")},
         {QStringLiteral("opencode"), QStringLiteral("OpenCode"), QStringLiteral("opencode"),
          list({".opencode/bin/opencode", ".bun/bin/opencode", ".npm-global/bin/opencode"}),
          [](const D& d) { return d.openCodePluginInstalled(); },
-         [](const D& d) { return d.openCodeInstalledVersion(); }, {}},
+         [](const D& d) { return d.openCodeInstalledVersion(); }, QStringLiteral("/@velmorandine/opencode/latest"), {}},
         {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("codex"),
          list({".local/bin/codex", ".bun/bin/codex", ".npm-global/bin/codex", ".volta/bin/codex"}),
-         [](const D& d) { return d.codexPluginEnabled() || d.codexHookInstalled(); }, {}, QStringLiteral("codex")},
+         [](const D& d) { return d.codexPluginEnabled() || d.codexHookInstalled(); }, {}, {}, QStringLiteral("codex")},
         {QStringLiteral("pi"), QStringLiteral("Pi"), QStringLiteral("pi"),
-         list({".local/bin/pi", ".bun/bin/pi", ".npm-global/bin/pi", ".volta/bin/pi"}), &D::piPackageInstalled, {}, {}},
+         list({".local/bin/pi", ".bun/bin/pi", ".npm-global/bin/pi", ".volta/bin/pi"}), &D::piPackageInstalled, {}, {}, {}},
         {QStringLiteral("grok"), QStringLiteral("Grok"), QStringLiteral("grok"),
          list({".grok/bin/grok", ".local/bin/grok", ".bun/bin/grok", ".npm-global/bin/grok", ".volta/bin/grok"}),
-         &D::grokHookInstalled, {}, QStringLiteral("grok")},
+         &D::grokHookInstalled, {}, {}, QStringLiteral("grok")},
         {QStringLiteral("deepseek-harness"), QStringLiteral("DeepSeek"), QStringLiteral("npx"),
          list({".local/bin/dsh", ".bun/bin/dsh", ".npm-global/bin/dsh", ".volta/bin/dsh", ".local/bin/npx",
                ".npm-global/bin/npx", ".volta/bin/npx"}),
-         &D::deepSeekPluginInstalled, {}, {}},
+         &D::deepSeekPluginInstalled, {}, {}, {}},
     };
 }
 

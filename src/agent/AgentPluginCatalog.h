@@ -3,7 +3,9 @@
 #include "agent/AgentPlugin.h"
 #include "agent/AgentPluginDetection.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QUrl>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -16,6 +18,7 @@ class QTimer;
 
 namespace velm {
 
+class HttpClient;
 class InstallProcess;
 
 /// How an agent is found and how our hook gets into it.
@@ -27,6 +30,9 @@ struct AgentPluginSpec {
     QStringList cliKnownPaths;
     std::function<bool(const AgentPluginDetection&)> detectPluginInstalled;
     std::function<std::optional<QString>(const AgentPluginDetection&)> detectInstalledVersion;
+    /// The package path of the newest published plugin under the package
+    /// registry ("/@velmorandine/opencode/latest"); empty: never looked up.
+    QString latestVersionPath;
     /// The agent word of the shipped hook install ("claude", "codex",
     /// "grok"); empty: no install on this system.
     QString hookAgent;
@@ -43,6 +49,8 @@ public:
         QString hookScript;
         QString brontel;
         std::chrono::milliseconds installTimeLimit;
+        QUrl packageRegistry;
+        HttpClient* http = nullptr;
     };
 
     AgentPluginEntry(AgentPluginSpec spec, const Setup& setup, QObject* parent = nullptr);
@@ -54,7 +62,7 @@ public:
     bool pluginInstalled() const override { return m_pluginInstalled; }
     bool isInstalling() const override { return bool(m_process); }
     QString installedVersion() const override { return m_installedVersion.value_or(QString()); }
-    QString latestVersion() const override { return QString(); }
+    QString latestVersion() const override { return m_latestVersion.value_or(QString()); }
     std::optional<qint64> runningProcessId() const override;
     bool installAvailable() const override { return !m_spec.hookAgent.isEmpty(); }
     QString installError() const override { return m_installError; }
@@ -63,6 +71,8 @@ public:
     void refresh() override;
     void cancelInstall() override;
 
+    /// A newest-version look-up is on its way.
+    bool isLookingUpLatestVersion() const { return m_lookups > 0; }
     /// The shell line that installs the hook; empty when there is no install.
     QString installCommand() const;
     /// The login shell for `command`: $SHELL when it is one we know how to
@@ -72,6 +82,7 @@ public:
 
 private:
     void finishInstall(int exitCode, bool crashed);
+    QCoro::Task<void> lookUpLatestVersion(QUrl url);
     void endOverlongInstall();
 
     AgentPluginSpec m_spec;
@@ -79,6 +90,9 @@ private:
     bool m_cliInstalled = false;
     bool m_pluginInstalled = false;
     std::optional<QString> m_installedVersion;
+    std::optional<QString> m_latestVersion;
+    int m_lookups = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_installError;
     std::unique_ptr<InstallProcess> m_process;
     QTimer* m_limit;
@@ -96,6 +110,8 @@ public:
         /// The hook program the entries run; defaultBrontel() when empty.
         QString brontel;
         std::chrono::milliseconds installTimeLimit = std::chrono::minutes(5);
+        /// Where the newest published plugin versions are looked up.
+        QUrl packageRegistry = QUrl(QStringLiteral("https://registry.npmjs.org"));
     };
 
     AgentPluginCatalog();
@@ -112,6 +128,7 @@ public:
     static QString defaultBrontel();
 
 private:
+    std::unique_ptr<HttpClient> m_http;
     QList<AgentPluginEntry*> m_entries;
     std::unique_ptr<QObject> m_owner;
 };

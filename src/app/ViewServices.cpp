@@ -18,6 +18,8 @@
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
 #include "app/SoundAdvancedPagesWiring.h"
+#include "agent/AgentCLIInstaller.h"
+#include "agent/AgentMCPManager.h"
 #include "agent/AgentPluginCatalog.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
@@ -66,6 +68,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
               modelLibraryPageFactory({*modes.models, *modes.settings, *modes.modes, core.bus, core.defaults,
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
     agentPlugins = std::make_unique<AgentPluginCatalog>();
+    companionInstaller = std::make_unique<AgentCLIInstaller>();
+    agentConnections = std::make_unique<AgentMCPManager>(core.defaults, *companionInstaller);
     soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(SoundAdvancedPagesWiring::Dependencies{
         core.defaults, *core.state, core.folders, *audio.sounds, *modes.models, audio.muffle.get(),
         cloud.filesync.get(), cloud.account.get(), agentPlugins.get(), &core.bus});

@@ -17,6 +17,8 @@
 namespace velm {
 
 class AgentChatSurfaceWiring;
+class AgentCLIInstaller;
+class AgentMCPManager;
 class AgentPluginCatalog;
 class AgentComposerWiring;
 class DebugWindowWiring;
@@ -57,6 +59,10 @@ struct ViewServices {
     /// The Transcribe page's tier downloads; outlives the settings window's pages.
     std::unique_ptr<TranscribePageWiring> transcribe;
     std::unique_ptr<AgentPluginCatalog> agentPlugins;
+    /// The desktop agent applications meetings can be handed to (the agents
+    /// card of the meeting settings shows them).
+    std::unique_ptr<AgentCLIInstaller> companionInstaller;
+    std::unique_ptr<AgentMCPManager> agentConnections;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
     std::unique_ptr<OnboardingWiring> onboarding;
     /// The home page's statistics and the settings window's share and typing-test overlays.

@@ -5,6 +5,7 @@
 #include "agent/AgentPluginCatalog.h"
 #include "agent/AgentPluginDetection.h"
 #include "support/EventLoop.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -215,6 +216,43 @@ TEST(AgentPluginEntryShell, LoginShellsAreCalledTheWayEachExpects)
         EXPECT_EQ(program, QLatin1String(c.program)) << c.shell;
         EXPECT_EQ(arguments, c.arguments) << c.shell;
     }
+}
+
+TEST(AgentPluginLatestVersion, OnlyAnOkAnswerIsAVersion)
+{
+    TempDir home;
+    home.write(QStringLiteral(".config/opencode/opencode.json"), R"({"plugin":["@velmorandine/opencode@1.2.9"]})");
+    home.write(QStringLiteral(".config/opencode/node_modules/@velmorandine/opencode/package.json"), R"({"version":"1.2.9"})");
+    test::LoopbackHttpServer registry;
+    ASSERT_TRUE(registry.listen());
+    AgentPluginCatalog::Options options;
+    options.environment = homeEnvironment(home.path());
+    options.packageRegistry = registry.url(QStringLiteral("/"));
+    AgentPluginCatalog catalog(options);
+    AgentPluginEntry& openCode = *catalog.entry(QStringLiteral("opencode"));
+    const auto lookUp = [&](test::LoopbackHttpServer::Response answer) {
+        registry.route("/@velmorandine/opencode/latest", answer);
+        const int before = registry.requestCount();
+        openCode.refresh();
+        return waitUntil([&] { return registry.requestCount() > before && !openCode.isLookingUpLatestVersion(); });
+    };
+    ASSERT_TRUE(lookUp(test::LoopbackHttpServer::json(R"({"version":"1.10.0"})")));
+    EXPECT_EQ(openCode.installedVersion(), QStringLiteral("1.2.9"));
+    EXPECT_EQ(openCode.latestVersion(), QStringLiteral("1.10.0"));
+    EXPECT_TRUE(openCode.hasUpdate());
+    ASSERT_TRUE(lookUp(test::LoopbackHttpServer::json(R"({"version":"9.9.9"})", 404)));
+    EXPECT_EQ(openCode.latestVersion(), QString()) << "an error page is no version";
+    ASSERT_TRUE(lookUp(test::LoopbackHttpServer::json(R"(["1.10.0"])")));
+    EXPECT_EQ(openCode.latestVersion(), QString());
+    EXPECT_FALSE(openCode.installAvailable()) << "so no Update button either";
+
+    // Once the plugin is gone the version goes at once, with no request.
+    QFile::remove(home.filePath(QStringLiteral(".config/opencode/opencode.json")));
+    const int requests = registry.requestCount();
+    openCode.refresh();
+    EXPECT_FALSE(openCode.pluginInstalled());
+    EXPECT_FALSE(openCode.isLookingUpLatestVersion());
+    EXPECT_EQ(registry.requestCount(), requests);
 }
 
 // ---- the install ----------------------------------------------------------
