@@ -96,10 +96,14 @@ QString AgentPanelController::outcomeMessage() const
         return {};
     switch (outcome->kind) {
     case AgentMCPManager::OutcomeKind::failed: {
-        const QString text = outcome->disconnecting ? tr("Couldn't disconnect %1. Try again.").arg(displayName(outcome->client))
-                                                    : tr("Couldn't connect %1. Try again.").arg(displayName(outcome->client));
-        // Why, when the user can do something about it (no Linux build, a file in the way).
-        return outcome->message.isEmpty() ? text : text + QLatin1Char(' ') + outcome->message;
+        const QString name = displayName(outcome->client);
+        // With a reason (no build for this system, a file in the way) trying
+        // again would not help: the reason is what the user needs.
+        if (!outcome->message.isEmpty())
+            return outcome->disconnecting ? tr("Couldn't disconnect %1: %2").arg(name, outcome->message)
+                                          : tr("Couldn't connect %1: %2").arg(name, outcome->message);
+        return outcome->disconnecting ? tr("Couldn't disconnect %1. Try again.").arg(name)
+                                      : tr("Couldn't connect %1. Try again.").arg(name);
     }
     case AgentMCPManager::OutcomeKind::cliMissing:
         return tr("The Velmorandine CLI is missing. Reopen these settings and enable the agent to reinstall it.");

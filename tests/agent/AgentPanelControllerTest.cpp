@@ -134,7 +134,7 @@ TEST(AgentPanelController, AFailedConnectIsToldBelowTheRows)
     p.panel->setToggle(Client::cursor, true);
     ASSERT_TRUE(p.idle());
     EXPECT_FALSE(p.panel->isOn(Client::cursor));
-    EXPECT_EQ(p.panel->outcomeMessage(), QStringLiteral("Couldn't connect Cursor. Try again. no such client"));
+    EXPECT_EQ(p.panel->outcomeMessage(), QStringLiteral("Couldn't connect Cursor: no such client"));
 }
 
 } // namespace

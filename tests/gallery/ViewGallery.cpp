@@ -19,6 +19,7 @@
 #include "RecordingDetailsGallery.h"
 #include "RecordingGallery.h"
 #include "SettingsGallery.h"
+#include "AgentAppsGallery.h"
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
@@ -526,6 +527,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
     shootSoundAdvanced(shoot, scheme);
+    shootAgentApps(shoot, scheme);
     shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootChatSurface(shoot, scheme);

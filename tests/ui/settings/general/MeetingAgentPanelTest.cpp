@@ -80,7 +80,7 @@ TEST(MeetingAgentPanel, ConnectingWithoutACompanionSaysItIsNotAvailableOnLinux)
     cursor->toggle()->setValue(true);
     ASSERT_TRUE(waitUntil([&] { return panel.view->footerLabel()->isVisible(); }, 30000));
     EXPECT_EQ(panel.view->footerLabel()->text(),
-              QStringLiteral("Couldn't connect Cursor. Try again. CLI setup failed: The Velmorandine command-line "
+              QStringLiteral("Couldn't connect Cursor: CLI setup failed: The Velmorandine command-line "
                              "program is not available for Linux"));
     EXPECT_FALSE(cursor->toggle()->value()) << "the switch goes back to what the manager has";
     EXPECT_FALSE(cursor->star()->isVisible());
