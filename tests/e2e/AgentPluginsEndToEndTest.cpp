@@ -1,7 +1,8 @@
 // The Agent Plugins section of the Advanced page in the real running
 // application, driven over the accessibility bus: Install puts the hook that
 // runs the built brontel into Claude Code's own settings, keeps the user's
-// entries there, and the row reads Installed once the application hears of it.
+// entries there, and the row reads Installed once the application hears of it;
+// the hook as written then carries a permission request to the chat surface.
 #include "DictationRun.h"
 #include "ModeFixture.h"
 #include "support/AtspiClient.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,32 @@ TEST_F(AgentPluginsEndToEndTest, InstallPutsTheHookIntoClaudeCodeAndTheRowReadsI
     EXPECT_TRUE(waitUntil([&] { return labelShows(QStringLiteral("Installed")); }, 20000))
         << "the row does not read Installed\n"
         << run.diagnosis();
+
+    // The agent runs the hook as written on a permission request: it reaches
+    // the chat surface, and the click on Yes comes back on the hook's output.
+    QFile event(QStringLiteral(VELM_E2E_BRONTEL_FIXTURES "/claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(event.open(QIODevice::ReadOnly));
+    QProcess hook;
+    hook.setProcessEnvironment(run.desktop.environment());
+    hook.setWorkingDirectory(run.desktop.home());
+    hook.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(hook.waitForStarted());
+    hook.write(event.readAll());
+    hook.closeWriteChannel();
+    std::optional<AtspiNode> yes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            yes = accessibility->findControl(*application, QStringLiteral("Yes"));
+            return yes && !accessibility->screenExtents(*yes).isEmpty();
+        },
+        20000))
+        << "the request never reached the chat surface: " << hook.readAllStandardError().toStdString() << "\n"
+        << run.diagnosis();
+    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*yes).center()));
+    ASSERT_TRUE(waitUntil([&] { return hook.state() == QProcess::NotRunning; }, 20000)) << "the hook still waits";
+    EXPECT_EQ(hook.exitCode(), 0) << hook.readAllStandardError().toStdString();
+    EXPECT_EQ(hook.readAllStandardOutput().toStdString(),
+              R"({"hookSpecificOutput":{"decision":{"behavior":"allow","message":""},"hookEventName":"PermissionRequest"}})");
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
