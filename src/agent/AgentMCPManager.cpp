@@ -270,6 +270,51 @@ void AgentMCPManager::storeClients(const QSet<AgentMCPClient>& clients)
     m_defaults.setValue(QLatin1String(kStoredClientsKey), raw);
 }
 
+std::optional<QString> AgentMCPManager::grokBotPinnedID() const
+{
+    const QString id = m_defaults.stringValue(QLatin1String(kGrokBotPinnedKey));
+    return id.isEmpty() ? std::nullopt : std::optional(id);
+}
+
+void AgentMCPManager::setGrokBotPinnedID(const std::optional<QString>& id)
+{
+    if (id)
+        m_defaults.setValue(QLatin1String(kGrokBotPinnedKey), *id);
+    else
+        m_defaults.remove(QLatin1String(kGrokBotPinnedKey));
+    emit changed();
+}
+
+void AgentMCPManager::setShowsGrokBotChooser(bool shows)
+{
+    if (shows == m_showsGrokBotChooser)
+        return;
+    m_showsGrokBotChooser = shows;
+    emit changed();
+}
+
+void AgentMCPManager::reloadGrokBots()
+{
+    m_grokBots = GrokBotStore::read(m_options.grokBotStore.isEmpty() ? GrokBotStore::defaultFolder() : m_options.grokBotStore).bots;
+    if (m_grokBots.isEmpty()) {
+        createGrokBot();
+        return;
+    }
+    m_showsGrokBotChooser = true;
+    emit changed();
+}
+
+void AgentMCPManager::createGrokBot()
+{
+    m_showsGrokBotChooser = false;
+    emit changed();
+    // Grok Bot's template of a meetings bot. Without the application (always
+    // so on this system) nothing opens and no bot is watched for.
+    if (!open(QUrl(QStringLiteral("grokbot://app/v1/bot-template?id=meetings-template-01")), AgentMCPClient::grokBot))
+        return;
+    logMessage(QStringLiteral("[AgentMCP] asked Grok Bot for a new bot"));
+}
+
 void AgentMCPManager::refresh()
 {
     runRefresh();
@@ -312,6 +357,12 @@ QCoro::Task<void> AgentMCPManager::runRefresh()
         m_connected = connected;
     }
     m_detected = detected;
+    if (detected.contains(AgentMCPClient::grokBot))
+        m_grokBots = GrokBotStore::read(m_options.grokBotStore.isEmpty() ? GrokBotStore::defaultFolder()
+                                                                         : m_options.grokBotStore)
+                         .bots;
+    else
+        m_grokBots.clear();
     m_hasRefreshed = true;
     emit changed();
 }
@@ -375,6 +426,9 @@ QCoro::Task<void> AgentMCPManager::runConnect(AgentMCPClient client)
         remembered.insert(client);
         storeClients(remembered);
         m_connected.insert(client);
+        emit changed();
+        reloadGrokBots();
+        co_return;
     }
     emit changed();
 }

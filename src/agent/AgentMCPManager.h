@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agent/GrokBotStore.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -63,6 +65,8 @@ public:
         QStringList ownPrograms;
         std::chrono::milliseconds shellLimit = std::chrono::seconds(5);
         std::chrono::milliseconds commandLimit = std::chrono::seconds(60);
+        /// Grok Bot's store; GrokBotStore::defaultFolder() when empty.
+        QString grokBotStore;
     };
 
     static constexpr auto kStoredClientsKey = "meetingAgentCLIClients";
@@ -83,6 +87,17 @@ public:
     std::optional<AgentMCPClient> busy() const { return m_busy; }
     bool isInstallingCLI() const { return m_installingCLI; }
     std::optional<QString> cliPath() const { return m_cliPath; }
+    QList<GrokBot> grokBots() const { return m_grokBots; }
+    /// The bot meetings open in; stored under kGrokBotPinnedKey.
+    std::optional<QString> grokBotPinnedID() const;
+    void setGrokBotPinnedID(const std::optional<QString>& id);
+    /// Asks the views to show the bot chooser.
+    bool showsGrokBotChooser() const { return m_showsGrokBotChooser; }
+    void setShowsGrokBotChooser(bool shows);
+    /// Reads the bots again and shows the chooser, or creates a bot when there is none.
+    void reloadGrokBots();
+    /// Asks Grok Bot to create a bot from its template; nothing when it cannot open.
+    void createGrokBot();
 
     void refresh();
     void connectClient(AgentMCPClient client);
@@ -126,6 +141,8 @@ private:
     std::optional<AgentMCPClient> m_busy;
     bool m_installingCLI = false;
     std::optional<QString> m_cliPath;
+    QList<GrokBot> m_grokBots;
+    bool m_showsGrokBotChooser = false;
     qint64 m_connectionRevision = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -21,6 +21,7 @@
 #include "agent/AgentCLIInstaller.h"
 #include "agent/AgentMCPManager.h"
 #include "agent/AgentPluginCatalog.h"
+#include "ui/settings/general/GrokBotChooser.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
 
@@ -99,7 +100,16 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     ApplicationWindows::Views views;
-    views.settings = statistics->withOverlays(settings->factory());
+    // The bot chooser covers the whole settings window, over the statistics' overlays.
+    views.settings = [factory = statistics->withOverlays(settings->factory()), connections = agentConnections.get()](
+                         QWidget* window, std::function<void()> close) -> QWidget* {
+        QWidget* root = factory(window, std::move(close));
+        if (root && !root->property("velmGrokBotChooser").toBool()) {
+            root->setProperty("velmGrokBotChooser", true);
+            new GrokBotChooserOverlay(*connections, root);
+        }
+        return root;
+    };
     views.recording = recordingContent.get();
     views.modelDownload = transcribe->modelDownloadFactory();
     onboarding = std::make_unique<OnboardingWiring>(core, modes, input, audio, cloud);
