@@ -3,6 +3,7 @@
 #include "agent/AgentCLIInstaller.h"
 #include "agent/DesktopEntryLauncher.h"
 #include "agent/InstallProcess.h"
+#include "agent/MeetingHandOff.h"
 #include "platform/ApplicationIdentity.h"
 #include "platform/linux/DesktopFileApplications.h"
 #include "util/FileUtilities.h"
@@ -268,6 +269,24 @@ void AgentMCPManager::storeClients(const QSet<AgentMCPClient>& clients)
         raw << QLatin1String(info(client).rawValue);
     raw.sort();
     m_defaults.setValue(QLatin1String(kStoredClientsKey), raw);
+}
+
+bool AgentMCPManager::handOff(const QUuid& meeting, const std::optional<QString>& title, AgentMCPClient client)
+{
+    std::optional<QString> bot;
+    if (client == AgentMCPClient::grokBot)
+        bot = MeetingHandOff::grokBotFor(
+            GrokBotStore::read(m_options.grokBotStore.isEmpty() ? GrokBotStore::defaultFolder() : m_options.grokBotStore),
+            grokBotPinnedID());
+    const MeetingHandOff::Launch launch = MeetingHandOff::launch(client, meeting, title, m_cliPath, bot);
+    bool opened = false;
+    if (client == AgentMCPClient::grokBot)
+        opened = open(launch.link, client);
+    else
+        opened = m_options.openLink ? m_options.openLink(launch.link) : openWithDefaultHandler(launch.link);
+    if (!opened)
+        logError(MeetingHandOff::launchFailure(client));
+    return opened;
 }
 
 std::optional<QString> AgentMCPManager::grokBotPinnedID() const

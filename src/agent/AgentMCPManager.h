@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -65,6 +66,8 @@ public:
         QStringList ownPrograms;
         std::chrono::milliseconds shellLimit = std::chrono::seconds(5);
         std::chrono::milliseconds commandLimit = std::chrono::seconds(60);
+        /// Opens a link with its scheme's default handler; GIO when empty.
+        std::function<bool(const QUrl& link)> openLink;
         /// Grok Bot's store; GrokBotStore::defaultFolder() when empty.
         QString grokBotStore;
     };
@@ -104,6 +107,11 @@ public:
     void disconnectClient(AgentMCPClient client);
     /// Opens `link` in the client's application; false when it is not installed.
     bool open(const QUrl& link, AgentMCPClient client) const;
+
+    /// Opens a finished meeting in the client's application with the prompt
+    /// that tells the agent which meeting to read; false when the link did
+    /// not open (logged). The prompt the link cannot carry is not typed in.
+    bool handOff(const QUuid& meeting, const std::optional<QString>& title, AgentMCPClient client);
 
     /// The companion program: the usual places, then the login shell; this
     /// application's own program is never taken.

@@ -30,4 +30,19 @@ bool openWithDesktopEntry(const QUrl& link, const QString& desktopFileId)
     return launched;
 }
 
+bool openWithDefaultHandler(const QUrl& link)
+{
+    if (!link.isValid())
+        return false;
+    const QByteArray uri = link.toEncoded();
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error);
+    if (!launched) {
+        logError(QStringLiteral("[AgentMCP] no application opens %1 links: %2")
+                     .arg(link.scheme(), QString::fromUtf8(error ? error->message : "unknown error")));
+        g_clear_error(&error);
+    }
+    return launched;
+}
+
 } // namespace velm

@@ -10,4 +10,8 @@ namespace velm {
 /// cannot be launched. Main thread.
 bool openWithDesktopEntry(const QUrl& link, const QString& desktopFileId);
 
+/// Opens a link with the default handler of its scheme through GIO; false
+/// when no application handles it. Main thread.
+bool openWithDefaultHandler(const QUrl& link);
+
 } // namespace velm

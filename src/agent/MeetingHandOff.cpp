@@ -109,6 +109,17 @@ MeetingHandOff::Launch MeetingHandOff::launch(AgentMCPClient client, const QUuid
     return {};
 }
 
+std::optional<QString> MeetingHandOff::grokBotFor(const GrokBotStore::Contents& store, const std::optional<QString>& pinned)
+{
+    if (pinned && std::any_of(store.bots.begin(), store.bots.end(), [&](const GrokBot& bot) { return bot.id == *pinned; }))
+        return pinned;
+    if (store.lastAgentID)
+        return store.lastAgentID;
+    if (!store.bots.isEmpty())
+        return store.bots.first().id;
+    return std::nullopt;
+}
+
 QString MeetingHandOff::launchFailure(AgentMCPClient client)
 {
     switch (client) {

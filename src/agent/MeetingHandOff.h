@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/AgentMCPManager.h"
+#include "agent/GrokBotStore.h"
 
 #include <QString>
 #include <QUrl>
@@ -36,6 +37,10 @@ public:
     /// open in Grok Bot (none: Grok Bot opens as it is).
     static Launch launch(AgentMCPClient client, const QUuid& meeting, const std::optional<QString>& title,
                          const std::optional<QString>& cliPath, const std::optional<QString>& grokBotID);
+
+    /// The Grok Bot bot a meeting opens in: the pinned one while it is in the
+    /// roster, else the last one selected in Grok Bot, else the first.
+    static std::optional<QString> grokBotFor(const GrokBotStore::Contents& store, const std::optional<QString>& pinned);
 
     /// The log text when the client's link does not open.
     static QString launchFailure(AgentMCPClient client);

@@ -4,6 +4,7 @@
 #include "agent/AgentMCPManager.h"
 
 #include "support/EventLoop.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "util/UserDefaults.h"
 
@@ -190,6 +191,34 @@ TEST(AgentMCPManager, NothingIsConnectedWithoutACompanionAndDisconnectSaysSo)
     ASSERT_TRUE(manager.lastOutcome());
     EXPECT_EQ(manager.lastOutcome()->kind, Kind::cliMissing);
     EXPECT_FALSE(manager.busy());
+}
+
+TEST(AgentMCPManager, AMeetingIsHandedOffThroughTheClientsLink)
+{
+    McpHome home;
+    QList<QUrl> opened;
+    bool opens = true;
+    AgentMCPManager::Options options = home.options({});
+    options.openLink = [&](const QUrl& link) {
+        opened << link;
+        return opens;
+    };
+    AgentMCPManager manager(home.defaults, home.installer, options);
+    const QUuid meeting = QUuid::createUuid();
+    EXPECT_TRUE(manager.handOff(meeting, QStringLiteral("Standup"), Client::cursor));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("cursor"));
+    EXPECT_TRUE(opened.first().toString(QUrl::FullyDecoded).contains(meeting.toString(QUuid::Id128).toLower()));
+
+    test::LogCapture log;
+    opens = false;
+    EXPECT_FALSE(manager.handOff(meeting, std::nullopt, Client::claudeDesktop));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Agent launch failed: claude:// did not open (is Claude Desktop installed?)")).size(), 1);
+    // Grok Bot has no application here: nothing opens, whatever the default handler.
+    opens = true;
+    EXPECT_FALSE(manager.handOff(meeting, std::nullopt, Client::grokBot));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Agent launch failed: grokbot:// did not open")).size(), 1);
+    EXPECT_EQ(opened.size(), 2);
 }
 
 } // namespace

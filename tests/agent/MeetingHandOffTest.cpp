@@ -65,5 +65,15 @@ TEST(MeetingHandOff, LinksCarryThePromptPercentEncoded)
               QUrl(QStringLiteral("grokbot://app/v1/open")));
 }
 
+TEST(MeetingHandOff, TheGrokBotIsThePinnedOneWhileItIsInTheRoster)
+{
+    const GrokBotStore::Contents store{{{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")}},
+                                       QStringLiteral("last")};
+    EXPECT_EQ(MeetingHandOff::grokBotFor(store, QStringLiteral("b")), QStringLiteral("b"));
+    EXPECT_EQ(MeetingHandOff::grokBotFor(store, QStringLiteral("gone")), QStringLiteral("last"));
+    EXPECT_EQ(MeetingHandOff::grokBotFor({store.bots, std::nullopt}, std::nullopt), QStringLiteral("a"));
+    EXPECT_EQ(MeetingHandOff::grokBotFor({}, QStringLiteral("b")), std::nullopt);
+}
+
 } // namespace
 } // namespace velm

@@ -4,6 +4,7 @@
 #include "agent/AgentPanelController.h"
 #include "agent/AgentPluginCatalog.h"
 #include "ui/settings/general/AgentPluginRows.h"
+#include "ui/settings/general/GrokBotChooser.h"
 #include "ui/settings/general/MeetingAgentPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
@@ -170,12 +171,71 @@ void shootAgentPanel(const SoundAdvancedShootFunction& shoot)
     }
 }
 
+QString base32(const QByteArray& bytes)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
+    QString text;
+    quint32 buffer = 0;
+    int bits = 0;
+    for (const char byte : bytes) {
+        buffer = (buffer << 8) | quint8(byte);
+        bits += 8;
+        while (bits >= 5) {
+            bits -= 5;
+            text += QLatin1Char(alphabet[(buffer >> bits) & 31]);
+        }
+    }
+    if (bits > 0)
+        text += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
+    return text;
+}
+
+/// The chooser over a settings-sized window, with three bots and with none
+/// (the card as it would show an emptied roster).
+void shootBotChooser(const SoundAdvancedShootFunction& shoot)
+{
+    for (const bool withBots : {true, false}) {
+        QTemporaryDir store;
+        const auto put = [&](const QString& key, const QByteArray& value) {
+            write(store, base32(key.toUtf8()) + QStringLiteral(".blob"), "{\"value\":" + value + "}");
+        };
+        put(QStringLiteral("sand.client.slice.client-meta.account-slot"), "\"me\"");
+        put(QStringLiteral("sand.client.slice.account.me.roster.last-roster"),
+            R"({"rows":[{"id":"notes","name":"Meeting notes"},{"id":"research","name":"Research"},{"id":"x"}]})");
+        UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+        defaults.setValue(QLatin1String(AgentMCPManager::kGrokBotPinnedKey), QStringLiteral("research"));
+        AgentCLIInstaller installer;
+        AgentMCPManager::Options options;
+        options.grokBotStore = store.path();
+        options.hasDesktopEntry = [](const QString&) { return false; };
+        AgentMCPManager manager(defaults, installer, options);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(640, 520);
+        auto* overlay = new GrokBotChooserOverlay(manager, &window);
+        window.show();
+        manager.reloadGrokBots();
+        if (!withBots) {
+            // Grok Bot's roster emptied while the chooser is open.
+            QDir(store.path()).removeRecursively();
+            manager.refresh();
+        }
+        waitFor([&] { return withBots || manager.hasRefreshed(); }, 30000);
+        QTest::qWait(50);
+        if (overlay->card())
+            overlay->card()->follow();
+        QTest::qWait(30);
+        shoot(QStringLiteral("grok-bot-chooser"), withBots ? QStringLiteral("bots") : QStringLiteral("empty"), window);
+    }
+}
+
 } // namespace
 
 void shootAgentApps(const SoundAdvancedShootFunction& shoot, ColorScheme)
 {
     shootPluginRows(shoot);
     shootAgentPanel(shoot);
+    shootBotChooser(shoot);
 }
 
 } // namespace velm::gallery
