@@ -62,6 +62,7 @@ GrokBotChooserCard::GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent
     buttons->setSpacing(8);
     m_create = new QPushButton(tr("Create a bot"), this);
     m_confirm = new QPushButton(tr("Use This Bot"), this);
+    m_create->setObjectName(QStringLiteral("GrokBotCreate"));
     for (QPushButton* button : {m_create, m_confirm}) {
         button->setFixedHeight(28);
         button->setCursor(Qt::PointingHandCursor);
@@ -103,10 +104,23 @@ void GrokBotChooserCard::confirmChoice()
 void GrokBotChooserCard::follow()
 {
     const QList<GrokBot> bots = m_manager.grokBots();
+    // The list follows the store while the card is open: a chosen bot that
+    // went away is no choice any more.
+    if (m_choice && std::none_of(bots.begin(), bots.end(), [&](const GrokBot& bot) { return bot.id == *m_choice; }))
+        m_choice = bots.isEmpty() ? std::nullopt : std::optional(bots.first().id);
+    const bool dark = isDark(this);
+    const QString text = dark ? QStringLiteral("white") : QStringLiteral("black");
+    setStyleSheet(QStringLiteral("QPushButton#GrokBotRow { border: none; border-radius: 8px; text-align: left; "
+                                 "padding: 0 10px; color: %1; background: transparent; font-size: 13px; }"
+                                 "QPushButton#GrokBotRow:checked { background: %2; }"
+                                 "QPushButton#GrokBotCreate { border: none; border-radius: 14px; color: %1; background: %3; }")
+                      .arg(text, dark ? QStringLiteral("rgba(255,255,255,31)") : QStringLiteral("rgba(0,0,0,23)"),
+                           dark ? QStringLiteral("rgba(255,255,255,31)") : QStringLiteral("rgba(0,0,0,15)")));
     while (m_botButtons.size() > bots.size())
         delete m_botButtons.takeLast();
     while (m_botButtons.size() < bots.size()) {
         auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("GrokBotRow"));
         button->setFlat(true);
         button->setFixedHeight(28);
         button->setCheckable(true);
@@ -118,7 +132,7 @@ void GrokBotChooserCard::follow()
         const GrokBot bot = bots[index];
         button->disconnect(this);
         connect(button, &QPushButton::clicked, this, [this, id = bot.id] { choose(id); });
-        button->setText(bot.name);
+        button->setText(m_choice == bot.id ? bot.name + QStringLiteral("  ✓") : bot.name);
         button->setChecked(m_choice == bot.id);
         button->setAccessibleName(bot.name);
     }

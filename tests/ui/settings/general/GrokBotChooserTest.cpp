@@ -80,7 +80,8 @@ TEST(GrokBotChooser, AChosenBotIsPinnedWithReturn)
     ASSERT_TRUE(card);
     EXPECT_EQ(card->choice(), QStringLiteral("a")) << "a pin that is not listed marks the first bot";
     ASSERT_EQ(card->botButtons().size(), 2);
-    EXPECT_EQ(card->botButtons().at(1)->text(), QStringLiteral("Research"));
+    EXPECT_EQ(card->botButtons().at(1)->accessibleName(), QStringLiteral("Research"));
+    EXPECT_TRUE(card->botButtons().at(0)->isChecked());
     card->botButtons().at(1)->click();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(chooser.manager->grokBotPinnedID(), QStringLiteral("b"));
@@ -123,6 +124,16 @@ TEST(GrokBotChooser, AFlagAlreadyUpShowsNothingAndNoBotsMeansCreate)
     chooser.manager->setShowsGrokBotChooser(true);
     chooser.build();
     EXPECT_FALSE(chooser.overlay->isVisible()) << "only a change of the flag shows the chooser";
+
+    // A roster emptied while the card is open leaves nothing to confirm.
+    chooser.manager->setShowsGrokBotChooser(false);
+    chooser.manager->reloadGrokBots();
+    ASSERT_TRUE(chooser.overlay->card());
+    QDir(chooser.store.path()).removeRecursively();
+    chooser.manager->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return chooser.manager->hasRefreshed(); }, 30000));
+    EXPECT_TRUE(chooser.overlay->card()->botButtons().isEmpty());
+    EXPECT_FALSE(chooser.overlay->card()->confirmButton()->isEnabled());
 
     Chooser empty("[]");
     empty.build();
