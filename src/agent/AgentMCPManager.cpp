@@ -1,6 +1,7 @@
 #include "agent/AgentMCPManager.h"
 
 #include "agent/AgentCLIInstaller.h"
+#include "agent/AgentPromptDelivery.h"
 #include "agent/DesktopEntryLauncher.h"
 #include "agent/InstallProcess.h"
 #include "agent/MeetingHandOff.h"
@@ -284,9 +285,13 @@ bool AgentMCPManager::handOff(const QUuid& meeting, const std::optional<QString>
         opened = open(launch.link, client);
     else
         opened = m_options.openLink ? m_options.openLink(launch.link) : openWithDefaultHandler(launch.link);
-    if (!opened)
+    if (!opened) {
         logError(MeetingHandOff::launchFailure(client));
-    return opened;
+        return false;
+    }
+    if (m_delivery)
+        m_delivery->deliver(client, launch.pastedPrompt);
+    return true;
 }
 
 std::optional<QString> AgentMCPManager::grokBotPinnedID() const

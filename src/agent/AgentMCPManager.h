@@ -19,6 +19,7 @@
 namespace velm {
 
 class AgentCLIInstaller;
+class AgentPromptDelivery;
 class UserDefaults;
 
 /// The desktop agent applications that can read the user's meetings through
@@ -110,8 +111,10 @@ public:
 
     /// Opens a finished meeting in the client's application with the prompt
     /// that tells the agent which meeting to read; false when the link did
-    /// not open (logged). The prompt the link cannot carry is not typed in.
+    /// not open (logged).
     bool handOff(const QUuid& meeting, const std::optional<QString>& title, AgentMCPClient client);
+    /// Finishes hand-offs inside the application (the paste and Return); none: links only.
+    void setPromptDelivery(AgentPromptDelivery* delivery) { m_delivery = delivery; }
 
     /// The companion program: the usual places, then the login shell; this
     /// application's own program is never taken.
@@ -149,6 +152,7 @@ private:
     std::optional<AgentMCPClient> m_busy;
     bool m_installingCLI = false;
     std::optional<QString> m_cliPath;
+    AgentPromptDelivery* m_delivery = nullptr;
     QList<GrokBot> m_grokBots;
     bool m_showsGrokBotChooser = false;
     qint64 m_connectionRevision = 0;

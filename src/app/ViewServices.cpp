@@ -21,6 +21,10 @@
 #include "agent/AgentCLIInstaller.h"
 #include "agent/AgentMCPManager.h"
 #include "agent/AgentPluginCatalog.h"
+#include "agent/AgentPromptDelivery.h"
+#include "dictation/ResultPaster.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyOutput.h"
 #include "ui/settings/general/GrokBotChooser.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
@@ -71,6 +75,19 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     agentPlugins = std::make_unique<AgentPluginCatalog>();
     companionInstaller = std::make_unique<AgentCLIInstaller>();
     agentConnections = std::make_unique<AgentMCPManager>(core.defaults, *companionInstaller);
+    // A hand-off's prompt goes through the dictation paste, the one owner of
+    // the clipboard's restore, and Return through the same key output.
+    AgentPromptDelivery::Ports delivery;
+    delivery.frontmostBundleIdentifier = [&frontmost = input.frontmost] {
+        const auto application = frontmost.frontmostApplication();
+        return application ? application->bundleIdentifier : QString();
+    };
+    delivery.paste = [paster = input.paster.get()](const QString& text, std::function<void()> delivered) {
+        paster->pasteResult(text, std::move(delivered));
+    };
+    delivery.pressReturn = [&keys = input.keyOutput] { return keys.postKeystroke(/* Return */ 36, 0); };
+    agentPromptDelivery = std::make_unique<AgentPromptDelivery>(std::move(delivery));
+    agentConnections->setPromptDelivery(agentPromptDelivery.get());
     soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(SoundAdvancedPagesWiring::Dependencies{
         core.defaults, *core.state, core.folders, *audio.sounds, *modes.models, audio.muffle.get(),
         cloud.filesync.get(), cloud.account.get(), agentPlugins.get(), &core.bus});

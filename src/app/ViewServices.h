@@ -19,6 +19,7 @@ namespace velm {
 class AgentChatSurfaceWiring;
 class AgentCLIInstaller;
 class AgentMCPManager;
+class AgentPromptDelivery;
 class AgentPluginCatalog;
 class AgentComposerWiring;
 class DebugWindowWiring;
@@ -62,6 +63,7 @@ struct ViewServices {
     /// The desktop agent applications meetings can be handed to (the agents
     /// card of the meeting settings shows them).
     std::unique_ptr<AgentCLIInstaller> companionInstaller;
+    std::unique_ptr<AgentPromptDelivery> agentPromptDelivery;
     std::unique_ptr<AgentMCPManager> agentConnections;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
     std::unique_ptr<OnboardingWiring> onboarding;
