@@ -29,6 +29,12 @@ bool isDark(const QWidget* widget)
     return colorSchemeOf(widget->palette()) == ColorScheme::dark;
 }
 
+/// The card's own style sheet takes over its palette: the scheme is the window's.
+bool isCardDark(const QWidget* card)
+{
+    return isDark(card->parentWidget() ? card->parentWidget() : card);
+}
+
 } // namespace
 
 GrokBotChooserCard::GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent) : QWidget(parent), m_manager(manager)
@@ -108,9 +114,10 @@ void GrokBotChooserCard::follow()
     // went away is no choice any more.
     if (m_choice && std::none_of(bots.begin(), bots.end(), [&](const GrokBot& bot) { return bot.id == *m_choice; }))
         m_choice = bots.isEmpty() ? std::nullopt : std::optional(bots.first().id);
-    const bool dark = isDark(this);
+    const bool dark = isCardDark(this);
     const QString text = dark ? QStringLiteral("white") : QStringLiteral("black");
-    setStyleSheet(QStringLiteral("QPushButton#GrokBotRow { border: none; border-radius: 8px; text-align: left; "
+    setStyleSheet(QStringLiteral("QLabel { color: %1; } QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                 "QPushButton#GrokBotRow { border: none; border-radius: 8px; text-align: left; "
                                  "padding: 0 10px; color: %1; background: transparent; font-size: 13px; }"
                                  "QPushButton#GrokBotRow:checked { background: %2; }"
                                  "QPushButton#GrokBotCreate { border: none; border-radius: 14px; color: %1; background: %3; }")
@@ -143,7 +150,7 @@ void GrokBotChooserCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark(this);
+    const bool dark = isCardDark(this);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
     painter.fillPath(shape, dark ? QColor(28, 28, 30, 245) : QColor(250, 250, 250, 245));
