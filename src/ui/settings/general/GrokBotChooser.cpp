@@ -213,6 +213,14 @@ bool GrokBotChooserOverlay::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void GrokBotChooserOverlay::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The card's style sheet holds its colours: a new scheme restyles it.
+    if (event->type() == QEvent::PaletteChange && m_card)
+        m_card->follow();
+}
+
 void GrokBotChooserOverlay::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

@@ -142,5 +142,23 @@ TEST(GrokBotChooser, AFlagAlreadyUpShowsNothingAndNoBotsMeansCreate)
     EXPECT_FALSE(empty.overlay->isVisible());
 }
 
+TEST(GrokBotChooser, TheCardTakesTheWindowsDarkScheme)
+{
+    Chooser chooser(kTwoBots);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, Qt::white);
+    chooser.window.setPalette(dark);
+    chooser.build();
+    chooser.manager->reloadGrokBots();
+    ASSERT_TRUE(chooser.overlay->card());
+    const QImage picture = chooser.overlay->card()->grab().toImage();
+    // The card's middle, below its title, is dark, and its name rows are drawn light.
+    EXPECT_LT(qGray(picture.pixel(picture.width() / 2, picture.height() - 30)), 128) << "the card is light";
+    EXPECT_TRUE(chooser.overlay->card()->styleSheet().contains(QStringLiteral("color: white")));
+}
+
 } // namespace
 } // namespace velm
