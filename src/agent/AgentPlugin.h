@@ -27,6 +27,11 @@ public:
     virtual QString latestVersion() const = 0;
     /// The process id of the running install; none when none runs.
     virtual std::optional<qint64> runningProcessId() const = 0;
+    /// This system has an install for the agent; when not, the row only
+    /// shows what is detected.
+    virtual bool installAvailable() const { return true; }
+    /// Why the last install failed, for the user; empty after a success.
+    virtual QString installError() const { return {}; }
 
     /// Starts the install unless one runs.
     virtual void install() = 0;

@@ -1,12 +1,14 @@
 #include "app/SoundAdvancedPagesWiring.h"
 
 #include "app/MuffleServices.h"
+#include "agent/AgentPlugin.h"
 #include "audio/SoundEffectManager.h"
 #include "catalog/ModelManager.h"
 #include "cloud/AccountManager.h"
 #include "cloud/FilesyncManager.h"
 #include "dictation/ApplicationState.h"
 #include "ui/settings/general/AdvancedSettings.h"
+#include "ui/settings/general/AgentPluginRows.h"
 #include "ui/settings/general/AppFolderMove.h"
 #include "ui/settings/general/AudioView.h"
 #include "ui/settings/general/TapMixerReadings.h"
@@ -87,6 +89,10 @@ SettingsPageBuilder::Factory SoundAdvancedPagesWiring::advancedPage()
         dependencies.fileSync.userEmail = [account] { return account ? account->userEmail() : QString(); };
         dependencies.showExperimentalModels = [&models] { return models.showExperimentalModels(); };
         dependencies.setShowExperimentalModels = [&models](bool show) { models.setShowExperimentalModels(show); };
+        if (m_deps.agentPlugins && m_deps.bus)
+            dependencies.agentPlugins = [installer = m_deps.agentPlugins, bus = m_deps.bus](QWidget* column) {
+                return new AgentPluginSection(*installer, *bus, column);
+            };
         auto* page = new AdvancedSettings(std::move(dependencies), parent);
         if (filesync) {
             QObject::connect(filesync, &FilesyncManager::filesyncEnabledChanged, page,

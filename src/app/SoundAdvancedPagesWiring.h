@@ -8,12 +8,14 @@
 namespace velm {
 
 class AccountManager;
+class AgentPluginInstaller;
 class AppFolderMove;
 class AppFolders;
 class ApplicationState;
 class FilesyncManager;
 class ModelManager;
 class MuffleServices;
+class NotificationCenter;
 class SoundEffectManager;
 class TapMixerReadings;
 class TapMixerSetup;
@@ -33,6 +35,10 @@ public:
         MuffleServices* muffle = nullptr;     ///< none: no router watch
         FilesyncManager* filesync = nullptr;  ///< none: file sync is off
         AccountManager* account = nullptr;
+        /// The coding agents of the Advanced page's Agent Plugins section;
+        /// none: the section is absent.
+        AgentPluginInstaller* agentPlugins = nullptr;
+        NotificationCenter* bus = nullptr;
     };
 
     explicit SoundAdvancedPagesWiring(Dependencies dependencies);

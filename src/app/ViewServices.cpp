@@ -18,6 +18,14 @@
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
 #include "app/SoundAdvancedPagesWiring.h"
+#include "agent/AgentCLIInstaller.h"
+#include "agent/AgentMCPManager.h"
+#include "agent/AgentPluginCatalog.h"
+#include "agent/AgentPromptDelivery.h"
+#include "dictation/ResultPaster.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyOutput.h"
+#include "ui/settings/general/GrokBotChooser.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
 
@@ -64,9 +72,25 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     pages.add(SettingsViewTab::modelLibrary,
               modelLibraryPageFactory({*modes.models, *modes.settings, *modes.modes, core.bus, core.defaults,
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
-    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(
-        SoundAdvancedPagesWiring::Dependencies{core.defaults, *core.state, core.folders, *audio.sounds, *modes.models,
-                                               audio.muffle.get(), cloud.filesync.get(), cloud.account.get()});
+    agentPlugins = std::make_unique<AgentPluginCatalog>();
+    companionInstaller = std::make_unique<AgentCLIInstaller>();
+    agentConnections = std::make_unique<AgentMCPManager>(core.defaults, *companionInstaller);
+    // A hand-off's prompt goes through the dictation paste, the one owner of
+    // the clipboard's restore, and Return through the same key output.
+    AgentPromptDelivery::Ports delivery;
+    delivery.frontmostBundleIdentifier = [&frontmost = input.frontmost] {
+        const auto application = frontmost.frontmostApplication();
+        return application ? application->bundleIdentifier : QString();
+    };
+    delivery.paste = [paster = input.paster.get()](const QString& text, std::function<void()> delivered) {
+        paster->pasteResult(text, std::move(delivered));
+    };
+    delivery.pressReturn = [&keys = input.keyOutput] { return keys.postKeystroke(/* Return */ 36, 0); };
+    agentPromptDelivery = std::make_unique<AgentPromptDelivery>(std::move(delivery));
+    agentConnections->setPromptDelivery(agentPromptDelivery.get());
+    soundAdvanced = std::make_unique<SoundAdvancedPagesWiring>(SoundAdvancedPagesWiring::Dependencies{
+        core.defaults, *core.state, core.folders, *audio.sounds, *modes.models, audio.muffle.get(),
+        cloud.filesync.get(), cloud.account.get(), agentPlugins.get(), &core.bus});
     pages.add(SettingsViewTab::audio, soundAdvanced->soundPage());
     pages.add(SettingsViewTab::advConfiguration, soundAdvanced->advancedPage());
     statistics = std::make_unique<UsageStatisticsWiring>(UsageStatisticsWiring::Dependencies{
@@ -93,7 +117,16 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     ApplicationWindows::Views views;
-    views.settings = statistics->withOverlays(settings->factory());
+    // The bot chooser covers the whole settings window, over the statistics' overlays.
+    views.settings = [factory = statistics->withOverlays(settings->factory()), connections = agentConnections.get()](
+                         QWidget* window, std::function<void()> close) -> QWidget* {
+        QWidget* root = factory(window, std::move(close));
+        if (root && !root->property("velmGrokBotChooser").toBool()) {
+            root->setProperty("velmGrokBotChooser", true);
+            new GrokBotChooserOverlay(*connections, root);
+        }
+        return root;
+    };
     views.recording = recordingContent.get();
     views.modelDownload = transcribe->modelDownloadFactory();
     onboarding = std::make_unique<OnboardingWiring>(core, modes, input, audio, cloud);

@@ -17,6 +17,10 @@
 namespace velm {
 
 class AgentChatSurfaceWiring;
+class AgentCLIInstaller;
+class AgentMCPManager;
+class AgentPromptDelivery;
+class AgentPluginCatalog;
 class AgentComposerWiring;
 class DebugWindowWiring;
 class OnboardingWiring;
@@ -55,6 +59,12 @@ struct ViewServices {
     std::unique_ptr<ModeActivationWiring> modeActivation;
     /// The Transcribe page's tier downloads; outlives the settings window's pages.
     std::unique_ptr<TranscribePageWiring> transcribe;
+    std::unique_ptr<AgentPluginCatalog> agentPlugins;
+    /// The desktop agent applications meetings can be handed to (the agents
+    /// card of the meeting settings shows them).
+    std::unique_ptr<AgentCLIInstaller> companionInstaller;
+    std::unique_ptr<AgentPromptDelivery> agentPromptDelivery;
+    std::unique_ptr<AgentMCPManager> agentConnections;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
     std::unique_ptr<OnboardingWiring> onboarding;
     /// The home page's statistics and the settings window's share and typing-test overlays.

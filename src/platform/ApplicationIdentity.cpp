@@ -56,6 +56,11 @@ const std::vector<ApplicationIdentityEntry>& table()
         {"com.microsoft.VSCode", {"code", "com.visualstudio.code"}, {"Code"}},
         {"com.microsoft.VSCodeInsiders", {"code-insiders"}, {"Code - Insiders"}},
         {"com.todesktop.230313mzl4w4u92", {"cursor"}, {"Cursor"}},
+        // Desktop agent applications: Claude's Linux builds install "claude-desktop";
+        // the Codex application and Grok Bot have no Linux version.
+        {"com.anthropic.claudefordesktop", {"claude-desktop"}, {"Claude"}},
+        {"com.openai.codex", {}, {}},
+        {"com.anysphere.sand", {}, {}},
         {"com.exafunction.windsurf", {"windsurf"}, {"Windsurf"}},
         {"dev.zed.Zed", {"dev.zed.Zed", "zed"}, {"dev.zed.Zed", "Zed"}},
         {"com.sublimetext.4", {"sublime_text", "com.sublimetext.three"}, {"Sublime_text"}},

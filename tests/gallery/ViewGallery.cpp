@@ -20,6 +20,7 @@
 #include "RecordingDetailsGallery.h"
 #include "RecordingGallery.h"
 #include "SettingsGallery.h"
+#include "AgentAppsGallery.h"
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
@@ -667,6 +668,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootSettings(shoot, scheme);
     shootConfiguration(shoot, scheme);
     shootSoundAdvanced(shoot, scheme);
+    shootAgentApps(shoot, scheme);
     shootVocabulary(shoot, scheme);
     shootRecordingWindow(shoot, scheme);
     shootChatSurface(shoot, scheme);

@@ -1,6 +1,8 @@
 #include "AgentTestSupport.h"
 
+#include "agent/AgentPluginCatalog.h"
 #include "support/EventLoop.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -227,6 +229,33 @@ void floodLinkRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(floodLinkRoundTrip)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One refresh of every coding agent's detection (the Advanced page does it
+// when it is shown) on a home with 20 folders of each kind the detectors
+// list: Node versions, DeepSeek profiles, OpenCode caches and Grok hook files.
+void pluginDetectionRefresh(benchmark::State& state)
+{
+    test::TempDir home;
+    for (int i = 0; i < 20; ++i) {
+        home.write(QStringLiteral(".nvm/versions/node/v%1.0.0/bin/node").arg(i), "");
+        home.write(QStringLiteral(".dsh/profiles/p%1/package.json").arg(i), R"({"dependencies":{"left-pad":"1"}})");
+        home.write(QStringLiteral(".cache/opencode/npm/n%1/x/node_modules/@velmorandine/opencode/package.json").arg(i),
+                   R"({"version":"1.2.3"})");
+        home.write(QStringLiteral(".grok/hooks/h%1.json").arg(i), R"({"hooks":{"Stop":[{"command":"other"}]}})");
+    }
+    home.write(QStringLiteral(".claude/settings.json"), R"({"hooks":{"Stop":[{"hooks":[{"command":"x"}]}]}})");
+    home.write(QStringLiteral(".codex/config.toml"), "[model]\nname = \"x\"\n");
+    home.write(QStringLiteral(".config/opencode/opencode.json"), R"({"plugin":["other"]})");
+    AgentPluginCatalog::Options options;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    options.environment = environment;
+    AgentPluginCatalog catalog(options);
+    for (auto _ : state)
+        for (AgentPlugin* agent : catalog.agents())
+            agent->refresh();
+}
+BENCHMARK(pluginDetectionRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velm

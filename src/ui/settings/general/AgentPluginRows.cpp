@@ -111,11 +111,19 @@ AgentPluginRow::AgentPluginRow(AgentPlugin& agent, QWidget* parent) : QWidget(pa
     line->setSpacing(8);
     line->addWidget(new AgentLetterTile(agent.name(), this));
     line->addWidget(new QLabel(agent.name(), this));
+    m_error = new SecondaryTextLabel(QString(), this);
+    m_error->setWordWrap(true);
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(m_error, 1);
     line->addStretch(1);
     m_installed = new SecondaryTextLabel(tr("Installed"), this);
     QFont small = m_installed->font();
     small.setPixelSize(11);
     m_installed->setFont(small);
+    m_error->setFont(small);
+    m_unavailable = new SecondaryTextLabel(tr("Not available on Linux"), this);
+    m_unavailable->setFont(small);
+    line->addWidget(m_unavailable);
     m_update = agentRowButton(tr("Update"), this);
     m_install = agentRowButton(tr("Install"), this);
     m_spinner = new AgentInstallSpinner(this);
@@ -138,8 +146,12 @@ void AgentPluginRow::follow()
     const bool installed = !installing && m_agent.pluginInstalled();
     m_spinner->setVisible(installing);
     m_installed->setVisible(installed);
-    m_update->setVisible(installed && m_agent.hasUpdate());
-    m_install->setVisible(!installing && !installed);
+    m_update->setVisible(installed && m_agent.installAvailable() && m_agent.hasUpdate());
+    m_install->setVisible(!installing && !installed && m_agent.installAvailable());
+    m_unavailable->setVisible(!installing && !installed && !m_agent.installAvailable());
+    const QString error = installing ? QString() : m_agent.installError();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
 }
 
 void AgentPluginRow::cancel()

@@ -43,6 +43,10 @@ public:
     QPushButton* installButton() const { return m_install; }
     QPushButton* updateButton() const { return m_update; }
     QLabel* installedLabel() const { return m_installed; }
+    /// "Not available on Linux": the agent has no install on this system.
+    QLabel* unavailableLabel() const { return m_unavailable; }
+    /// Why the last install failed.
+    QLabel* errorLabel() const { return m_error; }
     AgentInstallSpinner* spinner() const { return m_spinner; }
 
 private:
@@ -53,6 +57,8 @@ private:
     QPushButton* m_install;
     QPushButton* m_update;
     QLabel* m_installed;
+    QLabel* m_unavailable;
+    QLabel* m_error;
     AgentInstallSpinner* m_spinner;
 };
 
