@@ -79,7 +79,6 @@ const std::vector<ApplicationIdentityEntry>& table()
         {"com.apple.Notes", {}, {}},
         {"notion.id", {}, {}},
         {"com.openai.chat", {}, {}},
-        {"com.anthropic.claudefordesktop", {}, {}},
         // Terminals
         {"com.apple.Terminal", {}, {}},
         {"com.googlecode.iterm2", {}, {}},
