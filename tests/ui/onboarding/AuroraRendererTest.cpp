@@ -196,8 +196,9 @@ TEST(AuroraView, PausedWhileHiddenOrNotExposedAndWhenAsked)
     QApplication::processEvents();
     ASSERT_TRUE(view->isRunning());
     const int before = view->framesDrawn();
-    driver.advanceBy(100);
-    EXPECT_GE(view->framesDrawn() - before, 5);
+    driver.advanceBy(400);
+    // On the processor the noise is rendered 15 times a second, not on every tick.
+    EXPECT_NEAR(view->framesDrawn() - before, 400 * AuroraView::kProcessorKeysPerSecond / 1000, 1);
 
     window.hide();
     QApplication::processEvents();

@@ -145,9 +145,39 @@ TEST(X11Aurora, OpenGlFrameMatchesTheProcessorFrame)
     context.doneCurrent();
 }
 
+/// Lets views draw with OpenGL on Mesa's software renderer for one test.
+struct SoftwareOpenGlAllowed {
+    SoftwareOpenGlAllowed() { AuroraGlSupport::setSoftwareAllowed(true); }
+    ~SoftwareOpenGlAllowed() { AuroraGlSupport::setSoftwareAllowed(false); }
+};
+
+TEST(X11Aurora, BackdropDrawsOnTheProcessorOverASoftwareRenderer)
+{
+    REQUIRE_X11();
+    const AuroraGlSupport& support = AuroraGlSupport::shared();
+    ASSERT_TRUE(support.available);
+    ASSERT_TRUE(support.softwareRenderer) << "Xvfb has Mesa's software OpenGL: " << support.renderer.toStdString();
+    EXPECT_FALSE(support.preferred());
+    QWidget window;
+    window.resize(240, 300);
+    auto* view = new AuroraView(&window, AuroraView::Backend::openGlWhereAvailable);
+    view->resize(window.size());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return view->framesDrawn() > 2; }, 5000));
+    EXPECT_FALSE(view->usesOpenGl());
+    EXPECT_TRUE(window.findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_FALSE(view->processorFrame().isNull());
+    // Only the software rasterisers count as such.
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "swrast"})
+        EXPECT_TRUE(AuroraGlSupport::isSoftwareRenderer(QString::fromLatin1(name))) << name;
+    for (const char* name : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", ""})
+        EXPECT_FALSE(AuroraGlSupport::isSoftwareRenderer(QString::fromLatin1(name))) << name;
+}
+
 TEST(X11Onboarding, HoverClickShortcutAndGlowOnTheOpenGlPath)
 {
     REQUIRE_X11();
+    SoftwareOpenGlAllowed openGl;
     FakeInput input;
     ASSERT_TRUE(input.isOpen());
     OnboardingKnobs knobs;

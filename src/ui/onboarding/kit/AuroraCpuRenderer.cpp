@@ -222,4 +222,22 @@ QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool)
     return image;
 }
 
+QImage blend(const QImage& from, const QImage& to, float t)
+{
+    if (from.size() != to.size() || from.format() != to.format() || t >= 1)
+        return to;
+    if (t <= 0)
+        return from;
+    QImage out(to.size(), to.format());
+    const int weight = int(t * 256 + 0.5f);
+    for (int y = 0; y < out.height(); ++y) {
+        const std::uint8_t* a = from.constScanLine(y);
+        const std::uint8_t* b = to.constScanLine(y);
+        std::uint8_t* o = out.scanLine(y);
+        for (int i = 0, n = out.width() * 4; i < n; ++i)
+            o[i] = std::uint8_t((a[i] * (256 - weight) + b[i] * weight) >> 8);
+    }
+    return out;
+}
+
 } // namespace velm::AuroraCpuRenderer

@@ -28,6 +28,10 @@ QSize imageSize(QSize viewPixels, int divisor = kDefaultDivisor);
 /// QtConcurrent's global pool; a pool of one thread renders on one core.
 QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool = nullptr);
 
+/// `from` and `to` mixed, `t` of the way (premultiplied, same size and
+/// format; else `to`).
+QImage blend(const QImage& from, const QImage& to, float t);
+
 } // namespace AuroraCpuRenderer
 
 } // namespace velm

@@ -11,16 +11,35 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QThreadPool>
 #include <QWindow>
 
 namespace velm {
+
+namespace {
+
+/// Two workers for every aurora: a frame is a few milliseconds of work, and
+/// waking every core for each one costs more processor time than it saves.
+QThreadPool& renderPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setExpiryTimeout(2000);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 AuroraView::AuroraView(QWidget* parent, Backend backend)
     : QWidget(parent), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
-    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().available) {
+    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().preferred()) {
         m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this);
         connect(m_gl, &AuroraGlWidget::failed, this, &AuroraView::useProcessor, Qt::QueuedConnection);
         m_gl->setGeometry(rect());
@@ -37,6 +56,7 @@ void AuroraView::useProcessor()
         return;
     m_gl->deleteLater();
     m_gl = nullptr;
+    m_ticker->setRateLimit(frameRateLimit());
     requestFrame();
 }
 
@@ -86,6 +106,8 @@ void AuroraView::setProcessorDivisor(int divisor)
 {
     m_divisor = std::max(1, divisor);
     m_frame = QImage();
+    m_previousKey = QImage();
+    m_nextKey = QImage();
     update();
 }
 
@@ -112,16 +134,29 @@ bool AuroraView::isOccluded() const
     return !handle || !handle->isExposed() || top->isMinimized();
 }
 
+double AuroraView::frameRateLimit() const
+{
+    const QScreen* shown = screen();
+    double limit = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+    if (!m_gl)
+        limit = std::min(limit, kProcessorFramesPerSecond);
+    return limit;
+}
+
 void AuroraView::applyPauseRule()
 {
     const bool run = !explicitlyPaused() && !isOccluded();
     if (run == m_running)
         return;
     m_running = run;
-    if (run)
+    if (run) {
+        m_previousKey = QImage(); // the ticker's time starts again
+        m_nextKey = QImage();
+        m_ticker->setRateLimit(frameRateLimit());
         m_ticker->begin();
-    else
+    } else {
         m_ticker->stop();
+    }
 }
 
 void AuroraView::watchWindow()
@@ -202,6 +237,8 @@ void AuroraView::resizeEvent(QResizeEvent* event)
     if (m_gl)
         m_gl->setGeometry(rect());
     m_frame = QImage();
+    m_previousKey = QImage();
+    m_nextKey = QImage();
 }
 
 AuroraUniforms AuroraView::nextFrame(float width, float height)
@@ -216,7 +253,28 @@ void AuroraView::renderProcessorFrame()
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = AuroraCpuRenderer::imageSize((QSizeF(size()) * dpr).toSize(), m_divisor);
-    m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels);
+    m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels,
+                                        &renderPool());
+    m_previousKey = QImage();
+    m_nextKey = QImage();
+}
+
+void AuroraView::renderRunningProcessorFrame()
+{
+    // The ticker's own time: the display's pace (and a test's animation driver).
+    const double now = m_ticker->currentTime() / 1000.0;
+    const double keyInterval = 1.0 / kProcessorKeysPerSecond;
+    // A tick a little early still takes the next rendering (the display's
+    // ticks do not fall exactly on the key interval).
+    if (m_nextKey.isNull() || now - m_keyTime >= 0.8 * keyInterval) {
+        const QImage previous = m_nextKey;
+        renderProcessorFrame();
+        m_previousKey = previous.size() == m_frame.size() ? previous : QImage();
+        m_nextKey = m_frame;
+        m_keyTime = now;
+    }
+    const float t = float(std::clamp((now - m_keyTime) / keyInterval, 0.0, 1.0));
+    m_frame = m_previousKey.isNull() ? m_nextKey : AuroraCpuRenderer::blend(m_previousKey, m_nextKey, t);
 }
 
 void AuroraView::requestFrame()
@@ -227,7 +285,10 @@ void AuroraView::requestFrame()
         m_gl->update();
         return;
     }
-    renderProcessorFrame();
+    if (m_running)
+        renderRunningProcessorFrame();
+    else
+        renderProcessorFrame();
     update();
 }
 
