@@ -1,0 +1,270 @@
+// Frames drawn by the views that animate on their own, counted as paint
+// events over two seconds: none once a view has come to rest, and none while
+// its window is hidden even though something in it would move. Like the
+// gallery, one table of views, each built as a window of its own.
+#include "audio/RecordingState.h"
+#include "modes/OnboardingToastManager.h"
+#include "modes/OnboardingToastStore.h"
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "support/EventLoop.h"
+#include "ui/announcements/OnboardingToastOverlay.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/flow/OnboardingServices.h"
+#include "ui/onboarding/flow/OnboardingView.h"
+#include "ui/onboarding/kit/AuroraEdgeGlow.h"
+#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingMiniPill.h"
+#include "ui/onboarding/kit/VelmorandineWordmark.h"
+#include "ui/pill/PillWaveform.h"
+#include "ui/pill/RecorderPillState.h"
+#include "ui/settings/general/ProgressSpinner.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace velm;
+
+namespace {
+
+constexpr int kCountedMs = 2000;
+
+/// What the views are built from; one per case.
+struct Rig {
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    OnboardingKnobs knobs;
+    OnboardingToastStore store{defaults};
+    OnboardingToastManager toasts{{defaults, bus, store, [] { return QList<Mode>(); }, {}}};
+    RecorderPillState pill;
+};
+
+/// Paint events of every widget of one window.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &m_window)
+            ++m_paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_window;
+    int m_paints = 0;
+};
+
+/// Paints over a fixed span of the application's own event loop: a
+/// measurement of a state already reached, not a wait for one.
+int paintsOver(PaintCounter& counter, int milliseconds)
+{
+    const int before = counter.paints();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return counter.paints() - before;
+}
+
+/// No animation anywhere in the window runs (the display tickers of the
+/// auroras and toasts are animations too).
+bool noAnimationRuns(const QWidget& window)
+{
+    const auto animations = window.findChildren<QAbstractAnimation*>();
+    return std::none_of(animations.begin(), animations.end(),
+                        [](const QAbstractAnimation* a) { return a->state() == QAbstractAnimation::Running; });
+}
+
+bool exposed(const QWidget& window)
+{
+    return window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+struct ViewCase {
+    const char* name;
+    bool reducedMotion;
+    std::function<std::unique_ptr<QWidget>(Rig&)> make;
+    /// The view's own sign of rest (at rest) or of motion (hidden cases).
+    std::function<bool(QWidget&)> reached;
+};
+
+void PrintTo(const ViewCase& view, std::ostream* out)
+{
+    *out << view.name;
+}
+
+std::unique_ptr<QWidget> welcomeWindow(Rig& rig)
+{
+    rig.defaults.setValue(QStringLiteral("onboardingProgress"), 0);
+    auto view = std::make_unique<OnboardingView>(OnboardingServices{rig.defaults, rig.bus, rig.knobs}, nullptr);
+    view->resize(480, 600);
+    return view;
+}
+
+AuroraView& auroraOf(QWidget& window)
+{
+    return *window.findChild<AuroraView*>();
+}
+
+/// Views at rest: every animation has ended or is paused by its rule.
+const ViewCase kAtRest[] = {
+    {"aurora-paused", false,
+     [](Rig&) {
+         auto view = std::make_unique<AuroraView>(nullptr, AuroraView::Backend::processor);
+         view->resize(240, 300);
+         view->setPaused(true);
+         return view;
+     },
+     [](QWidget& view) { return !static_cast<AuroraView&>(view).isRunning(); }},
+    {"edge-glow-reduced-motion", true,
+     [](Rig& rig) {
+         auto window = std::make_unique<QWidget>();
+         window->resize(480, 600);
+         auto* glow = new AuroraEdgeGlow(rig.knobs, window.get());
+         glow->setGeometry(window->rect());
+         return window;
+     },
+     [](QWidget& window) { return !auroraOf(window).isRunning(); }},
+    {"onboarding-welcome-reduced-motion", true, welcomeWindow,
+     [](QWidget& window) { return !auroraOf(window).isRunning(); }},
+    {"pill-waveform-ready", false,
+     [](Rig& rig) {
+         rig.pill.setRecordingState(RecordingState::ready);
+         return std::make_unique<PillWaveform>(rig.pill);
+     },
+     [](QWidget&) { return true; }},
+    {"pill-waveform-steady-levels", false,
+     [](Rig& rig) {
+         // Recording with levels that stay the same: the bars freeze.
+         rig.pill.setRecordingState(RecordingState::recording);
+         rig.pill.setLevels(std::vector<int>(40, 12));
+         return std::make_unique<PillWaveform>(rig.pill);
+     },
+     [](QWidget& view) {
+         // The bars stand at the levels' heights (the view's default 18-point bars).
+         auto& bars = static_cast<PillWaveform&>(view);
+         const auto samples = PillWaveformBars::samplesFromLevels(std::vector<int>(40, 12), bars.barCount(), 18);
+         const auto heights = bars.shownHeights();
+         for (std::size_t i = 0; i < heights.size(); ++i) {
+             if (heights[i] != PillWaveformBars::barHeight(int(i), samples[i], int(samples.size()), 18))
+                 return false;
+         }
+         return !heights.empty();
+     }},
+    {"onboarding-mini-pill-idle", false, [](Rig&) { return std::make_unique<OnboardingMiniPill>(); },
+     [](QWidget&) { return true; }},
+    {"wordmark", false,
+     [](Rig& rig) {
+         auto mark = std::make_unique<VelmorandineWordmark>(
+             rig.knobs, WordmarkSpec{QStringLiteral("Velmorandine"), 4, 56.0, false, true});
+         mark->resize(mark->sizeHint());
+         return mark;
+     },
+     [](QWidget&) { return true; }},
+    {"onboarding-toasts", false,
+     [](Rig& rig) {
+         auto overlay = std::make_unique<OnboardingToastOverlay>(OnboardingToastItem::modesToasts(), rig.toasts);
+         overlay->resize(400, overlay->heightForWidth(400));
+         return overlay;
+     },
+     [](QWidget& view) { return static_cast<OnboardingToastOverlay&>(view).liveCard() != nullptr; }},
+};
+
+/// Views that move on their own while shown.
+const ViewCase kMoving[] = {
+    {"aurora-drifting", false,
+     [](Rig&) {
+         auto view = std::make_unique<AuroraView>(nullptr, AuroraView::Backend::processor);
+         view->resize(240, 300);
+         return view;
+     },
+     [](QWidget& view) { return static_cast<AuroraView&>(view).framesDrawn() > 2; }},
+    {"onboarding-welcome", false, welcomeWindow, [](QWidget& window) { return auroraOf(window).framesDrawn() > 2; }},
+    {"pill-waveform-engine-working", false,
+     [](Rig& rig) {
+         rig.pill.setRecordingState(RecordingState::initializing);
+         return std::make_unique<PillWaveform>(rig.pill);
+     },
+     [](QWidget& view) {
+         const auto heights = static_cast<PillWaveform&>(view).shownHeights();
+         return !heights.empty() && heights.front() > 1;
+     }},
+    {"progress-spinner", false, [](Rig&) { return std::make_unique<ProgressSpinner>(24); },
+     [](QWidget& view) { return static_cast<ProgressSpinner&>(view).rotation() > 0; }},
+};
+
+class StillFrames : public ::testing::TestWithParam<ViewCase> {
+protected:
+    void SetUp() override
+    {
+        m_motion.setAnimationsEnabled(!GetParam().reducedMotion);
+        ReducedMotion::shared().setSource(&m_motion);
+    }
+    void TearDown() override { ReducedMotion::shared().setSource(nullptr); }
+
+    ScriptedMotionPreference m_motion;
+    Rig m_rig;
+};
+
+class HiddenFrames : public StillFrames {};
+
+std::string caseName(const ::testing::TestParamInfo<ViewCase>& info)
+{
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+} // namespace
+
+TEST_P(StillFrames, NoFramesOnceAtRest)
+{
+    const ViewCase& view = GetParam();
+    std::unique_ptr<QWidget> window = view.make(m_rig);
+    PaintCounter counter(*window);
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return exposed(*window) && counter.paints() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.reached(*window) && noAnimationRuns(*window); }, 10000))
+        << view.name << " never came to rest";
+    // What the last animation step asked for is painted before counting.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paintsOver(counter, kCountedMs), 0) << view.name << ": frames drawn while nothing moves";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, StillFrames, ::testing::ValuesIn(kAtRest), caseName);
+
+TEST_P(HiddenFrames, NoFramesWhileHidden)
+{
+    const ViewCase& view = GetParam();
+    std::unique_ptr<QWidget> window = view.make(m_rig);
+    PaintCounter counter(*window);
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return exposed(*window) && view.reached(*window) && counter.paints() > 1; }))
+        << view.name << " should move while shown";
+    window->hide();
+    ASSERT_TRUE(test::waitUntil([&] { return noAnimationRuns(*window); })) << view.name << " still animates hidden";
+    EXPECT_EQ(paintsOver(counter, kCountedMs), 0) << view.name << ": frames drawn while hidden";
+    // Shown again it moves again.
+    const int before = counter.paints();
+    window->show();
+    EXPECT_TRUE(test::waitUntil([&] { return counter.paints() > before + 1; })) << view.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, HiddenFrames, ::testing::ValuesIn(kMoving), caseName);
