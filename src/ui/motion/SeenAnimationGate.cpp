@@ -1,5 +1,7 @@
 #include "ui/motion/SeenAnimationGate.h"
 
+#include "ui/kit/WindowCoverage.h"
+
 #include <QAbstractAnimation>
 #include <QEvent>
 #include <QWidget>
@@ -11,6 +13,10 @@ SeenAnimationGate::SeenAnimationGate(QAbstractAnimation& animation, QWidget& wid
     : QObject(&animation), m_animation(animation), m_widget(&widget)
 {
     widget.installEventFilter(this);
+    connect(&WindowCoverage::shared(), &WindowCoverage::coverageChanged, this, [this](QWidget* covered) {
+        if (m_widget && covered == m_widget->window())
+            apply();
+    });
     watchWindow();
     apply();
 }
@@ -21,7 +27,7 @@ bool SeenAnimationGate::isSeen(const QWidget& widget)
         return false;
     const QWidget* top = widget.window();
     const QWindow* handle = top->windowHandle();
-    return handle && handle->isExposed() && !top->isMinimized();
+    return handle && handle->isExposed() && !top->isMinimized() && !WindowCoverage::shared().isFullyCovered(*top);
 }
 
 void SeenAnimationGate::watchWindow()
@@ -37,6 +43,8 @@ void SeenAnimationGate::watchWindow()
             top->installEventFilter(this);
     }
     QWindow* handle = top->windowHandle();
+    if (handle)
+        WindowCoverage::shared().follow(*top);
     if (m_watchedHandle != handle) {
         if (m_watchedHandle)
             m_watchedHandle->removeEventFilter(this);

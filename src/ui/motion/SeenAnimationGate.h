@@ -11,9 +11,9 @@ namespace velm {
 
 /// Runs an animation that never ends by itself (a spinner's turn) only while
 /// its widget can be seen: paused while the widget or its window is hidden,
-/// minimised or not exposed, resumed where it stopped when it can be seen
-/// again. A hidden spinner then costs no timer ticks at all. Owned by the
-/// animation. Main thread only.
+/// minimised, not exposed or wholly covered by other windows, resumed where
+/// it stopped when it can be seen again. A hidden spinner then costs no
+/// timer ticks at all. Owned by the animation. Main thread only.
 class SeenAnimationGate : public QObject {
     Q_OBJECT
 public:

@@ -256,3 +256,48 @@ TEST(X11Onboarding, GlowStopsDrawingWhileTheWindowIsMinimised)
     manager.terminate();
     manager.waitForFinished(5000);
 }
+
+TEST(X11Onboarding, GlowStopsDrawingWhileAnotherWindowCoversItWholly)
+{
+    REQUIRE_X11();
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("openbox is not installed (scripts/install-deps)");
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    spinFor(800); // it takes the screen over
+    {
+        OnboardingKnobs knobs;
+        QWidget window;
+        window.setGeometry(200, 200, 320, 240);
+        auto* glow = new AuroraEdgeGlow(knobs, &window);
+        glow->setGeometry(window.rect());
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->isExposed(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > 3; }, 5000));
+
+        // Partly covered it still shows, so it still moves.
+        QWidget corner;
+        corner.setGeometry(150, 150, 120, 90);
+        corner.show();
+        ASSERT_TRUE(waitUntil([&] { return corner.windowHandle()->isExposed(); }, 5000));
+        const int partly = glow->aurora().framesDrawn();
+        EXPECT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > partly + 3; }, 5000));
+
+        QWidget cover;
+        cover.setGeometry(100, 100, 600, 500);
+        cover.show();
+        cover.raise();
+        ASSERT_TRUE(waitUntil([&] { return !glow->aurora().isRunning(); }, 5000)) << "paused when covered";
+        EXPECT_TRUE(window.windowHandle()->isExposed()) << "Qt itself does not tell";
+        const int covered = glow->aurora().framesDrawn();
+        spinFor(600);
+        EXPECT_EQ(glow->aurora().framesDrawn(), covered) << "a covered window costs no frames";
+
+        cover.hide();
+        ASSERT_TRUE(waitUntil([&] { return glow->aurora().isRunning(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > covered + 3; }, 5000));
+    }
+    manager.terminate();
+    manager.waitForFinished(5000);
+}

@@ -1,6 +1,7 @@
 #include "ui/onboarding/kit/AuroraView.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/WindowCoverage.h"
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
@@ -45,6 +46,10 @@ AuroraView::AuroraView(QWidget* parent, Backend backend)
         m_gl->setGeometry(rect());
     }
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, &AuroraView::apply);
+    connect(&WindowCoverage::shared(), &WindowCoverage::coverageChanged, this, [this](QWidget* covered) {
+        if (covered == window())
+            applyPauseRule();
+    });
     apply();
 }
 
@@ -131,7 +136,7 @@ bool AuroraView::isOccluded() const
         return true;
     const QWidget* top = window();
     const QWindow* handle = top->windowHandle();
-    return !handle || !handle->isExposed() || top->isMinimized();
+    return !handle || !handle->isExposed() || top->isMinimized() || WindowCoverage::shared().isFullyCovered(*top);
 }
 
 double AuroraView::frameRateLimit() const
@@ -170,6 +175,8 @@ void AuroraView::watchWindow()
             top->installEventFilter(this);
     }
     QWindow* handle = top->windowHandle();
+    if (handle)
+        WindowCoverage::shared().follow(*top);
     if (m_watchedHandle != handle) {
         if (m_watchedHandle)
             m_watchedHandle->removeEventFilter(this);

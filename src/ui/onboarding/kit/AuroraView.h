@@ -27,9 +27,10 @@ class DisplayTicker;
 /// repaints what lies above the view, it shows at most
 /// `kProcessorFramesPerSecond`, and renders the noise only
 /// `kProcessorKeysPerSecond`, each frame between two such renderings a mix
-/// of them (the drift is slow; a frame's picture lags it by one rendering). It does not run
-/// while paused, under reduced motion (then it draws once per change), while
-/// hidden, or while its window is not exposed (minimised, unmapped). Unless
+/// of them (the drift is slow; a frame's picture lags it by one rendering).
+/// It does not run while paused, under reduced motion (then it draws once
+/// per change), while hidden, or while its window is not exposed
+/// (minimised, unmapped) or is wholly covered by other windows. Unless
 /// `usesCustomPalette` is set, the configuration's colours are replaced by
 /// the palette of the current appearance. Main thread only.
 class AuroraView : public QWidget {
