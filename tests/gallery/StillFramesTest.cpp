@@ -148,7 +148,7 @@ const ViewCase kAtRest[] = {
          rig.pill.setRecordingState(RecordingState::ready);
          return std::make_unique<PillWaveform>(rig.pill);
      },
-     [](QWidget&) { return true; }},
+     [](QWidget& view) { return !static_cast<PillWaveform&>(view).isSampling(); }},
     {"pill-waveform-steady-levels", false,
      [](Rig& rig) {
          // Recording with levels that stay the same: the bars freeze.
