@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QOpenGLWidget>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -241,4 +243,69 @@ TEST(AuroraView, ReducedMotionDrawsOnlyOnChange)
     view.setConfig(c);
     EXPECT_EQ(view.framesDrawn(), before + 1);
     EXPECT_FLOAT_EQ(view.model().tone(), 1);
+}
+
+TEST(AuroraView, RunningOnTheProcessorRepaintsOnlyTheGlowAndLeavesNothingStale)
+{
+    ReducedMotionScope motion(false);
+    test::ManualAnimationDriver driver;
+    QWidget window;
+    window.resize(120, 160);
+    window.setAutoFillBackground(true);
+    window.setPalette(schemePalette(true));
+    auto* view = new AuroraView(&window, AuroraView::Backend::processor);
+    view->resize(window.size());
+    AuroraConfig wide;
+    wide.pillCenter = {0.5f, 0.5f};
+    wide.pillHalf = {0.4f, 0.3f};
+    wide.edgeReach = 0.4f;
+    wide.alpha = 1;
+    view->setConfig(wide);
+    int paintedRows = 0;
+    class PaintWatch : public QObject {
+    public:
+        int* rows;
+        explicit PaintWatch(int* target) : rows(target) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *rows = std::max(*rows, static_cast<QPaintEvent*>(event)->rect().height());
+            return QObject::eventFilter(watched, event);
+        }
+    } watch(&paintedRows);
+    view->installEventFilter(&watch);
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isRunning());
+    auto run = [&](int ms) {
+        for (int step = 0; step < ms; step += 16) {
+            driver.advanceBy(16);
+            QApplication::processEvents();
+        }
+    };
+    run(300);
+    // A small glow at the bottom: the frames repaint that part only, and
+    // the parts the wide glow lit are cleared.
+    AuroraConfig low = wide;
+    low.pillCenter = {0.5f, -0.05f};
+    low.pillHalf = {0.3f, 0.02f};
+    low.edgeReach = 0.15f;
+    view->setConfig(low);
+    run(300);
+    paintedRows = 0;
+    run(300);
+    EXPECT_GT(paintedRows, 0);
+    EXPECT_LT(paintedRows, view->height() / 2) << "only the glowing part is repainted";
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), whole.size());
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 3) << "what is on screen is the frame as a whole repaint draws it";
 }

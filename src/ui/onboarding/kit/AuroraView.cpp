@@ -277,11 +277,24 @@ void AuroraView::renderRunningProcessorFrame()
         const QImage previous = m_nextKey;
         renderProcessorFrame();
         m_previousKey = previous.size() == m_frame.size() ? previous : QImage();
+        m_previousLit = m_previousKey.isNull() ? QRect() : m_nextLit;
         m_nextKey = m_frame;
+        m_nextLit = AuroraCpuRenderer::litBounds(m_nextKey);
         m_keyTime = now;
     }
     const float t = float(std::clamp((now - m_keyTime) / keyInterval, 0.0, 1.0));
     m_frame = m_previousKey.isNull() ? m_nextKey : AuroraCpuRenderer::blend(m_previousKey, m_nextKey, t);
+}
+
+QRect AuroraView::litArea() const
+{
+    const QRect lit = m_previousLit | m_nextLit;
+    if (lit.isEmpty() || m_frame.isNull())
+        return {};
+    const qreal sx = qreal(width()) / m_frame.width(), sy = qreal(height()) / m_frame.height();
+    // The smooth scaling spreads each image pixel over its neighbours.
+    const QRectF area(lit.x() * sx, lit.y() * sy, lit.width() * sx, lit.height() * sy);
+    return area.toAlignedRect().adjusted(-int(sx) - 1, -int(sy) - 1, int(sx) + 1, int(sy) + 1) & rect();
 }
 
 void AuroraView::requestFrame()
@@ -292,11 +305,20 @@ void AuroraView::requestFrame()
         m_gl->update();
         return;
     }
-    if (m_running)
-        renderRunningProcessorFrame();
-    else
+    if (!m_running) {
         renderProcessorFrame();
-    update();
+        m_shownLit = rect();
+        update();
+        return;
+    }
+    renderRunningProcessorFrame();
+    // Only where the glow was or is: what lies above the rest of the view
+    // is not repainted for a frame that leaves it unchanged.
+    const QRect lit = litArea();
+    const QRect dirty = lit | m_shownLit;
+    m_shownLit = lit;
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void AuroraView::paintEvent(QPaintEvent*)

@@ -95,6 +95,7 @@ private:
     AuroraUniforms nextFrame(float width, float height);
     void renderProcessorFrame();
     void renderRunningProcessorFrame();
+    QRect litArea() const;
 
     AuroraModel m_model;
     AuroraConfig m_config;
@@ -108,6 +109,9 @@ private:
     QImage m_previousKey; ///< running on the processor: the last two renderings
     QImage m_nextKey;
     double m_keyTime = 0;
+    QRect m_previousLit; ///< the renderings' glowing parts, in image pixels
+    QRect m_nextLit;
+    QRect m_shownLit; ///< the glowing part of the frame on screen, in points
     AuroraGlWidget* m_gl = nullptr;
     DisplayTicker* m_ticker = nullptr;
     QPointer<QWidget> m_watchedWindow;
