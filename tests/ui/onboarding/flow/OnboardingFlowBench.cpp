@@ -341,6 +341,26 @@ void windowCpu(Bench& bench, ScriptedMotionPreference& motion)
     velm::bench::benchAtMost("onboarding-window-cpu-still", still.percent, "%-of-one-core", 1);
     velm::bench::benchAtMost("onboarding-window-cpu-hidden", hidden.percent, "%-of-one-core", 1);
     velm::bench::benchAtMost("onboarding-window-paints-still", still.paintsPerSecond, "per-second", 0);
+
+    // The other steps, each of its own glow and pieces (the keycaps' auroras
+    // on the shortcut step).
+    const char* steps[] = {"welcome", "permissions", "microphone", "shortcut", "set-up"};
+    for (int step = 1; step < 5; ++step) {
+        bench.defaults.setValue(QStringLiteral("onboardingProgress"), step);
+        OnboardingView page(bench.services(), {});
+        page.resize(480, 600);
+        PaintCounter pagePaints;
+        qApp->installEventFilter(&pagePaints);
+        page.show();
+        test::waitUntil([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }, 5000);
+        test::spinFor(1500);
+        const CpuSpan span = measureFor(kSpanMs / 2, pagePaints);
+        qApp->removeEventFilter(&pagePaints);
+        std::printf("onboarding window, %s step: %.1f %% of one core (%.1f paints/s)\n", steps[step], span.percent,
+                    span.paintsPerSecond);
+        velm::bench::benchAtMost(("onboarding-window-cpu-animating-" + std::string(steps[step]) + "-step").c_str(),
+                                 span.percent, "%-of-one-core", 15);
+    }
 }
 
 } // namespace
