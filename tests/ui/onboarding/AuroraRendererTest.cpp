@@ -309,3 +309,53 @@ TEST(AuroraView, RunningOnTheProcessorRepaintsOnlyTheGlowAndLeavesNothingStale)
         }
     EXPECT_LE(worst, 3) << "what is on screen is the frame as a whole repaint draws it";
 }
+
+TEST(AuroraView, StopsOnceDrawnDarkAndRunsAgainWhenLit)
+{
+    ReducedMotionScope motion(false);
+    double now = 100;
+    setMotionClockForTesting([&now] { return now; });
+    test::ManualAnimationDriver driver;
+    auto run = [&](int ms) {
+        for (int step = 0; step < ms; step += 16) {
+            now += 0.016;
+            driver.advanceBy(16);
+            QApplication::processEvents();
+        }
+    };
+    {
+        QWidget window;
+        window.resize(80, 60);
+        auto* view = new AuroraView(&window, AuroraView::Backend::processor);
+        view->resize(window.size());
+        // A keycap's glow while its key is up: no alpha until the hover grows it.
+        AuroraConfig up;
+        up.alpha = 0;
+        up.hoverAlphaGrow = 0.9f;
+        up.responseDuration = 0.1;
+        view->setConfig(up);
+        window.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        run(400);
+        EXPECT_FALSE(view->isRunning()) << "dark, with nothing to light it";
+        const int rested = view->framesDrawn();
+        run(300);
+        EXPECT_EQ(view->framesDrawn(), rested);
+
+        AuroraConfig held = up;
+        held.hoverTarget = 1;
+        view->setConfig(held);
+        EXPECT_TRUE(view->isRunning());
+        run(300);
+        EXPECT_GT(view->framesDrawn(), rested);
+        EXPECT_GT(AuroraCpuRenderer::litBounds(view->processorFrame()).height(), 0) << "it glows while held";
+        EXPECT_TRUE(view->isRunning()) << "a lit glow drifts";
+
+        view->setConfig(up); // released: fades out, then rests
+        run(600);
+        EXPECT_FALSE(view->isRunning());
+        EXPECT_TRUE(AuroraCpuRenderer::litBounds(view->processorFrame()).isEmpty()) << "it rests on a dark frame";
+    }
+    setMotionClockForTesting({});
+}

@@ -123,6 +123,8 @@ bool AuroraView::explicitlyPaused() const
 
 void AuroraView::apply()
 {
+    m_restingDark = false;
+    m_darkFrom = -1;
     m_model.apply(preparedConfig(), explicitlyPaused(), motionClockNow());
     applyPauseRule();
     // Paused views draw once per change; running ones pick it up on the next tick.
@@ -150,7 +152,7 @@ double AuroraView::frameRateLimit() const
 
 void AuroraView::applyPauseRule()
 {
-    const bool run = !explicitlyPaused() && !isOccluded();
+    const bool run = !explicitlyPaused() && !isOccluded() && !m_restingDark;
     if (run == m_running)
         return;
     m_running = run;
@@ -297,9 +299,28 @@ QRect AuroraView::litArea() const
     return area.toAlignedRect().adjusted(-int(sx) - 1, -int(sy) - 1, int(sx) + 1, int(sy) + 1) & rect();
 }
 
+bool AuroraView::cameToRestDark()
+{
+    if (!m_model.restsDark(motionClockNow())) {
+        m_darkFrom = -1;
+        return false;
+    }
+    if (m_darkFrom < 0)
+        m_darkFrom = m_frames;
+    // A dark frame has been drawn (and on the processor, mixed in whole).
+    const bool shown = m_frames > m_darkFrom && (m_gl || (m_previousLit.isEmpty() && m_nextLit.isEmpty()));
+    if (!shown)
+        return false;
+    m_restingDark = true;
+    applyPauseRule();
+    return true;
+}
+
 void AuroraView::requestFrame()
 {
     if (isOccluded() || width() <= 0 || height() <= 0)
+        return;
+    if (m_running && cameToRestDark())
         return;
     if (m_gl) {
         m_gl->update();

@@ -30,7 +30,9 @@ class DisplayTicker;
 /// of them (the drift is slow; a frame's picture lags it by one rendering).
 /// It does not run while paused, under reduced motion (then it draws once
 /// per change), while hidden, or while its window is not exposed
-/// (minimised, unmapped) or is wholly covered by other windows. Unless
+/// (minimised, unmapped) or is wholly covered by other windows, nor once it
+/// has drawn itself dark with nothing to light it again (a keycap's glow
+/// while the key is up) until its configuration changes. Unless
 /// `usesCustomPalette` is set, the configuration's colours are replaced by
 /// the palette of the current appearance. Main thread only.
 class AuroraView : public QWidget {
@@ -92,6 +94,7 @@ private:
     void applyPauseRule();
     void watchWindow();
     void requestFrame();
+    bool cameToRestDark();
     AuroraUniforms nextFrame(float width, float height);
     void renderProcessorFrame();
     void renderRunningProcessorFrame();
@@ -102,6 +105,8 @@ private:
     bool m_usesCustomPalette = false;
     bool m_paused = false;
     bool m_running = false;
+    bool m_restingDark = false; ///< drawn dark, nothing lights it: not running
+    int m_darkFrom = -1;        ///< the frame count when it came to rest dark
     int m_frames = 0;
     int m_divisor;
     QColor m_underlay = Qt::transparent;
