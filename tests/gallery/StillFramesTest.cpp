@@ -16,6 +16,8 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingMiniPill.h"
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
+#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/pill/PillWaveform.h"
 #include "ui/pill/RecorderPillState.h"
 #include "ui/settings/general/ProgressSpinner.h"
@@ -177,6 +179,15 @@ const ViewCase kAtRest[] = {
          return mark;
      },
      [](QWidget&) { return true; }},
+    {"onboarding-shortcut-key-up", false,
+     [](Rig& rig) {
+         // A key of the chosen shortcut, shown and up: its glow is dark.
+         auto key = std::make_unique<OnboardingGlowingKey>(
+             rig.knobs, *MacKeyboardLayout::keySpec(MacKeyboardLayout::kRightSuper), 68);
+         key->setShown(true);
+         return key;
+     },
+     [](QWidget& key) { return !static_cast<OnboardingGlowingKey&>(key).aurora().isRunning(); }},
     {"onboarding-toasts", false,
      [](Rig& rig) {
          auto overlay = std::make_unique<OnboardingToastOverlay>(OnboardingToastItem::modesToasts(), rig.toasts);
@@ -205,6 +216,15 @@ const ViewCase kMoving[] = {
          const auto heights = static_cast<PillWaveform&>(view).shownHeights();
          return !heights.empty() && heights.front() > 1;
      }},
+    {"onboarding-shortcut-key-held", false,
+     [](Rig& rig) {
+         auto key = std::make_unique<OnboardingGlowingKey>(
+             rig.knobs, *MacKeyboardLayout::keySpec(MacKeyboardLayout::kRightSuper), 68);
+         key->setShown(true);
+         key->setHeld(true);
+         return key;
+     },
+     [](QWidget& key) { return static_cast<OnboardingGlowingKey&>(key).aurora().framesDrawn() > 2; }},
     {"progress-spinner", false, [](Rig&) { return std::make_unique<ProgressSpinner>(24); },
      [](QWidget& view) { return static_cast<ProgressSpinner&>(view).rotation() > 0; }},
 };
