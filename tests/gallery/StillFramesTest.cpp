@@ -26,6 +26,7 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +94,14 @@ bool noAnimationRuns(const QWidget& window)
                         [](const QAbstractAnimation* a) { return a->state() == QAbstractAnimation::Running; });
 }
 
+/// No element of the window is still entering (the entrances draw through
+/// an effect, removed when they end; a delayed one has it from the start).
+bool entrancesEnded(const QWidget& window)
+{
+    const auto widgets = window.findChildren<QWidget*>();
+    return std::none_of(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->graphicsEffect(); });
+}
+
 bool exposed(const QWidget& window)
 {
     return window.windowHandle() && window.windowHandle()->isExposed();
@@ -144,7 +153,7 @@ const ViewCase kAtRest[] = {
      },
      [](QWidget& window) { return !auroraOf(window).isRunning(); }},
     {"onboarding-welcome-reduced-motion", true, welcomeWindow,
-     [](QWidget& window) { return !auroraOf(window).isRunning(); }},
+     [](QWidget& window) { return !auroraOf(window).isRunning() && entrancesEnded(window); }},
     {"pill-waveform-ready", false,
      [](Rig& rig) {
          rig.pill.setRecordingState(RecordingState::ready);
