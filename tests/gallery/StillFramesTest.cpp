@@ -20,6 +20,7 @@
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/pill/PillWaveform.h"
 #include "ui/pill/RecorderPillState.h"
+#include "ui/settings/general/AgentPluginRows.h"
 #include "ui/settings/general/ProgressSpinner.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
@@ -236,6 +237,8 @@ const ViewCase kMoving[] = {
      [](QWidget& key) { return static_cast<OnboardingGlowingKey&>(key).aurora().framesDrawn() > 2; }},
     {"progress-spinner", false, [](Rig&) { return std::make_unique<ProgressSpinner>(24); },
      [](QWidget& view) { return static_cast<ProgressSpinner&>(view).rotation() > 0; }},
+    {"agent-install-spinner", false, [](Rig&) { return std::make_unique<AgentInstallSpinner>(); },
+     [](QWidget& view) { return static_cast<AgentInstallSpinner&>(view).rotation() > 0; }},
 };
 
 class StillFrames : public ::testing::TestWithParam<ViewCase> {
