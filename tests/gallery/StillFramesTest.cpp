@@ -8,6 +8,7 @@
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "support/EventLoop.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
+#include "ui/kit/DelayScheduler.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/flow/OnboardingServices.h"
 #include "ui/onboarding/flow/OnboardingView.h"
@@ -18,6 +19,10 @@
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
 #include "ui/onboarding/practice/MacKeyboardLayout.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
+#include "ui/pill/DynamicRecorder.h"
+#include "ui/pill/DynamicRecorderPanel.h"
+#include "ui/pill/PillFakes.h"
+#include "ui/pill/PillView.h"
 #include "ui/pill/PillWaveform.h"
 #include "ui/pill/RecorderPillState.h"
 #include "ui/settings/general/AgentPluginRows.h"
@@ -27,8 +32,8 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
-#include <QGraphicsEffect>
 #include <QEventLoop>
+#include <QGraphicsEffect>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -37,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace velm;
 
@@ -44,15 +50,72 @@ namespace {
 
 constexpr int kCountedMs = 2000;
 
+/// Qt timers, counting the steps still to run: a view whose timed steps
+/// are all done has nothing left to change by itself.
+class WatchedScheduler final : public DelayScheduler {
+public:
+    std::shared_ptr<Handle> schedule(double seconds, std::function<void()> work) override
+    {
+        auto pending = std::make_shared<bool>(true);
+        ++m_pending;
+        auto inner = DelayScheduler::qtTimers().schedule(seconds, [this, pending, work = std::move(work)] {
+            if (std::exchange(*pending, false))
+                --m_pending;
+            work();
+        });
+        return std::make_shared<WatchedHandle>(std::move(inner), std::move(pending), m_pending);
+    }
+    int pending() const { return m_pending; }
+
+private:
+    class WatchedHandle final : public Handle {
+    public:
+        WatchedHandle(std::shared_ptr<Handle> inner, std::shared_ptr<bool> pending, int& count)
+            : m_inner(std::move(inner)), m_pending(std::move(pending)), m_count(count)
+        {
+        }
+        void cancel() override
+        {
+            m_inner->cancel();
+            if (std::exchange(*m_pending, false))
+                --m_count;
+        }
+
+    private:
+        std::shared_ptr<Handle> m_inner;
+        std::shared_ptr<bool> m_pending;
+        int& m_count;
+    };
+    int m_pending = 0;
+};
+
 /// What the views are built from; one per case.
 struct Rig {
+    WatchedScheduler scheduler;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     NotificationCenter bus;
     OnboardingKnobs knobs;
     OnboardingToastStore store{defaults};
     OnboardingToastManager toasts{{defaults, bus, store, [] { return QList<Mode>(); }, {}}};
     RecorderPillState pill;
+    test::FakeMeeting meeting;
+    std::unique_ptr<DynamicRecorder> recorder;
 };
+
+/// The recorder pill as the application shows it: its own floating window,
+/// handed to the case (the recorder keeps owning it).
+std::shared_ptr<QWidget> pillWindow(Rig& rig)
+{
+    rig.recorder =
+        std::make_unique<DynamicRecorder>(DynamicRecorder::Dependencies{rig.pill, rig.meeting, rig.bus, rig.scheduler,
+                                                                        [] {
+                                                                            return QList<QRectF>{{0, 0, 1440, 875}};
+                                                                        },
+                                                                        nullptr, nullptr});
+    rig.recorder->setUpPanel();
+    // The panel stays the recorder's: the case only borrows it.
+    return std::shared_ptr<QWidget>(rig.recorder->panel(), [](QWidget*) {});
+}
 
 /// Paint events of every widget of one window.
 class PaintCounter final : public QObject {
@@ -111,9 +174,9 @@ bool exposed(const QWidget& window)
 struct ViewCase {
     const char* name;
     bool reducedMotion;
-    std::function<std::unique_ptr<QWidget>(Rig&)> make;
+    std::function<std::shared_ptr<QWidget>(Rig&)> make;
     /// The view's own sign of rest (at rest) or of motion (hidden cases).
-    std::function<bool(QWidget&)> reached;
+    std::function<bool(QWidget&, const Rig&)> reached;
 };
 
 void PrintTo(const ViewCase& view, std::ostream* out)
@@ -121,7 +184,7 @@ void PrintTo(const ViewCase& view, std::ostream* out)
     *out << view.name;
 }
 
-std::unique_ptr<QWidget> welcomeWindow(Rig& rig)
+std::shared_ptr<QWidget> welcomeWindow(Rig& rig)
 {
     rig.defaults.setValue(QStringLiteral("onboardingProgress"), 0);
     auto view = std::make_unique<OnboardingView>(OnboardingServices{rig.defaults, rig.bus, rig.knobs}, nullptr);
@@ -143,7 +206,7 @@ const ViewCase kAtRest[] = {
          view->setPaused(true);
          return view;
      },
-     [](QWidget& view) { return !static_cast<AuroraView&>(view).isRunning(); }},
+     [](QWidget& view, const Rig&) { return !static_cast<AuroraView&>(view).isRunning(); }},
     {"edge-glow-reduced-motion", true,
      [](Rig& rig) {
          auto window = std::make_unique<QWidget>();
@@ -152,15 +215,15 @@ const ViewCase kAtRest[] = {
          glow->setGeometry(window->rect());
          return window;
      },
-     [](QWidget& window) { return !auroraOf(window).isRunning(); }},
+     [](QWidget& window, const Rig&) { return !auroraOf(window).isRunning(); }},
     {"onboarding-welcome-reduced-motion", true, welcomeWindow,
-     [](QWidget& window) { return !auroraOf(window).isRunning() && entrancesEnded(window); }},
+     [](QWidget& window, const Rig&) { return !auroraOf(window).isRunning() && entrancesEnded(window); }},
     {"pill-waveform-ready", false,
      [](Rig& rig) {
          rig.pill.setRecordingState(RecordingState::ready);
          return std::make_unique<PillWaveform>(rig.pill);
      },
-     [](QWidget& view) { return !static_cast<PillWaveform&>(view).isSampling(); }},
+     [](QWidget& view, const Rig&) { return !static_cast<PillWaveform&>(view).isSampling(); }},
     {"pill-waveform-steady-levels", false,
      [](Rig& rig) {
          // Recording with levels that stay the same: the bars freeze.
@@ -168,7 +231,7 @@ const ViewCase kAtRest[] = {
          rig.pill.setLevels(std::vector<int>(40, 12));
          return std::make_unique<PillWaveform>(rig.pill);
      },
-     [](QWidget& view) {
+     [](QWidget& view, const Rig&) {
          // The bars stand at the levels' heights (the view's default 18-point bars).
          auto& bars = static_cast<PillWaveform&>(view);
          const auto samples = PillWaveformBars::samplesFromLevels(std::vector<int>(40, 12), bars.barCount(), 18);
@@ -180,7 +243,7 @@ const ViewCase kAtRest[] = {
          return !heights.empty();
      }},
     {"onboarding-mini-pill-idle", false, [](Rig&) { return std::make_unique<OnboardingMiniPill>(); },
-     [](QWidget&) { return true; }},
+     [](QWidget&, const Rig&) { return true; }},
     {"wordmark", false,
      [](Rig& rig) {
          auto mark = std::make_unique<VelmorandineWordmark>(
@@ -188,7 +251,7 @@ const ViewCase kAtRest[] = {
          mark->resize(mark->sizeHint());
          return mark;
      },
-     [](QWidget&) { return true; }},
+     [](QWidget&, const Rig&) { return true; }},
     {"onboarding-shortcut-key-up", false,
      [](Rig& rig) {
          // A key of the chosen shortcut, shown and up: its glow is dark.
@@ -197,14 +260,20 @@ const ViewCase kAtRest[] = {
          key->setShown(true);
          return key;
      },
-     [](QWidget& key) { return !static_cast<OnboardingGlowingKey&>(key).aurora().isRunning(); }},
+     [](QWidget& key, const Rig&) { return !static_cast<OnboardingGlowingKey&>(key).aurora().isRunning(); }},
+    {"pill-idle", false, pillWindow,
+     [](QWidget& window, const Rig& rig) {
+         const auto* pill = window.findChild<PillView*>();
+         return pill && pill->capsuleRect() == pill->targetCapsuleRect() &&
+                !pill->findChild<PillWaveform*>()->isSampling() && rig.scheduler.pending() == 0;
+     }},
     {"onboarding-toasts", false,
      [](Rig& rig) {
          auto overlay = std::make_unique<OnboardingToastOverlay>(OnboardingToastItem::modesToasts(), rig.toasts);
          overlay->resize(400, overlay->heightForWidth(400));
          return overlay;
      },
-     [](QWidget& view) { return static_cast<OnboardingToastOverlay&>(view).liveCard() != nullptr; }},
+     [](QWidget& view, const Rig&) { return static_cast<OnboardingToastOverlay&>(view).liveCard() != nullptr; }},
 };
 
 /// Views that move on their own while shown.
@@ -215,14 +284,15 @@ const ViewCase kMoving[] = {
          view->resize(240, 300);
          return view;
      },
-     [](QWidget& view) { return static_cast<AuroraView&>(view).framesDrawn() > 2; }},
-    {"onboarding-welcome", false, welcomeWindow, [](QWidget& window) { return auroraOf(window).framesDrawn() > 2; }},
+     [](QWidget& view, const Rig&) { return static_cast<AuroraView&>(view).framesDrawn() > 2; }},
+    {"onboarding-welcome", false, welcomeWindow,
+     [](QWidget& window, const Rig&) { return auroraOf(window).framesDrawn() > 2; }},
     {"pill-waveform-engine-working", false,
      [](Rig& rig) {
          rig.pill.setRecordingState(RecordingState::initializing);
          return std::make_unique<PillWaveform>(rig.pill);
      },
-     [](QWidget& view) {
+     [](QWidget& view, const Rig&) {
          const auto heights = static_cast<PillWaveform&>(view).shownHeights();
          return !heights.empty() && heights.front() > 1;
      }},
@@ -234,11 +304,20 @@ const ViewCase kMoving[] = {
          key->setHeld(true);
          return key;
      },
-     [](QWidget& key) { return static_cast<OnboardingGlowingKey&>(key).aurora().framesDrawn() > 2; }},
+     [](QWidget& key, const Rig&) { return static_cast<OnboardingGlowingKey&>(key).aurora().framesDrawn() > 2; }},
+    {"pill-engine-working", false,
+     [](Rig& rig) {
+         rig.pill.setRecordingState(RecordingState::initializing);
+         return pillWindow(rig);
+     },
+     [](QWidget& window, const Rig&) {
+         const auto* bars = window.findChild<PillWaveform*>();
+         return bars && bars->isVisible() && bars->isSampling();
+     }},
     {"progress-spinner", false, [](Rig&) { return std::make_unique<ProgressSpinner>(24); },
-     [](QWidget& view) { return static_cast<ProgressSpinner&>(view).rotation() > 0; }},
+     [](QWidget& view, const Rig&) { return static_cast<ProgressSpinner&>(view).rotation() > 0; }},
     {"agent-install-spinner", false, [](Rig&) { return std::make_unique<AgentInstallSpinner>(); },
-     [](QWidget& view) { return static_cast<AgentInstallSpinner&>(view).rotation() > 0; }},
+     [](QWidget& view, const Rig&) { return static_cast<AgentInstallSpinner&>(view).rotation() > 0; }},
 };
 
 class StillFrames : public ::testing::TestWithParam<ViewCase> {
@@ -268,11 +347,11 @@ std::string caseName(const ::testing::TestParamInfo<ViewCase>& info)
 TEST_P(StillFrames, NoFramesOnceAtRest)
 {
     const ViewCase& view = GetParam();
-    std::unique_ptr<QWidget> window = view.make(m_rig);
+    const std::shared_ptr<QWidget> window = view.make(m_rig);
     PaintCounter counter(*window);
     window->show();
     ASSERT_TRUE(test::waitUntil([&] { return exposed(*window) && counter.paints() > 0; }));
-    ASSERT_TRUE(test::waitUntil([&] { return view.reached(*window) && noAnimationRuns(*window); }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return view.reached(*window, m_rig) && noAnimationRuns(*window); }, 10000))
         << view.name << " never came to rest";
     // What the last animation step asked for is painted before counting.
     QCoreApplication::sendPostedEvents();
@@ -285,11 +364,13 @@ INSTANTIATE_TEST_SUITE_P(Views, StillFrames, ::testing::ValuesIn(kAtRest), caseN
 TEST_P(HiddenFrames, NoFramesWhileHidden)
 {
     const ViewCase& view = GetParam();
-    std::unique_ptr<QWidget> window = view.make(m_rig);
+    const std::shared_ptr<QWidget> window = view.make(m_rig);
     PaintCounter counter(*window);
     window->show();
-    ASSERT_TRUE(test::waitUntil([&] { return exposed(*window) && view.reached(*window) && counter.paints() > 1; }))
-        << view.name << " should move while shown";
+    ASSERT_TRUE(test::waitUntil([&] {
+        return exposed(*window) && view.reached(*window, m_rig) && counter.paints() > 1;
+    })) << view.name
+        << " should move while shown";
     window->hide();
     ASSERT_TRUE(test::waitUntil([&] { return noAnimationRuns(*window); })) << view.name << " still animates hidden";
     EXPECT_EQ(paintsOver(counter, kCountedMs), 0) << view.name << ": frames drawn while hidden";

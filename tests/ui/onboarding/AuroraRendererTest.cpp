@@ -304,8 +304,8 @@ TEST(AuroraView, RunningOnTheProcessorRepaintsOnlyTheGlowAndLeavesNothingStale)
     for (int y = 0; y < whole.height(); ++y)
         for (int x = 0; x < whole.width(); ++x) {
             const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     EXPECT_LE(worst, 3) << "what is on screen is the frame as a whole repaint draws it";
 }

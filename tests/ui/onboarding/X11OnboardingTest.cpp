@@ -170,7 +170,8 @@ TEST(X11Aurora, BackdropDrawsOnTheProcessorOverASoftwareRenderer)
     // Only the software rasterisers count as such.
     for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "swrast"})
         EXPECT_TRUE(AuroraGlSupport::isSoftwareRenderer(QString::fromLatin1(name))) << name;
-    for (const char* name : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", ""})
+    for (const char* name :
+         {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", ""})
         EXPECT_FALSE(AuroraGlSupport::isSoftwareRenderer(QString::fromLatin1(name))) << name;
 }
 

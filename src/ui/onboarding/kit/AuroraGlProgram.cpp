@@ -109,9 +109,9 @@ const AuroraGlSupport& AuroraGlSupport::shared()
                 result.renderer = QString::fromLatin1(name ? name : "");
                 result.softwareRenderer = isSoftwareRenderer(result.renderer);
                 if (result.softwareRenderer)
-                    Logger::shared().write(LogLevel::info,
-                                           QStringLiteral("[OnboardingAurora] software OpenGL (") + result.renderer +
-                                               QStringLiteral("); drawing on the processor"));
+                    Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
+                                                               result.renderer +
+                                                               QStringLiteral("); drawing on the processor"));
             }
         }
         context.doneCurrent();

@@ -262,8 +262,8 @@ void AuroraView::renderProcessorFrame()
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = AuroraCpuRenderer::imageSize((QSizeF(size()) * dpr).toSize(), m_divisor);
-    m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels,
-                                        &renderPool());
+    m_frame =
+        AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels, &renderPool());
     m_previousKey = QImage();
     m_nextKey = QImage();
 }

@@ -40,11 +40,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "../../../support/BenchFigure.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
-#include "../../../support/BenchFigure.h"
 
 #include <unistd.h>
 
@@ -286,7 +286,7 @@ protected:
 };
 
 struct CpuSpan {
-    double percent = 0;    ///< of one core
+    double percent = 0; ///< of one core
     double paintsPerSecond = 0;
 };
 
