@@ -56,37 +56,38 @@ class WatchedScheduler final : public DelayScheduler {
 public:
     std::shared_ptr<Handle> schedule(double seconds, std::function<void()> work) override
     {
+        // Shared with the step: a step may outlive the scheduler of one case.
         auto pending = std::make_shared<bool>(true);
-        ++m_pending;
-        auto inner = DelayScheduler::qtTimers().schedule(seconds, [this, pending, work = std::move(work)] {
+        ++*m_pending;
+        auto inner = DelayScheduler::qtTimers().schedule(seconds, [count = m_pending, pending, work = std::move(work)] {
             if (std::exchange(*pending, false))
-                --m_pending;
+                --*count;
             work();
         });
         return std::make_shared<WatchedHandle>(std::move(inner), std::move(pending), m_pending);
     }
-    int pending() const { return m_pending; }
+    int pending() const { return *m_pending; }
 
 private:
     class WatchedHandle final : public Handle {
     public:
-        WatchedHandle(std::shared_ptr<Handle> inner, std::shared_ptr<bool> pending, int& count)
-            : m_inner(std::move(inner)), m_pending(std::move(pending)), m_count(count)
+        WatchedHandle(std::shared_ptr<Handle> inner, std::shared_ptr<bool> pending, std::shared_ptr<int> count)
+            : m_inner(std::move(inner)), m_pending(std::move(pending)), m_count(std::move(count))
         {
         }
         void cancel() override
         {
             m_inner->cancel();
             if (std::exchange(*m_pending, false))
-                --m_count;
+                --*m_count;
         }
 
     private:
         std::shared_ptr<Handle> m_inner;
         std::shared_ptr<bool> m_pending;
-        int& m_count;
+        std::shared_ptr<int> m_count;
     };
-    int m_pending = 0;
+    std::shared_ptr<int> m_pending = std::make_shared<int>(0);
 };
 
 /// What the views are built from; one per case.
@@ -244,14 +245,14 @@ const ViewCase kAtRest[] = {
      }},
     {"onboarding-mini-pill-idle", false, [](Rig&) { return std::make_unique<OnboardingMiniPill>(); },
      [](QWidget&, const Rig&) { return true; }},
-    {"wordmark", false,
+    {"wordmark-after-its-glyph-cycles", false,
      [](Rig& rig) {
          auto mark = std::make_unique<VelmorandineWordmark>(
-             rig.knobs, WordmarkSpec{QStringLiteral("Velmorandine"), 4, 56.0, false, true});
+             rig.knobs, WordmarkSpec{QStringLiteral("Velmorandine"), 4, 56.0, true, true}, nullptr, &rig.scheduler);
          mark->resize(mark->sizeHint());
          return mark;
      },
-     [](QWidget&, const Rig&) { return true; }},
+     [](QWidget&, const Rig& rig) { return rig.scheduler.pending() == 0; }},
     {"onboarding-shortcut-key-up", false,
      [](Rig& rig) {
          // A key of the chosen shortcut, shown and up: its glow is dark.
@@ -269,11 +270,14 @@ const ViewCase kAtRest[] = {
      }},
     {"onboarding-toasts", false,
      [](Rig& rig) {
-         auto overlay = std::make_unique<OnboardingToastOverlay>(OnboardingToastItem::modesToasts(), rig.toasts);
+         auto overlay = std::make_unique<OnboardingToastOverlay>(OnboardingToastItem::modesToasts(), rig.toasts,
+                                                                 nullptr, nullptr, &rig.scheduler);
          overlay->resize(400, overlay->heightForWidth(400));
          return overlay;
      },
-     [](QWidget& view, const Rig&) { return static_cast<OnboardingToastOverlay&>(view).liveCard() != nullptr; }},
+     [](QWidget& view, const Rig& rig) {
+         return static_cast<OnboardingToastOverlay&>(view).liveCard() != nullptr && rig.scheduler.pending() == 0;
+     }},
 };
 
 /// Views that move on their own while shown.
