@@ -2,14 +2,28 @@
 // events over two seconds: none once a view has come to rest, and none while
 // its window is hidden even though something in it would move. Like the
 // gallery, one table of views, each built as a window of its own.
+#include "audio/RecorderPorts.h"
 #include "audio/RecordingState.h"
+#include "audio/SafeAudioManager.h"
+#include "input/KeyboardLayoutManager.h"
+#include "input/ShortcutManager.h"
 #include "modes/OnboardingToastManager.h"
 #include "modes/OnboardingToastStore.h"
+#include "platform/fake/RecordingSettingsLauncher.h"
+#include "platform/fake/ScriptedAudioCapture.h"
+#include "platform/fake/ScriptedGlobalHotKeys.h"
+#include "platform/fake/ScriptedGlobalKeyMonitor.h"
+#include "platform/fake/ScriptedKeyStateReader.h"
+#include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "platform/fake/ScriptedPermissionProbes.h"
+#include "platform/linux/UnavailableFnComboTap.h"
 #include "support/EventLoop.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/flow/AccessibilityPage.h"
+#include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/OnboardingServices.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
@@ -37,6 +51,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -90,14 +106,59 @@ private:
     std::shared_ptr<int> m_pending = std::make_shared<int>(0);
 };
 
+class OneMicrophone final : public RecorderAudioDevices {
+public:
+    QCoro::Task<std::optional<VLAudioDevice>> activeInputDevice() override
+    {
+        co_return VLAudioDevice{1, QStringLiteral("USB microphone"), QStringLiteral("usb")};
+    }
+    QCoro::Task<std::optional<uint32_t>> defaultInputDevice() override { co_return 1u; }
+    std::vector<VLAudioDevice> inputDevices() const override { return {{1, QStringLiteral("USB microphone"), "usb"}}; }
+    std::shared_ptr<PlaybackSuppressionToken> beginPlaybackSuppression(PlaybackSuppression) override { return {}; }
+};
+
 /// What the views are built from; one per case.
 struct Rig {
+    Rig()
+    {
+        auto scripted = std::make_unique<ScriptedAudioCapture>();
+        scripted->setDeviceFormat(1, {16000, 1});
+        scripted->setDefaultDevice(1);
+        capture = std::make_unique<SafeAudioManager>(std::move(scripted));
+        probes.set({MicrophoneAccess::granted, true, true});
+    }
+    /// The onboarding window's services, every step's parts on fakes.
+    OnboardingServices onboarding()
+    {
+        OnboardingServices parts{defaults, bus, knobs};
+        parts.delays = &scheduler; // the skip offers
+        parts.permissions = &probes;
+        parts.settingsLauncher = &launcher;
+        parts.audioDevices = &devices;
+        parts.capture = capture.get();
+        parts.shortcuts = &shortcuts;
+        parts.keyState = &keys;
+        return parts;
+    }
+
     WatchedScheduler scheduler;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     NotificationCenter bus;
     OnboardingKnobs knobs;
     OnboardingToastStore store{defaults};
     OnboardingToastManager toasts{{defaults, bus, store, [] { return QList<Mode>(); }, {}}};
+    ScriptedPermissionProbes probes;
+    RecordingSettingsLauncher launcher;
+    OneMicrophone devices;
+    std::unique_ptr<SafeAudioManager> capture;
+    ScriptedKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    ScriptedGlobalHotKeys hotKeys;
+    ScriptedGlobalKeyMonitor monitor;
+    ShortcutManager shortcuts{ShortcutManager::Environment{defaults, keyboard, hotKeys, monitor,
+                                                           [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                           [] { return 100.0; }, false}};
+    ScriptedKeyStateReader keys;
     RecorderPillState pill;
     test::FakeMeeting meeting;
     std::unique_ptr<DynamicRecorder> recorder;
@@ -185,17 +246,30 @@ void PrintTo(const ViewCase& view, std::ostream* out)
     *out << view.name;
 }
 
-std::shared_ptr<QWidget> welcomeWindow(Rig& rig)
+/// The onboarding window at a step: 0 welcome, 1 permissions, 2 microphone, 3 shortcut.
+std::shared_ptr<QWidget> onboardingWindow(Rig& rig, int step)
 {
-    rig.defaults.setValue(QStringLiteral("onboardingProgress"), 0);
-    auto view = std::make_unique<OnboardingView>(OnboardingServices{rig.defaults, rig.bus, rig.knobs}, nullptr);
+    rig.defaults.setValue(QStringLiteral("onboardingProgress"), step);
+    auto view = std::make_unique<OnboardingView>(rig.onboarding(), nullptr);
     view->resize(480, 600);
     return view;
+}
+
+std::shared_ptr<QWidget> welcomeWindow(Rig& rig)
+{
+    return onboardingWindow(rig, 0);
 }
 
 AuroraView& auroraOf(QWidget& window)
 {
     return *window.findChild<AuroraView*>();
+}
+
+/// An onboarding step at rest: its glow paused, its entrances ended and its
+/// timed steps (the skip offers) done.
+bool stepAtRest(QWidget& window, const Rig& rig)
+{
+    return !auroraOf(window).isRunning() && entrancesEnded(window) && rig.scheduler.pending() == 0;
 }
 
 /// Views at rest: every animation has ended or is paused by its rule.
@@ -219,6 +293,21 @@ const ViewCase kAtRest[] = {
      [](QWidget& window, const Rig&) { return !auroraOf(window).isRunning(); }},
     {"onboarding-welcome-reduced-motion", true, welcomeWindow,
      [](QWidget& window, const Rig&) { return !auroraOf(window).isRunning() && entrancesEnded(window); }},
+    {"onboarding-permissions-step-reduced-motion", true, [](Rig& rig) { return onboardingWindow(rig, 1); },
+     [](QWidget& window, const Rig& rig) {
+         // The probes have been read and every card shows its grant.
+         const auto* page = window.findChild<AccessibilityPage*>();
+         return page && page->refreshCount() > 0 && page->microphoneGranted() && page->accessibilityGranted() &&
+                stepAtRest(window, rig);
+     }},
+    {"onboarding-microphone-step-reduced-motion-silent", true, [](Rig& rig) { return onboardingWindow(rig, 2); },
+     [](QWidget& window, const Rig& rig) {
+         // Listening, nothing heard, the skip offered after its delay: every step done.
+         const auto* page = window.findChild<AudioDevicePage*>();
+         return page && page->isRecording() && page->showsSkip() && stepAtRest(window, rig);
+     }},
+    {"onboarding-shortcut-step-reduced-motion", true, [](Rig& rig) { return onboardingWindow(rig, 3); },
+     [](QWidget& window, const Rig& rig) { return stepAtRest(window, rig); }},
     {"pill-waveform-ready", false,
      [](Rig& rig) {
          rig.pill.setRecordingState(RecordingState::ready);
@@ -289,6 +378,8 @@ const ViewCase kMoving[] = {
          return view;
      },
      [](QWidget& view, const Rig&) { return static_cast<AuroraView&>(view).framesDrawn() > 2; }},
+    {"onboarding-shortcut-step", false, [](Rig& rig) { return onboardingWindow(rig, 3); },
+     [](QWidget& window, const Rig&) { return auroraOf(window).framesDrawn() > 2; }},
     {"onboarding-welcome", false, welcomeWindow,
      [](QWidget& window, const Rig&) { return auroraOf(window).framesDrawn() > 2; }},
     {"pill-waveform-engine-working", false,
