@@ -71,7 +71,20 @@ PillWaveform::PillWaveform(RecorderPillState& state, QWidget* parent) : QWidget(
     m_frames.setInterval(PillWaveformBars::kFrameMs);
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, &PillWaveform::stepFrame);
+    connect(&m_state, &RecorderPillState::recordingStateChanged, this, &PillWaveform::updateSampling);
     configure(6, 18, {40, 30});
+}
+
+void PillWaveform::updateSampling()
+{
+    const RecordingState recording = m_state.recordingState();
+    const bool frozen = recording == RecordingState::ready || recording == RecordingState::complete;
+    if (isVisible() && !frozen) {
+        if (!m_tick.isActive())
+            m_tick.start();
+    } else {
+        m_tick.stop(); // a move under way ends on its own frames
+    }
 }
 
 void PillWaveform::configure(int barCount, int maxHeight, QSize size)
@@ -155,7 +168,7 @@ void PillWaveform::sampleAndSettle()
 void PillWaveform::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_tick.start();
+    updateSampling();
 }
 
 void PillWaveform::hideEvent(QHideEvent* event)

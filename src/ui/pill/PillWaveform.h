@@ -38,7 +38,9 @@ std::vector<int> samplesFromLevels(const std::vector<int>& levels, int barCount,
 /// while recording, the idle sine while the engine works, frozen when idle)
 /// and moves each bar to its new height over one tick. Only frames whose
 /// bars moved on the pixel grid are painted, and only the bars' own
-/// rectangle; levels that stay the same paint nothing. Main thread only.
+/// rectangle; levels that stay the same paint nothing. It samples only while
+/// shown and the bars are not frozen: an idle pill runs no timer at all.
+/// Main thread only.
 class PillWaveform : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,8 @@ public:
     void sampleAndSettle();
     /// The bar heights now on screen.
     std::vector<qreal> shownHeights() const;
+    /// Taking samples now (shown, and recording or waiting for the engine).
+    bool isSampling() const { return m_tick.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +62,7 @@ protected:
 
 private:
     void sample();
+    void updateSampling();
     void stepFrame();
     void updateIfMoved();
 

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QOpenGLWidget>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -196,8 +198,9 @@ TEST(AuroraView, PausedWhileHiddenOrNotExposedAndWhenAsked)
     QApplication::processEvents();
     ASSERT_TRUE(view->isRunning());
     const int before = view->framesDrawn();
-    driver.advanceBy(100);
-    EXPECT_GE(view->framesDrawn() - before, 5);
+    driver.advanceBy(400);
+    // On the processor the noise is rendered 15 times a second, not on every tick.
+    EXPECT_NEAR(view->framesDrawn() - before, 400 * AuroraView::kProcessorKeysPerSecond / 1000, 1);
 
     window.hide();
     QApplication::processEvents();
@@ -240,4 +243,119 @@ TEST(AuroraView, ReducedMotionDrawsOnlyOnChange)
     view.setConfig(c);
     EXPECT_EQ(view.framesDrawn(), before + 1);
     EXPECT_FLOAT_EQ(view.model().tone(), 1);
+}
+
+TEST(AuroraView, RunningOnTheProcessorRepaintsOnlyTheGlowAndLeavesNothingStale)
+{
+    ReducedMotionScope motion(false);
+    test::ManualAnimationDriver driver;
+    QWidget window;
+    window.resize(120, 160);
+    window.setAutoFillBackground(true);
+    window.setPalette(schemePalette(true));
+    auto* view = new AuroraView(&window, AuroraView::Backend::processor);
+    view->resize(window.size());
+    AuroraConfig wide;
+    wide.pillCenter = {0.5f, 0.5f};
+    wide.pillHalf = {0.4f, 0.3f};
+    wide.edgeReach = 0.4f;
+    wide.alpha = 1;
+    view->setConfig(wide);
+    int paintedRows = 0;
+    class PaintWatch : public QObject {
+    public:
+        int* rows;
+        explicit PaintWatch(int* target) : rows(target) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *rows = std::max(*rows, static_cast<QPaintEvent*>(event)->rect().height());
+            return QObject::eventFilter(watched, event);
+        }
+    } watch(&paintedRows);
+    view->installEventFilter(&watch);
+    window.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isRunning());
+    auto run = [&](int ms) {
+        for (int step = 0; step < ms; step += 16) {
+            driver.advanceBy(16);
+            QApplication::processEvents();
+        }
+    };
+    run(300);
+    // A small glow at the bottom: the frames repaint that part only, and
+    // the parts the wide glow lit are cleared.
+    AuroraConfig low = wide;
+    low.pillCenter = {0.5f, -0.05f};
+    low.pillHalf = {0.3f, 0.02f};
+    low.edgeReach = 0.15f;
+    view->setConfig(low);
+    run(300);
+    paintedRows = 0;
+    run(300);
+    EXPECT_GT(paintedRows, 0);
+    EXPECT_LT(paintedRows, view->height() / 2) << "only the glowing part is repainted";
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), whole.size());
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 3) << "what is on screen is the frame as a whole repaint draws it";
+}
+
+TEST(AuroraView, StopsOnceDrawnDarkAndRunsAgainWhenLit)
+{
+    ReducedMotionScope motion(false);
+    double now = 100;
+    setMotionClockForTesting([&now] { return now; });
+    test::ManualAnimationDriver driver;
+    auto run = [&](int ms) {
+        for (int step = 0; step < ms; step += 16) {
+            now += 0.016;
+            driver.advanceBy(16);
+            QApplication::processEvents();
+        }
+    };
+    {
+        QWidget window;
+        window.resize(80, 60);
+        auto* view = new AuroraView(&window, AuroraView::Backend::processor);
+        view->resize(window.size());
+        // A keycap's glow while its key is up: no alpha until the hover grows it.
+        AuroraConfig up;
+        up.alpha = 0;
+        up.hoverAlphaGrow = 0.9f;
+        up.responseDuration = 0.1;
+        view->setConfig(up);
+        window.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        run(400);
+        EXPECT_FALSE(view->isRunning()) << "dark, with nothing to light it";
+        const int rested = view->framesDrawn();
+        run(300);
+        EXPECT_EQ(view->framesDrawn(), rested);
+
+        AuroraConfig held = up;
+        held.hoverTarget = 1;
+        view->setConfig(held);
+        EXPECT_TRUE(view->isRunning());
+        run(300);
+        EXPECT_GT(view->framesDrawn(), rested);
+        EXPECT_GT(AuroraCpuRenderer::litBounds(view->processorFrame()).height(), 0) << "it glows while held";
+        EXPECT_TRUE(view->isRunning()) << "a lit glow drifts";
+
+        view->setConfig(up); // released: fades out, then rests
+        run(600);
+        EXPECT_FALSE(view->isRunning());
+        EXPECT_TRUE(AuroraCpuRenderer::litBounds(view->processorFrame()).isEmpty()) << "it rests on a dark frame";
+    }
+    setMotionClockForTesting({});
 }

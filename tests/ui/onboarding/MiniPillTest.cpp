@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+#include <QVariantAnimation>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -166,4 +168,22 @@ TEST(OnboardingLiveMiniPill, SamplesFromLevels)
     std::vector<int> hundred(100, 50);
     hundred[0] = 100;
     EXPECT_EQ(OnboardingLiveMiniPill::samplesFor(true, hundred), (std::vector<int>{36, 18, 18, 18, 18, 18}));
+}
+
+TEST(OnboardingWaveformBars, TheSameSamplesAgainMoveNothing)
+{
+    // A silent or steady microphone sends the same samples ten times a second.
+    test::ManualAnimationDriver driver;
+    OnboardingWaveformBars bars(4, 18, {40, 30}, QColor(Qt::white));
+    auto* motion = bars.findChild<QVariantAnimation*>();
+    ASSERT_NE(motion, nullptr);
+    bars.setSamples({0, 4, 4, 0});
+    driver.advanceBy(200);
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+    const qreal settled = bars.currentHeight(1);
+    bars.setSamples({0, 4, 4, 0});
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running) << "nothing to animate";
+    EXPECT_DOUBLE_EQ(bars.currentHeight(1), settled);
+    bars.setSamples({0, 8, 4, 0});
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Running) << "a new level still moves the bars";
 }

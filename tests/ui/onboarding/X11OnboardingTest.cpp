@@ -150,9 +150,40 @@ TEST(X11Aurora, OpenGlFrameMatchesTheProcessorFrame)
     context.doneCurrent();
 }
 
+/// Lets views draw with OpenGL on Mesa's software renderer for one test.
+struct SoftwareOpenGlAllowed {
+    SoftwareOpenGlAllowed() { AuroraGlSupport::setSoftwareAllowed(true); }
+    ~SoftwareOpenGlAllowed() { AuroraGlSupport::setSoftwareAllowed(false); }
+};
+
+TEST(X11Aurora, BackdropDrawsOnTheProcessorOverASoftwareRenderer)
+{
+    REQUIRE_X11();
+    const AuroraGlSupport& support = AuroraGlSupport::shared();
+    ASSERT_TRUE(support.available);
+    ASSERT_TRUE(support.softwareRenderer) << "Xvfb has Mesa's software OpenGL: " << support.renderer.toStdString();
+    EXPECT_FALSE(support.preferred());
+    QWidget window;
+    window.resize(240, 300);
+    auto* view = new AuroraView(&window, AuroraView::Backend::openGlWhereAvailable);
+    view->resize(window.size());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return view->framesDrawn() > 2; }, 5000));
+    EXPECT_FALSE(view->usesOpenGl());
+    EXPECT_TRUE(window.findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_FALSE(view->processorFrame().isNull());
+    // Only the software rasterisers count as such.
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "swrast"})
+        EXPECT_TRUE(AuroraGlSupport::isSoftwareRenderer(QString::fromLatin1(name))) << name;
+    for (const char* name :
+         {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", ""})
+        EXPECT_FALSE(AuroraGlSupport::isSoftwareRenderer(QString::fromLatin1(name))) << name;
+}
+
 TEST(X11Onboarding, HoverClickShortcutAndGlowOnTheOpenGlPath)
 {
     REQUIRE_X11();
+    SoftwareOpenGlAllowed openGl;
     FakeInput input;
     ASSERT_TRUE(input.isOpen());
     OnboardingKnobs knobs;
@@ -280,6 +311,7 @@ TEST(X11Onboarding, TheOpenGlGlowShowsTheSamePictureAsTheProcessorsInBothAppeara
 {
     REQUIRE_X11();
     ASSERT_TRUE(AuroraGlSupport::shared().available) << "Mesa's llvmpipe should compile the aurora";
+    const SoftwareOpenGlAllowed openGlHere; // the OpenGL picture is the one compared
     setMotionClockForTesting([] { return 4.0; }); // both pictures of one moment
     struct Appearance {
         const char* name;
@@ -355,4 +387,49 @@ TEST(X11Onboarding, TheOpenGlGlowShowsTheSamePictureAsTheProcessorsInBothAppeara
         }
     }
     setMotionClockForTesting({});
+}
+
+TEST(X11Onboarding, GlowStopsDrawingWhileAnotherWindowCoversItWholly)
+{
+    REQUIRE_X11();
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("openbox is not installed (scripts/install-deps)");
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    spinFor(800); // it takes the screen over
+    {
+        OnboardingKnobs knobs;
+        QWidget window;
+        window.setGeometry(200, 200, 320, 240);
+        auto* glow = new AuroraEdgeGlow(knobs, &window);
+        glow->setGeometry(window.rect());
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->isExposed(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > 3; }, 5000));
+
+        // Partly covered it still shows, so it still moves.
+        QWidget corner;
+        corner.setGeometry(150, 150, 120, 90);
+        corner.show();
+        ASSERT_TRUE(waitUntil([&] { return corner.windowHandle()->isExposed(); }, 5000));
+        const int partly = glow->aurora().framesDrawn();
+        EXPECT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > partly + 3; }, 5000));
+
+        QWidget cover;
+        cover.setGeometry(100, 100, 600, 500);
+        cover.show();
+        cover.raise();
+        ASSERT_TRUE(waitUntil([&] { return !glow->aurora().isRunning(); }, 5000)) << "paused when covered";
+        EXPECT_TRUE(window.windowHandle()->isExposed()) << "Qt itself does not tell";
+        const int covered = glow->aurora().framesDrawn();
+        spinFor(600);
+        EXPECT_EQ(glow->aurora().framesDrawn(), covered) << "a covered window costs no frames";
+
+        cover.hide();
+        ASSERT_TRUE(waitUntil([&] { return glow->aurora().isRunning(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return glow->aurora().framesDrawn() > covered + 3; }, 5000));
+    }
+    manager.terminate();
+    manager.waitForFinished(5000);
 }

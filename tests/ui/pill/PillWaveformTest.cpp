@@ -130,3 +130,23 @@ TEST(PillWaveform, SteadyLevelsPaintNothingAndMovingLevelsAtMostOneTicksFrames)
     EXPECT_LE(count.paints, PillWaveformBars::kFramesPerTick + 1);
     EXPECT_GT(waveform.shownHeights()[2], settled[2]);
 }
+
+TEST(PillWaveform, SamplesOnlyWhileShownAndTheBarsMayMove)
+{
+    RecorderPillState state;
+    PillWaveform bars(state);
+    bars.show();
+    EXPECT_FALSE(bars.isSampling()) << "an idle pill runs no timer";
+    state.setRecordingState(RecordingState::initializing);
+    EXPECT_TRUE(bars.isSampling());
+    state.setRecordingState(RecordingState::recording);
+    EXPECT_TRUE(bars.isSampling());
+    bars.hide();
+    EXPECT_FALSE(bars.isSampling());
+    bars.show();
+    EXPECT_TRUE(bars.isSampling());
+    state.setRecordingState(RecordingState::complete);
+    EXPECT_FALSE(bars.isSampling()) << "the bars freeze";
+    state.setRecordingState(RecordingState::ready);
+    EXPECT_FALSE(bars.isSampling());
+}

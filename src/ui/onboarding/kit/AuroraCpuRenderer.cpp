@@ -196,8 +196,10 @@ QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool)
     QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGBA8888_Premultiplied);
     AuroraUniforms u = uniforms;
     u.resolution = {float(image.width()), float(image.height())};
-    // Bands of rows: few enough that scheduling costs little, enough to share the cores.
-    constexpr int kRowsPerBand = 8;
+    // Bands of rows: few enough that scheduling costs little (two per
+    // worker; each one more wakes a thread), enough to share the cores.
+    const int workers = std::max(1, (pool ? pool : QThreadPool::globalInstance())->maxThreadCount());
+    const int kRowsPerBand = std::max(8, (image.height() + 2 * workers - 1) / (2 * workers));
     std::vector<int> bands;
     for (int row = 0; row < image.height(); row += kRowsPerBand)
         bands.push_back(row);
@@ -220,6 +222,44 @@ QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool)
     else
         QtConcurrent::blockingMap(bands, renderBand);
     return image;
+}
+
+QRect litBounds(const QImage& image, int minAlpha)
+{
+    if (image.format() != QImage::Format_RGBA8888_Premultiplied)
+        return image.rect();
+    int top = -1, bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[4 * x + 3] < minAlpha)
+                continue;
+            if (top < 0)
+                top = y;
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage blend(const QImage& from, const QImage& to, float t)
+{
+    if (from.size() != to.size() || from.format() != to.format() || t >= 1)
+        return to;
+    if (t <= 0)
+        return from;
+    QImage out(to.size(), to.format());
+    const int weight = int(t * 256 + 0.5f);
+    for (int y = 0; y < out.height(); ++y) {
+        const std::uint8_t* a = from.constScanLine(y);
+        const std::uint8_t* b = to.constScanLine(y);
+        std::uint8_t* o = out.scanLine(y);
+        for (int i = 0, n = out.width() * 4; i < n; ++i)
+            o[i] = std::uint8_t((a[i] * (256 - weight) + b[i] * weight) >> 8);
+    }
+    return out;
 }
 
 } // namespace velm::AuroraCpuRenderer

@@ -3,6 +3,7 @@
 #include "ui/onboarding/kit/AuroraConfig.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 class QThreadPool;
@@ -27,6 +28,14 @@ QSize imageSize(QSize viewPixels, int divisor = kDefaultDivisor);
 /// uniforms' resolution is replaced by `pixels`. `pool` null means
 /// QtConcurrent's global pool; a pool of one thread renders on one core.
 QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool = nullptr);
+
+/// The smallest rectangle holding every pixel of at least `minAlpha` (the
+/// dither alone stays below 2); empty when none is.
+QRect litBounds(const QImage& image, int minAlpha = 2);
+
+/// `from` and `to` mixed, `t` of the way (premultiplied, same size and
+/// format; else `to`).
+QImage blend(const QImage& from, const QImage& to, float t);
 
 } // namespace AuroraCpuRenderer
 

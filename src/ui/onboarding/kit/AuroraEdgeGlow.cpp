@@ -12,6 +12,9 @@ AuroraEdgeGlow::AuroraEdgeGlow(OnboardingKnobs& knobs, QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_aurora(new AuroraView(this, AuroraView::Backend::openGlWhereAvailable))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The whole window's backdrop: on the processor a coarser image (the
+    // glow is soft) keeps a drifting window within a few percent of a core.
+    m_aurora->setProcessorDivisor(kProcessorDivisor);
     connect(&knobs, &OnboardingKnobs::changed, this, &AuroraEdgeGlow::refresh);
     refresh();
 }

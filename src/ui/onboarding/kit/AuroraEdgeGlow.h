@@ -24,6 +24,8 @@ public:
     bool respondsToHover() const { return m_respondsToHover; }
 
     AuroraView& aurora() { return *m_aurora; }
+    /// The processor path's image is this many times smaller per side.
+    static constexpr int kProcessorDivisor = 4;
 
     /// The aurora configuration for these knobs and flags.
     static AuroraConfig makeConfig(const OnboardingKnobs& knobs, bool dark, bool toned, bool respondsToHover);

@@ -105,12 +105,48 @@ const AuroraGlSupport& AuroraGlSupport::shared()
                                        QStringLiteral("[OnboardingAurora] pipeline build failed: ") + error);
             } else {
                 result.available = true;
+                const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+                result.renderer = QString::fromLatin1(name ? name : "");
+                result.softwareRenderer = isSoftwareRenderer(result.renderer);
+                if (result.softwareRenderer)
+                    Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
+                                                               result.renderer +
+                                                               QStringLiteral("); drawing on the processor"));
             }
         }
         context.doneCurrent();
         return result;
     }();
     return support;
+}
+
+namespace {
+
+bool& softwareAllowedFlag()
+{
+    static bool allowed = false;
+    return allowed;
+}
+
+} // namespace
+
+bool AuroraGlSupport::isSoftwareRenderer(const QString& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void AuroraGlSupport::setSoftwareAllowed(bool allowed)
+{
+    softwareAllowedFlag() = allowed;
+}
+
+bool AuroraGlSupport::softwareAllowed()
+{
+    return softwareAllowedFlag();
 }
 
 } // namespace velm

@@ -40,7 +40,22 @@ private:
 /// logged once. Main thread only.
 struct AuroraGlSupport {
     bool available = false;
+    /// The driver draws on the processor (Mesa's llvmpipe, softpipe, swrast):
+    /// there the shader at full size costs many times the processor path's
+    /// third-size image.
+    bool softwareRenderer = false;
+    QString renderer; ///< the driver's GL_RENDERER text
+
+    /// Whether a view that may use either should draw with OpenGL.
+    bool preferred() const { return available && (!softwareRenderer || softwareAllowed()); }
+
     static const AuroraGlSupport& shared();
+    /// A renderer name that is a software rasteriser.
+    static bool isSoftwareRenderer(const QString& renderer);
+    /// Lets views use OpenGL on a software renderer too (tests of the
+    /// OpenGL path on Xvfb).
+    static void setSoftwareAllowed(bool allowed);
+    static bool softwareAllowed();
 };
 
 } // namespace velm

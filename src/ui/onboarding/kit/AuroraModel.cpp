@@ -39,6 +39,18 @@ void AuroraModel::apply(const AuroraConfig& config, bool immediate, double now)
         m_completion = 0;
 }
 
+bool AuroraModel::restsDark(double now) const
+{
+    const AuroraConfig& c = m_config;
+    if (c.completionTarget > 0)
+        return false;
+    const bool moves = !(m_response.from[0] == m_response.target[0]) || !(m_response.from[1] == m_response.target[1]);
+    if (moves && !((now - m_response.start) / std::max(m_response.duration, 0.001) >= 1))
+        return false;
+    const float hover = m_response.target[0], tone = m_response.target[1];
+    return !((c.alpha + c.hoverAlphaGrow * hover) * (1 - (1 - c.toneAlphaScale) * tone) > 0);
+}
+
 AuroraUniforms AuroraModel::advance(double now, float width, float height)
 {
     const AuroraVec2 pair = m_response.valueAt(now);

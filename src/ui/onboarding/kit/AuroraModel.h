@@ -25,6 +25,11 @@ public:
     /// pixel target.
     AuroraUniforms advance(double now, float width, float height);
 
+    /// Nothing glows at `now` and nothing will until the configuration
+    /// changes: the hover and tone rest at targets that leave no alpha, and
+    /// no completion bloom runs. The drift then moves nothing visible.
+    bool restsDark(double now) const;
+
     const AuroraConfig& config() const { return m_config; }
     const AuroraTransition& response() const { return m_response; }
     float hover() const { return m_hover; }

@@ -1,6 +1,7 @@
 #include "ui/onboarding/kit/AuroraView.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/WindowCoverage.h"
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
@@ -11,21 +12,44 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QThreadPool>
 #include <QWindow>
 
 namespace velm {
+
+namespace {
+
+/// Two workers for every aurora: a frame is a few milliseconds of work, and
+/// waking every core for each one costs more processor time than it saves.
+QThreadPool& renderPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        made->setExpiryTimeout(2000);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 AuroraView::AuroraView(QWidget* parent, Backend backend)
     : QWidget(parent), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
-    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().available) {
+    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().preferred()) {
         m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this);
         connect(m_gl, &AuroraGlWidget::failed, this, &AuroraView::useProcessor, Qt::QueuedConnection);
         m_gl->setGeometry(rect());
     }
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, &AuroraView::apply);
+    connect(&WindowCoverage::shared(), &WindowCoverage::coverageChanged, this, [this](QWidget* covered) {
+        if (covered == window())
+            applyPauseRule();
+    });
     apply();
 }
 
@@ -37,6 +61,7 @@ void AuroraView::useProcessor()
         return;
     m_gl->deleteLater();
     m_gl = nullptr;
+    m_ticker->setRateLimit(frameRateLimit());
     requestFrame();
 }
 
@@ -86,6 +111,8 @@ void AuroraView::setProcessorDivisor(int divisor)
 {
     m_divisor = std::max(1, divisor);
     m_frame = QImage();
+    m_previousKey = QImage();
+    m_nextKey = QImage();
     update();
 }
 
@@ -96,6 +123,8 @@ bool AuroraView::explicitlyPaused() const
 
 void AuroraView::apply()
 {
+    m_restingDark = false;
+    m_darkFrom = -1;
     m_model.apply(preparedConfig(), explicitlyPaused(), motionClockNow());
     applyPauseRule();
     // Paused views draw once per change; running ones pick it up on the next tick.
@@ -109,19 +138,32 @@ bool AuroraView::isOccluded() const
         return true;
     const QWidget* top = window();
     const QWindow* handle = top->windowHandle();
-    return !handle || !handle->isExposed() || top->isMinimized();
+    return !handle || !handle->isExposed() || top->isMinimized() || WindowCoverage::shared().isFullyCovered(*top);
+}
+
+double AuroraView::frameRateLimit() const
+{
+    const QScreen* shown = screen();
+    double limit = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+    if (!m_gl)
+        limit = std::min(limit, kProcessorFramesPerSecond);
+    return limit;
 }
 
 void AuroraView::applyPauseRule()
 {
-    const bool run = !explicitlyPaused() && !isOccluded();
+    const bool run = !explicitlyPaused() && !isOccluded() && !m_restingDark;
     if (run == m_running)
         return;
     m_running = run;
-    if (run)
+    if (run) {
+        m_previousKey = QImage(); // the ticker's time starts again
+        m_nextKey = QImage();
+        m_ticker->setRateLimit(frameRateLimit());
         m_ticker->begin();
-    else
+    } else {
         m_ticker->stop();
+    }
 }
 
 void AuroraView::watchWindow()
@@ -135,6 +177,8 @@ void AuroraView::watchWindow()
             top->installEventFilter(this);
     }
     QWindow* handle = top->windowHandle();
+    if (handle)
+        WindowCoverage::shared().follow(*top);
     if (m_watchedHandle != handle) {
         if (m_watchedHandle)
             m_watchedHandle->removeEventFilter(this);
@@ -202,6 +246,8 @@ void AuroraView::resizeEvent(QResizeEvent* event)
     if (m_gl)
         m_gl->setGeometry(rect());
     m_frame = QImage();
+    m_previousKey = QImage();
+    m_nextKey = QImage();
 }
 
 AuroraUniforms AuroraView::nextFrame(float width, float height)
@@ -216,19 +262,84 @@ void AuroraView::renderProcessorFrame()
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = AuroraCpuRenderer::imageSize((QSizeF(size()) * dpr).toSize(), m_divisor);
-    m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels);
+    m_frame =
+        AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels, &renderPool());
+    m_previousKey = QImage();
+    m_nextKey = QImage();
+}
+
+void AuroraView::renderRunningProcessorFrame()
+{
+    // The ticker's own time: the display's pace (and a test's animation driver).
+    const double now = m_ticker->currentTime() / 1000.0;
+    const double keyInterval = 1.0 / kProcessorKeysPerSecond;
+    // A tick a little early still takes the next rendering (the display's
+    // ticks do not fall exactly on the key interval).
+    if (m_nextKey.isNull() || now - m_keyTime >= 0.8 * keyInterval) {
+        const QImage previous = m_nextKey;
+        renderProcessorFrame();
+        m_previousKey = previous.size() == m_frame.size() ? previous : QImage();
+        m_previousLit = m_previousKey.isNull() ? QRect() : m_nextLit;
+        m_nextKey = m_frame;
+        m_nextLit = AuroraCpuRenderer::litBounds(m_nextKey);
+        m_keyTime = now;
+    }
+    const float t = float(std::clamp((now - m_keyTime) / keyInterval, 0.0, 1.0));
+    m_frame = m_previousKey.isNull() ? m_nextKey : AuroraCpuRenderer::blend(m_previousKey, m_nextKey, t);
+}
+
+QRect AuroraView::litArea() const
+{
+    const QRect lit = m_previousLit | m_nextLit;
+    if (lit.isEmpty() || m_frame.isNull())
+        return {};
+    const qreal sx = qreal(width()) / m_frame.width(), sy = qreal(height()) / m_frame.height();
+    // The smooth scaling spreads each image pixel over its neighbours.
+    const QRectF area(lit.x() * sx, lit.y() * sy, lit.width() * sx, lit.height() * sy);
+    return area.toAlignedRect().adjusted(-int(sx) - 1, -int(sy) - 1, int(sx) + 1, int(sy) + 1) & rect();
+}
+
+bool AuroraView::cameToRestDark()
+{
+    if (!m_model.restsDark(motionClockNow())) {
+        m_darkFrom = -1;
+        return false;
+    }
+    if (m_darkFrom < 0)
+        m_darkFrom = m_frames;
+    // A dark frame has been drawn (and on the processor, mixed in whole).
+    const bool shown = m_frames > m_darkFrom && (m_gl || (m_previousLit.isEmpty() && m_nextLit.isEmpty()));
+    if (!shown)
+        return false;
+    m_restingDark = true;
+    applyPauseRule();
+    return true;
 }
 
 void AuroraView::requestFrame()
 {
     if (isOccluded() || width() <= 0 || height() <= 0)
         return;
+    if (m_running && cameToRestDark())
+        return;
     if (m_gl) {
         m_gl->update();
         return;
     }
-    renderProcessorFrame();
-    update();
+    if (!m_running) {
+        renderProcessorFrame();
+        m_shownLit = rect();
+        update();
+        return;
+    }
+    renderRunningProcessorFrame();
+    // Only where the glow was or is: what lies above the rest of the view
+    // is not repainted for a frame that leaves it unchanged.
+    const QRect lit = litArea();
+    const QRect dirty = lit | m_shownLit;
+    m_shownLit = lit;
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void AuroraView::paintEvent(QPaintEvent*)

@@ -19,11 +19,20 @@ class DisplayTicker;
 /// resolution by default, every such view sharing one worker pool: the
 /// small auroras (keycaps, the chat's blink) never make an OpenGL context
 /// each. The window's backdrop (the edge glow, one per window) asks for
-/// OpenGL, used where a context and the shader can be had.
+/// OpenGL, used where a context and the shader can be had and the driver is
+/// not a software rasteriser (there the processor path is far cheaper).
 ///
-/// It draws a frame on every display tick while it runs. It does not run
-/// while paused, under reduced motion (then it draws once per change), while
-/// hidden, or while its window is not exposed (minimised, unmapped). Unless
+/// It draws a frame on every display tick while it runs, at most at the
+/// screen's refresh rate. On the processor, where each frame is costly and
+/// repaints what lies above the view, it shows at most
+/// `kProcessorFramesPerSecond`, and renders the noise only
+/// `kProcessorKeysPerSecond`, each frame between two such renderings a mix
+/// of them (the drift is slow; a frame's picture lags it by one rendering).
+/// It does not run while paused, under reduced motion (then it draws once
+/// per change), while hidden, or while its window is not exposed
+/// (minimised, unmapped) or is wholly covered by other windows, nor once it
+/// has drawn itself dark with nothing to light it again (a keycap's glow
+/// while the key is up) until its configuration changes. Unless
 /// `usesCustomPalette` is set, the configuration's colours are replaced by
 /// the palette of the current appearance. Main thread only.
 class AuroraView : public QWidget {
@@ -48,9 +57,15 @@ public:
     void setProcessorDivisor(int divisor);
 
     bool usesOpenGl() const { return m_gl != nullptr; }
+    /// The most frames a second it draws now: the screen's refresh rate,
+    /// lower on the processor path.
+    double frameRateLimit() const;
+    static constexpr double kProcessorFramesPerSecond = 30;
+    static constexpr double kProcessorKeysPerSecond = 15;
     /// Drawing on every display tick now.
     bool isRunning() const { return m_running; }
-    /// Frames drawn so far.
+    /// Frames drawn so far (on the processor while running: renderings of
+    /// the noise).
     int framesDrawn() const { return m_frames; }
     const AuroraModel& model() const { return m_model; }
     /// The configuration as drawn: with the appearance palette unless custom.
@@ -79,18 +94,29 @@ private:
     void applyPauseRule();
     void watchWindow();
     void requestFrame();
+    bool cameToRestDark();
     AuroraUniforms nextFrame(float width, float height);
     void renderProcessorFrame();
+    void renderRunningProcessorFrame();
+    QRect litArea() const;
 
     AuroraModel m_model;
     AuroraConfig m_config;
     bool m_usesCustomPalette = false;
     bool m_paused = false;
     bool m_running = false;
+    bool m_restingDark = false; ///< drawn dark, nothing lights it: not running
+    int m_darkFrom = -1;        ///< the frame count when it came to rest dark
     int m_frames = 0;
     int m_divisor;
     QColor m_underlay = Qt::transparent;
     QImage m_frame;
+    QImage m_previousKey; ///< running on the processor: the last two renderings
+    QImage m_nextKey;
+    double m_keyTime = 0;
+    QRect m_previousLit; ///< the renderings' glowing parts, in image pixels
+    QRect m_nextLit;
+    QRect m_shownLit; ///< the glowing part of the frame on screen, in points
     AuroraGlWidget* m_gl = nullptr;
     DisplayTicker* m_ticker = nullptr;
     QPointer<QWidget> m_watchedWindow;

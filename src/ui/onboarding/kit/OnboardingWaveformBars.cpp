@@ -79,6 +79,15 @@ void OnboardingWaveformBars::rebuild()
 void OnboardingWaveformBars::setSamples(const std::vector<int>& samples)
 {
     const int count = int(samples.size());
+    // The same targets again (a silent or steady microphone): the bars go on
+    // as they are, and bars at rest draw nothing.
+    bool same = true;
+    for (int i = 0; i < m_barCount && i < count && same; ++i) {
+        const Bar& bar = m_bars[size_t(i)];
+        same = bar.toHeight == barHeight(samples[size_t(i)], i, count, m_barMaxHeight) && bar.toOpacity == 1;
+    }
+    if (same && count >= m_barCount)
+        return;
     // Every bar continues from where it is drawn now.
     for (int i = 0; i < m_barCount; ++i) {
         Bar& bar = m_bars[size_t(i)];

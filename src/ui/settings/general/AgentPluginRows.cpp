@@ -6,6 +6,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/motion/SeenAnimationGate.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/general/SecondaryTextLabel.h"
@@ -77,7 +78,8 @@ AgentInstallSpinner::AgentInstallSpinner(QWidget* parent) : QAbstractButton(pare
         m_rotation = value.toReal();
         update();
     });
-    m_turn->start();
+    // It turns only while it can be seen.
+    new SeenAnimationGate(*m_turn, *this);
 }
 
 void AgentInstallSpinner::paintEvent(QPaintEvent*)

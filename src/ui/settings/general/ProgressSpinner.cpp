@@ -1,5 +1,7 @@
 #include "ui/settings/general/ProgressSpinner.h"
 
+#include "ui/motion/SeenAnimationGate.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -17,7 +19,8 @@ ProgressSpinner::ProgressSpinner(int diameter, QWidget* parent) : QWidget(parent
         m_rotation = value.toReal();
         update();
     });
-    m_turn->start();
+    // It turns only while it can be seen.
+    new SeenAnimationGate(*m_turn, *this);
 }
 
 void ProgressSpinner::paintEvent(QPaintEvent*)

@@ -1,7 +1,9 @@
 // Hand-run timings of the onboarding window's steps against their budgets
 // (not a test): the frames of a step change over the processor aurora, the
 // held-key poll per pass (scripted and, with an X server, XQueryKeymap), and
-// how soon the microphone bars follow a new buffer. Off screen:
+// how soon the microphone bars follow a new buffer, and the window's processor
+// time while its glow drifts, while nothing moves and while it is hidden (on
+// an X server; with Mesa's software OpenGL there). Off screen:
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/onboarding/flow/velm_onboarding_flow_bench
 // With the X key reader:
 //   xvfb-run -a build/tests/ui/onboarding/flow/velm_onboarding_flow_bench
@@ -32,13 +34,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QImage>
+#include <QTimer>
+#include <QWindow>
 
+#include "../../../support/BenchFigure.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
-#include "../../../support/BenchFigure.h"
+
+#include <unistd.h>
 
 using namespace velm;
 
@@ -248,6 +256,113 @@ void barsFollowSpeech(Bench& bench)
     velm::bench::benchAtMost("microphone-bars-follow-median", median(delays), "ms", 150);
 }
 
+/// Processor seconds of every thread of this process (the painter's and the
+/// aurora's workers too), user and system.
+double processCpuSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return NAN;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces: state is the
+    // first, utime the 12th and stime the 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return NAN;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct CpuSpan {
+    double percent = 0; ///< of one core
+    double paintsPerSecond = 0;
+};
+
+CpuSpan measureFor(int milliseconds, PaintCounter& counter)
+{
+    const int paintsBefore = counter.paints;
+    const double before = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    // The application's own loop, idle between events (spinFor polls).
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    return {100.0 * (processCpuSeconds() - before) / seconds, (counter.paints - paintsBefore) / seconds};
+}
+
+/// The whole window's processor time over ten seconds each: the glow
+/// drifting, the same window with nothing moving (reduced motion), hidden.
+void windowCpu(Bench& bench, ScriptedMotionPreference& motion)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::printf("window processor time: needs an X server (xvfb-run)\n");
+        return;
+    }
+    constexpr int kSpanMs = 10000;
+    motion.setAnimationsEnabled(true);
+    bench.defaults.setValue(QStringLiteral("onboardingProgress"), 0);
+    OnboardingView view(bench.services(), {});
+    view.resize(480, 600);
+    PaintCounter counter;
+    for (QWidget* widget : view.findChildren<QWidget*>())
+        widget->installEventFilter(&counter);
+    view.installEventFilter(&counter);
+    view.show();
+    test::waitUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }, 5000);
+    test::spinFor(2000); // the welcome step's entrance ends
+    const CpuSpan animating = measureFor(kSpanMs, counter);
+    motion.setAnimationsEnabled(false);
+    test::spinFor(1000);
+    const CpuSpan still = measureFor(kSpanMs, counter);
+    motion.setAnimationsEnabled(true);
+    view.hide();
+    test::spinFor(500);
+    const CpuSpan hidden = measureFor(kSpanMs / 2, counter);
+    std::printf("onboarding window 480x600, %s: glow drifting %.1f %% of one core (%.1f paints/s), nothing moving "
+                "%.1f %% (%.1f paints/s), hidden %.1f %% (%.1f paints/s)\n",
+                qEnvironmentVariableIsSet("LIBGL_ALWAYS_SOFTWARE") ? "software OpenGL" : "default OpenGL",
+                animating.percent, animating.paintsPerSecond, still.percent, still.paintsPerSecond, hidden.percent,
+                hidden.paintsPerSecond);
+    velm::bench::benchAtMost("onboarding-window-cpu-animating", animating.percent, "%-of-one-core", 15);
+    velm::bench::benchAtMost("onboarding-window-cpu-still", still.percent, "%-of-one-core", 1);
+    velm::bench::benchAtMost("onboarding-window-cpu-hidden", hidden.percent, "%-of-one-core", 1);
+    velm::bench::benchAtMost("onboarding-window-paints-still", still.paintsPerSecond, "per-second", 0);
+
+    // The other steps, each of its own glow and pieces (the keycaps' auroras
+    // on the shortcut step).
+    const char* steps[] = {"welcome", "permissions", "microphone", "shortcut", "set-up"};
+    for (int step = 1; step < 5; ++step) {
+        bench.defaults.setValue(QStringLiteral("onboardingProgress"), step);
+        OnboardingView page(bench.services(), {});
+        page.resize(480, 600);
+        PaintCounter pagePaints;
+        qApp->installEventFilter(&pagePaints);
+        page.show();
+        test::waitUntil([&] { return page.windowHandle() && page.windowHandle()->isExposed(); }, 5000);
+        test::spinFor(1500);
+        const CpuSpan span = measureFor(kSpanMs / 2, pagePaints);
+        qApp->removeEventFilter(&pagePaints);
+        std::printf("onboarding window, %s step: %.1f %% of one core (%.1f paints/s)\n", steps[step], span.percent,
+                    span.paintsPerSecond);
+        velm::bench::benchAtMost(("onboarding-window-cpu-animating-" + std::string(steps[step]) + "-step").c_str(),
+                                 span.percent, "%-of-one-core", 15);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,8 +372,13 @@ int main(int argc, char** argv)
     ReducedMotion::shared().setSource(&motion);
     Bench bench;
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+    if (app.arguments().contains(QStringLiteral("--cpu-only"))) {
+        windowCpu(bench, motion);
+        return 0;
+    }
     stepChange(bench);
     keyPoll(bench);
     barsFollowSpeech(bench);
+    windowCpu(bench, motion);
     return 0;
 }

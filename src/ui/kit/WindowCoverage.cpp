@@ -1,0 +1,69 @@
+#include "ui/kit/WindowCoverage.h"
+
+#include "ui/kit/X11CoverageWatch.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace velm {
+
+namespace {
+
+/// A window system that does not tell: nothing is covered.
+class NoCoverageWatch final : public CoverageWatch {
+public:
+    using CoverageWatch::CoverageWatch;
+    void follow(quintptr) override {}
+    void forget(quintptr) override {}
+    bool isFullyCovered(quintptr) const override { return false; }
+};
+
+} // namespace
+
+WindowCoverage::WindowCoverage(std::unique_ptr<CoverageWatch> watch, QObject* parent)
+    : QObject(parent), m_watch(std::move(watch))
+{
+    connect(m_watch.get(), &CoverageWatch::changed, this, [this](quintptr id) {
+        m_windows.removeAll(nullptr);
+        for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
+            if (window->internalWinId() == id)
+                emit coverageChanged(window);
+        }
+    });
+}
+
+WindowCoverage::~WindowCoverage() = default;
+
+void WindowCoverage::follow(QWidget& window)
+{
+    const quintptr id = window.internalWinId();
+    if (!id)
+        return;
+    if (!m_windows.contains(&window)) {
+        m_windows.append(&window);
+        connect(&window, &QObject::destroyed, m_watch.get(), [watch = m_watch.get(), id] { watch->forget(id); });
+    }
+    m_watch->follow(id);
+}
+
+bool WindowCoverage::isFullyCovered(const QWidget& window) const
+{
+    const quintptr id = window.internalWinId();
+    return id && m_watch->isFullyCovered(id);
+}
+
+std::unique_ptr<CoverageWatch> WindowCoverage::platformWatch()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<X11CoverageWatch>();
+    return std::make_unique<NoCoverageWatch>();
+}
+
+WindowCoverage& WindowCoverage::shared()
+{
+    // Lives as long as the application; made after it, so the platform is known.
+    static auto* platform = new WindowCoverage(platformWatch(), qApp);
+    return *platform;
+}
+
+} // namespace velm
