@@ -296,9 +296,14 @@ TEST_F(SoundAdvancedPagesEndToEndTest, ReplaceWithDictationLeavesTheDictationOnT
     const QRect place = accessibility->screenExtents(*picker);
     // Its list opens on "Keep what I have copied"; the next row replaces.
     ASSERT_TRUE(click(place.center()));
-    spinFor(800);
+    // Keys go to the list once its rows show, and Return chooses the row
+    // that Down has moved the keyboard to.
+    const std::optional<AtspiNode> replaceRow = element(QStringLiteral("Replace with dictation"), 20000);
+    ASSERT_TRUE(replaceRow) << "the clipboard picker's list did not open\n" << run.diagnosis();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Down")}));
-    spinFor(200);
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibility->hasState(*replaceRow, AtspiClient::State::focused); }, 10000))
+        << "Down never moved to \"Replace with dictation\"";
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
     ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("clipboardBehaviour")) == QStringLiteral("default"); },
                           10000))
