@@ -96,6 +96,13 @@ TEST_F(DebugWindowEndToEndTest, TheInspectorFollowsTheSelectionAndTheClipboardWh
     std::optional<AtspiNode> agentTab = control(QStringLiteral("Agent UI"));
     ASSERT_TRUE(agentTab);
     ASSERT_TRUE(click(*agentTab));
+    // The Agent UI page shows before the Inspector is chosen again: on a busy
+    // machine the second click could otherwise come before the first is seen.
+    ASSERT_TRUE(control(QStringLiteral("Apply"), 20000))
+        << "the Agent UI tab never showed\n"
+        << run.diagnosis();
+    EXPECT_FALSE(accessibility->findControl(*application, QStringLiteral("Stop")))
+        << "the Inspector's Stop still shows on the Agent UI tab";
     inspector = control(QStringLiteral("Inspector"));
     ASSERT_TRUE(inspector);
     ASSERT_TRUE(click(*inspector));

@@ -18,6 +18,7 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -280,7 +281,16 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
     ASSERT_FALSE(answeredEarly.isEmpty()) << "nothing was answered in the first 25 s\n" << diagnosis();
 
     std::optional<RecordingFolder> folder = meetingFolder();
-    ASSERT_TRUE(folder) << "no meeting folder with output.ogg";
+    if (!folder) {
+        QStringList files;
+        const QDir recordings(QDir(userDataFolder(desktop)).filePath(QStringLiteral("recordings")));
+        QDirIterator it(recordings.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(recordings.relativeFilePath(it.next()));
+        FAIL() << "no meeting folder with output.ogg; the recordings hold: " << files.join(QLatin1Char(' ')).toStdString()
+               << "\n"
+               << diagnosis();
+    }
     EXPECT_GE(decodedSeconds(folder->path), 34.0) << "output.ogg lost more than the last second";
     QStringList kept;
     for (int index : answeredEarly)

@@ -33,6 +33,16 @@ int peakLevel(const std::vector<int16_t>& samples, size_t from, size_t to)
     return peak;
 }
 
+/// Where the last sound in `samples` ends: the index after its last sample above kQuiet.
+size_t endOfLastSound(const std::vector<int16_t>& samples)
+{
+    for (size_t i = samples.size(); i > 0; --i) {
+        if (std::abs(int(samples[i - 1])) >= kQuiet)
+            return i;
+    }
+    return 0;
+}
+
 /// The last quarter of a second is silent.
 bool endsQuiet(const std::vector<int16_t>& samples)
 {
@@ -203,39 +213,49 @@ TEST_F(SoundAdvancedPagesEndToEndTest, TheClassicThemeIsTheStartSoundOfTheNextDi
                           10000))
         << "the classic theme was never stored; stored: " << stored(QStringLiteral("soundEffectTheme")).toStdString();
     // The preview was heard and the speakers have been quiet since.
+    size_t previewEnd = 0;
     ASSERT_TRUE(waitUntil(
         [&] {
             const std::vector<int16_t> all = speakers.recorded();
+            previewEnd = endOfLastSound(all);
             return peakLevel(all, 0, all.size()) > kQuiet && endsQuiet(all);
         },
         30000))
         << "the preview was not heard to end";
 
     ASSERT_TRUE(run.field->focus()) << "the text field did not get the focus back";
-    // What the speakers played before the dictation is not part of the evidence.
-    const size_t beforePress = speakers.recorded().size();
+    // Nothing else has played since the preview, so what plays after it is
+    // what the press starts.
+    const std::vector<int16_t> beforePress = speakers.recorded();
+    ASSERT_LT(peakLevel(beforePress, previewEnd, beforePress.size()), kQuiet)
+        << "the speakers played something between the preview and the dictation";
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
     // The classic cue rises from 600 to 900 Hz; the simple one is two notes.
     // The speakers are recorded until the cue is wholly there (a loaded
-    // machine plays it late), then compared with both.
-    const auto sinceThePress = [&] {
+    // machine plays it late), then compared with both. The evidence starts
+    // where the preview ended, not at the recording's length at the press:
+    // the recording runs a few milliseconds ahead of where the sound server
+    // mixes a new sound in, so a cue played at once after the press can
+    // start just before that length, and a cue missing its first few
+    // milliseconds matches nothing.
+    const auto sinceThePreview = [&] {
         std::vector<int16_t> all = speakers.recorded();
-        all.erase(all.begin(), all.begin() + qsizetype(std::min(beforePress, all.size())));
+        all.erase(all.begin(), all.begin() + qsizetype(std::min(previewEnd, all.size())));
         return all;
     };
     double classic = 0;
     waitUntil(
         [&] {
-            classic = bestMatch(sinceThePress(), classicStart);
+            classic = bestMatch(sinceThePreview(), classicStart);
             return classic > 0.8;
         },
         30000);
     // A little more, so that a simple cue, had it played, is wholly there too.
-    const size_t enough = sinceThePress().size() + simpleStart.size();
-    waitUntil([&] { return sinceThePress().size() >= enough; }, 20000);
+    const size_t enough = sinceThePreview().size() + simpleStart.size();
+    waitUntil([&] { return sinceThePreview().size() >= enough; }, 20000);
     speakers.stop();
-    const std::vector<int16_t> played = sinceThePress();
+    const std::vector<int16_t> played = sinceThePreview();
     ASSERT_GE(played.size(), classicStart.size()) << "the speakers' monitor recorded almost nothing";
     classic = bestMatch(played, classicStart);
     const double simple = bestMatch(played, simpleStart);
@@ -276,9 +296,14 @@ TEST_F(SoundAdvancedPagesEndToEndTest, ReplaceWithDictationLeavesTheDictationOnT
     const QRect place = accessibility->screenExtents(*picker);
     // Its list opens on "Keep what I have copied"; the next row replaces.
     ASSERT_TRUE(click(place.center()));
-    spinFor(800);
+    // Keys go to the list once its rows show, and Return chooses the row
+    // that Down has moved the keyboard to.
+    const std::optional<AtspiNode> replaceRow = element(QStringLiteral("Replace with dictation"), 20000);
+    ASSERT_TRUE(replaceRow) << "the clipboard picker's list did not open\n" << run.diagnosis();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Down")}));
-    spinFor(200);
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibility->hasState(*replaceRow, AtspiClient::State::focused); }, 10000))
+        << "Down never moved to \"Replace with dictation\"";
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
     ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("clipboardBehaviour")) == QStringLiteral("default"); },
                           10000))

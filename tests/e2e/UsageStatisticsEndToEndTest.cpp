@@ -185,9 +185,13 @@ TEST_F(UsageStatisticsEndToEndTest, TheHomePageShowsTheFiguresOfTheRecordingsInT
                               {QStringLiteral("mousemove"), QString::number(picker.center().x()),
                                QString::number(picker.center().y()), QStringLiteral("click"), QStringLiteral("1")}),
               0);
-    spinFor(800);
+    // Keys go to the list once its rows show, and Return chooses the row
+    // that Up has moved the keyboard to.
+    const std::optional<AtspiNode> thisWeek = named(QStringLiteral("This week"));
+    ASSERT_TRUE(thisWeek) << "the range picker's list did not open\n" << run.diagnosis();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Up")}));
-    spinFor(200);
+    ASSERT_TRUE(waitUntil([&] { return accessibility->hasState(*thisWeek, AtspiClient::State::focused); }, 10000))
+        << "Up never moved to \"This week\"";
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
     for (const QString& card : {QStringLiteral("Average speed: 150 WPM"), QStringLiteral("Words: 450"),
                                 QStringLiteral("Apps used: 2"), QStringLiteral("Saved this week: 8 minutes")}) {
