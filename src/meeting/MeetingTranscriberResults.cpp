@@ -118,11 +118,11 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
                  .arg(output.text.size())
                  .arg(result.text.size()));
     logDebug(QString::asprintf("[MeetingTranscriber] chunk %.1f-%.1fs (audio %.1f-%.1fs, %d samples) %.0fms (RTF %.3f, "
-                               "mean RTF %.3f) -> \"%s\"",
+                               "mean RTF %.3f) -> %d characters",
                                double(nominalStart) / 16000.0, double(plan.nominalRange.upper) / 16000.0,
                                double(plan.audioRange.lower) / 16000.0, double(plan.audioRange.upper) / 16000.0,
                                int(audio.size()), elapsed * 1000.0, audioSeconds > 0 ? elapsed / audioSeconds : 0.0,
-                               m_meanChunkRTF, qUtf8Printable(result.text.left(80))));
+                               m_meanChunkRTF, int(result.text.size())));
     m_transcribedCursor = std::max(m_transcribedCursor, plan.nominalRange.upper);
     trimBuffer();
     if (result.text.isEmpty())

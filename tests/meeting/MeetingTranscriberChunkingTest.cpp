@@ -156,6 +156,7 @@ protected:
 
 TEST_F(MeetingTranscriberChunkingTest, CutsAtPausesAndStitchesTheSeamsWithoutDoubledWords)
 {
+    const LogCapture log;
     RecordingLocator locator(oggPath());
     ScriptedMeetingVoiceModel model(clock, hearing(meeting, locator));
     names.names = {"Ada Lovelace (Engines Ltd)", "nobody"};
@@ -185,6 +186,10 @@ TEST_F(MeetingTranscriberChunkingTest, CutsAtPausesAndStitchesTheSeamsWithoutDou
             EXPECT_FALSE(cut > start + 0.3f && cut < end - 0.3f) << cut << " inside " << start << "-" << end;
     }
     EXPECT_TRUE(capCut) << "the long sentence has no pause to cut at";
+    // What was said never reaches the log.
+    for (const QString& words :
+         {QStringLiteral("thanks for coming"), QStringLiteral("quarterly numbers"), QStringLiteral("tuesday at noon")})
+        EXPECT_TRUE(log.linesContaining(words).isEmpty()) << log.linesContaining(words).join('\n').toStdString();
     session->waitForWrites();
     const auto stored = RecordingMetadataWriter::read(*session->folderPath());
     EXPECT_EQ(stored.result.toStdString(), final.text.toStdString());
