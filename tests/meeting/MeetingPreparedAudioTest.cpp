@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
@@ -148,7 +150,10 @@ TEST_F(MeetingPreparedAudioTest, QuietAndSilentRecordings)
     auto prepared = prepare();
     ASSERT_TRUE(prepared);
     ASSERT_GE(prepared->waveform.size(), 4u);
-    EXPECT_EQ(prepared->waveform[0], 1.0);
+    // The loud second's bars are near the top (the codec's ripple decides
+    // which of them holds the loudest peak); the quiet part keeps the floor.
+    EXPECT_EQ(*std::max_element(prepared->waveform.begin(), prepared->waveform.end()), 1.0);
+    EXPECT_NEAR(prepared->waveform[0], 1.0, 0.01);
     EXPECT_EQ(prepared->waveform[3], 0.06);
 
     // Silence comes back from the codec as stray single steps of 16-bit

@@ -7,9 +7,9 @@
 namespace velm {
 
 namespace {
-constexpr int kTimeoutMs = 3000;
+constexpr int kStreamingTimeoutMs = 3000;
 /// Small enough that a seek or a pause is heard at once.
-constexpr pa_usec_t kTargetLatencyUsec = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kStreamingTargetLatencyUsec = 100 * PA_USEC_PER_MSEC;
 
 void onOperationDone(pa_stream*, int, void* connection)
 {
@@ -34,7 +34,7 @@ bool PulseStreamingPlayback::open(Format format, Pull pull)
     if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || format.sampleRate <= 0 ||
         format.sampleRate > PA_RATE_MAX || !pull)
         return false;
-    if (!m_connection->ensureConnected(kTimeoutMs)) {
+    if (!m_connection->ensureConnected(kStreamingTimeoutMs)) {
         logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
         return false;
     }
@@ -54,7 +54,7 @@ bool PulseStreamingPlayback::open(Format format, Pull pull)
     pa_stream_set_write_callback(stream, &PulseStreamingPlayback::onWrite, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUsec, &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(kStreamingTargetLatencyUsec, &spec));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
@@ -71,7 +71,7 @@ bool PulseStreamingPlayback::open(Format format, Pull pull)
             const auto state = pa_stream_get_state(stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
-        kTimeoutMs);
+        kStreamingTimeoutMs);
     if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
         logErrorMessage("Playback stream did not become ready:",
                         pa_strerror(settled ? pa_context_errno(context) : int(PA_ERR_TIMEOUT)));
@@ -116,7 +116,8 @@ bool PulseStreamingPlayback::start()
         return false; // the end was played; a flush starts afresh
     m_playing = true;
     writeLocked(pa_stream_writable_size(m_stream));
-    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onOperationDone, m_connection.get()), kTimeoutMs)) {
+    if (!m_connection->waitOperation(pa_stream_cork(m_stream, 0, &onOperationDone, m_connection.get()),
+                                     kStreamingTimeoutMs)) {
         logErrorMessage("Failed to start playback:", m_connection->lastErrorText());
         m_playing = false;
         return false;
@@ -130,7 +131,7 @@ void PulseStreamingPlayback::pause()
     if (!m_stream || !m_playing)
         return;
     m_playing = false;
-    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onOperationDone, m_connection.get()), kTimeoutMs);
+    m_connection->waitOperation(pa_stream_cork(m_stream, 1, &onOperationDone, m_connection.get()), kStreamingTimeoutMs);
 }
 
 void PulseStreamingPlayback::flush()
@@ -139,7 +140,7 @@ void PulseStreamingPlayback::flush()
     if (!m_stream)
         return;
     const uint64_t heard = heardLocked();
-    m_connection->waitOperation(pa_stream_flush(m_stream, &onOperationDone, m_connection.get()), kTimeoutMs);
+    m_connection->waitOperation(pa_stream_flush(m_stream, &onOperationDone, m_connection.get()), kStreamingTimeoutMs);
     // What the server held was dropped, not heard.
     m_written = heard;
     m_ended = false;
