@@ -11,9 +11,9 @@
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QCoroProcess>
 #include <QCoroTimer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -34,7 +34,7 @@ constexpr AgentMCPClientInfo kClients[] = {
 };
 
 constexpr qint64 kConfigSizeLimit = qint64(4) << 20;
-constexpr int kTerminateGraceMs = 3000;
+constexpr int kCompanionTerminateGraceMs = 3000;
 
 /// Text of a program's output for the user: valid UTF-8 or replaced, cut short.
 QString outputText(const QByteArray& bytes)
@@ -45,7 +45,7 @@ QString outputText(const QByteArray& bytes)
     return text;
 }
 
-std::optional<QJsonObject> readJsonObject(const QString& path)
+std::optional<QJsonObject> readClientConfigObject(const QString& path)
 {
     try {
         const QJsonDocument document = QJsonDocument::fromJson(readFileContents(path, kConfigSizeLimit));
@@ -56,7 +56,7 @@ std::optional<QJsonObject> readJsonObject(const QString& path)
     return std::nullopt;
 }
 
-bool isExecutableFile(const QString& path)
+bool isExecutableCompanion(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
@@ -64,7 +64,8 @@ bool isExecutableFile(const QString& path)
 
 } // namespace
 
-AgentMCPManager::AgentMCPManager(UserDefaults& defaults, AgentCLIInstaller& cliInstaller, Options options, QObject* parent)
+AgentMCPManager::AgentMCPManager(UserDefaults& defaults, AgentCLIInstaller& cliInstaller, Options options,
+                                 QObject* parent)
     : QObject(parent), m_defaults(defaults), m_cliInstaller(cliInstaller), m_options(std::move(options))
 {
     if (m_options.ownPrograms.isEmpty()) {
@@ -145,9 +146,8 @@ bool AgentMCPManager::isOwnProgram(const QString& path) const
     const QString candidate = QFileInfo(path).canonicalFilePath();
     if (candidate.isEmpty())
         return false;
-    return std::any_of(m_options.ownPrograms.begin(), m_options.ownPrograms.end(), [&](const QString& own) {
-        return QFileInfo(own).canonicalFilePath() == candidate;
-    });
+    return std::any_of(m_options.ownPrograms.begin(), m_options.ownPrograms.end(),
+                       [&](const QString& own) { return QFileInfo(own).canonicalFilePath() == candidate; });
 }
 
 QCoro::Task<std::optional<QString>> AgentMCPManager::locateCLI()
@@ -158,7 +158,7 @@ QCoro::Task<std::optional<QString>> AgentMCPManager::locateCLI()
                       home() + QStringLiteral("/.local/bin/velmorandine"),
                       home() + QStringLiteral("/.cargo/bin/velmorandine")};
     for (const QString& candidate : std::as_const(candidates))
-        if (isExecutableFile(candidate) && !isOwnProgram(candidate))
+        if (isExecutableCompanion(candidate) && !isOwnProgram(candidate))
             co_return candidate;
     const auto alive = m_alive;
     auto lookingUp = lookUpInLoginShell(QStringLiteral("velmorandine"));
@@ -177,8 +177,8 @@ QCoro::Task<std::optional<QString>> AgentMCPManager::lookUpInLoginShell(QString 
     process.setStandardErrorFile(QProcess::nullDevice());
     const std::chrono::milliseconds limit = m_options.shellLimit;
     // The name goes to the shell as a positional parameter, never as code.
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-lc"), QStringLiteral("command -v \"$1\""),
-                                              QStringLiteral("sh"), name});
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-lc"), QStringLiteral("command -v \"$1\""), QStringLiteral("sh"), name});
     if (!process.waitForStarted(-1))
         co_return std::nullopt;
     auto waiting = qCoro(process).waitForFinished(limit);
@@ -216,9 +216,9 @@ QCoro::Task<std::optional<QString>> AgentMCPManager::runCLI(QString path, QStrin
                      .arg(QFileInfo(path).fileName(), arguments.join(u' '))
                      .arg(limit.count() / 1000));
         process.terminateGroup();
-        if (!process.waitForFinished(kTerminateGraceMs)) {
+        if (!process.waitForFinished(kCompanionTerminateGraceMs)) {
             process.killGroup();
-            process.waitForFinished(kTerminateGraceMs);
+            process.waitForFinished(kCompanionTerminateGraceMs);
         }
         co_return tr("The command-line program did not answer in time.");
     }
@@ -227,7 +227,8 @@ QCoro::Task<std::optional<QString>> AgentMCPManager::runCLI(QString path, QStrin
     const QString errors = outputText(process.readAllStandardError());
     if (!errors.isEmpty())
         co_return errors;
-    co_return QStringLiteral("exit code %1").arg(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
+    co_return QStringLiteral("exit code %1")
+        .arg(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
 }
 
 bool AgentMCPManager::configListsServer(AgentMCPClient client) const
@@ -238,18 +239,19 @@ bool AgentMCPManager::configListsServer(AgentMCPClient client) const
     };
     switch (client) {
     case AgentMCPClient::claudeDesktop:
-        return listsServer(readJsonObject(folder.filePath(QStringLiteral(".config/Claude/claude_desktop_config.json"))));
+        return listsServer(
+            readClientConfigObject(folder.filePath(QStringLiteral(".config/Claude/claude_desktop_config.json"))));
     case AgentMCPClient::cursor:
-        return listsServer(readJsonObject(folder.filePath(QStringLiteral(".cursor/mcp.json"))));
+        return listsServer(readClientConfigObject(folder.filePath(QStringLiteral(".cursor/mcp.json"))));
     case AgentMCPClient::codex:
         try {
-            return QString::fromUtf8(readFileContents(folder.filePath(QStringLiteral(".codex/config.toml")), kConfigSizeLimit))
+            return QString::fromUtf8(
+                       readFileContents(folder.filePath(QStringLiteral(".codex/config.toml")), kConfigSizeLimit))
                 .contains(QLatin1String("[mcp_servers.velmorandine]"));
         } catch (const std::exception&) {
             return false;
         }
-    case AgentMCPClient::grokBot:
-        return false;
+    case AgentMCPClient::grokBot: return false;
     }
     return false;
 }
@@ -276,9 +278,10 @@ bool AgentMCPManager::handOff(const QUuid& meeting, const std::optional<QString>
 {
     std::optional<QString> bot;
     if (client == AgentMCPClient::grokBot)
-        bot = MeetingHandOff::grokBotFor(
-            GrokBotStore::read(m_options.grokBotStore.isEmpty() ? GrokBotStore::defaultFolder() : m_options.grokBotStore),
-            grokBotPinnedID());
+        bot = MeetingHandOff::grokBotFor(GrokBotStore::read(m_options.grokBotStore.isEmpty()
+                                                                ? GrokBotStore::defaultFolder()
+                                                                : m_options.grokBotStore),
+                                         grokBotPinnedID());
     const MeetingHandOff::Launch launch = MeetingHandOff::launch(client, meeting, title, m_cliPath, bot);
     bool opened = false;
     if (client == AgentMCPClient::grokBot)
@@ -319,7 +322,9 @@ void AgentMCPManager::setShowsGrokBotChooser(bool shows)
 
 void AgentMCPManager::reloadGrokBots()
 {
-    m_grokBots = GrokBotStore::read(m_options.grokBotStore.isEmpty() ? GrokBotStore::defaultFolder() : m_options.grokBotStore).bots;
+    m_grokBots =
+        GrokBotStore::read(m_options.grokBotStore.isEmpty() ? GrokBotStore::defaultFolder() : m_options.grokBotStore)
+            .bots;
     if (m_grokBots.isEmpty()) {
         createGrokBot();
         return;
@@ -430,7 +435,8 @@ QCoro::Task<void> AgentMCPManager::runConnect(AgentMCPClient client)
     }
     const AgentMCPClientInfo& client_ = info(client);
     if (!failure && client_.cliName && m_cliPath) {
-        auto running = runCLI(*m_cliPath, {QStringLiteral("mcp"), QStringLiteral("install"), QLatin1String(client_.cliName)});
+        auto running =
+            runCLI(*m_cliPath, {QStringLiteral("mcp"), QStringLiteral("install"), QLatin1String(client_.cliName)});
         failure = co_await std::move(running);
         if (!*alive)
             co_return;
@@ -439,12 +445,13 @@ QCoro::Task<void> AgentMCPManager::runConnect(AgentMCPClient client)
     ++m_connectionRevision;
     m_busy.reset();
     if (failure) {
-        logError(QStringLiteral("[AgentMCP] Connecting %1 failed: %2").arg(QLatin1String(client_.displayName), *failure));
+        logError(
+            QStringLiteral("[AgentMCP] Connecting %1 failed: %2").arg(QLatin1String(client_.displayName), *failure));
         m_lastOutcome = Outcome{OutcomeKind::failed, client, false, *failure};
     } else if (client_.cliName) {
         m_connected.insert(client);
-        m_lastOutcome = Outcome{client == AgentMCPClient::cursor ? OutcomeKind::installed : OutcomeKind::needsRestart,
-                                client, false, {}};
+        m_lastOutcome = Outcome{
+            client == AgentMCPClient::cursor ? OutcomeKind::installed : OutcomeKind::needsRestart, client, false, {}};
     } else {
         QSet<AgentMCPClient> remembered = storedClients();
         remembered.insert(client);
@@ -487,14 +494,16 @@ QCoro::Task<void> AgentMCPManager::runDisconnect(AgentMCPClient client)
 {
     const auto alive = m_alive;
     const AgentMCPClientInfo& client_ = info(client);
-    auto running = runCLI(*m_cliPath, {QStringLiteral("mcp"), QStringLiteral("uninstall"), QLatin1String(client_.cliName)});
+    auto running =
+        runCLI(*m_cliPath, {QStringLiteral("mcp"), QStringLiteral("uninstall"), QLatin1String(client_.cliName)});
     const std::optional<QString> failure = co_await std::move(running);
     if (!*alive)
         co_return;
     ++m_connectionRevision;
     m_busy.reset();
     if (failure) {
-        logError(QStringLiteral("[AgentMCP] Disconnecting %1 failed: %2").arg(QLatin1String(client_.displayName), *failure));
+        logError(
+            QStringLiteral("[AgentMCP] Disconnecting %1 failed: %2").arg(QLatin1String(client_.displayName), *failure));
         m_lastOutcome = Outcome{OutcomeKind::failed, client, true, *failure};
     } else {
         m_connected.remove(client);

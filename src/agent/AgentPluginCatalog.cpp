@@ -23,7 +23,7 @@ namespace velm {
 namespace {
 
 /// After SIGTERM, how long the group may take to end before SIGKILL.
-constexpr int kTerminateGraceMs = 5000;
+constexpr int kInstallTerminateGraceMs = 5000;
 /// What is kept of the install's error output.
 constexpr qsizetype kErrorOutputLimit = 4096;
 const QString kScriptName = QStringLiteral("install-agent-hook.py");
@@ -100,7 +100,8 @@ void AgentPluginEntry::refresh()
         m_spec.detectInstalledVersion ? m_spec.detectInstalledVersion(detection) : std::nullopt;
     const bool lookUp = plugin && !m_spec.latestVersionPath.isEmpty() && m_setup.http;
     const std::optional<QString> latest = lookUp ? m_latestVersion : std::nullopt;
-    if (cli != m_cliInstalled || plugin != m_pluginInstalled || version != m_installedVersion || latest != m_latestVersion) {
+    if (cli != m_cliInstalled || plugin != m_pluginInstalled || version != m_installedVersion ||
+        latest != m_latestVersion) {
         m_cliInstalled = cli;
         m_pluginInstalled = plugin;
         m_installedVersion = version;
@@ -166,7 +167,8 @@ void AgentPluginEntry::install()
     connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart || !m_process)
             return;
-        logError(QStringLiteral("AgentPlugin: failed to launch install for %1: %2").arg(m_spec.id, m_process->errorString()));
+        logError(QStringLiteral("AgentPlugin: failed to launch install for %1: %2")
+                     .arg(m_spec.id, m_process->errorString()));
         m_installError = tr("The install could not be started: %1").arg(m_process->errorString());
         m_process.release()->deleteLater();
         emit changed();
@@ -197,7 +199,8 @@ void AgentPluginEntry::endOverlongInstall()
                  .arg(m_setup.installTimeLimit.count() / 1000.0));
     m_timedOut = true;
     m_process->terminateGroup();
-    QTimer::singleShot(kTerminateGraceMs, m_process.get(), [process = m_process.get()] { process->killGroup(); });
+    QTimer::singleShot(kInstallTerminateGraceMs, m_process.get(),
+                       [process = m_process.get()] { process->killGroup(); });
 }
 
 void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
@@ -266,26 +269,56 @@ QList<AgentPluginSpec> AgentPluginCatalog::knownAgents()
         return paths;
     };
     return {
-        {QStringLiteral("claude-code"), QStringLiteral("Claude Code"), QStringLiteral("claude"),
+        {QStringLiteral("claude-code"),
+         QStringLiteral("Claude Code"),
+         QStringLiteral("claude"),
          list({".local/bin/claude", ".claude/local/claude", ".bun/bin/claude", ".npm-global/bin/claude",
                ".volta/bin/claude"}),
-         &D::claudeCodePluginInstalled, {}, {}, QStringLiteral("claude")},
-        {QStringLiteral("opencode"), QStringLiteral("OpenCode"), QStringLiteral("opencode"),
+         &D::claudeCodePluginInstalled,
+         {},
+         {},
+         QStringLiteral("claude")},
+        {QStringLiteral("opencode"),
+         QStringLiteral("OpenCode"),
+         QStringLiteral("opencode"),
          list({".opencode/bin/opencode", ".bun/bin/opencode", ".npm-global/bin/opencode"}),
          [](const D& d) { return d.openCodePluginInstalled(); },
-         [](const D& d) { return d.openCodeInstalledVersion(); }, QStringLiteral("/@velmorandine/opencode/latest"), {}},
-        {QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("codex"),
+         [](const D& d) { return d.openCodeInstalledVersion(); },
+         QStringLiteral("/@velmorandine/opencode/latest"),
+         {}},
+        {QStringLiteral("codex"),
+         QStringLiteral("Codex"),
+         QStringLiteral("codex"),
          list({".local/bin/codex", ".bun/bin/codex", ".npm-global/bin/codex", ".volta/bin/codex"}),
-         [](const D& d) { return d.codexPluginEnabled() || d.codexHookInstalled(); }, {}, {}, QStringLiteral("codex")},
-        {QStringLiteral("pi"), QStringLiteral("Pi"), QStringLiteral("pi"),
-         list({".local/bin/pi", ".bun/bin/pi", ".npm-global/bin/pi", ".volta/bin/pi"}), &D::piPackageInstalled, {}, {}, {}},
-        {QStringLiteral("grok"), QStringLiteral("Grok"), QStringLiteral("grok"),
+         [](const D& d) { return d.codexPluginEnabled() || d.codexHookInstalled(); },
+         {},
+         {},
+         QStringLiteral("codex")},
+        {QStringLiteral("pi"),
+         QStringLiteral("Pi"),
+         QStringLiteral("pi"),
+         list({".local/bin/pi", ".bun/bin/pi", ".npm-global/bin/pi", ".volta/bin/pi"}),
+         &D::piPackageInstalled,
+         {},
+         {},
+         {}},
+        {QStringLiteral("grok"),
+         QStringLiteral("Grok"),
+         QStringLiteral("grok"),
          list({".grok/bin/grok", ".local/bin/grok", ".bun/bin/grok", ".npm-global/bin/grok", ".volta/bin/grok"}),
-         &D::grokHookInstalled, {}, {}, QStringLiteral("grok")},
-        {QStringLiteral("deepseek-harness"), QStringLiteral("DeepSeek"), QStringLiteral("npx"),
+         &D::grokHookInstalled,
+         {},
+         {},
+         QStringLiteral("grok")},
+        {QStringLiteral("deepseek-harness"),
+         QStringLiteral("DeepSeek"),
+         QStringLiteral("npx"),
          list({".local/bin/dsh", ".bun/bin/dsh", ".npm-global/bin/dsh", ".volta/bin/dsh", ".local/bin/npx",
                ".npm-global/bin/npx", ".volta/bin/npx"}),
-         &D::deepSeekPluginInstalled, {}, {}, {}},
+         &D::deepSeekPluginInstalled,
+         {},
+         {},
+         {}},
     };
 }
 
@@ -295,7 +328,8 @@ QString AgentPluginCatalog::defaultHookScript()
     const QString beside = program.filePath(QStringLiteral("agent-hooks/") + kScriptName);
     if (QFileInfo(beside).isFile())
         return beside;
-    const QString relative = QDir::cleanPath(program.filePath(QStringLiteral("../share/velmorandine/agent-hooks/") + kScriptName));
+    const QString relative =
+        QDir::cleanPath(program.filePath(QStringLiteral("../share/velmorandine/agent-hooks/") + kScriptName));
     if (QFileInfo(relative).isFile())
         return relative;
     return QStringLiteral(VELM_INSTALL_DATADIR "/velmorandine/agent-hooks/") + kScriptName;

@@ -25,7 +25,7 @@ std::optional<QByteArray> readConfig(const QString& path)
     }
 }
 
-std::optional<QJsonObject> readJsonObject(const QString& path)
+std::optional<QJsonObject> readPluginConfigObject(const QString& path)
 {
     const auto bytes = readConfig(path);
     if (!bytes)
@@ -37,7 +37,7 @@ std::optional<QJsonObject> readJsonObject(const QString& path)
     return document.object();
 }
 
-std::optional<QString> readText(const QString& path)
+std::optional<QString> readPluginConfigText(const QString& path)
 {
     const auto bytes = readConfig(path);
     if (!bytes)
@@ -45,7 +45,7 @@ std::optional<QString> readText(const QString& path)
     return QString::fromUtf8(*bytes);
 }
 
-bool isExecutableFile(const QString& path)
+bool isExecutablePluginFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
@@ -101,8 +101,8 @@ bool namesOpenCodePackage(const QJsonValue& entry)
 
 std::optional<QString> openCodePackageVersion(const QString& folder)
 {
-    const auto package =
-        readJsonObject(QDir(folder).filePath(QStringLiteral("node_modules/@velmorandine/opencode/package.json")));
+    const auto package = readPluginConfigObject(
+        QDir(folder).filePath(QStringLiteral("node_modules/@velmorandine/opencode/package.json")));
     if (!package)
         return std::nullopt;
     const QJsonValue version = package->value(QLatin1String("version"));
@@ -111,7 +111,7 @@ std::optional<QString> openCodePackageVersion(const QString& folder)
 
 bool deepSeekProfileHasPlugin(const QString& profile)
 {
-    const auto package = readJsonObject(QDir(profile).filePath(QStringLiteral("package.json")));
+    const auto package = readPluginConfigObject(QDir(profile).filePath(QStringLiteral("package.json")));
     if (!package)
         return false;
     const QString plugin = QStringLiteral("@velmorandine/dsh");
@@ -144,13 +144,13 @@ bool AgentPluginDetection::isCLIInstalled(const QString& binaryName, const QStri
 {
     const QDir home(m_home);
     for (const QString& known : knownPaths)
-        if (isExecutableFile(home.filePath(known)))
+        if (isExecutablePluginFile(home.filePath(known)))
             return true;
     for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"})
-        if (isExecutableFile(QLatin1String(folder) + QLatin1Char('/') + binaryName))
+        if (isExecutablePluginFile(QLatin1String(folder) + QLatin1Char('/') + binaryName))
             return true;
     for (const QString& node : folderEntries(home.filePath(QStringLiteral(".nvm/versions/node"))))
-        if (isExecutableFile(node + QStringLiteral("/bin/") + binaryName))
+        if (isExecutablePluginFile(node + QStringLiteral("/bin/") + binaryName))
             return true;
     return false;
 }
@@ -158,7 +158,8 @@ bool AgentPluginDetection::isCLIInstalled(const QString& binaryName, const QStri
 bool AgentPluginDetection::claudeCodePluginInstalled() const
 {
     const QDir home(m_home);
-    if (const auto installed = readJsonObject(home.filePath(QStringLiteral(".claude/plugins/installed_plugins.json")))) {
+    if (const auto installed =
+            readPluginConfigObject(home.filePath(QStringLiteral(".claude/plugins/installed_plugins.json")))) {
         const QJsonValue plugins = installed->value(QLatin1String("plugins"));
         if (plugins.isObject()) {
             const QStringList keys = plugins.toObject().keys();
@@ -169,7 +170,7 @@ bool AgentPluginDetection::claudeCodePluginInstalled() const
         }
     }
     // Our own install writes hook entries into the user's settings instead.
-    const auto settings = readJsonObject(home.filePath(QStringLiteral(".claude/settings.json")));
+    const auto settings = readPluginConfigObject(home.filePath(QStringLiteral(".claude/settings.json")));
     return settings && anyCommandRuns(hookCommands(settings->value(QLatin1String("hooks"))), QStringLiteral("claude"));
 }
 
@@ -203,7 +204,8 @@ std::optional<QString> AgentPluginDetection::openCodeInstalledVersion(const QStr
                                                                       const QString& cacheDirectory) const
 {
     const QDir home(m_home);
-    const QString config = configDirectory.isEmpty() ? home.filePath(QStringLiteral(".config/opencode")) : configDirectory;
+    const QString config =
+        configDirectory.isEmpty() ? home.filePath(QStringLiteral(".config/opencode")) : configDirectory;
     const QString cache = cacheDirectory.isEmpty() ? home.filePath(QStringLiteral(".cache/opencode")) : cacheDirectory;
     QStringList candidates{config, cache};
     candidates << folderEntries(QDir(config).filePath(QStringLiteral("packages/@velmorandine")));
@@ -226,8 +228,8 @@ std::optional<QString> AgentPluginDetection::openCodeInstalledVersion(const QStr
 
 bool AgentPluginDetection::codexPluginEnabled() const
 {
-    const auto text = readText(QDir(agentHome(QStringLiteral("CODEX_HOME"), QStringLiteral(".codex")))
-                                   .filePath(QStringLiteral("config.toml")));
+    const auto text = readPluginConfigText(QDir(agentHome(QStringLiteral("CODEX_HOME"), QStringLiteral(".codex")))
+                                               .filePath(QStringLiteral("config.toml")));
     if (!text)
         return false;
     bool found = false;
@@ -251,14 +253,14 @@ bool AgentPluginDetection::codexPluginEnabled() const
 
 bool AgentPluginDetection::codexHookInstalled() const
 {
-    const auto hooks = readJsonObject(QDir(agentHome(QStringLiteral("CODEX_HOME"), QStringLiteral(".codex")))
-                                          .filePath(QStringLiteral("hooks.json")));
+    const auto hooks = readPluginConfigObject(
+        QDir(agentHome(QStringLiteral("CODEX_HOME"), QStringLiteral(".codex"))).filePath(QStringLiteral("hooks.json")));
     return hooks && anyCommandRuns(hookCommands(hooks->value(QLatin1String("hooks"))), QStringLiteral("codex"));
 }
 
 bool AgentPluginDetection::piPackageInstalled() const
 {
-    const auto settings = readJsonObject(QDir(m_home).filePath(QStringLiteral(".pi/agent/settings.json")));
+    const auto settings = readPluginConfigObject(QDir(m_home).filePath(QStringLiteral(".pi/agent/settings.json")));
     if (!settings)
         return false;
     const QJsonValue packages = settings->value(QLatin1String("packages"));
@@ -274,13 +276,14 @@ bool AgentPluginDetection::piPackageInstalled() const
 
 bool AgentPluginDetection::grokHookInstalled() const
 {
-    const QDir hooks(QDir(agentHome(QStringLiteral("GROK_HOME"), QStringLiteral(".grok"))).filePath(QStringLiteral("hooks")));
-    if (isExecutableFile(hooks.filePath(QStringLiteral("velmorandine-grok.sh"))))
+    const QDir hooks(
+        QDir(agentHome(QStringLiteral("GROK_HOME"), QStringLiteral(".grok"))).filePath(QStringLiteral("hooks")));
+    if (isExecutablePluginFile(hooks.filePath(QStringLiteral("velmorandine-grok.sh"))))
         return true;
     for (const QString& path : folderEntries(hooks.path())) {
         if (!path.endsWith(u".json"))
             continue;
-        const auto text = readText(path);
+        const auto text = readPluginConfigText(path);
         if (!text)
             continue;
         if (text->contains(u"velmorandine-grok"))
@@ -293,7 +296,8 @@ bool AgentPluginDetection::grokHookInstalled() const
 
 bool AgentPluginDetection::deepSeekPluginInstalled() const
 {
-    const QString profiles = QDir(agentHome(QStringLiteral("DSH_HOME"), QStringLiteral(".dsh"))).filePath(QStringLiteral("profiles"));
+    const QString profiles =
+        QDir(agentHome(QStringLiteral("DSH_HOME"), QStringLiteral(".dsh"))).filePath(QStringLiteral("profiles"));
     const QStringList entries = folderEntries(profiles);
     return std::any_of(entries.begin(), entries.end(), deepSeekProfileHasPlugin);
 }
@@ -327,7 +331,8 @@ bool AgentPluginDetection::isBrontelHookCommand(const QString& command, const QS
         return true;
     for (const char* program : {"Brontel", "brontel"}) {
         const QString tail = QLatin1String(program) + QLatin1Char(' ') + agentKind;
-        if (command.contains(QLatin1Char('/') + tail) || command.contains(QLatin1String(program) + QStringLiteral("} ") + agentKind))
+        if (command.contains(QLatin1Char('/') + tail) ||
+            command.contains(QLatin1String(program) + QStringLiteral("} ") + agentKind))
             return true;
         // The program quoted by the install: '/path/brontel' codex.
         if (command.contains(QLatin1Char('/') + QLatin1String(program) + QStringLiteral("' ") + agentKind))

@@ -39,7 +39,7 @@ QString slice(const StylingContext& context, TextRange range)
     return context.text.mid(range.location, range.length);
 }
 
-TextAttributes spellingOff()
+TextAttributes tokenSpellingOff()
 {
     TextAttributes a;
     a.spellingState = 0;
@@ -224,7 +224,7 @@ AttributeRuns MarkdownStyler::styleBlockLatex(const StylingContext& context)
         if (token.kind != TK::blockLatex || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
-        runs.push_back({token.range, spellingOff()});
+        runs.push_back({token.range, tokenSpellingOff()});
         const auto paragraph = TokenQueries::soleParagraphRange(token.range, context.text);
         if (!paragraph || !context.inScope(*paragraph)) {
             continue;
@@ -283,7 +283,7 @@ AttributeRuns MarkdownStyler::styleInlineLatex(const StylingContext& context)
             })) {
             continue;
         }
-        runs.push_back({token.range, spellingOff()});
+        runs.push_back({token.range, tokenSpellingOff()});
         if (!context.inScope(token.range)) {
             continue;
         }

@@ -17,7 +17,7 @@ namespace velm {
 
 namespace {
 
-constexpr double kRate = MeetingPreparedAudio::kSampleRate;
+constexpr double kPlaybackRate = MeetingPreparedAudio::kSampleRate;
 
 /// Time stretching without a change of pitch, from the SoundTouch library's
 /// plain C interface, loaded at the first playback faster than 1x so that
@@ -32,7 +32,7 @@ public:
             return;
         m_handle = api.create();
         if (m_handle) {
-            api.setSampleRate(m_handle, unsigned(kRate));
+            api.setSampleRate(m_handle, unsigned(kPlaybackRate));
             api.setChannels(m_handle, 1);
         }
     }
@@ -183,7 +183,7 @@ struct MeetingPlaybackEngine::Feed {
     float seek(double seconds, float newRate)
     {
         std::lock_guard lock(mutex);
-        nextFrame = std::clamp<qint64>(qint64(std::llround(seconds * kRate)), 0, layout.frames);
+        nextFrame = std::clamp<qint64>(qint64(std::llround(seconds * kPlaybackRate)), 0, layout.frames);
         flushed = false;
         if (newRate != 1.0f && !stretcher)
             stretcher = std::make_unique<TempoStretcher>();
@@ -210,7 +210,7 @@ std::unique_ptr<MeetingPlaybackEngine> MeetingPlaybackEngine::create(MeetingPrep
     }
     feed->layout = *layout;
     if (!output ||
-        !output->open({kRate, 1}, [feed](float* out, std::size_t frames) { return feed->pull(out, frames); })) {
+        !output->open({kPlaybackRate, 1}, [feed](float* out, std::size_t frames) { return feed->pull(out, frames); })) {
         logErrorMessage("[MeetingPlayback] couldn't open the prepared audio: the sound server cannot play it");
         return nullptr;
     }
@@ -235,7 +235,7 @@ MeetingPlaybackEngine::~MeetingPlaybackEngine()
 double MeetingPlaybackEngine::heardPosition() const
 {
     const uint64_t heard = m_output->heardFrames();
-    const double played = double(heard > m_outBase ? heard - m_outBase : 0) / kRate * double(m_heardRate);
+    const double played = double(heard > m_outBase ? heard - m_outBase : 0) / kPlaybackRate * double(m_heardRate);
     return std::clamp(m_sourceBase + played, 0.0, m_prepared.duration);
 }
 
