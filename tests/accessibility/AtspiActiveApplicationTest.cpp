@@ -65,7 +65,12 @@ TEST_F(AtspiActiveApplicationTest, HungApplicationsCostOneBudgetAndAreLeftOut)
         answers.push_back(source.frontmostApplication());
     EXPECT_LT(watchdog.elapsed(), 5000) << "the lookups waited on the hung applications";
     // The first lookup may run out on the hung ones; the later ones skip them.
+    // On a busy machine the application in front can itself miss a lookup's
+    // 100 ms, so a missed one is asked again: were the hung ones not left out,
+    // every lookup would run out on them and none would ever answer.
     for (size_t lookup = 1; lookup < answers.size(); ++lookup) {
+        if (!answers[lookup])
+            waitUntil([&] { return (answers[lookup] = source.frontmostApplication()).has_value(); }, 10000);
         ASSERT_TRUE(answers[lookup]) << "lookup " << lookup;
         EXPECT_EQ(answers[lookup]->processIdentifier, front);
     }

@@ -441,10 +441,10 @@ TEST(GlowingKey, AHeldKeyGlowsFromItsBottomEdge)
         return frame.isNull() ? 0 : qAlpha(frame.pixel(frame.width() / 3, frame.height() - 2));
     };
     clock.advanceBy(400);
-    EXPECT_TRUE(aurora.isRunning());
-    EXPECT_EQ(glowAtBottom(), 0); // up: no glow
+    EXPECT_EQ(glowAtBottom(), 0); // up: no glow (and nothing to animate)
     keyboard.setPressedKeyCodes({Layout::kRightSuper});
     clock.advanceBy(400);
+    EXPECT_TRUE(aurora.isRunning());
     EXPECT_GT(glowAtBottom(), 100);
     setMotionClockForTesting({});
 }
