@@ -49,8 +49,8 @@ QString scriptComplaint(const QByteArray& output)
 
 } // namespace
 
-AgentPluginEntry::AgentPluginEntry(AgentPluginSpec spec, const Setup& setup, QObject* parent)
-    : AgentPlugin(parent), m_spec(std::move(spec)), m_setup(setup), m_limit(new QTimer(this))
+AgentPluginEntry::AgentPluginEntry(AgentPluginDefinition definition, const Setup& setup, QObject* parent)
+    : AgentPlugin(parent), m_definition(std::move(definition)), m_setup(setup), m_limit(new QTimer(this))
 {
     m_limit->setSingleShot(true);
     connect(m_limit, &QTimer::timeout, this, &AgentPluginEntry::endOverlongInstall);
@@ -70,10 +70,10 @@ std::optional<qint64> AgentPluginEntry::runningProcessId() const
 
 QString AgentPluginEntry::installCommand() const
 {
-    if (m_spec.hookAgent.isEmpty())
+    if (m_definition.hookAgent.isEmpty())
         return {};
     return QStringLiteral("python3 %1 %2 %3")
-        .arg(shellQuoted(m_setup.hookScript), shellQuoted(m_spec.id), shellQuoted(m_setup.brontel));
+        .arg(shellQuoted(m_setup.hookScript), shellQuoted(m_definition.id), shellQuoted(m_setup.brontel));
 }
 
 std::pair<QString, QStringList> AgentPluginEntry::loginShellInvocation(const QString& command,
@@ -94,11 +94,11 @@ std::pair<QString, QStringList> AgentPluginEntry::loginShellInvocation(const QSt
 void AgentPluginEntry::refresh()
 {
     const AgentPluginDetection detection(m_setup.environment);
-    const bool cli = detection.isCLIInstalled(m_spec.cliBinaryName, m_spec.cliKnownPaths);
-    const bool plugin = m_spec.detectPluginInstalled && m_spec.detectPluginInstalled(detection);
+    const bool cli = detection.isCLIInstalled(m_definition.cliBinaryName, m_definition.cliKnownPaths);
+    const bool plugin = m_definition.detectPluginInstalled && m_definition.detectPluginInstalled(detection);
     const std::optional<QString> version =
-        m_spec.detectInstalledVersion ? m_spec.detectInstalledVersion(detection) : std::nullopt;
-    const bool lookUp = plugin && !m_spec.latestVersionPath.isEmpty() && m_setup.http;
+        m_definition.detectInstalledVersion ? m_definition.detectInstalledVersion(detection) : std::nullopt;
+    const bool lookUp = plugin && !m_definition.latestVersionPath.isEmpty() && m_setup.http;
     const std::optional<QString> latest = lookUp ? m_latestVersion : std::nullopt;
     if (cli != m_cliInstalled || plugin != m_pluginInstalled || version != m_installedVersion ||
         latest != m_latestVersion) {
@@ -110,7 +110,7 @@ void AgentPluginEntry::refresh()
     }
     if (lookUp) {
         QUrl url = m_setup.packageRegistry;
-        url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + m_spec.latestVersionPath);
+        url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + m_definition.latestVersionPath);
         lookUpLatestVersion(url);
     }
 }
@@ -168,7 +168,7 @@ void AgentPluginEntry::install()
         if (error != QProcess::FailedToStart || !m_process)
             return;
         logError(QStringLiteral("AgentPlugin: failed to launch install for %1: %2")
-                     .arg(m_spec.id, m_process->errorString()));
+                     .arg(m_definition.id, m_process->errorString()));
         m_installError = tr("The install could not be started: %1").arg(m_process->errorString());
         m_process.release()->deleteLater();
         emit changed();
@@ -180,7 +180,8 @@ void AgentPluginEntry::install()
     if (!m_process)
         return;
     m_limit->start(m_setup.installTimeLimit);
-    logMessage(QStringLiteral("AgentPlugin: launched %1 install (pid %2)").arg(m_spec.id).arg(process.processId()));
+    logMessage(
+        QStringLiteral("AgentPlugin: launched %1 install (pid %2)").arg(m_definition.id).arg(process.processId()));
     emit changed();
 }
 
@@ -195,7 +196,7 @@ void AgentPluginEntry::endOverlongInstall()
     if (!m_process)
         return;
     logError(QStringLiteral("AgentPlugin: %1 install still running after %2 s, ending it")
-                 .arg(m_spec.id)
+                 .arg(m_definition.id)
                  .arg(m_setup.installTimeLimit.count() / 1000.0));
     m_timedOut = true;
     m_process->terminateGroup();
@@ -210,12 +211,12 @@ void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
     const QByteArray errors = process->readAllStandardError().right(kErrorOutputLimit);
     process.release()->deleteLater();
     if (!crashed && exitCode == 0) {
-        logMessage(QStringLiteral("AgentPlugin: %1 install completed (exit 0)").arg(m_spec.id));
+        logMessage(QStringLiteral("AgentPlugin: %1 install completed (exit 0)").arg(m_definition.id));
         m_installError.clear();
     } else {
         const QString complaint = scriptComplaint(errors);
         logError(QStringLiteral("AgentPlugin: %1 install exited with status %2%3")
-                     .arg(m_spec.id)
+                     .arg(m_definition.id)
                      .arg(crashed ? -1 : exitCode)
                      .arg(complaint.isEmpty() ? QString() : QStringLiteral(": ") + complaint));
         if (m_timedOut)
@@ -238,8 +239,8 @@ AgentPluginCatalog::AgentPluginCatalog(Options options)
                                   options.installTimeLimit,
                                   options.packageRegistry,
                                   m_http.get()};
-    for (AgentPluginSpec& spec : knownAgents())
-        m_entries << new AgentPluginEntry(std::move(spec), setup, m_owner.get());
+    for (AgentPluginDefinition& definition : knownAgents())
+        m_entries << new AgentPluginEntry(std::move(definition), setup, m_owner.get());
 }
 
 AgentPluginCatalog::AgentPluginCatalog() : AgentPluginCatalog(Options()) {}
@@ -259,7 +260,7 @@ AgentPluginEntry* AgentPluginCatalog::entry(const QString& id) const
     return nullptr;
 }
 
-QList<AgentPluginSpec> AgentPluginCatalog::knownAgents()
+QList<AgentPluginDefinition> AgentPluginCatalog::knownAgents()
 {
     using D = AgentPluginDetection;
     const auto list = [](std::initializer_list<const char*> names) {

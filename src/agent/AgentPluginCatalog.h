@@ -5,9 +5,9 @@
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QUrl>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -22,7 +22,7 @@ class HttpClient;
 class InstallProcess;
 
 /// How an agent is found and how our hook gets into it.
-struct AgentPluginSpec {
+struct AgentPluginDefinition {
     QString id;
     QString name;
     QString cliBinaryName;
@@ -53,18 +53,18 @@ public:
         HttpClient* http = nullptr;
     };
 
-    AgentPluginEntry(AgentPluginSpec spec, const Setup& setup, QObject* parent = nullptr);
+    AgentPluginEntry(AgentPluginDefinition definition, const Setup& setup, QObject* parent = nullptr);
     ~AgentPluginEntry() override;
 
-    QString id() const override { return m_spec.id; }
-    QString name() const override { return m_spec.name; }
+    QString id() const override { return m_definition.id; }
+    QString name() const override { return m_definition.name; }
     bool cliInstalled() const override { return m_cliInstalled; }
     bool pluginInstalled() const override { return m_pluginInstalled; }
     bool isInstalling() const override { return bool(m_process); }
     QString installedVersion() const override { return m_installedVersion.value_or(QString()); }
     QString latestVersion() const override { return m_latestVersion.value_or(QString()); }
     std::optional<qint64> runningProcessId() const override;
-    bool installAvailable() const override { return !m_spec.hookAgent.isEmpty(); }
+    bool installAvailable() const override { return !m_definition.hookAgent.isEmpty(); }
     QString installError() const override { return m_installError; }
 
     void install() override;
@@ -85,7 +85,7 @@ private:
     QCoro::Task<void> lookUpLatestVersion(QUrl url);
     void endOverlongInstall();
 
-    AgentPluginSpec m_spec;
+    AgentPluginDefinition m_definition;
     Setup m_setup;
     bool m_cliInstalled = false;
     bool m_pluginInstalled = false;
@@ -121,7 +121,7 @@ public:
     QList<AgentPlugin*> agents() const override;
     AgentPluginEntry* entry(const QString& id) const;
 
-    static QList<AgentPluginSpec> knownAgents();
+    static QList<AgentPluginDefinition> knownAgents();
     /// Beside the program in the build tree, else the install's share folder.
     static QString defaultHookScript();
     /// brontel beside the program, else the install prefix's bin.

@@ -30,7 +30,8 @@ void makeExecutable(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QProcessEnvironment homeEnvironment(const QString& home, std::initializer_list<std::pair<const char*, QString>> extra = {})
+QProcessEnvironment homeEnvironment(const QString& home,
+                                    std::initializer_list<std::pair<const char*, QString>> extra = {})
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("HOME"), home);
@@ -53,9 +54,9 @@ class AgentDetectors : public ::testing::TestWithParam<DetectorCase> {};
 
 bool detect(const AgentPluginDetection& detection, const QString& agent)
 {
-    for (const AgentPluginSpec& spec : AgentPluginCatalog::knownAgents())
-        if (spec.id == agent)
-            return spec.detectPluginInstalled(detection);
+    for (const AgentPluginDefinition& definition : AgentPluginCatalog::knownAgents())
+        if (definition.id == agent)
+            return definition.detectPluginInstalled(detection);
     ADD_FAILURE() << "no agent " << agent.toStdString();
     return false;
 }
@@ -68,7 +69,8 @@ TEST_P(AgentDetectors, ReadTheAgentsOwnFiles)
         home.write(QLatin1String(path), contents);
     QProcessEnvironment environment = homeEnvironment(home.path());
     for (const auto& [key, value] : c.environment)
-        environment.insert(QLatin1String(key), QString(QLatin1String(value)).replace(QStringLiteral("$HOME"), home.path()));
+        environment.insert(QLatin1String(key),
+                           QString(QLatin1String(value)).replace(QStringLiteral("$HOME"), home.path()));
     EXPECT_EQ(detect(AgentPluginDetection(environment), QLatin1String(c.agent)), c.installed);
 }
 
@@ -76,65 +78,101 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, AgentDetectors,
     ::testing::Values(
         DetectorCase{"ClaudeNothing", "claude-code", {}, false},
-        DetectorCase{"ClaudeMarketplaceKey", "claude-code",
-                     {{".claude/plugins/installed_plugins.json", R"({"plugins":{"velmorandine@tools":[]}})"}}, true},
-        DetectorCase{"ClaudeBareKey", "claude-code",
-                     {{".claude/plugins/installed_plugins.json", R"({"plugins":{"velmorandine":{}}})"}}, true},
-        DetectorCase{"ClaudeLookalikeKey", "claude-code",
-                     {{".claude/plugins/installed_plugins.json", R"({"plugins":{"velmorandine-extra":{}}})"}}, false},
-        DetectorCase{"ClaudePluginsOfWrongType", "claude-code",
-                     {{".claude/plugins/installed_plugins.json", R"({"plugins":["velmorandine"]})"}}, false},
-        DetectorCase{"ClaudeHookEntry", "claude-code",
+        DetectorCase{"ClaudeMarketplaceKey",
+                     "claude-code",
+                     {{".claude/plugins/installed_plugins.json", R"({"plugins":{"velmorandine@tools":[]}})"}},
+                     true},
+        DetectorCase{"ClaudeBareKey",
+                     "claude-code",
+                     {{".claude/plugins/installed_plugins.json", R"({"plugins":{"velmorandine":{}}})"}},
+                     true},
+        DetectorCase{"ClaudeLookalikeKey",
+                     "claude-code",
+                     {{".claude/plugins/installed_plugins.json", R"({"plugins":{"velmorandine-extra":{}}})"}},
+                     false},
+        DetectorCase{"ClaudePluginsOfWrongType",
+                     "claude-code",
+                     {{".claude/plugins/installed_plugins.json", R"({"plugins":["velmorandine"]})"}},
+                     false},
+        DetectorCase{"ClaudeHookEntry",
+                     "claude-code",
                      {{".claude/settings.json",
                        R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"/opt/v/bin/brontel claude"}]}]}})"}},
                      true},
-        DetectorCase{"ClaudeHookOfAnotherAgent", "claude-code",
+        DetectorCase{"ClaudeHookOfAnotherAgent",
+                     "claude-code",
                      {{".claude/settings.json",
                        R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"/opt/v/bin/brontel codex"}]}]}})"}},
                      false},
-        DetectorCase{"ClaudeSettingsWithComments", "claude-code",
-                     {{".claude/settings.json", "// brontel claude\n{\"hooks\":{}}"}}, false},
-        DetectorCase{"OpenCodeJsoncByText", "opencode",
-                     {{".config/opencode/opencode.jsonc", "{\n  // ours\n  \"plugin\": [\"@velmorandine/opencode\"]\n}"}},
-                     true},
-        DetectorCase{"OpenCodeOtherPluginsThenPinned", "opencode",
+        DetectorCase{"ClaudeSettingsWithComments",
+                     "claude-code",
+                     {{".claude/settings.json", "// brontel claude\n{\"hooks\":{}}"}},
+                     false},
+        DetectorCase{
+            "OpenCodeJsoncByText",
+            "opencode",
+            {{".config/opencode/opencode.jsonc", "{\n  // ours\n  \"plugin\": [\"@velmorandine/opencode\"]\n}"}},
+            true},
+        DetectorCase{"OpenCodeOtherPluginsThenPinned",
+                     "opencode",
                      {{".config/opencode/opencode.json", R"({"plugin":["other"],"x":"@velmorandine/opencode"})"},
                       {".config/opencode/config.json", R"({"plugins":[{"package":"@velmorandine/opencode@1.2.0"}]})"}},
                      true},
-        DetectorCase{"OpenCodeLookalikePackage", "opencode",
-                     {{".config/opencode/opencode.json", R"({"plugin":[["@velmorandine/opencode-beta",{}]]})"}}, false},
-        DetectorCase{"CodexTableEnabled", "codex",
-                     {{".codex/config.toml", "[plugins.\"velmorandine\"]\nenabled = true\n"}}, true},
-        DetectorCase{"CodexTableDisabledThenHook", "codex",
-                     {{".codex/config.toml", "[plugins.velmorandine]\n\t enabled = false \n"},
-                      {".codex/hooks.json",
-                       R"({"hooks":{"Stop":[{"hooks":[{"command":"'/a b/brontel' codex"}]}]}})"}},
+        DetectorCase{"OpenCodeLookalikePackage",
+                     "opencode",
+                     {{".config/opencode/opencode.json", R"({"plugin":[["@velmorandine/opencode-beta",{}]]})"}},
+                     false},
+        DetectorCase{"CodexTableEnabled",
+                     "codex",
+                     {{".codex/config.toml", "[plugins.\"velmorandine\"]\nenabled = true\n"}},
                      true},
-        DetectorCase{"CodexTableDisabled", "codex", {{".codex/config.toml", "[plugins.velmorandine]\nenabled=false\n"}},
+        DetectorCase{"CodexTableDisabledThenHook",
+                     "codex",
+                     {{".codex/config.toml", "[plugins.velmorandine]\n\t enabled = false \n"},
+                      {".codex/hooks.json", R"({"hooks":{"Stop":[{"hooks":[{"command":"'/a b/brontel' codex"}]}]}})"}},
+                     true},
+        DetectorCase{
+            "CodexTableDisabled", "codex", {{".codex/config.toml", "[plugins.velmorandine]\nenabled=false\n"}}, false},
+        DetectorCase{"CodexDisabledElsewhere",
+                     "codex",
+                     {{".codex/config.toml", "[plugins.velmorandine]\n[other]\nenabled = false\n"}},
+                     true},
+        DetectorCase{
+            "CodexHomeFromEnvironment",
+            "codex",
+            {{"elsewhere/hooks.json", R"({"hooks":{"Stop":[{"hooks":[{"command":"VELMORANDINE_CODEX_HOOK=1 x"}]}]}})"}},
+            true,
+            {{"CODEX_HOME", "$HOME/elsewhere"}}},
+        DetectorCase{"CodexHooksOfWrongType",
+                     "codex",
+                     {{".codex/hooks.json", R"({"hooks":{"Stop":{"command":"/brontel codex"}}})"}},
                      false},
-        DetectorCase{"CodexDisabledElsewhere", "codex",
-                     {{".codex/config.toml", "[plugins.velmorandine]\n[other]\nenabled = false\n"}}, true},
-        DetectorCase{"CodexHomeFromEnvironment", "codex",
-                     {{"elsewhere/hooks.json", R"({"hooks":{"Stop":[{"hooks":[{"command":"VELMORANDINE_CODEX_HOOK=1 x"}]}]}})"}},
+        DetectorCase{
+            "PiPackage", "pi", {{".pi/agent/settings.json", R"({"packages":["npm:@velmorandine/pi"]})"}}, true},
+        DetectorCase{
+            "PiPackagesOfWrongType", "pi", {{".pi/agent/settings.json", R"({"packages":"@velmorandine/pi"})"}}, false},
+        DetectorCase{
+            "GrokBrontelWithoutGrok", "grok", {{".grok/hooks/a.json", R"({"command":"Brontel claude"})"}}, false},
+        DetectorCase{
+            "GrokHookFile", "grok", {{".grok/hooks/ours.json", R"({"command":"/usr/bin/brontel grok"})"}}, true},
+        DetectorCase{"GrokEmptyHomeIgnored",
+                     "grok",
+                     {{".grok/hooks/x.json", R"({"a":"velmorandine-grok"})"}},
                      true,
-                     {{"CODEX_HOME", "$HOME/elsewhere"}}},
-        DetectorCase{"CodexHooksOfWrongType", "codex", {{".codex/hooks.json", R"({"hooks":{"Stop":{"command":"/brontel codex"}}})"}},
-                     false},
-        DetectorCase{"PiPackage", "pi", {{".pi/agent/settings.json", R"({"packages":["npm:@velmorandine/pi"]})"}}, true},
-        DetectorCase{"PiPackagesOfWrongType", "pi", {{".pi/agent/settings.json", R"({"packages":"@velmorandine/pi"})"}},
-                     false},
-        DetectorCase{"GrokBrontelWithoutGrok", "grok", {{".grok/hooks/a.json", R"({"command":"Brontel claude"})"}}, false},
-        DetectorCase{"GrokHookFile", "grok", {{".grok/hooks/ours.json", R"({"command":"/usr/bin/brontel grok"})"}}, true},
-        DetectorCase{"GrokEmptyHomeIgnored", "grok", {{".grok/hooks/x.json", R"({"a":"velmorandine-grok"})"}}, true,
                      {{"GROK_HOME", ""}}},
         DetectorCase{"GrokNotJsonName", "grok", {{".grok/hooks/x.txt", "brontel grok"}}, false},
-        DetectorCase{"DeepSeekDependency", "deepseek-harness",
-                     {{".dsh/profiles/web/package.json", R"({"dependencies":{"@velmorandine/dsh":"1"}})"}}, true},
-        DetectorCase{"DeepSeekBundle", "deepseek-harness",
+        DetectorCase{"DeepSeekDependency",
+                     "deepseek-harness",
+                     {{".dsh/profiles/web/package.json", R"({"dependencies":{"@velmorandine/dsh":"1"}})"}},
+                     true},
+        DetectorCase{"DeepSeekBundle",
+                     "deepseek-harness",
                      {{".dsh/profiles/web/package.json", R"({"dsh":{"profile":{"bundles":["@velmorandine/dsh"]}}})"}},
                      true},
-        DetectorCase{"DeepSeekHiddenProfile", "deepseek-harness",
-                     {{".dsh/profiles/.web/package.json", R"({"dependencies":{"@velmorandine/dsh":"1"}})"}}, false}),
+        DetectorCase{"DeepSeekHiddenProfile",
+                     "deepseek-harness",
+                     {{".dsh/profiles/.web/package.json", R"({"dependencies":{"@velmorandine/dsh":"1"}})"}},
+                     false}),
     [](const ::testing::TestParamInfo<DetectorCase>& info) { return std::string(info.param.name); });
 
 TEST(AgentDetectorInput, HostileFilesAnswerFalseWithoutHanging)
@@ -173,9 +211,7 @@ TEST(AgentDetectorInput, ProgramsAreFoundAtKnownPathsAndInEveryNodeVersion)
 TEST(AgentDetectorInput, OpenCodeVersionIsTheHighestFound)
 {
     TempDir home;
-    const auto package = [](const char* version) {
-        return QByteArray(R"({"version":")") + version + R"("})";
-    };
+    const auto package = [](const char* version) { return QByteArray(R"({"version":")") + version + R"("})"; };
     home.write(QStringLiteral(".config/opencode/node_modules/@velmorandine/opencode/package.json"), package("1.9.9"));
     home.write(QStringLiteral(".cache/opencode/npm/a/b/node_modules/@velmorandine/opencode/package.json"),
                package("1.10.0"));
@@ -192,8 +228,9 @@ TEST(AgentDetectorInput, VersionOrder)
         const char* than;
         bool older;
     };
-    for (const Case& c : {Case{"1.2.0", "1.2", false}, Case{"1.2.9", "1.10.0", true}, Case{"2.0", "1.10.0", false},
-                          Case{"1.9.9", "1.10.0", true}, Case{"1.2.3-beta.1", "1.2.2", true}, Case{"1.2", "1.2", false}})
+    for (const Case& c :
+         {Case{"1.2.0", "1.2", false}, Case{"1.2.9", "1.10.0", true}, Case{"2.0", "1.10.0", false},
+          Case{"1.9.9", "1.10.0", true}, Case{"1.2.3-beta.1", "1.2.2", true}, Case{"1.2", "1.2", false}})
         EXPECT_EQ(AgentPluginDetection::isVersionOlder(QLatin1String(c.version), QLatin1String(c.than)), c.older)
             << c.version << " < " << c.than;
 }
@@ -205,10 +242,10 @@ TEST(AgentPluginEntryShell, LoginShellsAreCalledTheWayEachExpects)
         const char* program;
         QStringList arguments;
     };
-    for (const Case& c : {Case{"/usr/local/bin/fish", "/usr/local/bin/fish", {"-l", "-i", "-c", "cmd"}},
-                          Case{"/bin/bash", "/bin/bash", {"-ilc", "cmd"}},
-                          Case{"/usr/bin/zsh", "/usr/bin/zsh", {"-ilc", "cmd"}},
-                          Case{"/opt/homebrew/bin/nu", "/bin/sh", {"-ilc", "cmd"}}, Case{"", "/bin/sh", {"-ilc", "cmd"}}}) {
+    for (const Case& c :
+         {Case{"/usr/local/bin/fish", "/usr/local/bin/fish", {"-l", "-i", "-c", "cmd"}},
+          Case{"/bin/bash", "/bin/bash", {"-ilc", "cmd"}}, Case{"/usr/bin/zsh", "/usr/bin/zsh", {"-ilc", "cmd"}},
+          Case{"/opt/homebrew/bin/nu", "/bin/sh", {"-ilc", "cmd"}}, Case{"", "/bin/sh", {"-ilc", "cmd"}}}) {
         QProcessEnvironment environment;
         if (*c.shell)
             environment.insert(QStringLiteral("SHELL"), QLatin1String(c.shell));
@@ -222,7 +259,8 @@ TEST(AgentPluginLatestVersion, OnlyAnOkAnswerIsAVersion)
 {
     TempDir home;
     home.write(QStringLiteral(".config/opencode/opencode.json"), R"({"plugin":["@velmorandine/opencode@1.2.9"]})");
-    home.write(QStringLiteral(".config/opencode/node_modules/@velmorandine/opencode/package.json"), R"({"version":"1.2.9"})");
+    home.write(QStringLiteral(".config/opencode/node_modules/@velmorandine/opencode/package.json"),
+               R"({"version":"1.2.9"})");
     test::LoopbackHttpServer registry;
     ASSERT_TRUE(registry.listen());
     AgentPluginCatalog::Options options;
@@ -294,9 +332,9 @@ bool runInstall(AgentPlugin& agent)
 
 struct HookCase {
     const char* agent;
-    const char* config;        ///< under the home folder
-    const char* existing;      ///< the file before the install; empty: none
-    const char* word;          ///< brontel's agent word
+    const char* config;   ///< under the home folder
+    const char* existing; ///< the file before the install; empty: none
+    const char* word;     ///< brontel's agent word
     QStringList events;
 };
 
@@ -324,16 +362,29 @@ TEST_P(AgentHookInstall, AddsTheHookKeepsEverythingElseAndCanRunTwice)
     for (const QString& event : c.events) {
         const QJsonArray groups = hooks.value(event).toArray();
         ASSERT_FALSE(groups.isEmpty()) << event.toStdString() << written.toStdString();
-        EXPECT_EQ(groups.last().toObject().value(QLatin1String("hooks")).toArray().first().toObject().value(
-                      QLatin1String("command")),
+        EXPECT_EQ(groups.last()
+                      .toObject()
+                      .value(QLatin1String("hooks"))
+                      .toArray()
+                      .first()
+                      .toObject()
+                      .value(QLatin1String("command")),
                   command)
             << event.toStdString();
     }
     if (*c.existing) {
         // The fixture's own entries survive.
         EXPECT_EQ(config.value(QLatin1String("theme")).toString(), QStringLiteral("dark")) << written.toStdString();
-        EXPECT_EQ(hooks.value(QLatin1String("Stop")).toArray().first().toObject().value(QLatin1String("hooks"))
-                      .toArray().first().toObject().value(QLatin1String("command")).toString(),
+        EXPECT_EQ(hooks.value(QLatin1String("Stop"))
+                      .toArray()
+                      .first()
+                      .toObject()
+                      .value(QLatin1String("hooks"))
+                      .toArray()
+                      .first()
+                      .toObject()
+                      .value(QLatin1String("command"))
+                      .toString(),
                   QStringLiteral("notify-send done"));
     }
     const QString link = QStringLiteral("velmorandine://agent-installed?agent=") + QLatin1String(c.agent) + u'\n';
@@ -354,13 +405,18 @@ const char* kExistingHooks = R"({
 INSTANTIATE_TEST_SUITE_P(
     Agents, AgentHookInstall,
     ::testing::Values(
-        HookCase{"claude-code", ".claude/settings.json", kExistingHooks, "claude",
+        HookCase{"claude-code",
+                 ".claude/settings.json",
+                 kExistingHooks,
+                 "claude",
                  {"PreToolUse", "PermissionRequest", "UserPromptSubmit", "Stop"}},
         HookCase{"claude-code", ".claude/settings.json", "", "claude", {"PermissionRequest", "Stop"}},
         HookCase{"codex", ".codex/hooks.json", kExistingHooks, "codex", {"PermissionRequest", "Stop", "SessionStart"}},
-        HookCase{"grok", ".grok/hooks/velmorandine-grok.json", "", "grok", {"PreToolUse", "PermissionRequest", "Stop"}}),
+        HookCase{
+            "grok", ".grok/hooks/velmorandine-grok.json", "", "grok", {"PreToolUse", "PermissionRequest", "Stop"}}),
     [](const ::testing::TestParamInfo<HookCase>& info) {
-        return QString::fromLatin1(info.param.agent).remove(u'-').toStdString() + (*info.param.existing ? "Existing" : "New");
+        return QString::fromLatin1(info.param.agent).remove(u'-').toStdString() +
+               (*info.param.existing ? "Existing" : "New");
     });
 
 TEST(AgentHookInstallFailure, AMalformedSettingsFileIsLeftUntouchedAndTheUserTold)
@@ -386,13 +442,16 @@ TEST(AgentHookInstallFailure, AnInstallThatHangsIsEndedWithEveryProgramItStarted
     InstallHome home;
     const QString pidFile = home.root.filePath(QStringLiteral("child.pid"));
     // Stands in for the hook script: starts a helper that would outlive it, then hangs.
-    const QString hanging = home.root.write(
-        QStringLiteral("hang.py"),
-        "import subprocess, sys, time\n"
-        "child = subprocess.Popen(['sleep', '600'])\n"
-        "open('" + pidFile.toUtf8() + ".tmp', 'w').write(str(child.pid))\n"
-        "import os; os.rename('" + pidFile.toUtf8() + ".tmp', '" + pidFile.toUtf8() + "')\n"
-        "time.sleep(600)\n");
+    const QString hanging =
+        home.root.write(QStringLiteral("hang.py"), "import subprocess, sys, time\n"
+                                                   "child = subprocess.Popen(['sleep', '600'])\n"
+                                                   "open('" +
+                                                       pidFile.toUtf8() +
+                                                       ".tmp', 'w').write(str(child.pid))\n"
+                                                       "import os; os.rename('" +
+                                                       pidFile.toUtf8() + ".tmp', '" + pidFile.toUtf8() +
+                                                       "')\n"
+                                                       "time.sleep(600)\n");
     AgentPluginCatalog::Options options = home.options(hanging);
     // Long enough for the helper to start on a busy machine.
     options.installTimeLimit = std::chrono::seconds(5);
@@ -407,10 +466,12 @@ TEST(AgentHookInstallFailure, AnInstallThatHangsIsEndedWithEveryProgramItStarted
     ASSERT_TRUE(waitUntil([&] { return !agent.isInstalling(); }, 30000));
     EXPECT_EQ(agent.installError(), QStringLiteral("The install took too long and was stopped."));
     // The helper was in the install's group and ended with it (a zombie at most, reaped by init).
-    EXPECT_TRUE(waitUntil([&] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-    }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        },
+        10000));
 }
 
 TEST(AgentHookInstallFailure, AgentsWithoutALinuxPackageOfferNoInstall)
@@ -436,8 +497,10 @@ TEST(AgentHookInstallRoad, TheWrittenCodexHookRunsTheBuiltHookProgram)
     InstallHome home;
     AgentPluginCatalog catalog(home.options());
     ASSERT_TRUE(runInstall(*catalog.entry(QStringLiteral("codex"))));
-    const QJsonObject hooks =
-        QJsonDocument::fromJson(home.read(QStringLiteral(".codex/hooks.json"))).object().value(QLatin1String("hooks")).toObject();
+    const QJsonObject hooks = QJsonDocument::fromJson(home.read(QStringLiteral(".codex/hooks.json")))
+                                  .object()
+                                  .value(QLatin1String("hooks"))
+                                  .toObject();
     const QString command = hooks.value(QLatin1String("PermissionRequest"))
                                 .toArray()
                                 .first()

@@ -38,10 +38,10 @@ bool PulseStreamingPlayback::open(Format format, Pull pull)
         logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
         return false;
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
     PulseConnection::Lock lock(*m_connection);
     pa_context* context = m_connection->context();
-    pa_stream* stream = pa_stream_new(context, "Velmorandine meeting playback", &spec, nullptr);
+    pa_stream* stream = pa_stream_new(context, "Velmorandine meeting playback", &sampleFormat, nullptr);
     if (!stream) {
         logErrorMessage("Failed to create playback stream:", pa_strerror(pa_context_errno(context)));
         return false;
@@ -54,7 +54,7 @@ bool PulseStreamingPlayback::open(Format format, Pull pull)
     pa_stream_set_write_callback(stream, &PulseStreamingPlayback::onWrite, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(kStreamingTargetLatencyUsec, &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(kStreamingTargetLatencyUsec, &sampleFormat));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);

@@ -96,8 +96,8 @@ TEST_F(KeyboardLegends, KeysShowTheUsersLayoutAndKeepTheirPlaces)
         {"fr", "A", "Q", "W", "Y", "&", true, "AltGr"},
     };
     const auto face = [](quint16 code) {
-        const auto spec = Layout::keySpec(code);
-        return spec ? spec->content.text : QStringLiteral("(none)");
+        const auto key = Layout::keySpec(code);
+        return key ? key->content.text : QStringLiteral("(none)");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
