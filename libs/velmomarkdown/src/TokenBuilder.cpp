@@ -20,6 +20,7 @@ struct TokenCache {
     std::mutex lock;
     bool filled = false;
     QString units;
+    std::shared_ptr<const std::vector<Block>> blocks;
     std::shared_ptr<const MarkdownTokens> tokens;
 };
 
@@ -337,12 +338,14 @@ MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text)
 }
 
 std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
-                                            QStringView units, const std::vector<Block>& blocks)
+                                            const std::vector<Block>& previousBlocks, QStringView units,
+                                            const std::vector<Block>& blocks)
 {
     const int p = int(previousUnits.size());
     const int u = int(units.size());
     const int n = int(blocks.size());
-    if (p == 0 || u == 0 || n == 0) {
+    const int m = int(previousBlocks.size());
+    if (p == 0 || u == 0 || n == 0 || m == 0) {
         return std::nullopt;
     }
     const auto [prefix, suffix] = utf16::commonEnds(previousUnits, units);
@@ -351,64 +354,48 @@ std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const Mar
         return std::nullopt;
     }
     const int delta = u - p;
-    const int changeEnd = u - suffix;
-    // Blocks are in order, so those meeting [prefix, changeEnd] are one run.
-    const auto firstIt = std::lower_bound(blocks.begin(), blocks.end(), prefix,
-                                          [](const Block& b, int value) { return b.range.end() < value; });
-    const auto lastIt = std::upper_bound(blocks.begin(), blocks.end(), changeEnd,
-                                         [](int value, const Block& b) { return value < b.range.location; });
-    if (firstIt == blocks.end() || lastIt == blocks.begin() || int(lastIt - blocks.begin()) - 1 < int(firstIt - blocks.begin())) {
-        if (p == u) {
-            return previousTokens;
-        }
-        return std::nullopt;
+    // Only a block that is the same block as before (same kind and extent)
+    // over unchanged text keeps its tokens: an edit can move the boundary of
+    // a block it never touched, as when joining two lines turns the rest of a
+    // paragraph into a new block.
+    int head = 0;
+    while (head < n && head < m && blocks[size_t(head)] == previousBlocks[size_t(head)] &&
+           blocks[size_t(head)].range.end() <= prefix) {
+        ++head;
     }
-    int first = int(firstIt - blocks.begin());
-    int last = int(lastIt - blocks.begin()) - 1;
-    const auto blockAt = [&blocks](int i) -> const Block& { return blocks[size_t(i)]; };
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (const MarkdownToken& token : previousTokens) {
-            const int start = token.range.location;
-            const int end = token.range.end();
-            const int regionStart = blockAt(first).range.location;
-            if (start < regionStart && end > regionStart && first > 0) {
-                int moved = first - 1;
-                while (moved > 0 && blockAt(moved).range.location > start) {
-                    --moved;
-                }
-                first = moved;
-                changed = true;
-            }
-            const int regionEndOld = blockAt(last).range.end() - delta;
-            if (start < regionEndOld && end > regionEndOld && last < n - 1) {
-                int moved = last + 1;
-                while (moved < n - 1 && blockAt(moved).range.end() - delta < end) {
-                    ++moved;
-                }
-                last = moved;
-                changed = true;
-            }
+    int tail = 0;
+    while (tail < n - head && tail < m - head) {
+        const Block& now = blocks[size_t(n - 1 - tail)];
+        const Block& before = previousBlocks[size_t(m - 1 - tail)];
+        if (now.kind != before.kind || now.range.length != before.range.length ||
+            now.range.location - delta != before.range.location || now.range.location < u - suffix) {
+            break;
         }
+        ++tail;
     }
-    const int regionStart = blockAt(first).range.location;
-    const int regionEndOld = blockAt(last).range.end() - delta;
+    if (head == n - tail && head == m - tail && p == u) {
+        return previousTokens;
+    }
+    // Tokens never leave their block, so the blocks kept split the old list.
+    const int keptHeadEnd = head < m ? previousBlocks[size_t(head)].range.location : p;
+    const int keptTailStart = tail > 0 ? previousBlocks[size_t(m - tail)].range.location : p;
     MarkdownTokens tokens;
     tokens.reserve(previousTokens.size() + 8);
     for (const MarkdownToken& token : previousTokens) {
-        if (token.range.end() <= regionStart) {
+        if (token.range.location < keptHeadEnd) {
             tokens.push_back(token);
         }
     }
-    for (int b = first; b <= last; ++b) {
-        const Block& block = blockAt(b);
+    for (int b = head; b < n - tail; ++b) {
+        const Block& block = blocks[size_t(b)];
         appendMoved(tokens, blockTokens(block.kind, units.sliced(block.range.location, block.range.length)),
                     block.range.location);
     }
-    for (const MarkdownToken& token : previousTokens) {
-        if (token.range.location >= regionEndOld) {
-            tokens.push_back(token.offset(delta));
+    if (tail > 0) {
+        for (const MarkdownToken& token : previousTokens) {
+            if (token.range.location >= keptTailStart) {
+                tokens.push_back(token.offset(delta));
+            }
         }
     }
     return tokens;
@@ -420,16 +407,18 @@ std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
     TokenCache& cache = tokenCache();
     bool filled = false;
     QString cachedUnits;
+    std::shared_ptr<const std::vector<Block>> cachedBlocks;
     std::shared_ptr<const MarkdownTokens> cachedTokens;
     {
         std::lock_guard guard(cache.lock);
         filled = cache.filled;
         cachedUnits = cache.units;
+        cachedBlocks = cache.blocks;
         cachedTokens = cache.tokens;
     }
     std::optional<MarkdownTokens> result;
     if (filled) {
-        result = rebuildTokens(cachedUnits, *cachedTokens, text, *blocks);
+        result = rebuildTokens(cachedUnits, *cachedTokens, *cachedBlocks, text, *blocks);
     }
     if (result) {
         ++counters().incrementalBuilds;
@@ -441,6 +430,7 @@ std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
     std::lock_guard guard(cache.lock);
     cache.filled = true;
     cache.units = text;
+    cache.blocks = blocks;
     cache.tokens = shared;
     return shared;
 }

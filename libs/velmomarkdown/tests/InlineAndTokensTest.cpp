@@ -300,26 +300,36 @@ TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
                                           QStringLiteral("`"), QStringLiteral("$"), QStringLiteral("|"),
                                           QStringLiteral("- "), QStringLiteral("> "), QStringLiteral("\r\n"),
                                           QStringLiteral("\u2028"), QStringLiteral("[["), QStringLiteral("]]")};
-    const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    for (int document = 0; document < 20; ++document) {
-        QString text;
-        const int count = 5 + int(random() % 30);
-        for (int i = 0; i < count; ++i) {
-            text += pieces[random() % pieces.size()];
+    // Fixed seeds keep a failure reproducible; VELM_TOKEN_SEEDS=N adds N
+    // random ones for a longer hunt by hand.
+    std::vector<unsigned> seeds = {1u, 7u, 1234u, 2112796467u};
+    if (const int extra = qEnvironmentVariableIntValue("VELM_TOKEN_SEEDS"); extra > 0) {
+        std::random_device device;
+        for (int i = 0; i < extra; ++i) {
+            seeds.push_back(device());
         }
-        TokenBuilder::markdownTokens(text);
-        for (int edit = 0; edit < 40; ++edit) {
-            const int at = int(random() % (text.size() + 1));
-            if (random() % 3 == 0 && text.size() > 0) {
-                text.remove(std::min(at, int(text.size()) - 1), 1 + int(random() % 4));
-            } else {
-                text.insert(at, inserts[random() % inserts.size()]);
+    }
+    for (const unsigned seed : seeds) {
+        std::mt19937 random(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (int document = 0; document < 20; ++document) {
+            QString text;
+            const int count = 5 + int(random() % 30);
+            for (int i = 0; i < count; ++i) {
+                text += pieces[random() % pieces.size()];
             }
-            const std::vector<Block> full = BlockScanner::scanBlocks(text);
-            ASSERT_EQ(BlockScanner::markdownBlocks(text), full) << "seed " << seed;
-            ASSERT_EQ(TokenBuilder::markdownTokens(text), TokenBuilder::buildTokens(full, text)) << "seed " << seed;
+            TokenBuilder::markdownTokens(text);
+            for (int edit = 0; edit < 40; ++edit) {
+                const int at = int(random() % (text.size() + 1));
+                if (random() % 3 == 0 && text.size() > 0) {
+                    text.remove(std::min(at, int(text.size()) - 1), 1 + int(random() % 4));
+                } else {
+                    text.insert(at, inserts[random() % inserts.size()]);
+                }
+                const std::vector<Block> full = BlockScanner::scanBlocks(text);
+                ASSERT_EQ(BlockScanner::markdownBlocks(text), full) << "seed " << seed;
+                ASSERT_EQ(TokenBuilder::markdownTokens(text), TokenBuilder::buildTokens(full, text)) << "seed " << seed;
+            }
         }
     }
 }

@@ -30,7 +30,8 @@ std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text);
 MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text);
 /// The incremental build; none when the caller must build fully. Any thread.
 std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
-                                            QStringView units, const std::vector<Block>& blocks);
+                                            const std::vector<Block>& previousBlocks, QStringView units,
+                                            const std::vector<Block>& blocks);
 /// The tokens of one block text, relative to the block start, through the
 /// block token cache (keyed by the text alone). Any thread.
 MarkdownTokens blockTokens(BlockKind kind, QStringView blockText);
