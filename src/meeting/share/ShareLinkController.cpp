@@ -432,7 +432,7 @@ std::unique_ptr<ShareLinkController> ShareLinkControllerFactory::create(MeetingS
                                                                         bool reduceMotion) const
 {
     return std::make_unique<ShareLinkController>(
-        ShareLinkController::Services{m_client, m_store, m_pasteboard, m_memory, m_scheduler, {}}, std::move(draft),
+        ShareLinkController::Services{m_client, m_store, m_pasteboard, m_memory, m_scheduler, m_now}, std::move(draft),
         reduceMotion);
 }
 

@@ -149,6 +149,8 @@ public:
                                ShareDelayScheduler& scheduler = ShareDelayScheduler::system());
     std::unique_ptr<ShareLinkController> create(MeetingShareDraft draft, bool reduceMotion) const;
     ShareLinkMemory& memory() { return *m_memory; }
+    /// The clock the controllers judge a link's expiry by; empty: the system clock.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 private:
     MeetingShareClient& m_client;
@@ -156,6 +158,7 @@ private:
     Pasteboard& m_pasteboard;
     ShareDelayScheduler& m_scheduler;
     std::shared_ptr<ShareLinkMemory> m_memory = std::make_shared<ShareLinkMemory>();
+    std::function<QDateTime()> m_now;
 };
 
 } // namespace velm

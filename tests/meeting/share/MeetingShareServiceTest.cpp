@@ -401,6 +401,7 @@ TEST_F(MeetingShareServiceTest, WithoutAnAccountKeyNothingIsSent)
     } noStore;
     InMemoryPasteboard pasteboard;
     ShareLinkControllerFactory factory(service, noStore, pasteboard, scheduler);
+    factory.setClock([] { return kNow; });
     auto controller = factory.create(MeetingShareDraft{}, true);
     QCoro::waitFor(controller->loadPolicy());
     controller->copyShareLink();
@@ -425,6 +426,7 @@ TEST_F(MeetingShareServiceTest, ALinkCreatedAfterTheSheetClosedIsStillStoredAndC
     } store;
     InMemoryPasteboard pasteboard;
     ShareLinkControllerFactory factory(service, store, pasteboard, scheduler);
+    factory.setClock([] { return kNow; });
 
     auto controller = factory.create(MeetingShareDraft{}, true);
     QCoro::waitFor(controller->loadPolicy());

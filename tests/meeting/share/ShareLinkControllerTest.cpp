@@ -425,6 +425,7 @@ TEST(ShareLinkHistoryTest, ACopiedLinkIsStoredInTheMeetingsMetadata)
     InMemoryPasteboard pasteboard;
     ManualShareScheduler scheduler;
     ShareLinkControllerFactory factory(client, store, pasteboard, scheduler);
+    factory.setClock([] { return kNow; });
     factory.memory().lastKnownPolicy = policyWith(MeetingSharePolicy::Policy::publicAccess, false);
     MeetingShareDraft draft;
     draft.recording = Recording::fromFolder(folder);
