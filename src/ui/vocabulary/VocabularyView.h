@@ -120,6 +120,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kInputLineHeight = 36;
+    static constexpr int kHintLineHeight = 26;
+
     QWidget* buildInputSection(QWidget* parent);
     void buildShortcuts();
     void settingsChanged();
@@ -135,6 +138,7 @@ private:
     void commitWordEdit(const QString& word, const QString& text);
     void cancelWordEdit();
     void updateHints();
+    void placeHints();
     void applyFieldColors();
     void updateShortcuts();
     void showNotice(const ImportNotice& notice);
@@ -163,6 +167,9 @@ private:
     GlassIconButton* m_importButton = nullptr;
     PlainInputField* m_addField = nullptr;
     QWidget* m_inputBar = nullptr;
+    /// The add field's line, and the hints' own line when they do not fit beside it.
+    QWidget* m_inputLine = nullptr;
+    QWidget* m_hintLine = nullptr;
     QWidget* m_addHint = nullptr;
     QWidget* m_replaceHint = nullptr;
     QWidget* m_replacementBox = nullptr;
