@@ -67,13 +67,12 @@ public:
     }
 
 protected:
-    /// A key of every face kind; the sensor key is drawn blank here.
+    /// A key of every face kind a PC keyboard draws.
     static QList<OnboardingKeyShape> specs()
     {
         QList<OnboardingKeyShape> keys;
-        for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 63, 59, 123})
+        for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 59, 123, 117})
             keys.append(*Layout::keySpec(code));
-        keys.insert(3, Layout::rows().first().keys.last());
         return keys;
     }
 
@@ -85,7 +84,7 @@ protected:
         qreal x = 16;
         for (const OnboardingKeyShape& keySpec : specs()) {
             const qreal w = Layout::keyWidth(keySpec.units);
-            const qreal h = keySpec.content.size == 9 ? 32 : 68;
+            const qreal h = 68;
             KeycapLook look;
             look.dark = dark;
             look.emphasized = true;

@@ -193,7 +193,7 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_hintLine->hide();
     lines->addWidget(m_hintLine);
     auto* hintRow = new QHBoxLayout(m_hintLine);
-    hintRow->setContentsMargins(0, 0, 0, 6);
+    hintRow->setContentsMargins(0, 0, 0, 4);
     hintRow->setSpacing(10);
     hintRow->addStretch(1);
     auto* row = new QHBoxLayout(m_inputLine);
@@ -456,6 +456,10 @@ void VocabularyView::placeHints()
     }
     m_hintLine->setVisible(wrap);
     m_inputBar->setFixedHeight(kInputLineHeight + (wrap ? kHintLineHeight : 0));
+    // Laid out now, so that what is drawn next shows the chips in place.
+    m_inputBar->layout()->activate();
+    m_inputLine->layout()->activate();
+    m_hintLine->layout()->activate();
 }
 
 void VocabularyView::selectItem(const SettingsTextItem& item)

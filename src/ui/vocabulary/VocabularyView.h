@@ -90,6 +90,10 @@ public:
     bool isReplacementSheetShown() const;
     const Replacement& activeReplacement() const { return m_activeReplacement; }
     PlainInputField* addField() const { return m_addField; }
+    /// The rounded bar around the add field, and its two hints.
+    QWidget* inputBar() const { return m_inputBar; }
+    QWidget* addWordHint() const { return m_addHint; }
+    QWidget* replaceHint() const { return m_replaceHint; }
     SettingsScrollView* scrollView() const { return m_scroll; }
     ResizingTextView* replacementField() const { return m_replacementField; }
     GlassIconButton* importButton() const { return m_importButton; }
@@ -121,7 +125,7 @@ protected:
 
 private:
     static constexpr int kInputLineHeight = 36;
-    static constexpr int kHintLineHeight = 26;
+    static constexpr int kHintLineHeight = 30;
 
     QWidget* buildInputSection(QWidget* parent);
     void buildShortcuts();

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
@@ -535,6 +536,42 @@ TEST_F(VocabularyPage, LongStoredEntriesAreElidedInTheList)
             EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().size();
             EXPECT_LE(label->heightForWidth(label->width()), 28) << "one line only";
         }
+    }
+}
+
+// The hints share the field's line while the whole placeholder fits beside
+// them, and take a line of their own below it in a narrower window; either
+// way nothing is cut off.
+TEST_F(VocabularyPage, TheHintsWrapBelowTheFieldRatherThanCutItsPlaceholder)
+{
+    struct Case {
+        int width;
+        bool hintsBelow;
+    };
+    for (const Case c : {Case{565, true}, Case{900, false}, Case{565, true}}) {
+        SCOPED_TRACE(c.width);
+        page().resize(c.width, 600);
+        show();
+        page().addField()->setFocus();
+        QWidget* bar = page().inputBar();
+        ASSERT_TRUE(waitUntil([&] {
+            return page().addWordHint()->isVisible() && page().replaceHint()->isVisible() &&
+                   (bar->height() > 36) == c.hintsBelow;
+        })) << "bar " << bar->width() << " x " << bar->height();
+        QLineEdit* field = page().addField();
+        const int fieldRight = field->mapTo(bar, QPoint(field->width(), 0)).x();
+        EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()));
+        for (QWidget* hint : {page().addWordHint(), page().replaceHint()}) {
+            const QRect inBar(hint->mapTo(bar, QPoint(0, 0)), hint->size());
+            EXPECT_TRUE(bar->rect().contains(inBar)) << inBar.x() << "," << inBar.y();
+            EXPECT_GE(hint->height(), hint->sizeHint().height());
+            EXPECT_GE(hint->width(), hint->sizeHint().width());
+            EXPECT_EQ(inBar.top() >= 36, c.hintsBelow);
+            if (!c.hintsBelow) {
+                EXPECT_GE(inBar.left(), fieldRight);
+            }
+        }
+        page().hide();
     }
 }
 

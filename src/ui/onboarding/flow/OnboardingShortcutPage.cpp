@@ -268,7 +268,7 @@ void OnboardingShortcutPage::resizeEvent(QResizeEvent* event)
 
 OnboardingShortcutPage::Placement OnboardingShortcutPage::keyboardPlacement(QSizeF area, const QSet<quint16>& keys)
 {
-    constexpr qreal kWidth = 1066, kHeight = 443;
+    constexpr qreal kWidth = MacKeyboardLayout::kSize.width(), kHeight = MacKeyboardLayout::kSize.height();
     const qreal w = area.width(), h = area.height();
     Placement placement;
     if (keys.isEmpty()) {

@@ -46,7 +46,7 @@ public:
     OnboardingSecondaryButton* secondaryButton() const { return m_secondary; }
     MacKeyboardView* keyboard() const { return m_keyboard; }
 
-    /// Where the keyboard (natural size 1066 x 443) sits in an area: its
+    /// Where the keyboard (at its natural size) sits in an area: its
     /// scale and the offset of its top-left corner.
     struct Placement {
         qreal scale = 1;

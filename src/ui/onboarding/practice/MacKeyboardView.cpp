@@ -19,24 +19,16 @@ namespace velm {
 
 namespace {
 
-constexpr quint16 kArrowCodes[] = {MacKeyboardLayout::kLeftArrow, MacKeyboardLayout::kUpArrow,
-                                   MacKeyboardLayout::kDownArrow, MacKeyboardLayout::kRightArrow};
+bool isArrowKey(quint16 keyCode)
+{
+    return keyCode >= MacKeyboardLayout::kLeftArrow && keyCode <= MacKeyboardLayout::kUpArrow;
+}
 
-/// Calls `visit(keySpec, frame)` for every base key, row keys then arrows.
+/// Calls `visit(keySpec, frame, isArrow)` for every base key.
 template <typename Visit> void forEachKey(Visit&& visit)
 {
-    qreal y = 0;
-    for (const MacKeyboardLayout::Row& row : MacKeyboardLayout::rows()) {
-        qreal x = 0;
-        for (const OnboardingKeyShape& key : row.keys) {
-            const qreal width = MacKeyboardLayout::keyWidth(key.units);
-            visit(key, QRectF(x, y, width, row.height), false);
-            x += width + MacKeyboardLayout::kGap;
-        }
-        y += row.height + MacKeyboardLayout::kGap;
-    }
-    for (quint16 code : kArrowCodes)
-        visit(*MacKeyboardLayout::keySpec(code), MacKeyboardLayout::keyFrame(code), true);
+    for (const MacKeyboardLayout::PlacedKey& placed : MacKeyboardLayout::keys())
+        visit(placed.key, placed.frame, placed.key.keyCode && isArrowKey(*placed.key.keyCode));
 }
 
 } // namespace
@@ -136,14 +128,6 @@ void MacKeyboardView::setDisplayScale(qreal scale)
     invalidateBase();
 }
 
-void MacKeyboardView::setFnSelectable(bool selectable)
-{
-    if (m_fnSelectable == selectable)
-        return;
-    m_fnSelectable = selectable;
-    invalidateBase();
-}
-
 void MacKeyboardView::setReduceMotion(bool on)
 {
     m_reduceMotion = on;
@@ -164,10 +148,7 @@ QSet<quint16> MacKeyboardView::relevantPressedKeyCodes() const
 
 QSet<quint16> MacKeyboardView::selectableKeyCodes() const
 {
-    QSet<quint16> codes = MacKeyboardLayout::shortcutKeyCodes();
-    if (!m_fnSelectable)
-        codes.remove(MacKeyboardLayout::kFn);
-    return codes;
+    return MacKeyboardLayout::shortcutKeyCodes();
 }
 
 bool MacKeyboardView::isChoosable(quint16 keyCode) const
@@ -175,8 +156,6 @@ bool MacKeyboardView::isChoosable(quint16 keyCode) const
     if (!m_choosing)
         return false;
     const QSet<quint16> selectable = selectableKeyCodes();
-    if (keyCode == MacKeyboardLayout::kFn && !m_fnSelectable)
-        return false;
     return selectable.contains(keyCode) || selectable.intersects(m_pressed);
 }
 
@@ -223,7 +202,7 @@ std::optional<KeycapLook> MacKeyboardView::baseLook(quint16 keyCode) const
 {
     if (!MacKeyboardLayout::keySpec(keyCode))
         return std::nullopt;
-    if (keyCode >= MacKeyboardLayout::kLeftArrow && keyCode <= MacKeyboardLayout::kUpArrow)
+    if (isArrowKey(keyCode))
         return arrowKeyLook(keyCode);
     return rowKeyLook(keyCode);
 }

@@ -34,7 +34,7 @@ class OnboardingKnobs;
 /// first paint after being shown, the view makes that picture on a worker
 /// (the first one costs fonts, symbols and shadows), so that the paint only
 /// copies it; a paint that comes first draws it directly. The keyboard's own
-/// 1066 x 443 coordinates start at (kMargin, kMargin), leaving room for the
+/// coordinates start at (kMargin, kMargin), leaving room for the
 /// keys' shadows. Main thread only.
 class MacKeyboardView : public QWidget {
     Q_OBJECT
@@ -54,8 +54,6 @@ public:
     void setHoldingSelectionGlow(bool on);
     /// The scale the flow shows the keyboard at; in choosing mode borders stay 0.5 on screen.
     void setDisplayScale(qreal scale);
-    /// Whether the fn key can be seen on this machine; else it is dimmed and not choosable.
-    void setFnSelectable(bool selectable);
     /// Follows the desktop's setting unless set here.
     void setReduceMotion(bool on);
 
@@ -132,7 +130,6 @@ private:
     bool m_heroVisible = false;
     bool m_choosing = false;
     bool m_holdingGlow = false;
-    bool m_fnSelectable = false;
     int m_lockInGeneration = 0;
     qreal m_displayScale = 1;
     std::optional<bool> m_reduceMotion;

@@ -519,9 +519,10 @@ TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKey
     const QSizeF area(424, 218);
     // The whole keyboard: centred, 12 points clear of the nearer edges.
     const auto whole = OnboardingShortcutPage::keyboardPlacement(area, {});
-    EXPECT_NEAR(whole.scale, (424 - 24) / 1066.0, 1e-9);
+    const qreal width = MacKeyboardLayout::kSize.width(), height = MacKeyboardLayout::kSize.height();
+    EXPECT_NEAR(whole.scale, (424 - 24) / width, 1e-9);
     EXPECT_NEAR(whole.offset.x(), 12, 1e-9);
-    EXPECT_NEAR(whole.offset.y(), (218 - 443 * whole.scale) / 2, 1e-9);
+    EXPECT_NEAR(whole.offset.y(), (218 - height * whole.scale) / 2, 1e-9);
 
     struct Case {
         QSet<quint16> keys;
@@ -542,7 +543,7 @@ TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKey
             EXPECT_NEAR(drawn.center().y(), area.height() / 2, 1e-6) << "several keys are centred";
         // Never more than 12 points of empty space at either side.
         EXPECT_LE(zoom.offset.x(), 12 + 1e-9);
-        EXPECT_GE(zoom.offset.x() + 1066 * zoom.scale, area.width() - 12 - 1e-9);
+        EXPECT_GE(zoom.offset.x() + width * zoom.scale, area.width() - 12 - 1e-9);
     }
 }
 
