@@ -34,7 +34,6 @@ public:
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->viewport()->setAutoFillBackground(false);
-        m_label->setAutoFillBackground(false);
         m_label->setTextFormat(Qt::RichText);
         m_label->setWordWrap(true);
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -43,6 +42,7 @@ public:
         font.setPixelSize(13);
         m_label->setFont(font);
         m_scroll->setWidget(m_label);
+        m_label->setAutoFillBackground(false);
     }
     QWidget* widget() override { return m_scroll; }
     void setState(const HtmlViewState& state) override

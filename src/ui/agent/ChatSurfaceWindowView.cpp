@@ -254,7 +254,6 @@ void ChatSurfaceWindowView::ensureHtmlView()
         m_plainScroll->viewport()->setAutoFillBackground(false);
         m_plainBody = new QLabel;
         m_plainBody->setObjectName(QStringLiteral("ChatSurfacePlainBody"));
-        m_plainBody->setAutoFillBackground(false);
         m_plainBody->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_plainBody->setTextFormat(Qt::PlainText);
         m_plainBody->setWordWrap(true);
@@ -262,6 +261,7 @@ void ChatSurfaceWindowView::ensureHtmlView()
         m_plainBody->setContentsMargins(16, 16, 16, 16);
         m_plainBody->setText(plainBodyText(ChatSurfaceContent::bubbleMarkdown(m_source)));
         m_plainScroll->setWidget(m_plainBody);
+        m_plainBody->setAutoFillBackground(false); // the scroller turns it on; the bubble shows through
         m_plainScroll->show();
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
         return;

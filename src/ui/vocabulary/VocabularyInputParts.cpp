@@ -50,7 +50,11 @@ HintChip::HintChip(const QString& label, const QStringList& keys, QWidget* paren
         caps->addWidget(cap);
     }
     row->addLayout(caps);
-    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+    // Only while dimmed: a fully opaque effect draws its widget at a doubled
+    // offset on a scaled (high-density) painter.
+    auto* dimming = new QGraphicsOpacityEffect(this);
+    dimming->setEnabled(false);
+    setGraphicsEffect(dimming);
 }
 
 void HintChip::paintEvent(QPaintEvent*)
@@ -81,8 +85,11 @@ void HintChip::leaveEvent(QEvent* event)
 void HintChip::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(isEnabled() ? 1.0 : 0.5);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    auto* dimming = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    dimming->setOpacity(isEnabled() ? 1.0 : 0.5);
+    dimming->setEnabled(!isEnabled());
 }
 
 FieldGround::FieldGround(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {}

@@ -575,6 +575,29 @@ TEST_F(VocabularyPage, TheHintsWrapBelowTheFieldRatherThanCutItsPlaceholder)
     }
 }
 
+// On a high-density screen the painter is scaled: an enabled hint is still
+// drawn where it lies, not at a doubled offset.
+TEST_F(VocabularyPage, EnabledHintsAreDrawnInPlaceOnAScaledPainter)
+{
+    page().resize(900, 600);
+    show();
+    type(page(), QStringLiteral("btw"));
+    QWidget* hint = page().addWordHint();
+    ASSERT_TRUE(waitUntil([&] { return hint->isVisible() && hint->isEnabled(); }));
+    QImage image(page().size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    page().render(&image);
+    image.setDevicePixelRatio(1);
+    const QRect at(hint->mapTo(&page(), QPoint(0, 0)) * 2, hint->size() * 2);
+    const QColor ground = image.pixelColor(at.topLeft() + QPoint(1, 1));
+    int ink = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+        for (int x = at.left(); x <= at.right(); ++x)
+            ink += std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60 ? 1 : 0;
+    EXPECT_GT(ink, 40) << "no text where the hint lies";
+}
+
 TEST_F(VocabularyPage, TabFollowsTheReadingOrder)
 {
     setLists({QStringLiteral("Kubernetes"), QStringLiteral("Velmorandine")}, {});
