@@ -576,7 +576,8 @@ TEST_F(VocabularyPage, TheHintsWrapBelowTheFieldRatherThanCutItsPlaceholder)
 }
 
 // On a high-density screen the painter is scaled: an enabled hint is still
-// drawn where it lies, not at a doubled offset.
+// drawn where it lies, not at a doubled offset, in ink that stands out in
+// either appearance.
 TEST_F(VocabularyPage, EnabledHintsAreDrawnInPlaceOnAScaledPainter)
 {
     page().resize(900, 600);
@@ -584,18 +585,27 @@ TEST_F(VocabularyPage, EnabledHintsAreDrawnInPlaceOnAScaledPainter)
     type(page(), QStringLiteral("btw"));
     QWidget* hint = page().addWordHint();
     ASSERT_TRUE(waitUntil([&] { return hint->isVisible() && hint->isEnabled(); }));
-    QImage image(page().size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::white);
-    page().render(&image);
-    image.setDevicePixelRatio(1);
-    const QRect at(hint->mapTo(&page(), QPoint(0, 0)) * 2, hint->size() * 2);
-    const QColor ground = image.pixelColor(at.topLeft() + QPoint(1, 1));
-    int ink = 0;
-    for (int y = at.top(); y <= at.bottom(); ++y)
-        for (int x = at.left(); x <= at.right(); ++x)
-            ink += std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60 ? 1 : 0;
-    EXPECT_GT(ink, 40) << "no text where the hint lies";
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette = page().palette();
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 32) : QColor(245, 245, 245));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        page().setPalette(palette);
+        QImage image(page().size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(palette.color(QPalette::Window));
+        page().render(&image);
+        image.setDevicePixelRatio(1);
+        auto* label = hint->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QRect at(label->mapTo(&page(), QPoint(0, 0)) * 2, label->size() * 2);
+        const QColor ground = image.pixelColor(at.topLeft() + QPoint(1, 1));
+        int ink = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                ink += std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60 ? 1 : 0;
+        EXPECT_GT(ink, 40) << "no text where the hint lies";
+    }
 }
 
 TEST_F(VocabularyPage, TabFollowsTheReadingOrder)

@@ -4,8 +4,8 @@
 #include "ui/kit/KitColors.h"
 #include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace velm;
-namespace Layout = velm::MacKeyboardLayout;
+namespace Layout = velm::PcKeyboardLayout;
 
 TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
 {
@@ -180,7 +180,7 @@ TEST(Keycap, FacesBordersAndScales)
 class KeyboardViewTest : public ::testing::Test {
 protected:
     OnboardingKnobs knobs;
-    MacKeyboardView keyboard{knobs};
+    PcKeyboardView keyboard{knobs};
 
     void click(quint16 code)
     {
@@ -190,7 +190,7 @@ protected:
 
 TEST_F(KeyboardViewTest, ReportsOnlyTheShortcutKeysWhileChoosing)
 {
-    QSignalSpy selected(&keyboard, &MacKeyboardView::keySelected);
+    QSignalSpy selected(&keyboard, &PcKeyboardView::keySelected);
     click(Layout::kRightSuper);
     EXPECT_EQ(selected.count(), 0); // not choosing
     keyboard.setHighlightSelectable(true);
@@ -201,7 +201,7 @@ TEST_F(KeyboardViewTest, ReportsOnlyTheShortcutKeysWhileChoosing)
     EXPECT_EQ(selected.at(1).at(0).value<quint16>(), Layout::kLeftAlt);
     // Nothing for the keys without a code: Menu beside the right Super, and
     // Print Screen.
-    const QPointF origin(MacKeyboardView::kMargin, MacKeyboardView::kMargin);
+    const QPointF origin(PcKeyboardView::kMargin, PcKeyboardView::kMargin);
     const QRectF space = Layout::keyFrame(Layout::kSpace);
     for (const QPointF at : {QPointF(Layout::keyFrame(Layout::kRightControl).left() - 40, space.center().y()),
                              QPointF(15.5 * Layout::kUnit, 30)})
@@ -289,7 +289,7 @@ TEST_F(KeyboardViewTest, BaseLayerIsPaintedOncePerChange)
 
 /// The keyboard in a state that draws every kind of face: light or dark,
 /// at rest with a shown hero, or choosing with a held key.
-void putInState(MacKeyboardView& keyboard, bool dark, bool choosing)
+void putInState(PcKeyboardView& keyboard, bool dark, bool choosing)
 {
     QPalette palette = keyboard.palette();
     palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
@@ -305,13 +305,13 @@ TEST(KeyboardLayer, APictureMadeOnAWorkerMatchesTheDirectDrawPixelForPixel)
     OnboardingKnobs knobs;
     for (const bool dark : {false, true}) {
         for (const bool choosing : {false, true}) {
-            MacKeyboardView keyboard(knobs);
+            PcKeyboardView keyboard(knobs);
             putInState(keyboard, dark, choosing);
             for (const qreal ratio : {1.0, 2.0}) {
                 SCOPED_TRACE(testing::Message() << "dark " << dark << ", choosing " << choosing << ", ratio " << ratio);
-                const MacKeyboardLayer direct = keyboard.baseLayer(ratio);
+                const PcKeyboardLayer direct = keyboard.baseLayer(ratio);
                 ASSERT_FALSE(direct.keys.isEmpty());
-                MacKeyboardLayer prepared = direct;
+                PcKeyboardLayer prepared = direct;
                 prepared.prepareSymbols();
                 EXPECT_FALSE(prepared.symbols.isEmpty());
                 EXPECT_TRUE(prepared.drawsSameAs(direct));
@@ -331,7 +331,7 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         // Drawn at once, on the main thread.
-        MacKeyboardView direct(knobs);
+        PcKeyboardView direct(knobs);
         putInState(direct, dark, false);
         const QImage expected = direct.grab().toImage();
         EXPECT_EQ(direct.baseRepaints(), 1);
@@ -340,7 +340,7 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
         // Shown in a scene, as the shortcut page shows it, and left
         // unpainted (no view) while a worker makes the picture.
         QGraphicsScene scene;
-        auto& keyboard = *new MacKeyboardView(knobs);
+        auto& keyboard = *new PcKeyboardView(knobs);
         putInState(keyboard, dark, false);
         scene.addWidget(&keyboard);
         keyboard.show();
@@ -362,7 +362,7 @@ TEST(KeyboardLayer, AStateChangedWhileThePictureIsMadeIsNeverShownStale)
 {
     OnboardingKnobs knobs;
     QGraphicsScene scene;
-    auto& keyboard = *new MacKeyboardView(knobs);
+    auto& keyboard = *new PcKeyboardView(knobs);
     putInState(keyboard, false, false);
     scene.addWidget(&keyboard);
     keyboard.show();
@@ -371,7 +371,7 @@ TEST(KeyboardLayer, AStateChangedWhileThePictureIsMadeIsNeverShownStale)
     keyboard.setHeroKeyCodes({Layout::kLeftAlt});
     keyboard.setHeroVisible(false);
     const QImage shown = keyboard.grab().toImage();
-    MacKeyboardView direct(knobs);
+    PcKeyboardView direct(knobs);
     putInState(direct, false, false);
     direct.setHeroKeyCodes({Layout::kLeftAlt});
     direct.setHeroVisible(false);
@@ -438,7 +438,7 @@ TEST(GlowingKey, AHeldKeyGlowsFromItsBottomEdge)
     test::ManualAnimationDriver clock;
     setMotionClockForTesting([&clock] { return clock.elapsed() / 1000.0; });
     OnboardingKnobs knobs;
-    MacKeyboardView keyboard(knobs);
+    PcKeyboardView keyboard(knobs);
     keyboard.setReduceMotion(false);
     keyboard.setHeroKeyCodes({Layout::kRightSuper});
     keyboard.setHeroVisible(true);

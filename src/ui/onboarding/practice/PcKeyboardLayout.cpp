@@ -1,8 +1,8 @@
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
 
 #include <tuple>
 
-namespace velm::MacKeyboardLayout {
+namespace velm::PcKeyboardLayout {
 
 namespace {
 
@@ -394,4 +394,4 @@ QString displayName(quint16 keyCode)
     }
 }
 
-} // namespace velm::MacKeyboardLayout
+} // namespace velm::PcKeyboardLayout

@@ -63,7 +63,7 @@ struct OnboardingKeyShape {
 /// top-left, y down, `kSize` points), with the lookups the keyboard view and
 /// the onboarding flow use. Callable from any thread while the caps are not
 /// being set.
-namespace MacKeyboardLayout {
+namespace PcKeyboardLayout {
 
 /// The caps of the user's layout by key code; a key without one shows its
 /// US cap.
@@ -139,6 +139,6 @@ constexpr quint16 kRightArrow = 124;
 constexpr quint16 kDownArrow = 125;
 constexpr quint16 kUpArrow = 126;
 
-} // namespace MacKeyboardLayout
+} // namespace PcKeyboardLayout
 
 } // namespace velm
