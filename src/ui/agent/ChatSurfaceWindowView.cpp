@@ -18,7 +18,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
