@@ -30,7 +30,7 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingLevelFeed.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
 #include "ui/recording/InputDeviceMenuModel.h"
 
 namespace velm {
@@ -128,9 +128,9 @@ WindowViewFactory OnboardingWiring::factory()
         // The drawn keyboard shows the caps of the user's layout; without an
         // X server, of the layout the environment names.
         if (parts->input.keyboardLayout.isAvailable())
-            MacKeyboardLayout::setLegends(MacKeyboardLayout::legendsOf(parts->input.keyboardLayout));
+            PcKeyboardLayout::setLegends(PcKeyboardLayout::legendsOf(parts->input.keyboardLayout));
         else if (const auto named = XkbKeyboardLayout::fromNames({}); named->isAvailable())
-            MacKeyboardLayout::setLegends(MacKeyboardLayout::legendsOf(*named));
+            PcKeyboardLayout::setLegends(PcKeyboardLayout::legendsOf(*named));
         OnboardingServices services{parts->core.defaults, parts->core.bus, parts->knobs};
         services.music = parts->music.get();
         services.permissions = &parts->permissions;

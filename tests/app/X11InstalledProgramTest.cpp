@@ -117,9 +117,12 @@ TEST_F(X11InstalledProgram, TheDesktopEntryAndTheMetainfoPassTheirValidators)
     const QString appstream = QStandardPaths::findExecutable("appstreamcli");
     if (appstream.isEmpty())
         SKIP_OR_FAIL_UNDER_CI("appstreamcli is not installed (appstream)");
-    const ToolRun run = runTool(
-        appstream, {"validate", "--no-net", installed("share/metainfo/com.velmorandine.velmorandine.metainfo.xml")});
+    // Pedantic: software centres list a component without releases as unmaintained.
+    const ToolRun run =
+        runTool(appstream, {"validate", "--no-net", "--pedantic",
+                            installed("share/metainfo/com.velmorandine.velmorandine.metainfo.xml")});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QLatin1String("release"))) << run.output.toStdString();
 }
 
 TEST_F(X11InstalledProgram, StartsFindsItsDataRegistersItsIconByNameAndQuitsOnSigterm)

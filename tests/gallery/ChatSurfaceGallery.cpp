@@ -17,17 +17,23 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace velm::gallery {
 
 namespace {
 
-/// Shows the fragment as rich text and reports its height at once.
+/// Shows the fragment as rich text and reports its height at once; a page
+/// taller than the view scrolls, as the web view's page does.
 class RichTextHtmlView final : public HtmlViewInterface {
 public:
-    explicit RichTextHtmlView(QWidget* parent) : m_label(new QLabel(parent))
+    explicit RichTextHtmlView(QWidget* parent) : m_scroll(new QScrollArea(parent)), m_label(new QLabel)
     {
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
         m_label->setTextFormat(Qt::RichText);
         m_label->setWordWrap(true);
         m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -35,8 +41,10 @@ public:
         QFont font = m_label->font();
         font.setPixelSize(13);
         m_label->setFont(font);
+        m_scroll->setWidget(m_label);
+        m_label->setAutoFillBackground(false);
     }
-    QWidget* widget() override { return m_label; }
+    QWidget* widget() override { return m_scroll; }
     void setState(const HtmlViewState& state) override
     {
         m_label->setText(state.body);
@@ -57,6 +65,7 @@ private:
         if (m_handler)
             m_handler(m_height);
     }
+    QScrollArea* m_scroll;
     QLabel* m_label;
     double m_height = 0;
     std::function<void(double)> m_handler;

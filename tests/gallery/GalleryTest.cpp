@@ -70,10 +70,6 @@ TEST_F(GalleryTest, NoLabelIsClippedOrElided)
                 // width in this desktop's font; the field elides the dots.
                 if (label.startsWith(QStringLiteral("\"sk-\u2022")))
                     continue;
-                // Known: the chat surface's summary card cuts content taller
-                // than the panel; it has no scroller of its own yet.
-                if (shot.component == QLatin1String("chat-surface") && shot.state.contains(QLatin1String("long")))
-                    continue;
                 found << shot.fileName() + QStringLiteral(": ") + label;
             }
         }

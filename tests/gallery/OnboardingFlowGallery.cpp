@@ -21,7 +21,10 @@
 #include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/fake/ScriptedPermissionProbes.h"
 #include "platform/linux/UnavailableFnComboTap.h"
+#include "ui/models/CustomModelEndpoints.h"
+#include "ui/models/CustomModelFormView.h"
 #include "ui/onboarding/flow/AccessibilityPage.h"
+#include "ui/text/PlainInputField.h"
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/DictationPage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
@@ -271,18 +274,28 @@ void shootOnboardingFlow(const ShootFunction& shoot, ColorScheme scheme)
         page->changeOrCancel();
     }
     {
-        auto view = bench.view(4, [](OnboardingServices& parts) {
-            parts.speechEngineChoice = [](QWidget* parent, std::function<void()>) {
-                auto* form = new QWidget(parent);
-                auto* layout = new QVBoxLayout(form);
-                layout->addWidget(new QLabel(QStringLiteral("Provider: OpenAI-compatible"), form));
-                layout->addWidget(new QLabel(QStringLiteral("Address: http://127.0.0.1:8080/v1"), form));
-                layout->addWidget(new QLabel(QStringLiteral("Model: whisper-1"), form));
-                layout->addStretch(1);
+        // The step holds the Models library's own form, on a catalogue of its
+        // own whose endpoints are a closed loopback port.
+        SetupStage stage;
+        const QUrl closed(QStringLiteral("http://127.0.0.1:9"));
+        CustomModelEndpoints endpoints(stage.network, {closed, closed, closed, closed});
+        CustomModelFormView* form = nullptr;
+        auto view = bench.view(4, [&](OnboardingServices& parts) {
+            parts.speechEngineChoice = [&](QWidget* parent, std::function<void()>) {
+                form = new CustomModelFormView(
+                    {stage.models, stage.settings, endpoints, &stage.policy, ModelType::voice}, std::nullopt, parent);
                 return form;
             };
         });
         shoot(name, QStringLiteral("setup-speech-engine-choice"), *view);
+        if (form) {
+            form->selectProvider(IntelligenceProvider::custom());
+            form->field(CustomModelFormView::Field::name)->input()->setValue(QStringLiteral("Loopback speech engine"));
+            form->field(CustomModelFormView::Field::modelID)->input()->setValue(QStringLiteral("served-model"));
+            form->field(CustomModelFormView::Field::apiURL)->input()->setValue(QStringLiteral("http://127.0.0.1:9/v1"));
+            QTest::qWait(60);
+            shoot(name, QStringLiteral("setup-speech-engine-custom"), *view);
+        }
     }
     {
         SetupStage stage;

@@ -7,8 +7,8 @@
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
@@ -26,12 +26,12 @@ namespace velm::gallery {
 
 namespace {
 
-namespace Layout = MacKeyboardLayout;
+namespace Layout = PcKeyboardLayout;
 
 /// The keyboard scaled onto some of its keys, as the flow zooms it.
 class ZoomedKeyboard : public QWidget {
 public:
-    ZoomedKeyboard(MacKeyboardView& keyboard, const QSet<quint16>& keys, QSize size)
+    ZoomedKeyboard(PcKeyboardView& keyboard, const QSet<quint16>& keys, QSize size)
         : m_keyboard(keyboard), m_keys(keys)
     {
         setFixedSize(size);
@@ -46,12 +46,12 @@ protected:
         const qreal zoom = std::min(width() / focus.width(), height() / focus.height());
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(zoom, zoom);
-        p.translate(-focus.center() - QPointF(MacKeyboardView::kMargin, MacKeyboardView::kMargin));
+        p.translate(-focus.center() - QPointF(PcKeyboardView::kMargin, PcKeyboardView::kMargin));
         m_keyboard.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
     }
 
 private:
-    MacKeyboardView& m_keyboard;
+    PcKeyboardView& m_keyboard;
     QSet<quint16> m_keys;
 };
 
@@ -67,13 +67,12 @@ public:
     }
 
 protected:
-    /// A key of every face kind; the sensor key is drawn blank here.
+    /// A key of every face kind a PC keyboard draws.
     static QList<OnboardingKeyShape> specs()
     {
         QList<OnboardingKeyShape> keys;
-        for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 63, 59, 123})
+        for (quint16 code : {53, 122, 18, 33, 0, 3, 51, 57, 56, 59, 123, 117})
             keys.append(*Layout::keySpec(code));
-        keys.insert(3, Layout::rows().first().keys.last());
         return keys;
     }
 
@@ -85,7 +84,7 @@ protected:
         qreal x = 16;
         for (const OnboardingKeyShape& keySpec : specs()) {
             const qreal w = Layout::keyWidth(keySpec.units);
-            const qreal h = keySpec.content.size == 9 ? 32 : 68;
+            const qreal h = 68;
             KeycapLook look;
             look.dark = dark;
             look.emphasized = true;
@@ -106,7 +105,7 @@ void shootPractice(const ShootFunction& shoot, ColorScheme)
     setMotionClockForTesting([&animations] { return animations.elapsed() / 1000.0; });
     OnboardingKnobs knobs;
     {
-        MacKeyboardView keyboard(knobs);
+        PcKeyboardView keyboard(knobs);
         keyboard.setHighlightSelectable(true);
         shoot(QStringLiteral("practice-keyboard"), QStringLiteral("choosing"), keyboard);
         keyboard.setPressedKeyCodes({Layout::kLeftSuper});
@@ -119,13 +118,13 @@ void shootPractice(const ShootFunction& shoot, ColorScheme)
         if (!xkb->isAvailable())
             continue;
         Layout::setLegends(Layout::legendsOf(*xkb));
-        MacKeyboardView keyboard(knobs);
+        PcKeyboardView keyboard(knobs);
         keyboard.setHighlightSelectable(true);
         shoot(QStringLiteral("practice-keyboard"), QStringLiteral("choosing-%1").arg(QLatin1String(layout)), keyboard);
     }
     Layout::setLegends({});
     {
-        MacKeyboardView keyboard(knobs);
+        PcKeyboardView keyboard(knobs);
         keyboard.setHeroKeyCodes({Layout::kRightSuper});
         keyboard.setHeroVisible(true);
         keyboard.show();
@@ -143,7 +142,7 @@ void shootPractice(const ShootFunction& shoot, ColorScheme)
         keyboard.hide();
     }
     {
-        MacKeyboardView keyboard(knobs);
+        PcKeyboardView keyboard(knobs);
         keyboard.setHeroKeyCodes({Layout::kControl, Layout::kLeftAlt});
         keyboard.setHeroVisible(true);
         keyboard.setHoldingSelectionGlow(true);

@@ -31,7 +31,7 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingMiniPill.h"
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/DynamicRecorderPanel.h"
@@ -346,7 +346,7 @@ const ViewCase kAtRest[] = {
      [](Rig& rig) {
          // A key of the chosen shortcut, shown and up: its glow is dark.
          auto key = std::make_unique<OnboardingGlowingKey>(
-             rig.knobs, *MacKeyboardLayout::keySpec(MacKeyboardLayout::kRightSuper), 68);
+             rig.knobs, *PcKeyboardLayout::keySpec(PcKeyboardLayout::kRightSuper), 68);
          key->setShown(true);
          return key;
      },
@@ -394,7 +394,7 @@ const ViewCase kMoving[] = {
     {"onboarding-shortcut-key-held", false,
      [](Rig& rig) {
          auto key = std::make_unique<OnboardingGlowingKey>(
-             rig.knobs, *MacKeyboardLayout::keySpec(MacKeyboardLayout::kRightSuper), 68);
+             rig.knobs, *PcKeyboardLayout::keySpec(PcKeyboardLayout::kRightSuper), 68);
          key->setShown(true);
          key->setHeld(true);
          return key;

@@ -269,6 +269,9 @@ QStringList clippedLabels(QWidget& root)
         if (text.trimmed().isEmpty() || (label != &root && !label->isVisibleTo(&root)) ||
             label->property("elidesByDesign").toBool())
             continue;
+        // Text drawn in no ink (a node for assistive technology) shows nothing to cut.
+        if (label->palette().color(label->foregroundRole()).alpha() == 0)
+            continue;
         if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
             continue; // laid out by a document, not by these metrics
         const int margin = label->margin();

@@ -48,7 +48,7 @@ void renderOnboardingViews(ColorScheme scheme, const Shooter& shoot);
 /// The labels of `root` (itself included) that show less than their text:
 /// wider or taller than what their rectangle, clipped by the parents up to
 /// `root` (a scrolling viewport ends the walk) leaves them, or elided ("…"),
-/// unless marked with the property "elidesByDesign".
+/// unless marked with the property "elidesByDesign" or drawn in no ink.
 QStringList clippedLabels(QWidget& root);
 
 /// Writes the shots as PNG files into `folder`; false on a write failure.

@@ -7,6 +7,8 @@
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/settings/SettingsSidebar.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/text/PlainInputField.h"
 #include "ui/text/ResizingTextView.h"
 #include "ui/vocabulary/ImportCSVSheetContent.h"
@@ -44,7 +46,8 @@ struct Stage {
     {
         auto view = std::make_unique<VocabularyView>(
             VocabularyView::Dependencies{settings, bus, warnings, &toastStore, &toastManager});
-        view->resize(640, 520);
+        // The page's width in the settings window at its default size.
+        view->resize(SettingsView::kMinimumWidth - SettingsSidebar::kExpandedWidth, 520);
         view->show();
         QTest::qWait(80);
         return view;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
@@ -220,6 +221,9 @@ void ChatSurfaceWindowView::refresh()
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
+    // The plain text measures itself at once, as the web view reports its page.
+    if (m_plainBody)
+        m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
     relayout();
 }
 
@@ -237,14 +241,27 @@ void ChatSurfaceWindowView::ensureHtmlView()
         // Without the web engine the message is still readable, as plain
         // text, with the reason the formatting is missing below it.
         m_engineNotice = m_makeHtmlView ? QString() : HtmlViewModule::loadError();
-        m_plainBody = new QLabel(m_bodyHost);
+        // A message taller than the bubble's largest size scrolls inside it:
+        // the panel stays within the screen and nothing is cut off.
+        m_plainScroll = new QScrollArea(m_bodyHost);
+        m_plainScroll->setObjectName(QStringLiteral("ChatSurfacePlainScroll"));
+        m_plainScroll->setFrameShape(QFrame::NoFrame);
+        m_plainScroll->setWidgetResizable(true);
+        m_plainScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_plainScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_plainScroll->setAutoFillBackground(false);
+        m_plainScroll->viewport()->setAutoFillBackground(false);
+        m_plainBody = new QLabel;
         m_plainBody->setObjectName(QStringLiteral("ChatSurfacePlainBody"));
+        m_plainBody->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_plainBody->setTextFormat(Qt::PlainText);
         m_plainBody->setWordWrap(true);
         m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_plainBody->setContentsMargins(16, 16, 16, 16);
         m_plainBody->setText(plainBodyText(ChatSurfaceContent::bubbleMarkdown(m_source)));
-        m_plainBody->show();
+        m_plainScroll->setWidget(m_plainBody);
+        m_plainBody->setAutoFillBackground(false); // the scroller turns it on; the bubble shows through
+        m_plainScroll->show();
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
         return;
     }
@@ -372,8 +389,8 @@ void ChatSurfaceWindowView::relayout()
     m_bodyHost->setGeometry(0, top, m_bubble->width(), bodyHeight);
     if (m_html)
         m_html->widget()->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
-    if (m_plainBody)
-        m_plainBody->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
+    if (m_plainScroll)
+        m_plainScroll->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
     if (m_accessibleBody)
         m_accessibleBody->setGeometry(16, 0, std::max(0, m_bodyHost->width() - 32), bodyHeight);
     m_options->setGeometry(0, bubbleHeight - optionsHeight, m_bubble->width(), optionsHeight);

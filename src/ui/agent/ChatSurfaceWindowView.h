@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace velm {
@@ -44,6 +45,8 @@ public:
     QLabel* titleLabel() const { return m_title; }
     /// Null until the view was first shown, and without the HTML module.
     HtmlViewInterface* htmlView() const { return m_html; }
+    /// Without the HTML module: the scroller of the plain text (null before).
+    QScrollArea* plainBodyScroller() const { return m_plainScroll; }
     /// The body as HTML, as handed to the HTML view.
     QString bodyHtml() const { return m_bodyHtml; }
     /// The body as assistive technology reads it: the message's plain text
@@ -88,6 +91,8 @@ private:
     InlineProgressStrip* m_progress;
     QWidget* m_bodyHost;
     HtmlViewInterface* m_html = nullptr;
+    /// Without the web engine: the plain text, scrolling within the bubble.
+    QScrollArea* m_plainScroll = nullptr;
     QLabel* m_plainBody = nullptr;
     /// Beside the HTML view: the plain text for assistive technology.
     QLabel* m_accessibleBody = nullptr;

@@ -33,15 +33,16 @@ HintChip::HintChip(const QString& label, const QStringList& keys, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(6);
-    auto* text = new QLabel(label, this);
-    QFont font = text->font();
+    m_label = new QLabel(label, this);
+    QFont font = m_label->font();
     font.setPointSizeF(11);
-    text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, partIsDark(this) ? whiteAt(0.35) : blackAt(0.5));
-    text->setPalette(palette);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(text);
+    m_label->setFont(font);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would draw in the button's text role, not in
+    // the ink given to it here.
+    m_label->setForegroundRole(QPalette::WindowText);
+    colourLabel();
+    row->addWidget(m_label);
     auto* caps = new QHBoxLayout;
     caps->setSpacing(2);
     for (const QString& key : keys) {
@@ -50,7 +51,11 @@ HintChip::HintChip(const QString& label, const QStringList& keys, QWidget* paren
         caps->addWidget(cap);
     }
     row->addLayout(caps);
-    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+    // Only while dimmed: a fully opaque effect draws its widget at a doubled
+    // offset on a scaled (high-density) painter.
+    auto* dimming = new QGraphicsOpacityEffect(this);
+    dimming->setEnabled(false);
+    setGraphicsEffect(dimming);
 }
 
 void HintChip::paintEvent(QPaintEvent*)
@@ -78,11 +83,24 @@ void HintChip::leaveEvent(QEvent* event)
     update();
 }
 
+void HintChip::colourLabel()
+{
+    // The label's own ink, which the appearance decides: it follows changes.
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, partIsDark(this) ? whiteAt(0.35) : blackAt(0.5));
+    m_label->setPalette(palette);
+}
+
 void HintChip::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange)
-        static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(isEnabled() ? 1.0 : 0.5);
+    if (event->type() == QEvent::PaletteChange)
+        colourLabel();
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    auto* dimming = static_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    dimming->setOpacity(isEnabled() ? 1.0 : 0.5);
+    dimming->setEnabled(!isEnabled());
 }
 
 FieldGround::FieldGround(qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {}

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
 
 namespace velm {
@@ -31,6 +32,9 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    void colourLabel();
+
+    QLabel* m_label;
     bool m_hovered = false;
 };
 

@@ -26,12 +26,14 @@
 #include "util/NotificationNames.h"
 
 #include <QDragEnterEvent>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -177,11 +179,27 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
 
     auto* bar = new FieldGround(10, section);
     m_inputBar = bar;
-    bar->setFixedHeight(36);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 10, 0);
+    bar->setFixedHeight(kInputLineHeight);
+    // The field and its hints share one line while the whole placeholder
+    // fits beside them; in a narrower window the hints take a second line.
+    auto* lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(16, 0, 10, 0);
+    lines->setSpacing(0);
+    m_inputLine = new QWidget(bar);
+    m_inputLine->setFixedHeight(kInputLineHeight);
+    lines->addWidget(m_inputLine);
+    m_hintLine = new QWidget(bar);
+    m_hintLine->setFixedHeight(kHintLineHeight);
+    m_hintLine->hide();
+    lines->addWidget(m_hintLine);
+    auto* hintRow = new QHBoxLayout(m_hintLine);
+    hintRow->setContentsMargins(0, 0, 0, 4);
+    hintRow->setSpacing(10);
+    hintRow->addStretch(1);
+    auto* row = new QHBoxLayout(m_inputLine);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    m_addField = new PlainInputField(bar);
+    m_addField = new PlainInputField(m_inputLine);
     m_addField->setObjectName(QStringLiteral("vocabularyAddField"));
     m_addField->setPlaceholderText(tr("New word or replacement"));
     // A longer entry is a pasted paragraph, not a word; the list and the
@@ -203,15 +221,16 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_addField->setOnTab(tabToReplacement);
     m_addField->setOnBacktab(tabToReplacement);
     row->addWidget(m_addField, 1);
-    auto* addHint = new HintChip(tr("Add word"), {QStringLiteral("\u23CE")}, bar);
+    auto* addHint = new HintChip(tr("Add word"), {QStringLiteral("\u23CE")}, m_inputLine);
     m_addHint = addHint;
     connect(addHint, &QAbstractButton::clicked, this, &VocabularyView::submitWord);
     row->addWidget(addHint);
-    auto* replaceHint = new HintChip(tr("Replace with..."), {tr("Ctrl"), QStringLiteral("\u23CE")}, bar);
+    auto* replaceHint = new HintChip(tr("Replace with..."), {tr("Ctrl"), QStringLiteral("\u23CE")}, m_inputLine);
     m_replaceHint = replaceHint;
     connect(replaceHint, &QAbstractButton::clicked, this, &VocabularyView::submitReplacement);
     row->addWidget(replaceHint);
     connect(bar, &FieldGround::clicked, this, &VocabularyView::focusAddField);
+    bar->installEventFilter(this);
     connect(m_addField, &PlainInputField::valueChanged, this, [this] {
         refilter();
         updateHints();
@@ -411,6 +430,36 @@ void VocabularyView::updateHints()
     m_replaceHint->setVisible(focused && !m_showReplacementField);
     m_addHint->setEnabled(filled);
     m_replaceHint->setEnabled(filled);
+    placeHints();
+}
+
+void VocabularyView::placeHints()
+{
+    if (!m_inputBar || !m_inputLine)
+        return;
+    int hintsWidth = 0;
+    for (QWidget* hint : {m_addHint, m_replaceHint})
+        if (!hint->isHidden())
+            hintsWidth += 10 + hint->sizeHint().width();
+    // The field's own frame and text margins take a few points beside the text.
+    const int fieldNeeds = QFontMetrics(m_addField->font()).horizontalAdvance(m_addField->placeholderText()) + 16;
+    const int room = m_inputBar->width() - 16 - 10;
+    const bool wrap = hintsWidth > 0 && fieldNeeds + hintsWidth > room;
+    QWidget* line = wrap ? m_hintLine : m_inputLine;
+    auto* rowLayout = static_cast<QHBoxLayout*>(line->layout());
+    for (QWidget* hint : {m_addHint, m_replaceHint}) {
+        if (hint->parentWidget() == line)
+            continue;
+        const bool hidden = hint->isHidden();
+        rowLayout->addWidget(hint);
+        hint->setVisible(!hidden);
+    }
+    m_hintLine->setVisible(wrap);
+    m_inputBar->setFixedHeight(kInputLineHeight + (wrap ? kHintLineHeight : 0));
+    // Laid out now, so that what is drawn next shows the chips in place.
+    m_inputBar->layout()->activate();
+    m_inputLine->layout()->activate();
+    m_hintLine->layout()->activate();
 }
 
 void VocabularyView::selectItem(const SettingsTextItem& item)
@@ -718,6 +767,12 @@ void VocabularyView::showNotice(const ImportNotice& notice)
 
 bool VocabularyView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_inputBar && event->type() == QEvent::Resize) {
+        auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            placeHints();
+        return false;
+    }
     if (watched == m_importButton) {
         switch (event->type()) {
         case QEvent::DragEnter: {

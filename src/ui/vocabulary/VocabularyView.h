@@ -90,6 +90,10 @@ public:
     bool isReplacementSheetShown() const;
     const Replacement& activeReplacement() const { return m_activeReplacement; }
     PlainInputField* addField() const { return m_addField; }
+    /// The rounded bar around the add field, and its two hints.
+    QWidget* inputBar() const { return m_inputBar; }
+    QWidget* addWordHint() const { return m_addHint; }
+    QWidget* replaceHint() const { return m_replaceHint; }
     SettingsScrollView* scrollView() const { return m_scroll; }
     ResizingTextView* replacementField() const { return m_replacementField; }
     GlassIconButton* importButton() const { return m_importButton; }
@@ -120,6 +124,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kInputLineHeight = 36;
+    static constexpr int kHintLineHeight = 30;
+
     QWidget* buildInputSection(QWidget* parent);
     void buildShortcuts();
     void settingsChanged();
@@ -135,6 +142,7 @@ private:
     void commitWordEdit(const QString& word, const QString& text);
     void cancelWordEdit();
     void updateHints();
+    void placeHints();
     void applyFieldColors();
     void updateShortcuts();
     void showNotice(const ImportNotice& notice);
@@ -163,6 +171,9 @@ private:
     GlassIconButton* m_importButton = nullptr;
     PlainInputField* m_addField = nullptr;
     QWidget* m_inputBar = nullptr;
+    /// The add field's line, and the hints' own line when they do not fit beside it.
+    QWidget* m_inputLine = nullptr;
+    QWidget* m_hintLine = nullptr;
     QWidget* m_addHint = nullptr;
     QWidget* m_replaceHint = nullptr;
     QWidget* m_replacementBox = nullptr;

@@ -10,6 +10,8 @@
 #include <QAccessible>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -128,6 +130,37 @@ TEST_F(ChatSurfaceWindowViewTest, WithoutTheWebEngineTheRequestIsPlainTextWithTh
     HtmlViewModule::setStartConditions(std::nullopt);
     EXPECT_EQ(source.intents, (QStringList{"send 1", "send 1"}));
     EXPECT_EQ(log->count(QStringLiteral("the web engine cannot start")), 1) << log->lines().join(u'\n').toStdString();
+}
+
+TEST_F(ChatSurfaceWindowViewTest, APlainSummaryTallerThanTheBubbleScrollsInsideIt)
+{
+    QString plan = QStringLiteral("The plan:\n");
+    for (int step = 1; step <= 80; ++step)
+        plan += QStringLiteral("%1. Change the module number %1 and run its tests again\n").arg(step);
+    plan += QStringLiteral("Last step: ship it.");
+    source.summary = plan;
+    view = std::make_unique<ChatSurfaceWindowView>(source, scheduler,
+                                                   [](const HtmlViewOptions&, QWidget*) { return nullptr; });
+    view->setAnimated(false);
+    view->resize(560, 680);
+    view->show();
+    QCoreApplication::processEvents();
+    QScrollArea* scroller = view->plainBodyScroller();
+    ASSERT_NE(scroller, nullptr);
+    // The bubble keeps to its largest size, inside the view; the text scrolls.
+    EXPECT_LE(view->bubbleRect().height(), int(ChatSurfaceSizing::kLargeMaxHeight));
+    EXPECT_GE(view->cardRect().top(), 0);
+    ASSERT_GT(scroller->verticalScrollBar()->maximum(), 0);
+    auto* plain = view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_GE(plain->height(), plain->heightForWidth(plain->width()));
+    // Scrolled to the end, the text's last line is in the viewport.
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int lastLineTop = plain->height() - plain->contentsMargins().bottom() - plain->fontMetrics().height();
+    const QPoint inViewport = plain->mapTo(scroller->viewport(), QPoint(0, lastLineTop));
+    EXPECT_TRUE(scroller->viewport()->rect().contains(QPoint(1, inViewport.y())))
+        << inViewport.y() << " of " << scroller->viewport()->height();
 }
 
 TEST_F(ChatSurfaceWindowViewTest, AnOptionClickSendsItsNumber)

@@ -6,8 +6,8 @@
 // a real X server.
 #include "ui/kit/DelayScheduler.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ double best(int runs, const std::function<void()>& work)
 /// One paint of the keyboard's layer into `picture`; a function of its own
 /// so that a profiler can count it alone
 /// (valgrind --tool=callgrind --toggle-collect='*firstPaint*').
-[[gnu::noinline]] void firstPaint(MacKeyboardView& keyboard, QImage& picture)
+[[gnu::noinline]] void firstPaint(PcKeyboardView& keyboard, QImage& picture)
 {
     keyboard.render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
 }
@@ -68,8 +68,8 @@ int main(int argc, char** argv)
         // in a scene, unpainted while a worker makes its layer (fonts,
         // symbols and shadows all cold there), then its first paint.
         QGraphicsScene scene;
-        auto* prepared = new MacKeyboardView(knobs);
-        prepared->setHeroKeyCodes({MacKeyboardLayout::kRightSuper});
+        auto* prepared = new PcKeyboardView(knobs);
+        prepared->setHeroKeyCodes({PcKeyboardLayout::kRightSuper});
         prepared->setHeroVisible(true);
         scene.addWidget(prepared);
         QElapsedTimer making;
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     }
     {
         // A paint that comes first draws the layer itself (fonts cold here).
-        MacKeyboardView direct(knobs);
+        PcKeyboardView direct(knobs);
         direct.show();
         QImage picture(direct.size(), QImage::Format_ARGB32_Premultiplied);
         QElapsedTimer timer;
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         report("keyboard layer drawn directly, first here", timer.nsecsElapsed() / 1e6, 8);
     }
 
-    MacKeyboardView keyboard(knobs);
+    PcKeyboardView keyboard(knobs);
     keyboard.setHighlightSelectable(true);
     keyboard.show();
     QImage target(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);

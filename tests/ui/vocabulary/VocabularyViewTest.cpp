@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
@@ -535,6 +536,75 @@ TEST_F(VocabularyPage, LongStoredEntriesAreElidedInTheList)
             EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().size();
             EXPECT_LE(label->heightForWidth(label->width()), 28) << "one line only";
         }
+    }
+}
+
+// The hints share the field's line while the whole placeholder fits beside
+// them, and take a line of their own below it in a narrower window; either
+// way nothing is cut off.
+TEST_F(VocabularyPage, TheHintsWrapBelowTheFieldRatherThanCutItsPlaceholder)
+{
+    struct Case {
+        int width;
+        bool hintsBelow;
+    };
+    for (const Case c : {Case{565, true}, Case{900, false}, Case{565, true}}) {
+        SCOPED_TRACE(c.width);
+        page().resize(c.width, 600);
+        show();
+        page().addField()->setFocus();
+        QWidget* bar = page().inputBar();
+        ASSERT_TRUE(waitUntil([&] {
+            return page().addWordHint()->isVisible() && page().replaceHint()->isVisible() &&
+                   (bar->height() > 36) == c.hintsBelow;
+        })) << "bar " << bar->width() << " x " << bar->height();
+        QLineEdit* field = page().addField();
+        const int fieldRight = field->mapTo(bar, QPoint(field->width(), 0)).x();
+        EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()));
+        for (QWidget* hint : {page().addWordHint(), page().replaceHint()}) {
+            const QRect inBar(hint->mapTo(bar, QPoint(0, 0)), hint->size());
+            EXPECT_TRUE(bar->rect().contains(inBar)) << inBar.x() << "," << inBar.y();
+            EXPECT_GE(hint->height(), hint->sizeHint().height());
+            EXPECT_GE(hint->width(), hint->sizeHint().width());
+            EXPECT_EQ(inBar.top() >= 36, c.hintsBelow);
+            if (!c.hintsBelow) {
+                EXPECT_GE(inBar.left(), fieldRight);
+            }
+        }
+        page().hide();
+    }
+}
+
+// On a high-density screen the painter is scaled: an enabled hint is still
+// drawn where it lies, not at a doubled offset, in ink that stands out in
+// either appearance.
+TEST_F(VocabularyPage, EnabledHintsAreDrawnInPlaceOnAScaledPainter)
+{
+    page().resize(900, 600);
+    show();
+    type(page(), QStringLiteral("btw"));
+    QWidget* hint = page().addWordHint();
+    ASSERT_TRUE(waitUntil([&] { return hint->isVisible() && hint->isEnabled(); }));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette = page().palette();
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 32) : QColor(245, 245, 245));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        page().setPalette(palette);
+        QImage image(page().size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(palette.color(QPalette::Window));
+        page().render(&image);
+        image.setDevicePixelRatio(1);
+        auto* label = hint->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QRect at(label->mapTo(&page(), QPoint(0, 0)) * 2, label->size() * 2);
+        const QColor ground = image.pixelColor(at.topLeft() + QPoint(1, 1));
+        int ink = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                ink += std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60 ? 1 : 0;
+        EXPECT_GT(ink, 40) << "no text where the hint lies";
     }
 }
 

@@ -205,6 +205,9 @@ QWidget* OnboardingDictationSetup::makeChoicePage()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setWidget(form);
+        // The step's backdrop shows through: the scroller would fill the form.
+        form->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
     } else {
         column->addStretch(1);

@@ -10,8 +10,8 @@
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/onboarding/kit/OnboardingSurfaces.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 
 #include <QEasingCurve>
 #include <QGraphicsProxyWidget>
@@ -35,7 +35,7 @@ QSet<quint16> asKeyCodes(const QSet<int>& codes)
     return keys;
 }
 
-QSet<int> drawnKeysOf(const MacKeyboardView& keyboard)
+QSet<int> drawnKeysOf(const PcKeyboardView& keyboard)
 {
     QSet<int> keys;
     for (int code = 0; code < 128; ++code)
@@ -78,7 +78,7 @@ OnboardingShortcutPage::OnboardingShortcutPage(const OnboardingServices& service
     auto* scene = new QGraphicsScene(m_keyboardArea);
     m_keyboardArea->setScene(scene);
     cardLayout->addWidget(m_keyboardArea);
-    m_keyboard = new MacKeyboardView(services.knobs);
+    m_keyboard = new PcKeyboardView(services.knobs);
     m_keyboard->setAttribute(Qt::WA_TranslucentBackground);
     m_keyboardProxy = scene->addWidget(m_keyboard);
     layout->addWidget(card);
@@ -104,7 +104,7 @@ OnboardingShortcutPage::OnboardingShortcutPage(const OnboardingServices& service
             m_onComplete();
     });
     connect(m_secondary, &QAbstractButton::clicked, this, &OnboardingShortcutPage::changeOrCancel);
-    connect(m_keyboard, &MacKeyboardView::keySelected, this, [this](quint16 code) { selectKey(code); });
+    connect(m_keyboard, &PcKeyboardView::keySelected, this, [this](quint16 code) { selectKey(code); });
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &OnboardingShortcutPage::pollHeldKeys);
     if (ShortcutManager* shortcuts = services.shortcuts) {
@@ -268,7 +268,7 @@ void OnboardingShortcutPage::resizeEvent(QResizeEvent* event)
 
 OnboardingShortcutPage::Placement OnboardingShortcutPage::keyboardPlacement(QSizeF area, const QSet<quint16>& keys)
 {
-    constexpr qreal kWidth = 1066, kHeight = 443;
+    constexpr qreal kWidth = PcKeyboardLayout::kSize.width(), kHeight = PcKeyboardLayout::kSize.height();
     const qreal w = area.width(), h = area.height();
     Placement placement;
     if (keys.isEmpty()) {
@@ -276,7 +276,7 @@ OnboardingShortcutPage::Placement OnboardingShortcutPage::keyboardPlacement(QSiz
         placement.offset = {(w - kWidth * placement.scale) / 2, (h - kHeight * placement.scale) / 2};
         return placement;
     }
-    const QRectF r = MacKeyboardLayout::unionFrame(keys);
+    const QRectF r = PcKeyboardLayout::unionFrame(keys);
     const qreal s = std::max(0.05, std::min({(h - 48) / r.height(), (w - 48) / r.width(), 1.0}));
     placement.scale = s;
     qreal x = (w - kWidth * s) / 2;
@@ -337,7 +337,7 @@ void OnboardingShortcutPage::applyPlacement(const Placement& placement)
     m_keyboard->setDisplayScale(s);
     // The view shows exactly the scene rectangle that puts the keyboard's
     // corner (inside the widget's margin) at the offset.
-    const qreal margin = MacKeyboardView::kMargin;
+    const qreal margin = PcKeyboardView::kMargin;
     const QRectF shown(margin - placement.offset.x() / s, margin - placement.offset.y() / s,
                        m_keyboardArea->width() / s, m_keyboardArea->height() / s);
     m_keyboardArea->resetTransform();

@@ -19,7 +19,7 @@ class QLabel;
 
 namespace velm {
 
-class MacKeyboardView;
+class PcKeyboardView;
 class OnboardingContinueButton;
 class OnboardingSecondaryButton;
 
@@ -44,9 +44,9 @@ public:
     QString message() const;
     OnboardingContinueButton* continueButton() const { return m_continue; }
     OnboardingSecondaryButton* secondaryButton() const { return m_secondary; }
-    MacKeyboardView* keyboard() const { return m_keyboard; }
+    PcKeyboardView* keyboard() const { return m_keyboard; }
 
-    /// Where the keyboard (natural size 1066 x 443) sits in an area: its
+    /// Where the keyboard (at its natural size) sits in an area: its
     /// scale and the offset of its top-left corner.
     struct Placement {
         qreal scale = 1;
@@ -85,7 +85,7 @@ private:
     QLabel* m_heading;
     QGraphicsView* m_keyboardArea;
     QGraphicsProxyWidget* m_keyboardProxy;
-    MacKeyboardView* m_keyboard;
+    PcKeyboardView* m_keyboard;
     OnboardingSecondaryButton* m_secondary;
     QLabel* m_message;
     OnboardingContinueButton* m_continue;

@@ -49,7 +49,7 @@ protected:
         p.translate(key.center());
         p.scale(ring, ring);
         p.translate(-key.center());
-        DropShadowCache::paint(p, key, MacKeyboardLayout::kCornerRadius, 7, QPointF(0, 0),
+        DropShadowCache::paint(p, key, PcKeyboardLayout::kCornerRadius, 7, QPointF(0, 0),
                                QColor::fromRgbF(1, 1, 1, 0.8f));
         QPainterPath shape;
         OnboardingKeycap::addShape(shape, key.adjusted(1, 1, -1, -1));
@@ -65,12 +65,12 @@ private:
 OnboardingGlowingKey::OnboardingGlowingKey(OnboardingKnobs& knobs, const OnboardingKeyShape& keySpec, qreal height,
                                            QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_spec(keySpec), m_height(height),
-      m_aurora(new ClippedAuroraView(MacKeyboardLayout::kCornerRadius - 1, this)),
+      m_aurora(new ClippedAuroraView(PcKeyboardLayout::kCornerRadius - 1, this)),
       m_overlay(new GlowingKeyOverlay(*this)), m_press(new QVariantAnimation(this)),
       m_lockIn(new QSequentialAnimationGroup(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QSizeF keySize(MacKeyboardLayout::keyWidth(keySpec.units), height);
+    const QSizeF keySize(PcKeyboardLayout::keyWidth(keySpec.units), height);
     setFixedSize((keySize + QSizeF(2 * kMargin, 2 * kMargin)).toSize());
     m_overlay->setGeometry(rect());
 
@@ -122,7 +122,7 @@ AuroraView& OnboardingGlowingKey::aurora() const
 
 QRectF OnboardingGlowingKey::keyRect() const
 {
-    return {qreal(kMargin), qreal(kMargin), MacKeyboardLayout::keyWidth(m_spec.units), m_height};
+    return {qreal(kMargin), qreal(kMargin), PcKeyboardLayout::keyWidth(m_spec.units), m_height};
 }
 
 KeycapLook OnboardingGlowingKey::look() const

@@ -255,12 +255,12 @@ void prepareSymbols(const QList<KeycapSymbol>& symbols, qreal scale, KeycapSymbo
 
 void addShape(QPainterPath& path, const QRectF& key)
 {
-    path.addRoundedRect(key, MacKeyboardLayout::kCornerRadius, MacKeyboardLayout::kCornerRadius);
+    path.addRoundedRect(key, PcKeyboardLayout::kCornerRadius, PcKeyboardLayout::kCornerRadius);
 }
 
 void paintUnderlay(QPainter& p, const QRectF& key, const KeycapLook& look)
 {
-    const qreal radius = MacKeyboardLayout::kCornerRadius;
+    const qreal radius = PcKeyboardLayout::kCornerRadius;
     DropShadowCache::paint(p, key, radius, look.dark ? 7 : 4, QPointF(0, look.dark ? 3 : 4),
                            black(look.dark ? 0.18 : 0.025));
     DropShadowCache::paint(p, key, radius, look.dark ? 2 : 1, QPointF(0, look.dark ? 1 : 1.5),
@@ -273,7 +273,7 @@ void paintUnderlay(QPainter& p, const QRectF& key, const KeycapLook& look)
 void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
                   const KeycapSymbolImages* symbols)
 {
-    const qreal radius = MacKeyboardLayout::kCornerRadius;
+    const qreal radius = PcKeyboardLayout::kCornerRadius;
     const QRectF inset = key.adjusted(1, 1, -1, -1);
     const QColor highlight = white(look.dark ? 0.28 : 0.85);
     // Upper highlight all round, and a brighter sheen fading out by the middle.

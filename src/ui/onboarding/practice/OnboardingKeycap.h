@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
 
 #include <QColor>
 #include <QHash>

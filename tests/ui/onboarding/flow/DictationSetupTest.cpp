@@ -17,6 +17,7 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ protected:
         services.dictationSetup = sources.get();
         services.speechEngineChoice = [this](QWidget* parent, std::function<void()> saved) {
             announceSave = std::move(saved);
-            return new QWidget(parent);
+            choiceForm = new QWidget(parent);
+            return choiceForm;
         };
         auto setup = std::make_unique<OnboardingDictationSetup>(
             services, [this] { ++completed; }, [this] { ++wentBack; });
@@ -92,6 +94,7 @@ protected:
         setup->show();
         return setup;
     }
+    QPointer<QWidget> choiceForm;
     QStringList modeFiles() const
     {
         return QDir(modes->modesFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
@@ -257,6 +260,25 @@ TEST_F(DictationSetupTest, APolicyArrivingDuringTheDownloadRestartsThePreparatio
     spinFor(10);
     EXPECT_EQ(setup->state(), State::blocked) << "a dropped preparation never shows the failure";
     EXPECT_FALSE(log->contains("Could not prepare onboarding models"));
+}
+
+// The form lies on the step's backdrop (the window's aurora), not on a
+// filled panel of its own.
+TEST_F(DictationSetupTest, TheChoiceFormShowsTheStepsBackdrop)
+{
+    auto setup = makeSetup();
+    ASSERT_EQ(setup->state(), State::speechEngineChoice);
+    ASSERT_TRUE(choiceForm);
+    ASSERT_TRUE(waitUntil([&] { return choiceForm->isVisible() && choiceForm->height() > 20; }));
+    QPalette palette = setup->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    palette.setColor(QPalette::Base, Qt::red);
+    setup->setPalette(palette);
+    QImage image(setup->size(), QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    setup->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPoint centre = choiceForm->mapTo(setup.get(), choiceForm->rect().center());
+    EXPECT_EQ(image.pixelColor(centre), QColor(Qt::green));
 }
 
 TEST_F(DictationSetupTest, TheChoiceSavesAModelOfTheUsersOwnAndThePracticeFollows)

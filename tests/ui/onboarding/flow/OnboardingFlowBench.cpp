@@ -28,7 +28,7 @@
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 

@@ -23,8 +23,8 @@
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingSmallButton.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -519,9 +519,10 @@ TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKey
     const QSizeF area(424, 218);
     // The whole keyboard: centred, 12 points clear of the nearer edges.
     const auto whole = OnboardingShortcutPage::keyboardPlacement(area, {});
-    EXPECT_NEAR(whole.scale, (424 - 24) / 1066.0, 1e-9);
+    const qreal width = PcKeyboardLayout::kSize.width(), height = PcKeyboardLayout::kSize.height();
+    EXPECT_NEAR(whole.scale, (424 - 24) / width, 1e-9);
     EXPECT_NEAR(whole.offset.x(), 12, 1e-9);
-    EXPECT_NEAR(whole.offset.y(), (218 - 443 * whole.scale) / 2, 1e-9);
+    EXPECT_NEAR(whole.offset.y(), (218 - height * whole.scale) / 2, 1e-9);
 
     struct Case {
         QSet<quint16> keys;
@@ -530,7 +531,7 @@ TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKey
     const Case cases[] = {{{54}, true}, {{12, 59}, false}, {{0, 63}, false}, {{49}, true}};
     for (const Case& c : cases) {
         const auto zoom = OnboardingShortcutPage::keyboardPlacement(area, c.keys);
-        const QRectF keys = MacKeyboardLayout::unionFrame(c.keys);
+        const QRectF keys = PcKeyboardLayout::unionFrame(c.keys);
         const QRectF drawn(zoom.offset + keys.topLeft() * zoom.scale, keys.size() * zoom.scale);
         SCOPED_TRACE(testing::Message() << "keys at " << drawn.x() << "," << drawn.y());
         EXPECT_LE(zoom.scale, 1.0);
@@ -542,7 +543,7 @@ TEST(OnboardingShortcutPlacementTest, TheWholeKeyboardOrAZoomOntoTheShortcutsKey
             EXPECT_NEAR(drawn.center().y(), area.height() / 2, 1e-6) << "several keys are centred";
         // Never more than 12 points of empty space at either side.
         EXPECT_LE(zoom.offset.x(), 12 + 1e-9);
-        EXPECT_GE(zoom.offset.x() + 1066 * zoom.scale, area.width() - 12 - 1e-9);
+        EXPECT_GE(zoom.offset.x() + width * zoom.scale, area.width() - 12 - 1e-9);
     }
 }
 

@@ -4,8 +4,8 @@
 #include "ui/kit/KitColors.h"
 #include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace velm;
-namespace Layout = velm::MacKeyboardLayout;
+namespace Layout = velm::PcKeyboardLayout;
 
 TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
 {
@@ -31,24 +31,26 @@ TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
         QRectF frame;
     };
     const Case cases[] = {
-        {53, {0, 0, 104, 68}},         // escape
-        {12, {111, 150, 67, 68}},      // Q
-        {59, {0, 375, 67, 68}},        // Ctrl, the corner key of a PC keyboard
-        {49, {296, 375, 326, 68}},     // space
-        {60, {906.5, 300, 159.5, 68}}, // right shift
-        {61, {629, 375, 67, 68}},      // right Alt
-        {62, {777, 375, 67, 68}},      // right Ctrl, 7 before the left arrow
-        {126, {925, 375, 67, 32}},     // up arrow
-        {123, {851, 411, 67, 32}},     // left arrow
-        {200, {533, 375, 67, 68}},     // no such key
+        {53, {0, 0, 67, 68}},             // Esc, alone at the corner
+        {122, {148, 0, 67, 68}},          // F1, a unit after it
+        {96, {481, 0, 67, 68}},           // F5, half a unit after F4
+        {12, {111, 168, 67, 68}},         // Q, below the function row's gap
+        {59, {0, 393, 85.5, 68}},         // Ctrl, the corner key
+        {49, {277.5, 393, 455.5, 68}},    // space
+        {60, {906.5, 318, 196.5, 68}},    // right Shift, to the main block's edge
+        {62, {1017.5, 393, 85.5, 68}},    // right Ctrl
+        {117, {1128.5, 168, 67, 68}},     // Delete, among the editing keys
+        {126, {1202.5, 318, 67, 68}},     // up arrow
+        {123, {1128.5, 393, 67, 68}},     // left arrow
+        {76, {1591, 318, 67, 143}},       // the keypad's Enter, two rows high
+        {200, {277.5, 393, 455.5, 68}},   // no such key: the space bar
     };
     for (const Case& c : cases)
         EXPECT_EQ(Layout::keyFrame(c.code), c.frame) << c.code;
-    EXPECT_EQ(Layout::unionFrame({55, 49}), QRectF(148, 375, 474, 68));
+    EXPECT_EQ(Layout::unionFrame({55, 49}), QRectF(92.5, 393, 640.5, 68));
     EXPECT_EQ(Layout::unionFrame({}), QRectF(0, 0, 1, 1));
     EXPECT_EQ(Layout::unionFrame({200, 201}), QRectF(0, 0, 1, 1));
-    EXPECT_EQ(Layout::kSize, QSizeF(1066, 443));
-    EXPECT_EQ(Layout::keyWidth(14.5), 1066);
+    EXPECT_EQ(Layout::kSize, QSizeF(1658, 461));
 }
 
 TEST(KeyboardLayout, LookupsFindKeysByCode)
@@ -63,14 +65,12 @@ TEST(KeyboardLayout, LookupsFindKeysByCode)
     ASSERT_TRUE(arrow);
     EXPECT_EQ(arrow->content.kind, OnboardingKeyContent::Kind::center);
     EXPECT_EQ(arrow->content.text, QString(u'\u25C0'));
-    EXPECT_EQ(arrow->content.size, 9);
     EXPECT_FALSE(Layout::keySpec(200));
-    // A PC keyboard's Delete ends the function row.
-    EXPECT_EQ(Layout::rows().first().keys.last().keyCode, Layout::kDelete);
-    EXPECT_EQ(Layout::rows().size(), 6);
+    EXPECT_FALSE(Layout::keySpec(Layout::kFn)) << "a PC keyboard has no fn key";
     EXPECT_EQ(Layout::displayName(54), "Right Super");
     EXPECT_EQ(Layout::displayName(58), "Left Alt");
     EXPECT_EQ(Layout::displayName(0), "A");
+    EXPECT_EQ(Layout::displayName(Layout::kPageUp), "Page Up");
 }
 
 /// The drawn keyboard with the caps of an XKB layout; US caps again after.
@@ -114,25 +114,35 @@ TEST_F(KeyboardLegends, KeysShowTheUsersLayoutAndKeepTheirPlaces)
         EXPECT_EQ(Layout::keySpec(3)->content.kind, OnboardingKeyContent::Kind::homeLetter);
         EXPECT_EQ(Layout::keySpec(38)->content.kind, OnboardingKeyContent::Kind::homeLetter);
         EXPECT_EQ(bool(Layout::keySpec(Layout::kIsoKey)), c.isoKey);
-        // Every row as wide as the keyboard; Z right of the left Shift.
-        for (const Layout::Row& row : Layout::rows()) {
-            qreal units = 0;
-            for (const OnboardingKeyShape& key : row.keys)
-                units += key.units;
-            EXPECT_EQ(Layout::keyWidth(units), row.keys.size() == 8 ? Layout::keyWidth(11.5) : Layout::kSize.width());
+        // 104 keys, 105 with the key left of Z; none overlaps another or
+        // leaves the keyboard; the main block's rows end at one edge.
+        const QList<Layout::PlacedKey>& keys = Layout::keys();
+        EXPECT_EQ(keys.size(), c.isoKey ? 105 : 104);
+        const QRectF board(QPointF(0, 0), Layout::kSize);
+        for (int i = 0; i < keys.size(); ++i) {
+            EXPECT_TRUE(board.contains(keys[i].frame)) << i;
+            for (int j = i + 1; j < keys.size(); ++j)
+                EXPECT_FALSE(keys[i].frame.intersects(keys[j].frame)) << i << " and " << j;
         }
+        for (const quint16 rowEnd : {quint16(51), quint16(36), Layout::kRightShift, Layout::kRightControl})
+            EXPECT_EQ(Layout::keyFrame(rowEnd).right(), Layout::keyWidth(15)) << rowEnd;
+        EXPECT_EQ(Layout::keyFrame(Layout::kReturn).height() > Layout::kRowHeight, c.isoKey);
+        EXPECT_EQ(Layout::keyFrame(Layout::kBackslash).top(), Layout::keyFrame(c.isoKey ? 0 : 12).top());
+        // Z right of the left Shift.
         EXPECT_EQ(Layout::keyFrame(Layout::kLeftShift).right() + Layout::kGap + (c.isoKey ? 74 : 0),
                   Layout::keyFrame(6).left());
         // The modifiers as a PC keyboard prints them, in its order; the
         // shortcut keys at their places whatever the layout.
         QStringList labels;
-        for (const OnboardingKeyShape& key : Layout::rows().last().keys) {
-            if (key.content.kind == OnboardingKeyContent::Kind::modifier)
-                labels << key.content.label;
+        for (const Layout::PlacedKey& placed : keys) {
+            if (placed.frame.top() == Layout::keyFrame(Layout::kSpace).top() &&
+                placed.key.content.kind == OnboardingKeyContent::Kind::modifier)
+                labels << placed.key.content.label;
         }
-        EXPECT_EQ(labels, QStringList({"Ctrl", "Super", "Alt", QString::fromUtf8(c.rightAlt), "Super", "Ctrl"}));
-        EXPECT_EQ(Layout::keyFrame(Layout::kRightSuper), QRectF(703, 375, 67, 68));
-        EXPECT_EQ(Layout::keyFrame(Layout::kLeftAlt), QRectF(222, 375, 67, 68));
+        EXPECT_EQ(labels,
+                  QStringList({"Ctrl", "Super", "Alt", QString::fromUtf8(c.rightAlt), "Super", "Menu", "Ctrl"}));
+        EXPECT_EQ(Layout::keyFrame(Layout::kRightSuper), QRectF(832.5, 393, 85.5, 68));
+        EXPECT_EQ(Layout::keyFrame(Layout::kLeftAlt), QRectF(185, 393, 85.5, 68));
         EXPECT_EQ(Layout::displayName(Layout::kRightSuper), "Right Super");
         EXPECT_EQ(Layout::displayName(Layout::kLeftAlt), "Left Alt");
     }
@@ -170,7 +180,7 @@ TEST(Keycap, FacesBordersAndScales)
 class KeyboardViewTest : public ::testing::Test {
 protected:
     OnboardingKnobs knobs;
-    MacKeyboardView keyboard{knobs};
+    PcKeyboardView keyboard{knobs};
 
     void click(quint16 code)
     {
@@ -180,7 +190,7 @@ protected:
 
 TEST_F(KeyboardViewTest, ReportsOnlyTheShortcutKeysWhileChoosing)
 {
-    QSignalSpy selected(&keyboard, &MacKeyboardView::keySelected);
+    QSignalSpy selected(&keyboard, &PcKeyboardView::keySelected);
     click(Layout::kRightSuper);
     EXPECT_EQ(selected.count(), 0); // not choosing
     keyboard.setHighlightSelectable(true);
@@ -189,14 +199,14 @@ TEST_F(KeyboardViewTest, ReportsOnlyTheShortcutKeysWhileChoosing)
     ASSERT_EQ(selected.count(), 2);
     EXPECT_EQ(selected.at(0).at(0).value<quint16>(), Layout::kRightSuper);
     EXPECT_EQ(selected.at(1).at(0).value<quint16>(), Layout::kLeftAlt);
-    // fn only where this machine can see an fn key.
-    keyboard.setFnSelectable(true);
-    click(Layout::kFn);
-    EXPECT_EQ(selected.count(), 3);
-    // Nothing for the sensor key's place in the top row.
-    QTest::mouseClick(&keyboard, Qt::LeftButton, {},
-                      (QPointF(MacKeyboardView::kMargin, MacKeyboardView::kMargin) + QPointF(1000, 30)).toPoint());
-    EXPECT_EQ(selected.count(), 3);
+    // Nothing for the keys without a code: Menu beside the right Super, and
+    // Print Screen.
+    const QPointF origin(PcKeyboardView::kMargin, PcKeyboardView::kMargin);
+    const QRectF space = Layout::keyFrame(Layout::kSpace);
+    for (const QPointF at : {QPointF(Layout::keyFrame(Layout::kRightControl).left() - 40, space.center().y()),
+                             QPointF(15.5 * Layout::kUnit, 30)})
+        QTest::mouseClick(&keyboard, Qt::LeftButton, {}, (origin + at).toPoint());
+    EXPECT_EQ(selected.count(), 2);
 }
 
 TEST_F(KeyboardViewTest, HoldingAModifierOffersEveryKey)
@@ -279,7 +289,7 @@ TEST_F(KeyboardViewTest, BaseLayerIsPaintedOncePerChange)
 
 /// The keyboard in a state that draws every kind of face: light or dark,
 /// at rest with a shown hero, or choosing with a held key.
-void putInState(MacKeyboardView& keyboard, bool dark, bool choosing)
+void putInState(PcKeyboardView& keyboard, bool dark, bool choosing)
 {
     QPalette palette = keyboard.palette();
     palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
@@ -295,13 +305,13 @@ TEST(KeyboardLayer, APictureMadeOnAWorkerMatchesTheDirectDrawPixelForPixel)
     OnboardingKnobs knobs;
     for (const bool dark : {false, true}) {
         for (const bool choosing : {false, true}) {
-            MacKeyboardView keyboard(knobs);
+            PcKeyboardView keyboard(knobs);
             putInState(keyboard, dark, choosing);
             for (const qreal ratio : {1.0, 2.0}) {
                 SCOPED_TRACE(testing::Message() << "dark " << dark << ", choosing " << choosing << ", ratio " << ratio);
-                const MacKeyboardLayer direct = keyboard.baseLayer(ratio);
+                const PcKeyboardLayer direct = keyboard.baseLayer(ratio);
                 ASSERT_FALSE(direct.keys.isEmpty());
-                MacKeyboardLayer prepared = direct;
+                PcKeyboardLayer prepared = direct;
                 prepared.prepareSymbols();
                 EXPECT_FALSE(prepared.symbols.isEmpty());
                 EXPECT_TRUE(prepared.drawsSameAs(direct));
@@ -321,7 +331,7 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         // Drawn at once, on the main thread.
-        MacKeyboardView direct(knobs);
+        PcKeyboardView direct(knobs);
         putInState(direct, dark, false);
         const QImage expected = direct.grab().toImage();
         EXPECT_EQ(direct.baseRepaints(), 1);
@@ -330,7 +340,7 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
         // Shown in a scene, as the shortcut page shows it, and left
         // unpainted (no view) while a worker makes the picture.
         QGraphicsScene scene;
-        auto& keyboard = *new MacKeyboardView(knobs);
+        auto& keyboard = *new PcKeyboardView(knobs);
         putInState(keyboard, dark, false);
         scene.addWidget(&keyboard);
         keyboard.show();
@@ -352,7 +362,7 @@ TEST(KeyboardLayer, AStateChangedWhileThePictureIsMadeIsNeverShownStale)
 {
     OnboardingKnobs knobs;
     QGraphicsScene scene;
-    auto& keyboard = *new MacKeyboardView(knobs);
+    auto& keyboard = *new PcKeyboardView(knobs);
     putInState(keyboard, false, false);
     scene.addWidget(&keyboard);
     keyboard.show();
@@ -361,7 +371,7 @@ TEST(KeyboardLayer, AStateChangedWhileThePictureIsMadeIsNeverShownStale)
     keyboard.setHeroKeyCodes({Layout::kLeftAlt});
     keyboard.setHeroVisible(false);
     const QImage shown = keyboard.grab().toImage();
-    MacKeyboardView direct(knobs);
+    PcKeyboardView direct(knobs);
     putInState(direct, false, false);
     direct.setHeroKeyCodes({Layout::kLeftAlt});
     direct.setHeroVisible(false);
@@ -428,7 +438,7 @@ TEST(GlowingKey, AHeldKeyGlowsFromItsBottomEdge)
     test::ManualAnimationDriver clock;
     setMotionClockForTesting([&clock] { return clock.elapsed() / 1000.0; });
     OnboardingKnobs knobs;
-    MacKeyboardView keyboard(knobs);
+    PcKeyboardView keyboard(knobs);
     keyboard.setReduceMotion(false);
     keyboard.setHeroKeyCodes({Layout::kRightSuper});
     keyboard.setHeroVisible(true);

@@ -7,8 +7,8 @@
 #include "platform/linux/X11KeyTable.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/MacKeyboardLayout.h"
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/onboarding/practice/PracticeChatComposer.h"
@@ -31,7 +31,7 @@
 
 using namespace velm;
 using velm::test::waitUntil;
-namespace Layout = velm::MacKeyboardLayout;
+namespace Layout = velm::PcKeyboardLayout;
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(X11Practice, HeldKeyLightsClickChoosesAndTheChatAnswers)
     OnboardingKnobs knobs;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* keyboard = new MacKeyboardView(knobs);
+    auto* keyboard = new PcKeyboardView(knobs);
     auto* chat = new OnboardingDictationChatWindow(knobs, DelayScheduler::qtTimers());
     chat->setDictationKeyName(QStringLiteral("Right Super"));
     layout->addWidget(keyboard);
@@ -107,7 +107,7 @@ TEST(X11Practice, HeldKeyLightsClickChoosesAndTheChatAnswers)
     ASSERT_TRUE(waitUntil([&] { return !keyboard->glowingKey(Layout::kRightSuper)->isShown(); }));
 
     // A click on the drawn Right Super key chooses it.
-    QSignalSpy selected(keyboard, &MacKeyboardView::keySelected);
+    QSignalSpy selected(keyboard, &PcKeyboardView::keySelected);
     input.clickAt(keyboard->mapToGlobal(keyboard->keyRectInWidget(Layout::kRightSuper).center().toPoint()));
     ASSERT_TRUE(waitUntil([&] { return selected.count() == 1; }));
     EXPECT_EQ(selected.at(0).at(0).value<quint16>(), Layout::kRightSuper);

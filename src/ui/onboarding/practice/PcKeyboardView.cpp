@@ -1,4 +1,4 @@
-#include "ui/onboarding/practice/MacKeyboardView.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/TimingCurves.h"
@@ -19,29 +19,21 @@ namespace velm {
 
 namespace {
 
-constexpr quint16 kArrowCodes[] = {MacKeyboardLayout::kLeftArrow, MacKeyboardLayout::kUpArrow,
-                                   MacKeyboardLayout::kDownArrow, MacKeyboardLayout::kRightArrow};
+bool isArrowKey(quint16 keyCode)
+{
+    return keyCode >= PcKeyboardLayout::kLeftArrow && keyCode <= PcKeyboardLayout::kUpArrow;
+}
 
-/// Calls `visit(keySpec, frame)` for every base key, row keys then arrows.
+/// Calls `visit(keySpec, frame, isArrow)` for every base key.
 template <typename Visit> void forEachKey(Visit&& visit)
 {
-    qreal y = 0;
-    for (const MacKeyboardLayout::Row& row : MacKeyboardLayout::rows()) {
-        qreal x = 0;
-        for (const OnboardingKeyShape& key : row.keys) {
-            const qreal width = MacKeyboardLayout::keyWidth(key.units);
-            visit(key, QRectF(x, y, width, row.height), false);
-            x += width + MacKeyboardLayout::kGap;
-        }
-        y += row.height + MacKeyboardLayout::kGap;
-    }
-    for (quint16 code : kArrowCodes)
-        visit(*MacKeyboardLayout::keySpec(code), MacKeyboardLayout::keyFrame(code), true);
+    for (const PcKeyboardLayout::PlacedKey& placed : PcKeyboardLayout::keys())
+        visit(placed.key, placed.frame, placed.key.keyCode && isArrowKey(*placed.key.keyCode));
 }
 
 } // namespace
 
-MacKeyboardView::MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
+PcKeyboardView::PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this))
 {
     setMouseTracking(true);
@@ -61,7 +53,7 @@ MacKeyboardView::MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     });
 }
 
-MacKeyboardView::~MacKeyboardView()
+PcKeyboardView::~PcKeyboardView()
 {
     // A worker still drawing (at most one layer, begun within the last
     // moments) must not outlive the view: the application, whose fonts it
@@ -70,12 +62,12 @@ MacKeyboardView::~MacKeyboardView()
         running.waitForFinished();
 }
 
-QSize MacKeyboardView::sizeHint() const
+QSize PcKeyboardView::sizeHint() const
 {
-    return (MacKeyboardLayout::kSize + QSizeF(2 * kMargin, 2 * kMargin)).toSize();
+    return (PcKeyboardLayout::kSize + QSizeF(2 * kMargin, 2 * kMargin)).toSize();
 }
 
-void MacKeyboardView::setHeroKeyCodes(const QSet<quint16>& codes)
+void PcKeyboardView::setHeroKeyCodes(const QSet<quint16>& codes)
 {
     if (m_hero == codes)
         return;
@@ -83,7 +75,7 @@ void MacKeyboardView::setHeroKeyCodes(const QSet<quint16>& codes)
     invalidateBase();
 }
 
-void MacKeyboardView::setHeroVisible(bool visible)
+void PcKeyboardView::setHeroVisible(bool visible)
 {
     if (m_heroVisible == visible)
         return;
@@ -91,7 +83,7 @@ void MacKeyboardView::setHeroVisible(bool visible)
     invalidateBase();
 }
 
-void MacKeyboardView::setHighlightSelectable(bool on)
+void PcKeyboardView::setHighlightSelectable(bool on)
 {
     if (m_choosing == on)
         return;
@@ -103,7 +95,7 @@ void MacKeyboardView::setHighlightSelectable(bool on)
     invalidateBase();
 }
 
-void MacKeyboardView::setPressedKeyCodes(const QSet<quint16>& codes)
+void PcKeyboardView::setPressedKeyCodes(const QSet<quint16>& codes)
 {
     if (m_pressed == codes)
         return;
@@ -112,7 +104,7 @@ void MacKeyboardView::setPressedKeyCodes(const QSet<quint16>& codes)
     invalidateBase();
 }
 
-void MacKeyboardView::setLockInGeneration(int generation)
+void PcKeyboardView::setLockInGeneration(int generation)
 {
     if (m_lockInGeneration == generation)
         return;
@@ -120,7 +112,7 @@ void MacKeyboardView::setLockInGeneration(int generation)
     syncGlowingKeys();
 }
 
-void MacKeyboardView::setHoldingSelectionGlow(bool on)
+void PcKeyboardView::setHoldingSelectionGlow(bool on)
 {
     if (m_holdingGlow == on)
         return;
@@ -128,7 +120,7 @@ void MacKeyboardView::setHoldingSelectionGlow(bool on)
     invalidateBase();
 }
 
-void MacKeyboardView::setDisplayScale(qreal scale)
+void PcKeyboardView::setDisplayScale(qreal scale)
 {
     if (m_displayScale == scale)
         return;
@@ -136,15 +128,7 @@ void MacKeyboardView::setDisplayScale(qreal scale)
     invalidateBase();
 }
 
-void MacKeyboardView::setFnSelectable(bool selectable)
-{
-    if (m_fnSelectable == selectable)
-        return;
-    m_fnSelectable = selectable;
-    invalidateBase();
-}
-
-void MacKeyboardView::setReduceMotion(bool on)
+void PcKeyboardView::setReduceMotion(bool on)
 {
     m_reduceMotion = on;
     for (OnboardingGlowingKey* key : std::as_const(m_glowing))
@@ -152,45 +136,40 @@ void MacKeyboardView::setReduceMotion(bool on)
     invalidateBase();
 }
 
-bool MacKeyboardView::reduceMotion() const
+bool PcKeyboardView::reduceMotion() const
 {
     return m_reduceMotion.value_or(ReducedMotion::shared().isOn());
 }
 
-QSet<quint16> MacKeyboardView::relevantPressedKeyCodes() const
+QSet<quint16> PcKeyboardView::relevantPressedKeyCodes() const
 {
     return m_choosing ? m_pressed : (m_pressed & m_hero);
 }
 
-QSet<quint16> MacKeyboardView::selectableKeyCodes() const
+QSet<quint16> PcKeyboardView::selectableKeyCodes() const
 {
-    QSet<quint16> codes = MacKeyboardLayout::shortcutKeyCodes();
-    if (!m_fnSelectable)
-        codes.remove(MacKeyboardLayout::kFn);
-    return codes;
+    return PcKeyboardLayout::shortcutKeyCodes();
 }
 
-bool MacKeyboardView::isChoosable(quint16 keyCode) const
+bool PcKeyboardView::isChoosable(quint16 keyCode) const
 {
     if (!m_choosing)
         return false;
     const QSet<quint16> selectable = selectableKeyCodes();
-    if (keyCode == MacKeyboardLayout::kFn && !m_fnSelectable)
-        return false;
     return selectable.contains(keyCode) || selectable.intersects(m_pressed);
 }
 
-bool MacKeyboardView::isClickable(quint16 keyCode) const
+bool PcKeyboardView::isClickable(quint16 keyCode) const
 {
     return m_choosing && selectableKeyCodes().contains(keyCode);
 }
 
-bool MacKeyboardView::heroShown(quint16 keyCode) const
+bool PcKeyboardView::heroShown(quint16 keyCode) const
 {
     return (m_heroVisible || m_holdingGlow) && m_hero.contains(keyCode);
 }
 
-KeycapLook MacKeyboardView::rowKeyLook(std::optional<quint16> keyCode) const
+KeycapLook PcKeyboardView::rowKeyLook(std::optional<quint16> keyCode) const
 {
     KeycapLook look;
     look.dark = colorSchemeOf(palette()) == ColorScheme::dark;
@@ -208,7 +187,7 @@ KeycapLook MacKeyboardView::rowKeyLook(std::optional<quint16> keyCode) const
     return look;
 }
 
-KeycapLook MacKeyboardView::arrowKeyLook(quint16 keyCode) const
+KeycapLook PcKeyboardView::arrowKeyLook(quint16 keyCode) const
 {
     KeycapLook look;
     look.dark = colorSchemeOf(palette()) == ColorScheme::dark;
@@ -219,31 +198,31 @@ KeycapLook MacKeyboardView::arrowKeyLook(quint16 keyCode) const
     return look;
 }
 
-std::optional<KeycapLook> MacKeyboardView::baseLook(quint16 keyCode) const
+std::optional<KeycapLook> PcKeyboardView::baseLook(quint16 keyCode) const
 {
-    if (!MacKeyboardLayout::keySpec(keyCode))
+    if (!PcKeyboardLayout::keySpec(keyCode))
         return std::nullopt;
-    if (keyCode >= MacKeyboardLayout::kLeftArrow && keyCode <= MacKeyboardLayout::kUpArrow)
+    if (isArrowKey(keyCode))
         return arrowKeyLook(keyCode);
     return rowKeyLook(keyCode);
 }
 
-bool MacKeyboardView::isDrawnInBase(quint16 keyCode) const
+bool PcKeyboardView::isDrawnInBase(quint16 keyCode) const
 {
-    return MacKeyboardLayout::keySpec(keyCode) && !heroShown(keyCode) && !relevantPressedKeyCodes().contains(keyCode);
+    return PcKeyboardLayout::keySpec(keyCode) && !heroShown(keyCode) && !relevantPressedKeyCodes().contains(keyCode);
 }
 
-OnboardingGlowingKey* MacKeyboardView::glowingKey(quint16 keyCode) const
+OnboardingGlowingKey* PcKeyboardView::glowingKey(quint16 keyCode) const
 {
     return m_glowing.value(keyCode, nullptr);
 }
 
-QRectF MacKeyboardView::keyRectInWidget(quint16 keyCode) const
+QRectF PcKeyboardView::keyRectInWidget(quint16 keyCode) const
 {
-    return MacKeyboardLayout::keyFrame(keyCode).translated(kMargin, kMargin);
+    return PcKeyboardLayout::keyFrame(keyCode).translated(kMargin, kMargin);
 }
 
-std::optional<quint16> MacKeyboardView::keyAt(QPointF point) const
+std::optional<quint16> PcKeyboardView::keyAt(QPointF point) const
 {
     std::optional<quint16> found;
     const QPointF local = point - QPointF(kMargin, kMargin);
@@ -258,7 +237,7 @@ std::optional<quint16> MacKeyboardView::keyAt(QPointF point) const
     return found;
 }
 
-void MacKeyboardView::invalidateBase()
+void PcKeyboardView::invalidateBase()
 {
     m_baseDirty = true;
     syncGlowingKeys();
@@ -266,7 +245,7 @@ void MacKeyboardView::invalidateBase()
     schedulePreparation();
 }
 
-void MacKeyboardView::schedulePreparation()
+void PcKeyboardView::schedulePreparation()
 {
     // Once shown on screen, a change is painted on the next turn, before a
     // worker could finish: only the picture of an unseen state is made ahead.
@@ -280,11 +259,11 @@ void MacKeyboardView::schedulePreparation()
     });
 }
 
-void MacKeyboardView::prepareBase()
+void PcKeyboardView::prepareBase()
 {
     if (m_paintedSinceShown)
         return;
-    MacKeyboardLayer layer = baseLayer(devicePixelRatioF());
+    PcKeyboardLayer layer = baseLayer(devicePixelRatioF());
     if ((m_prepared && m_prepared->layer.drawsSameAs(layer)) || (m_preparation && m_preparing.drawsSameAs(layer)) ||
         (!m_baseDirty && m_baseShown.drawsSameAs(layer)))
         return;
@@ -310,17 +289,17 @@ void MacKeyboardView::prepareBase()
     watcher->setFuture(m_running.back());
 }
 
-bool MacKeyboardView::isPreparingBase() const
+bool PcKeyboardView::isPreparingBase() const
 {
     return m_preparation || m_preparationQueued;
 }
 
-void MacKeyboardView::retainPressed()
+void PcKeyboardView::retainPressed()
 {
     m_retained |= relevantPressedKeyCodes();
 }
 
-void MacKeyboardView::syncGlowingKeys()
+void PcKeyboardView::syncGlowingKeys()
 {
     const QSet<quint16> pressed = relevantPressedKeyCodes();
     QSet<quint16> codes = m_hero | m_retained | pressed;
@@ -335,7 +314,7 @@ void MacKeyboardView::syncGlowingKeys()
     QList<quint16> sorted(codes.begin(), codes.end());
     std::sort(sorted.begin(), sorted.end());
     for (quint16 code : sorted) {
-        const auto keySpec = MacKeyboardLayout::keySpec(code);
+        const auto keySpec = PcKeyboardLayout::keySpec(code);
         if (!keySpec)
             continue;
         const QRectF frame = keyRectInWidget(code);
@@ -355,7 +334,7 @@ void MacKeyboardView::syncGlowingKeys()
     }
 }
 
-void MacKeyboardView::setHovered(std::optional<quint16> key)
+void PcKeyboardView::setHovered(std::optional<quint16> key)
 {
     if (m_hovered == key)
         return;
@@ -373,9 +352,9 @@ void MacKeyboardView::setHovered(std::optional<quint16> key)
     update();
 }
 
-MacKeyboardLayer MacKeyboardView::baseLayer(qreal dpr) const
+PcKeyboardLayer PcKeyboardView::baseLayer(qreal dpr) const
 {
-    MacKeyboardLayer layer;
+    PcKeyboardLayer layer;
     layer.size = size();
     layer.devicePixelRatio = dpr;
     layer.origin = QPointF(kMargin, kMargin);
@@ -395,7 +374,7 @@ MacKeyboardLayer MacKeyboardView::baseLayer(qreal dpr) const
     return layer;
 }
 
-void MacKeyboardView::paintBase(const MacKeyboardLayer& layer)
+void PcKeyboardView::paintBase(const PcKeyboardLayer& layer)
 {
     m_base = layer.render();
     m_baseShown = layer;
@@ -403,14 +382,14 @@ void MacKeyboardView::paintBase(const MacKeyboardLayer& layer)
     ++m_baseRepaints;
 }
 
-void MacKeyboardView::paintEvent(QPaintEvent*)
+void PcKeyboardView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     // At the pixel ratio of where it is drawn (a screen, or a larger picture).
     const qreal dpr = p.device()->devicePixelRatioF();
     m_paintedSinceShown = true;
     if (m_baseDirty || m_base.devicePixelRatio() != dpr || m_base.size() != (QSizeF(size()) * dpr).toSize()) {
-        MacKeyboardLayer layer = baseLayer(dpr);
+        PcKeyboardLayer layer = baseLayer(dpr);
         if (!m_base.isNull() && m_baseShown.drawsSameAs(layer)) {
             // A change that leaves every base key as it was (the display
             // scale while resting, a hero's lock-in): the picture holds.
@@ -437,17 +416,17 @@ void MacKeyboardView::paintEvent(QPaintEvent*)
     p.translate(frame.center());
     p.scale(grow, grow);
     p.translate(-frame.center());
-    OnboardingKeycap::paint(p, frame, *MacKeyboardLayout::keySpec(*m_hovered), look);
+    OnboardingKeycap::paint(p, frame, *PcKeyboardLayout::keySpec(*m_hovered), look);
 }
 
-void MacKeyboardView::mouseMoveEvent(QMouseEvent* event)
+void PcKeyboardView::mouseMoveEvent(QMouseEvent* event)
 {
     const auto key = keyAt(event->position());
     setHovered(key && isClickable(*key) ? key : std::nullopt);
     QWidget::mouseMoveEvent(event);
 }
 
-void MacKeyboardView::mousePressEvent(QMouseEvent* event)
+void PcKeyboardView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
@@ -457,20 +436,20 @@ void MacKeyboardView::mousePressEvent(QMouseEvent* event)
         emit keySelected(*key);
 }
 
-void MacKeyboardView::leaveEvent(QEvent* event)
+void PcKeyboardView::leaveEvent(QEvent* event)
 {
     setHovered(std::nullopt);
     QWidget::leaveEvent(event);
 }
 
-void MacKeyboardView::changeEvent(QEvent* event)
+void PcKeyboardView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         invalidateBase();
     QWidget::changeEvent(event);
 }
 
-void MacKeyboardView::showEvent(QShowEvent* event)
+void PcKeyboardView::showEvent(QShowEvent* event)
 {
     retainPressed();
     syncGlowingKeys();
@@ -478,7 +457,7 @@ void MacKeyboardView::showEvent(QShowEvent* event)
     schedulePreparation();
 }
 
-void MacKeyboardView::hideEvent(QHideEvent* event)
+void PcKeyboardView::hideEvent(QHideEvent* event)
 {
     // Shown again later: what changes meanwhile is made ahead once more.
     m_paintedSinceShown = false;

@@ -15,7 +15,7 @@ namespace velm {
 /// symbol images its faces need. Taken on the main thread; drawn on any
 /// thread, so that the picture of a step can be made on a worker before the
 /// step's first paint.
-struct MacKeyboardLayer {
+struct PcKeyboardLayer {
     struct Key {
         QRectF frame; ///< in the keyboard's own points
         OnboardingKeyShape keyShape;
@@ -33,7 +33,7 @@ struct MacKeyboardLayer {
     KeycapSymbolImages symbols;
 
     /// The same picture: size, ratio, origin and keys (the symbols follow from them).
-    bool drawsSameAs(const MacKeyboardLayer& other) const;
+    bool drawsSameAs(const PcKeyboardLayer& other) const;
     /// Makes the symbol images of every key. Main thread only.
     void prepareSymbols();
     /// Paints the keys, the painter's origin being the picture's.

@@ -53,29 +53,37 @@ struct OnboardingKeyShape {
     bool operator==(const OnboardingKeyShape&) const = default;
 };
 
-/// The six-row PC laptop keyboard the onboarding draws (Ctrl, fn, Super and
-/// Alt left of the space bar; Alt or AltGr, Super and Ctrl right of it; the
-/// key left of Z where the layout needs it), with the caps of the user's
-/// layout, in its own coordinates (origin top-left, y down, 1066 x 443
-/// points), and the lookups the keyboard view and the onboarding flow use.
-/// Callable from any thread while the caps are not being set.
-namespace MacKeyboardLayout {
+/// The full PC keyboard the onboarding draws: a function row with Esc,
+/// F1-F12 and Print Screen, Scroll Lock and Pause; the main block with Ctrl,
+/// Super and Alt left of the space bar and Alt or AltGr, Super, Menu and Ctrl
+/// right of it; the editing keys and the arrows; the numeric keypad. 104
+/// keys, 105 where the layout needs the key left of Z (its Return then spans
+/// two rows, and the key beside it moves down next to it). The caps of the
+/// character keys are the user's layout's. In its own coordinates (origin
+/// top-left, y down, `kSize` points), with the lookups the keyboard view and
+/// the onboarding flow use. Callable from any thread while the caps are not
+/// being set.
+namespace PcKeyboardLayout {
 
 /// The caps of the user's layout by key code; a key without one shows its
 /// US cap.
 using Legends = QHash<quint16, KeyLegend>;
 
-struct Row {
-    QList<OnboardingKeyShape> keys;
-    qreal height = 68;
+/// One drawn key and its frame.
+struct PlacedKey {
+    OnboardingKeyShape key;
+    QRectF frame;
 };
 
 constexpr qreal kUnit = 74;
 constexpr qreal kGap = 7;
 constexpr qreal kRowHeight = 68;
-constexpr qreal kArrowHeight = 32;
+/// The function row stands apart from the rest, as on the keyboard.
+constexpr qreal kFunctionRowGap = 18;
 constexpr qreal kCornerRadius = 8;
-constexpr QSizeF kSize{1066, 443};
+/// 22.5 units wide: the main block (15), the editing keys (3) and the keypad
+/// (4), a quarter unit apart; six rows high.
+constexpr QSizeF kSize{22.5 * kUnit - kGap, 6 * kRowHeight + 5 * kGap + kFunctionRowGap};
 
 /// Width of a key of `units` units.
 constexpr qreal keyWidth(qreal units)
@@ -83,8 +91,8 @@ constexpr qreal keyWidth(qreal units)
     return units * kUnit - kGap;
 }
 
-/// The six rows, top to bottom, keys left to right (the arrows are not in them).
-const QList<Row>& rows();
+/// Every key, top row first, each row left to right.
+const QList<PlacedKey>& keys();
 /// Draws the caps of `legends` from now on (US caps at first). Main thread,
 /// before keyboards are made.
 void setLegends(const Legends& legends);
@@ -92,15 +100,16 @@ const Legends& legends();
 /// The caps of every character key of the drawn keyboard in `layout`, and
 /// of the right Alt key (AltGr where it is one).
 Legends legendsOf(KeyboardLayout& layout);
-/// The key of a code; the arrows (123 to 126) too; none for an unknown code.
+/// The key of a code; none for an unknown code.
 std::optional<OnboardingKeyShape> keySpec(quint16 keyCode);
-/// The key's frame; an unknown code gives the fixed frame (533, 375, 67, 68).
+/// The key's frame; an unknown code gives the space bar's frame.
 QRectF keyFrame(quint16 keyCode);
 /// The frame around every code that has a key; (0, 0, 1, 1) when none has.
 QRectF unionFrame(const QSet<quint16>& keyCodes);
 
-/// The eight keys a push-to-talk shortcut may be chosen from: the two
-/// Super, two Alt and two Shift keys, Ctrl and fn.
+/// The keys a push-to-talk shortcut may be chosen from on the drawn
+/// keyboard: the two Super, two Alt and two Shift keys and Ctrl (a PC
+/// keyboard has no fn key to draw).
 const QSet<quint16>& shortcutKeyCodes();
 /// How this desktop names a key: "Right Super", "Left Alt", "Ctrl", "fn",
 /// the letter or character; empty for an unknown code.
@@ -115,7 +124,14 @@ constexpr quint16 kRightShift = 60;
 constexpr quint16 kRightAlt = 61;
 constexpr quint16 kRightControl = 62;
 constexpr quint16 kIsoKey = 10;
+constexpr quint16 kInsert = 114;
+constexpr quint16 kHome = 115;
+constexpr quint16 kPageUp = 116;
 constexpr quint16 kDelete = 117;
+constexpr quint16 kEnd = 119;
+constexpr quint16 kPageDown = 121;
+constexpr quint16 kReturn = 36;
+constexpr quint16 kBackslash = 42;
 constexpr quint16 kFn = 63;
 constexpr quint16 kSpace = 49;
 constexpr quint16 kLeftArrow = 123;
@@ -123,6 +139,6 @@ constexpr quint16 kRightArrow = 124;
 constexpr quint16 kDownArrow = 125;
 constexpr quint16 kUpArrow = 126;
 
-} // namespace MacKeyboardLayout
+} // namespace PcKeyboardLayout
 
 } // namespace velm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/practice/MacKeyboardLayer.h"
+#include "ui/onboarding/practice/PcKeyboardLayer.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 
 #include <QFuture>
@@ -34,15 +34,15 @@ class OnboardingKnobs;
 /// first paint after being shown, the view makes that picture on a worker
 /// (the first one costs fonts, symbols and shadows), so that the paint only
 /// copies it; a paint that comes first draws it directly. The keyboard's own
-/// 1066 x 443 coordinates start at (kMargin, kMargin), leaving room for the
+/// coordinates start at (kMargin, kMargin), leaving room for the
 /// keys' shadows. Main thread only.
-class MacKeyboardView : public QWidget {
+class PcKeyboardView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMargin = 24;
 
-    explicit MacKeyboardView(OnboardingKnobs& knobs, QWidget* parent = nullptr);
-    ~MacKeyboardView() override;
+    explicit PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent = nullptr);
+    ~PcKeyboardView() override;
 
     void setHeroKeyCodes(const QSet<quint16>& codes);
     void setHeroVisible(bool visible);
@@ -54,8 +54,6 @@ public:
     void setHoldingSelectionGlow(bool on);
     /// The scale the flow shows the keyboard at; in choosing mode borders stay 0.5 on screen.
     void setDisplayScale(qreal scale);
-    /// Whether the fn key can be seen on this machine; else it is dimmed and not choosable.
-    void setFnSelectable(bool selectable);
     /// Follows the desktop's setting unless set here.
     void setReduceMotion(bool on);
 
@@ -89,7 +87,7 @@ public:
     /// How often a paint used a picture made on a worker.
     int basePicturesUsed() const { return m_basePicturesUsed; }
     /// What the base layer shows now, at `devicePixelRatio`.
-    MacKeyboardLayer baseLayer(qreal devicePixelRatio) const;
+    PcKeyboardLayer baseLayer(qreal devicePixelRatio) const;
     /// Whether a worker is making a picture of the base layer.
     bool isPreparingBase() const;
 
@@ -109,7 +107,7 @@ protected:
 
 private:
     struct PreparedBase {
-        MacKeyboardLayer layer;
+        PcKeyboardLayer layer;
         QImage picture;
     };
 
@@ -118,7 +116,7 @@ private:
     KeycapLook rowKeyLook(std::optional<quint16> keyCode) const;
     KeycapLook arrowKeyLook(quint16 keyCode) const;
     void invalidateBase();
-    void paintBase(const MacKeyboardLayer& layer);
+    void paintBase(const PcKeyboardLayer& layer);
     void schedulePreparation();
     void prepareBase();
     void retainPressed();
@@ -132,7 +130,6 @@ private:
     bool m_heroVisible = false;
     bool m_choosing = false;
     bool m_holdingGlow = false;
-    bool m_fnSelectable = false;
     int m_lockInGeneration = 0;
     qreal m_displayScale = 1;
     std::optional<bool> m_reduceMotion;
@@ -140,14 +137,14 @@ private:
     qreal m_hoverAmount = 0;
     QVariantAnimation* m_hoverAnimation;
     QImage m_base;
-    MacKeyboardLayer m_baseShown;
+    PcKeyboardLayer m_baseShown;
     bool m_baseDirty = true;
     int m_baseRepaints = 0;
     int m_basePicturesUsed = 0;
     bool m_paintedSinceShown = false;
     bool m_preparationQueued = false;
     QFutureWatcher<PreparedBase>* m_preparation = nullptr;
-    MacKeyboardLayer m_preparing; ///< what `m_preparation` draws
+    PcKeyboardLayer m_preparing; ///< what `m_preparation` draws
     QList<QFuture<PreparedBase>> m_running;
     std::optional<PreparedBase> m_prepared;
     QHash<quint16, OnboardingGlowingKey*> m_glowing;

@@ -1,23 +1,23 @@
-#include "ui/onboarding/practice/MacKeyboardLayer.h"
+#include "ui/onboarding/practice/PcKeyboardLayer.h"
 
 #include <QPainter>
 
 namespace velm {
 
-bool MacKeyboardLayer::drawsSameAs(const MacKeyboardLayer& other) const
+bool PcKeyboardLayer::drawsSameAs(const PcKeyboardLayer& other) const
 {
     return size == other.size && devicePixelRatio == other.devicePixelRatio && origin == other.origin &&
            keys == other.keys;
 }
 
-void MacKeyboardLayer::prepareSymbols()
+void PcKeyboardLayer::prepareSymbols()
 {
     for (const Key& key : std::as_const(keys))
         OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.keyShape, key.look),
                                          devicePixelRatio, symbols);
 }
 
-void MacKeyboardLayer::paint(QPainter& painter) const
+void PcKeyboardLayer::paint(QPainter& painter) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -28,7 +28,7 @@ void MacKeyboardLayer::paint(QPainter& painter) const
     painter.restore();
 }
 
-QImage MacKeyboardLayer::render() const
+QImage PcKeyboardLayer::render() const
 {
     QImage picture((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(devicePixelRatio);
