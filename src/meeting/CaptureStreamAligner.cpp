@@ -35,7 +35,8 @@ void CaptureStreamAligner::reset()
     m_smoothedError = 0;
     m_sincePlaced = 0;
     m_catchUp = 0;
-    m_loudUntil = 0;
+    m_judgedUntil = 0;
+    m_quietRun = 0;
 }
 
 void CaptureStreamAligner::append(const std::vector<float>& input, double firstIndex, qint64 stagedEnd,
@@ -55,7 +56,8 @@ void CaptureStreamAligner::append(const std::vector<float>& input, double firstI
             m_smoothedError = 0;
             m_sincePlaced = 0;
             m_catchUp = 0;
-            m_loudUntil = 0;
+            m_judgedUntil = 0;
+            m_quietRun = 0;
             m_placed = true;
         }
         m_pending.insert(m_pending.end(), input.begin() + std::ptrdiff_t(skip), input.end());
@@ -109,15 +111,26 @@ void CaptureStreamAligner::resample(std::vector<float>& staged)
     while (m_position + 2.0 < double(m_pending.size())) {
         if (m_catchUp > 0) {
             const auto at = std::size_t(m_position);
-            if (at + kQuietWindow <= m_pending.size() && at >= m_loudUntil) {
-                if (isQuietAt(at)) {
+            if (at >= m_judgedUntil) {
+                // Each window is judged whole before any of it goes out, so
+                // a pause is measured without a gap at each buffer's end.
+                if (at + kQuietWindow > m_pending.size())
+                    break;
+                m_judgedUntil = at + kQuietWindow;
+                if (!isQuietAt(at)) {
+                    m_quietRun = 0;
+                } else if (m_quietRun >= kPauseSamples) {
                     const qint64 skip = std::min<qint64>(m_catchUp, qint64(kQuietWindow));
                     m_position += double(skip);
                     m_catchUp -= skip;
                     continue;
+                } else {
+                    m_quietRun += qint64(kQuietWindow);
                 }
-                m_loudUntil = at + kQuietWindow;
             }
+        } else {
+            m_judgedUntil = 0;
+            m_quietRun = 0;
         }
         const double base = std::floor(m_position);
         const auto i = std::size_t(base);
@@ -132,7 +145,7 @@ void CaptureStreamAligner::resample(std::vector<float>& staged)
         const auto drop = std::min(std::size_t(keepFrom), m_pending.size());
         m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(drop));
         m_position -= double(drop);
-        m_loudUntil = m_loudUntil > drop ? m_loudUntil - drop : 0;
+        m_judgedUntil = m_judgedUntil > drop ? m_judgedUntil - drop : 0;
     }
 }
 

@@ -15,7 +15,9 @@ namespace velm {
 /// (too little to bend a voice); a stretch the stream lost is filled with
 /// silence at once, and a stream that stands too late on the timeline (it
 /// was padded while its audio was still on the way) catches up by leaving
-/// out quiet samples only, so no captured sound is ever dropped.
+/// out quiet samples only, so no captured sound is ever dropped, and only
+/// from pauses that have lasted a while: the short gaps between the words
+/// and syllables of a sentence keep their lengths.
 /// A plain object of the capture executor.
 class CaptureStreamAligner {
 public:
@@ -31,6 +33,8 @@ public:
     static constexpr double kMaxRateCorrection = 0.002;
     /// A 10 ms window whose RMS level stays below this may be shortened.
     static constexpr float kQuietLevel = 0.01f;
+    /// Only once a pause has lasted this long (samples) is it shortened.
+    static constexpr qint64 kPauseSamples = 3200;
 
     /// Appends `input` to `staged`, whose end lies at `stagedEnd` on the
     /// timeline; `firstIndex` is where the buffer's first sample belongs (its
@@ -59,7 +63,8 @@ private:
     double m_smoothedError = 0;
     qint64 m_sincePlaced = 0; ///< Input samples taken since the placement.
     qint64 m_catchUp = 0;
-    std::size_t m_loudUntil = 0; ///< No quiet window starts before this index of m_pending.
+    std::size_t m_judgedUntil = 0; ///< m_pending up to this index was judged quiet or not.
+    qint64 m_quietRun = 0;         ///< Quiet samples judged in a row, up to m_judgedUntil.
 };
 
 } // namespace velm
