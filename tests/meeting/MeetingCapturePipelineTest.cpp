@@ -325,6 +325,60 @@ TEST(CaptureStreamAligner, AStreamPaddedWhileLateCatchesUpInItsPausesAndKeepsEve
             << "sentence " << word / 2 << " lost part of its own pause";
 }
 
+TEST(CaptureStreamAligner, ADriftingClockIsWorkedOffInPausesAndMusicIsBentByAHair)
+{
+    // A device 0.1 % fast against the capture clock, for a minute: speech
+    // with pauses is put back in its pauses, each sentence untouched; a
+    // tone that never pauses is resampled. Both stay in place.
+    struct Case {
+        const char* name;
+        bool pauses;
+    };
+    for (const Case& c : {Case{"speech", true}, Case{"music", false}}) {
+        CaptureStreamAligner aligner;
+        std::vector<float> staged;
+        std::vector<float> captured;
+        while (captured.size() < 60 * 16000) {
+            const std::vector<float> sound = tone(c.pauses ? 16000 : 32000);
+            captured.insert(captured.end(), sound.begin(), sound.end());
+            if (c.pauses)
+                captured.insert(captured.end(), 8000, 0.0f);
+        }
+        const std::size_t block = 320;
+        double worst = 0;
+        bool bent = false;
+        for (std::size_t at = 0; at + block <= captured.size(); at += block) {
+            const std::vector<float> input(captured.begin() + std::ptrdiff_t(at),
+                                           captured.begin() + std::ptrdiff_t(at + block));
+            // Captured faster than the capture clock: each sample belongs a hair earlier.
+            const double belongsAt = double(at) / 1.001;
+            aligner.append(input, belongsAt, qint64(staged.size()), staged);
+            bent = bent || aligner.step() != 1.0;
+            // (Music is bent once it has gone five seconds without a pause.)
+            if (at > (c.pauses ? 1 : 10) * 16000)
+                worst = std::max(worst, std::fabs(double(staged.size()) - (belongsAt + double(block))));
+        }
+        EXPECT_LE(worst, 5.0 * 16) << c.name << ": the stream drifted off its place";
+        EXPECT_EQ(bent, !c.pauses) << c.name;
+        if (c.pauses) {
+            // Every sentence is the tone as captured, sample for sample.
+            std::size_t sentences = 0;
+            for (std::size_t i = 1; i + 16000 <= staged.size(); ++i) {
+                if (staged[i - 1] != 0.0f || staged[i] != 0.0f || std::fabs(staged[i + 1]) == 0.0f)
+                    continue;
+                double difference = 0;
+                const std::vector<float> expected = tone(16000);
+                for (std::size_t k = 0; k < 16000; ++k)
+                    difference = std::max(difference, double(std::fabs(staged[i + k] - expected[k])));
+                EXPECT_LT(difference, 1e-6) << "sentence " << sentences << " was bent or cut";
+                ++sentences;
+                i += 16000;
+            }
+            EXPECT_GE(sentences, 35u);
+        }
+    }
+}
+
 TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)
 {
     for (const int delayMs : {10, 30, 80, 150}) {
