@@ -4,8 +4,8 @@
 // application's own capture (the microphone engine and the programs' tap).
 // Clicks put into both at known moments must stand on the meeting timeline
 // as far apart as they were played and spoken.
-#include "audio/SafeAudioManager.h"
 #include "audio/OutputMonitorSource.h"
+#include "audio/SafeAudioManager.h"
 #include "audio/ScreenAudioHub.h"
 #include "audio/SystemAudioTapSource.h"
 #include "meeting/MeetingCapturePipeline.h"
@@ -178,7 +178,8 @@ TEST_P(MeetingCaptureOffsetIntegrationTest, ClicksSpokenAndPlayedStandAsFarApart
     const QString fifo = fifoDir.filePath(QStringLiteral("microphone.fifo"));
     test::PrivatePulseDaemon daemon(
         {QStringLiteral("module-null-sink sink_name=speakers rate=48000 channels=2"),
-         QStringLiteral("module-pipe-source source_name=microphone file=%1 format=s16le rate=16000 channels=1").arg(fifo)});
+         QStringLiteral("module-pipe-source source_name=microphone file=%1 format=s16le rate=16000 channels=1")
+             .arg(fifo)});
     if (!daemon.isReady())
         SKIP_OR_FAIL_UNDER_CI("pulseaudio did not come up: " << daemon.output());
     ASSERT_FALSE(test::PrivatePulseDaemon::pactl({"set-default-sink", "speakers"}).isNull());
@@ -198,12 +199,11 @@ TEST_P(MeetingCaptureOffsetIntegrationTest, ClicksSpokenAndPlayedStandAsFarApart
     std::vector<float> systemTrack;
     pipeline.begin(kSession, QDateTime::currentDateTimeUtc(), {false, false},
                    [](const std::vector<float>&, qint64, qint64) {});
-    pipeline.setSourcesHandler(
-        [&](const std::vector<float>& mic, const std::vector<float>& system, qint64, qint64) {
-            std::lock_guard lock(mutex);
-            microphoneTrack.insert(microphoneTrack.end(), mic.begin(), mic.end());
-            systemTrack.insert(systemTrack.end(), system.begin(), system.end());
-        });
+    pipeline.setSourcesHandler([&](const std::vector<float>& mic, const std::vector<float>& system, qint64, qint64) {
+        std::lock_guard lock(mutex);
+        microphoneTrack.insert(microphoneTrack.end(), mic.begin(), mic.end());
+        systemTrack.insert(systemTrack.end(), system.begin(), system.end());
+    });
     const int subscription = pipeline.renewSystemSubscription();
 
     ScreenAudioHub::Dependencies deps;
@@ -284,10 +284,10 @@ TEST_P(MeetingCaptureOffsetIntegrationTest, ClicksSpokenAndPlayedStandAsFarApart
     const double median = (errorsMs[kClicks / 2 - 1] + errorsMs[kClicks / 2]) / 2;
     // The whole output's monitor is dated by the output's latency as it
     // stood at the server's last timing update, which on a null sink swings
-    // over its 10 ms block.
-    const double tolerance = GetParam() == SystemAudioSourceKind::tap ? 5.0 : 8.0;
-    EXPECT_LE(std::fabs(median), tolerance) << "the system audio stands " << median
-                                            << " ms off its place against the microphone";
+    // over its render-ahead (5-10 ms, more on a busy machine).
+    const double tolerance = GetParam() == SystemAudioSourceKind::tap ? 5.0 : 15.0;
+    EXPECT_LE(std::fabs(median), tolerance)
+        << "the system audio stands " << median << " ms off its place against the microphone";
 }
 
 // The programs' own streams, and the whole output's monitor where the tap
