@@ -1,5 +1,6 @@
 #include "app/MeetingServices.h"
 
+
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CoreServices.h"
@@ -26,7 +27,6 @@
 #include "util/SerialExecutor.h"
 
 #include <QCoreApplication>
-#include <limits>
 
 namespace velm {
 
@@ -61,12 +61,8 @@ QCoro::Task<QUuid> SafeAudioMeetingMicrophone::addTap(uint32_t deviceID, Tap tap
 {
     SafeAudioManager* audio = &m_audio;
     auto registering = m_executor->run([audio, deviceID, tap = std::move(tap)] {
-        // Placed by arrival: on a busy machine the sound server's capture
-        // times still moved the microphone enough, now and then, to lose the
-        // first sentence of a meeting's transcript.
-        return audio->registerMicTap(deviceID, [tap](const SafeAudioBuffer& buffer) {
-            tap(buffer.data, std::numeric_limits<double>::quiet_NaN());
-        });
+        return audio->registerMicTap(deviceID,
+                                     [tap](const SafeAudioBuffer& buffer) { tap(buffer.data, buffer.capturedAt); });
     });
     const QUuid id = co_await std::move(registering);
     co_return id;
@@ -95,15 +91,12 @@ void DeviceManagerMeetingDevices::liftPlaybackSuppressionForMeeting()
 
 QCoro::Task<QUuid> HubMeetingSystemAudio::subscribe(BufferHandler onBuffer, StateHandler onState)
 {
-    // Placed by arrival, as the microphone is.
-    return m_hub.subscribeTimed(
-        [onBuffer = std::move(onBuffer)](const std::vector<float>& samples, double) {
-            onBuffer(samples, std::numeric_limits<double>::quiet_NaN());
-        },
-        [onState = std::move(onState)](bool running, std::optional<QString> reason) {
-            if (onState)
-                onState(running, std::move(reason));
-        });
+    return m_hub.subscribeTimed([onBuffer = std::move(onBuffer)](const std::vector<float>& samples,
+                                                                 double capturedAt) { onBuffer(samples, capturedAt); },
+                                [onState = std::move(onState)](bool running, std::optional<QString> reason) {
+                                    if (onState)
+                                        onState(running, std::move(reason));
+                                });
 }
 
 QCoro::Task<void> HubMeetingSystemAudio::unsubscribe(QUuid id)

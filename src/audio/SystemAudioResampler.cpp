@@ -48,4 +48,9 @@ std::vector<float> SystemAudioResampler::convert(const std::vector<float>& input
     return output;
 }
 
+double SystemAudioResampler::delaySeconds() const
+{
+    return soxr_delay(m_converter->handle) / kTargetRate;
+}
+
 } // namespace velm

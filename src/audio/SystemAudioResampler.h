@@ -21,6 +21,10 @@ public:
     double inputRate() const { return m_inputRate; }
     /// Empty when there is nothing to hand on yet.
     std::vector<float> convert(const std::vector<float>& input);
+    /// How far the last sample `convert` handed on lies behind the end of
+    /// the input it was given, in seconds: the filter's delay and what it
+    /// still holds.
+    double delaySeconds() const;
 
 private:
     struct Converter;

@@ -35,7 +35,10 @@ void CaptureStreamAligner::reset()
     m_smoothedError = 0;
     m_sincePlaced = 0;
     m_catchUp = 0;
-    m_loudUntil = 0;
+    m_holdBack = 0;
+    m_judgedUntil = 0;
+    m_quietRun = 0;
+    m_sincePause = 0;
 }
 
 void CaptureStreamAligner::append(const std::vector<float>& input, double firstIndex, qint64 stagedEnd,
@@ -49,13 +52,8 @@ void CaptureStreamAligner::append(const std::vector<float>& input, double firstI
         if (gap > 0)
             staged.insert(staged.end(), std::size_t(gap), 0.0f);
         if (!m_placed) {
+            reset();
             m_pending.assign(1, 0.0f);
-            m_position = 1;
-            m_step = 1;
-            m_smoothedError = 0;
-            m_sincePlaced = 0;
-            m_catchUp = 0;
-            m_loudUntil = 0;
             m_placed = true;
         }
         m_pending.insert(m_pending.end(), input.begin() + std::ptrdiff_t(skip), input.end());
@@ -65,33 +63,56 @@ void CaptureStreamAligner::append(const std::vector<float>& input, double firstI
     }
 
     // The next sample out sits at stagedEnd; by its capture time it belongs at
-    // firstIndex plus its distance from the buffer's first sample.
+    // firstIndex plus its distance from the buffer's first sample, less what
+    // is still to be left out or put in at the next pause.
     const double firstPending = double(m_pending.size());
     m_pending.insert(m_pending.end(), input.begin(), input.end());
     m_sincePlaced += qint64(input.size());
     const double belongsAt = firstIndex + (m_position - firstPending);
     const double error = double(stagedEnd) - belongsAt;
+    const double outstanding = double(m_catchUp - m_holdBack);
     const bool settling = m_sincePlaced <= kSettlingSamples;
     const double stepBeyond = double(settling ? kSettlingToleranceSamples : kResyncSamples);
     if (error < -stepBeyond) {
         // Lost or not yet captured: silence where the stream has nothing.
         staged.insert(staged.end(), std::size_t(std::llround(-error)), 0.0f);
         m_smoothedError = 0;
-        m_step = 1;
         m_catchUp = 0;
-    } else if (error > stepBeyond || m_catchUp > 0) {
+        m_holdBack = 0;
+    } else if (error > stepBeyond) {
         // Too late on the timeline: quiet samples are left out until it is
-        // back in place, and the rate is bent as far as allowed meanwhile.
-        m_catchUp = error > double(kSettlingToleranceSamples) ? qint64(std::llround(error)) : 0;
+        // back in place.
+        m_catchUp = qint64(std::llround(error));
+        m_holdBack = 0;
         m_smoothedError = 0;
-        m_step = m_catchUp > 0 ? 1.0 + kMaxRateCorrection : 1.0;
-    } else {
+    } else if (m_sincePause > kNoPauseSamples) {
+        // A stream without pauses (music) is resampled by a hair instead,
+        // what waited for a pause included.
         const double weight = std::min(1.0, double(input.size()) / (kRate * kSmoothingSeconds));
+        m_smoothedError += double(m_catchUp - m_holdBack);
+        m_catchUp = 0;
+        m_holdBack = 0;
         m_smoothedError += weight * (error - m_smoothedError);
         const double beyond =
             std::copysign(std::max(0.0, std::fabs(m_smoothedError) - kDeadBandSamples), m_smoothedError);
         m_step = 1.0 + std::clamp(beyond / (kRate * kCorrectionSeconds), -kMaxRateCorrection, kMaxRateCorrection);
+        resample(staged);
+        return;
+    } else {
+        // Capture times jitter, and a device's clock drifts: the smoothed
+        // misplacement beyond the dead band is worked off at the next pause.
+        const double weight = std::min(1.0, double(input.size()) / (kRate * kSmoothingSeconds));
+        m_smoothedError += weight * (error - outstanding - m_smoothedError);
+        if (std::fabs(m_smoothedError) > kDeadBandSamples) {
+            const auto amount = qint64(std::llround(m_smoothedError));
+            if (amount > 0)
+                m_catchUp += amount;
+            else
+                m_holdBack -= amount;
+            m_smoothedError = 0;
+        }
     }
+    m_step = 1.0;
     resample(staged);
 }
 
@@ -107,16 +128,29 @@ void CaptureStreamAligner::resample(std::vector<float>& staged)
 {
     // Each output sample reads one sample before and two after its position.
     while (m_position + 2.0 < double(m_pending.size())) {
-        if (m_catchUp > 0) {
-            const auto at = std::size_t(m_position);
-            if (at + kQuietWindow <= m_pending.size() && at >= m_loudUntil) {
-                if (isQuietAt(at)) {
+        const auto at = std::size_t(m_position);
+        if (at >= m_judgedUntil) {
+            // Each window is judged whole before any of it goes out, so a
+            // pause is measured without a gap at each buffer's end; while a
+            // correction waits for a pause, the stream's last 10 ms wait too.
+            if (at + kQuietWindow > m_pending.size()) {
+                if (m_catchUp > 0 || m_holdBack > 0)
+                    break;
+            } else {
+                m_judgedUntil = at + kQuietWindow;
+                m_quietRun = isQuietAt(at) ? m_quietRun + qint64(kQuietWindow) : 0;
+                m_sincePause = m_quietRun > kPauseSamples ? 0 : m_sincePause + qint64(kQuietWindow);
+                if (m_quietRun > kPauseSamples && m_catchUp > 0) {
                     const qint64 skip = std::min<qint64>(m_catchUp, qint64(kQuietWindow));
                     m_position += double(skip);
                     m_catchUp -= skip;
                     continue;
                 }
-                m_loudUntil = at + kQuietWindow;
+                if (m_quietRun > kPauseSamples && m_holdBack > 0) {
+                    const qint64 silence = std::min<qint64>(m_holdBack, qint64(kQuietWindow));
+                    staged.insert(staged.end(), std::size_t(silence), 0.0f);
+                    m_holdBack -= silence;
+                }
             }
         }
         const double base = std::floor(m_position);
@@ -132,7 +166,7 @@ void CaptureStreamAligner::resample(std::vector<float>& staged)
         const auto drop = std::min(std::size_t(keepFrom), m_pending.size());
         m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(drop));
         m_position -= double(drop);
-        m_loudUntil = m_loudUntil > drop ? m_loudUntil - drop : 0;
+        m_judgedUntil = m_judgedUntil > drop ? m_judgedUntil - drop : 0;
     }
 }
 

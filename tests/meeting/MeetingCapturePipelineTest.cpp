@@ -275,15 +275,20 @@ TEST(CaptureStreamAligner, ALatencyFigureThatSettlesMovesTheStreamInStepsAndNeve
 TEST(CaptureStreamAligner, AStreamPaddedWhileLateCatchesUpInItsPausesAndKeepsEverySound)
 {
     // Half a second of silence was put before the stream's audio arrived
-    // (the mix could not wait); its audio then comes, tone bursts with
-    // pauses between them, and must all be kept.
+    // (the mix could not wait); its audio then comes, sentences of two
+    // words 50 ms apart with half a second between sentences, and must all
+    // be kept, each sentence as it was said.
     CaptureStreamAligner aligner;
     std::vector<float> staged;
     std::vector<float> captured;
-    for (int burst = 0; burst < 12; ++burst) {
-        const std::vector<float> sound = tone(8000, captured.size());
-        captured.insert(captured.end(), sound.begin(), sound.end());
-        captured.insert(captured.end(), 4000, 0.0f);
+    constexpr std::size_t kWord = 4000;
+    constexpr std::size_t kWordGap = 800;
+    for (int sentence = 0; sentence < 8; ++sentence) {
+        for (int word = 0; word < 2; ++word) {
+            const std::vector<float> sound = tone(kWord);
+            captured.insert(captured.end(), sound.begin(), sound.end());
+            captured.insert(captured.end(), word == 0 ? kWordGap : 8000, 0.0f);
+        }
     }
     const std::size_t block = 320;
     for (std::size_t at = 0; at + block <= captured.size(); at += block) {
@@ -303,7 +308,75 @@ TEST(CaptureStreamAligner, AStreamPaddedWhileLateCatchesUpInItsPausesAndKeepsEve
     };
     EXPECT_NEAR(energy(staged) / energy(captured), 1.0, 0.003) << "sound was left out while catching up";
     EXPECT_EQ(aligner.catchUpSamples(), 0) << "the stream never caught up";
-    EXPECT_LE(std::fabs(double(staged.size()) - double(captured.size() - captured.size() % block)), 200.0);
+    EXPECT_LE(std::fabs(double(staged.size()) - double(captured.size() - captured.size() % block)), 400.0);
+
+    // Every word's onset; the second word of each sentence starts one word
+    // and one gap after the first, as said (the rate bent by 0.2 % at most).
+    std::vector<std::size_t> onsets;
+    std::size_t quiet = kWordGap / 2;
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (std::fabs(staged[i]) > 0.05f && quiet >= kWordGap / 2)
+            onsets.push_back(i);
+        quiet = std::fabs(staged[i]) > 0.05f ? 0 : quiet + 1;
+    }
+    ASSERT_EQ(onsets.size(), 16u);
+    for (std::size_t word = 0; word + 1 < onsets.size(); word += 2)
+        EXPECT_NEAR(double(onsets[word + 1] - onsets[word]), double(kWord + kWordGap), 12.0)
+            << "sentence " << word / 2 << " lost part of its own pause";
+}
+
+TEST(CaptureStreamAligner, ADriftingClockIsWorkedOffInPausesAndMusicIsBentByAHair)
+{
+    // A device 0.1 % fast against the capture clock, for a minute: speech
+    // with pauses is put back in its pauses, each sentence untouched; a
+    // tone that never pauses is resampled. Both stay in place.
+    struct Case {
+        const char* name;
+        bool pauses;
+    };
+    for (const Case& c : {Case{"speech", true}, Case{"music", false}}) {
+        CaptureStreamAligner aligner;
+        std::vector<float> staged;
+        std::vector<float> captured;
+        while (captured.size() < 60 * 16000) {
+            const std::vector<float> sound = tone(c.pauses ? 16000 : 32000);
+            captured.insert(captured.end(), sound.begin(), sound.end());
+            if (c.pauses)
+                captured.insert(captured.end(), 8000, 0.0f);
+        }
+        const std::size_t block = 320;
+        double worst = 0;
+        bool bent = false;
+        for (std::size_t at = 0; at + block <= captured.size(); at += block) {
+            const std::vector<float> input(captured.begin() + std::ptrdiff_t(at),
+                                           captured.begin() + std::ptrdiff_t(at + block));
+            // Captured faster than the capture clock: each sample belongs a hair earlier.
+            const double belongsAt = double(at) / 1.001;
+            aligner.append(input, belongsAt, qint64(staged.size()), staged);
+            bent = bent || aligner.step() != 1.0;
+            // (Music is bent once it has gone five seconds without a pause.)
+            if (at > (c.pauses ? 1 : 10) * 16000)
+                worst = std::max(worst, std::fabs(double(staged.size()) - (belongsAt + double(block))));
+        }
+        EXPECT_LE(worst, 5.0 * 16) << c.name << ": the stream drifted off its place";
+        EXPECT_EQ(bent, !c.pauses) << c.name;
+        if (c.pauses) {
+            // Every sentence is the tone as captured, sample for sample.
+            std::size_t sentences = 0;
+            for (std::size_t i = 1; i + 16000 <= staged.size(); ++i) {
+                if (staged[i - 1] != 0.0f || staged[i] != 0.0f || std::fabs(staged[i + 1]) == 0.0f)
+                    continue;
+                double difference = 0;
+                const std::vector<float> expected = tone(16000);
+                for (std::size_t k = 0; k < 16000; ++k)
+                    difference = std::max(difference, double(std::fabs(staged[i + k] - expected[k])));
+                EXPECT_LT(difference, 1e-6) << "sentence " << sentences << " was bent or cut";
+                ++sentences;
+                i += 16000;
+            }
+            EXPECT_GE(sentences, 35u);
+        }
+    }
 }
 
 TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)

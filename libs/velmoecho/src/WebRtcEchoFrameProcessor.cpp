@@ -7,6 +7,7 @@
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace velmoecho {
@@ -14,11 +15,15 @@ namespace velmoecho {
 namespace {
 
 constexpr int32_t kLargestStreamDelayMs = 500;
+/// The library settles its estimate of the microphone's noise over its first
+/// 4 s, and moves its reference to follow the echo's delay only after its
+/// first 15 s (both counted in frames processed).
+constexpr int kWarmUpMs = 15100;
 
 class WebRtcEchoFrameProcessor final : public EchoFrameProcessor {
 public:
     WebRtcEchoFrameProcessor(webrtc::AudioProcessing* processing, int32_t sampleRate, int streamDelayMs)
-        : m_processing(processing), m_stream(sampleRate, 1), m_streamDelayMs(streamDelayMs)
+        : m_processing(processing), m_stream(sampleRate, 1), m_streamDelayMs(streamDelayMs), m_sampleRate(sampleRate)
     {
     }
 
@@ -37,6 +42,31 @@ public:
                m_processing->gain_control()->Enable(false) == webrtc::AudioProcessing::kNoError &&
                m_processing->level_estimator()->Enable(false) == webrtc::AudioProcessing::kNoError &&
                m_processing->voice_detection()->Enable(false) == webrtc::AudioProcessing::kNoError;
+    }
+
+    /// Runs the canceller over a quiet room with nothing playing, so that a
+    /// meeting starts with it settled: until then the library fills what it
+    /// suppresses with noise of its first, far louder guess (a floor under
+    /// the echo 8 dB above a quiet microphone's), and leaves an echo outside
+    /// its filter's reach where it is (15 s of echo at 150 ms).
+    void warmUp()
+    {
+        const std::size_t frameSize = std::size_t(m_sampleRate / 100);
+        std::vector<float> render(frameSize, 0.0f);
+        std::vector<float> capture(frameSize);
+        std::vector<float> output(frameSize);
+        uint32_t state = 0x9e3779b9u;
+        const int frames = int(kWarmUpMs / 10);
+        for (int frame = 0; frame < frames; ++frame) {
+            for (float& sample : capture) {
+                state = state * 1664525u + 1013904223u;
+                // Uniform noise at about -75 dBFS, a quiet microphone's floor.
+                sample = (float(state >> 8) / float(1u << 24) - 0.5f) * 0.0006f;
+            }
+            std::fill(render.begin(), render.end(), 0.0f);
+            analyzeRender(render.data());
+            processCapture(capture.data(), output.data());
+        }
     }
 
     void analyzeRender(float* frame) override
@@ -61,6 +91,7 @@ public:
     {
         m_processing->Initialize();
         configure();
+        warmUp();
     }
 
     int32_t delayEstimateMs() override
@@ -78,6 +109,7 @@ private:
     std::unique_ptr<webrtc::AudioProcessing> m_processing;
     webrtc::StreamConfig m_stream;
     int m_streamDelayMs = 0;
+    int32_t m_sampleRate = 16000;
 };
 
 } // namespace
@@ -95,6 +127,7 @@ std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate,
     auto processor = std::make_unique<WebRtcEchoFrameProcessor>(processing, sampleRate, streamDelayMs);
     if (!processor->configure())
         return nullptr;
+    processor->warmUp();
     return processor;
 }
 

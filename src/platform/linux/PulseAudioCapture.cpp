@@ -199,7 +199,7 @@ void PulseAudioCapture::onRead(pa_stream* stream, size_t, void* self)
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         size_t bytes = 0;
-        capture->m_blockCapturedAt = pulseCaptureTime(stream);
+        capture->m_blockCapturedAt = pulseCaptureTime(stream, true);
         if (pa_stream_peek(stream, &data, &bytes) < 0)
             return;
         if (bytes == 0)

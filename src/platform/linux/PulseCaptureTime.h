@@ -7,19 +7,37 @@
 namespace velm {
 
 /// When the next sample to be read from a record stream was captured, on the
-/// SoundCaptureClock: now less the stream's latency, which the server keeps
-/// for the read index (interpolated between timing updates). For a monitor
-/// the server counts the output's own latency against it, so the time is
-/// when the sample leaves the loudspeaker. Unknown before the first timing
-/// update. Loop thread, with the loop lock held.
-inline double pulseCaptureTime(pa_stream* stream)
+/// SoundCaptureClock, or unknown before the stream's first timing update.
+/// Told by the sample count from the server's last timing update: the sample
+/// at the server's write index was captured the source's latency before the
+/// update, and each sample before it one sample's length earlier. (The
+/// latency the library interpolates between updates runs away from the
+/// samples by up to 1 %, 10-30 ms between two updates, in a saw-tooth that a
+/// meeting's alignment would follow.)
+///
+/// `withOutputLatency`: the stream records an output's monitor, whose
+/// samples leave the loudspeaker the output's latency after the monitor
+/// has them. A recording of one program's stream on the output is dated
+/// right without it (measured on a null sink: 8 ms late with it).
+/// Loop thread, with the loop lock held.
+inline double pulseCaptureTime(pa_stream* stream, bool withOutputLatency)
 {
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) < 0)
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+    if (!timing || !spec || timing->read_index_corrupt || timing->write_index_corrupt)
         return SoundCaptureClock::kUnknown;
-    const double seconds = double(latency) / double(PA_USEC_PER_SEC);
-    return SoundCaptureClock::now() - (negative ? -seconds : seconds);
+    const double bytesPerSecond = double(pa_bytes_per_second(spec));
+    if (!(bytesPerSecond > 0))
+        return SoundCaptureClock::kUnknown;
+    // The update's time is on the wall clock; its age carries it over.
+    timeval now{};
+    pa_gettimeofday(&now);
+    const double sinceUpdate = (double(now.tv_sec) - double(timing->timestamp.tv_sec)) +
+                               (double(now.tv_usec) - double(timing->timestamp.tv_usec)) / 1e6;
+    const double updatedAt = SoundCaptureClock::now() - sinceUpdate;
+    const double outputLatency = withOutputLatency ? double(timing->sink_usec) / 1e6 : 0.0;
+    const double writeIndexCapturedAt = updatedAt - double(timing->source_usec) / 1e6 + outputLatency;
+    return writeIndexCapturedAt - double(timing->write_index - timing->read_index) / bytesPerSecond;
 }
 
 } // namespace velm

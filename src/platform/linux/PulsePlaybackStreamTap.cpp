@@ -337,7 +337,7 @@ void PulsePlaybackStreamTap::onRead(pa_stream* stream, size_t, void* user)
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {
-        const double capturedAt = pulseCaptureTime(stream);
+        const double capturedAt = pulseCaptureTime(stream, false);
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         // A hole (no data) is dropped; the mix goes on without it.

@@ -4,12 +4,16 @@
 // two streams, and the pipeline's CPU per second of audio. Run by hand:
 // build/tests/meeting/velm_meeting_capture_timing_bench
 #include "ScriptedMeetingCall.h"
+#include "velmoecho/EchoCanceller.h"
+
+#include "../../support/BenchFigure.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 using namespace velm;
 using namespace velm::test;
@@ -29,6 +33,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     constexpr std::size_t kStep = 1600; // ERLE over 100 ms windows
+    {
+        // A meeting's canceller starts settled: its one-off cost at the start.
+        const double before = cpuSeconds();
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        const double startMs = (cpuSeconds() - before) * 1000.0;
+        std::printf("echo canceller start: %.1f ms CPU\n", startMs);
+        bench::benchFigure("meeting-echo-canceller-start-cpu", startMs, "ms");
+    }
     std::printf("%8s %12s %14s %14s %16s %16s %16s\n", "delay", "ERLE median", "ERLE last 3 s", "converged",
                 "system lag", "aligner offset", "CPU per audio s");
     for (const int delayMs : {10, 30, 80, 150}) {
@@ -81,6 +93,14 @@ int main(int argc, char** argv)
         const double alignerMs = result.snapshot.systemOffset - result.snapshot.microphoneOffset;
         std::printf("%5d ms %9.1f dB %11.1f dB %14s %13.1f ms %13.1f ms %13.2f ms\n", delayMs, median, tail, converged,
                     offsetMs, alignerMs, cpu / audioSeconds * 1000.0);
+        const std::string figure = "meeting-echo-" + std::to_string(delayMs) + "ms-";
+        bench::benchAtLeast((figure + "erle-median").c_str(), median, "dB", 25);
+        // Never converged counts as the whole far-end stretch.
+        const double convergedSeconds =
+            !lastBelow ? 0.0 : (std::string(converged) == "never" ? double(scenario.farOnlyEnd) / 16000 : *lastBelow);
+        bench::benchAtMost((figure + "convergence").c_str(), convergedSeconds, "s", 3);
+        bench::benchAtMost((figure + "stream-offset").c_str(), std::fabs(offsetMs), "ms", 5);
+        bench::benchFigure((figure + "cpu-per-audio-second").c_str(), cpu / audioSeconds * 1000.0, "ms");
     }
     return 0;
 }
