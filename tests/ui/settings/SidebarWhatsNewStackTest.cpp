@@ -150,9 +150,10 @@ TEST(SidebarWhatsNewStack, TheKeyboardStopsAtTheCardThenItsCloseMarkAndPressesEa
 
     // Return on the card opens its page and keeps it; Space on the close mark closes it.
     QTest::keyClick(stack, Qt::Key_Return);
-    if (const std::optional<QString> page = items.first().actionTab)
+    if (const std::optional<QString> page = items.first().actionTab) {
         EXPECT_EQ(window.controller->selectedTabID(),
                   settingsViewTabFromRawValue(*page) ? *page : QStringLiteral("about"));
+    }
     EXPECT_EQ(stack->items(), items);
     EXPECT_FALSE(stack->dismissingID());
     tab(true);
