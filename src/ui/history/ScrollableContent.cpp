@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScrollBar>
@@ -124,6 +125,20 @@ void ScrollableContent::focusInEvent(QFocusEvent* event)
     // Coming in by Tab: the first row in view; by Shift+Tab: the last.
     const int top = verticalScrollBar()->value();
     focusRow(m_column->rowNear(forward ? top : top + viewport()->height(), forward), forward);
+}
+
+void ScrollableContent::keyPressEvent(QKeyEvent* event)
+{
+    const bool up = event->key() == Qt::Key_Up;
+    if ((up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier) {
+        auto* row = qobject_cast<HistoryListViewItem*>(QApplication::focusWidget());
+        if (row && rowContaining(row) == row) {
+            // At either end the focus stays; the list does not scroll away from it.
+            focusRow(m_column->adjacentRow(row->recording().id, !up), true);
+            return;
+        }
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 bool ScrollableContent::focusNextPrevChild(bool next)

@@ -64,6 +64,8 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    /// Up and Down on a focused row move to the row above or below.
+    void keyPressEvent(QKeyEvent* event) override;
     /// Tab and Shift+Tab go row by row in list order (an open row's own
     /// controls after it), building rows ahead as the list scrolls; past
     /// the first or the last row they leave the list.

@@ -403,8 +403,16 @@ TEST_F(HistoryKeyboardTest, TabAndShiftTabFollowTheReadingOrderThroughTheSearchF
     backward = backward.mid(1) + QStringList{"Back to Home"};
     EXPECT_EQ(walk(int(backward.size()), false), backward);
 
-    // A row reached by Tab shows the focus ring and opens on Space.
+    // Down and Up move between the rows; at the ends the focus stays.
     walk(2);
+    QStringList arrows;
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        arrows << focusName();
+    }
+    EXPECT_EQ(arrows, (QStringList{names[1], names[2], names[2], names[1], names[0], names[0]}));
+
+    // A row reached by Tab shows the focus ring and opens on Space.
     HistoryListViewItem* first = page->list()->rowFor(rows[0].id);
     ASSERT_EQ(QApplication::focusWidget(), first);
     ASSERT_NE(KitFocusRing::of(first), nullptr);
