@@ -24,7 +24,8 @@ ReturnKeyActivation::ReturnKeyActivation(QObject* parent) : QObject(parent) {}
 
 bool ReturnKeyActivation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    const bool overriding = event->type() == QEvent::ShortcutOverride;
+    if (!overriding && event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
@@ -36,6 +37,12 @@ bool ReturnKeyActivation::eventFilter(QObject* watched, QEvent* event)
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button || !button->hasFocus() || !button->isEnabled() || qobject_cast<QDialog*>(button->window()))
         return false;
+    if (overriding) {
+        // The focused button wants the key: a window's Return shortcut (a
+        // sheet's primary action) must not act in its place.
+        key->accept();
+        return true;
+    }
     if (key->isAutoRepeat())
         return true; // a held key presses once
     auto* push = qobject_cast<QPushButton*>(button);

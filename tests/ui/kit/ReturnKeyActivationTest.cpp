@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +93,28 @@ TEST_F(ReturnKeyActivationTest, DisabledButtonsAndHeldKeysPressNothingMore)
     focused.button->setEnabled(false);
     QTest::keyClick(focused.button, Qt::Key_Return);
     EXPECT_FALSE(focused.button->isDown());
+    EXPECT_EQ(clicks.size(), 1);
+}
+
+TEST_F(ReturnKeyActivationTest, TheFocusedButtonComesBeforeTheWindowsReturnShortcut)
+{
+    auto window = std::make_unique<QWidget>();
+    auto* field = new QLineEdit(window.get());
+    int primary = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Return), window.get());
+    QObject::connect(shortcut, &QShortcut::activated, [&primary] { ++primary; });
+    FocusedButton focused = focusedIn(std::move(window), new QPushButton(QStringLiteral("Cancel")));
+    focused.window->layout()->addWidget(field);
+    ASSERT_TRUE(test::waitUntil([&] { return focused.button->hasFocus(); }));
+    QSignalSpy clicks(focused.button, &QAbstractButton::clicked);
+    QTest::keyClick(focused.button, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return clicks.size() == 1; }));
+    EXPECT_EQ(primary, 0) << "the window's shortcut acted instead of the focused button";
+    // Elsewhere the window's shortcut keeps the key.
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(primary, 1);
     EXPECT_EQ(clicks.size(), 1);
 }
 
