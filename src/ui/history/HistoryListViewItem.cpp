@@ -151,6 +151,9 @@ HistoryRow::Factory HistoryListViewItem::factory(Dependencies dependencies)
 {
     return [dependencies](const Recording& recording, Actions actions, QWidget* parent) -> HistoryRow* {
         auto* row = new HistoryListViewItem(dependencies, recording, parent);
+        // Outside the History list (the home page's few recent rows, made in
+        // the order they show) each row is a Tab stop of its own.
+        row->setFocusPolicy(Qt::TabFocus);
         if (actions.tapContent)
             connect(row, &HistoryListViewItem::tapContent, row, std::move(actions.tapContent));
         if (actions.tapCollapsed)

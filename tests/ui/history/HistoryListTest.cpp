@@ -4,6 +4,7 @@
 #include "HistoryTestFixture.h"
 #include "input/PasteClipboard.h"
 #include "support/AccessibilityAudit.h"
+#include "support/ReadingOrder.h"
 #include "ui/history/HistoryListViewItem.h"
 #include "ui/history/HistoryPreviewText.h"
 #include "ui/history/SearchHighlightedLabel.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -477,6 +479,34 @@ TEST_F(HistoryKeyboardTest, TabReachesEveryRowOfALongListInOrderAsItScrolls)
     // Past the last row the focus leaves the list; Shift+Tab comes back to it.
     EXPECT_EQ(walk(1), QStringList{"Back to Home"});
     EXPECT_EQ(walk(1, false), QStringList{page->list()->rowFor(rows[39].id)->accessibleName()});
+}
+
+
+TEST_F(HistoryKeyboardTest, RowsOutsideTheListAreTabStopsThatSpaceAndReturnPress)
+{
+    const auto rows = loadRows(2, QStringLiteral("recent"));
+    QWidget home;
+    auto* column = new QVBoxLayout(&home);
+    QStringList pressed;
+    const HistoryRow::Factory factory = HistoryListViewItem::factory({m_history, m_playback, m_clipboard, m_clock});
+    for (const Recording& recording : rows) {
+        HistoryRow::Actions actions;
+        const QString name = recording.id.toString();
+        actions.tapCollapsed = [&pressed, name] { pressed << name; };
+        column->addWidget(factory(recording, std::move(actions), &home)->rowWidget());
+    }
+    home.resize(520, 300);
+    home.show();
+    QApplication::setActiveWindow(&home);
+    const QList<QWidget*> chain = test::tabChain(&home);
+    ASSERT_EQ(chain.size(), 2) << "the rows are not Tab stops";
+    chain[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return chain[0]->hasFocus(); }));
+    QTest::keyClick(chain[0], Qt::Key_Space);
+    QTest::keyClick(chain[0], Qt::Key_Tab);
+    ASSERT_TRUE(chain[1]->hasFocus());
+    QTest::keyClick(chain[1], Qt::Key_Return);
+    EXPECT_EQ(pressed, (QStringList{rows[0].id.toString(), rows[1].id.toString()}));
 }
 
 } // namespace
