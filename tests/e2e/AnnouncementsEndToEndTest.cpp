@@ -85,11 +85,13 @@ TEST_F(AnnouncementsEndToEndTest, ADictationIsHeardToStartAndToStopOnceEach)
 {
     startWith(true);
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
-    EXPECT_TRUE(waitToHear([](const QStringList& texts) { return texts.contains(QStringLiteral("Recording started")); }));
+    EXPECT_TRUE(
+        waitToHear([](const QStringList& texts) { return texts.contains(QStringLiteral("Recording started")); }));
     ASSERT_TRUE(run.waitForCapture(true)) << run.diagnosis();
     ASSERT_TRUE(run.speak());
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
-    EXPECT_TRUE(waitToHear([](const QStringList& texts) { return texts.contains(QStringLiteral("Recording stopped")); }));
+    EXPECT_TRUE(
+        waitToHear([](const QStringList& texts) { return texts.contains(QStringLiteral("Recording stopped")); }));
     // The text in the field is the dictation's last step: by then every
     // announcement of it has been made.
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);

@@ -37,7 +37,8 @@ QString hyphenated(const QString& member)
 } // namespace
 
 AtspiEventListener::AtspiEventListener(const QString& sessionBusAddress, int timeoutMs)
-    : m_sessionAddress(sessionBusAddress), m_sessionName(uniqueConnectionName("session")), m_busName(uniqueConnectionName("bus")), m_timeoutMs(timeoutMs)
+    : m_sessionAddress(sessionBusAddress), m_sessionName(uniqueConnectionName("session")),
+      m_busName(uniqueConnectionName("bus")), m_timeoutMs(timeoutMs)
 {
     QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, m_sessionName);
     if (!session.isConnected())
@@ -51,8 +52,8 @@ AtspiEventListener::AtspiEventListener(const QString& sessionBusAddress, int tim
     QDBusConnection bus = QDBusConnection::connectToBus(reply.arguments().first().toString(), m_busName);
     m_connected = bus.isConnected();
     for (const QString& interface : kEventInterfaces)
-        m_connected = m_connected && bus.connect(QString(), QString(), interface, QString(), this,
-                                                 SLOT(onSignal(QDBusMessage)));
+        m_connected =
+            m_connected && bus.connect(QString(), QString(), interface, QString(), this, SLOT(onSignal(QDBusMessage)));
 }
 
 AtspiEventListener::~AtspiEventListener()
