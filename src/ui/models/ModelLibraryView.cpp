@@ -219,14 +219,14 @@ void ModelLibraryView::refreshList()
     // header, the rows in their order now, the disclosure, the older rows.
     // Rows are made as they first show and move when the list is sorted.
     QList<QWidget*> order{m_scroll};
-    order << TabOrder::chainOf(m_topBar) << TabOrder::chainOf(m_header);
+    order << TabOrder::madeOrderOf(m_topBar) << TabOrder::madeOrderOf(m_header);
     for (qsizetype i = 0; i < m_orderedRows.size(); ++i) {
         if (i == currentRows)
-            order << TabOrder::chainOf(m_disclosure);
-        order << TabOrder::chainOf(m_orderedRows[i]);
+            order << m_disclosure;
+        order << TabOrder::madeOrderOf(m_orderedRows[i]);
     }
     if (currentRows == m_orderedRows.size())
-        order << TabOrder::chainOf(m_disclosure);
+        order << m_disclosure;
     TabOrder::arrange(order);
     QSet<QString> catalogued;
     for (const QList<Model>* list : {&snapshot.voiceModels, &snapshot.languageModels}) {
