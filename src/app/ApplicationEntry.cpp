@@ -6,6 +6,7 @@
 #include "app/UnixSignalWatcher.h"
 #include "audio/AudioServiceProbe.h"
 #include "platform/linux/PulseSoundServer.h"
+#include "ui/kit/ReturnKeyActivation.h"
 #include "util/Logger.h"
 
 #include <QApplication>
@@ -56,6 +57,8 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     QApplication::setApplicationVersion(QStringLiteral(VELM_VERSION));
     // A tray application: closing its last window leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Keyboard users press the focused button with Return in every window.
+    ReturnKeyActivation::install(&app);
 
     const QStringList links = linksFromArguments(QApplication::arguments());
     // Before the sound-server probe, so a second start hands over its link at once.

@@ -5,6 +5,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/DBusMockBus.h"
 #include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 
@@ -33,9 +34,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTest>
+#include <QAccessible>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velm {
@@ -315,6 +319,93 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
         QApplication::processEvents();
         const QStringList findings = test::auditAccessibleTree(view->window(), allowed);
         EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Each settings page walked with Tab from the sidebar until the focus is
+// back in it, and with Shift+Tab the other way: the page's stops follow the
+// reading order (the page scrolled as the walk went), every stop has a name
+// for screen readers, and both ways visit the same stops.
+TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
+{
+    const struct Page {
+        const char* name;
+        const char* tabID;
+        const char* row; ///< none: asked for by the page before
+    } pages[] = {
+        {"Home", "home", "home"},
+        {"History", "history", nullptr},
+        {"Transcribe", "modes", "modes"},
+        {"Configuration", "configuration", "configuration"},
+        {"Advanced", "advConfiguration", nullptr},
+        {"Sound", "audio", "audio"},
+        {"Vocabulary", "vocabulary", "vocabulary"},
+        {"Models library", "modelLibrary", "modelLibrary"},
+    };
+    ASSERT_TRUE(launch());
+    post(notifications::openSettingsWindow);
+    SettingsView* view = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (view = findWidget<SettingsView>()) && view->isVisible(); }, 10000))
+        << "no settings window";
+    SettingsSidebar* sidebar = view->window()->findChild<SettingsSidebar*>();
+    ASSERT_TRUE(sidebar);
+    QApplication::setActiveWindow(view->window());
+    // The stops of the page met from `start` on, until the focus is back in the sidebar.
+    const auto walk = [&](QWidget* start, bool forward) {
+        QList<QWidget*> stops;
+        start->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (int step = 0; step < 200 && QApplication::focusWidget(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus)
+                break;
+            if (sidebar->isAncestorOf(focus)) {
+                if (stops.isEmpty())
+                    continue; // the rest of the sidebar first
+                break;
+            }
+            if (!stops.isEmpty() && stops.last() == focus)
+                continue; // a stop inside a painted control (a card and its close mark)
+            if (stops.contains(focus))
+                break;
+            stops << focus;
+        }
+        return stops;
+    };
+    bool first = true;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        SettingsPage* before = first ? nullptr : view->page();
+        first = false;
+        if (page.row) {
+            SidebarRow* row = sidebar->row(QString::fromLatin1(page.row));
+            ASSERT_TRUE(row) << "no sidebar row";
+            row->click();
+        } else {
+            ASSERT_TRUE(view->page());
+            emit view->page()->tabRequested(*settingsViewTabFromRawValue(QString::fromLatin1(page.tabID)));
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
+            << "the page was not shown";
+        QApplication::processEvents();
+        const QList<QWidget*> forward = walk(sidebar->rows().last(), true);
+        ASSERT_FALSE(forward.isEmpty()) << "Tab never reaches the page";
+        const QStringList breaks = test::readingOrderBreaks(forward);
+        EXPECT_TRUE(breaks.isEmpty()) << breaks.join(QLatin1Char('\n')).toStdString();
+        for (QWidget* stop : forward) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(stop);
+            EXPECT_TRUE(node && !node->text(QAccessible::Name).isEmpty())
+                << "a stop without a name: " << test::describeWidget(stop).toStdString();
+        }
+        QList<QWidget*> backward = walk(sidebar->rows().first(), false);
+        std::reverse(backward.begin(), backward.end());
+        QStringList there, back;
+        for (QWidget* stop : forward)
+            there << test::describeWidget(stop);
+        for (QWidget* stop : backward)
+            back << test::describeWidget(stop);
+        EXPECT_EQ(back, there) << "Shift+Tab goes another way";
     }
 }
 

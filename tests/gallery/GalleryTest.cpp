@@ -253,7 +253,8 @@ TEST_F(GalleryTest, AnnouncementsAndToastsArePictured)
 
 TEST_F(GalleryTest, TheFocusRingShowsOnTheControlTabReached)
 {
-    const char* controls[] = {"toggle", "segmented-picker", "glass-icon-button", "info-button", "favorite-star"};
+    const char* controls[] = {"toggle",      "segmented-picker", "glass-icon-button",
+                              "info-button", "favorite-star",    "search-field"};
     for (const QList<Shot>* shots : {light, dark}) {
         const Shot* byPointer = find(*shots, "focus-ring", "by-pointer");
         ASSERT_TRUE(byPointer);

@@ -575,10 +575,11 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         glass->setAccessibleName(QStringLiteral("Favourite"));
         auto* info = new InfoButton(QStringLiteral("Explains the setting."), std::nullopt, std::nullopt, &host);
         auto* star = new FavoriteStarButton(&host);
+        auto* search = new ExpandingSearchField(QStringLiteral("Search"), 160, &host);
         const std::pair<const char*, QWidget*> controls[] = {
             {"toggle", toggle}, {"segmented-picker", segments}, {"glass-icon-button", glass->circle()},
-            {"info-button", info}, {"favorite-star", star}};
-        for (QWidget* control : std::initializer_list<QWidget*>{toggle, segments, glass, info, star})
+            {"info-button", info}, {"favorite-star", star}, {"search-field", search}};
+        for (QWidget* control : std::initializer_list<QWidget*>{toggle, segments, glass, info, star, search})
             row->addWidget(control, 0, Qt::AlignVCenter);
         host.adjustSize();
         host.show();

@@ -7,8 +7,8 @@
 
 namespace velm::test {
 
-/// Collects the text of every accessible alert announced while it lives:
-/// the name an assistive technology reads from the event's object.
+/// Collects the text of every announcement made while it lives: the name a
+/// screen reader reads from the notification that comes to show.
 struct AnnouncementRecorder {
     QStringList alerts;
     int otherEvents = 0;
@@ -17,7 +17,7 @@ struct AnnouncementRecorder {
     {
         AccessibleAnnouncement::setObserver([this](QAccessibleEvent& event) {
             QAccessibleInterface* object = event.accessibleInterface();
-            if (event.type() == QAccessible::Alert && object)
+            if (event.type() == QAccessible::ObjectShow && object && object->role() == QAccessible::Notification)
                 alerts << object->text(QAccessible::Name);
             else
                 ++otherEvents;

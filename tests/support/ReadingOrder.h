@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -36,9 +37,22 @@ inline QString describeWidget(const QWidget* widget)
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
 }
 
+/// Where `widget` sits on screen as laid out, every scrolling area counted
+/// at its top: a walk that scrolled the page as it went reads the same.
 inline QRect globalRect(const QWidget* widget)
 {
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    QPoint at;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->isWindow()) {
+            at += w->mapToGlobal(QPoint(0, 0));
+            break;
+        }
+        const QWidget* parent = w->parentWidget();
+        const auto* area = parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        if (!area || area->viewport() != parent)
+            at += w->pos();
+    }
+    return QRect(at, widget->size());
 }
 
 /// The steps of `chain` that go against reading order: the next widget above

@@ -9,6 +9,7 @@
 #include "ui/content/HtmlViewInterface.h"
 #include "ui/content/HtmlViewModule.h"
 #include "ui/kit/AccessibleAnnouncement.h"
+#include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/kit/ColorScheme.h"
 
 #include <QEasingCurve>

@@ -14,6 +14,8 @@ class QVariantAnimation;
 
 namespace velm {
 
+class AccessibleAnnouncer;
+
 class ChatSurfaceHeaderPill;
 class ChatSurfaceSource;
 class DelayScheduler;
@@ -104,7 +106,7 @@ private:
     double m_framedHeight = ChatSurfaceSizing::kInitialSummaryHeight;
     bool m_firstShown = false;
     bool m_animated = true;
-    QWidget* m_announcer;
+    AccessibleAnnouncer* m_announcer;
     /// The request last told to assistive technologies; empty for none.
     QString m_announcedRequest;
 };

@@ -41,10 +41,7 @@ public:
             QAccessibleWidget::doAction(action);
             return;
         }
-        if (row()->showsCheckbox() || row()->isMultiSelected() || !row()->isSelected())
-            emit row()->tapCollapsed();
-        else
-            emit row()->tapContent();
+        row()->press();
     }
 
 private:

@@ -65,6 +65,35 @@ qsizetype HistoryListColumn::firstEntryReaching(int y) const
     return first - m_entries.cbegin();
 }
 
+QUuid HistoryListColumn::adjacentRow(const QUuid& id, bool next) const
+{
+    const auto index = m_entryIndex.constFind(id);
+    if (index == m_entryIndex.cend())
+        return {};
+    for (qsizetype i = *index + (next ? 1 : -1); i >= 0 && i < m_entries.size(); i += next ? 1 : -1) {
+        if (m_entries.at(i).kind == Entry::Kind::Row)
+            return m_entries.at(i).recording.id;
+    }
+    return {};
+}
+
+QUuid HistoryListColumn::rowNear(int y, bool first) const
+{
+    if (first) {
+        for (qsizetype i = firstEntryReaching(y + 1); i < m_entries.size(); ++i) {
+            if (m_entries.at(i).kind == Entry::Kind::Row)
+                return m_entries.at(i).recording.id;
+        }
+        return {};
+    }
+    for (qsizetype i = std::min(firstEntryReaching(y), m_entries.size() - 1); i >= 0; --i) {
+        const Entry& entry = m_entries.at(i);
+        if (entry.kind == Entry::Kind::Row && entry.top < y)
+            return entry.recording.id;
+    }
+    return {};
+}
+
 void HistoryListColumn::reload()
 {
     m_entries.clear();

@@ -30,6 +30,11 @@ public:
     void updateVisibleRows();
     /// The top of a recording's row; -1 when it is not listed.
     int rowTop(const QUuid& id) const;
+    /// The recording listed after (or before) `id`; null at the end.
+    QUuid adjacentRow(const QUuid& id, bool next) const;
+    /// The first row reaching below `y`, or the last one starting above it
+    /// (`first` false); null when none.
+    QUuid rowNear(int y, bool first) const;
 
     const QHash<QUuid, HistoryListViewItem*>& rows() const { return m_rows; }
     QStringList dayHeadings() const;

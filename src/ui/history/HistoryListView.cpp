@@ -99,6 +99,12 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
     connect(m_delete, &GlassIconButton::clicked, this, &HistoryListView::requestDeleteSelection);
     for (auto* button : {m_selectAll, m_copy, m_delete})
         bar->addWidget(button);
+    // Reading order: the bar above the list (the normal row or the
+    // selection bar, whichever shows), then the list's rows.
+    QWidget* const order[] = {back->circle(),       m_search,         m_search->lineEdit(), clear->circle(),
+                              m_selectAll->circle(), m_copy->circle(), m_delete->circle(),   m_list};
+    for (qsizetype i = 1; i < qsizetype(std::size(order)); ++i)
+        setTabOrder(order[i - 1], order[i]);
     m_header->addWidget(m_normalRow);
     m_header->addWidget(m_selectionRow);
     m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

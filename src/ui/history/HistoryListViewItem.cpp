@@ -10,11 +10,13 @@
 #include "ui/history/RecordingPlaybackView.h"
 #include "ui/history/SearchHighlightedLabel.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "util/Logger.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsEffect>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -139,12 +141,19 @@ HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording re
     });
     updatePreview();
     m_clipHeight = targetClipHeight(qMax(width(), 400));
+    // The list moves the keyboard focus from row to row in its own order
+    // (rows come and go as it scrolls); a click leaves the focus alone.
+    setFocusPolicy(Qt::NoFocus);
+    KitFocusRing::attach(this, kCornerRadius);
 }
 
 HistoryRow::Factory HistoryListViewItem::factory(Dependencies dependencies)
 {
     return [dependencies](const Recording& recording, Actions actions, QWidget* parent) -> HistoryRow* {
         auto* row = new HistoryListViewItem(dependencies, recording, parent);
+        // Outside the History list (the home page's few recent rows, made in
+        // the order they show) each row is a Tab stop of its own.
+        row->setFocusPolicy(Qt::TabFocus);
         if (actions.tapContent)
             connect(row, &HistoryListViewItem::tapContent, row, std::move(actions.tapContent));
         if (actions.tapCollapsed)
@@ -215,7 +224,12 @@ QRect HistoryListViewItem::bubbleRect() const
 
 void HistoryListViewItem::layOutChildren()
 {
-    m_bubble->setGeometry(bubbleRect());
+    const QRect bubble = bubbleRect();
+    m_bubble->setGeometry(bubble);
+    if (KitFocusRing* ring = KitFocusRing::of(this))
+        ring->setShape(QMargins(bubble.left(), bubble.top(), width() - bubble.right() - 1,
+                                height() - bubble.bottom() - 1),
+                       kCornerRadius);
     const int column = columnWidth(width());
     m_preview->setGeometry(kBubblePadding, kBubblePadding, column, m_preview->heightForWidth(column));
     if (m_detail) {
@@ -461,6 +475,25 @@ void HistoryListViewItem::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(QCoreApplication::translate("HistoryListViewItem", "Select Multiple"), this,
                    &HistoryListViewItem::enterMultiSelect);
     menu.exec(event->globalPos());
+}
+
+void HistoryListViewItem::press()
+{
+    if (m_showCheckbox || m_multiSelected || !m_selected)
+        emit tapCollapsed();
+    else
+        emit tapContent();
+}
+
+void HistoryListViewItem::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat())
+            press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HistoryListViewItem::changeEvent(QEvent* event)

@@ -82,6 +82,11 @@ public:
     /// The clip's height now (while opening, between the two sizes).
     int clipHeight() const { return m_clipHeight; }
 
+    /// What a click on the row's text does, for the keyboard and screen
+    /// readers: opens a closed row (or ticks it while rows are being picked)
+    /// and acts on the open one's text.
+    void press();
+
     /// The menu's actions.
     void copyFromMenu();
     void deleteFromMenu();
@@ -103,6 +108,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -7,6 +7,9 @@
 #include "ui/history/HistoryListRules.h"
 #include "ui/history/HistoryScrollBar.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScrollBar>
@@ -54,6 +57,110 @@ void ScrollableContent::scrollToRecording(const QUuid& id)
     if (top >= 0)
         verticalScrollBar()->setValue(top);
     m_column->updateVisibleRows();
+}
+
+namespace {
+
+bool takesTab(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !widget->focusProxy();
+}
+
+} // namespace
+
+HistoryListViewItem* ScrollableContent::rowContaining(QWidget* widget) const
+{
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        if (auto* row = qobject_cast<HistoryListViewItem*>(w); row && builtRows().value(row->recording().id) == row)
+            return row;
+    }
+    return nullptr;
+}
+
+QList<QWidget*> ScrollableContent::stopsOf(HistoryListViewItem* row)
+{
+    QList<QWidget*> stops{row};
+    for (QWidget* w = row->nextInFocusChain(); w && w != row; w = w->nextInFocusChain()) {
+        if (row->isAncestorOf(w) && takesTab(w) && !stops.contains(w))
+            stops << w;
+    }
+    return stops;
+}
+
+bool ScrollableContent::focusRow(const QUuid& id, bool next)
+{
+    if (id.isNull())
+        return false;
+    if (!rowFor(id))
+        scrollToRecording(id);
+    HistoryListViewItem* row = rowFor(id);
+    if (!row)
+        return false;
+    QWidget* target = next ? row : stopsOf(row).constLast();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    ensureWidgetVisible(target, 0, 0);
+    return true;
+}
+
+bool ScrollableContent::leave(bool next)
+{
+    // The neighbour in the window's chain that is not inside the list.
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!isAncestorOf(w) && w->window() == window() && takesTab(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScrollableContent::focusInEvent(QFocusEvent* event)
+{
+    QScrollArea::focusInEvent(event);
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (!forward && event->reason() != Qt::BacktabFocusReason)
+        return;
+    // Coming in by Tab: the first row in view; by Shift+Tab: the last.
+    const int top = verticalScrollBar()->value();
+    focusRow(m_column->rowNear(forward ? top : top + viewport()->height(), forward), forward);
+}
+
+void ScrollableContent::keyPressEvent(QKeyEvent* event)
+{
+    const bool up = event->key() == Qt::Key_Up;
+    if ((up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier) {
+        auto* row = qobject_cast<HistoryListViewItem*>(QApplication::focusWidget());
+        if (row && rowContaining(row) == row) {
+            // At either end the focus stays; the list does not scroll away from it.
+            focusRow(m_column->adjacentRow(row->recording().id, !up), true);
+            return;
+        }
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+bool ScrollableContent::focusNextPrevChild(bool next)
+{
+    HistoryListViewItem* row = rowContaining(QApplication::focusWidget());
+    if (!row) {
+        if (QApplication::focusWidget() == this && !builtRows().isEmpty())
+            return next ? focusRow(m_column->rowNear(verticalScrollBar()->value(), true), true) || leave(true)
+                        : leave(false);
+        return QScrollArea::focusNextPrevChild(next);
+    }
+    const QList<QWidget*> stops = stopsOf(row);
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at >= 0 && to >= 0 && to < stops.size()) {
+        stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        ensureWidgetVisible(stops[to], 0, 0);
+        return true;
+    }
+    if (focusRow(m_column->adjacentRow(row->recording().id, next), next))
+        return true;
+    return leave(next) || QScrollArea::focusNextPrevChild(next);
 }
 
 void ScrollableContent::resizeEvent(QResizeEvent* event)

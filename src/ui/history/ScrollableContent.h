@@ -63,12 +63,25 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    /// Up and Down on a focused row move to the row above or below.
+    void keyPressEvent(QKeyEvent* event) override;
+    /// Tab and Shift+Tab go row by row in list order (an open row's own
+    /// controls after it), building rows ahead as the list scrolls; past
+    /// the first or the last row they leave the list.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class HistoryListColumn;
     void openPlainClick(Recording recording);
     bool shiftHeld() const;
     QDateTime now() const;
+    HistoryListViewItem* rowContaining(QWidget* widget) const;
+    /// The row and its own controls Tab stops at, in order.
+    static QList<QWidget*> stopsOf(HistoryListViewItem* row);
+    /// Focuses the row of `id` (its last stop when coming backwards).
+    bool focusRow(const QUuid& id, bool next);
+    bool leave(bool next);
 
     Dependencies m_deps;
     HistoryListColumn* m_column;

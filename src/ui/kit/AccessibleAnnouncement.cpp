@@ -1,7 +1,8 @@
 #include "ui/kit/AccessibleAnnouncement.h"
 
+#include "ui/kit/AccessibleAnnouncer.h"
+
 #include <QAccessible>
-#include <QWidget>
 
 #include <utility>
 
@@ -15,25 +16,22 @@ Observer& observer()
 }
 } // namespace
 
-void announce(QWidget* carrier, const QString& text)
+void announce(AccessibleAnnouncer* carrier, const QString& text)
 {
     if (!carrier || text.isEmpty())
         return;
     carrier->setAccessibleName(text);
-    QAccessibleEvent alert(carrier, QAccessible::Alert);
+    // Screen readers speak a notification when it comes to show; the carrier
+    // widget never shows on its own, so the event is sent here, once.
+    QAccessibleEvent shown(carrier, QAccessible::ObjectShow);
     if (observer())
-        observer()(alert);
-    QAccessible::updateAccessibility(&alert);
+        observer()(shown);
+    QAccessible::updateAccessibility(&shown);
 }
 
-QWidget* makeAnnouncer(QWidget* parent)
+AccessibleAnnouncer* makeAnnouncer(QWidget* parent)
 {
-    auto* announcer = new QWidget(parent);
-    announcer->setObjectName(QStringLiteral("AccessibleAnnouncer"));
-    announcer->setFocusPolicy(Qt::NoFocus);
-    announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    announcer->setFixedSize(0, 0);
-    return announcer;
+    return new AccessibleAnnouncer(parent);
 }
 
 void setObserver(Observer watching)

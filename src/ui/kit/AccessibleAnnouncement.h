@@ -9,20 +9,22 @@ class QWidget;
 
 namespace velm {
 
+class AccessibleAnnouncer;
+
 /// Changes of state a user must hear (a recording starts or stops, a
 /// dictation fails, an agent asks something), told to assistive technologies
-/// as an alert whose object is named with the text. Main thread only.
+/// through a notification object that shows with the text. Qt's bridge to
+/// the desktop's accessibility bus drops alert events, so an alert alone
+/// would never be heard. Main thread only.
 namespace AccessibleAnnouncement {
 
-/// Names `carrier` with `text` and sends one Alert event on it; empty text
-/// sends nothing. Qt delivers the event only while assistive technologies
-/// listen (`QAccessible::isActive()`).
-void announce(QWidget* carrier, const QString& text);
+/// Names `carrier` with `text` and tells assistive technologies once that it
+/// shows; empty text sends nothing. Qt delivers the event only while
+/// assistive technologies listen (`QAccessible::isActive()`).
+void announce(AccessibleAnnouncer* carrier, const QString& text);
 
-/// A child of `parent` that only carries announcements: no size, no focus,
-/// no pointer, outside every layout. Widgets whose own name must stay (a
-/// window, a panel) announce through one of these.
-QWidget* makeAnnouncer(QWidget* parent);
+/// The carrier of `parent`'s announcements, a child of it.
+AccessibleAnnouncer* makeAnnouncer(QWidget* parent);
 
 /// Sees every announcement's event before Qt is handed it, listening or not.
 /// Qt drops events while nothing listens and offers no public way to start

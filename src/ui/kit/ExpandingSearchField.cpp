@@ -4,11 +4,13 @@
 #include "ui/kit/GlassCapsule.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "ui/text/PlainInputField.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,7 +83,13 @@ ExpandingSearchField::ExpandingSearchField(const QString& placeholder, int expan
     m_edit->setPlaceholderText(placeholder);
     // Escape with text only clears it; in an empty field it collapses.
     m_edit->setClearsOnFirstCancel(true);
-    m_edit->setOnCancel([this] { collapse(); });
+    m_edit->setOnCancel([this] {
+        const bool hadFocus = m_edit->hasFocus();
+        collapse();
+        // The keyboard user stays where they were: on the closed field.
+        if (hadFocus)
+            setFocus(Qt::TabFocusReason);
+    });
     m_edit->setGeometry(kLeadingInset + kMagnifierWidth + kGap, 0, expandedWidth - 53, kHeight);
     m_edit->installEventFilter(this);
     m_edit->setCursor(Qt::IBeamCursor);
@@ -94,6 +102,8 @@ ExpandingSearchField::ExpandingSearchField(const QString& placeholder, int expan
     m_findShortcut = new QShortcut(QKeySequence::Find, this);
     m_findShortcut->setContext(Qt::WindowShortcut);
     connect(m_findShortcut, &QShortcut::activated, this, &ExpandingSearchField::expand);
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this);
     applyWidth(kHeight);
 }
 
@@ -125,6 +135,8 @@ void ExpandingSearchField::setExpanded(bool expanded, bool animated)
         m_animation->stop();
     const bool changed = expanded != m_expanded;
     m_expanded = expanded;
+    // Open, the text field is the Tab stop; the circle around it is not.
+    setFocusPolicy(expanded ? Qt::NoFocus : Qt::TabFocus);
     m_edit->setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
     m_edit->setVisible(expanded || m_width > kHeight);
     const qreal target = expanded ? m_expandedWidth : kHeight;
@@ -222,6 +234,17 @@ void ExpandingSearchField::mousePressEvent(QMouseEvent* event)
     }
     if (!m_expanded)
         expand();
+}
+
+void ExpandingSearchField::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!m_expanded && plain &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        setFocused(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool ExpandingSearchField::eventFilter(QObject* watched, QEvent* event)

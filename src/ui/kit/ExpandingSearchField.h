@@ -16,7 +16,9 @@ class SpringAnimation;
 /// button. It narrows again when it loses the focus with no text, or on
 /// Escape in an empty field; Escape with text only clears it. Width changes
 /// follow a spring (response 0.32 s, damping 0.82), a jump with reduced
-/// motion. The text and the focus live in the line edit. Main thread only.
+/// motion. The text and the focus live in the line edit. Closed, it is a
+/// Tab stop of its own that Space or Return opens (Escape in the empty field
+/// closes it and leaves the focus there). Main thread only.
 class ExpandingSearchField : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -15,6 +15,7 @@
 #include "ui/models/ModelFilterPanels.h"
 #include "ui/models/ModelLibraryRow.h"
 #include "ui/models/ModelLibraryRowStack.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/models/ModelLibraryTopBar.h"
 #include "ui/models/ModelRowActions.h"
 #include "ui/panel/Panel.h"
@@ -212,7 +213,21 @@ void ModelLibraryView::refreshList()
     };
     m_orderedRows.clear();
     place(current, m_rows, m_spareRows, m_rowStack, true);
+    const qsizetype currentRows = m_orderedRows.size();
     place(older, m_olderRows, m_spareOlderRows, m_olderStack, m_showOlderModels);
+    // Tab reads the page as it shows: the bar over the list, the sort
+    // header, the rows in their order now, the disclosure, the older rows.
+    // Rows are made as they first show and move when the list is sorted.
+    QList<QWidget*> order{m_scroll};
+    order << TabOrder::madeOrderOf(m_topBar) << TabOrder::madeOrderOf(m_header);
+    for (qsizetype i = 0; i < m_orderedRows.size(); ++i) {
+        if (i == currentRows)
+            order << m_disclosure;
+        order << TabOrder::madeOrderOf(m_orderedRows[i]);
+    }
+    if (currentRows == m_orderedRows.size())
+        order << m_disclosure;
+    TabOrder::arrange(order);
     QSet<QString> catalogued;
     for (const QList<Model>* list : {&snapshot.voiceModels, &snapshot.languageModels}) {
         for (const Model& model : *list)

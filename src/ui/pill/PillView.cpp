@@ -1,6 +1,7 @@
 #include "ui/pill/PillView.h"
 
 #include "ui/kit/AccessibleAnnouncement.h"
+#include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/pill/MeetingPillSource.h"
 #include "ui/pill/PillButton.h"
 #include "ui/pill/PillViewModel.h"

@@ -12,6 +12,8 @@ class QMenu;
 
 namespace velm {
 
+class AccessibleAnnouncer;
+
 class InputDeviceMenuPresenter;
 class NotificationCenter;
 class PillButton;
@@ -84,7 +86,7 @@ private:
     PillButton* m_record;
     PillButton* m_expand;
     PillWaveform* m_waveform;
-    QWidget* m_announcer;
+    AccessibleAnnouncer* m_announcer;
     bool m_announcedRecording = false;
     QSizeF m_shownSize;
     QSizeF m_fromSize;

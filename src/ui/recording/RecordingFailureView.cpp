@@ -1,6 +1,7 @@
 #include "ui/recording/RecordingFailureView.h"
 
 #include "ui/kit/AccessibleAnnouncement.h"
+#include "ui/kit/AccessibleAnnouncer.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,7 +19,8 @@ constexpr int kSpacing = 8;
 } // namespace
 
 RecordingFailureView::RecordingFailureView(QWidget* parent)
-    : QWidget(parent), m_text(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this))
+    : QWidget(parent), m_text(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this)),
+      m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("RecordingFailure"));
     setAccessibleDescription(tr("Dictation failed"));
@@ -61,7 +63,8 @@ void RecordingFailureView::showEvent(QShowEvent* event)
 
 void RecordingFailureView::announce()
 {
-    AccessibleAnnouncement::announce(this, m_reason);
+    if (!m_reason.isEmpty())
+        AccessibleAnnouncement::announce(m_announcer, tr("Dictation failed: %1").arg(m_reason));
 }
 
 void RecordingFailureView::keyPressEvent(QKeyEvent* event)

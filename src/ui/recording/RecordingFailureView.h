@@ -7,11 +7,13 @@ class QPushButton;
 
 namespace velm {
 
+class AccessibleAnnouncer;
+
 /// Why a dictation failed, as a row of the recording window's own layout:
 /// an orange warning triangle, the text in the 13-point system font
 /// (wrapped, never over other text) and a Dismiss button. It stays until the
 /// owner hides it; Dismiss or Escape ask the owner to. Screen readers get the
-/// text as the row's name and hear it as an alert when it appears or changes.
+/// text as the row's name and hear it announced when it appears or changes.
 /// Main thread only.
 class RecordingFailureView : public QWidget {
     Q_OBJECT
@@ -38,6 +40,7 @@ private:
     QString m_reason;
     QLabel* m_text;
     QPushButton* m_dismiss;
+    AccessibleAnnouncer* m_announcer;
 };
 
 } // namespace velm

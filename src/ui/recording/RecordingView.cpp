@@ -1,6 +1,7 @@
 #include "ui/recording/RecordingView.h"
 
 #include "ui/kit/AccessibleAnnouncement.h"
+#include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"

@@ -8,6 +8,8 @@
 
 namespace velm {
 
+class AccessibleAnnouncer;
+
 class BottomBarView;
 class ControlsOverlayView;
 class DelayScheduler;
@@ -103,7 +105,7 @@ private:
     DelayScheduler& m_scheduler;
     RecordingViewAgentPendingSend* m_agentComposer = nullptr;
     bool m_pointerInside = false;
-    QWidget* m_announcer;
+    AccessibleAnnouncer* m_announcer;
     bool m_announcedRecording = false;
 };
 

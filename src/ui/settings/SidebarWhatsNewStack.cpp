@@ -5,6 +5,7 @@
 #include "ui/dialogs/WhatsNewDateText.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitItemAccessible.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
@@ -13,6 +14,8 @@
 #include "ui/settings/SettingsWindowController.h"
 
 #include <QAccessibleWidget>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -194,6 +197,8 @@ SidebarWhatsNewStack::SidebarWhatsNewStack(SettingsWindowController& controller,
     Q_UNUSED(registered);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, WhatsNewCardView::kCornerRadius);
     m_move->setDuration(kOthersMoveMs);
     m_move->setEasingCurve(TimingCurves::cubic(0.55, 0.055, 0.675, 0.19));
     m_move->setStartValue(0.0);
@@ -229,7 +234,7 @@ void SidebarWhatsNewStack::reload()
     }
     setFixedHeight(sizeHint().height());
     setVisible(!m_collapsed && !m_items.isEmpty());
-    update();
+    updateFocusRing();
 }
 
 QRectF SidebarWhatsNewStack::cardRect(const Placement& placement) const
@@ -325,6 +330,67 @@ void SidebarWhatsNewStack::paintEvent(QPaintEvent*)
         view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.restore();
     }
+}
+
+void SidebarWhatsNewStack::updateFocusRing()
+{
+    KitFocusRing* ring = KitFocusRing::of(this);
+    if (!ring)
+        return;
+    const QRectF front = frontCardRect();
+    const QRect part = (m_keyboardOnClose ? QRectF(WhatsNewCardView::closeMarkRect()).translated(front.topLeft())
+                                          : front)
+                           .toAlignedRect();
+    ring->setShape(QMargins(part.left(), part.top(), width() - part.right() - 1, height() - part.bottom() - 1),
+                   m_keyboardOnClose ? std::nullopt : std::optional<qreal>(WhatsNewCardView::kCornerRadius));
+    if (!m_cards.isEmpty())
+        m_cards.first()->setCloseHovered(m_keyboardOnClose && hasFocus());
+    update();
+}
+
+void SidebarWhatsNewStack::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateFocusRing();
+}
+
+void SidebarWhatsNewStack::focusInEvent(QFocusEvent* event)
+{
+    // Coming back by Shift+Tab lands on the close mark, the stop read last.
+    m_keyboardOnClose = event->reason() == Qt::BacktabFocusReason;
+    updateFocusRing();
+    QWidget::focusInEvent(event);
+}
+
+void SidebarWhatsNewStack::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    updateFocusRing();
+}
+
+bool SidebarWhatsNewStack::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && !m_items.isEmpty() && next != m_keyboardOnClose) {
+        m_keyboardOnClose = next;
+        updateFocusRing();
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void SidebarWhatsNewStack::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (event->isAutoRepeat())
+            return;
+        if (m_keyboardOnClose)
+            dismissFront();
+        else
+            activateFront();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SidebarWhatsNewStack::mouseMoveEvent(QMouseEvent* event)

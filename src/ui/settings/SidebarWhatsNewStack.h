@@ -44,7 +44,9 @@ private:
 /// The cards behind the front one peek out above it, smaller and fainter;
 /// closing the front card slides it down and stores its id 0.2 s later;
 /// clicking a card that names a page asks for that page. Hidden while the
-/// sidebar is collapsed and when no card is left.
+/// sidebar is collapsed and when no card is left. By keyboard it is two Tab
+/// stops, the front card and then its close mark, each with the focus ring;
+/// Space or Return opens the card or closes it.
 class SidebarWhatsNewStack : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +87,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -94,6 +101,8 @@ private:
     void reload();
     QRectF frontCardRect() const;
     QRectF cardRect(const Placement& placement) const;
+    /// The ring goes around the part the keyboard is on.
+    void updateFocusRing();
 
     SettingsWindowController& m_controller;
     QList<WhatsNewItem> m_items;
@@ -102,6 +111,7 @@ private:
     std::shared_ptr<DelayScheduler::Handle> m_dismissal;
     bool m_collapsed = false;
     bool m_pressingClose = false;
+    bool m_keyboardOnClose = false; ///< the close mark holds the keyboard, not the card
     qreal m_progress = 1;
     QVariantAnimation* m_move;
 };

@@ -4,10 +4,13 @@
 #include "HistoryTestFixture.h"
 #include "input/PasteClipboard.h"
 #include "support/AccessibilityAudit.h"
+#include "support/ReadingOrder.h"
 #include "ui/history/HistoryListViewItem.h"
 #include "ui/history/HistoryPreviewText.h"
 #include "ui/history/SearchHighlightedLabel.h"
+#include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 #include "util/Formatting.h"
 
@@ -16,6 +19,9 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velm {
 namespace {
@@ -344,6 +350,163 @@ TEST_F(HistoryListTest, DayHeadingsNeverSayTomorrow)
     EXPECT_EQ(headings[1], relativeDayLabel(base.addDays(1), base)) << "the day ahead of the clock";
     EXPECT_NE(headings[1], QStringLiteral("Tomorrow"));
     EXPECT_EQ(headings[2], QStringLiteral("Today"));
+}
+
+/// The keyboard's walk of the History page: where the focus is after each
+/// Tab (or Shift+Tab), named as a screen reader names it.
+class HistoryKeyboardTest : public HistoryListTest {
+protected:
+    std::unique_ptr<HistoryListView> showPage(int height = 600)
+    {
+        auto page = std::make_unique<HistoryListView>(
+            HistoryListView::Dependencies{{m_history, m_playback, m_clipboard, m_center, m_clock, {}},
+                                          {m_history, m_playback, m_clipboard, m_clock}});
+        page->resize(700, height);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        return page;
+    }
+    static QString focusName()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->accessibleName() : QStringLiteral("<no focus>");
+    }
+    /// Presses Tab (or Shift+Tab) `count` times, noting the focus after each.
+    static QStringList walk(int count, bool forward = true)
+    {
+        QStringList path;
+        for (int i = 0; i < count && QApplication::focusWidget(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            path << focusName();
+        }
+        return path;
+    }
+};
+
+TEST_F(HistoryKeyboardTest, TabAndShiftTabFollowTheReadingOrderThroughTheSearchFieldAndTheRows)
+{
+    const auto rows = loadRows(3, QStringLiteral("spoken"));
+    auto page = showPage();
+    ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isSearching() && page->list()->rowFor(rows[0].id); }));
+    QStringList names;
+    for (const Recording& recording : rows)
+        names << page->list()->rowFor(recording.id)->accessibleName();
+    GlassCircleButton* back = nullptr;
+    for (auto* button : page->findChildren<GlassCircleButton*>())
+        back = button->accessibleName() == "Back to Home" ? button : back;
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusName().toStdString(), "Back to Home");
+
+    const QStringList forward = QStringList{"Search history"} + names + QStringList{"Back to Home"};
+    EXPECT_EQ(walk(int(forward.size())), forward);
+    QStringList backward = forward;
+    std::reverse(backward.begin(), backward.end());
+    backward = backward.mid(1) + QStringList{"Back to Home"};
+    EXPECT_EQ(walk(int(backward.size()), false), backward);
+
+    // Down and Up move between the rows; at the ends the focus stays.
+    walk(2);
+    QStringList arrows;
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        arrows << focusName();
+    }
+    EXPECT_EQ(arrows, (QStringList{names[1], names[2], names[2], names[1], names[0], names[0]}));
+
+    // A row reached by Tab shows the focus ring and opens on Space.
+    HistoryListViewItem* first = page->list()->rowFor(rows[0].id);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    ASSERT_NE(KitFocusRing::of(first), nullptr);
+    EXPECT_TRUE(KitFocusRing::of(first)->isShown());
+    QTest::keyClick(first, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return m_history.selectedRecording().has_value(); }));
+    EXPECT_EQ(m_history.selectedRecording()->id, rows[0].id);
+}
+
+TEST_F(HistoryKeyboardTest, TheClosedSearchFieldOpensOnTheKeyboardAndTabGoesOnToTheRows)
+{
+    const auto rows = loadRows(2, QStringLiteral("spoken"));
+    auto page = showPage();
+    ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isSearching() && page->list()->rowFor(rows[0].id); }));
+    auto* search = page->findChild<ExpandingSearchField*>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(KitFocusRing::of(search) && KitFocusRing::of(search)->isShown()) << "no focus ring on the closed field";
+    QTest::keyClick(search, Qt::Key_Return);
+    // Open, with the focus in the text, as the page knows it.
+    const auto openWithFocus = [&] {
+        return search->lineEdit()->hasFocus() && page->controller().isSearchFieldFocused();
+    };
+    ASSERT_TRUE(test::waitUntil(openWithFocus));
+    EXPECT_TRUE(search->isExpanded());
+    // Shift+Tab from the open field goes back, not into the closed circle.
+    EXPECT_EQ(walk(1, false), QStringList{"Back to Home"});
+    EXPECT_TRUE(test::waitUntil([&] { return !search->isExpanded(); }));
+    EXPECT_EQ(walk(1), QStringList{"Search history"});
+    QTest::keyClick(search, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil(openWithFocus));
+    // Escape in the empty field closes it and leaves the focus on it.
+    QTest::keyClick(search->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !search->isExpanded() && search->hasFocus(); }));
+    QTest::keyClick(search, Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil(openWithFocus));
+    EXPECT_EQ(walk(1), QStringList{page->list()->rowFor(rows[0].id)->accessibleName()});
+}
+
+TEST_F(HistoryKeyboardTest, TabReachesEveryRowOfALongListInOrderAsItScrolls)
+{
+    const auto rows = loadRows(40, QStringLiteral("spoken"));
+    auto page = showPage(300);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->controller().isSearching() && page->list()->rowFor(rows[0].id); }));
+    ASSERT_EQ(page->list()->rowFor(rows[39].id), nullptr) << "the list builds only the rows near the view";
+    auto* search = page->findChild<ExpandingSearchField*>();
+    search->setFocus(Qt::TabFocusReason);
+    QList<QUuid> visited;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* row = qobject_cast<HistoryListViewItem*>(QApplication::focusWidget());
+        ASSERT_NE(row, nullptr) << "Tab " << i + 1 << " left the rows for " << focusName().toStdString();
+        visited << row->recording().id;
+        EXPECT_TRUE(page->list()->viewport()->rect().intersects(
+            QRect(row->mapTo(page->list()->viewport(), QPoint(0, 0)), row->size())))
+            << "the focused row is out of view";
+    }
+    QList<QUuid> expected;
+    for (const Recording& recording : rows)
+        expected << recording.id;
+    EXPECT_EQ(visited, expected);
+    // Past the last row the focus leaves the list; Shift+Tab comes back to it.
+    EXPECT_EQ(walk(1), QStringList{"Back to Home"});
+    EXPECT_EQ(walk(1, false), QStringList{page->list()->rowFor(rows[39].id)->accessibleName()});
+}
+
+
+TEST_F(HistoryKeyboardTest, RowsOutsideTheListAreTabStopsThatSpaceAndReturnPress)
+{
+    const auto rows = loadRows(2, QStringLiteral("recent"));
+    QWidget home;
+    auto* column = new QVBoxLayout(&home);
+    QStringList pressed;
+    const HistoryRow::Factory factory = HistoryListViewItem::factory({m_history, m_playback, m_clipboard, m_clock});
+    for (const Recording& recording : rows) {
+        HistoryRow::Actions actions;
+        const QString name = recording.id.toString();
+        actions.tapCollapsed = [&pressed, name] { pressed << name; };
+        column->addWidget(factory(recording, std::move(actions), &home)->rowWidget());
+    }
+    home.resize(520, 300);
+    home.show();
+    QApplication::setActiveWindow(&home);
+    const QList<QWidget*> chain = test::tabChain(&home);
+    ASSERT_EQ(chain.size(), 2) << "the rows are not Tab stops";
+    chain[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return chain[0]->hasFocus(); }));
+    QTest::keyClick(chain[0], Qt::Key_Space);
+    QTest::keyClick(chain[0], Qt::Key_Tab);
+    ASSERT_TRUE(chain[1]->hasFocus());
+    QTest::keyClick(chain[1], Qt::Key_Return);
+    EXPECT_EQ(pressed, (QStringList{rows[0].id.toString(), rows[1].id.toString()}));
 }
 
 } // namespace

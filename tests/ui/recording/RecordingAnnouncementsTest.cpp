@@ -52,9 +52,10 @@ TEST(RecordingAnnouncementsTest, AFailureIsToldOnceWithItsReasonWhenItShowsAndAg
     EXPECT_TRUE(recorder.alerts.isEmpty());
     failure->show();
     failure->setReason(QStringLiteral("The microphone could not be opened."));
-    EXPECT_EQ(recorder.alerts, QStringList{"The microphone could not be opened."});
+    EXPECT_EQ(recorder.alerts, QStringList{"Dictation failed: The microphone could not be opened."});
 
     failure->setReason(QStringLiteral("No speech was heard."));
-    EXPECT_EQ(recorder.alerts, (QStringList{"The microphone could not be opened.", "No speech was heard."}));
+    EXPECT_EQ(recorder.alerts, (QStringList{"Dictation failed: The microphone could not be opened.",
+                                            "Dictation failed: No speech was heard."}));
     EXPECT_EQ(recorder.otherEvents, 0);
 }

@@ -2,8 +2,15 @@
 
 #include "ui/settings/SidebarWhatsNewStack.h"
 
+#include "support/EventLoop.h"
+#include "ui/kit/KitFocusRing.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -99,4 +106,57 @@ TEST(SidebarWhatsNewStack, AScreenReaderOpensAndClosesTheFrontCard)
     EXPECT_EQ(stack.items(), before);
     close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(stack.dismissingID(), before.first().id);
+}
+
+TEST(SidebarWhatsNewStack, TheKeyboardStopsAtTheCardThenItsCloseMarkAndPressesEach)
+{
+    test::SettingsWindowFixture window;
+    QWidget sidebar;
+    auto* layout = new QVBoxLayout(&sidebar);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* stack = new SidebarWhatsNewStack(*window.controller);
+    auto* after = new QPushButton(QStringLiteral("After"));
+    for (QWidget* widget : {static_cast<QWidget*>(before), static_cast<QWidget*>(stack), static_cast<QWidget*>(after)})
+        layout->addWidget(widget);
+    sidebar.show();
+    QApplication::setActiveWindow(&sidebar);
+    const QList<WhatsNewItem> items = stack->items();
+    ASSERT_FALSE(items.isEmpty());
+    KitFocusRing* ring = KitFocusRing::of(stack);
+    ASSERT_NE(ring, nullptr);
+    // Where the ring is drawn: around the whole front card, or the small close mark.
+    const auto ringWidth = [ring] { return ring->ringPath().boundingRect().width(); };
+    const auto tab = [](bool forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    };
+
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return before->hasFocus(); }));
+    tab(true);
+    ASSERT_TRUE(stack->hasFocus());
+    EXPECT_TRUE(ring->isShown());
+    EXPECT_GT(ringWidth(), 100) << "the ring is not around the card";
+    tab(true);
+    ASSERT_TRUE(stack->hasFocus()) << "the close mark is no Tab stop";
+    EXPECT_LT(ringWidth(), 30) << "the ring is not around the close mark";
+    tab(true);
+    EXPECT_TRUE(after->hasFocus());
+    tab(false);
+    ASSERT_TRUE(stack->hasFocus());
+    EXPECT_LT(ringWidth(), 30) << "Shift+Tab comes back to the close mark first";
+    tab(false);
+    ASSERT_TRUE(stack->hasFocus());
+    EXPECT_GT(ringWidth(), 100);
+
+    // Return on the card opens its page and keeps it; Space on the close mark closes it.
+    QTest::keyClick(stack, Qt::Key_Return);
+    if (const std::optional<QString> page = items.first().actionTab) {
+        EXPECT_EQ(window.controller->selectedTabID(),
+                  settingsViewTabFromRawValue(*page) ? *page : QStringLiteral("about"));
+    }
+    EXPECT_EQ(stack->items(), items);
+    EXPECT_FALSE(stack->dismissingID());
+    tab(true);
+    QTest::keyClick(stack, Qt::Key_Space);
+    EXPECT_EQ(stack->dismissingID(), items.first().id);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/FolderSelectionView.h"
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/SFCircleProgress.h"
 #include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/pickers/PickerRowTag.h"
@@ -91,6 +92,8 @@ AdvancedSettings::AdvancedSettings(Dependencies dependencies, QWidget* parent)
         microphone->setFixedSize(0, 28);
     }
     m_topBar->setTrailing(microphone);
+    // The bar floats over the content made before it; Tab reads it first.
+    TabOrder::arrange(QList<QWidget*>{m_scroll} + TabOrder::chainOf(m_topBar) + TabOrder::chainOf(m_scroll).mid(1));
 
     connect(&m_deps.folderMove, &AppFolderMove::refused, this, &AdvancedSettings::showRefusal);
     connect(&m_deps.folderMove, &AppFolderMove::movingChanged, this, [this](bool moving) {
@@ -165,9 +168,15 @@ QWidget* AdvancedSettings::addRow(QVBoxLayout* rows, const QString& key, const Q
     line->setContentsMargins(0, 0, 0, 0);
     if (!title.isEmpty())
         line->addWidget(new QLabel(title, row));
-    if (!help.isEmpty() && !title.isEmpty())
-        line->addWidget(new InfoButton(help, 300, std::nullopt, row));
+    InfoButton* info = nullptr;
+    if (!help.isEmpty() && !title.isEmpty()) {
+        info = new InfoButton(help, 300, std::nullopt, row);
+        line->addWidget(info);
+    }
     control->setParent(row);
+    // Pickers are made before their row; Tab reads the row left to right.
+    if (info)
+        TabOrder::arrange(TabOrder::chainOf(info) + TabOrder::chainOf(control));
     if (title.isEmpty()) {
         // A row without a title is all control (the folder path and its chooser).
         line->addWidget(control, 1);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class QCoreApplication;
+
+namespace velm {
+
+/// Return and Enter press the focused button in every window, as Space
+/// does. Qt gives Return to buttons only inside dialogs (where it goes to the
+/// dialog's default button, and that stays so); elsewhere a keyboard user's
+/// Return on a focused button did nothing. The focused button also comes
+/// before a window's own Return shortcut (a sheet's primary action), as a
+/// dialog's focused button comes before its default one. A button with a
+/// menu opens it.
+/// Main thread only.
+class ReturnKeyActivation : public QObject {
+    Q_OBJECT
+public:
+    /// Installs one filter on `application` (later calls do nothing).
+    static void install(QCoreApplication* application);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit ReturnKeyActivation(QObject* parent);
+};
+
+} // namespace velm
