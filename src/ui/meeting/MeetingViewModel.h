@@ -27,6 +27,7 @@ namespace velm {
 
 class HistoryManager;
 class MeetingLiveControls;
+class MeetingShareService;
 class MeetingPlaybackPosition;
 class MeetingWaveformState;
 class NotificationCenter;
@@ -55,6 +56,9 @@ struct MeetingViewModelServices {
     HistoryManager* history = nullptr;           ///< Where edits are stored.
     NotificationCenter* notifications = nullptr; ///< Deletions of the shown meeting.
     MeetingLiveControls* controls = nullptr;     ///< The live window's controller.
+    MeetingShareService* share = nullptr;        ///< Published links follow the edits.
+    /// The current name of a template in the template list; none when it is gone.
+    std::function<std::optional<QString>(const QString& key)> templateName;
 };
 
 /// The model behind one meeting window: the live window (live), a saved
@@ -336,6 +340,16 @@ public:
     void renameSpeaker(const Speaker& speaker, const QString& name);
     void applySpeakerRename(const Speaker& speaker, const QString& name);
     std::optional<qint64> segmentID(double seconds) const;
+
+    // Speaker mentions and published links.
+    /// Label to colour of every speaker that can be mentioned in the notes.
+    QMap<QString, std::pair<QColor, QColor>> speakerMentionColors() const;
+    /// Brings the published link of the shown notes up to date: after
+    /// 0.8 s of quiet for edits, at once for regenerated notes. Failures are
+    /// logged; a link the service no longer knows is removed.
+    void scheduleShareUpdate(const Recording& recording, const std::optional<QString>& templateKey,
+                             const std::optional<MeetingSummaryOutput>& output, bool debounced);
+    std::optional<QString> shareTemplateName(const QString& key, const Recording& recording) const;
 
     // Edits and their storage.
     void setMeetingName(const QString& name);

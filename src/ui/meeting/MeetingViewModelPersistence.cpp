@@ -71,7 +71,6 @@ void MeetingViewModel::setSummaryBody(const QString& body)
 
 void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
 {
-    Q_UNUSED(updatingShare)
     if (m_isPresentationOnly || !m_reviewRecording || !m_reviewRecording->metadata ||
         m_summaryStatus != SummaryStatus::ready || !m_services.history)
         return;
@@ -133,6 +132,8 @@ void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
                                   runWrite(std::move(run));
                               }
                           }));
+    if (updatingShare)
+        scheduleShareUpdate(recording, templateKey, std::nullopt, true);
 }
 
 void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)
