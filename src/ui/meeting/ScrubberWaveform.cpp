@@ -20,6 +20,8 @@ ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
 void ScrubberWaveform::setBars(std::vector<double> bars)
 {
     m_bars = std::move(bars);
+    m_restingPlayed = {};
+    m_restingUnplayed = {};
     update();
 }
 
@@ -81,6 +83,27 @@ std::vector<ScrubberWaveform::Bar> ScrubberWaveform::layout(qreal width, qreal h
     return layout(width, height, bars, progress, scrubIntensity, Shape());
 }
 
+const QImage& ScrubberWaveform::restingBars(bool played, const QColor& colour)
+{
+    RestingCache& cache = played ? m_restingPlayed : m_restingUnplayed;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (cache.image.size() == pixels && cache.image.devicePixelRatio() == ratio && cache.colour == colour)
+        return cache.image;
+    cache.colour = colour;
+    cache.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache.image.setDevicePixelRatio(ratio);
+    cache.image.fill(Qt::transparent);
+    QPainter painter(&cache.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const Shape shape;
+    for (const Bar& bar : layout(width(), height(), m_bars, 0, 0, shape))
+        painter.drawRoundedRect(bar.rect, shape.barWidth / 2, shape.barWidth / 2);
+    return cache.image;
+}
+
 void ScrubberWaveform::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -89,7 +112,28 @@ void ScrubberWaveform::paintEvent(QPaintEvent*)
     const QColor played = MeetingStyle::color(MeetingStyle::Color::waveformPlayed).resolved(palette());
     const QColor unplayed = MeetingStyle::color(MeetingStyle::Color::waveformUnplayed).resolved(palette());
     const Shape shape;
-    for (const Bar& bar : layout(width(), height(), m_bars, m_progress, m_scrubIntensity, shape)) {
+    const auto bars = layout(width(), height(), m_bars, m_progress, m_scrubIntensity, shape);
+    if (bars.empty())
+        return;
+    if (m_scrubIntensity <= 0) {
+        // Without the lens the bars keep their shape while the playhead
+        // moves: two cached layers split between the last played bar and
+        // the next, instead of a rounded rectangle per bar on every frame.
+        qreal split = 0;
+        for (const Bar& bar : bars) {
+            if (bar.played)
+                split = bar.rect.left() + shape.pitch - (shape.pitch - shape.barWidth) / 2;
+        }
+        const QRectF all(rect());
+        painter.save();
+        painter.setClipRect(QRectF(all.left(), all.top(), split, all.height()));
+        painter.drawImage(all, restingBars(true, played));
+        painter.setClipRect(QRectF(split, all.top(), all.width() - split, all.height()));
+        painter.drawImage(all, restingBars(false, unplayed));
+        painter.restore();
+        return;
+    }
+    for (const Bar& bar : bars) {
         painter.setBrush(bar.played ? played : unplayed);
         painter.drawRoundedRect(bar.rect, shape.barWidth / 2, shape.barWidth / 2);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
@@ -62,7 +63,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// All bars in one colour at the current size, for paints without the lens.
+    const QImage& restingBars(bool played, const QColor& colour);
+
     std::vector<double> m_bars;
+    struct RestingCache {
+        QImage image;
+        QColor colour;
+    };
+    RestingCache m_restingPlayed;
+    RestingCache m_restingUnplayed;
     double m_progress = 0;
     double m_scrubIntensity = 0;
     bool m_dragging = false;
