@@ -81,9 +81,8 @@ void shootMeetingPlayback(const Shooter& shoot, ColorScheme scheme)
         auto* layout = new QVBoxLayout(&surface);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* pill = new PlaybackPill(model, &surface);
-        pill->setReducedMotion(true); // the lens shows at its end state
         layout->addWidget(pill);
-        model.setScrubbing(state.scrubbing);
+        model.setScrubbing(state.scrubbing); // not shown yet: the lens is at full strength at once
         shoot(QStringLiteral("meeting-playback-pill"), QLatin1String(state.name), surface);
     }
 

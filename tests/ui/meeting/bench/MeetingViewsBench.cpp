@@ -159,8 +159,7 @@ int main(int argc, char** argv)
         std::printf("  of which the waveform: %.3f ms\n", double(timer.nsecsElapsed()) / 1e6 / paints);
 
         // While scrubbing the lens reshapes the bars on every frame.
-        pill.setReducedMotion(true);
-        model.setScrubbing(true);
+        model.setScrubbing(true); // not shown: the lens is at full strength at once
         timer.start();
         for (int i = 0; i < paints; ++i) {
             image.fill(Qt::transparent);
