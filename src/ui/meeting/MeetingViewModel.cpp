@@ -33,7 +33,8 @@ MeetingViewModel::~MeetingViewModel()
         m_services.notifications->removeObservers(this);
     for (auto& task : m_persistTasks)
         cancel(task);
-    for (auto* handle : {&m_streamRevealTimer, &m_completionTask, &m_summaryTask, &m_playbackTimer, &m_sampleTimer})
+    for (auto* handle :
+         {&m_streamTask, &m_streamRevealTimer, &m_completionTask, &m_summaryTask, &m_playbackTimer, &m_sampleTimer})
         cancel(*handle);
 }
 
@@ -418,6 +419,7 @@ void MeetingViewModel::scheduleLocalSummary()
 
 void MeetingViewModel::stopTranscriptReveal(bool revealAll)
 {
+    cancel(m_streamTask);
     if (revealAll) {
         setRevealedSegments(int(m_session.segments.size()));
         setCurrentWords(0);
@@ -439,8 +441,12 @@ void MeetingViewModel::togglePause()
         return;
     }
     setIsRecordingPaused(!m_isRecordingPaused);
-    if (m_isRecordingPaused)
+    if (m_isRecordingPaused) {
         m_waveform->setSpeechBump(0);
+        cancel(m_streamTask);
+    } else {
+        startTranscriptReveal(false);
+    }
 }
 
 void MeetingViewModel::startLiveMeeting()

@@ -301,7 +301,14 @@ public:
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();
+    /// Plays a saved meeting's transcript back word by word (not on a live model).
+    void startTranscriptReveal(bool restart);
     void stopTranscriptReveal(bool revealAll);
+    bool isRevealingTranscript() const { return m_streamTask != nullptr; }
+    /// The point of the recording the transcript reveal has reached, seconds.
+    double revealedTime() const;
+    /// The pause after a revealed word, seconds.
+    static double revealPause(const QString& word);
     void scheduleLocalSummary();
 
     // Summary arrival, reveal and completion.
@@ -437,6 +444,7 @@ private:
     void scheduleRevealTick();
     void schedulePlaybackTick();
     void scheduleSampleTick();
+    void transcriptRevealStep();
     void reanchorPlayback();
     void setPlayhead(double seconds);
     double playhead() const;
@@ -510,6 +518,7 @@ private:
     QString m_streamedSummaryTarget;
     double m_streamRevealBudget = 0;
     std::shared_ptr<DelayScheduler::Handle> m_streamRevealTimer;
+    std::shared_ptr<DelayScheduler::Handle> m_streamTask;
     std::shared_ptr<DelayScheduler::Handle> m_completionTask;
     std::shared_ptr<DelayScheduler::Handle> m_summaryTask;
     std::shared_ptr<DelayScheduler::Handle> m_playbackTimer;
