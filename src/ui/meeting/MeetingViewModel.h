@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace QCoro {
 template <typename T> class Task;
@@ -27,7 +28,9 @@ namespace velm {
 
 class HistoryManager;
 class MeetingLiveControls;
+class MeetingNotesRegeneration;
 class MeetingShareService;
+class MeetingTemplateManager;
 class MeetingPlaybackPosition;
 class MeetingWaveformState;
 class NotificationCenter;
@@ -57,6 +60,9 @@ struct MeetingViewModelServices {
     NotificationCenter* notifications = nullptr; ///< Deletions of the shown meeting.
     MeetingLiveControls* controls = nullptr;     ///< The live window's controller.
     MeetingShareService* share = nullptr;        ///< Published links follow the edits.
+    /// Writes and stores a saved meeting's notes again with a template.
+    MeetingNotesRegeneration* regeneration = nullptr;
+    MeetingTemplateManager* templates = nullptr;
     /// The current name of a template in the template list; none when it is gone.
     std::function<std::optional<QString>(const QString& key)> templateName;
 };
@@ -326,6 +332,15 @@ public:
     /// Drops a running regeneration (the shown text stays).
     void cancelSummaryRegeneration();
 
+    // Templates and regeneration.
+    void selectTemplate(const std::optional<QString>& key);
+    void generateTemplateSummary(const QString& key);
+    void regenerateSummary();
+    /// Writes the shown meeting's notes again with a template; `onFailure`
+    /// when no notes came of it, `onComplete` with the output when they did.
+    void regenerate(const QString& templateKey, std::function<void()> onFailure,
+                    std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
+
     // Playback.
     void togglePlayback();
     void startPlayback();
@@ -445,6 +460,12 @@ private:
     void schedulePlaybackTick();
     void scheduleSampleTick();
     void transcriptRevealStep();
+    QCoro::Task<void> runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
+                                      std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
+                                      std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
+    void adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
+                              const QString& name);
+    void adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
     void reanchorPlayback();
     void setPlayhead(double seconds);
     double playhead() const;
@@ -529,6 +550,7 @@ private:
     QHash<QString, std::shared_ptr<DelayScheduler::Handle>> m_persistTasks;
     QHash<QString, PendingWrite> m_pendingWrites;
     int m_writesInFlight = 0;
+    std::shared_ptr<std::stop_source> m_regenerationStop;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

@@ -191,6 +191,10 @@ void MeetingViewModel::endSummaryProcessing()
 
 void MeetingViewModel::cancelSummaryRegeneration()
 {
+    if (m_regenerationStop) {
+        m_regenerationStop->request_stop();
+        m_regenerationStop.reset();
+    }
     setRegenerationID(std::nullopt);
     stopSummaryReveal();
     m_streamingSummaryRestore.reset();
