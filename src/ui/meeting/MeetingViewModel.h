@@ -8,6 +8,7 @@
 #include "ui/meeting/MeetingHaptics.h"
 #include "ui/meeting/MeetingTiming.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
@@ -349,7 +350,7 @@ public:
     void scrub(double seconds);
     void commitSeek(double seconds);
     void cycleSpeed();
-    void playSegment(const MeetingTranscriptSegment& segment);
+    void playSegment(MeetingTranscriptSegment segment);
     void beginPreparingPlayback();
     void applyPreparedAudio(double duration, std::vector<double> waveform);
     void finishPreparingPlayback();
@@ -359,8 +360,10 @@ public:
 
     // Speakers.
     QString displayName(const Speaker& speaker) const;
-    void renameSpeaker(const Speaker& speaker, const QString& name);
-    void applySpeakerRename(const Speaker& speaker, const QString& name);
+    /// The speaker is taken by value: callers often pass one from `session()`,
+    /// which the rename replaces.
+    void renameSpeaker(Speaker speaker, const QString& name);
+    void applySpeakerRename(Speaker speaker, const QString& name);
     std::optional<qint64> segmentID(double seconds) const;
 
     // Speaker mentions and published links.
@@ -470,7 +473,7 @@ private:
     void setPlayhead(double seconds);
     double playhead() const;
     void updateSession(const std::function<void(MeetingSession&)>& change);
-    void renameSpeakerInSession(const Speaker& speaker, const QString& name);
+    void renameSpeakerInSession(Speaker speaker, const QString& name);
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
     QString rawSpeakerName(const Speaker& speaker) const;

@@ -135,7 +135,7 @@ std::optional<qint64> MeetingViewModel::segmentID(double seconds) const
     return id;
 }
 
-void MeetingViewModel::playSegment(const MeetingTranscriptSegment& segment)
+void MeetingViewModel::playSegment(MeetingTranscriptSegment segment)
 {
     if (m_isPlaying && segmentID(playhead()) == segment.id) {
         syncPlayhead(false, m_timing.now());

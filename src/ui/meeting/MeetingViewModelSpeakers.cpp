@@ -55,7 +55,7 @@ QString MeetingViewModel::displayName(const Speaker& speaker) const
     return localizedSpeakerLabel(rawSpeakerName(speaker));
 }
 
-void MeetingViewModel::renameSpeaker(const Speaker& speaker, const QString& name)
+void MeetingViewModel::renameSpeaker(Speaker speaker, const QString& name)
 {
     const QString requested = trimmedName(name);
     if (requested.isEmpty() || speaker.index < 0)
@@ -77,7 +77,7 @@ void MeetingViewModel::renameSpeaker(const Speaker& speaker, const QString& name
     applySpeakerRename(speaker, requested);
 }
 
-void MeetingViewModel::applySpeakerRename(const Speaker& speaker, const QString& name)
+void MeetingViewModel::applySpeakerRename(Speaker speaker, const QString& name)
 {
     if (m_isLive && !m_reviewRecording) {
         if (!speaker.mint)
@@ -91,7 +91,7 @@ void MeetingViewModel::applySpeakerRename(const Speaker& speaker, const QString&
     saveSpeakerNames({});
 }
 
-void MeetingViewModel::renameSpeakerInSession(const Speaker& speaker, const QString& name)
+void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
 {
     const QString oldRaw = rawSpeakerName(speaker);
     const QString oldLabel = localizedSpeakerLabel(oldRaw);

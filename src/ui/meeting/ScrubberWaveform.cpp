@@ -83,10 +83,9 @@ std::vector<ScrubberWaveform::Bar> ScrubberWaveform::layout(qreal width, qreal h
     return layout(width, height, bars, progress, scrubIntensity, Shape());
 }
 
-const QImage& ScrubberWaveform::restingBars(bool played, const QColor& colour)
+const QImage& ScrubberWaveform::restingBars(bool played, const QColor& colour, qreal ratio)
 {
     RestingCache& cache = played ? m_restingPlayed : m_restingUnplayed;
-    const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (cache.image.size() == pixels && cache.image.devicePixelRatio() == ratio && cache.colour == colour)
         return cache.image;
@@ -127,9 +126,11 @@ void ScrubberWaveform::paintEvent(QPaintEvent*)
         const QRectF all(rect());
         painter.save();
         painter.setClipRect(QRectF(all.left(), all.top(), split, all.height()));
-        painter.drawImage(all, restingBars(true, played));
+        // At the pixel density being painted (a grab may paint at another).
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        painter.drawImage(all, restingBars(true, played, ratio));
         painter.setClipRect(QRectF(split, all.top(), all.width() - split, all.height()));
-        painter.drawImage(all, restingBars(false, unplayed));
+        painter.drawImage(all, restingBars(false, unplayed, ratio));
         painter.restore();
         return;
     }

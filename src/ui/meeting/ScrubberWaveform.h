@@ -64,7 +64,7 @@ protected:
 
 private:
     /// All bars in one colour at the current size, for paints without the lens.
-    const QImage& restingBars(bool played, const QColor& colour);
+    const QImage& restingBars(bool played, const QColor& colour, qreal ratio);
 
     std::vector<double> m_bars;
     struct RestingCache {
