@@ -1,5 +1,6 @@
 #include "ui/meeting/ScrubberWaveform.h"
 
+#include "ui/kit/PaintTargetScale.h"
 #include "ui/meeting/MeetingStyle.h"
 
 #include <QMouseEvent>
@@ -126,8 +127,9 @@ void ScrubberWaveform::paintEvent(QPaintEvent*)
         const QRectF all(rect());
         painter.save();
         painter.setClipRect(QRectF(all.left(), all.top(), split, all.height()));
-        // At the pixel density being painted (a grab may paint at another).
-        const qreal ratio = painter.device()->devicePixelRatioF();
+        // At the density of the pixels being painted: a widget rendered into
+        // an image paints at the image's density, not its own.
+        const qreal ratio = paintTargetScale(painter);
         painter.drawImage(all, restingBars(true, played, ratio));
         painter.setClipRect(QRectF(split, all.top(), all.width() - split, all.height()));
         painter.drawImage(all, restingBars(false, unplayed, ratio));

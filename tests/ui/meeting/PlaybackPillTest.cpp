@@ -67,6 +67,35 @@ TEST_F(PlaybackPillTest, ThePlayedColourStopsAtTheProgress)
     EXPECT_TRUE(played.alphaF() > 0.8f);
 }
 
+TEST_F(PlaybackPillTest, TheCachedRestingBarsMatchBarsDrawnOneByOne)
+{
+    std::vector<double> stored;
+    for (int i = 0; i < 200; ++i)
+        stored.push_back(0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
+    QWidget host; // rendered as the gallery renders a view: the waveform as a child
+    host.resize(300, 26);
+    auto* waveform = new ScrubberWaveform(&host);
+    waveform->resize(300, 26);
+    waveform->setBars(stored);
+    waveform->setProgress(0.4);
+    const auto paint = [&](double intensity) {
+        waveform->setScrubIntensity(intensity);
+        QImage image(600, 52, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage cached = paint(0);
+    const QImage direct = paint(1e-12); // the lens path, without a visible lens
+    int differing = 0;
+    for (int y = 0; y < cached.height(); ++y)
+        for (int x = 0; x < cached.width(); ++x)
+            if (std::abs(qAlpha(cached.pixel(x, y)) - qAlpha(direct.pixel(x, y))) > 8)
+                ++differing;
+    EXPECT_LT(differing, 20) << "at twice the density, as the gallery paints";
+}
+
 TEST_F(PlaybackPillTest, TheLensGrowsTheBarsAtThePlayhead)
 {
     const std::vector<double> flat(50, 0.4);
