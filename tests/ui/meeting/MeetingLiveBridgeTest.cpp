@@ -271,6 +271,30 @@ TEST_F(MeetingLiveBridgeTest, AFailedSummaryEndsProcessingQuietlyAndNamesAnUnnam
     EXPECT_EQ(m_model->session().name, "Fallback title");
 }
 
+TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)
+{
+    m_bridge.reset();
+    m_source.currentState = MeetingLiveSource::State::recording;
+    m_source.start = QStringLiteral("Already running");
+    m_source.paused = true;
+    m_source.muted = true;
+    m_source.realtime = true;
+    m_source.startedAt = QDateTime(QDate(2026, 12, 27), QTime(9, 0), Qt::UTC);
+    m_source.blocks = {block("said before the window opened", 0)};
+    MeetingLiveBridge::Services services;
+    services.history = &m_history;
+    services.isWindowVisible = [] { return true; };
+    services.isWindowFocused = [] { return true; };
+    m_bridge = std::make_unique<MeetingLiveBridge>(*m_model, m_source, manualTiming(), services);
+    EXPECT_EQ(m_model->phase(), MeetingPhase::recording);
+    EXPECT_EQ(m_model->session().name, "Already running");
+    EXPECT_TRUE(m_model->isRecordingPaused());
+    EXPECT_TRUE(m_model->micMuted());
+    EXPECT_TRUE(m_model->usesRealtimeTranscription());
+    EXPECT_EQ(m_model->recordingStartedAt(), m_source.startedAt);
+    EXPECT_EQ(m_model->session().segments.size(), 1u);
+}
+
 TEST_F(MeetingLiveBridgeTest, TheSpeechBumpFollowsTheLevelOnlyInAFocusedRecordingWindow)
 {
     m_source.setState(MeetingLiveSource::State::recording);

@@ -134,6 +134,21 @@ TEST_F(MeetingViewModelSummaryTest, AFailedSummaryWhileStreamingPutsTheEarlierTe
     EXPECT_EQ(model.contentMode(), MeetingContentMode::panes);
 }
 
+TEST_F(MeetingViewModelSummaryTest, AReviewWindowsOwnRecordingCompletesThreeSecondsAfterItsStop)
+{
+    auto& model = makeModel(false);
+    model.finishLocalRecording();
+    EXPECT_TRUE(model.locked());
+    EXPECT_TRUE(model.showAurora());
+    advance(2.99);
+    EXPECT_EQ(model.completionPulse(), 0);
+    advance(0.02);
+    EXPECT_EQ(model.completionPulse(), 1);
+    advance(MeetingViewModel::kCompletionReadyDelay);
+    EXPECT_EQ(model.summaryStatus(), SummaryStatus::ready);
+    EXPECT_EQ(model.contentMode(), MeetingContentMode::summary);
+}
+
 TEST_F(MeetingViewModelSummaryTest, TwoCompletionsWithinHalfASecondFinishOnce)
 {
     auto& model = processingModel();
