@@ -256,7 +256,11 @@ QCoro::Task<void> MeetingLiveBridge::finalizePlayback(std::shared_ptr<RecordingS
     std::optional<MeetingPreparedAudio> prepared;
     if (session && session->folderPath() && m_services.prepareAudio) {
         QPointer self(this);
-        auto preparing = m_services.prepareAudio(QDir(*session->folderPath()).filePath(QStringLiteral("output.ogg")));
+        if (m_finalizeStop)
+            m_finalizeStop->request_stop();
+        m_finalizeStop = std::make_shared<std::stop_source>();
+        auto preparing = m_services.prepareAudio(QDir(*session->folderPath()).filePath(QStringLiteral("output.ogg")),
+                                                 m_finalizeStop->get_token());
         prepared = co_await preparing;
         if (!self) {
             removePreparedFile(prepared);
@@ -355,6 +359,10 @@ void MeetingLiveBridge::attachLivePlayback()
 void MeetingLiveBridge::resetPlayback()
 {
     ++m_playbackRevision;
+    if (m_finalizeStop) {
+        m_finalizeStop->request_stop();
+        m_finalizeStop.reset();
+    }
     if (m_minimumProcessing) {
         m_minimumProcessing->cancel();
         m_minimumProcessing.reset();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace QCoro {
 template <typename T> class Task;
@@ -37,8 +38,10 @@ public:
 
     struct Services {
         HistoryManager* history = nullptr;
-        /// Decodes a finished meeting's output.ogg for playback; none on failure.
-        std::function<QCoro::Task<std::optional<MeetingPreparedAudio>>(QString audioPath)> prepareAudio;
+        /// Decodes a finished meeting's output.ogg for playback (off the main
+        /// thread), stopping early when asked; none on failure.
+        std::function<QCoro::Task<std::optional<MeetingPreparedAudio>>(QString audioPath, std::stop_token stop)>
+            prepareAudio;
         /// Opens a player on prepared audio; none when it cannot play.
         std::function<std::unique_ptr<MeetingPlaybackEngine>(const MeetingPreparedAudio&, bool ownsFile)> makeEngine;
         /// Whether the live window is shown, and whether it has the focus.
@@ -90,6 +93,8 @@ private:
     std::optional<QString> m_pendingPartialSummary;
     std::shared_ptr<DelayScheduler::Handle> m_throttle;
     std::shared_ptr<DelayScheduler::Handle> m_minimumProcessing;
+    /// Stops the decoding of the finalisation in flight.
+    std::shared_ptr<std::stop_source> m_finalizeStop;
     bool m_throttledChange = false;
     QString m_lastOfferedName;
     int m_rebuilds = 0;

@@ -4,6 +4,9 @@
 #include "ui/meeting/MeetingLiveBridge.h"
 #include "ui/meeting/MeetingLiveSource.h"
 #include "ui/meeting/MeetingWaveformState.h"
+#include "util/OneShotEvent.h"
+
+#include <QFile>
 
 namespace velm::test {
 namespace {
@@ -269,6 +272,39 @@ TEST_F(MeetingLiveBridgeTest, AFailedSummaryEndsProcessingQuietlyAndNamesAnUnnam
     EXPECT_EQ(m_model->summaryStatus(), SummaryStatus::ready);
     EXPECT_EQ(m_model->completionPulse(), 0);
     EXPECT_EQ(m_model->session().name, "Fallback title");
+}
+
+TEST_F(MeetingLiveBridgeTest, ClosingTheWindowDuringProcessingStopsThePreparationAndLeavesNoFile)
+{
+    OneShotEvent decoded;
+    std::stop_token seenStop;
+    const QString preparedFile = m_dir.filePath("meeting-playback-test.wav");
+    m_bridge.reset();
+    MeetingLiveBridge::Services services;
+    services.history = &m_history;
+    services.isWindowVisible = [] { return true; };
+    services.isWindowFocused = [] { return true; };
+    services.prepareAudio = [&](QString, std::stop_token stop) -> QCoro::Task<std::optional<MeetingPreparedAudio>> {
+        seenStop = stop;
+        QFile file(preparedFile); // the decoded file appears as it is written
+        file.open(QIODevice::WriteOnly);
+        file.close();
+        auto waiting = decoded.wait();
+        co_await waiting;
+        MeetingPreparedAudio audio;
+        audio.path = preparedFile;
+        audio.duration = 12;
+        co_return audio;
+    };
+    m_bridge = std::make_unique<MeetingLiveBridge>(*m_model, m_source, manualTiming(), services);
+    recordAndStop(0.5);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(preparedFile); }));
+    m_bridge->resetPlayback(); // the live window closes
+    EXPECT_TRUE(seenStop.stop_requested());
+    decoded.set();
+    advance(5);
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(preparedFile); }));
+    EXPECT_FALSE(m_bridge->audioFinalized()) << "nothing of the stale meeting is installed";
 }
 
 TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)
