@@ -11,7 +11,7 @@ namespace velm {
 
 namespace {
 
-QColor rgbAt(int r, int g, int b, qreal opacity)
+QColor styleRgbAt(int r, int g, int b, qreal opacity)
 {
     QColor colour(r, g, b);
     colour.setAlphaF(float(opacity));
@@ -22,25 +22,25 @@ QColor rgbAt(int r, int g, int b, qreal opacity)
 const std::array<MeetingColorPair, 19>& colorTable()
 {
     static const std::array<MeetingColorPair, 19> table{{
-        {whiteAt(0.5), blackAt(0.3)},                             // windowTint
-        {whiteAt(1), QColor(21, 22, 23)},                         // surface
-        {blackAt(0.1), whiteAt(0.12)},                            // separator
-        {blackAt(0.08), whiteAt(0.1)},                            // toolbarDivider
-        {blackAt(0.06), whiteAt(0.1)},                            // hoverFill
-        {blackAt(0.09), whiteAt(0.12)},                           // hoverFillStrong
-        {blackAt(1), whiteAt(1)},                                 // ink
-        {rgbAt(60, 60, 67, 0.85), rgbAt(235, 235, 245, 0.8)},     // primaryText
-        {rgbAt(60, 60, 67, 0.65), rgbAt(235, 235, 245, 0.6)},     // secondaryText
-        {rgbAt(60, 60, 67, 0.35), rgbAt(235, 235, 245, 0.3)},     // tertiaryText
-        {blackAt(0.55), whiteAt(0.55)},                           // mediumInk
-        {QColor(4, 150, 214), QColor(15, 183, 250)},              // liveAccent
-        {rgbAt(118, 118, 128, 0.18), rgbAt(118, 118, 128, 0.18)}, // pillTint
-        {whiteAt(0.45), blackAt(0.4)},                            // pillWash
-        {blackAt(0.85), whiteAt(0.9)},                            // waveformPlayed
-        {blackAt(0.22), whiteAt(0.26)},                           // waveformUnplayed
-        {blackAt(0.9), whiteAt(0.9)},                             // notesInk
-        {rgbAt(60, 60, 67, 0.425), rgbAt(235, 235, 245, 0.4)},    // dimmedText
-        {blackAt(0.3), whiteAt(0.3)},                             // completedTaskInk
+        {whiteAt(0.5), blackAt(0.3)},                                       // windowTint
+        {whiteAt(1), QColor(21, 22, 23)},                                   // surface
+        {blackAt(0.1), whiteAt(0.12)},                                      // separator
+        {blackAt(0.08), whiteAt(0.1)},                                      // toolbarDivider
+        {blackAt(0.06), whiteAt(0.1)},                                      // hoverFill
+        {blackAt(0.09), whiteAt(0.12)},                                     // hoverFillStrong
+        {blackAt(1), whiteAt(1)},                                           // ink
+        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.8)},     // primaryText
+        {styleRgbAt(60, 60, 67, 0.65), styleRgbAt(235, 235, 245, 0.6)},     // secondaryText
+        {styleRgbAt(60, 60, 67, 0.35), styleRgbAt(235, 235, 245, 0.3)},     // tertiaryText
+        {blackAt(0.55), whiteAt(0.55)},                                     // mediumInk
+        {QColor(4, 150, 214), QColor(15, 183, 250)},                        // liveAccent
+        {styleRgbAt(118, 118, 128, 0.18), styleRgbAt(118, 118, 128, 0.18)}, // pillTint
+        {whiteAt(0.45), blackAt(0.4)},                                      // pillWash
+        {blackAt(0.85), whiteAt(0.9)},                                      // waveformPlayed
+        {blackAt(0.22), whiteAt(0.26)},                                     // waveformUnplayed
+        {blackAt(0.9), whiteAt(0.9)},                                       // notesInk
+        {styleRgbAt(60, 60, 67, 0.425), styleRgbAt(235, 235, 245, 0.4)},    // dimmedText
+        {blackAt(0.3), whiteAt(0.3)},                                       // completedTaskInk
     }};
     return table;
 }

@@ -22,7 +22,7 @@ QString persistTimestamp()
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
 }
 
-std::optional<QString> nonEmpty(const QString& text)
+std::optional<QString> persistedText(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
@@ -32,7 +32,7 @@ HistoryManager::MetadataChange nameAndNotesChange(const MeetingSession& session)
 {
     return [name = session.name, notes = session.privateNotes,
             title = session.privateNotesTitle](RecordingMetadata& metadata) {
-        metadata.title = nonEmpty(name);
+        metadata.title = persistedText(name);
         applyPrivateNotes(notes, title, metadata);
     };
 }
@@ -99,8 +99,8 @@ void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
         metadata.llmResult = session.summaryBody;
     }
     metadata.title = session.name;
-    metadata.privateNotes = nonEmpty(session.privateNotes);
-    metadata.privateNotesTitle = nonEmpty(session.privateNotesTitle);
+    metadata.privateNotes = persistedText(session.privateNotes);
+    metadata.privateNotesTitle = persistedText(session.privateNotesTitle);
 
     HistoryManager* history = m_services.history;
     PendingWrite write;

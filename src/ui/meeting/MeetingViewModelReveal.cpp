@@ -9,8 +9,8 @@ namespace velm {
 
 namespace {
 
-constexpr double kSegmentPause = 0.44;
-constexpr double kTransitionPoll = 0.03;
+constexpr double kRevealSegmentPause = 0.44;
+constexpr double kRevealTransitionPoll = 0.03;
 
 } // namespace
 
@@ -46,12 +46,12 @@ void MeetingViewModel::transcriptRevealStep()
         return;
     }
     if (m_windowTransitioning) {
-        m_streamTask = schedule(kTransitionPoll, [this] { transcriptRevealStep(); });
+        m_streamTask = schedule(kRevealTransitionPoll, [this] { transcriptRevealStep(); });
         return;
     }
     const QStringList words = segments[std::size_t(m_revealedSegments)].words();
     if (m_currentWords >= words.size()) {
-        m_streamTask = schedule(kSegmentPause, [this] {
+        m_streamTask = schedule(kRevealSegmentPause, [this] {
             setRevealedSegments(m_revealedSegments + 1);
             setCurrentWords(0);
             transcriptRevealStep();

@@ -30,7 +30,7 @@ std::optional<QDate> shareMeetingDate(const QString& datetime)
     return at.toLocalTime().date();
 }
 
-QString errorDescription(std::exception_ptr error)
+QString shareErrorDescription(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -149,7 +149,8 @@ void MeetingViewModel::scheduleShareUpdate(const Recording& recording, const std
             } catch (...) {
             }
         }
-        logErrorMessage(QStringLiteral("Could not update meeting share in the background: ") + errorDescription(error));
+        logErrorMessage(QStringLiteral("Could not update meeting share in the background: ") +
+                        shareErrorDescription(error));
     };
     if (debounced) {
         m_services.share->scheduleContentUpdate(*link, std::move(content), std::move(onFailure));

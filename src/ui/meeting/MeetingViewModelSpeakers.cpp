@@ -15,7 +15,7 @@ namespace velm {
 
 namespace {
 
-QString trimmedName(const QString& text)
+QString trimmedSpeakerName(const QString& text)
 {
     return text.trimmed();
 }
@@ -57,18 +57,18 @@ QString MeetingViewModel::displayName(const Speaker& speaker) const
 
 void MeetingViewModel::renameSpeaker(Speaker speaker, const QString& name)
 {
-    const QString requested = trimmedName(name);
+    const QString requested = trimmedSpeakerName(name);
     if (requested.isEmpty() || speaker.index < 0)
         return;
     const QString current = displayName(speaker);
-    if (requested.compare(trimmedName(current), Qt::CaseInsensitive) == 0) {
+    if (requested.compare(trimmedSpeakerName(current), Qt::CaseInsensitive) == 0) {
         applySpeakerRename(speaker, requested);
         return;
     }
     for (const auto& segment : m_session.segments) {
         if (segment.speaker.index < 0 || segment.speaker.index == speaker.index)
             continue;
-        const QString label = trimmedName(displayName(segment.speaker));
+        const QString label = trimmedSpeakerName(displayName(segment.speaker));
         if (label.compare(requested, Qt::CaseInsensitive) == 0) {
             setPendingSpeakerMerge(PendingSpeakerMerge{speaker, requested, current, displayName(segment.speaker)});
             return;
@@ -133,7 +133,7 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
     for (auto it = adding.cbegin(); it != adding.cend(); ++it)
         names.insert(it.key(), it.value());
     for (auto it = m_speakerNames.cbegin(); it != m_speakerNames.cend(); ++it) {
-        const QString trimmed = trimmedName(it.value());
+        const QString trimmed = trimmedSpeakerName(it.value());
         if (trimmed.isEmpty())
             names.remove(it.key());
         else

@@ -16,7 +16,7 @@ namespace velm {
 
 namespace {
 
-QFont pillFont()
+QFont playbackPillFont()
 {
     QFont font = MeetingStyle::font(MeetingStyle::Font::timestamp);
     font.setWeight(QFont::Normal);
@@ -52,9 +52,9 @@ PlaybackPill::PlaybackPill(MeetingViewModel& model, QWidget* parent)
     row->setContentsMargins(8, 8, 16, 8);
     row->setSpacing(8);
     m_play->setFixedSize(30, 30);
-    m_time->setFont(pillFont());
+    m_time->setFont(playbackPillFont());
     m_time->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_speed->setFont(pillFont());
+    m_speed->setFont(playbackPillFont());
     m_speed->setFixedSize(30, 30);
     row->addWidget(m_play, 0, Qt::AlignVCenter);
     row->addWidget(m_waveform, 1, Qt::AlignVCenter);
