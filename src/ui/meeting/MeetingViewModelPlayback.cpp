@@ -92,6 +92,8 @@ void MeetingViewModel::scrub(double seconds)
 
 void MeetingViewModel::commitSeek(double seconds)
 {
+    if (std::isnan(seconds))
+        return; // no position at all: nothing to seek to
     const double before = playhead();
     scrub(seconds);
     setSeekPulse(m_seekPulse + 1);
@@ -101,7 +103,7 @@ void MeetingViewModel::commitSeek(double seconds)
                                liveSeek ? "set" : "NIL"));
     if (!m_isPlaying)
         return;
-    if (!std::isfinite(seconds) || seconds >= m_session.duration) {
+    if (seconds >= m_session.duration) {
         pausePlayback();
         return;
     }

@@ -55,6 +55,9 @@ TEST_F(MeetingViewModelPlaybackTest, PositionsAreClampedAndASeekPastTheEndPauses
     model.commitSeek(12);
     EXPECT_DOUBLE_EQ(seekedTo, 12);
     EXPECT_EQ(model.seekPulse(), 1);
+    model.commitSeek(nan);
+    EXPECT_TRUE(model.isPlaying()) << "a position that is no number is ignored";
+    EXPECT_EQ(model.seekPulse(), 1);
     model.commitSeek(25);
     EXPECT_FALSE(model.isPlaying());
     EXPECT_DOUBLE_EQ(playhead(model), 20);
