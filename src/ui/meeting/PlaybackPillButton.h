@@ -18,6 +18,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// Return acts as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_symbol;

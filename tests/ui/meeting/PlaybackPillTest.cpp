@@ -162,6 +162,8 @@ TEST_F(PlaybackPillTest, TheButtonsFollowTheModel)
         speeds << pill.speedButton().text();
     }
     EXPECT_EQ(speeds, QStringList({"1.5\u00D7", "2\u00D7", "1\u00D7"}));
+    QTest::keyClick(&pill.playButton(), Qt::Key_Return);
+    EXPECT_FALSE(model.isPlaying()) << "Return acts as a click";
     model.setPlaybackUnavailable(true);
     EXPECT_FALSE(pill.playButton().isEnabled());
     EXPECT_TRUE(pill.speedButton().isEnabled());
