@@ -2,6 +2,7 @@
 
 #include "history/RecordingSession.h"
 #include "meeting/MeetingManager.h"
+#include "meeting/session/MeetingLiveTranscriptRows.h"
 
 namespace velm {
 
