@@ -5,6 +5,7 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
 #include "history/SpeakerLabel.h"
+#include "meeting/session/CarryingSegmentIds.h"
 #include "ui/meeting/MeetingLiveControls.h"
 
 #include <QCoroTask>
@@ -18,29 +19,6 @@ namespace {
 QString trimmedSpeakerName(const QString& text)
 {
     return text.trimmed();
-}
-
-/// A new transcript keeps the row ids of rows that start at the same
-/// millisecond, so the views keep their place; other rows get new ids.
-void carryRowIds(const std::vector<MeetingTranscriptSegment>& old, std::vector<MeetingTranscriptSegment>& fresh)
-{
-    qint64 next = 0;
-    for (const auto& row : old)
-        next = std::max(next, row.id + 1);
-    std::vector<bool> used(old.size(), false);
-    for (auto& row : fresh) {
-        bool carried = false;
-        for (size_t i = 0; i < old.size(); ++i) {
-            if (!used[i] && std::llround(old[i].start * 1000) == std::llround(row.start * 1000)) {
-                row.id = old[i].id;
-                used[i] = true;
-                carried = true;
-                break;
-            }
-        }
-        if (!carried)
-            row.id = next++;
-    }
 }
 
 } // namespace
@@ -156,7 +134,8 @@ void MeetingViewModel::reloadSpeakers(const Recording& updated)
     if (!m_reviewRecording || m_reviewRecording->folderPath != updated.folderPath)
         return;
     auto rows = MeetingSession::fromRecording(updated).segments;
-    carryRowIds(m_session.segments, rows);
+    qint64 nextID = 0;
+    rows = carryingSegmentIDs(m_session.segments, std::move(rows), nextID);
     updateSession([&](MeetingSession& s) { s.segments = rows; });
     MeetingSpeakerNames kept;
     for (auto it = m_speakerNames.cbegin(); it != m_speakerNames.cend(); ++it) {
