@@ -16,6 +16,7 @@ ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
     setFixedHeight(26);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::ArrowCursor);
+    setAccessibleName(tr("Playback position"));
 }
 
 void ScrubberWaveform::setBars(std::vector<double> bars)
