@@ -29,6 +29,7 @@
 #include "dictation/DictationEngine.h"
 #include "meeting/BatchDiarizer.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
+#include "ui/meeting/MeetingViewsQuitParticipant.h"
 
 #include <QPointer>
 
@@ -71,6 +72,8 @@ ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent
         co_await std::move(finishing);
     });
     m_context.lifecycle.addParticipant(*m_quitParticipant);
+    m_meetingViewsQuit = std::make_unique<MeetingViewsQuitParticipant>();
+    m_context.lifecycle.addParticipant(*m_meetingViewsQuit);
 }
 
 ApplicationDelegate::~ApplicationDelegate()

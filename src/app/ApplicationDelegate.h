@@ -26,6 +26,7 @@ struct MeetingServices;
 struct ModeServices;
 struct ShellServices;
 struct ViewServices;
+class MeetingViewsQuitParticipant;
 class ShutdownParticipant;
 
 /// The composition root: builds the application's services once, group by
@@ -42,6 +43,8 @@ public:
     static constexpr auto kErrorLoggingEnabledKey = "errorLoggingEnabled";
     /// The taskbar presence (the data model's Dock setting); see ApplicationWindows.
     static constexpr auto kShowInTaskbarKey = "showApplicationInDock";
+    /// Where a meeting window's model joins the quit, so its waiting edits are stored.
+    MeetingViewsQuitParticipant& meetingViewsQuit() { return *m_meetingViewsQuit; }
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
     static constexpr auto kOnboardingProgressKey = "onboardingProgress";
     static constexpr auto kAutoSubmitAfterPasteKey = "autoSubmitAfterPaste";
@@ -98,6 +101,8 @@ private:
     std::unique_ptr<MeetingDetectionWiring> m_meetingDetection;
     std::unique_ptr<CommandServices> m_commands;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;
+    /// The meeting windows' models store their waiting edits at quit.
+    std::unique_ptr<MeetingViewsQuitParticipant> m_meetingViewsQuit;
     bool m_launched = false;
 };
 

@@ -197,6 +197,13 @@ public:
     std::shared_ptr<RecordingSession> lastFinishedSession() const { return m_lastFinishedSession; }
     const SummaryContext& summaryContext() const { return m_summaryContext; }
     const std::optional<SummaryPublication>& lastSummary() const { return m_lastSummary; }
+    /// The notes of a finished meeting while they are written, up to their
+    /// last completed line, tagged like `lastSummary`.
+    struct PartialSummaryPublication {
+        std::weak_ptr<RecordingSession> session;
+        QString text;
+    };
+    const std::optional<PartialSummaryPublication>& partialSummary() const { return m_partialSummary; }
     /// The live transcript as speaker-labelled blocks for the meeting window.
     const std::vector<WindowTranscriptSegment>& windowTranscriptSegments();
     StoredAttribution storedTranscriptAttribution();
@@ -245,6 +252,7 @@ signals:
     void transcriptAttributionRevisionChanged(int revision);
     void lastFinishedSessionChanged();
     void lastSummaryChanged();
+    void partialSummaryChanged();
     /// The stop's finishing ended: stored, or discarded.
     void meetingFinished(bool discarded);
 
@@ -343,6 +351,7 @@ private:
     int m_transcriptAttributionRevision = 0;
     SummaryContext m_summaryContext;
     std::optional<SummaryPublication> m_lastSummary;
+    std::optional<PartialSummaryPublication> m_partialSummary;
     // Speaker state the diarization of later work fills; empty until then.
     std::vector<LiveSpeakerSegment> m_streamingDiarizerSegments;
     std::vector<LanguageSpan> m_transcriptLanguageSpans;

@@ -176,6 +176,9 @@ public:
         std::optional<QString> ownEmail;
         /// The languages spoken, by stretch; empty: from the mode and the transcript.
         std::vector<LanguageSpan> languageSpans;
+        /// The notes so far, up to their last completed line, as they are
+        /// written; main thread. Empty: nobody follows them.
+        std::function<void(const QString&)> onCompletedLines;
     };
     virtual ~MeetingNotesPort() = default;
     /// Never throws; a failure answers the transcript itself with `succeeded` false.

@@ -207,11 +207,10 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     m_watchdog->begin(m_meetingNumber);
     startTimers();
     if (m_deps.sleepGuard)
-        m_deps.sleepGuard->preventIdleSleep(
-            [this, alive = std::weak_ptr<bool>(m_alive), meeting = m_meetingNumber] {
-                if (!alive.expired())
-                    tellSleepNotPrevented(meeting);
-            });
+        m_deps.sleepGuard->preventIdleSleep([this, alive = std::weak_ptr<bool>(m_alive), meeting = m_meetingNumber] {
+            if (!alive.expired())
+                tellSleepNotPrevented(meeting);
+        });
     setRecordingStartedAt(m_deps.scheduler.now());
     setState(State::recording);
     if (m_deps.neighbours)
@@ -297,6 +296,10 @@ void MeetingManager::resetPublishedCapture()
 
 void MeetingManager::resetTranscript()
 {
+    if (m_partialSummary) {
+        m_partialSummary.reset();
+        emit partialSummaryChanged();
+    }
     if (m_lastSummary) {
         m_lastSummary.reset();
         emit lastSummaryChanged();

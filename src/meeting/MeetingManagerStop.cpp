@@ -179,6 +179,15 @@ QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<Recor
         m_summaryTasks[folderName] = stop;
     const bool allowed = !m_deps.organizationAllowsMeetings || m_deps.organizationAllowsMeetings();
     MeetingNotesPort& notes = m_deps.notes && allowed ? *m_deps.notes : m_transcriptOnlyNotes;
+    // Each completed line is published at once, so the window can reveal
+    // the notes while they are written; a later meeting's start ends it.
+    request.onCompletedLines = [this, alive, stop,
+                                weakSession = std::weak_ptr<RecordingSession>(session)](const QString& text) {
+        if (alive.expired() || stop->stop_requested())
+            return;
+        m_partialSummary = PartialSummaryPublication{weakSession, text};
+        emit partialSummaryChanged();
+    };
     auto summarizing = notes.summarize(std::move(request), stop->get_token());
     MeetingNotesResult output = co_await std::move(summarizing);
     if (alive.expired())

@@ -27,4 +27,10 @@ QString decodeXORBytes(const QByteArray& bytes, unsigned char key)
     return decoder.hasError() ? QString() : text;
 }
 
+QString uuidText(const QUuid& id, UuidCase letterCase)
+{
+    const QString text = id.toString(QUuid::WithoutBraces);
+    return letterCase == UuidCase::upper ? text.toUpper() : text.toLower();
+}
+
 } // namespace velm

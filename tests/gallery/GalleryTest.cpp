@@ -269,3 +269,20 @@ TEST_F(GalleryTest, TheFocusRingShowsOnTheControlTabReached)
         }
     }
 }
+
+TEST_F(GalleryTest, TheMeetingPlaybackPillAndLevelIndicatorArePictured)
+{
+    for (const auto* shots : {light, dark}) {
+        for (const char* state : {"playing", "paused", "scrubbing-30", "scrubbing-70", "speed-2x", "unavailable"})
+            EXPECT_TRUE(find(*shots, "meeting-playback-pill", state)) << state;
+        for (const char* state : {"microphone", "system", "muted"})
+            EXPECT_TRUE(find(*shots, "meeting-mini-waveform", state)) << state;
+    }
+    // The lens and the playhead move the picture; the muted indicator is dimmed.
+    EXPECT_NE(find(*light, "meeting-playback-pill", "scrubbing-30")->image,
+              find(*light, "meeting-playback-pill", "scrubbing-70")->image);
+    EXPECT_NE(find(*light, "meeting-playback-pill", "playing")->image,
+              find(*light, "meeting-playback-pill", "paused")->image);
+    EXPECT_NE(find(*dark, "meeting-mini-waveform", "microphone")->image,
+              find(*dark, "meeting-mini-waveform", "muted")->image);
+}

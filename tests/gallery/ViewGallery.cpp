@@ -15,6 +15,7 @@
 #include "ModesGallery.h"
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
+#include "MeetingPlaybackGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -677,6 +678,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecordingWindow(shoot, scheme);
     shootChatSurface(shoot, scheme);
     shootRecorderPill(shoot, scheme);
+    shootMeetingPlayback(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

@@ -307,6 +307,72 @@ TEST_F(MeetingManagerTest, FinishedMeetingPublishesTranscriptOnlyNotesForItsSess
     ASSERT_TRUE(waitForIdle());
 }
 
+/// Notes written line by line: each line is reported, then the port waits
+/// for the test before it writes the next.
+class LineByLineNotes final : public MeetingNotesPort {
+public:
+    QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token) override
+    {
+        QString written;
+        for (const auto& line : lines) {
+            written += line;
+            request.onCompletedLines(written);
+            auto next = std::make_shared<OneShotEvent>();
+            steps.push_back(next);
+            auto waiting = next->wait();
+            co_await waiting;
+        }
+        MeetingNotesResult output;
+        output.title = QStringLiteral("Written");
+        output.summaryBody = written;
+        output.succeeded = true;
+        co_return output;
+    }
+    QStringList lines;
+    std::vector<std::shared_ptr<OneShotEvent>> steps;
+};
+
+TEST_F(MeetingManagerTest, NotesArePublishedLineByLineForTheirSessionWhileTheyAreWritten)
+{
+    LineByLineNotes notes;
+    notes.lines = {QStringLiteral("- first point\n"), QStringLiteral("- second point\n")};
+    m_manager.reset();
+    MeetingManager::Dependencies deps{m_registry, m_modes, m_microphone, m_devices, m_system, m_scheduler, m_live};
+    deps.notifications = &m_center;
+    deps.notes = &notes;
+    m_manager = std::make_unique<MeetingManager>(std::move(deps));
+    QStringList published;
+    QObject::connect(&manager(), &MeetingManager::partialSummaryChanged, [&] {
+        if (manager().partialSummary())
+            published << manager().partialSummary()->text;
+    });
+    ASSERT_TRUE(start(QStringLiteral("Weekly")));
+    m_live.final = {QStringLiteral("We discussed two points."), {}};
+    const auto session = manager().session();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(test::waitUntil([&] { return published.size() == 1; }));
+    EXPECT_EQ(published.front(), "- first point\n");
+    EXPECT_EQ(manager().partialSummary()->session.lock(), session);
+    EXPECT_FALSE(manager().lastSummary());
+    notes.steps.back()->set();
+    ASSERT_TRUE(test::waitUntil([&] { return published.size() == 2; }));
+    EXPECT_EQ(published.back(), "- first point\n- second point\n");
+    notes.steps.back()->set();
+    ASSERT_TRUE(test::waitUntil([this] { return manager().lastSummary().has_value(); }));
+
+    // A new meeting starts without the last one's lines.
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(manager().partialSummary());
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(test::waitUntil([&] { return notes.steps.size() == 3; }));
+    notes.steps.back()->set();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.steps.size() == 4; }));
+    notes.steps.back()->set();
+    ASSERT_TRUE(test::waitUntil([this] { return manager().lastSummary().has_value(); }));
+}
+
 TEST_F(MeetingManagerTest, DeletingTheRecordingCancelsItsNotes)
 {
     HeldNotes notes;

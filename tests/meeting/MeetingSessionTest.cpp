@@ -2,6 +2,7 @@
 // times, word lists, the text forms, mention renaming and the three
 // transcript comparisons.
 #include "meeting/session/MeetingSession.h"
+#include "meeting/session/CarryingSegmentIds.h"
 
 #include "history/Recording.h"
 #include "history/RecordingMetadata.h"
@@ -291,3 +292,42 @@ TEST(MeetingSessionTest, PlaybackRates)
 
 } // namespace
 } // namespace velm
+
+namespace {
+
+velm::MeetingTranscriptSegment carriedRow(qint64 id, qint64 speaker, double start, const char* text)
+{
+    velm::MeetingTranscriptSegment row;
+    row.id = id;
+    row.speaker.index = speaker;
+    row.start = start;
+    row.text = QString::fromLatin1(text);
+    return row;
+}
+
+} // namespace
+
+TEST(CarryingSegmentIdsTest, RowsKeepTheIdsOfTheRowsTheyReplace)
+{
+    using velm::carryingSegmentIDs;
+    const std::vector<velm::MeetingTranscriptSegment> old = {
+        carriedRow(4, 0, 0.0, "Hello there"), carriedRow(9, 1, 5.0, "We start"), carriedRow(2, -1, 20.0, "noise")};
+    qint64 next = 0;
+    const auto rows = carryingSegmentIDs(old,
+                                         {carriedRow(0, 0, 0.0, "Hello there, all"),   // same millisecond
+                                          carriedRow(0, 1, 5.2, "We start now"),       // prefix within 0.25 s
+                                          carriedRow(0, 0, 22.5, "a new speaker row"), // no speaker within 3 s
+                                          carriedRow(0, 1, 40.0, "far away")},         // nothing near: fresh
+                                         next);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].id, 4);
+    EXPECT_EQ(rows[1].id, 9);
+    EXPECT_EQ(rows[2].id, 2);
+    EXPECT_EQ(rows[3].id, 10) << "one more than the highest old id";
+    EXPECT_EQ(next, 11);
+
+    // Another speaker within 3 s does not take the row's id.
+    qint64 counter = 50;
+    const auto other = carryingSegmentIDs({carriedRow(7, 1, 10.0, "mine")}, {carriedRow(0, 2, 11.0, "yours")}, counter);
+    EXPECT_EQ(other.front().id, 50);
+}

@@ -21,6 +21,7 @@ QCoro::Task<MeetingNotesResult> SummaryStageMeetingNotes::summarize(Request requ
     summary.primaryLanguage = languages.primary;
     summary.secondaryLanguage = languages.secondary;
     summary.context = {request.calendarTitle, request.attendees, request.userName, request.ownEmail};
+    summary.onCompletedLines = request.onCompletedLines;
     summary.cancel = stop;
     auto running = MeetingSummaryStage::run(std::move(summary), m_deps.stage);
     MeetingSummaryOutput output = co_await std::move(running);

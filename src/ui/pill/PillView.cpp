@@ -2,6 +2,7 @@
 
 #include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/AccessibleAnnouncer.h"
+#include "ui/pill/MeetingDualWaveformPainter.h"
 #include "ui/pill/MeetingPillSource.h"
 #include "ui/pill/PillButton.h"
 #include "ui/pill/PillViewModel.h"
@@ -74,8 +75,7 @@ PillView::PillView(PillViewModel& model, NotificationCenter& bus, QWidget* paren
       m_mode(new PillButton(PillButton::Glyph::sparkle, tr("Change mode"), this)),
       m_record(new PillButton(PillButton::Glyph::record, tr("Start or stop recording"), this)),
       m_expand(new PillButton(PillButton::Glyph::expand, tr("Expand window"), this)),
-      m_waveform(new PillWaveform(model.state(), this)),
-      m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
+      m_waveform(new PillWaveform(model.state(), this)), m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("RecorderPill"));
     setAccessibleName(tr("Recorder"));
@@ -326,32 +326,8 @@ void PillView::paintMeetingChrome(QPainter& painter, const QRectF& capsule) cons
     MeetingPillSource& meeting = m_model.meeting();
     const QRectF chrome(capsule.left() + 6 + 4.8, capsule.top(), 78 + m_model.meetingTimerExtraWidth, capsule.height());
     if (m_model.isShownMeetingPeople) {
-        // Two channels, seven bars: microphone strongest right of centre,
-        // system audio left of it, their overlap light on top.
         const MeetingPillSource::Levels levels = meeting.levels();
-        const auto heightOf = [](const std::vector<int>& list, int bar, qreal gain) {
-            const int m = std::abs(bar - 3);
-            const qreal f = m < int(list.size()) ? std::min(list[std::size_t(m)] / 50.0 * gain, 1.0) : 0.0;
-            return std::max<qreal>(2, (1 - 0.25 * m / 3.0) * f * 21);
-        };
-        painter.setPen(Qt::NoPen);
-        for (int i = 0; i < 7; ++i) {
-            const qreal t = i / 6.0;
-            const qreal mic = std::max<qreal>(2, heightOf(levels.microphone, i, 1.0) *
-                                                     (1 - 0.75 * std::min(std::abs(t - 0.68) / 0.65, 1.0)));
-            const qreal system = std::max<qreal>(2, heightOf(levels.system, i, 0.75) *
-                                                        (1 - 0.75 * std::min(std::abs(t - 0.32) / 0.65, 1.0)));
-            const qreal overlap = std::max<qreal>(2, std::min(0.4 * std::max(mic, system), std::min(mic, system)));
-            const qreal x = chrome.left() + (30 - 26) / 2.0 + 4 * i;
-            const qreal mid = chrome.center().y();
-            const std::pair<qreal, QColor> layers[] = {{mic, QColor(QStringLiteral("#93E921"))},
-                                                       {system, QColor(QStringLiteral("#0FB7FA"))},
-                                                       {overlap, QColor(QStringLiteral("#D0FDF6"))}};
-            for (const auto& [h, colour] : layers) {
-                painter.setBrush(colour);
-                painter.drawRoundedRect(QRectF(x, mid - h / 2, 2, h), std::min(h / 2, 1.0), std::min(h / 2, 1.0));
-            }
-        }
+        MeetingDualWaveformPainter::paint(painter, chrome, levels.microphone, levels.system, 21);
     }
     if (m_model.isShownMeetingTimer) {
         QFont timer = font();

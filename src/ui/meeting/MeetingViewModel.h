@@ -1,0 +1,563 @@
+#pragma once
+
+#include "history/MeetingSummaryOutput.h"
+#include "history/Recording.h"
+#include "meeting/session/MeetingSession.h"
+#include "meeting/share/MeetingShareRecords.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/meeting/MeetingHaptics.h"
+#include "ui/meeting/MeetingTiming.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+namespace velm {
+
+class HistoryManager;
+class MeetingLiveControls;
+class MeetingNotesRegeneration;
+class MeetingShareService;
+class MeetingTemplateManager;
+class MeetingPlaybackPosition;
+class MeetingWaveformState;
+class NotificationCenter;
+
+/// Speaker index to the name the user gave in this window.
+using MeetingSpeakerNames = QMap<qint64, QString>;
+
+/// A speaker sample: seconds from `start` up to (not including) `end`.
+struct MeetingSampleRange {
+    double start = 0;
+    double end = 0;
+    bool operator==(const MeetingSampleRange&) const = default;
+};
+
+/// A rename waiting for the user to confirm that two speakers become one.
+struct PendingSpeakerMerge {
+    Speaker speaker;      ///< As it was when the rename was asked for.
+    QString newName;      ///< Trimmed; applied on confirmation.
+    QString currentName;  ///< The speaker's shown name before the change.
+    QString existingName; ///< The shown name of the speaker that has the name.
+    bool operator==(const PendingSpeakerMerge&) const = default;
+};
+
+/// The collaborators of a meeting window's model; any may be absent (the tour has none).
+struct MeetingViewModelServices {
+    HistoryManager* history = nullptr;           ///< Where edits are stored.
+    NotificationCenter* notifications = nullptr; ///< Deletions of the shown meeting.
+    MeetingLiveControls* controls = nullptr;     ///< The live window's controller.
+    MeetingShareService* share = nullptr;        ///< Published links follow the edits.
+    /// Writes and stores a saved meeting's notes again with a template.
+    MeetingNotesRegeneration* regeneration = nullptr;
+    MeetingTemplateManager* templates = nullptr;
+    /// The current name of a template in the template list; none when it is gone.
+    std::function<std::optional<QString>(const QString& key)> templateName;
+};
+
+/// The model behind one meeting window: the live window (live), a saved
+/// meeting's review window (neither) and the meetings tour (live and
+/// presentation-only). Every write of a property is announced by its own
+/// signal, in the order of the operation's steps, so views (and tests) can
+/// follow each step. Timings run on `MeetingTiming`. Main thread only.
+class MeetingViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool presentationTemplatePickerOpen READ presentationTemplatePickerOpen WRITE
+                   setPresentationTemplatePickerOpen NOTIFY presentationTemplatePickerOpenChanged)
+    Q_PROPERTY(velm::MeetingSession session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(std::optional<velm::Recording> reviewRecording READ reviewRecording WRITE setReviewRecording NOTIFY
+                   reviewRecordingChanged)
+    Q_PROPERTY(bool usesRealtimeTranscription READ usesRealtimeTranscription WRITE setUsesRealtimeTranscription NOTIFY
+                   usesRealtimeTranscriptionChanged)
+    Q_PROPERTY(std::optional<qint64> realtimeDraftRowID READ realtimeDraftRowID WRITE setRealtimeDraftRowID NOTIFY
+                   realtimeDraftRowIDChanged)
+    Q_PROPERTY(velm::TranscriptPanelTab transcriptPanelTab READ transcriptPanelTab WRITE setTranscriptPanelTab NOTIFY
+                   transcriptPanelTabChanged)
+    Q_PROPERTY(QString transcriptSearchText READ transcriptSearchText WRITE setTranscriptSearchText NOTIFY
+                   transcriptSearchTextChanged)
+    Q_PROPERTY(int transcriptSearchResultCount READ transcriptSearchResultCount WRITE setTranscriptSearchResultCount
+                   NOTIFY transcriptSearchResultCountChanged)
+    Q_PROPERTY(bool transcriptSearchOpen READ transcriptSearchOpen WRITE setTranscriptSearchOpen NOTIFY
+                   transcriptSearchOpenChanged)
+    Q_PROPERTY(int transcriptSearchCloseRequest READ transcriptSearchCloseRequest WRITE setTranscriptSearchCloseRequest
+                   NOTIFY transcriptSearchCloseRequestChanged)
+    Q_PROPERTY(int stopConfirmationRequest READ stopConfirmationRequest WRITE setStopConfirmationRequest NOTIFY
+                   stopConfirmationRequestChanged)
+    Q_PROPERTY(velm::MeetingPhase phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    Q_PROPERTY(velm::MeetingContentMode contentMode READ contentMode WRITE setContentMode NOTIFY contentModeChanged)
+    Q_PROPERTY(bool showSpeakers READ showSpeakers WRITE setShowSpeakers NOTIFY showSpeakersChanged)
+    Q_PROPERTY(bool replacingSavedMeeting READ replacingSavedMeeting WRITE setReplacingSavedMeeting NOTIFY
+                   replacingSavedMeetingChanged)
+    Q_PROPERTY(bool showPrivateNotes READ showPrivateNotes WRITE setShowPrivateNotes NOTIFY showPrivateNotesChanged)
+    Q_PROPERTY(int privateNotesFocusToken READ privateNotesFocusToken WRITE setPrivateNotesFocusToken NOTIFY
+                   privateNotesFocusTokenChanged)
+    Q_PROPERTY(velm::SummaryStatus summaryStatus READ summaryStatus WRITE setSummaryStatus NOTIFY summaryStatusChanged)
+    Q_PROPERTY(int completionPulse READ completionPulse WRITE setCompletionPulse NOTIFY completionPulseChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(velm::PlaybackSpeed speed READ speed WRITE setSpeed NOTIFY speedChanged)
+    Q_PROPERTY(bool scrubbing READ scrubbing WRITE setScrubbing NOTIFY scrubbingChanged)
+    Q_PROPERTY(int revealedSegments READ revealedSegments WRITE setRevealedSegments NOTIFY revealedSegmentsChanged)
+    Q_PROPERTY(int currentWords READ currentWords WRITE setCurrentWords NOTIFY currentWordsChanged)
+    Q_PROPERTY(bool isRecordingPaused READ isRecordingPaused WRITE setIsRecordingPaused NOTIFY isRecordingPausedChanged)
+    Q_PROPERTY(bool micMuted READ micMuted WRITE setMicMuted NOTIFY micMutedChanged)
+    Q_PROPERTY(std::optional<QString> displayedTemplateKey READ displayedTemplateKey WRITE setDisplayedTemplateKey
+                   NOTIFY displayedTemplateKeyChanged)
+    Q_PROPERTY(
+        std::optional<velm::MeetingShareDraft> shareDraft READ shareDraft WRITE setShareDraft NOTIFY shareDraftChanged)
+    Q_PROPERTY(bool showingTemplatesEditor READ showingTemplatesEditor WRITE setShowingTemplatesEditor NOTIFY
+                   showingTemplatesEditorChanged)
+    Q_PROPERTY(bool templatesEditorCreatesNew READ templatesEditorCreatesNew WRITE setTemplatesEditorCreatesNew NOTIFY
+                   templatesEditorCreatesNewChanged)
+    Q_PROPERTY(std::optional<QDateTime> recordingStartedAt READ recordingStartedAt WRITE setRecordingStartedAt NOTIFY
+                   recordingStartedAtChanged)
+    Q_PROPERTY(std::optional<QString> startError READ startError WRITE setStartError NOTIFY startErrorChanged)
+    Q_PROPERTY(bool playbackUnavailable READ playbackUnavailable WRITE setPlaybackUnavailable NOTIFY
+                   playbackUnavailableChanged)
+    Q_PROPERTY(bool locked READ locked WRITE setLocked NOTIFY lockedChanged)
+    Q_PROPERTY(
+        bool isStreamingSummary READ isStreamingSummary WRITE setIsStreamingSummary NOTIFY isStreamingSummaryChanged)
+    Q_PROPERTY(int lockPulse READ lockPulse WRITE setLockPulse NOTIFY lockPulseChanged)
+    Q_PROPERTY(int seekPulse READ seekPulse WRITE setSeekPulse NOTIFY seekPulseChanged)
+    Q_PROPERTY(bool showAurora READ showAurora WRITE setShowAurora NOTIFY showAuroraChanged)
+    Q_PROPERTY(bool auroraCompleting READ auroraCompleting WRITE setAuroraCompleting NOTIFY auroraCompletingChanged)
+    Q_PROPERTY(bool genieArmed READ genieArmed WRITE setGenieArmed NOTIFY genieArmedChanged)
+    Q_PROPERTY(bool windowTransitioning READ windowTransitioning WRITE setWindowTransitioning NOTIFY
+                   windowTransitioningChanged)
+    Q_PROPERTY(
+        velm::MeetingSpeakerNames speakerNames READ speakerNames WRITE setSpeakerNames NOTIFY speakerNamesChanged)
+    Q_PROPERTY(std::optional<velm::PendingSpeakerMerge> pendingSpeakerMerge READ pendingSpeakerMerge WRITE
+                   setPendingSpeakerMerge NOTIFY pendingSpeakerMergeChanged)
+    Q_PROPERTY(
+        std::optional<QUuid> regenerationID READ regenerationID WRITE setRegenerationID NOTIFY regenerationIDChanged)
+    Q_PROPERTY(std::optional<velm::MeetingSampleRange> speakerSampleRange READ speakerSampleRange WRITE
+                   setSpeakerSampleRange NOTIFY speakerSampleRangeChanged)
+    Q_PROPERTY(
+        std::optional<double> samplePlayhead READ samplePlayhead WRITE setSamplePlayhead NOTIFY samplePlayheadChanged)
+public:
+    static constexpr double kRevealInterval = 1.0 / 30;
+    static constexpr double kPlaybackInterval = 1.0 / 30;
+    static constexpr double kCompletionReadyDelay = 0.5;
+    static constexpr double kCompletionGlowDelay = 0.72;
+    static constexpr double kSaveDebounce = 0.8;
+    static constexpr double kLocalSummaryDelay = 3;
+    /// How long a flush waits for the stored files before it gives up.
+    static constexpr int kFlushLimitMs = 10000;
+
+    using Services = MeetingViewModelServices;
+
+    MeetingViewModel(bool isLive, bool isPresentationOnly, MeetingTiming timing, Services services = {},
+                     QObject* parent = nullptr);
+    ~MeetingViewModel() override;
+
+    bool isLive() const { return m_isLive; }
+    bool isPresentationOnly() const { return m_isPresentationOnly; }
+    MeetingPlaybackPosition& playbackPosition() const { return *m_playbackPosition; }
+    MeetingWaveformState& waveform() const { return *m_waveform; }
+    MeetingHaptics& haptics() { return m_haptics; }
+    const MeetingTiming& timing() const { return m_timing; }
+
+    bool presentationTemplatePickerOpen() const { return m_presentationTemplatePickerOpen; }
+    const velm::MeetingSession& session() const { return m_session; }
+    const std::optional<velm::Recording>& reviewRecording() const { return m_reviewRecording; }
+    bool usesRealtimeTranscription() const { return m_usesRealtimeTranscription; }
+    const std::optional<qint64>& realtimeDraftRowID() const { return m_realtimeDraftRowID; }
+    const velm::TranscriptPanelTab& transcriptPanelTab() const { return m_transcriptPanelTab; }
+    const QString& transcriptSearchText() const { return m_transcriptSearchText; }
+    int transcriptSearchResultCount() const { return m_transcriptSearchResultCount; }
+    bool transcriptSearchOpen() const { return m_transcriptSearchOpen; }
+    int transcriptSearchCloseRequest() const { return m_transcriptSearchCloseRequest; }
+    int stopConfirmationRequest() const { return m_stopConfirmationRequest; }
+    const velm::MeetingPhase& phase() const { return m_phase; }
+    const velm::MeetingContentMode& contentMode() const { return m_contentMode; }
+    bool showSpeakers() const { return m_showSpeakers; }
+    bool replacingSavedMeeting() const { return m_replacingSavedMeeting; }
+    bool showPrivateNotes() const { return m_showPrivateNotes; }
+    int privateNotesFocusToken() const { return m_privateNotesFocusToken; }
+    const velm::SummaryStatus& summaryStatus() const { return m_summaryStatus; }
+    int completionPulse() const { return m_completionPulse; }
+    bool isPlaying() const { return m_isPlaying; }
+    const velm::PlaybackSpeed& speed() const { return m_speed; }
+    bool scrubbing() const { return m_scrubbing; }
+    int revealedSegments() const { return m_revealedSegments; }
+    int currentWords() const { return m_currentWords; }
+    bool isRecordingPaused() const { return m_isRecordingPaused; }
+    bool micMuted() const { return m_micMuted; }
+    const std::optional<QString>& displayedTemplateKey() const { return m_displayedTemplateKey; }
+    const std::optional<velm::MeetingShareDraft>& shareDraft() const { return m_shareDraft; }
+    bool showingTemplatesEditor() const { return m_showingTemplatesEditor; }
+    bool templatesEditorCreatesNew() const { return m_templatesEditorCreatesNew; }
+    const std::optional<QDateTime>& recordingStartedAt() const { return m_recordingStartedAt; }
+    const std::optional<QString>& startError() const { return m_startError; }
+    bool playbackUnavailable() const { return m_playbackUnavailable; }
+    bool locked() const { return m_locked; }
+    bool isStreamingSummary() const { return m_isStreamingSummary; }
+    int lockPulse() const { return m_lockPulse; }
+    int seekPulse() const { return m_seekPulse; }
+    bool showAurora() const { return m_showAurora; }
+    bool auroraCompleting() const { return m_auroraCompleting; }
+    bool genieArmed() const { return m_genieArmed; }
+    bool windowTransitioning() const { return m_windowTransitioning; }
+    const velm::MeetingSpeakerNames& speakerNames() const { return m_speakerNames; }
+    const std::optional<velm::PendingSpeakerMerge>& pendingSpeakerMerge() const { return m_pendingSpeakerMerge; }
+    const std::optional<QUuid>& regenerationID() const { return m_regenerationID; }
+    const std::optional<velm::MeetingSampleRange>& speakerSampleRange() const { return m_speakerSampleRange; }
+    const std::optional<double>& samplePlayhead() const { return m_samplePlayhead; }
+
+    void setPresentationTemplatePickerOpen(bool value);
+    void setSession(velm::MeetingSession value);
+    void setReviewRecording(std::optional<velm::Recording> value);
+    void setUsesRealtimeTranscription(bool value);
+    void setRealtimeDraftRowID(std::optional<qint64> value);
+    void setTranscriptPanelTab(velm::TranscriptPanelTab value);
+    void setTranscriptSearchText(QString value);
+    void setTranscriptSearchResultCount(int value);
+    void setTranscriptSearchOpen(bool value);
+    void setTranscriptSearchCloseRequest(int value);
+    void setStopConfirmationRequest(int value);
+    void setPhase(velm::MeetingPhase value);
+    void setContentMode(velm::MeetingContentMode value);
+    void setShowSpeakers(bool value);
+    void setReplacingSavedMeeting(bool value);
+    void setShowPrivateNotes(bool value);
+    void setPrivateNotesFocusToken(int value);
+    void setSummaryStatus(velm::SummaryStatus value);
+    void setCompletionPulse(int value);
+    void setIsPlaying(bool value);
+    void setSpeed(velm::PlaybackSpeed value);
+    void setScrubbing(bool value);
+    void setRevealedSegments(int value);
+    void setCurrentWords(int value);
+    void setIsRecordingPaused(bool value);
+    void setMicMuted(bool value);
+    void setDisplayedTemplateKey(std::optional<QString> value);
+    void setShareDraft(std::optional<velm::MeetingShareDraft> value);
+    void setShowingTemplatesEditor(bool value);
+    void setTemplatesEditorCreatesNew(bool value);
+    void setRecordingStartedAt(std::optional<QDateTime> value);
+    void setStartError(std::optional<QString> value);
+    void setPlaybackUnavailable(bool value);
+    void setLocked(bool value);
+    void setIsStreamingSummary(bool value);
+    void setLockPulse(int value);
+    void setSeekPulse(int value);
+    void setShowAurora(bool value);
+    void setAuroraCompleting(bool value);
+    void setGenieArmed(bool value);
+    void setWindowTransitioning(bool value);
+    void setSpeakerNames(velm::MeetingSpeakerNames value);
+    void setPendingSpeakerMerge(std::optional<velm::PendingSpeakerMerge> value);
+    void setRegenerationID(std::optional<QUuid> value);
+    void setSpeakerSampleRange(std::optional<velm::MeetingSampleRange> value);
+    void setSamplePlayhead(std::optional<double> value);
+
+    // Plain state (not announced).
+    std::function<QString(const std::optional<QString>&)> presentationSummary;
+    std::optional<double> privateNotesEditedAt;
+    bool acceptsLiveSummary = true;
+    bool preparingPlayback() const { return m_preparingPlayback; }
+    bool requiresPlaybackAudio() const { return m_requiresPlaybackAudio; }
+    bool streamedSummaryIsFinal = false;
+    const QString& streamedSummaryTarget() const { return m_streamedSummaryTarget; }
+    const std::optional<std::pair<QString, QString>>& streamingSummaryRestore() const
+    {
+        return m_streamingSummaryRestore;
+    }
+
+    // The players the window's owner installs; the model plays nothing itself.
+    struct PlayerState {
+        double position = 0;
+        bool isPlaying = false;
+    };
+    std::function<void(double)> livePlay;
+    std::function<void()> livePause;
+    std::function<void(double)> liveSeek;
+    std::function<void(float)> liveSetRate;
+    std::function<PlayerState()> livePlaybackState;
+    std::function<void(double)> samplePlay;
+    std::function<void()> samplePause;
+    std::function<PlayerState()> samplePlaybackState;
+
+    bool isInteractionSuspended() const { return m_genieArmed || m_windowTransitioning || m_isPresentationOnly; }
+    bool isSummaryBusy() const
+    {
+        return m_summaryStatus == SummaryStatus::processing || m_isStreamingSummary || m_locked ||
+               m_regenerationID.has_value();
+    }
+
+    // Lifecycle.
+    void resetForLiveMeeting();
+    void finishRecording(const QDateTime& end);
+    void finishLocalRecording();
+    void togglePause();
+    void startLiveMeeting();
+    void resetToIdle();
+    void loadReviewRecording(const Recording& recording);
+    void resetTranscriptTools();
+    void freezePresentation(bool frozen);
+    void toggleSpeakers();
+    /// Plays a saved meeting's transcript back word by word (not on a live model).
+    void startTranscriptReveal(bool restart);
+    void stopTranscriptReveal(bool revealAll);
+    bool isRevealingTranscript() const { return m_streamTask != nullptr; }
+    /// The point of the recording the transcript reveal has reached, seconds.
+    double revealedTime() const;
+    /// The pause after a revealed word, seconds.
+    static double revealPause(const QString& word);
+    void scheduleLocalSummary();
+
+    // Summary arrival, reveal and completion.
+    void applySummary(const QString& text);
+    void applyFinalSummary(const MeetingSummaryOutput& output);
+    void finishFailedSummary();
+    void completeSummary();
+    void streamSummary(const QString& target);
+    void stopSummaryReveal();
+    void restoreStreamedSummary();
+    void beginSummaryProcessing();
+    void endSummaryProcessing();
+    /// One reveal step; the reveal timer calls it every 1/30 s.
+    void advanceSummaryReveal();
+    /// Drops a running regeneration (the shown text stays).
+    void cancelSummaryRegeneration();
+
+    // Templates and regeneration.
+    void selectTemplate(const std::optional<QString>& key);
+    void generateTemplateSummary(const QString& key);
+    void regenerateSummary();
+    /// Writes the shown meeting's notes again with a template; `onFailure`
+    /// when no notes came of it, `onComplete` with the output when they did.
+    void regenerate(const QString& templateKey, std::function<void()> onFailure,
+                    std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
+
+    // Playback.
+    void togglePlayback();
+    void startPlayback();
+    void pausePlayback();
+    void syncPlayhead(bool stopAtEnd, double now);
+    void scrub(double seconds);
+    void commitSeek(double seconds);
+    void cycleSpeed();
+    void playSegment(MeetingTranscriptSegment segment);
+    void beginPreparingPlayback();
+    void applyPreparedAudio(double duration, std::vector<double> waveform);
+    void finishPreparingPlayback();
+    void playSpeakerSample(double start, double end);
+    void stopSpeakerSample();
+    void sampleTick(double now);
+
+    // Speakers.
+    QString displayName(const Speaker& speaker) const;
+    /// The speaker is taken by value: callers often pass one from `session()`,
+    /// which the rename replaces.
+    void renameSpeaker(Speaker speaker, const QString& name);
+    void applySpeakerRename(Speaker speaker, const QString& name);
+    std::optional<qint64> segmentID(double seconds) const;
+
+    // Speaker mentions and published links.
+    /// Label to colour of every speaker that can be mentioned in the notes.
+    QMap<QString, std::pair<QColor, QColor>> speakerMentionColors() const;
+    /// Brings the published link of the shown notes up to date: after
+    /// 0.8 s of quiet for edits, at once for regenerated notes. Failures are
+    /// logged; a link the service no longer knows is removed.
+    void scheduleShareUpdate(const Recording& recording, const std::optional<QString>& templateKey,
+                             const std::optional<MeetingSummaryOutput>& output, bool debounced);
+    std::optional<QString> shareTemplateName(const QString& key, const Recording& recording) const;
+
+    // Edits and their storage.
+    void setMeetingName(const QString& name);
+    void setPrivateNotes(const QString& notes);
+    void setSummaryBody(const QString& body);
+    void scheduleSummaryPersist(bool updatingShare);
+    /// Starts every waiting write at once and completes when all writes of
+    /// this model are stored (or after `kFlushLimitMs`, logged).
+    QCoro::Task<void> flushSummaryWrites();
+    /// The completions of a regeneration: the notes are stored under the
+    /// meeting's current name, never the generated title over the user's.
+    void storeTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& templateKey,
+                              const QString& templateName);
+    void storeDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
+    /// Before a regeneration's notes replace those of `templateKey`: the
+    /// waiting write of the name and private notes still runs, without the
+    /// summary it held.
+    void settlePendingWriteForRegeneration(const std::optional<QString>& templateKey);
+    void adoptReviewRecording(const Recording& recording);
+    /// "<UUID upper case>:<template key>".
+    static QString persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey);
+    bool hasPendingWrites() const { return !m_pendingWrites.isEmpty(); }
+    int writesInFlight() const { return m_writesInFlight; }
+
+signals:
+    void presentationTemplatePickerOpenChanged();
+    void sessionChanged();
+    void reviewRecordingChanged();
+    void usesRealtimeTranscriptionChanged();
+    void realtimeDraftRowIDChanged();
+    void transcriptPanelTabChanged();
+    void transcriptSearchTextChanged();
+    void transcriptSearchResultCountChanged();
+    void transcriptSearchOpenChanged();
+    void transcriptSearchCloseRequestChanged();
+    void stopConfirmationRequestChanged();
+    void phaseChanged();
+    void contentModeChanged();
+    void showSpeakersChanged();
+    void replacingSavedMeetingChanged();
+    void showPrivateNotesChanged();
+    void privateNotesFocusTokenChanged();
+    void summaryStatusChanged();
+    void completionPulseChanged();
+    void isPlayingChanged();
+    void speedChanged();
+    void scrubbingChanged();
+    void revealedSegmentsChanged();
+    void currentWordsChanged();
+    void isRecordingPausedChanged();
+    void micMutedChanged();
+    void displayedTemplateKeyChanged();
+    void shareDraftChanged();
+    void showingTemplatesEditorChanged();
+    void templatesEditorCreatesNewChanged();
+    void recordingStartedAtChanged();
+    void startErrorChanged();
+    void playbackUnavailableChanged();
+    void lockedChanged();
+    void isStreamingSummaryChanged();
+    void lockPulseChanged();
+    void seekPulseChanged();
+    void showAuroraChanged();
+    void auroraCompletingChanged();
+    void genieArmedChanged();
+    void windowTransitioningChanged();
+    void speakerNamesChanged();
+    void pendingSpeakerMergeChanged();
+    void regenerationIDChanged();
+    void speakerSampleRangeChanged();
+    void samplePlayheadChanged();
+    /// Every write this model started has finished.
+    void writesSettled();
+
+private:
+    struct PendingWrite {
+        QString folderPath;
+        std::function<QCoro::Task<bool>()> run;
+        /// The same write without its summary part.
+        std::function<QCoro::Task<bool>()> runNotesOnly;
+    };
+
+    std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
+    static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
+    void scheduleRevealTick();
+    void schedulePlaybackTick();
+    void scheduleSampleTick();
+    void transcriptRevealStep();
+    QCoro::Task<void> runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
+                                      std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
+                                      std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
+    void adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
+                              const QString& name);
+    void adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
+    void reanchorPlayback();
+    void setPlayhead(double seconds);
+    double playhead() const;
+    void updateSession(const std::function<void(MeetingSession&)>& change);
+    void renameSpeakerInSession(Speaker speaker, const QString& name);
+    void saveSpeakerNames(const MeetingSpeakerNames& adding);
+    void reloadSpeakers(const Recording& updated);
+    QString rawSpeakerName(const Speaker& speaker) const;
+    void runWrite(std::function<QCoro::Task<bool>()> write);
+    void dropWritesFor(const QString& folderPath);
+    void forgetDeletedRecording(const QString& folderName);
+
+    const bool m_isLive;
+    const bool m_isPresentationOnly;
+    MeetingTiming m_timing;
+    Services m_services;
+    MeetingHaptics m_haptics;
+    MeetingPlaybackPosition* m_playbackPosition;
+    MeetingWaveformState* m_waveform;
+
+    bool m_presentationTemplatePickerOpen = false;
+    MeetingSession m_session{};
+    std::optional<Recording> m_reviewRecording{};
+    bool m_usesRealtimeTranscription = false;
+    std::optional<qint64> m_realtimeDraftRowID{};
+    TranscriptPanelTab m_transcriptPanelTab = TranscriptPanelTab::transcript;
+    QString m_transcriptSearchText{};
+    int m_transcriptSearchResultCount = 0;
+    bool m_transcriptSearchOpen = false;
+    int m_transcriptSearchCloseRequest = 0;
+    int m_stopConfirmationRequest = 0;
+    MeetingPhase m_phase = MeetingPhase::idle;
+    MeetingContentMode m_contentMode = MeetingContentMode::panes;
+    bool m_showSpeakers = true;
+    bool m_replacingSavedMeeting = false;
+    bool m_showPrivateNotes = false;
+    int m_privateNotesFocusToken = 0;
+    SummaryStatus m_summaryStatus = SummaryStatus::processing;
+    int m_completionPulse = 0;
+    bool m_isPlaying = false;
+    PlaybackSpeed m_speed = PlaybackSpeed::x1;
+    bool m_scrubbing = false;
+    int m_revealedSegments = 0;
+    int m_currentWords = 0;
+    bool m_isRecordingPaused = false;
+    bool m_micMuted = false;
+    std::optional<QString> m_displayedTemplateKey{};
+    std::optional<MeetingShareDraft> m_shareDraft{};
+    bool m_showingTemplatesEditor = false;
+    bool m_templatesEditorCreatesNew = false;
+    std::optional<QDateTime> m_recordingStartedAt{};
+    std::optional<QString> m_startError{};
+    bool m_playbackUnavailable = false;
+    bool m_locked = false;
+    bool m_isStreamingSummary = false;
+    int m_lockPulse = 0;
+    int m_seekPulse = 0;
+    bool m_showAurora = false;
+    bool m_auroraCompleting = false;
+    bool m_genieArmed = false;
+    bool m_windowTransitioning = false;
+    MeetingSpeakerNames m_speakerNames{};
+    std::optional<PendingSpeakerMerge> m_pendingSpeakerMerge{};
+    std::optional<QUuid> m_regenerationID{};
+    std::optional<MeetingSampleRange> m_speakerSampleRange{};
+    std::optional<double> m_samplePlayhead{};
+
+    bool m_preparingPlayback = false;
+    bool m_requiresPlaybackAudio = false;
+    std::optional<std::pair<QString, QString>> m_streamingSummaryRestore;
+    QString m_streamedSummaryTarget;
+    double m_streamRevealBudget = 0;
+    std::shared_ptr<DelayScheduler::Handle> m_streamRevealTimer;
+    std::shared_ptr<DelayScheduler::Handle> m_streamTask;
+    std::shared_ptr<DelayScheduler::Handle> m_completionTask;
+    std::shared_ptr<DelayScheduler::Handle> m_summaryTask;
+    std::shared_ptr<DelayScheduler::Handle> m_playbackTimer;
+    std::shared_ptr<DelayScheduler::Handle> m_sampleTimer;
+    std::optional<double> m_playbackAnchorDate;
+    double m_playbackAnchorTime = 0;
+    std::optional<double> m_sampleStartedAt;
+    QHash<QString, std::shared_ptr<DelayScheduler::Handle>> m_persistTasks;
+    QHash<QString, PendingWrite> m_pendingWrites;
+    int m_writesInFlight = 0;
+    std::shared_ptr<std::stop_source> m_regenerationStop;
+    /// Bumped by every reset; a yield step of an older load does nothing.
+    int m_loadGeneration = 0;
+};
+
+} // namespace velm
+
+Q_DECLARE_METATYPE(velm::MeetingSession)

@@ -1,0 +1,163 @@
+// Published share links follow what the user does to a meeting: the name
+// and the notes are sent again in the background.
+#include "ui/meeting/MeetingViewModel.h"
+
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadata.h"
+#include "history/SpeakerLabel.h"
+#include "meeting/share/MeetingNoteExport.h"
+#include "meeting/share/MeetingShareService.h"
+#include "ui/kit/SpeakerColorPalette.h"
+#include "util/Logger.h"
+
+#include <QCoroTask>
+#include <QTimeZone>
+
+namespace velm {
+
+namespace {
+
+/// The recording's day in the local time zone; none when its date cannot be read.
+std::optional<QDate> shareMeetingDate(const QString& datetime)
+{
+    QDateTime at = QDateTime::fromString(datetime, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (at.isValid())
+        at.setTimeZone(QTimeZone::utc());
+    else
+        at = QDateTime::fromString(datetime, Qt::ISODate);
+    if (!at.isValid())
+        return std::nullopt;
+    return at.toLocalTime().date();
+}
+
+QString shareErrorDescription(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& known) {
+        return known.localizedDescription();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+QMap<QString, std::pair<QColor, QColor>> MeetingViewModel::speakerMentionColors() const
+{
+    QMap<QString, std::pair<QColor, QColor>> colours;
+    for (const auto& segment : m_session.segments) {
+        if (segment.speaker.index < 0)
+            continue;
+        QString label = localizedSpeakerLabel(rawSpeakerName(segment.speaker));
+        while (!label.isEmpty() && (label.front() == u' ' || label.front() == u'\t'))
+            label.remove(0, 1);
+        while (!label.isEmpty() && (label.back() == u' ' || label.back() == u'\t'))
+            label.chop(1);
+        if (label.isEmpty())
+            continue;
+        const ColorPair pair =
+            SpeakerColorPalette::color(segment.speaker.colorIndex.value_or(int(segment.speaker.index)));
+        colours.insert(label, {pair.light, pair.dark});
+    }
+    return colours;
+}
+
+std::optional<QString> MeetingViewModel::shareTemplateName(const QString& key, const Recording& recording) const
+{
+    if (m_services.templateName) {
+        if (auto name = m_services.templateName(key))
+            return name;
+    }
+    if (recording.metadata) {
+        if (auto stored = recording.metadata->templateSummary(key))
+            return stored->templateName;
+    }
+    return std::nullopt;
+}
+
+void MeetingViewModel::scheduleShareUpdate(const Recording& recording, const std::optional<QString>& templateKey,
+                                           const std::optional<MeetingSummaryOutput>& output, bool debounced)
+{
+    if (!m_services.share || !recording.metadata)
+        return;
+    const RecordingMetadata& metadata = *recording.metadata;
+    const bool templated = templateKey && !templateKey->isEmpty();
+    std::optional<MeetingShareLink> link;
+    if (templated) {
+        const auto stored = metadata.templateSummary(templateKey);
+        if (!stored)
+            return;
+        link = stored->share;
+    } else {
+        link = metadata.summaryShare;
+    }
+    if (!link)
+        return;
+
+    MeetingSession copy = m_session;
+    if (output) {
+        // The meeting keeps the name the user gave it; the generated title
+        // only stands in for a missing one, as the window shows it.
+        if (copy.name.isEmpty())
+            copy.name = output->title;
+        copy.summaryBody = output->summaryBody;
+    }
+    if (!debounced && copy.summaryBody.trimmed().isEmpty())
+        return;
+
+    QMap<QString, SpeakerColorPair> colours;
+    const auto mentions = speakerMentionColors();
+    for (auto it = mentions.cbegin(); it != mentions.cend(); ++it)
+        colours.insert(it.key(), SpeakerColorPair{it.value().first, it.value().second});
+
+    MeetingShareContent content;
+    content.templateName = templated ? shareTemplateName(*templateKey, recording).value_or(QStringLiteral("Summary"))
+                                     : QStringLiteral("Summary");
+    content.summary = copy.summaryText();
+    content.meetingTitle = copy.name.trimmed();
+    content.meetingDate = shareMeetingDate(metadata.datetime);
+    content.mentionColors = mentionedSpeakerColors(copy.summaryBody, colours);
+
+    HistoryManager* history = m_services.history;
+    const std::optional<QString> key = templated ? templateKey : std::nullopt;
+    MeetingShareService::FailureHandler onFailure = [history, recording, key,
+                                                     id = link->id](std::exception_ptr error) -> QCoro::Task<void> {
+        bool unknownLink = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const MeetingShareError& refused) {
+            unknownLink = refused.isRejection(404);
+        } catch (...) {
+        }
+        if (unknownLink && recording.metadata) {
+            // The recording in memory forgets it too, so the next edit sends nothing.
+            RecordingMetadata& shown = *recording.metadata;
+            const auto current = key ? (shown.templateSummary(key) ? shown.templateSummary(key)->share : std::nullopt)
+                                     : shown.summaryShare;
+            if (current && current->id == id)
+                shown.updateShare(std::nullopt, key);
+        }
+        if (unknownLink && history) {
+            // The service no longer knows the link: it goes from the
+            // recording unless a newer one has replaced it meanwhile.
+            try {
+                auto removing = history->updateMeetingShare(recording, key, std::nullopt, id);
+                co_await removing;
+            } catch (...) {
+            }
+        }
+        logErrorMessage(QStringLiteral("Could not update meeting share in the background: ") +
+                        shareErrorDescription(error));
+    };
+    if (debounced) {
+        m_services.share->scheduleContentUpdate(*link, std::move(content), std::move(onFailure));
+        return;
+    }
+    auto pushing = m_services.share->pushContentUpdate(*link, std::move(content), std::move(onFailure));
+    QCoro::connect(std::move(pushing), this, [] {});
+}
+
+} // namespace velm

@@ -1,0 +1,152 @@
+// Renaming speakers: at once in the window, then into the saved meeting
+// (where equal names merge), or to the controller during a live meeting.
+#include "ui/meeting/MeetingViewModel.h"
+
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadata.h"
+#include "history/SpeakerLabel.h"
+#include "meeting/session/CarryingSegmentIds.h"
+#include "ui/meeting/MeetingLiveControls.h"
+
+#include <QCoroTask>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+QString trimmedSpeakerName(const QString& text)
+{
+    return text.trimmed();
+}
+
+} // namespace
+
+QString MeetingViewModel::rawSpeakerName(const Speaker& speaker) const
+{
+    return m_speakerNames.value(speaker.index, speaker.name);
+}
+
+QString MeetingViewModel::displayName(const Speaker& speaker) const
+{
+    return localizedSpeakerLabel(rawSpeakerName(speaker));
+}
+
+void MeetingViewModel::renameSpeaker(Speaker speaker, const QString& name)
+{
+    const QString requested = trimmedSpeakerName(name);
+    if (requested.isEmpty() || speaker.index < 0)
+        return;
+    const QString current = displayName(speaker);
+    if (requested.compare(trimmedSpeakerName(current), Qt::CaseInsensitive) == 0) {
+        applySpeakerRename(speaker, requested);
+        return;
+    }
+    for (const auto& segment : m_session.segments) {
+        if (segment.speaker.index < 0 || segment.speaker.index == speaker.index)
+            continue;
+        const QString label = trimmedSpeakerName(displayName(segment.speaker));
+        if (label.compare(requested, Qt::CaseInsensitive) == 0) {
+            setPendingSpeakerMerge(PendingSpeakerMerge{speaker, requested, current, displayName(segment.speaker)});
+            return;
+        }
+    }
+    applySpeakerRename(speaker, requested);
+}
+
+void MeetingViewModel::applySpeakerRename(Speaker speaker, const QString& name)
+{
+    if (m_isLive && !m_reviewRecording) {
+        if (!speaker.mint)
+            return;
+        renameSpeakerInSession(speaker, name);
+        if (m_services.controls)
+            m_services.controls->renameLiveSpeaker(*speaker.mint, name);
+        return;
+    }
+    renameSpeakerInSession(speaker, name);
+    saveSpeakerNames({});
+}
+
+void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
+{
+    const QString oldRaw = rawSpeakerName(speaker);
+    const QString oldLabel = localizedSpeakerLabel(oldRaw);
+    QStringList known;
+    for (const auto& segment : m_session.segments) {
+        if (segment.speaker.index >= 0) {
+            const QString label = localizedSpeakerLabel(rawSpeakerName(segment.speaker)).trimmed();
+            if (!label.isEmpty() && !known.contains(label))
+                known << label;
+        }
+    }
+    known << m_session.knownSpeakerNames << oldRaw;
+    auto rewrite = [&](const QString& text) {
+        QString result = renamingSpeakerMentions(text, oldRaw, name, known);
+        if (oldLabel != oldRaw)
+            result = renamingSpeakerMentions(result, oldLabel, name, known);
+        return result;
+    };
+    const QString notes = rewrite(m_session.privateNotes);
+    updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
+    const QString before = m_session.summaryBody;
+    const QString body = rewrite(before);
+    updateSession([&](MeetingSession& s) { s.summaryBody = body; });
+    if (!(m_isLive && !m_reviewRecording)) {
+        auto names = m_speakerNames;
+        names.insert(speaker.index, name);
+        setSpeakerNames(std::move(names));
+    }
+    scheduleSummaryPersist(body != before);
+}
+
+void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
+{
+    if (!m_reviewRecording || !m_reviewRecording->metadata || !m_services.history)
+        return;
+    QMap<qint64, QString> names;
+    for (const auto& stored : m_reviewRecording->metadata->speakers)
+        names.insert(stored.number, stored.name);
+    for (auto it = adding.cbegin(); it != adding.cend(); ++it)
+        names.insert(it.key(), it.value());
+    for (auto it = m_speakerNames.cbegin(); it != m_speakerNames.cend(); ++it) {
+        const QString trimmed = trimmedSpeakerName(it.value());
+        if (trimmed.isEmpty())
+            names.remove(it.key());
+        else
+            names.insert(it.key(), trimmed);
+    }
+    QPointer<MeetingViewModel> self(this);
+    auto updating = m_services.history->updateSpeakerNames(*m_reviewRecording, names, [self](const Recording& updated) {
+        if (self)
+            self->reloadSpeakers(updated);
+    });
+    ++m_writesInFlight;
+    QCoro::connect(std::move(updating), this, [this](bool) {
+        if (--m_writesInFlight == 0)
+            emit writesSettled();
+    });
+}
+
+void MeetingViewModel::reloadSpeakers(const Recording& updated)
+{
+    if (!m_reviewRecording || m_reviewRecording->folderPath != updated.folderPath)
+        return;
+    auto rows = MeetingSession::fromRecording(updated).segments;
+    qint64 nextID = 0;
+    rows = carryingSegmentIDs(m_session.segments, std::move(rows), nextID);
+    updateSession([&](MeetingSession& s) { s.segments = rows; });
+    MeetingSpeakerNames kept;
+    for (auto it = m_speakerNames.cbegin(); it != m_speakerNames.cend(); ++it) {
+        const bool owns = std::any_of(rows.begin(), rows.end(), [&](const MeetingTranscriptSegment& row) {
+            return row.speaker.index == it.key();
+        });
+        if (owns)
+            kept.insert(it.key(), it.value());
+    }
+    setSpeakerNames(std::move(kept));
+    setRevealedSegments(int(rows.size()));
+}
+
+} // namespace velm

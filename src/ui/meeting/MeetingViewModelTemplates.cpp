@@ -1,0 +1,236 @@
+// Switching between the notes of a meeting's templates and writing them
+// again through the summary stage.
+#include "ui/meeting/MeetingViewModel.h"
+
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadata.h"
+#include "meeting/notes/MeetingNotesRegeneration.h"
+#include "meeting/notes/MeetingTemplate.h"
+#include "meeting/notes/MeetingTemplateManager.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
+
+#include <QCoroTask>
+
+namespace velm {
+
+void MeetingViewModel::selectTemplate(const std::optional<QString>& key)
+{
+    if (isSummaryBusy())
+        return;
+    if (m_isPresentationOnly) {
+        setDisplayedTemplateKey(key);
+        const QString text = presentationSummary ? presentationSummary(key) : m_session.summaryBody;
+        updateSession([&](MeetingSession& s) { s.summaryBody = text; });
+        setContentMode(MeetingContentMode::summary);
+        return;
+    }
+    if (!m_reviewRecording || !m_reviewRecording->metadata)
+        return;
+    acceptsLiveSummary = false;
+    Recording recording = *m_reviewRecording;
+    RecordingMetadata& metadata = *recording.metadata;
+    HistoryManager* history = m_services.history;
+    if (key && !key->isEmpty()) {
+        const auto stored = metadata.templateSummary(key);
+        if (!stored) {
+            generateTemplateSummary(*key);
+            return;
+        }
+        setDisplayedTemplateKey(key);
+        updateSession([&](MeetingSession& s) { s.summaryBody = stored->body; });
+        setContentMode(MeetingContentMode::summary);
+        metadata.templateKey = key;
+        metadata.templateName = stored->templateName;
+        adoptReviewRecording(recording);
+        if (history)
+            runWrite([history, recording, key, name = stored->templateName] {
+                return history->updateMeetingMetadata(recording, HistoryManager::setCurrentTemplate(key, name));
+            });
+        return;
+    }
+    setDisplayedTemplateKey(std::nullopt);
+    if (!metadata.llmResult || metadata.llmResult->isEmpty()) {
+        regenerateSummary();
+        return;
+    }
+    updateSession([&](MeetingSession& s) { s.summaryBody = *metadata.llmResult; });
+    setContentMode(MeetingContentMode::summary);
+    metadata.templateKey.reset();
+    metadata.templateName.reset();
+    adoptReviewRecording(recording);
+    if (history)
+        runWrite([history, recording] {
+            return history->updateMeetingMetadata(recording,
+                                                  HistoryManager::setCurrentTemplate(std::nullopt, std::nullopt));
+        });
+}
+
+void MeetingViewModel::regenerateSummary()
+{
+    if (isSummaryBusy())
+        return;
+    if (m_displayedTemplateKey && !m_displayedTemplateKey->isEmpty()) {
+        generateTemplateSummary(*m_displayedTemplateKey);
+        return;
+    }
+    QPointer<MeetingViewModel> self(this);
+    regenerate(QStringLiteral("default"), {}, [self](const Recording& recording, const MeetingSummaryOutput& output) {
+        if (self)
+            self->adoptDefaultSummary(recording, output);
+    });
+}
+
+void MeetingViewModel::generateTemplateSummary(const QString& key)
+{
+    if (!m_services.templates)
+        return;
+    const auto chosen = m_services.templates->templateForKey(key);
+    if (!chosen)
+        return;
+    QPointer<MeetingViewModel> self(this);
+    if (MeetingTemplate::builtInKeys().contains(chosen->key)) {
+        regenerate(chosen->key, {}, [self](const Recording& recording, const MeetingSummaryOutput& output) {
+            if (self)
+                self->adoptDefaultSummary(recording, output);
+        });
+        return;
+    }
+    const std::optional<QString> previous = m_displayedTemplateKey;
+    setDisplayedTemplateKey(chosen->key);
+    regenerate(
+        chosen->key,
+        [self, previous] {
+            if (self)
+                self->setDisplayedTemplateKey(previous);
+        },
+        [self, key = chosen->key, name = chosen->name](const Recording& recording, const MeetingSummaryOutput& output) {
+            if (self)
+                self->adoptTemplateSummary(recording, output, key, name);
+        });
+}
+
+void MeetingViewModel::regenerate(const QString& templateKey, std::function<void()> onFailure,
+                                  std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
+{
+    const auto fail = [&] {
+        if (onFailure)
+            onFailure();
+    };
+    if (!m_reviewRecording || !m_services.regeneration) {
+        fail();
+        return;
+    }
+    const QString transcript = m_session.plainTranscript();
+    if (transcript.trimmed().isEmpty()) {
+        fail();
+        return;
+    }
+    if (m_regenerationStop)
+        m_regenerationStop->request_stop();
+    restoreStreamedSummary();
+    acceptsLiveSummary = false;
+    const QUuid id = QUuid::createUuid();
+    setRegenerationID(id);
+    m_regenerationStop = std::make_shared<std::stop_source>();
+    auto running = runRegeneration(id, templateKey, transcript, *m_reviewRecording, m_regenerationStop,
+                                   std::move(onFailure), std::move(onComplete));
+    QCoro::connect(std::move(running), this, [] {});
+}
+
+QCoro::Task<void>
+MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
+                                  std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
+                                  std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
+{
+    const auto fail = [&] {
+        if (onFailure)
+            onFailure();
+    };
+    if (m_isPlaying)
+        syncPlayhead(false, m_timing.now());
+    pausePlayback();
+    beginSummaryProcessing();
+    setContentMode(MeetingContentMode::summary);
+
+    QPointer<MeetingViewModel> self(this);
+    MeetingNotesRegeneration::Request request;
+    request.recording = recording;
+    request.templateKey = templateKey;
+    request.transcript = transcript;
+    request.onCompletedLines = [self, id](const QString& text) {
+        if (self && self->m_regenerationID == id)
+            self->applySummary(text);
+    };
+    request.cancel = stop->get_token();
+    auto regenerating = m_services.regeneration->regenerate(std::move(request));
+    const std::optional<MeetingSummaryOutput> output = co_await regenerating;
+    if (!self || m_regenerationID != id)
+        co_return; // replaced or dropped: nothing more of it
+    if (stop->stop_requested() || !m_reviewRecording || m_reviewRecording->id != recording.id) {
+        setRegenerationID(std::nullopt);
+        restoreStreamedSummary();
+        endSummaryProcessing();
+        fail();
+        co_return;
+    }
+    setRegenerationID(std::nullopt);
+    m_regenerationStop.reset();
+    if (!output || !output->succeeded) {
+        restoreStreamedSummary();
+        endSummaryProcessing();
+        fail();
+        co_return;
+    }
+    if (m_streamingSummaryRestore) {
+        streamedSummaryIsFinal = true;
+        streamSummary(output->summaryBody);
+    } else {
+        applyFinalSummary(*output);
+        completeSummary();
+    }
+    // The new notes replace the edited ones; the name and private notes
+    // typed meanwhile still go to disk.
+    settlePendingWriteForRegeneration(m_displayedTemplateKey);
+    if (onComplete)
+        onComplete(recording, *output);
+    scheduleShareUpdate(recording, m_displayedTemplateKey, output, false);
+}
+
+void MeetingViewModel::adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
+                                            const QString& name)
+{
+    // The regeneration has stored the notes; the recording in memory follows.
+    setDisplayedTemplateKey(key);
+    if (recording.metadata) {
+        MeetingTemplateSummary summary;
+        summary.templateKey = key;
+        summary.templateName = name;
+        summary.title = output.title;
+        summary.body = output.summaryBody;
+        summary.prompt = output.prompt;
+        if (output.languageModel)
+            summary.languageModelName = output.languageModel->name;
+        summary.languageModelProcessingTime = output.processingTime;
+        recording.metadata->upsertTemplateSummary(summary);
+        recording.metadata->templateKey = key;
+        recording.metadata->templateName = name;
+    }
+    adoptReviewRecording(recording);
+}
+
+void MeetingViewModel::adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output)
+{
+    setDisplayedTemplateKey(std::nullopt);
+    if (recording.metadata) {
+        auto& metadata = *recording.metadata;
+        metadata.llmResult = output.summaryBody;
+        if (!metadata.title || metadata.title->isEmpty())
+            metadata.title = output.title;
+        metadata.applySummaryOutput(output);
+        metadata.templateKey.reset();
+        metadata.templateName.reset();
+    }
+    adoptReviewRecording(recording);
+}
+
+} // namespace velm

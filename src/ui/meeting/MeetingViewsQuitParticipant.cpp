@@ -1,0 +1,27 @@
+#include "ui/meeting/MeetingViewsQuitParticipant.h"
+
+#include "ui/meeting/MeetingViewModel.h"
+
+#include <QCoroTask>
+
+namespace velm {
+
+void MeetingViewsQuitParticipant::addModel(MeetingViewModel& model)
+{
+    m_models.append(QPointer(&model));
+}
+
+QCoro::Task<void> MeetingViewsQuitParticipant::finishForQuit()
+{
+    // Every model starts its writes before any is awaited, so one slow
+    // meeting does not hold back the others' writes.
+    std::vector<QCoro::Task<void>> flushes;
+    for (const auto& model : m_models) {
+        if (model)
+            flushes.push_back(model->flushSummaryWrites());
+    }
+    for (auto& flush : flushes)
+        co_await flush;
+}
+
+} // namespace velm

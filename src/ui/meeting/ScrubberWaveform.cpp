@@ -1,0 +1,174 @@
+#include "ui/meeting/ScrubberWaveform.h"
+
+#include "ui/kit/PaintTargetScale.h"
+#include "ui/meeting/MeetingStyle.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace velm {
+
+ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(26);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::ArrowCursor);
+    setAccessibleName(tr("Playback position"));
+}
+
+void ScrubberWaveform::setBars(std::vector<double> bars)
+{
+    m_bars = std::move(bars);
+    m_restingPlayed = {};
+    m_restingUnplayed = {};
+    update();
+}
+
+void ScrubberWaveform::setProgress(double progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    update();
+}
+
+void ScrubberWaveform::setScrubIntensity(double intensity)
+{
+    m_scrubIntensity = intensity;
+    update();
+}
+
+double ScrubberWaveform::fractionAt(qreal x, qreal width)
+{
+    const double f = width > 0 ? double(x / width) : 0.0;
+    return std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
+}
+
+std::vector<ScrubberWaveform::Bar> ScrubberWaveform::layout(qreal width, qreal height, const std::vector<double>& bars,
+                                                            double progress, double scrubIntensity, const Shape& shape)
+{
+    std::vector<Bar> drawn;
+    const std::size_t n = bars.size();
+    if (n == 0)
+        return drawn;
+    const int whole = int(std::floor(width / shape.pitch));
+    const int count = std::max(whole, 1);
+    const qreal playhead = width * qreal(progress);
+    drawn.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const double t = whole < 2 ? 0.0 : double(i) / double(count - 1);
+        const qreal x = i * shape.pitch;
+        double v = bars[0];
+        if (n > 1) {
+            const double s = t * double(n - 1);
+            const std::size_t lo = std::size_t(std::floor(s));
+            const std::size_t hi = std::min(lo + 1, n - 1);
+            v = (1 - (s - double(lo))) * bars[lo] + (s - double(lo)) * bars[hi];
+        }
+        if (!std::isfinite(v))
+            v = 0;
+        const qreal d = (x - playhead) / shape.lensRadius;
+        const qreal w = std::exp(-d * d);
+        const qreal h = std::min(height, (1 + w * qreal(scrubIntensity) * shape.lensBoost) *
+                                             std::max<qreal>(qreal(v) * height, 1.5));
+        drawn.push_back({QRectF(x, (height - h) / 2, shape.barWidth, h), t <= progress});
+    }
+    return drawn;
+}
+
+std::vector<ScrubberWaveform::Bar> ScrubberWaveform::layout(qreal width, qreal height, const std::vector<double>& bars,
+                                                            double progress, double scrubIntensity)
+{
+    return layout(width, height, bars, progress, scrubIntensity, Shape());
+}
+
+const QImage& ScrubberWaveform::restingBars(bool played, const QColor& colour, qreal ratio)
+{
+    RestingCache& cache = played ? m_restingPlayed : m_restingUnplayed;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (cache.image.size() == pixels && cache.image.devicePixelRatio() == ratio && cache.colour == colour)
+        return cache.image;
+    cache.colour = colour;
+    cache.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache.image.setDevicePixelRatio(ratio);
+    cache.image.fill(Qt::transparent);
+    QPainter painter(&cache.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const Shape shape;
+    for (const Bar& bar : layout(width(), height(), m_bars, 0, 0, shape))
+        painter.drawRoundedRect(bar.rect, shape.barWidth / 2, shape.barWidth / 2);
+    return cache.image;
+}
+
+void ScrubberWaveform::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor played = MeetingStyle::color(MeetingStyle::Color::waveformPlayed).resolved(palette());
+    const QColor unplayed = MeetingStyle::color(MeetingStyle::Color::waveformUnplayed).resolved(palette());
+    const Shape shape;
+    const auto bars = layout(width(), height(), m_bars, m_progress, m_scrubIntensity, shape);
+    if (bars.empty())
+        return;
+    if (m_scrubIntensity <= 0) {
+        // Without the lens the bars keep their shape while the playhead
+        // moves: two cached layers split between the last played bar and
+        // the next, instead of a rounded rectangle per bar on every frame.
+        qreal split = 0;
+        for (const Bar& bar : bars) {
+            if (bar.played)
+                split = bar.rect.left() + shape.pitch - (shape.pitch - shape.barWidth) / 2;
+        }
+        const QRectF all(rect());
+        painter.save();
+        painter.setClipRect(QRectF(all.left(), all.top(), split, all.height()));
+        // At the density of the pixels being painted: a widget rendered into
+        // an image paints at the image's density, not its own.
+        const qreal ratio = paintTargetScale(painter);
+        painter.drawImage(all, restingBars(true, played, ratio));
+        painter.setClipRect(QRectF(split, all.top(), all.width() - split, all.height()));
+        painter.drawImage(all, restingBars(false, unplayed, ratio));
+        painter.restore();
+        return;
+    }
+    for (const Bar& bar : bars) {
+        painter.setBrush(bar.played ? played : unplayed);
+        painter.drawRoundedRect(bar.rect, shape.barWidth / 2, shape.barWidth / 2);
+    }
+}
+
+void ScrubberWaveform::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    setCursor(Qt::SizeHorCursor);
+    emit scrubStateChanged(true);
+    emit seekRequested(fractionAt(event->position().x(), width()));
+}
+
+void ScrubberWaveform::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    emit scrubStateChanged(true);
+    emit seekRequested(fractionAt(event->position().x(), width()));
+}
+
+void ScrubberWaveform::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging || event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    setCursor(Qt::ArrowCursor);
+    emit scrubStateChanged(false);
+    emit seekEnded(fractionAt(event->position().x(), width()));
+}
+
+} // namespace velm

@@ -1,0 +1,184 @@
+#include "MeetingViewModelFixture.h"
+
+#include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "util/NotificationNames.h"
+
+namespace velm::test {
+namespace {
+
+class MeetingViewModelPersistenceTest : public MeetingViewModelFixture {
+protected:
+    /// Runs a task to its end on the event loop.
+    void finish(QCoro::Task<void> task)
+    {
+        bool done = false;
+        QCoro::connect(std::move(task), &m_context, [&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    QObject m_context;
+};
+
+TEST_F(MeetingViewModelPersistenceTest, EditsReachTheFileOnce08SecondsAfterTheLastOne)
+{
+    auto& model = reviewModel();
+    int saves = 0;
+    m_center.addObserver(QString(notifications::recordingSaved), &m_context, [&](const Notification&) { ++saves; });
+    model.setSummaryBody(QStringLiteral("- edited once"));
+    advance(0.5);
+    model.setSummaryBody(QStringLiteral("- edited twice"));
+    model.setPrivateNotes(QStringLiteral("remember the budget"));
+    model.setMeetingName(QStringLiteral("Planning, revised"));
+    EXPECT_EQ(model.reviewRecording()->metadata->llmResult, "- edited twice") << "the recording in memory at once";
+    advance(0.79);
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(stored().llmResult, "- first point") << "nothing on disk before the pause ends";
+    advance(0.02);
+    ASSERT_TRUE(writesDone());
+    ASSERT_TRUE(waitUntil([&] { return saves == 1; }));
+    const auto metadata = stored();
+    EXPECT_EQ(metadata.llmResult, "- edited twice");
+    EXPECT_EQ(metadata.privateNotes, "remember the budget");
+    EXPECT_EQ(metadata.title, "Planning, revised");
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(saves, 1) << "one write for the whole burst";
+}
+
+TEST_F(MeetingViewModelPersistenceTest, AFlushLeavesTheEditsOnDiskWhenItReturns)
+{
+    auto& model = reviewModel();
+    model.setPrivateNotes(QStringLiteral("typed just before closing"));
+    finish(model.flushSummaryWrites());
+    EXPECT_EQ(stored().privateNotes, "typed just before closing");
+    EXPECT_FALSE(model.hasPendingWrites());
+    advance(1);
+    EXPECT_EQ(model.writesInFlight(), 0) << "the debounced write was cancelled, not run twice";
+}
+
+TEST_F(MeetingViewModelPersistenceTest, TheQuitParticipantStoresEveryWindowsEdits)
+{
+    auto& model = reviewModel();
+    MeetingViewsQuitParticipant participant;
+    participant.addModel(model);
+    model.setMeetingName(QStringLiteral("Renamed before quitting"));
+    finish(participant.finishForQuit());
+    EXPECT_EQ(stored().title, "Renamed before quitting");
+}
+
+TEST_F(MeetingViewModelPersistenceTest, EditsWhileTheNotesAreProducedAreNotStored)
+{
+    auto& model = reviewModel();
+    model.beginSummaryProcessing();
+    model.setPrivateNotes(QStringLiteral("while locked"));
+    EXPECT_FALSE(model.hasPendingWrites());
+}
+
+TEST_F(MeetingViewModelPersistenceTest, AMissingTemplateSummaryStillStoresTheNameAndPrivateNotes)
+{
+    auto metadata = meetingMetadata();
+    metadata.templateKey = "retired-template";
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    model.setDisplayedTemplateKey(QStringLiteral("retired-template"));
+    ASSERT_EQ(model.displayedTemplateKey(), QString("retired-template"));
+    model.setMeetingName(QStringLiteral("Kept title"));
+    model.setPrivateNotes(QStringLiteral("kept notes"));
+    EXPECT_EQ(model.reviewRecording()->metadata->privateNotes, "kept notes");
+    finish(model.flushSummaryWrites());
+    const auto onDisk = stored();
+    EXPECT_EQ(onDisk.title, "Kept title");
+    EXPECT_EQ(onDisk.privateNotes, "kept notes");
+    EXPECT_EQ(onDisk.llmResult, "- first point") << "the built-in notes are not touched";
+}
+
+TEST_F(MeetingViewModelPersistenceTest, ARegenerationKeepsTheNameAndNotesTypedJustBefore)
+{
+    auto& model = reviewModel();
+    model.setMeetingName(QStringLiteral("My own title"));
+    model.setPrivateNotes(QStringLiteral("last second notes"));
+    model.setSummaryBody(QStringLiteral("- edited notes, about to be replaced"));
+    model.settlePendingWriteForRegeneration(model.displayedTemplateKey());
+    EXPECT_FALSE(model.hasPendingWrites());
+
+    MeetingSummaryOutput output;
+    output.title = QStringLiteral("Generated title");
+    output.summaryBody = QStringLiteral("- regenerated");
+    output.succeeded = true;
+    model.storeDefaultSummary(*model.reviewRecording(), output);
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    EXPECT_EQ(onDisk.privateNotes, "last second notes");
+    EXPECT_EQ(onDisk.title, "My own title") << "the generated title never replaces the user's";
+    EXPECT_EQ(onDisk.llmResult, "- regenerated");
+}
+
+TEST_F(MeetingViewModelPersistenceTest, TemplateCompletionStoresTheSessionsName)
+{
+    auto& model = reviewModel();
+    MeetingSummaryOutput output;
+    output.title = QString();
+    output.summaryBody = QStringLiteral("- weekly notes");
+    output.succeeded = true;
+    model.storeTemplateSummary(*model.reviewRecording(), output, QStringLiteral("weekly"), QStringLiteral("Weekly"));
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    EXPECT_EQ(onDisk.title, "Planning") << "an output without a title does not remove the meeting's";
+    EXPECT_EQ(onDisk.templateKey, "weekly");
+    EXPECT_EQ(onDisk.templateSummary(QString("weekly"))->body, "- weekly notes");
+    EXPECT_EQ(model.displayedTemplateKey(), QString("weekly"));
+}
+
+TEST_F(MeetingViewModelPersistenceTest, WritesOfADeletedMeetingAreDropped)
+{
+    auto& model = reviewModel();
+    model.setPrivateNotes(QStringLiteral("never written"));
+    ASSERT_TRUE(model.hasPendingWrites());
+    bool deleted = false;
+    auto deleting = m_history.deleteRecording(m_folder);
+    QCoro::connect(std::move(deleting), &m_context, [&](bool gone) { deleted = gone; });
+    ASSERT_TRUE(waitUntil([&] { return deleted; }));
+    EXPECT_FALSE(model.hasPendingWrites());
+    finish(model.flushSummaryWrites());
+    advance(1);
+    ASSERT_TRUE(writesDone());
+    EXPECT_FALSE(QDir(m_folder).exists());
+}
+
+TEST_F(MeetingViewModelPersistenceTest, PersistKeysUseUpperCaseIdsAndTheTemplateKey)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("{0f8e6d2c-1b3a-4c5d-9e7f-a1b2c3d4e5f6}"));
+    EXPECT_EQ(MeetingViewModel::persistKey(id, std::nullopt), "0F8E6D2C-1B3A-4C5D-9E7F-A1B2C3D4E5F6:");
+    EXPECT_EQ(MeetingViewModel::persistKey(id, QString("weekly")), "0F8E6D2C-1B3A-4C5D-9E7F-A1B2C3D4E5F6:weekly");
+}
+
+TEST_F(MeetingViewModelPersistenceTest, RenameAndMergeEndUpInMetaJson)
+{
+    auto& model = reviewModel();
+    model.setPrivateNotes(QStringLiteral("ask @Ann about @Ann Smith"));
+    auto ann = model.session().segments.front().speaker;
+    auto bob = model.session().segments[1].speaker;
+    ASSERT_EQ(ann.name, "Ann");
+    model.renameSpeaker(ann, QStringLiteral("ann "));
+    EXPECT_FALSE(model.pendingSpeakerMerge().has_value()) << "a change of case needs no confirmation";
+    EXPECT_EQ(model.speakerNames().value(ann.index), "ann");
+
+    model.renameSpeaker(bob, QStringLiteral("ANN"));
+    ASSERT_TRUE(model.pendingSpeakerMerge().has_value());
+    EXPECT_EQ(model.pendingSpeakerMerge()->currentName, "Bob");
+    EXPECT_EQ(model.pendingSpeakerMerge()->existingName, "ann");
+    const auto merge = *model.pendingSpeakerMerge();
+    model.setPendingSpeakerMerge(std::nullopt);
+    model.applySpeakerRename(merge.speaker, merge.newName);
+    finish(model.flushSummaryWrites());
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    ASSERT_EQ(onDisk.speakers.size(), 1u);
+    EXPECT_EQ(onDisk.speakers.front().number, 0);
+    for (const auto& segment : onDisk.segments)
+        EXPECT_EQ(segment.speaker, 0) << segment.text.toStdString();
+    for (const auto& block : model.session().segments)
+        EXPECT_EQ(block.speaker.index, 0) << "the window shows the merged speaker";
+    EXPECT_EQ(model.revealedSegments(), int(model.session().segments.size()));
+}
+
+} // namespace
+} // namespace velm::test

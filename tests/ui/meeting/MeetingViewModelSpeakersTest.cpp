@@ -1,0 +1,60 @@
+#include "MeetingViewModelFixture.h"
+
+namespace velm::test {
+namespace {
+
+using MeetingViewModelSpeakersTest = MeetingViewModelFixture;
+
+TEST_F(MeetingViewModelSpeakersTest, ALiveRenameGoesToTheControllerByVoice)
+{
+    auto& model = makeModel(true);
+    model.resetForLiveMeeting();
+    MeetingSession session = model.session();
+    session.segments = {{0, {0, "Speaker 1", 7, 0}, 0, "hello", {}},
+                        {1, {1, "Speaker 2", std::nullopt, 1}, 2, "hi", {}}};
+    session.privateNotes = QStringLiteral("ask @Speaker 1 about it");
+    model.setSession(session);
+    model.renameSpeaker(session.segments[0].speaker, QStringLiteral("Ann"));
+    ASSERT_EQ(m_controls.renamed.size(), 1);
+    EXPECT_EQ(m_controls.renamed.front(), qMakePair(qint64(7), QString("Ann")));
+    EXPECT_TRUE(model.speakerNames().isEmpty()) << "the controller keeps the live name";
+    EXPECT_EQ(model.session().privateNotes, "ask @Ann about it");
+
+    model.renameSpeaker(session.segments[1].speaker, QStringLiteral("Bob"));
+    EXPECT_EQ(m_controls.renamed.size(), 1) << "a speaker without a voice is not renamed live";
+    model.renameSpeaker(session.segments[0].speaker, QStringLiteral("  "));
+    model.renameSpeaker(Speaker{-1, "nobody"}, QStringLiteral("Carl"));
+    EXPECT_EQ(m_controls.renamed.size(), 1);
+}
+
+TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenamed)
+{
+    auto metadata = meetingMetadata();
+    metadata.segments = {{.text = "negative", .start = 0, .end = 1, .speaker = -5},
+                         {.text = "huge", .start = 2, .end = 3, .speaker = qint64(1) << 40},
+                         {.text = "none", .start = 4, .end = 5},
+                         {.text = "again", .start = 6, .end = 7, .speaker = 0}};
+    metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "Ghost", .number = -3}, {.name = "", .number = 9}};
+    metadata.templateKey = QStringLiteral("no-such-template");
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    EXPECT_EQ(model.phase(), MeetingPhase::review);
+    EXPECT_EQ(model.revealedSegments(), int(model.session().segments.size()));
+    (void)model.speakerMentionColors();
+    const auto blocks = model.session().segments;
+    for (const auto& block : blocks) {
+        model.playSegment(block);
+        model.renameSpeaker(block.speaker, QStringLiteral("Renamed %1").arg(block.id));
+    }
+    // A speaker handed in straight from the shown session, which the rename replaces.
+    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Straight from the session"));
+    bool flushed = false;
+    QObject context;
+    QCoro::connect(model.flushSummaryWrites(), &context, [&] { flushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return flushed; }));
+    ASSERT_TRUE(writesDone());
+    EXPECT_NO_THROW(stored());
+}
+
+} // namespace
+} // namespace velm::test

@@ -1,0 +1,196 @@
+#include "MeetingViewModelFixture.h"
+
+#include "meeting/session/MeetingPillWaveform.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/MiniWaveform.h"
+#include "ui/meeting/PlaybackPill.h"
+#include "ui/meeting/PlaybackPillButton.h"
+#include "ui/meeting/ScrubberWaveform.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace velm::test {
+namespace {
+
+class PlaybackPillTest : public MeetingViewModelFixture {
+protected:
+    MeetingViewModel& pillModel(double duration)
+    {
+        auto& model = makeModel();
+        model.applyPreparedAudio(duration, std::vector<double>(200, 0.5));
+        return model;
+    }
+};
+
+TEST_F(PlaybackPillTest, OneBarIsDrawnEvery25PointsWhateverTheStoredBars)
+{
+    const struct {
+        qreal width;
+        std::size_t stored;
+        std::size_t drawn;
+    } cases[] = {{203, 200, 81}, {203, 1, 81}, {100, 3, 40}, {4, 200, 1}, {0, 5, 1}};
+    for (const auto& c : cases) {
+        const auto bars = ScrubberWaveform::layout(c.width, 26, std::vector<double>(c.stored, 0.5), 0.5, 0);
+        EXPECT_EQ(bars.size(), c.drawn) << c.width << " " << c.stored;
+    }
+    EXPECT_TRUE(ScrubberWaveform::layout(200, 26, {}, 0.5, 0).empty());
+    for (const auto& bar : ScrubberWaveform::layout(200, 26, {0.0, std::nan("")}, 0.5, 0))
+        EXPECT_GE(bar.rect.height(), 1.5) << "never below the thinnest bar";
+}
+
+TEST_F(PlaybackPillTest, ThePlayedColourStopsAtTheProgress)
+{
+    const auto bars = ScrubberWaveform::layout(250, 26, std::vector<double>(10, 0.6), 0.3, 0);
+    ASSERT_EQ(bars.size(), 100u);
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_EQ(bars[i].played, double(i) / double(bars.size() - 1) <= 0.3) << i;
+
+    // As drawn: the bar at 10 % in the played colour, the one at 90 % not.
+    ScrubberWaveform waveform;
+    waveform.setPalette(QPalette(Qt::white));
+    waveform.resize(250, 26);
+    waveform.setBars(std::vector<double>(10, 0.6));
+    waveform.setProgress(0.3);
+    QImage image(250, 26, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    waveform.render(&image);
+    const auto colourAt = [&](double fraction) {
+        const int bar = int(std::round(fraction * double(bars.size() - 1)));
+        return image.pixelColor(int(std::ceil(bar * 2.5)), 13);
+    };
+    const QColor played = MeetingStyle::color(MeetingStyle::Color::waveformPlayed, ColorScheme::light);
+    EXPECT_LT(colourAt(0.1).lightness(), 100) << "dark played ink on white";
+    EXPECT_GT(colourAt(0.9).lightness(), 150) << "faint unplayed ink on white";
+    EXPECT_LT(colourAt(0.9).lightness(), 250) << "but a bar is there";
+    EXPECT_TRUE(played.alphaF() > 0.8f);
+}
+
+TEST_F(PlaybackPillTest, TheCachedRestingBarsMatchBarsDrawnOneByOne)
+{
+    std::vector<double> stored;
+    for (int i = 0; i < 200; ++i)
+        stored.push_back(0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
+    QWidget host; // rendered as the gallery renders a view: the waveform as a child
+    host.resize(300, 26);
+    auto* waveform = new ScrubberWaveform(&host);
+    waveform->resize(300, 26);
+    waveform->setBars(stored);
+    waveform->setProgress(0.4);
+    const auto paint = [&](double intensity) {
+        waveform->setScrubIntensity(intensity);
+        QImage image(600, 52, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage cached = paint(0);
+    const QImage direct = paint(1e-12); // the lens path, without a visible lens
+    int differing = 0;
+    for (int y = 0; y < cached.height(); ++y)
+        for (int x = 0; x < cached.width(); ++x)
+            if (std::abs(qAlpha(cached.pixel(x, y)) - qAlpha(direct.pixel(x, y))) > 8)
+                ++differing;
+    EXPECT_LT(differing, 20) << "at twice the density, as the gallery paints";
+}
+
+TEST_F(PlaybackPillTest, TheLensGrowsTheBarsAtThePlayhead)
+{
+    const std::vector<double> flat(50, 0.4);
+    const auto rest = ScrubberWaveform::layout(250, 26, flat, 0.5, 0);
+    const auto lens = ScrubberWaveform::layout(250, 26, flat, 0.5, 1);
+    const std::size_t atPlayhead = 50; // x = 125
+    EXPECT_NEAR(lens[atPlayhead].rect.height(), rest[atPlayhead].rect.height() * 1.5, 0.01);
+    EXPECT_NEAR(lens[0].rect.height(), rest[0].rect.height(), 0.01) << "far bars keep their height";
+    EXPECT_NEAR(lens[atPlayhead].rect.center().y(), 13, 1e-6) << "grown about the middle";
+    const auto tall = ScrubberWaveform::layout(250, 26, std::vector<double>(50, 0.9), 0.5, 1);
+    EXPECT_LE(tall[atPlayhead].rect.height(), 26) << "never taller than the canvas";
+}
+
+TEST_F(PlaybackPillTest, ADragSendsClampedSeeksAndItsEndCommits)
+{
+    auto& model = pillModel(120);
+    PlaybackPill pill(model);
+    pill.resize(400, PlaybackPill::kHeight);
+    pill.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+    ScrubberWaveform& waveform = pill.waveform();
+    QTest::mousePress(&waveform, Qt::LeftButton, {}, QPoint(waveform.width() / 2, 10));
+    EXPECT_TRUE(model.scrubbing());
+    EXPECT_NEAR(model.playbackPosition().playhead(), 60, 120.0 / waveform.width());
+    QMouseEvent beyond(QEvent::MouseMove, QPointF(waveform.width() + 80, 10), waveform.mapToGlobal(QPointF(0, 0)),
+                       Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&waveform, &beyond);
+    EXPECT_DOUBLE_EQ(model.playbackPosition().playhead(), 120);
+    EXPECT_EQ(model.seekPulse(), 0) << "drag positions only move the playhead";
+    QTest::mouseRelease(&waveform, Qt::LeftButton, {}, QPoint(-30, 10));
+    EXPECT_FALSE(model.scrubbing());
+    EXPECT_DOUBLE_EQ(model.playbackPosition().playhead(), 0);
+    EXPECT_EQ(model.seekPulse(), 1);
+}
+
+TEST_F(PlaybackPillTest, TheTimeLabelKeepsItsWidthWhilePlaying)
+{
+    EXPECT_EQ(PlaybackPill::timePlaceholder(754), "00:00");
+    EXPECT_EQ(PlaybackPill::timePlaceholder(3723), "0:00:00");
+    auto& model = pillModel(754);
+    PlaybackPill pill(model);
+    pill.resize(400, PlaybackPill::kHeight);
+    const int width = pill.timeLabel().width();
+    for (double at : {0.0, 9.0, 71.0, 754.0}) {
+        model.scrub(at);
+        EXPECT_EQ(pill.timeLabel().width(), width) << at;
+    }
+    EXPECT_EQ(pill.timeLabel().text(), "12:34");
+    EXPECT_GE(width, QFontMetrics(pill.timeLabel().font()).horizontalAdvance(QStringLiteral("00:00")));
+}
+
+TEST_F(PlaybackPillTest, TheButtonsFollowTheModel)
+{
+    auto& model = pillModel(60);
+    PlaybackPill pill(model);
+    EXPECT_EQ(pill.playButton().accessibleName(), "Play playback");
+    pill.playButton().click();
+    EXPECT_TRUE(model.isPlaying());
+    EXPECT_EQ(pill.playButton().accessibleName(), "Pause playback");
+    EXPECT_EQ(pill.playButton().symbol(), "pause.fill");
+    QStringList speeds;
+    for (int i = 0; i < 3; ++i) {
+        pill.speedButton().click();
+        speeds << pill.speedButton().text();
+    }
+    EXPECT_EQ(speeds, QStringList({"1.5\u00D7", "2\u00D7", "1\u00D7"}));
+    QTest::keyClick(&pill.playButton(), Qt::Key_Return);
+    EXPECT_FALSE(model.isPlaying()) << "Return acts as a click";
+    model.setPlaybackUnavailable(true);
+    EXPECT_FALSE(pill.playButton().isEnabled());
+    EXPECT_TRUE(pill.speedButton().isEnabled());
+}
+
+TEST_F(PlaybackPillTest, TheMiniWaveformDimsAndFlattensWhileMuted)
+{
+    MeetingPillWaveform levels;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    for (int step = 0; step < 8; ++step)
+        levels.update(0.3f, 0.3f, start.addMSecs(step * 100));
+    auto& model = makeModel(true);
+    MiniWaveform mini(model, levels);
+    EXPECT_DOUBLE_EQ(mini.paintedOpacity(), 1.0);
+    const QImage speaking = mini.grab().toImage();
+    model.setMicMuted(true);
+    EXPECT_DOUBLE_EQ(mini.paintedOpacity(), 0.45);
+    const QImage muted = mini.grab().toImage();
+    EXPECT_NE(speaking, muted);
+    model.setMicMuted(false);
+    model.setIsRecordingPaused(true);
+    const QImage paused = mini.grab().toImage();
+    MeetingPillWaveform silent;
+    model.setIsRecordingPaused(false);
+    MiniWaveform quiet(model, silent);
+    EXPECT_EQ(paused, quiet.grab().toImage()) << "paused shows the flat bars of silence";
+}
+
+} // namespace
+} // namespace velm::test
