@@ -46,6 +46,9 @@ void HtmlViewSpares::prepare(const HtmlViewOptions& options)
 {
     if (!QCoreApplication::instance() || find(options) != spares().pages.end())
         return;
+    // The engine (whose own post routine ends it) starts first, so that
+    // the spares' routine, added later, runs before that one.
+    HtmlViewPage::sharedProfile();
     if (!std::exchange(spares().cleanupInstalled, true))
         qAddPostRoutine(deleteSpares);
     auto* page = new HtmlViewPage();

@@ -1,6 +1,7 @@
 #include "ui/content/HtmlViewWarmUp.h"
 
 #include "ui/content/HtmlViewModule.h"
+#include "util/Logger.h"
 
 #include <QAbstractEventDispatcher>
 
@@ -75,15 +76,22 @@ void HtmlViewWarmUp::idleReached()
 void HtmlViewWarmUp::run()
 {
     const QList<HtmlViewOptions> needed = m_neededViews ? m_neededViews() : QList<HtmlViewOptions>();
+    int added = 0;
     for (const HtmlViewOptions& options : needed) {
         if (m_prepared.contains(options))
             continue;
         if (!m_prepare(options)) {
+            // The module has said why; the views show plain text.
             setState(State::unavailable);
             return;
         }
         m_prepared << options;
+        ++added;
     }
+    if (m_prepared.isEmpty())
+        logMessage("HTML views: none in use, the web engine is not started");
+    else if (added > 0)
+        logMessage(QStringLiteral("HTML views: web engine started, %1 spare page(s) loading").arg(added));
     setState(m_prepared.isEmpty() ? State::notNeeded : State::warmedUp);
 }
 
