@@ -193,6 +193,9 @@ void benchmarkView()
                 idle.residentMB);
     velm::bench::benchAtMost("html-view-one-view-resident", one.residentMB, "MB", 200);
     velm::bench::benchFigure("html-view-one-view-proportional", one.proportionalMB, "MB");
+    // What the engine adds to a program that had none of it running (the
+    // application's own idle figure comes from its dictation bench).
+    velm::bench::benchFigure("html-view-engine-added-proportional", one.proportionalMB - idle.proportionalMB, "MB");
 
     // What the application does once the engine runs: a spare page waits
     // for the next view, which then only places its content. The view is
