@@ -22,8 +22,8 @@ QList<HtmlViewOptions> htmlViewsInUse(const QList<Mode>& modes, const QList<Agen
 
 std::unique_ptr<HtmlViewWarmUp> makeHtmlViewWarmUp(ModeManager& modes, AgentPluginInstaller& agents)
 {
-    auto warmUp = std::make_unique<HtmlViewWarmUp>(
-        [&modes, &agents] { return htmlViewsInUse(modes.modes(), agents.agents()); });
+    auto warmUp =
+        std::make_unique<HtmlViewWarmUp>([&modes, &agents] { return htmlViewsInUse(modes.modes(), agents.agents()); });
     QObject::connect(&modes, &ModeManager::modesChanged, warmUp.get(), &HtmlViewWarmUp::reconsider);
     for (AgentPlugin* agent : agents.agents())
         QObject::connect(agent, &AgentPlugin::changed, warmUp.get(), &HtmlViewWarmUp::reconsider);

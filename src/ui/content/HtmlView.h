@@ -19,10 +19,10 @@ class HtmlViewPage;
 /// content height, so the surrounding view can size itself to the text. The
 /// first view starts the web engine (one shared, off-the-record profile);
 /// later ones reuse it, and a view takes the spare page loaded for its
-/// options when there is one (HtmlViewSpares). Link clicks never navigate the page: http, https and
-/// mailto links open in the desktop's application, others are logged. Code
-/// blocks get copy buttons; Ctrl+C and Ctrl+A reach every visible view even
-/// when its window is not active. Main thread only.
+/// options when there is one (HtmlViewSpares). Link clicks never navigate
+/// the page: http, https and mailto links open in the desktop's application,
+/// others are logged. Code blocks get copy buttons; Ctrl+C and Ctrl+A reach
+/// every visible view even when its window is not active. Main thread only.
 class HtmlView : public QWidget, public HtmlViewInterface {
     Q_OBJECT
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)

@@ -80,7 +80,8 @@ QWebEngineProfile* HtmlViewPage::sharedProfile()
     // application, so that it outlives every page.
     static QWebEngineProfile* profile = [] {
         // Read once, when the engine starts with this profile.
-        qputenv(kChromiumFlagsVariable, chromiumFlagsWithOneRenderer(WebEngineStartConditions::current()).toLocal8Bit());
+        const QString flags = chromiumFlagsWithOneRenderer(WebEngineStartConditions::current());
+        qputenv(kChromiumFlagsVariable, flags.toLocal8Bit());
         auto* p = new QWebEngineProfile(QCoreApplication::instance());
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -2,9 +2,9 @@
 
 #include "ui/content/HtmlViewState.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 

@@ -14,17 +14,23 @@ TEST(WebEngineSwitches, OneRendererIsAddedAndTheSwitchesChromiumWouldReadAreKept
         QString expected;
     } cases[] = {
         {"nothing given", std::nullopt, {"velmorandine"}, "--renderer-process-limit=1"},
-        {"variable", QStringLiteral(" --disable-gpu  --no-sandbox "), {"velmorandine"},
+        {"variable",
+         QStringLiteral(" --disable-gpu  --no-sandbox "),
+         {"velmorandine"},
          "--disable-gpu --no-sandbox --renderer-process-limit=1"},
         // Once the variable is set, Chromium no longer reads the arguments.
-        {"arguments after the marker", std::nullopt,
+        {"arguments after the marker",
+         std::nullopt,
          {"velmorandine", "--style", "x", "--webEngineArgs", "--no-sandbox", "--lang=de"},
          "--no-sandbox --lang=de --renderer-process-limit=1"},
-        {"arguments without the marker", std::nullopt, {"velmorandine", "--no-sandbox"},
-         "--renderer-process-limit=1"},
-        {"an argument with a space", std::nullopt, {"velmorandine", "--webEngineArgs", "--user-agent=a b"},
+        {"arguments without the marker", std::nullopt, {"velmorandine", "--no-sandbox"}, "--renderer-process-limit=1"},
+        {"an argument with a space",
+         std::nullopt,
+         {"velmorandine", "--webEngineArgs", "--user-agent=a b"},
          "\"--user-agent=a b\" --renderer-process-limit=1"},
-        {"a limit of the user's", QStringLiteral("--renderer-process-limit=3"), {"velmorandine"},
+        {"a limit of the user's",
+         QStringLiteral("--renderer-process-limit=3"),
+         {"velmorandine"},
          "--renderer-process-limit=3"},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // Spare pages and the shared renderer process, in a real web engine.
+#include "ui/content/HtmlViewSpares.h"
 #include "ui/content/HtmlView.h"
 #include "ui/content/HtmlViewLog.h"
 #include "ui/content/HtmlViewModule.h"
 #include "ui/content/HtmlViewPage.h"
-#include "ui/content/HtmlViewSpares.h"
 
 #include "support/LogCapture.h"
 
@@ -136,7 +136,8 @@ TEST_F(HtmlViewSparesTest, TwoViewsAndASpareShareOneRendererProcess)
     auto second = showWithContent(QStringLiteral("<p>two</p>"), loadsAtFirstContent);
     HtmlViewSpares::prepare(messageOptions());
     ASSERT_TRUE(QTest::qWaitFor([] { return HtmlViewSpares::isReady(messageOptions()); }, kWait));
-    EXPECT_TRUE(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--renderer-process-limit=1")));
+    EXPECT_TRUE(
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--renderer-process-limit=1")));
     if (!flags.isEmpty()) {
         EXPECT_TRUE(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").startsWith(flags));
     }
