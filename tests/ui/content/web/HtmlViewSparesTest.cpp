@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +68,17 @@ int rendererProcesses()
     return renderers;
 }
 
+QVariant evaluate(HtmlView& view, const QString& script)
+{
+    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    view.page()->runJavaScript(script, [result](const QVariant& value) {
+        result->first = true;
+        result->second = value;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result->first; }, kWait)) << script.toStdString();
+    return result->second;
+}
+
 class HtmlViewSparesTest : public ::testing::Test {
 protected:
     HtmlViewSparesTest() { setHtmlViewLogWriter(&HtmlViewModule::writeToLogger); }
@@ -74,9 +86,10 @@ protected:
 
     /// Shows a new view with `body` and waits for its first content; the
     /// page loads counted when that content arrived.
-    std::unique_ptr<HtmlView> showWithContent(const QString& body, int& loadsAtFirstContent)
+    std::unique_ptr<HtmlView> showWithContent(const QString& body, int& loadsAtFirstContent,
+                                              QWidget* parent = nullptr)
     {
-        auto view = std::make_unique<HtmlView>(messageOptions());
+        auto view = std::make_unique<HtmlView>(messageOptions(), parent);
         view->resize(420, 240);
         loadsAtFirstContent = -1;
         QObject::connect(view.get(), &HtmlView::contentHeightChanged, view.get(), [&loadsAtFirstContent] {
@@ -84,6 +97,8 @@ protected:
                 loadsAtFirstContent = HtmlViewSpares::pageLoads();
         });
         view->show();
+        if (parent)
+            parent->show();
         HtmlViewState state;
         state.body = body;
         view->setState(state);
@@ -142,4 +157,31 @@ TEST_F(HtmlViewSparesTest, TwoViewsAndASpareShareOneRendererProcess)
         EXPECT_TRUE(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").startsWith(flags));
     }
     EXPECT_EQ(rendererProcesses(), 1);
+}
+
+TEST_F(HtmlViewSparesTest, ASpareLoadedInTheLightLookShowsInADarkWindowsLook)
+{
+    HtmlViewSpares::prepare(messageOptions());
+    ASSERT_TRUE(QTest::qWaitFor([] { return HtmlViewSpares::isReady(messageOptions()); }, kWait));
+    QWidget darkWindow;
+    QPalette dark = darkWindow.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    darkWindow.setPalette(dark);
+    darkWindow.resize(420, 240);
+    const QString textColour = QStringLiteral("getComputedStyle(document.body).color");
+
+    const int loadsBefore = HtmlViewSpares::pageLoads();
+    int loads = -1;
+    auto spare = showWithContent(QStringLiteral("<p>from the spare</p>"), loads, &darkWindow);
+    ASSERT_EQ(loads, loadsBefore) << "the view did not take the spare";
+    // A page loaded dark from the start, for comparison (the spare made
+    // after the first content is put aside).
+    ASSERT_TRUE(QTest::qWaitFor([] { return HtmlViewSpares::isReady(messageOptions()); }, kWait));
+    delete HtmlViewSpares::take(messageOptions());
+    auto own = showWithContent(QStringLiteral("<p>own page</p>"), loads, &darkWindow);
+    EXPECT_EQ(evaluate(*spare, textColour).toString(), evaluate(*own, textColour).toString());
+    QWidget lightWindow;
+    lightWindow.resize(420, 240);
+    auto light = showWithContent(QStringLiteral("<p>light</p>"), loads, &lightWindow);
+    EXPECT_NE(evaluate(*light, textColour).toString(), evaluate(*own, textColour).toString());
 }
