@@ -86,8 +86,7 @@ protected:
 
     /// Shows a new view with `body` and waits for its first content; the
     /// page loads counted when that content arrived.
-    std::unique_ptr<HtmlView> showWithContent(const QString& body, int& loadsAtFirstContent,
-                                              QWidget* parent = nullptr)
+    std::unique_ptr<HtmlView> showWithContent(const QString& body, int& loadsAtFirstContent, QWidget* parent = nullptr)
     {
         auto view = std::make_unique<HtmlView>(messageOptions(), parent);
         view->resize(420, 240);
