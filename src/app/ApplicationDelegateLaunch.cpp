@@ -25,6 +25,7 @@
 #include "dictation/DictationCompletion.h"
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "modes/ModeManager.h"
+#include "ui/content/HtmlViewWarmUp.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
@@ -141,6 +142,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_launched = true;
     logMessage("Launch finished");
     emit launched();
+    // The realtime transcript and the agent's messages show their first
+    // words without waiting for the web engine to start.
+    m_views->htmlWarmUp->launchFinished();
     // The calendar server answers its first call slowly (some 300 ms when it
     // has to be started); no dictation needs it, so it is asked after the launch.
     QTimer::singleShot(0, this, [self] {

@@ -10,6 +10,7 @@
 #include "app/DebugWindowWiring.h"
 #include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
+#include "app/HtmlViewWarmUpWiring.h"
 #include "app/InputServices.h"
 #include "app/ModeActivationWiring.h"
 #include "app/ModeServices.h"
@@ -25,6 +26,7 @@
 #include "dictation/ResultPaster.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyOutput.h"
+#include "ui/content/HtmlViewWarmUp.h"
 #include "ui/settings/general/GrokBotChooser.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
@@ -74,6 +76,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
     agentPlugins = std::make_unique<AgentPluginCatalog>();
     companionInstaller = std::make_unique<AgentCLIInstaller>();
+    htmlWarmUp = makeHtmlViewWarmUp(*modes.modes, *agentPlugins);
     agentConnections = std::make_unique<AgentMCPManager>(core.defaults, *companionInstaller);
     // A hand-off's prompt goes through the dictation paste, the one owner of
     // the clipboard's restore, and Return through the same key output.

@@ -228,15 +228,21 @@ void ChatSurfaceWindowView::refresh()
     relayout();
 }
 
-void ChatSurfaceWindowView::ensureHtmlView()
+HtmlViewOptions ChatSurfaceWindowView::htmlViewOptions()
 {
-    if (m_html || m_plainBody)
-        return;
     HtmlViewOptions options;
     options.bodyPaddingHorizontal = 16;
     options.bodyPaddingVertical = 16;
     options.trimOuterBlockMargins = true;
     options.topScrollFade = true;
+    return options;
+}
+
+void ChatSurfaceWindowView::ensureHtmlView()
+{
+    if (m_html || m_plainBody)
+        return;
+    const HtmlViewOptions options = htmlViewOptions();
     m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : HtmlViewModule::createView(options, m_bodyHost);
     if (!m_html) {
         // Without the web engine the message is still readable, as plain

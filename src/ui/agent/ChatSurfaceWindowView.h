@@ -34,6 +34,8 @@ public:
     using HtmlViewMaker = std::function<HtmlViewInterface*(const HtmlViewOptions& options, QWidget* parent)>;
     static constexpr qreal kBubbleRadius = 24;
     static constexpr int kCardSpacing = 8;
+    /// The options of the message's HTML page (a spare is loaded ahead for them).
+    static HtmlViewOptions htmlViewOptions();
 
     /// `makeHtmlView` null: the HTML module's view.
     ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler, HtmlViewMaker makeHtmlView = {},

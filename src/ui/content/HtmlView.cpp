@@ -4,18 +4,18 @@
 #include "ui/content/HtmlUpdateScript.h"
 #include "ui/content/HtmlViewKeyFilter.h"
 #include "ui/content/HtmlViewPage.h"
+#include "ui/content/HtmlViewSpares.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebChannel>
 #include <QWebEngineView>
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace velm {
 
@@ -45,17 +45,23 @@ HtmlView::HtmlView(const HtmlViewOptions& options, QWidget* parent) : QWidget(pa
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The engine starts with the profile, before anything else of it is made.
+    HtmlViewPage::sharedProfile();
     m_view = new QWebEngineView(this);
-    m_page = new HtmlViewPage(m_view);
+    m_page = HtmlViewSpares::take(options);
+    if (m_page) {
+        m_page->setParent(m_view);
+        m_tookSpare = true;
+        m_pageRequested = true;
+        m_loaded = m_page->isLoaded();
+        m_dark = m_page->isDark();
+    } else {
+        m_page = new HtmlViewPage(m_view);
+    }
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setAttribute(Qt::WA_TranslucentBackground);
     layout->addWidget(m_view);
-
-    m_channel = new QWebChannel(m_page);
-    auto* bridge = new HtmlViewBridge(m_channel);
-    m_channel->registerObject(QStringLiteral("bridge"), bridge);
-    m_page->setWebChannel(m_channel);
 
     m_trailing = new QTimer(this);
     m_trailing->setSingleShot(true);
@@ -77,25 +83,26 @@ HtmlView::~HtmlView() = default;
 
 void HtmlView::ensurePage()
 {
-    if (m_pageRequested)
+    if (m_pageRequested) {
+        // A spare was loaded in the application's look, maybe not in that
+        // of the window that holds this view.
+        followAppearance();
         return;
+    }
     m_pageRequested = true;
     // Built when first shown or given a state, so that it starts in the
     // appearance of the window that holds it.
     m_dark = isDark();
-    HtmlPageOptions page;
-    page.trimOuterBlockMargins = m_options.trimOuterBlockMargins;
-    page.topScrollFade = m_options.topScrollFade;
-    page.bodyPaddingHorizontal = m_options.bodyPaddingHorizontal;
-    page.bodyPaddingVertical = m_options.bodyPaddingVertical;
-    page.highlighter = m_options.highlighter;
-    page.dark = m_dark;
-    page.uiFontFamily = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    page.monospaceFontFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    // The page is loaded once, without a body: the first update places it,
-    // like every later body (setHtml() also takes at most 2 MB). The base
-    // URL lets the page load the bundled files.
-    m_page->loadPage(buildHtmlPage(page, QString()), QUrl(QStringLiteral("qrc:/velm/content/")));
+    m_page->loadViewPage(m_options, m_dark);
+    HtmlViewSpares::countPageLoad();
+}
+
+void HtmlView::followAppearance()
+{
+    if (isDark() == m_dark)
+        return;
+    m_dark = isDark();
+    m_page->runJavaScript(colorSchemeScript(m_dark));
 }
 
 QMetaObject::Connection HtmlView::onContentHeightChanged(QObject* context, std::function<void(double)> handler)
@@ -127,10 +134,8 @@ void HtmlView::showEvent(QShowEvent* event)
 void HtmlView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_pageRequested && isDark() != m_dark) {
-        m_dark = isDark();
-        m_page->runJavaScript(colorSchemeScript(m_dark));
-    }
+    if (event->type() == QEvent::PaletteChange && m_pageRequested)
+        followAppearance();
 }
 
 void HtmlView::setState(const HtmlViewState& state)
@@ -203,6 +208,12 @@ void HtmlView::reportHeight(const QVariant& value, bool onlyWhenChanged)
     if (!height || (onlyWhenChanged && *height == m_height))
         return;
     m_height = *height;
+    if (std::exchange(m_tookSpare, false)) {
+        // The next view of these options gets a spare too; loaded only now,
+        // so that it does not hold up this view's first content.
+        const HtmlViewOptions options = m_options;
+        QTimer::singleShot(0, [options] { HtmlViewSpares::prepare(options); });
+    }
     emit contentHeightChanged(m_height);
 }
 

@@ -10,7 +10,6 @@ class QRandomGenerator;
 class QTimer;
 class QWebEngineView;
 class QWebEnginePage;
-class QWebChannel;
 
 namespace velm {
 
@@ -19,10 +18,11 @@ class HtmlViewPage;
 /// Shows an HTML fragment in a transparent web page that reports its
 /// content height, so the surrounding view can size itself to the text. The
 /// first view starts the web engine (one shared, off-the-record profile);
-/// later ones reuse it. Link clicks never navigate the page: http, https and
-/// mailto links open in the desktop's application, others are logged. Code
-/// blocks get copy buttons; Ctrl+C and Ctrl+A reach every visible view even
-/// when its window is not active. Main thread only.
+/// later ones reuse it, and a view takes the spare page loaded for its
+/// options when there is one (HtmlViewSpares). Link clicks never navigate
+/// the page: http, https and mailto links open in the desktop's application,
+/// others are logged. Code blocks get copy buttons; Ctrl+C and Ctrl+A reach
+/// every visible view even when its window is not active. Main thread only.
 class HtmlView : public QWidget, public HtmlViewInterface {
     Q_OBJECT
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
@@ -69,6 +69,7 @@ protected:
 
 private:
     void ensurePage();
+    void followAppearance();
     void runUpdate();
     void handleFullResult(const QString& body, const QVariant& result);
     void reportHeight(const QVariant& value, bool onlyWhenChanged);
@@ -81,11 +82,12 @@ private:
     bool m_loaded = false;
     bool m_pageRequested = false;
     bool m_dark = false;
+    /// The page was a spare: a new one is prepared after the first content.
+    bool m_tookSpare = false;
     int m_fullUpdates = 0;
     int m_lightUpdates = 0;
     QWebEngineView* m_view = nullptr;
     HtmlViewPage* m_page = nullptr;
-    QWebChannel* m_channel = nullptr;
     QTimer* m_trailing = nullptr;
     QRandomGenerator* m_random = nullptr;
 };

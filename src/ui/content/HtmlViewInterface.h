@@ -37,9 +37,12 @@ public:
     virtual ~HtmlViewFactory() = default;
     virtual void setLogWriter(LogWriter writer) = 0;
     virtual HtmlViewInterface* createView(const HtmlViewOptions& options, QWidget* parent) = 0;
+    /// Loads a hidden page for the next view made with `options`, which then
+    /// shows its first content without loading a page of its own.
+    virtual void prepareSpare(const HtmlViewOptions& options) = 0;
 };
 
 } // namespace velm
 
-#define VELM_HTML_VIEW_FACTORY_IID "com.velmorandine.HtmlViewFactory/1"
+#define VELM_HTML_VIEW_FACTORY_IID "com.velmorandine.HtmlViewFactory/2"
 Q_DECLARE_INTERFACE(velm::HtmlViewFactory, VELM_HTML_VIEW_FACTORY_IID)

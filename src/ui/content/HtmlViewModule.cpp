@@ -144,6 +144,14 @@ HtmlViewInterface* HtmlViewModule::createView(const HtmlViewOptions& options, QW
     return factory ? factory->createView(options, parent) : nullptr;
 }
 
+bool HtmlViewModule::prepare(const HtmlViewOptions& options)
+{
+    HtmlViewFactory* factory = loadFactory();
+    if (factory)
+        factory->prepareSpare(options);
+    return factory;
+}
+
 QString HtmlViewModule::loadError()
 {
     return state().error;

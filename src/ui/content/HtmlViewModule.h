@@ -37,6 +37,10 @@ public:
     /// loaded or the web engine cannot start here (`loadError()` says why,
     /// in words for the user).
     static HtmlViewInterface* createView(const HtmlViewOptions& options, QWidget* parent);
+    /// Loads the module, which starts the web engine, and a spare page for
+    /// the next view made with `options`. False, as createView() gives null,
+    /// when the module cannot be loaded or the web engine cannot start here.
+    static bool prepare(const HtmlViewOptions& options);
     /// Why the last load failed; empty when it did not.
     static QString loadError();
 

@@ -1,12 +1,16 @@
 #include "ui/content/HtmlViewPage.h"
 
+#include "ui/content/HtmlPage.h"
 #include "ui/content/HtmlViewLog.h"
+#include "ui/content/WebEngineSwitches.h"
 
 #include <QClipboard>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -32,7 +36,36 @@ HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(sharedProfile(), pa
     page->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     page->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     page->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    connect(this, &QWebEnginePage::loadFinished, this, [this] { m_ownLoadPending = false; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_ownLoadPending && ok)
+            m_loaded = true;
+        m_ownLoadPending = false;
+    });
+
+    // Set before the load: the page's script connects to the channel as it
+    // starts.
+    auto* channel = new QWebChannel(this);
+    m_bridge = new HtmlViewBridge(channel);
+    channel->registerObject(QStringLiteral("bridge"), m_bridge);
+    setWebChannel(channel);
+}
+
+void HtmlViewPage::loadViewPage(const HtmlViewOptions& options, bool dark)
+{
+    m_dark = dark;
+    HtmlPageOptions page;
+    page.trimOuterBlockMargins = options.trimOuterBlockMargins;
+    page.topScrollFade = options.topScrollFade;
+    page.bodyPaddingHorizontal = options.bodyPaddingHorizontal;
+    page.bodyPaddingVertical = options.bodyPaddingVertical;
+    page.highlighter = options.highlighter;
+    page.dark = dark;
+    page.uiFontFamily = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    page.monospaceFontFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    // The page is loaded once, without a body: the first update places it,
+    // like every later body (setHtml() also takes at most 2 MB). The base
+    // URL lets the page load the bundled files.
+    loadPage(buildHtmlPage(page, QString()), QUrl(QStringLiteral("qrc:/velm/content/")));
 }
 
 void HtmlViewPage::loadPage(const QString& html, const QUrl& baseUrl)
@@ -46,6 +79,9 @@ QWebEngineProfile* HtmlViewPage::sharedProfile()
     // Off the record: the pages keep nothing on disk. Owned by the
     // application, so that it outlives every page.
     static QWebEngineProfile* profile = [] {
+        // Read once, when the engine starts with this profile.
+        const QString flags = chromiumFlagsWithOneRenderer(WebEngineStartConditions::current());
+        qputenv(kChromiumFlagsVariable, flags.toLocal8Bit());
         auto* p = new QWebEngineProfile(QCoreApplication::instance());
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

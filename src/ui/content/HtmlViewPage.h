@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/content/HtmlViewState.h"
+
 #include <QJsonValue>
 #include <QWebEnginePage>
 
@@ -7,19 +9,25 @@ class QWebEngineProfile;
 
 namespace velm {
 
+class HtmlViewBridge;
+
 /// The web page of the HTML view, locked down for outside text: it leaves
 /// the one page it was given for nothing (link clicks go to the desktop's
 /// opener for http, https and mailto, every other scheme and every other
 /// navigation is logged and refused), local content reaches neither files
 /// nor remote hosts, new windows are refused, and script errors reach the
 /// application log. The page's own policy (buildHtmlPage) limits its scripts
-/// and images to the bundled files. Main thread only.
+/// and images to the bundled files. The page owns its web channel with the
+/// message bridge, so that a page loaded ahead of its view (a spare) talks to
+/// the view that takes it. Main thread only.
 class HtmlViewPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit HtmlViewPage(QObject* parent = nullptr);
 
-    /// The one off-the-record profile of every HTML view; made with the first.
+    /// The one off-the-record profile of every HTML view; made with the
+    /// first, which also starts the web engine (with its renderer processes
+    /// limited to one: every page shows the same bundled, trusted page).
     static QWebEngineProfile* sharedProfile();
     /// True for the link schemes that are handed to the desktop.
     static bool opensExternally(const QUrl& url);
@@ -27,6 +35,16 @@ public:
     /// Loads `html` as the page: the one navigation the page accepts, until
     /// that load has finished.
     void loadPage(const QString& html, const QUrl& baseUrl);
+    /// Loads the HTML view's page for `options`, empty, in the desktop's
+    /// fonts and the light or dark look.
+    void loadViewPage(const HtmlViewOptions& options, bool dark);
+    /// True once the page's own load has finished successfully.
+    bool isLoaded() const { return m_loaded; }
+    /// True while the page's own load runs.
+    bool isLoading() const { return m_ownLoadPending; }
+    /// The look the page was loaded in (loadViewPage).
+    bool isDark() const { return m_dark; }
+    HtmlViewBridge* bridge() const { return m_bridge; }
 
 signals:
     /// A navigation away from the page was refused (no link click).
@@ -39,7 +57,10 @@ protected:
                                   const QString& source) override;
 
 private:
+    HtmlViewBridge* m_bridge = nullptr;
     bool m_ownLoadPending = false;
+    bool m_loaded = false;
+    bool m_dark = false;
 };
 
 /// The page's message bridge (the web channel's "bridge" object): a

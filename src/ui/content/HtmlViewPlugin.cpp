@@ -2,6 +2,7 @@
 
 #include "ui/content/HtmlView.h"
 #include "ui/content/HtmlViewLog.h"
+#include "ui/content/HtmlViewSpares.h"
 
 namespace velm {
 
@@ -13,6 +14,11 @@ void HtmlViewPlugin::setLogWriter(LogWriter writer)
 HtmlViewInterface* HtmlViewPlugin::createView(const HtmlViewOptions& options, QWidget* parent)
 {
     return new HtmlView(options, parent);
+}
+
+void HtmlViewPlugin::prepareSpare(const HtmlViewOptions& options)
+{
+    HtmlViewSpares::prepare(options);
 }
 
 } // namespace velm

@@ -15,6 +15,7 @@ class HtmlViewPlugin : public QObject, public HtmlViewFactory {
 public:
     void setLogWriter(LogWriter writer) override;
     HtmlViewInterface* createView(const HtmlViewOptions& options, QWidget* parent) override;
+    void prepareSpare(const HtmlViewOptions& options) override;
 };
 
 } // namespace velm

@@ -25,6 +25,8 @@ struct HtmlViewOptions {
     bool topScrollFade = false;
     /// Off only to show code unhighlighted (the page works the same).
     bool highlighter = true;
+
+    bool operator==(const HtmlViewOptions&) const = default;
 };
 
 } // namespace velm

@@ -273,16 +273,21 @@ void RealtimeTranscriptView::refresh()
     m_html->setState(state);
 }
 
-void RealtimeTranscriptView::ensureHtmlView()
+HtmlViewOptions RealtimeTranscriptView::htmlViewOptions()
 {
-    if (m_html || m_plainText)
-        return;
     HtmlViewOptions options;
     options.bodyPaddingHorizontal = 8;
     options.bodyPaddingVertical = 8;
     // Scrolled to the newest words, the text fades out under the top edge.
     options.topScrollFade = true;
-    m_html = HtmlViewModule::createView(options, this);
+    return options;
+}
+
+void RealtimeTranscriptView::ensureHtmlView()
+{
+    if (m_html || m_plainText)
+        return;
+    m_html = HtmlViewModule::createView(htmlViewOptions(), this);
     if (!m_html) {
         showPlainText(HtmlViewModule::loadError());
         return;

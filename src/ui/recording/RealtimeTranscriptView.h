@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/RecordingState.h"
+#include "ui/content/HtmlViewState.h"
 #include "ui/recording/RealtimeTextAnimationHandler.h"
 
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
     static constexpr double kDebounceSeconds = 0.05;
     static constexpr int kLevelIntervalMs = 50;
     static constexpr int kInstantWordCount = 80;
+    /// The options of the view's HTML page (a spare is loaded ahead for them).
+    static HtmlViewOptions htmlViewOptions();
 
     RealtimeTranscriptView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent = nullptr);
     ~RealtimeTranscriptView() override;

@@ -4,6 +4,8 @@
 // As root, the web engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlView.h"
+#include "ui/content/HtmlViewPage.h"
+#include "ui/content/HtmlViewSpares.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,8 +119,13 @@ std::pair<long, long> memoryOf(qint64 pid)
     return {rss, pss};
 }
 
+struct Memory {
+    double residentMB = 0;
+    double proportionalMB = 0;
+};
+
 /// This process and every process below it (the engine's helpers).
-void printMemory(const char* label)
+Memory printMemory(const char* label)
 {
     QList<qint64> pids{QCoreApplication::applicationPid()};
     for (int i = 0; i < pids.size(); ++i) {
@@ -144,6 +151,14 @@ void printMemory(const char* label)
     }
     std::printf("%s: %lld processes, RSS %.1f MB, PSS %.1f MB\n", label, static_cast<long long>(pids.size()),
                 rss / 1024.0, pss / 1024.0);
+    return {rss / 1024.0, pss / 1024.0};
+}
+
+/// Lets the engine's processes settle (their memory grows for a while after
+/// the first content) before they are measured.
+void settle()
+{
+    QTest::qWait(1500);
 }
 
 /// From creation to the first content's height report.
@@ -166,17 +181,41 @@ void benchmarkView()
 {
     const QString body = HTMLConverter{true}.convert(agentMessage(4 * 1024));
     std::unique_ptr<HtmlView> first, second, third;
-    printMemory("before the engine");
+    const Memory idle = printMemory("before the engine");
+    // The first view with nothing ahead of it: the engine starts and the
+    // view loads its own page.
     const double coldMs = firstContent(first, body);
     std::printf("cold start (engine included) to first content: %.1f ms\n", coldMs);
     velm::bench::benchFigure("html-view-cold-start-to-first-content", coldMs, "ms");
-    QTest::qWait(500);
-    printMemory("one view");
+    settle();
+    const Memory one = printMemory("one view");
+    std::printf("one view: %.1f MB resident over the %.1f MB before the engine\n", one.residentMB - idle.residentMB,
+                idle.residentMB);
+    velm::bench::benchAtMost("html-view-one-view-resident", one.residentMB, "MB", 200);
+    velm::bench::benchFigure("html-view-one-view-proportional", one.proportionalMB, "MB");
+    // What the engine adds to a program that had none of it running (the
+    // application's own idle figure comes from its dictation bench).
+    velm::bench::benchFigure("html-view-engine-added-proportional", one.proportionalMB - idle.proportionalMB, "MB");
+
+    // What the application does once the engine runs: a spare page waits
+    // for the next view, which then only places its content. The view is
+    // asked for later, as a user would, not the moment the spare has loaded.
+    HtmlViewSpares::prepare({});
+    (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+    settle();
     const double warmMs = firstContent(second, body);
-    std::printf("warm: new view to first content: %.1f ms (budget 100 ms)\n", warmMs);
+    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 100 ms)\n", warmMs);
     velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 100);
-    QTest::qWait(500);
-    printMemory("two views");
+    // Without a spare, the view loads its own page in the running engine.
+    (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+    delete HtmlViewSpares::take({});
+    const double ownPageMs = firstContent(third, body);
+    std::printf("warm engine, new view loading its own page: %.1f ms\n", ownPageMs);
+    velm::bench::benchFigure("html-view-own-page-to-first-content", ownPageMs, "ms");
+    third.reset();
+    settle();
+    const Memory two = printMemory("two views and a spare");
+    velm::bench::benchFigure("html-view-two-views-resident", two.residentMB, "MB");
 
     // A light update (a level change) on the main thread.
     HtmlViewState state = first->state();

@@ -58,3 +58,22 @@ TEST(HtmlViewModuleTest, AMissingModuleIsReportedAndTheNextViewLooksAgain)
     EXPECT_NE(HtmlViewModule::createView({}, &window), nullptr);
     EXPECT_TRUE(HtmlViewModule::loadError().isEmpty());
 }
+
+TEST(HtmlViewModuleTest, AWarmUpLoadsASpareThatTheNextViewShows)
+{
+    EXPECT_TRUE(HtmlViewModule::prepare({}));
+    EXPECT_TRUE(HtmlViewModule::loadError().isEmpty());
+    // The view made next shows its content (from the spare).
+    QWidget window;
+    window.resize(420, 300);
+    HtmlViewInterface* view = HtmlViewModule::createView({}, &window);
+    ASSERT_NE(view, nullptr);
+    double reported = -1;
+    view->onContentHeightChanged(&window, [&reported](double height) { reported = height; });
+    view->widget()->resize(420, 240);
+    window.show();
+    HtmlViewState state;
+    state.body = QStringLiteral("<p>after the warm-up</p>");
+    view->setState(state);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reported > 0; }, 20000));
+}
