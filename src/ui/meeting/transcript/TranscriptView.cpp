@@ -1,0 +1,695 @@
+#include "ui/meeting/transcript/TranscriptView.h"
+
+#include "ui/history/SearchHighlighter.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/transcript/TranscriptChunkFade.h"
+#include "ui/meeting/transcript/TranscriptSearch.h"
+#include "ui/motion/MotionClock.h"
+#include "ui/motion/ReducedMotion.h"
+#include "util/Formatting.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velm {
+
+namespace {
+
+constexpr double kFadeDelay = 0.016; // the first frame shows the new text before it fades
+const QString kIdentifyingSpeakers = QStringLiteral("Identifying speakers");
+
+} // namespace
+
+struct TranscriptView::LayoutEntry {
+    QString text;
+    int width = -1;
+    QTextLayout layout;
+};
+
+TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    viewport()->setMouseTracking(true);
+    verticalScrollBar()->setSingleStep(20);
+    m_reduceMotion = ReducedMotion::shared().isOn();
+    connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this](bool on) {
+        if (!m_reduceMotionPinned)
+            m_reduceMotion = on;
+    });
+    m_ticker.setInterval(16);
+    connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
+    setAccessibleName(tr("Transcript"));
+}
+
+TranscriptView::~TranscriptView() = default;
+
+double TranscriptView::now() const
+{
+    return motionClockNow();
+}
+
+void TranscriptView::setReduceMotion(bool on)
+{
+    m_reduceMotionPinned = true;
+    m_reduceMotion = on;
+}
+
+TranscriptUpdatePlanner::Context TranscriptView::plannerContext() const
+{
+    return {m_input.phase, m_input.isLive, m_input.usesRealtimeTranscription, m_reduceMotion};
+}
+
+QString TranscriptView::queryText() const
+{
+    return m_input.searchText.trimmed();
+}
+
+bool TranscriptView::followsLiveEnd() const
+{
+    return m_input.phase == MeetingPhase::recording && m_following && queryText().isEmpty();
+}
+
+std::optional<qint64> TranscriptView::activePlaybackSegmentID() const
+{
+    if (m_input.phase != MeetingPhase::review)
+        return std::nullopt;
+    // The block under the playhead: the last one starting at or before it.
+    const std::vector<MeetingTranscriptSegment>& segments = m_input.segments;
+    std::optional<qint64> found;
+    for (const MeetingTranscriptSegment& segment : segments) {
+        if (segment.start <= m_input.playhead)
+            found = segment.id;
+        else
+            break;
+    }
+    return found;
+}
+
+void TranscriptView::setInput(TranscriptViewInput input)
+{
+    const bool first = !m_planner.presented().has_value();
+    const TranscriptViewInput old = std::exchange(m_input, std::move(input));
+    const std::optional<Anchor> anchor = captureAnchor();
+    const bool wasAtBottom = isAtBottom();
+
+    if (first || old.segments != m_input.segments || old.phase != m_input.phase)
+        applySegments();
+    rebuildLines();
+    if (old.searchText.trimmed() != queryText())
+        searchTextChanged();
+    else
+        refreshSearchMatches();
+    if (old.searchOpen != m_input.searchOpen) {
+        const bool onFirst = m_input.searchOpen && !m_lines.empty() && isRowVisible(m_lines.front().segment.id);
+        m_searchOpenedOnFirstRow = onFirst;
+    }
+    // A cleared search shows every block again: the displayed query follows.
+    m_displayedQuery = queryText();
+    rebuildLines();
+    trackDraftAndChunk();
+    relayout();
+
+    if (followsLiveEnd() || (wasAtBottom && now() < m_pinBottomUntil))
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    else if (!m_displayedQuery.isEmpty() && old.searchText.trimmed() != queryText() && !m_matchingIDs.isEmpty())
+        verticalScrollBar()->setValue(0);
+    else if (old.searchText.trimmed() != queryText() && queryText().isEmpty()) {
+        if (const std::optional<qint64> playing = activePlaybackSegmentID()) {
+            const QRect rect = rowRect(*playing);
+            if (!rect.isEmpty())
+                verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.top() -
+                                              int(viewport()->height() * 0.08));
+        }
+        if (m_input.isPlaying)
+            m_following = true;
+    } else
+        restoreAnchor(now() < m_holdAnchorUntil && m_heldAnchor ? m_heldAnchor : anchor);
+    startTickerIfNeeded();
+    viewport()->update();
+}
+
+void TranscriptView::applySegments()
+{
+    std::vector<qint64> oldIDs;
+    if (m_planner.presented())
+        for (const MeetingTranscriptSegment& segment : *m_planner.presented())
+            oldIDs.push_back(segment.id);
+    const TranscriptUpdatePlanner::Step step = m_planner.apply(m_input.segments, plannerContext());
+    if (!step.present)
+        return;
+    const double t = now();
+    if (step.captureSeconds > 0) {
+        m_holdAnchorUntil = t + step.captureSeconds;
+        m_heldAnchor = captureAnchor();
+        m_pinBottomUntil = isAtBottom() ? t + step.captureSeconds : -1;
+    }
+    if (step.startsReflow)
+        m_reflowEndsAt = t + TranscriptUpdatePlanner::kReflowSeconds;
+    for (const qint64 id : m_planner.enteringRowIDs())
+        if (!m_entranceStarts.contains(id))
+            m_entranceStarts.insert(id, t);
+    // A rewrite inserts its new rows rising and fading in.
+    if (step.animated && m_planner.resolvingSpeakers() && !m_reduceMotion)
+        for (const MeetingTranscriptSegment& segment : *m_planner.presented())
+            if (std::find(oldIDs.begin(), oldIDs.end(), segment.id) == oldIDs.end())
+                m_entranceStarts.insert(segment.id, t);
+}
+
+void TranscriptView::rebuildLines()
+{
+    const std::vector<MeetingTranscriptSegment>& source = m_planner.presented() ? *m_planner.presented()
+                                                                                : m_input.segments;
+    m_lines = TranscriptLines::make(source, m_input.phase, m_input.revealedSegments, m_input.currentWords,
+                                    m_input.duration);
+    m_hasIdentifying = false;
+    for (const TranscriptLine& line : m_lines)
+        m_hasIdentifying = m_hasIdentifying || line.segment.speaker.name == kIdentifyingSpeakers ||
+                           m_input.speakerNames.value(line.segment.speaker.index) == kIdentifyingSpeakers;
+    if (m_displayedQuery.isEmpty()) {
+        m_visible = m_lines;
+        return;
+    }
+    m_visible.clear();
+    for (const TranscriptLine& line : m_lines)
+        if (m_matchingIDs.contains(line.segment.id))
+            m_visible.push_back(line);
+}
+
+void TranscriptView::refreshSearchMatches()
+{
+    const QString query = queryText();
+    if (query.isEmpty()) {
+        m_matchingIDs.clear();
+        emit searchResultCountChanged(0);
+        return;
+    }
+    const QSet<qint64> matches = TranscriptSearch::matchingIDs(m_lines, query, m_input.speakerNames);
+    if (matches != m_matchingIDs) {
+        m_matchingIDs = matches;
+        emit searchResultCountChanged(int(m_matchingIDs.size()));
+    }
+}
+
+void TranscriptView::searchTextChanged()
+{
+    m_holdAnchorUntil = -1;
+    m_pinBottomUntil = -1;
+    m_following = false;
+    m_matchingIDs.clear();
+    refreshSearchMatches();
+    emit searchResultCountChanged(int(m_matchingIDs.size()));
+}
+
+bool TranscriptView::showsTools() const
+{
+    if (m_input.isPresentationOnly)
+        return false;
+    if (m_input.searchOpen || m_input.segments.size() >= 3)
+        return true;
+    return TranscriptLines::wordCount(m_input.segments) >= 40;
+}
+
+bool TranscriptView::showsScrollToBottom() const
+{
+    return !m_input.isPresentationOnly && m_input.phase == MeetingPhase::recording && !m_following && !isAtBottom() &&
+           queryText().isEmpty();
+}
+
+void TranscriptView::resumeFollowing()
+{
+    m_following = true;
+    if (followsLiveEnd())
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+int TranscriptView::topSpacer() const
+{
+    const bool engaged = m_input.searchOpen && (m_searchOpenedOnFirstRow || !m_displayedQuery.isEmpty());
+    return (engaged ? 48 : 12) + (showsTools() ? 10 : 0);
+}
+
+int TranscriptView::bottomPadding() const
+{
+    return m_input.phase == MeetingPhase::review ? 80 : 8;
+}
+
+int TranscriptView::contentWidth() const
+{
+    return std::max(1, std::min(kMaxContentWidth, viewport()->width() - 2 * kSideMargin));
+}
+
+int TranscriptView::contentLeft() const
+{
+    return std::max(kSideMargin, (viewport()->width() - contentWidth()) / 2);
+}
+
+int TranscriptView::rowHeight(const TranscriptLine& line) const
+{
+    const int width = contentWidth();
+    if (width != m_heightsWidth) {
+        m_heights.clear();
+        m_heightsWidth = width;
+    }
+    auto found = m_heights.find(line.segment.id);
+    if (found != m_heights.end() && found->text == line.text)
+        return found->height;
+    const int height = TranscriptRowPainter::height(line.text, width);
+    m_heights.insert(line.segment.id, {line.text, height});
+    return height;
+}
+
+void TranscriptView::relayout()
+{
+    m_tops.resize(m_visible.size());
+    int y = topSpacer();
+    for (size_t i = 0; i < m_visible.size(); ++i) {
+        m_tops[i] = y;
+        y += rowHeight(m_visible[i]);
+    }
+    m_contentHeight = y + bottomPadding();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+    // Heights of blocks no longer shown are dropped with them.
+    if (m_heights.size() > qsizetype(m_lines.size()) * 2 + 64) {
+        QSet<qint64> shown;
+        for (const TranscriptLine& line : m_lines)
+            shown.insert(line.segment.id);
+        for (auto it = m_heights.begin(); it != m_heights.end();)
+            it = shown.contains(it.key()) ? std::next(it) : m_heights.erase(it);
+    }
+}
+
+qsizetype TranscriptView::firstRowReaching(int y) const
+{
+    // The first row whose bottom lies below y.
+    qsizetype low = 0;
+    qsizetype high = qsizetype(m_tops.size());
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        const int bottom = m_tops[size_t(mid)] + rowHeight(m_visible[size_t(mid)]);
+        if (bottom <= y)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+std::optional<TranscriptView::Anchor> TranscriptView::captureAnchor() const
+{
+    const int value = verticalScrollBar()->value();
+    const qsizetype index = firstRowReaching(value);
+    if (index >= qsizetype(m_visible.size()))
+        return std::nullopt;
+    return Anchor{m_visible[size_t(index)].segment.id, m_tops[size_t(index)] - value};
+}
+
+void TranscriptView::restoreAnchor(const std::optional<Anchor>& anchor)
+{
+    if (!anchor)
+        return;
+    for (size_t i = 0; i < m_visible.size(); ++i)
+        if (m_visible[i].segment.id == anchor->id) {
+            verticalScrollBar()->setValue(m_tops[i] - anchor->distance);
+            return;
+        }
+}
+
+bool TranscriptView::isAtBottom() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum() - kAtBottomSlack;
+}
+
+QList<qint64> TranscriptView::rowIDs() const
+{
+    QList<qint64> ids;
+    ids.reserve(qsizetype(m_visible.size()));
+    for (const TranscriptLine& line : m_visible)
+        ids.append(line.segment.id);
+    return ids;
+}
+
+QString TranscriptView::rowText(qint64 id) const
+{
+    for (const TranscriptLine& line : m_visible)
+        if (line.segment.id == id)
+            return line.text;
+    return {};
+}
+
+QRect TranscriptView::rowRect(qint64 id) const
+{
+    for (size_t i = 0; i < m_visible.size(); ++i)
+        if (m_visible[i].segment.id == id)
+            return QRect(contentLeft(), m_tops[i] - verticalScrollBar()->value(), contentWidth(),
+                         rowHeight(m_visible[i]));
+    return {};
+}
+
+std::optional<qint64> TranscriptView::rowAt(const QPoint& viewportPoint) const
+{
+    const int y = viewportPoint.y() + verticalScrollBar()->value();
+    const qsizetype index = firstRowReaching(y);
+    if (index >= qsizetype(m_visible.size()) || m_tops[size_t(index)] > y)
+        return std::nullopt;
+    if (viewportPoint.x() < contentLeft() || viewportPoint.x() >= contentLeft() + contentWidth())
+        return std::nullopt;
+    return m_visible[size_t(index)].segment.id;
+}
+
+bool TranscriptView::isRowVisible(qint64 id) const
+{
+    const QRect rect = rowRect(id);
+    return !rect.isEmpty() && rect.intersects(viewport()->rect());
+}
+
+QString TranscriptView::emptyText() const
+{
+    const QString query = queryText();
+    if (!query.isEmpty() && m_visible.empty())
+        return tr("No results for “%1”").arg(query);
+    if (m_input.phase == MeetingPhase::recording && m_lines.empty())
+        return tr("Listening…");
+    return {};
+}
+
+void TranscriptView::trackDraftAndChunk()
+{
+    const bool liveRealtime = plannerContext().isLiveRealtime();
+    const std::optional<qint64> lastID =
+        m_lines.empty() ? std::nullopt : std::optional<qint64>(m_lines.back().segment.id);
+    const bool animationsOff = m_reduceMotion || m_planner.isReflowing();
+    const double t = now();
+
+    const TranscriptLine* draft = nullptr;
+    if (liveRealtime && (m_input.realtimeDraftRowID || lastID)) {
+        const qint64 draftID = m_input.realtimeDraftRowID ? *m_input.realtimeDraftRowID : *lastID;
+        for (const TranscriptLine& line : m_lines)
+            if (line.segment.id == draftID)
+                draft = &line;
+    }
+    if (!draft) {
+        m_draft = {};
+    } else {
+        if (m_draft.id != draft->segment.id)
+            m_draft = DraftReveal{draft->segment.id, std::nullopt, {}, t};
+        const TranscriptReveal::Next next = TranscriptReveal::nextPlan(draft->text, m_draft.presentedText,
+                                                                       m_draft.plan, 1);
+        if (next.fresh) {
+            m_draft.plan = next.plan;
+            m_draft.presentedText = draft->text;
+            m_draft.startedAt = animationsOff ? -std::numeric_limits<double>::infinity() : t + kFadeDelay;
+        }
+    }
+
+    const bool chunked = m_input.isLive && m_input.phase == MeetingPhase::recording && !liveRealtime && lastID;
+    if (!chunked) {
+        m_chunk = {};
+        return;
+    }
+    const TranscriptLine& last = m_lines.back();
+    if (m_chunk.id != last.segment.id)
+        m_chunk = ChunkFade{last.segment.id, {}, false, 0, t};
+    if (!m_chunk.hasPresented || m_chunk.previousText != last.text) {
+        const TranscriptChunkDelta delta = TranscriptChunkFade::delta(last.text, m_chunk.previousText,
+                                                                      m_chunk.hasPresented);
+        m_chunk.hasPresented = true;
+        m_chunk.previousText = last.text;
+        m_chunk.stableLength = delta.stable.size();
+        m_chunk.startedAt = animationsOff || delta.appended.isEmpty() ? -std::numeric_limits<double>::infinity()
+                                                                      : t + kFadeDelay;
+    }
+}
+
+bool TranscriptView::isAnimating() const
+{
+    const double t = now();
+    if (m_reflowEndsAt > 0 || !m_entranceStarts.isEmpty())
+        return true;
+    if (m_chunk.id >= 0 && t < m_chunk.startedAt + TranscriptChunkFade::kFadeSeconds)
+        return true;
+    if (m_draft.id >= 0 && t < m_draft.startedAt + TranscriptReveal::duration(m_draft.plan.appended))
+        return true;
+    // The identifying placeholder pulses while it is in the list.
+    return m_hasIdentifying && !m_reduceMotion;
+}
+
+void TranscriptView::startTickerIfNeeded()
+{
+    if (isAnimating() && !m_ticker.isActive())
+        m_ticker.start();
+}
+
+void TranscriptView::updateAnimations()
+{
+    const double t = now();
+    for (auto it = m_entranceStarts.begin(); it != m_entranceStarts.end();)
+        it = t >= it.value() + TranscriptChunkFade::kEntranceSeconds ? m_entranceStarts.erase(it) : std::next(it);
+    if (m_reflowEndsAt > 0 && t >= m_reflowEndsAt) {
+        m_reflowEndsAt = -1;
+        const std::optional<Anchor> anchor = captureAnchor();
+        const bool wasAtBottom = isAtBottom();
+        const TranscriptUpdatePlanner::Step step = m_planner.endReflow(m_input.segments, plannerContext());
+        if (step.startsReflow)
+            m_reflowEndsAt = t + TranscriptUpdatePlanner::kReflowSeconds;
+        rebuildLines();
+        refreshSearchMatches();
+        rebuildLines();
+        trackDraftAndChunk();
+        relayout();
+        if (followsLiveEnd() || wasAtBottom)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else
+            restoreAnchor(anchor);
+    }
+    if (!isAnimating())
+        m_ticker.stop();
+    viewport()->update();
+}
+
+TranscriptRowLook TranscriptView::lookOf(qint64 id) const
+{
+    for (size_t i = 0; i < m_visible.size(); ++i)
+        if (m_visible[i].segment.id == id)
+            return lookFor(qsizetype(i));
+    return {};
+}
+
+TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
+{
+    const TranscriptLine& line = m_visible[size_t(index)];
+    const MeetingTranscriptSegment& segment = line.segment;
+    const ColorScheme scheme = colorSchemeOf(palette());
+    const QColor primary = palette().color(QPalette::Text);
+    const QColor faint = secondaryTextColor().resolved(scheme);
+    const std::optional<qint64> playingID = activePlaybackSegmentID();
+    double playingStart = -std::numeric_limits<double>::infinity();
+    if (playingID)
+        for (const MeetingTranscriptSegment& s : m_input.segments)
+            if (s.id == *playingID)
+                playingStart = s.start;
+    const bool upcoming = m_input.isPlaying && segment.start > playingStart;
+    const qint64 slot = segment.speaker.colorIndex ? *segment.speaker.colorIndex : segment.speaker.index;
+
+    TranscriptRowLook look;
+    look.textColor = primary;
+    if (upcoming)
+        look.textColor.setAlphaF(0.5f);
+    look.speakerTint = slot < 0 ? faint : SpeakerColorPalette::color(slot, scheme);
+    look.accent = segment.speaker.index < 0 ? look.textColor : look.speakerTint;
+    look.speakerLabel = TranscriptSearch::speakerLabel(segment.speaker, m_input.speakerNames);
+    look.identifying = look.speakerLabel == kIdentifyingSpeakers;
+    const bool isLatest = m_input.phase == MeetingPhase::recording && !m_lines.empty() &&
+                          m_lines.back().segment.id == segment.id;
+    const bool hidesTime = showsTools() && !m_input.searchOpen && index == 0;
+    if (!hidesTime)
+        look.time = formatMeetingDuration(segment.start);
+    look.timeColor = isLatest ? primary : faint;
+    if (isLatest)
+        look.timeColor.setAlphaF(0.7f);
+    look.playing = playingID && *playingID == segment.id;
+
+    const double t = now();
+    if (look.playing && m_input.isPlaying) {
+        look.runs = TranscriptWords::playbackRuns(segment, line.text, line.end, m_input.playhead);
+    } else if (!m_displayedQuery.isEmpty()) {
+        QList<TranscriptTextRange> matches;
+        for (const SearchHighlighter::Range& range : SearchHighlighter::matchRanges(line.text, m_displayedQuery))
+            matches.append({range.start, range.length});
+        look.runs = TranscriptWords::searchRuns(line.text, matches);
+    } else if (m_draft.id == segment.id && !m_draft.plan.appended.isEmpty()) {
+        const QString& appended = m_draft.plan.appended;
+        const double total = TranscriptReveal::duration(appended);
+        const double progress = total > 0 ? std::clamp((t - m_draft.startedAt) / total, 0.0, 1.0) : 1.0;
+        if (progress < 1) {
+            look.revealStart = m_draft.plan.stable.size();
+            const qsizetype tokens = TranscriptReveal::tokens(appended).size();
+            for (qsizetype i = 0; i < tokens; ++i)
+                look.tokenOpacities.append(TranscriptReveal::tokenOpacity(appended, int(i), progress));
+        }
+    } else if (m_chunk.id == segment.id) {
+        const double p = (t - m_chunk.startedAt) / TranscriptChunkFade::kFadeSeconds;
+        if (p < 1) {
+            look.chunkStart = m_chunk.stableLength;
+            look.chunkFade = TranscriptChunkFade::fadeValue(TranscriptChunkFade::easeOut(std::max(p, 0.0)));
+        }
+    }
+    if (const auto entering = m_entranceStarts.constFind(segment.id); entering != m_entranceStarts.constEnd())
+        look.entranceProgress =
+            TranscriptChunkFade::easeOut((t - *entering) / TranscriptChunkFade::kEntranceSeconds);
+    if (look.identifying && !m_reduceMotion)
+        look.pulse = 0.45 + 0.25 * std::cos(t * M_PI);
+    else if (look.identifying)
+        look.pulse = 0.45;
+    return look;
+}
+
+QTextLayout& TranscriptView::layoutFor(const TranscriptLine& line, int width) const
+{
+    std::shared_ptr<LayoutEntry>& entry = m_layouts[line.segment.id];
+    if (!entry)
+        entry = std::make_shared<LayoutEntry>();
+    if (entry->text != line.text || entry->width != width) {
+        entry->text = line.text;
+        entry->width = width;
+        TranscriptRowPainter::layOut(entry->layout, line.text, width);
+    }
+    return entry->layout;
+}
+
+void TranscriptView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const int value = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    const int width = contentWidth();
+    const int left = contentLeft();
+    QSet<qint64> drawn;
+    for (qsizetype i = firstRowReaching(value); i < qsizetype(m_visible.size()); ++i) {
+        const int top = m_tops[size_t(i)] - value;
+        if (top >= height)
+            break;
+        const TranscriptLine& line = m_visible[size_t(i)];
+        const QRect rect(left, top, width, rowHeight(line));
+        TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i));
+        drawn.insert(line.segment.id);
+    }
+    // Only the rows on screen keep a laid-out text.
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = drawn.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
+
+    const QString empty = emptyText();
+    if (!empty.isEmpty()) {
+        QFont font = TranscriptRowPainter::bodyFont();
+        font.setWeight(QFont::Medium);
+        painter.setFont(font);
+        const ColorScheme scheme = colorSchemeOf(palette());
+        painter.setPen(m_input.phase == MeetingPhase::recording && queryText().isEmpty()
+                           ? secondaryTextColor().resolved(scheme)
+                           : palette().color(QPalette::Text));
+        painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, empty);
+    }
+}
+
+void TranscriptView::resizeEvent(QResizeEvent* event)
+{
+    const std::optional<Anchor> anchor = captureAnchor();
+    const bool wasAtBottom = isAtBottom();
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+    if (followsLiveEnd() || (wasAtBottom && now() < m_pinBottomUntil))
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    else
+        restoreAnchor(anchor);
+}
+
+void TranscriptView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TranscriptView::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->pixelDelta().y();
+    m_holdAnchorUntil = -1;
+    m_pinBottomUntil = -1;
+    if (dy > 0) {
+        m_following = false;
+    } else if (dy < 0 && isAtBottom() && m_input.phase == MeetingPhase::recording && queryText().isEmpty()) {
+        m_following = true;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void TranscriptView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPoint = event->position().toPoint();
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() <= 4 &&
+        m_input.phase == MeetingPhase::review) {
+        if (const std::optional<qint64> id = rowAt(point))
+            for (const TranscriptLine& line : m_visible)
+                if (line.segment.id == *id) {
+                    tapToSeek(line);
+                    break;
+                }
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TranscriptView::tapToSeek(const TranscriptLine& line)
+{
+    const QString query = queryText();
+    if (!query.isEmpty()) {
+        const QList<SearchHighlighter::Range> ranges = SearchHighlighter::matchRanges(line.text, query);
+        if (!ranges.isEmpty()) {
+            qsizetype first = ranges.front().start;
+            for (const SearchHighlighter::Range& range : ranges)
+                first = std::min(first, range.start);
+            const QStringList pieces = line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            qsizetype cursor = 0;
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                const qsizetype at = line.text.indexOf(pieces.at(i), cursor);
+                cursor = at + pieces.at(i).size();
+                if (cursor <= first)
+                    continue;
+                const MeetingTranscriptSegment& segment = line.segment;
+                const double t = qsizetype(segment.timedWords.size()) == pieces.size()
+                                     ? segment.timedWords[size_t(i)].start
+                                     : segment.start + double(i) * (std::max(line.end - segment.start, 0.001) /
+                                                                    double(pieces.size()));
+                if (std::isfinite(t))
+                    emit seekRequested(t);
+                return;
+            }
+        }
+    }
+    emit playSegmentRequested(line.segment.id);
+}
+
+void TranscriptView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        viewport()->update();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+} // namespace velm

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "ui/meeting/transcript/TranscriptLines.h"
+#include "ui/meeting/transcript/TranscriptReveal.h"
+#include "ui/meeting/transcript/TranscriptRowPainter.h"
+#include "ui/meeting/transcript/TranscriptUpdatePlanner.h"
+#include "ui/meeting/transcript/TranscriptViewInput.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextLayout;
+
+namespace velm {
+
+/// The meeting transcript as one virtualised list: row heights cached per
+/// width, the rows in view found by bisection and painted with QTextLayout.
+/// It follows the live end until the reader scrolls up, then keeps the
+/// reader's row at its distance from the top through rewrites. Intents go
+/// out as signals; the meeting window's model hands the data in. Main
+/// thread only.
+class TranscriptView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kMaxContentWidth = 500;
+    static constexpr int kSideMargin = 16;
+    static constexpr int kAtBottomSlack = 4;
+
+    explicit TranscriptView(QWidget* parent = nullptr);
+    ~TranscriptView() override;
+
+    void setInput(TranscriptViewInput input);
+    const TranscriptViewInput& input() const { return m_input; }
+    /// Follows the desktop's preference until set here.
+    void setReduceMotion(bool on);
+    /// The scroll-to-bottom button's action.
+    void resumeFollowing();
+
+    bool isFollowing() const { return m_following; }
+    bool isAtBottom() const;
+    bool showsScrollToBottom() const;
+    bool showsTools() const;
+    /// The segment ids of the rows the list holds, in order (filtered by
+    /// the displayed search).
+    QList<qint64> rowIDs() const;
+    QString rowText(qint64 id) const;
+    /// A row's rectangle in viewport coordinates; empty when not listed.
+    QRect rowRect(qint64 id) const;
+    std::optional<qint64> rowAt(const QPoint& viewportPoint) const;
+    bool isRowVisible(qint64 id) const;
+    /// What the row draws now (colours, runs, animation values).
+    TranscriptRowLook lookOf(qint64 id) const;
+    /// "Listening…", the no-results text, or empty.
+    QString emptyText() const;
+    int searchResultCount() const { return int(m_matchingIDs.size()); }
+    int contentHeight() const { return m_contentHeight; }
+    /// Whether an animation still runs (entrance, fade, reveal, reflow).
+    bool isAnimating() const;
+
+signals:
+    /// A click on a search match in review: pause, stop scrubbing, seek
+    /// to the time and play.
+    void seekRequested(double seconds);
+    /// A click on a block in review: play it from its start, or pause
+    /// when it is the one playing.
+    void playSegmentRequested(qint64 segmentID);
+    void searchResultCountChanged(int count);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Anchor {
+        qint64 id = 0;
+        int distance = 0; ///< Row top minus scroll position.
+    };
+    struct HeightEntry {
+        QString text;
+        int height = 0;
+    };
+    struct LayoutEntry;
+    struct DraftReveal {
+        qint64 id = -1;
+        std::optional<QString> presentedText;
+        TranscriptRevealPlan plan;
+        double startedAt = 0;
+    };
+    struct ChunkFade {
+        qint64 id = -1;
+        QString previousText;
+        bool hasPresented = false;
+        qsizetype stableLength = 0;
+        double startedAt = 0;
+    };
+
+    TranscriptUpdatePlanner::Context plannerContext() const;
+    void applySegments();
+    void rebuildLines();
+    void refreshSearchMatches();
+    void searchTextChanged();
+    void relayout();
+    int contentWidth() const;
+    int contentLeft() const;
+    int topSpacer() const;
+    int bottomPadding() const;
+    int rowHeight(const TranscriptLine& line) const;
+    qsizetype firstRowReaching(int y) const;
+    std::optional<Anchor> captureAnchor() const;
+    void restoreAnchor(const std::optional<Anchor>& anchor);
+    bool followsLiveEnd() const;
+    QString queryText() const;
+    void updateAnimations();
+    void startTickerIfNeeded();
+    void trackDraftAndChunk();
+    void tapToSeek(const TranscriptLine& line);
+    QTextLayout& layoutFor(const TranscriptLine& line, int width) const;
+    TranscriptRowLook lookFor(qsizetype index) const;
+    double now() const;
+    std::optional<qint64> activePlaybackSegmentID() const;
+
+    TranscriptViewInput m_input;
+    TranscriptUpdatePlanner m_planner;
+    std::vector<TranscriptLine> m_lines;   ///< Every shown block.
+    std::vector<TranscriptLine> m_visible; ///< Filtered by the displayed query.
+    std::vector<int> m_tops;               ///< Content tops of m_visible.
+    int m_contentHeight = 0;
+    mutable QHash<qint64, HeightEntry> m_heights;
+    mutable int m_heightsWidth = -1;
+    mutable QHash<qint64, std::shared_ptr<LayoutEntry>> m_layouts;
+    QSet<qint64> m_matchingIDs;
+    QString m_displayedQuery;
+    bool m_searchOpenedOnFirstRow = false;
+    bool m_following = true;
+    bool m_hasIdentifying = false;
+    bool m_reduceMotion = false;
+    bool m_reduceMotionPinned = false;
+    double m_pinBottomUntil = -1;  ///< The reader was at the end when a rewrite began.
+    double m_holdAnchorUntil = -1; ///< The reader's row is kept until then.
+    std::optional<Anchor> m_heldAnchor;
+    double m_reflowEndsAt = -1;
+    QHash<qint64, double> m_entranceStarts;
+    DraftReveal m_draft;
+    ChunkFade m_chunk;
+    QPoint m_pressPoint;
+    QTimer m_ticker;
+};
+
+} // namespace velm
