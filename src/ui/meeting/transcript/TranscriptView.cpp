@@ -101,6 +101,11 @@ void TranscriptView::setInput(TranscriptViewInput input)
     const TranscriptViewInput old = std::exchange(m_input, std::move(input));
     const std::optional<Anchor> anchor = captureAnchor();
     const bool wasAtBottom = isAtBottom();
+    // Whether the search opened with the first block in view, judged on
+    // the list as it was.
+    if (old.searchOpen != m_input.searchOpen)
+        m_searchOpenedOnFirstRow =
+            m_input.searchOpen && !m_lines.empty() && isRowVisible(m_lines.front().segment.id);
 
     if (first || old.segments != m_input.segments || old.phase != m_input.phase)
         applySegments();
@@ -109,10 +114,6 @@ void TranscriptView::setInput(TranscriptViewInput input)
         searchTextChanged();
     else
         refreshSearchMatches();
-    if (old.searchOpen != m_input.searchOpen) {
-        const bool onFirst = m_input.searchOpen && !m_lines.empty() && isRowVisible(m_lines.front().segment.id);
-        m_searchOpenedOnFirstRow = onFirst;
-    }
     // A cleared search shows every block again: the displayed query follows.
     m_displayedQuery = queryText();
     rebuildLines();
@@ -177,12 +178,14 @@ void TranscriptView::rebuildLines()
                            m_input.speakerNames.value(line.segment.speaker.index) == kIdentifyingSpeakers;
     if (m_displayedQuery.isEmpty()) {
         m_visible = m_lines;
+        relayout();
         return;
     }
     m_visible.clear();
     for (const TranscriptLine& line : m_lines)
         if (m_matchingIDs.contains(line.segment.id))
             m_visible.push_back(line);
+    relayout();
 }
 
 void TranscriptView::refreshSearchMatches()
