@@ -32,36 +32,47 @@ QColor withAlpha(QColor color, double factor)
     return color;
 }
 
-/// The text's colours: plain and accented runs, then the live draft's
-/// tokens at their opacities; `hideFrom` makes the tail clear.
+/// The text's colours as ranges that never overlap (the layout draws each
+/// range over the ones before it): plain and accented runs, the live
+/// draft's tokens at their opacities, and a clear tail from `hideFrom`, or
+/// with `onlyTail` the tail alone.
 QList<QTextLayout::FormatRange> textFormats(const QString& text, const TranscriptRowLook& look, qsizetype hideFrom,
                                             bool onlyTail)
 {
-    QList<QTextLayout::FormatRange> formats;
-    const QColor clear(0, 0, 0, 0);
+    const qsizetype size = text.size();
+    std::vector<QRgb> colors(size_t(size), look.textColor.rgba());
     if (onlyTail) {
-        formats.append(coloured(0, hideFrom, clear));
-        formats.append(coloured(hideFrom, text.size() - hideFrom, look.textColor));
-        return formats;
-    }
-    if (look.runs.isEmpty()) {
-        formats.append(coloured(0, text.size(), look.textColor));
+        std::fill(colors.begin(), colors.begin() + std::clamp<qsizetype>(hideFrom, 0, size), qRgba(0, 0, 0, 0));
     } else {
-        for (const TranscriptTextRun& run : look.runs)
-            formats.append(coloured(run.range.start, run.range.length,
-                                    run.style == TranscriptRunStyle::accent ? look.accent : look.textColor));
-    }
-    if (look.revealStart >= 0 && look.revealStart <= text.size()) {
-        qsizetype cursor = look.revealStart;
-        const QStringList tokens = TranscriptReveal::tokens(text.mid(look.revealStart));
-        for (qsizetype i = 0; i < tokens.size(); ++i) {
-            const double opacity = i < look.tokenOpacities.size() ? look.tokenOpacities.at(i) : 1;
-            formats.append(coloured(cursor, tokens.at(i).size(), withAlpha(look.textColor, opacity)));
-            cursor += tokens.at(i).size();
+        for (const TranscriptTextRun& run : look.runs) {
+            if (run.style != TranscriptRunStyle::accent)
+                continue;
+            const qsizetype from = std::clamp<qsizetype>(run.range.start, 0, size);
+            const qsizetype to = std::clamp<qsizetype>(run.range.end(), from, size);
+            std::fill(colors.begin() + from, colors.begin() + to, look.accent.rgba());
         }
+        if (look.revealStart >= 0 && look.revealStart <= size) {
+            qsizetype cursor = look.revealStart;
+            const QStringList tokens = TranscriptReveal::tokens(text.mid(look.revealStart));
+            for (qsizetype i = 0; i < tokens.size(); ++i) {
+                const double opacity = i < look.tokenOpacities.size() ? look.tokenOpacities.at(i) : 1;
+                const QRgb color = withAlpha(look.textColor, opacity).rgba();
+                std::fill(colors.begin() + cursor, colors.begin() + cursor + tokens.at(i).size(), color);
+                cursor += tokens.at(i).size();
+            }
+        }
+        if (hideFrom >= 0 && hideFrom < size)
+            std::fill(colors.begin() + hideFrom, colors.end(), qRgba(0, 0, 0, 0));
     }
-    if (hideFrom >= 0 && hideFrom < text.size())
-        formats.append(coloured(hideFrom, text.size() - hideFrom, clear));
+    QList<QTextLayout::FormatRange> formats;
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = start + 1;
+        while (end < size && colors[size_t(end)] == colors[size_t(start)])
+            ++end;
+        if (qAlpha(colors[size_t(start)]) > 0)
+            formats.append(coloured(start, end - start, QColor::fromRgba(colors[size_t(start)])));
+        start = end;
+    }
     return formats;
 }
 
@@ -100,6 +111,11 @@ void TranscriptRowPainter::layOut(QTextLayout& layout, const QString& text, int 
     option.setTextDirection(Qt::LayoutDirectionAuto);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
+    breakLines(layout, width);
+}
+
+void TranscriptRowPainter::breakLines(QTextLayout& layout, int width)
+{
     const qreal textWidth = std::max(1, width - 2 * kHorizontalPadding);
     qreal y = 0;
     layout.beginLayout();
@@ -172,7 +188,16 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
     // Text: the steady part, then a fading chunk through its gradient mask.
     const QPoint origin = textOrigin(rect);
     const bool fading = look.chunkStart >= 0 && look.chunkStart < text.size() && look.chunkFade < 1;
-    layout.draw(&painter, origin, textFormats(text, look, fading ? look.chunkStart : -1, false));
+    // The layout's own pass draws nothing: every character is drawn once,
+    // in its range's colour.
+    painter.setPen(Qt::transparent);
+    const QList<QTextLayout::FormatRange> formats = textFormats(text, look, fading ? look.chunkStart : -1, false);
+    if (layout.formats() != formats) {
+        // New formats drop the lines; colours alone break them the same way.
+        layout.setFormats(formats);
+        breakLines(layout, rect.width());
+    }
+    layout.draw(&painter, origin);
     if (fading) {
         const QRectF bounds = layout.boundingRect();
         const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
@@ -182,7 +207,12 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
         {
             QPainter chunkPainter(&chunk);
             chunkPainter.setRenderHint(QPainter::Antialiasing);
-            layout.draw(&chunkPainter, -bounds.topLeft(), textFormats(text, look, look.chunkStart, true));
+            chunkPainter.setPen(Qt::transparent);
+            QTextLayout tail;
+            layOut(tail, text, rect.width());
+            tail.setFormats(textFormats(text, look, look.chunkStart, true));
+            breakLines(tail, rect.width());
+            tail.draw(&chunkPainter, -bounds.topLeft());
             chunkPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QLinearGradient mask(0, 0, 0, bounds.height());
             mask.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(TranscriptChunkFade::maskTop(look.chunkFade))));

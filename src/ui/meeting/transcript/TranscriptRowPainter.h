@@ -53,6 +53,8 @@ public:
     static int height(const QString& text, int width);
     /// The text laid out at the row's text width, positioned at 0,0.
     static void layOut(QTextLayout& layout, const QString& text, int width);
+    /// Breaks the layout's text into lines at the row's text width again.
+    static void breakLines(QTextLayout& layout, int width);
 
     /// Paints the row into `rect`; `layout` holds the laid-out text.
     static void paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,

@@ -1,0 +1,84 @@
+#include "TranscriptViewFixture.h"
+
+#include "support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::testing::block;
+using velm::testing::TranscriptViewFixture;
+
+TEST(TranscriptAnimation, NewBlocksRiseIntoPlaceOnTheClock)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        std::vector<MeetingTranscriptSegment> segments{block(1, 0, "one two"), block(2, 4, "three")};
+        f.view->setInput(TranscriptViewFixture::live(segments));
+        f.clock += 1;
+        segments.push_back(block(3, 8, "four five six"));
+        f.view->setInput(TranscriptViewFixture::live(segments));
+        if (reduceMotion) {
+            EXPECT_EQ(f.view->lookOf(3).entranceProgress, 1);
+            EXPECT_EQ(f.view->lookOf(3).chunkStart, -1);
+            EXPECT_FALSE(f.view->isAnimating());
+            continue;
+        }
+        EXPECT_EQ(f.view->lookOf(3).entranceProgress, 0);
+        EXPECT_EQ(f.view->lookOf(2).entranceProgress, 1);
+        EXPECT_EQ(f.view->lookOf(3).chunkStart, 0); // the new last block fades in whole
+        f.clock += 0.2;
+        const double midway = f.view->lookOf(3).entranceProgress;
+        EXPECT_GT(midway, 0.5);
+        EXPECT_LT(midway, 1);
+        f.clock += 0.3;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_EQ(f.view->lookOf(3).entranceProgress, 1);
+        EXPECT_EQ(f.view->lookOf(3).chunkStart, -1);
+    }
+}
+
+TEST(TranscriptAnimation, RealtimeDraftTypesItsNewWordsIn)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        auto input = TranscriptViewFixture::live({block(1, 0, "Hello")});
+        input.usesRealtimeTranscription = true;
+        f.view->setInput(input);
+        EXPECT_EQ(f.view->lookOf(1).revealStart, -1); // the first text shows at once
+
+        input.segments[0].text = QStringLiteral("Hello brown fox");
+        f.view->setInput(input);
+        const TranscriptRowLook fresh = f.view->lookOf(1);
+        if (reduceMotion) {
+            EXPECT_EQ(fresh.revealStart, -1);
+            continue;
+        }
+        EXPECT_EQ(fresh.revealStart, 5);
+        // Only the token starting at once shows, at its arrival opacity.
+        EXPECT_EQ(fresh.tokenOpacities, (QList<double>{0.6, 0}));
+        f.clock += 0.016 + 0.4;
+        const TranscriptRowLook midway = f.view->lookOf(1);
+        EXPECT_NEAR(midway.tokenOpacities.value(0), 1, 1e-9);
+        EXPECT_NEAR(midway.tokenOpacities.value(1), 0.6, 1e-6);
+        f.clock += 0.4;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_EQ(f.view->lookOf(1).revealStart, -1);
+    }
+}
+
+TEST(TranscriptAnimation, LiveRewriteCatchesUpWhenItsAnimationEnds)
+{
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::live({block(1, 0, "one two"), block(2, 4, "three")});
+    input.usesRealtimeTranscription = true;
+    f.view->setInput(input);
+    input.segments[0].text = QStringLiteral("one too");
+    f.view->setInput(input);
+    input.segments[1].text = QStringLiteral("three four");
+    f.view->setInput(input);
+    EXPECT_EQ(f.view->rowText(2), "three"); // frozen while the rewrite animates
+    f.clock += 0.7;
+    EXPECT_TRUE(velm::test::waitUntil([&] { return f.view->rowText(2) == "three four"; }));
+}
