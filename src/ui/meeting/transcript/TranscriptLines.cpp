@@ -13,16 +13,16 @@ std::vector<TranscriptLine> TranscriptLines::make(const std::vector<MeetingTrans
     if (phase == MeetingPhase::review) {
         lines.reserve(source.size());
         for (size_t i = 0; i < source.size(); ++i)
-            lines.push_back({source[i], source[i].text, endOf(i)});
+            lines.push_back({&source[i], source[i].text, endOf(i)});
         return lines;
     }
     const size_t revealed = std::min(size_t(std::max(revealedSegments, 0)), source.size());
     lines.reserve(revealed + 1);
     for (size_t i = 0; i < revealed; ++i)
-        lines.push_back({source[i], source[i].text, endOf(i)});
+        lines.push_back({&source[i], source[i].text, endOf(i)});
     if (revealed < source.size() && currentWords >= 1) {
         const QStringList words = source[revealed].words();
-        lines.push_back({source[revealed], words.mid(0, currentWords).join(QLatin1Char(' ')), endOf(revealed)});
+        lines.push_back({&source[revealed], words.mid(0, currentWords).join(QLatin1Char(' ')), endOf(revealed)});
     }
     return lines;
 }

@@ -6,9 +6,10 @@
 
 namespace velm {
 
-/// One block as the list shows it.
+/// One block as the list shows it; `segment` points into the source list
+/// the line was made from and lives as long as that list is unchanged.
 struct TranscriptLine {
-    MeetingTranscriptSegment segment;
+    const MeetingTranscriptSegment* segment = nullptr;
     QString text; ///< The block text, or only its revealed words.
     double end = 0; ///< The next block's start, or the meeting's duration.
 };

@@ -129,7 +129,8 @@ void TranscriptRowPainter::breakLines(QTextLayout& layout, int width)
 
 int TranscriptRowPainter::height(const QString& text, int width)
 {
-    QTextLayout layout;
+    // One layout measures every row: its engine's buffers are kept.
+    thread_local QTextLayout layout;
     layOut(layout, text, width);
     const int textHeight = text.isEmpty() ? QFontMetrics(bodyFont()).height() : int(std::ceil(layout.boundingRect().height()));
     return kVerticalPadding * 2 + kHeaderHeight + kSpacing + textHeight;

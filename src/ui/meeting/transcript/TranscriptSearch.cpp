@@ -21,16 +21,16 @@ QSet<qint64> TranscriptSearch::matchingIDs(const std::vector<TranscriptLine>& li
     QHash<qint64, bool> speakerMatches;
     for (const TranscriptLine& line : lines) {
         if (normalizedSearchText(line.text).contains(key)) {
-            ids.insert(line.segment.id);
+            ids.insert(line.segment->id);
             continue;
         }
-        const qint64 index = line.segment.speaker.index;
+        const qint64 index = line.segment->speaker.index;
         auto known = speakerMatches.constFind(index);
         if (known == speakerMatches.constEnd())
             known = speakerMatches.insert(
-                index, normalizedSearchText(speakerLabel(line.segment.speaker, speakerNames)).contains(key));
+                index, normalizedSearchText(speakerLabel(line.segment->speaker, speakerNames)).contains(key));
         if (*known)
-            ids.insert(line.segment.id);
+            ids.insert(line.segment->id);
     }
     return ids;
 }

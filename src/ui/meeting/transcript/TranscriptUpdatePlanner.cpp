@@ -9,7 +9,8 @@ TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::apply(const std::vector<M
         return {};
     if (m_reflowing && context.phase == MeetingPhase::recording && !context.reduceMotion)
         return {};
-    const std::vector<MeetingTranscriptSegment> old = m_presented.value_or(std::vector<MeetingTranscriptSegment>{});
+    static const std::vector<MeetingTranscriptSegment> kNothing;
+    const std::vector<MeetingTranscriptSegment>& old = m_presented ? *m_presented : kNothing;
     if (context.isLiveRealtime())
         return applyLiveRealtime(old, segments, context);
     return applyOther(old, segments, context);

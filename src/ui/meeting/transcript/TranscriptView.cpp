@@ -105,7 +105,7 @@ void TranscriptView::setInput(TranscriptViewInput input)
     // the list as it was.
     if (old.searchOpen != m_input.searchOpen)
         m_searchOpenedOnFirstRow =
-            m_input.searchOpen && !m_lines.empty() && isRowVisible(m_lines.front().segment.id);
+            m_input.searchOpen && !m_lines.empty() && isRowVisible(m_lines.front().segment->id);
 
     if (first || old.segments != m_input.segments || old.phase != m_input.phase)
         applySegments();
@@ -115,8 +115,10 @@ void TranscriptView::setInput(TranscriptViewInput input)
     else
         refreshSearchMatches();
     // A cleared search shows every block again: the displayed query follows.
-    m_displayedQuery = queryText();
-    rebuildLines();
+    if (m_displayedQuery != queryText() || !m_displayedQuery.isEmpty()) {
+        m_displayedQuery = queryText();
+        rebuildLines();
+    }
     trackDraftAndChunk();
     relayout();
 
@@ -145,14 +147,20 @@ void TranscriptView::applySegments()
     if (m_planner.presented())
         for (const MeetingTranscriptSegment& segment : *m_planner.presented())
             oldIDs.push_back(segment.id);
+    // Taken before the planner replaces the blocks the lines point into.
+    const std::optional<Anchor> anchor = captureAnchor();
+    const bool atBottom = isAtBottom();
     const TranscriptUpdatePlanner::Step step = m_planner.apply(m_input.segments, plannerContext());
     if (!step.present)
         return;
+    m_lines.clear();
+    m_visible.clear();
+    m_tops.clear();
     const double t = now();
     if (step.captureSeconds > 0) {
         m_holdAnchorUntil = t + step.captureSeconds;
-        m_heldAnchor = captureAnchor();
-        m_pinBottomUntil = isAtBottom() ? t + step.captureSeconds : -1;
+        m_heldAnchor = anchor;
+        m_pinBottomUntil = atBottom ? t + step.captureSeconds : -1;
     }
     if (step.startsReflow)
         m_reflowEndsAt = t + TranscriptUpdatePlanner::kReflowSeconds;
@@ -174,17 +182,13 @@ void TranscriptView::rebuildLines()
                                     m_input.duration);
     m_hasIdentifying = false;
     for (const TranscriptLine& line : m_lines)
-        m_hasIdentifying = m_hasIdentifying || line.segment.speaker.name == kIdentifyingSpeakers ||
-                           m_input.speakerNames.value(line.segment.speaker.index) == kIdentifyingSpeakers;
-    if (m_displayedQuery.isEmpty()) {
-        m_visible = m_lines;
-        relayout();
-        return;
-    }
+        m_hasIdentifying = m_hasIdentifying || line.segment->speaker.name == kIdentifyingSpeakers ||
+                           m_input.speakerNames.value(line.segment->speaker.index) == kIdentifyingSpeakers;
     m_visible.clear();
+    m_visible.reserve(m_lines.size());
     for (const TranscriptLine& line : m_lines)
-        if (m_matchingIDs.contains(line.segment.id))
-            m_visible.push_back(line);
+        if (m_displayedQuery.isEmpty() || m_matchingIDs.contains(line.segment->id))
+            m_visible.push_back(&line);
     relayout();
 }
 
@@ -264,11 +268,11 @@ int TranscriptView::rowHeight(const TranscriptLine& line) const
         m_heights.clear();
         m_heightsWidth = width;
     }
-    auto found = m_heights.find(line.segment.id);
+    auto found = m_heights.find(line.segment->id);
     if (found != m_heights.end() && found->text == line.text)
         return found->height;
     const int height = TranscriptRowPainter::height(line.text, width);
-    m_heights.insert(line.segment.id, {line.text, height});
+    m_heights.insert(line.segment->id, {line.text, height});
     return height;
 }
 
@@ -278,7 +282,7 @@ void TranscriptView::relayout()
     int y = topSpacer();
     for (size_t i = 0; i < m_visible.size(); ++i) {
         m_tops[i] = y;
-        y += rowHeight(m_visible[i]);
+        y += rowHeight(*m_visible[i]);
     }
     m_contentHeight = y + bottomPadding();
     QScrollBar* bar = verticalScrollBar();
@@ -288,7 +292,7 @@ void TranscriptView::relayout()
     if (m_heights.size() > qsizetype(m_lines.size()) * 2 + 64) {
         QSet<qint64> shown;
         for (const TranscriptLine& line : m_lines)
-            shown.insert(line.segment.id);
+            shown.insert(line.segment->id);
         for (auto it = m_heights.begin(); it != m_heights.end();)
             it = shown.contains(it.key()) ? std::next(it) : m_heights.erase(it);
     }
@@ -301,7 +305,7 @@ qsizetype TranscriptView::firstRowReaching(int y) const
     qsizetype high = qsizetype(m_tops.size());
     while (low < high) {
         const qsizetype mid = (low + high) / 2;
-        const int bottom = m_tops[size_t(mid)] + rowHeight(m_visible[size_t(mid)]);
+        const int bottom = m_tops[size_t(mid)] + rowHeight(*m_visible[size_t(mid)]);
         if (bottom <= y)
             low = mid + 1;
         else
@@ -316,7 +320,7 @@ std::optional<TranscriptView::Anchor> TranscriptView::captureAnchor() const
     const qsizetype index = firstRowReaching(value);
     if (index >= qsizetype(m_visible.size()))
         return std::nullopt;
-    return Anchor{m_visible[size_t(index)].segment.id, m_tops[size_t(index)] - value};
+    return Anchor{m_visible[size_t(index)]->segment->id, m_tops[size_t(index)] - value};
 }
 
 void TranscriptView::restoreAnchor(const std::optional<Anchor>& anchor)
@@ -324,7 +328,7 @@ void TranscriptView::restoreAnchor(const std::optional<Anchor>& anchor)
     if (!anchor)
         return;
     for (size_t i = 0; i < m_visible.size(); ++i)
-        if (m_visible[i].segment.id == anchor->id) {
+        if (m_visible[i]->segment->id == anchor->id) {
             verticalScrollBar()->setValue(m_tops[i] - anchor->distance);
             return;
         }
@@ -340,25 +344,25 @@ QList<qint64> TranscriptView::rowIDs() const
 {
     QList<qint64> ids;
     ids.reserve(qsizetype(m_visible.size()));
-    for (const TranscriptLine& line : m_visible)
-        ids.append(line.segment.id);
+    for (const TranscriptLine* line : m_visible)
+        ids.append(line->segment->id);
     return ids;
 }
 
 QString TranscriptView::rowText(qint64 id) const
 {
-    for (const TranscriptLine& line : m_visible)
-        if (line.segment.id == id)
-            return line.text;
+    for (const TranscriptLine* line : m_visible)
+        if (line->segment->id == id)
+            return line->text;
     return {};
 }
 
 QRect TranscriptView::rowRect(qint64 id) const
 {
     for (size_t i = 0; i < m_visible.size(); ++i)
-        if (m_visible[i].segment.id == id)
+        if (m_visible[i]->segment->id == id)
             return QRect(contentLeft(), m_tops[i] - verticalScrollBar()->value(), contentWidth(),
-                         rowHeight(m_visible[i]));
+                         rowHeight(*m_visible[i]));
     return {};
 }
 
@@ -370,7 +374,7 @@ std::optional<qint64> TranscriptView::rowAt(const QPoint& viewportPoint) const
         return std::nullopt;
     if (viewportPoint.x() < contentLeft() || viewportPoint.x() >= contentLeft() + contentWidth())
         return std::nullopt;
-    return m_visible[size_t(index)].segment.id;
+    return m_visible[size_t(index)]->segment->id;
 }
 
 bool TranscriptView::isRowVisible(qint64 id) const
@@ -393,7 +397,7 @@ void TranscriptView::trackDraftAndChunk()
 {
     const bool liveRealtime = plannerContext().isLiveRealtime();
     const std::optional<qint64> lastID =
-        m_lines.empty() ? std::nullopt : std::optional<qint64>(m_lines.back().segment.id);
+        m_lines.empty() ? std::nullopt : std::optional<qint64>(m_lines.back().segment->id);
     const bool animationsOff = m_reduceMotion || m_planner.isReflowing();
     const double t = now();
 
@@ -401,14 +405,14 @@ void TranscriptView::trackDraftAndChunk()
     if (liveRealtime && (m_input.realtimeDraftRowID || lastID)) {
         const qint64 draftID = m_input.realtimeDraftRowID ? *m_input.realtimeDraftRowID : *lastID;
         for (const TranscriptLine& line : m_lines)
-            if (line.segment.id == draftID)
+            if (line.segment->id == draftID)
                 draft = &line;
     }
     if (!draft) {
         m_draft = {};
     } else {
-        if (m_draft.id != draft->segment.id)
-            m_draft = DraftReveal{draft->segment.id, std::nullopt, {}, t};
+        if (m_draft.id != draft->segment->id)
+            m_draft = DraftReveal{draft->segment->id, std::nullopt, {}, t};
         const TranscriptReveal::Next next = TranscriptReveal::nextPlan(draft->text, m_draft.presentedText,
                                                                        m_draft.plan, 1);
         if (next.fresh) {
@@ -424,8 +428,8 @@ void TranscriptView::trackDraftAndChunk()
         return;
     }
     const TranscriptLine& last = m_lines.back();
-    if (m_chunk.id != last.segment.id)
-        m_chunk = ChunkFade{last.segment.id, {}, false, 0, t};
+    if (m_chunk.id != last.segment->id)
+        m_chunk = ChunkFade{last.segment->id, {}, false, 0, t};
     if (!m_chunk.hasPresented || m_chunk.previousText != last.text) {
         const TranscriptChunkDelta delta = TranscriptChunkFade::delta(last.text, m_chunk.previousText,
                                                                       m_chunk.hasPresented);
@@ -486,15 +490,15 @@ void TranscriptView::updateAnimations()
 TranscriptRowLook TranscriptView::lookOf(qint64 id) const
 {
     for (size_t i = 0; i < m_visible.size(); ++i)
-        if (m_visible[i].segment.id == id)
+        if (m_visible[i]->segment->id == id)
             return lookFor(qsizetype(i));
     return {};
 }
 
 TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
 {
-    const TranscriptLine& line = m_visible[size_t(index)];
-    const MeetingTranscriptSegment& segment = line.segment;
+    const TranscriptLine& line = *m_visible[size_t(index)];
+    const MeetingTranscriptSegment& segment = *line.segment;
     const ColorScheme scheme = colorSchemeOf(palette());
     const QColor primary = palette().color(QPalette::Text);
     const QColor faint = secondaryTextColor().resolved(scheme);
@@ -516,7 +520,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     look.speakerLabel = TranscriptSearch::speakerLabel(segment.speaker, m_input.speakerNames);
     look.identifying = look.speakerLabel == kIdentifyingSpeakers;
     const bool isLatest = m_input.phase == MeetingPhase::recording && !m_lines.empty() &&
-                          m_lines.back().segment.id == segment.id;
+                          m_lines.back().segment->id == segment.id;
     const bool hidesTime = showsTools() && !m_input.searchOpen && index == 0;
     if (!hidesTime)
         look.time = formatMeetingDuration(segment.start);
@@ -562,7 +566,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
 
 QTextLayout& TranscriptView::layoutFor(const TranscriptLine& line, int width) const
 {
-    std::shared_ptr<LayoutEntry>& entry = m_layouts[line.segment.id];
+    std::shared_ptr<LayoutEntry>& entry = m_layouts[line.segment->id];
     if (!entry)
         entry = std::make_shared<LayoutEntry>();
     if (entry->text != line.text || entry->width != width) {
@@ -585,10 +589,10 @@ void TranscriptView::paintEvent(QPaintEvent*)
         const int top = m_tops[size_t(i)] - value;
         if (top >= height)
             break;
-        const TranscriptLine& line = m_visible[size_t(i)];
+        const TranscriptLine& line = *m_visible[size_t(i)];
         const QRect rect(left, top, width, rowHeight(line));
         TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i));
-        drawn.insert(line.segment.id);
+        drawn.insert(line.segment->id);
     }
     // Only the rows on screen keep a laid-out text.
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
@@ -649,9 +653,9 @@ void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() <= 4 &&
         m_input.phase == MeetingPhase::review) {
         if (const std::optional<qint64> id = rowAt(point))
-            for (const TranscriptLine& line : m_visible)
-                if (line.segment.id == *id) {
-                    tapToSeek(line);
+            for (const TranscriptLine* line : m_visible)
+                if (line->segment->id == *id) {
+                    tapToSeek(*line);
                     break;
                 }
     }
@@ -674,7 +678,7 @@ void TranscriptView::tapToSeek(const TranscriptLine& line)
                 cursor = at + pieces.at(i).size();
                 if (cursor <= first)
                     continue;
-                const MeetingTranscriptSegment& segment = line.segment;
+                const MeetingTranscriptSegment& segment = *line.segment;
                 const double t = qsizetype(segment.timedWords.size()) == pieces.size()
                                      ? segment.timedWords[size_t(i)].start
                                      : segment.start + double(i) * (std::max(line.end - segment.start, 0.001) /
@@ -685,7 +689,7 @@ void TranscriptView::tapToSeek(const TranscriptLine& line)
             }
         }
     }
-    emit playSegmentRequested(line.segment.id);
+    emit playSegmentRequested(line.segment->id);
 }
 
 void TranscriptView::changeEvent(QEvent* event)

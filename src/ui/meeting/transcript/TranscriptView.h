@@ -133,7 +133,7 @@ private:
     TranscriptViewInput m_input;
     TranscriptUpdatePlanner m_planner;
     std::vector<TranscriptLine> m_lines;   ///< Every shown block.
-    std::vector<TranscriptLine> m_visible; ///< Filtered by the displayed query.
+    std::vector<const TranscriptLine*> m_visible; ///< Into m_lines, filtered by the displayed query.
     std::vector<int> m_tops;               ///< Content tops of m_visible.
     int m_contentHeight = 0;
     mutable QHash<qint64, HeightEntry> m_heights;
