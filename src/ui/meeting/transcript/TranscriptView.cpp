@@ -46,6 +46,9 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
         if (!m_reduceMotionPinned)
             m_reduceMotion = on;
     });
+    m_refineTimer.setSingleShot(true);
+    m_refineTimer.setInterval(0);
+    connect(&m_refineTimer, &QTimer::timeout, this, &TranscriptView::refineHeights);
     m_ticker.setInterval(16);
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
     setAccessibleName(tr("Transcript"));
@@ -137,6 +140,8 @@ void TranscriptView::setInput(TranscriptViewInput input)
             m_following = true;
     } else
         restoreAnchor(now() < m_holdAnchorUntil && m_heldAnchor ? m_heldAnchor : anchor);
+    m_wasAtBottom = wasAtBottom;
+    settle();
     startTickerIfNeeded();
     viewport()->update();
 }
@@ -267,13 +272,99 @@ int TranscriptView::rowHeight(const TranscriptLine& line) const
     if (width != m_heightsWidth) {
         m_heights.clear();
         m_heightsWidth = width;
+        m_guessedHeights = 0;
     }
     auto found = m_heights.find(line.segment->id);
     if (found != m_heights.end() && found->text == line.text)
         return found->height;
-    const int height = TranscriptRowPainter::height(line.text, width);
-    m_heights.insert(line.segment->id, {line.text, height});
+    if (found != m_heights.end() && !found->exact)
+        --m_guessedHeights;
+    // Until the row is measured, its height is guessed from its length, so a
+    // long meeting opens without laying out every block first.
+    const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
+    const int textWidth = std::max(1, width - 2 * TranscriptRowPainter::kHorizontalPadding);
+    const int lines = std::max<qsizetype>(1, (line.text.size() * metrics.averageCharWidth() * 11 / 10) / textWidth + 1);
+    const int height = 2 * TranscriptRowPainter::kVerticalPadding + TranscriptRowPainter::kHeaderHeight +
+                       TranscriptRowPainter::kSpacing + lines * metrics.height();
+    m_heights.insert(line.segment->id, {line.text, height, false});
+    ++m_guessedHeights;
     return height;
+}
+
+bool TranscriptView::measureRow(const TranscriptLine& line) const
+{
+    const int guess = rowHeight(line);
+    HeightEntry& entry = m_heights[line.segment->id];
+    if (entry.exact)
+        return false;
+    entry.height = TranscriptRowPainter::height(line.text, contentWidth());
+    entry.exact = true;
+    --m_guessedHeights;
+    return entry.height != guess;
+}
+
+bool TranscriptView::measureRowsAround(int value)
+{
+    const int height = std::max(1, viewport()->height());
+    bool changed = false;
+    for (qsizetype i = firstRowReaching(std::max(0, value - height)); i < qsizetype(m_visible.size()); ++i) {
+        if (m_tops[size_t(i)] > value + 2 * height)
+            break;
+        changed = measureRow(*m_visible[size_t(i)]) || changed;
+    }
+    return changed;
+}
+
+void TranscriptView::settle()
+{
+    // Rows in and next to the view get their exact heights; the place the
+    // reader sees is kept while guesses above it turn into measures, and a
+    // reader at the end stays there.
+    const bool atEnd = isAtBottom();
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::optional<Anchor> anchor = captureAnchor();
+        const bool pinned = followsLiveEnd() || atEnd || (m_wasAtBottom && now() < m_pinBottomUntil);
+        if (!measureRowsAround(verticalScrollBar()->value()))
+            break;
+        relayout();
+        m_settling = true;
+        if (pinned)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else
+            restoreAnchor(anchor);
+        m_settling = false;
+    }
+    if (m_guessedHeights > 0 && !m_refineTimer.isActive())
+        m_refineTimer.start();
+}
+
+void TranscriptView::refineHeights()
+{
+    const std::optional<Anchor> anchor = captureAnchor();
+    const bool pinned = followsLiveEnd() || isAtBottom();
+    int budget = 250;
+    bool changed = false;
+    for (const TranscriptLine* line : m_visible) {
+        if (budget == 0)
+            break;
+        const auto found = m_heights.constFind(line->segment->id);
+        if (found != m_heights.constEnd() && found->exact && found->text == line->text)
+            continue;
+        changed = measureRow(*line) || changed;
+        --budget;
+    }
+    if (changed) {
+        relayout();
+        m_settling = true;
+        if (pinned)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else
+            restoreAnchor(anchor);
+        m_settling = false;
+        viewport()->update();
+    }
+    if (budget == 0)
+        m_refineTimer.start();
 }
 
 void TranscriptView::relayout()
@@ -284,6 +375,7 @@ void TranscriptView::relayout()
         m_tops[i] = y;
         y += rowHeight(*m_visible[i]);
     }
+    m_listBottom = y;
     m_contentHeight = y + bottomPadding();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
@@ -293,9 +385,23 @@ void TranscriptView::relayout()
         QSet<qint64> shown;
         for (const TranscriptLine& line : m_lines)
             shown.insert(line.segment->id);
-        for (auto it = m_heights.begin(); it != m_heights.end();)
-            it = shown.contains(it.key()) ? std::next(it) : m_heights.erase(it);
+        for (auto it = m_heights.begin(); it != m_heights.end();) {
+            if (shown.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            if (!it->exact)
+                --m_guessedHeights;
+            it = m_heights.erase(it);
+        }
     }
+}
+
+int TranscriptView::rowBottom(qsizetype index) const
+{
+    // From the laid-out tops alone: the heights may already be for a width
+    // the list has not been laid out at yet.
+    return size_t(index) + 1 < m_tops.size() ? m_tops[size_t(index) + 1] : m_listBottom;
 }
 
 qsizetype TranscriptView::firstRowReaching(int y) const
@@ -305,7 +411,7 @@ qsizetype TranscriptView::firstRowReaching(int y) const
     qsizetype high = qsizetype(m_tops.size());
     while (low < high) {
         const qsizetype mid = (low + high) / 2;
-        const int bottom = m_tops[size_t(mid)] + rowHeight(*m_visible[size_t(mid)]);
+        const int bottom = rowBottom(mid);
         if (bottom <= y)
             low = mid + 1;
         else
@@ -362,7 +468,7 @@ QRect TranscriptView::rowRect(qint64 id) const
     for (size_t i = 0; i < m_visible.size(); ++i)
         if (m_visible[i]->segment->id == id)
             return QRect(contentLeft(), m_tops[i] - verticalScrollBar()->value(), contentWidth(),
-                         rowHeight(*m_visible[i]));
+                         rowBottom(qsizetype(i)) - m_tops[i]);
     return {};
 }
 
@@ -590,7 +696,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
         if (top >= height)
             break;
         const TranscriptLine& line = *m_visible[size_t(i)];
-        const QRect rect(left, top, width, rowHeight(line));
+        const QRect rect(left, top, width, rowBottom(i) - m_tops[size_t(i)]);
         TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i));
         drawn.insert(line.segment->id);
     }
@@ -621,10 +727,16 @@ void TranscriptView::resizeEvent(QResizeEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     else
         restoreAnchor(anchor);
+    m_wasAtBottom = wasAtBottom;
+    settle();
 }
 
 void TranscriptView::scrollContentsBy(int, int)
 {
+    if (!m_settling) {
+        m_wasAtBottom = false;
+        settle();
+    }
     viewport()->update();
 }
 

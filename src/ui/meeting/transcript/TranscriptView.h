@@ -60,6 +60,9 @@ public:
     QString emptyText() const;
     int searchResultCount() const { return int(m_matchingIDs.size()); }
     int contentHeight() const { return m_contentHeight; }
+    /// Whether every row's height is measured (rows far from the view
+    /// start with a guess, measured while the list is idle).
+    bool heightsSettled() const { return m_guessedHeights == 0; }
     /// Whether an animation still runs (entrance, fade, reveal, reflow).
     bool isAnimating() const;
 
@@ -89,6 +92,7 @@ private:
     struct HeightEntry {
         QString text;
         int height = 0;
+        bool exact = true; ///< Measured, not guessed from the length.
     };
     struct LayoutEntry;
     struct DraftReveal {
@@ -116,7 +120,13 @@ private:
     int topSpacer() const;
     int bottomPadding() const;
     int rowHeight(const TranscriptLine& line) const;
+    /// Lays the row out for its exact height; whether the height changed.
+    bool measureRow(const TranscriptLine& line) const;
+    bool measureRowsAround(int value);
+    void settle();
+    void refineHeights();
     qsizetype firstRowReaching(int y) const;
+    int rowBottom(qsizetype index) const;
     std::optional<Anchor> captureAnchor() const;
     void restoreAnchor(const std::optional<Anchor>& anchor);
     bool followsLiveEnd() const;
@@ -136,8 +146,13 @@ private:
     std::vector<const TranscriptLine*> m_visible; ///< Into m_lines, filtered by the displayed query.
     std::vector<int> m_tops;               ///< Content tops of m_visible.
     int m_contentHeight = 0;
+    int m_listBottom = 0; ///< The end of the last row.
     mutable QHash<qint64, HeightEntry> m_heights;
     mutable int m_heightsWidth = -1;
+    mutable qsizetype m_guessedHeights = 0;
+    QTimer m_refineTimer;
+    bool m_settling = false;
+    bool m_wasAtBottom = false;
     mutable QHash<qint64, std::shared_ptr<LayoutEntry>> m_layouts;
     QSet<qint64> m_matchingIDs;
     QString m_displayedQuery;

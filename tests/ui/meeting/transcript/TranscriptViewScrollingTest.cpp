@@ -1,5 +1,7 @@
 #include "TranscriptViewFixture.h"
 
+#include "support/EventLoop.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -41,6 +43,9 @@ TEST(TranscriptViewScrolling, ReaderRowKeepsItsPlaceWhenRowsArriveAbove)
     earlier.insert(earlier.end(), segments.begin(), segments.end());
     f.view->setInput(TranscriptViewFixture::review(earlier));
     EXPECT_EQ(f.view->rowIDs().size(), 65);
+    EXPECT_EQ(f.view->rowRect(*reading).top(), distance);
+    // Rows away from the view are measured while the list is idle.
+    ASSERT_TRUE(velm::test::waitUntil([&] { return f.view->heightsSettled(); }));
     EXPECT_EQ(f.view->rowRect(*reading).top(), distance);
 
     // A narrower list rewraps every row; the reader's row stays put.
@@ -88,6 +93,7 @@ TEST(TranscriptViewScrolling, AtBottomWithinFourPoints)
 {
     TranscriptViewFixture f;
     f.view->setInput(TranscriptViewFixture::review(TranscriptViewFixture::blocks(30)));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return f.view->heightsSettled(); }));
     const int maximum = bar(*f.view).maximum();
     const struct {
         int fromEnd;

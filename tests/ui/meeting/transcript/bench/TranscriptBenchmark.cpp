@@ -76,20 +76,33 @@ int main(int argc, char** argv)
     const std::vector<MeetingTranscriptSegment> segments = meeting();
     const double before = residentMegabytes();
 
+    // A fresh list each round; the first round also pays for the font
+    // caches of the process, so the median of the rounds is the figure.
     QElapsedTimer timer;
-    timer.start();
-    auto view = std::make_unique<TranscriptView>();
-    view->setReduceMotion(true);
-    view->resize(520, 800);
     TranscriptViewInput input;
     input.phase = MeetingPhase::review;
     input.duration = kMeetingSeconds;
     input.segments = segments;
-    view->setInput(input);
-    QImage frame(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    render(*view, frame);
-    const double firstLayout = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("first layout of %d blocks: %.1f ms (content %d px)\n", kBlocks, firstLayout, view->contentHeight());
+    std::unique_ptr<TranscriptView> view;
+    QImage frame;
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round) {
+        view.reset();
+        TranscriptViewInput copy = input;
+        timer.restart();
+        view = std::make_unique<TranscriptView>();
+        view->setReduceMotion(true);
+        view->resize(520, 800);
+        view->setInput(std::move(copy));
+        frame = QImage(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        render(*view, frame);
+        rounds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double cold = rounds.front();
+    std::sort(rounds.begin(), rounds.end());
+    const double firstLayout = rounds[rounds.size() / 2];
+    std::printf("first layout of %d blocks: %.1f ms median, %.1f ms in the first round (content %d px)\n", kBlocks,
+                firstLayout, cold, view->contentHeight());
     bench::printBenchLine("transcript-first-layout", firstLayout, "ms", "<", 200);
 
     QScrollBar* bar = view->verticalScrollBar();
