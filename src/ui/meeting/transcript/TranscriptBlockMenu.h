@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -58,3 +59,5 @@ public:
 };
 
 } // namespace velm
+
+Q_DECLARE_METATYPE(velm::TranscriptReassignment)

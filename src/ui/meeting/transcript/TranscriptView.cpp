@@ -7,9 +7,15 @@
 #include "ui/meeting/transcript/TranscriptSearch.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/text/PlainInputField.h"
 #include "util/Formatting.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -142,6 +148,23 @@ void TranscriptView::setInput(TranscriptViewInput input)
         restoreAnchor(now() < m_holdAnchorUntil && m_heldAnchor ? m_heldAnchor : anchor);
     m_wasAtBottom = wasAtBottom;
     settle();
+    // A rename shows until the meeting's name for the block changes.
+    for (auto it = m_naming.begin(); it != m_naming.end(); ++it) {
+        const TranscriptLine* line = visibleLine(it.key());
+        const QString label = line ? TranscriptSearch::speakerLabel(line->segment->speaker, m_input.speakerNames)
+                                   : QString();
+        if (label != m_namingLabels.value(it.key())) {
+            it->speakerNameChanged();
+            m_namingLabels.insert(it.key(), label);
+        }
+    }
+    if (m_overlayRowID && (!visibleLine(*m_overlayRowID) || !offersSelection())) {
+        m_overlay->hide();
+        m_overlayRowID.reset();
+    } else if (m_overlayRowID && m_overlay->toPlainText() != visibleLine(*m_overlayRowID)->text) {
+        m_overlay->setPlainText(visibleLine(*m_overlayRowID)->text);
+    }
+    placeOverlays();
     startTickerIfNeeded();
     viewport()->update();
 }
@@ -623,8 +646,10 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
         look.textColor.setAlphaF(0.5f);
     look.speakerTint = slot < 0 ? faint : SpeakerColorPalette::color(slot, scheme);
     look.accent = segment.speaker.index < 0 ? look.textColor : look.speakerTint;
-    look.speakerLabel = TranscriptSearch::speakerLabel(segment.speaker, m_input.speakerNames);
-    look.identifying = look.speakerLabel == kIdentifyingSpeakers;
+    look.speakerLabel = shownSpeakerName(segment.id);
+    if (m_namingRowID && *m_namingRowID == segment.id)
+        look.speakerLabel.clear(); // the naming field stands in its place
+    look.identifying = TranscriptSearch::speakerLabel(segment.speaker, m_input.speakerNames) == kIdentifyingSpeakers;
     const bool isLatest = m_input.phase == MeetingPhase::recording && !m_lines.empty() &&
                           m_lines.back().segment->id == segment.id;
     const bool hidesTime = showsTools() && !m_input.searchOpen && index == 0;
@@ -737,6 +762,7 @@ void TranscriptView::scrollContentsBy(int, int)
         m_wasAtBottom = false;
         settle();
     }
+    placeOverlays();
     viewport()->update();
 }
 
@@ -756,6 +782,14 @@ void TranscriptView::wheelEvent(QWheelEvent* event)
 void TranscriptView::mousePressEvent(QMouseEvent* event)
 {
     m_pressPoint = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && !m_input.readOnly)
+        if (const std::optional<qint64> id = rowAt(m_pressPoint)) {
+            const QString label = shownSpeakerName(*id);
+            if (TranscriptRowPainter::chipRect(rowRect(*id), label).contains(m_pressPoint)) {
+                beginRename(*id);
+                return;
+            }
+        }
     QAbstractScrollArea::mousePressEvent(event);
 }
 
@@ -763,7 +797,7 @@ void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() <= 4 &&
-        m_input.phase == MeetingPhase::review) {
+        m_input.phase == MeetingPhase::review && !m_namingRowID) {
         if (const std::optional<qint64> id = rowAt(point))
             for (const TranscriptLine* line : m_visible)
                 if (line->segment->id == *id) {
@@ -772,6 +806,257 @@ void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
                 }
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+const TranscriptLine* TranscriptView::visibleLine(qint64 id) const
+{
+    for (const TranscriptLine* line : m_visible)
+        if (line->segment->id == id)
+            return line;
+    return nullptr;
+}
+
+bool TranscriptView::offersSelection() const
+{
+    return m_input.phase == MeetingPhase::review && !m_input.isLive && !m_input.readOnly;
+}
+
+QList<TranscriptSpeakerChoice> TranscriptView::reassignChoices() const
+{
+    std::map<qint64, TranscriptSpeakerChoice> byIndex;
+    for (const MeetingTranscriptSegment& segment : m_input.segments)
+        if (segment.speaker.index >= 0 && !byIndex.count(segment.speaker.index))
+            byIndex.emplace(segment.speaker.index,
+                            TranscriptSpeakerChoice{segment.speaker.index,
+                                                    TranscriptSearch::speakerLabel(segment.speaker, m_input.speakerNames)});
+    QList<TranscriptSpeakerChoice> choices;
+    for (const auto& [index, choice] : byIndex)
+        choices.append(choice);
+    return choices;
+}
+
+QString TranscriptView::shownSpeakerName(qint64 id) const
+{
+    const TranscriptLine* line = visibleLine(id);
+    if (!line)
+        return {};
+    const QString label = TranscriptSearch::speakerLabel(line->segment->speaker, m_input.speakerNames);
+    const auto naming = m_naming.constFind(id);
+    return naming == m_naming.constEnd() ? label : naming->shownName(label, now());
+}
+
+void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
+{
+    const TranscriptLine* line = visibleLine(id);
+    if (!line)
+        return;
+    qsizetype location = 0;
+    qsizetype length = line->text.size();
+    QString copied = line->text;
+    if (m_overlay && m_overlayRowID == id && m_overlay->textCursor().hasSelection()) {
+        const QTextCursor cursor = m_overlay->textCursor();
+        location = cursor.selectionStart();
+        length = cursor.selectionEnd() - location;
+        copied = cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    TranscriptBlockMenu::Options options;
+    options.speakerIndex = line->segment->speaker.index;
+    options.speakerName = shownSpeakerName(id);
+    options.readOnly = m_input.readOnly;
+    options.canReassign = offersSelection();
+    options.choices = offersSelection() ? reassignChoices() : QList<TranscriptSpeakerChoice>{};
+    options.canRelabelAll = true;
+    TranscriptBlockMenu::Actions actions;
+    actions.copy = [copied] { QGuiApplication::clipboard()->setText(copied); };
+    const QPointer<TranscriptView> self(this);
+    actions.reassign = [self, id, location, length](qint64 speaker) {
+        if (self)
+            emit self->reassignRequested(id, location, length, TranscriptReassignment{speaker, {}});
+    };
+    actions.newSpeaker = [self, id] {
+        if (self)
+            self->beginNewSpeaker(id);
+    };
+    actions.rename = [self, id] {
+        if (self)
+            self->beginRename(id);
+    };
+    actions.relabelAll = [self] {
+        if (self)
+            emit self->relabelAllRequested();
+    };
+    TranscriptBlockMenu::fill(menu, options, actions);
+}
+
+void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::optional<qint64> id = rowAt(viewport()->mapFrom(this, event->pos()));
+    if (!id)
+        return;
+    QMenu menu(this);
+    fillBlockMenu(menu, *id);
+    menu.exec(event->globalPos());
+}
+
+void TranscriptView::showSelectionOverlay(qint64 id)
+{
+    const TranscriptLine* line = visibleLine(id);
+    if (!line || !offersSelection())
+        return;
+    if (!m_overlay) {
+        // Read-only text for selecting and copying; its own glyphs are
+        // clear, so the painted row (with its colours) shows through and
+        // only the selection is drawn on top.
+        m_overlay = new QTextEdit(viewport());
+        m_overlay->setReadOnly(true);
+        m_overlay->setFrameShape(QFrame::NoFrame);
+        m_overlay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_overlay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_overlay->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_overlay->setContextMenuPolicy(Qt::NoContextMenu);
+        m_overlay->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_overlay->document()->setDocumentMargin(0);
+        m_overlay->document()->setDefaultFont(TranscriptRowPainter::bodyFont());
+        m_overlay->setFont(TranscriptRowPainter::bodyFont());
+        QPalette palette = m_overlay->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, Qt::transparent);
+        palette.setColor(QPalette::HighlightedText, Qt::transparent);
+        QColor highlight = palette.color(QPalette::Highlight);
+        highlight.setAlphaF(0.3f);
+        palette.setColor(QPalette::Highlight, highlight);
+        m_overlay->setPalette(palette);
+        m_overlay->viewport()->setAutoFillBackground(false);
+        m_overlay->viewport()->installEventFilter(this);
+        m_overlay->viewport()->setCursor(Qt::IBeamCursor);
+    }
+    if (m_overlayRowID != id || m_overlay->toPlainText() != line->text) {
+        m_overlay->setPlainText(line->text);
+        m_overlayRowID = id;
+    }
+    placeOverlays();
+    m_overlay->show();
+}
+
+void TranscriptView::placeOverlays()
+{
+    if (m_overlay && m_overlayRowID) {
+        const QRect row = rowRect(*m_overlayRowID);
+        const QPoint origin = TranscriptRowPainter::textOrigin(row);
+        const int width = row.width() - 2 * TranscriptRowPainter::kHorizontalPadding;
+        m_overlay->setGeometry(origin.x(), origin.y(), width,
+                               row.bottom() + 1 - TranscriptRowPainter::kVerticalPadding - origin.y());
+    }
+    if (m_namingField && m_namingRowID) {
+        const QRect row = rowRect(*m_namingRowID);
+        const QString measured = m_namingField->text().isEmpty() ? shownSpeakerName(*m_namingRowID)
+                                                                 : m_namingField->text();
+        const int width = QFontMetrics(TranscriptRowPainter::labelFont())
+                              .horizontalAdvance(measured.isEmpty() ? QStringLiteral("M") : measured) +
+                          3 + 4;
+        m_namingField->setGeometry(row.left() + TranscriptRowPainter::kHorizontalPadding,
+                                   row.top() + TranscriptRowPainter::kVerticalPadding, width,
+                                   TranscriptRowPainter::kHeaderHeight);
+    }
+}
+
+void TranscriptView::mouseMoveEvent(QMouseEvent* event)
+{
+    // The selectable text follows the pointer, unless it holds a selection.
+    if (offersSelection() && !(m_overlay && m_overlay->textCursor().hasSelection()))
+        if (const std::optional<qint64> id = rowAt(event->position().toPoint()); id && id != m_overlayRowID)
+            showSelectionOverlay(*id);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+bool TranscriptView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_overlay && watched == m_overlay->viewport() && m_overlayRowID) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_overlayPress = static_cast<QMouseEvent*>(event)->position().toPoint();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // A click that selected nothing seeks, as a click on the row does.
+            const bool click = (mouse->position().toPoint() - m_overlayPress).manhattanLength() <= 4;
+            if (mouse->button() == Qt::LeftButton && click && !m_overlay->textCursor().hasSelection() &&
+                !m_namingRowID)
+                QTimer::singleShot(0, this, [this, id = *m_overlayRowID] {
+                    if (const TranscriptLine* line = visibleLine(id))
+                        tapToSeek(*line);
+                });
+        } else if (event->type() == QEvent::ContextMenu) {
+            QMenu menu(this);
+            fillBlockMenu(menu, *m_overlayRowID);
+            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void TranscriptView::beginRename(qint64 id)
+{
+    const TranscriptLine* line = visibleLine(id);
+    if (!line || line->segment->speaker.index < 0 || m_input.readOnly)
+        return;
+    startNaming(id, false);
+}
+
+void TranscriptView::beginNewSpeaker(qint64 id)
+{
+    if (!visibleLine(id) || m_input.readOnly)
+        return;
+    startNaming(id, true);
+}
+
+void TranscriptView::startNaming(qint64 id, bool newSpeaker)
+{
+    if (m_namingRowID)
+        finishNaming(true);
+    TranscriptSpeakerNaming& naming = m_naming[id];
+    if (newSpeaker)
+        naming.beginNewSpeaker();
+    else
+        naming.beginRename(visibleLine(id)->segment->speaker.index);
+    m_namingLabels.insert(id, TranscriptSearch::speakerLabel(visibleLine(id)->segment->speaker, m_input.speakerNames));
+    m_namingRowID = id;
+    m_namingField = new PlainInputField(viewport());
+    m_namingField->setFont(TranscriptRowPainter::labelFont());
+    m_namingField->setPlaceholderText(shownSpeakerName(id));
+    const qint64 slot = visibleLine(id)->segment->speaker.colorIndex ? *visibleLine(id)->segment->speaker.colorIndex
+                                                                     : visibleLine(id)->segment->speaker.index;
+    m_namingField->setTextColor(SpeakerColorPalette::color(slot, colorSchemeOf(palette())));
+    m_namingField->setOnSubmit([this] { finishNaming(true); });
+    m_namingField->setOnCancel([this] { finishNaming(false); });
+    m_namingField->setClearsOnFirstCancel(false);
+    connect(m_namingField, &PlainInputField::textChanged, this, [this] { placeOverlays(); });
+    connect(m_namingField, &PlainInputField::focusedChanged, this, [this](bool focused) {
+        if (!focused)
+            finishNaming(true);
+    });
+    placeOverlays();
+    m_namingField->show();
+    m_namingField->setFocused(true);
+    viewport()->update();
+}
+
+void TranscriptView::finishNaming(bool commit)
+{
+    if (!m_namingRowID || !m_namingField)
+        return;
+    const qint64 id = *m_namingRowID;
+    PlainInputField* field = std::exchange(m_namingField, nullptr);
+    m_namingRowID.reset();
+    const QString draft = field->text();
+    field->hide();
+    field->deleteLater();
+    const TranscriptLine* line = visibleLine(id);
+    const TranscriptSpeakerNaming::Outcome outcome = m_naming[id].finish(commit, draft, offersSelection(), now());
+    if (line && outcome.rename)
+        emit renameRequested(line->segment->speaker.index, *outcome.rename);
+    if (line && outcome.newSpeaker)
+        emit reassignRequested(id, 0, line->text.size(), TranscriptReassignment{std::nullopt, *outcome.newSpeaker});
+    viewport()->update();
 }
 
 void TranscriptView::tapToSeek(const TranscriptLine& line)

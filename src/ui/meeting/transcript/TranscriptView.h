@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/meeting/transcript/TranscriptBlockMenu.h"
 #include "ui/meeting/transcript/TranscriptLines.h"
 #include "ui/meeting/transcript/TranscriptReveal.h"
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
+#include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
 #include "ui/meeting/transcript/TranscriptUpdatePlanner.h"
 #include "ui/meeting/transcript/TranscriptViewInput.h"
 
@@ -15,9 +17,13 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
+class QTextEdit;
 class QTextLayout;
 
 namespace velm {
+
+class PlainInputField;
 
 /// The meeting transcript as one virtualised list: row heights cached per
 /// width, the rows in view found by bisection and painted with QTextLayout.
@@ -66,7 +72,31 @@ public:
     /// Whether an animation still runs (entrance, fade, reveal, reflow).
     bool isAnimating() const;
 
+    /// The speakers a block can move to: one per index that owns blocks,
+    /// by index, without unattributed blocks.
+    QList<TranscriptSpeakerChoice> reassignChoices() const;
+    /// Fills `menu` with the block menu of row `id`, acting on the
+    /// overlay's selection when it holds one in that row.
+    void fillBlockMenu(QMenu& menu, qint64 id);
+    /// The read-only text over the row under the pointer or holding a
+    /// selection (review only); none until needed.
+    QTextEdit* selectionOverlay() const { return m_overlay; }
+    std::optional<qint64> overlayRowID() const { return m_overlayRowID; }
+    void showSelectionOverlay(qint64 id);
+    /// The naming field over a row's speaker chip while naming.
+    PlainInputField* namingField() const { return m_namingField; }
+    void beginRename(qint64 id);
+    void beginNewSpeaker(qint64 id);
+    /// The name a row's chip shows now (a just committed rename first).
+    QString shownSpeakerName(qint64 id) const;
+
 signals:
+    void renameRequested(qint64 speakerIndex, const QString& name);
+    /// Move `length` UTF-16 units of a block from `location` (the whole
+    /// block or a selected passage) to another speaker.
+    void reassignRequested(qint64 segmentID, qsizetype location, qsizetype length,
+                           const velm::TranscriptReassignment& target);
+    void relabelAllRequested();
     /// A click on a search match in review: pause, stop scrubbing, seek
     /// to the time and play.
     void seekRequested(double seconds);
@@ -81,6 +111,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -138,6 +171,11 @@ private:
     QTextLayout& layoutFor(const TranscriptLine& line, int width) const;
     TranscriptRowLook lookFor(qsizetype index) const;
     double now() const;
+    const TranscriptLine* visibleLine(qint64 id) const;
+    bool offersSelection() const;
+    void placeOverlays();
+    void startNaming(qint64 id, bool newSpeaker);
+    void finishNaming(bool commit);
     std::optional<qint64> activePlaybackSegmentID() const;
 
     TranscriptViewInput m_input;
@@ -169,6 +207,13 @@ private:
     DraftReveal m_draft;
     ChunkFade m_chunk;
     QPoint m_pressPoint;
+    QTextEdit* m_overlay = nullptr;
+    std::optional<qint64> m_overlayRowID;
+    QPoint m_overlayPress;
+    PlainInputField* m_namingField = nullptr;
+    std::optional<qint64> m_namingRowID;
+    QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
+    QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
     QTimer m_ticker;
 };
 
