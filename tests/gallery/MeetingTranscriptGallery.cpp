@@ -2,6 +2,7 @@
 
 #include "ViewGallery.h"
 
+#include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/motion/MotionClock.h"
 
@@ -151,6 +152,28 @@ void shootMeetingTranscript(const ShootFunction& shoot, ColorScheme scheme)
         }
         auto view = transcript(scheme, unattributed);
         shoot("meeting-transcript", "unattributed", *view);
+    }
+    {
+        // The labeller in review with one excerpt playing, and while the
+        // meeting still records (nothing playable).
+        SpeakerLabellerInput cards;
+        cards.phase = MeetingPhase::review;
+        cards.duration = 60;
+        cards.segments = meeting();
+        cards.sampleRange = std::make_pair(19.0, 31.0);
+        cards.samplePlayhead = 22;
+        MeetingSpeakerLabeller labeller;
+        labeller.setPalette(paletteFor(scheme));
+        labeller.setAutoFillBackground(true);
+        labeller.resize(440, 420);
+        labeller.show();
+        labeller.setInput(cards);
+        shoot("meeting-speaker-labeller", "playing", labeller);
+        cards.phase = MeetingPhase::recording;
+        cards.sampleRange.reset();
+        cards.samplePlayhead.reset();
+        labeller.setInput(cards);
+        shoot("meeting-speaker-labeller", "not-playable", labeller);
     }
 }
 

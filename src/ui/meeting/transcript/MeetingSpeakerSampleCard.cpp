@@ -203,7 +203,7 @@ void MeetingSpeakerSampleCard::paintEvent(QPaintEvent*)
     // marked while it plays.
     TranscriptRowLook look;
     look.speakerLabel = m_namingField ? QString() : name();
-    look.textColor = palette().color(QPalette::Text);
+    look.textColor = palette().color(QPalette::WindowText);
     look.speakerTint = color;
     look.accent = speaker.index < 0 ? look.textColor : color;
     look.playing = true;

@@ -201,7 +201,10 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
     layout.draw(&painter, origin);
     if (fading) {
         const QRectF bounds = layout.boundingRect();
-        const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        // At the target's resolution, however it is reached (a high-density
+        // screen, or a grab scaled by the painter), so the chunk stays sharp.
+        const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        const qreal scale = std::max<qreal>({deviceScale, std::abs(painter.deviceTransform().m22()), 1.0});
         QImage chunk((bounds.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         chunk.setDevicePixelRatio(scale);
         chunk.fill(Qt::transparent);

@@ -5,6 +5,7 @@
 #include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
+#include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/text/PlainInputField.h"
@@ -45,6 +46,8 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The list sits on the meeting window's panel, not on a text field.
+    viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(20);
     m_reduceMotion = ReducedMotion::shared().isOn();
@@ -58,6 +61,11 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     m_ticker.setInterval(16);
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
     setAccessibleName(tr("Transcript"));
+    m_tools = new TranscriptToolsView(this);
+    m_tools->hide();
+    connect(m_tools, &TranscriptToolsView::searchTextEdited, this, &TranscriptView::searchTextEdited);
+    connect(m_tools, &TranscriptToolsView::searchOpenChanged, this, &TranscriptView::searchOpenChanged);
+    connect(m_tools, &TranscriptToolsView::assignSpeakersRequested, this, &TranscriptView::assignSpeakersRequested);
 }
 
 TranscriptView::~TranscriptView() = default;
@@ -164,6 +172,8 @@ void TranscriptView::setInput(TranscriptViewInput input)
     } else if (m_overlayRowID && m_overlay->toPlainText() != visibleLine(*m_overlayRowID)->text) {
         m_overlay->setPlainText(visibleLine(*m_overlayRowID)->text);
     }
+    m_tools->setState(m_input.searchText, m_input.searchOpen, m_input.segments, m_input.readOnly);
+    m_tools->setVisible(showsTools());
     placeOverlays();
     startTickerIfNeeded();
     viewport()->update();
@@ -629,7 +639,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const TranscriptLine& line = *m_visible[size_t(index)];
     const MeetingTranscriptSegment& segment = *line.segment;
     const ColorScheme scheme = colorSchemeOf(palette());
-    const QColor primary = palette().color(QPalette::Text);
+    const QColor primary = palette().color(QPalette::WindowText);
     const QColor faint = secondaryTextColor().resolved(scheme);
     const std::optional<qint64> playingID = activePlaybackSegmentID();
     double playingStart = -std::numeric_limits<double>::infinity();
@@ -737,7 +747,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
         const ColorScheme scheme = colorSchemeOf(palette());
         painter.setPen(m_input.phase == MeetingPhase::recording && queryText().isEmpty()
                            ? secondaryTextColor().resolved(scheme)
-                           : palette().color(QPalette::Text));
+                           : palette().color(QPalette::WindowText));
         painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
 }
@@ -754,6 +764,7 @@ void TranscriptView::resizeEvent(QResizeEvent* event)
         restoreAnchor(anchor);
     m_wasAtBottom = wasAtBottom;
     settle();
+    placeOverlays();
 }
 
 void TranscriptView::scrollContentsBy(int, int)
@@ -947,6 +958,8 @@ void TranscriptView::placeOverlays()
         m_overlay->setGeometry(origin.x(), origin.y(), width,
                                row.bottom() + 1 - TranscriptRowPainter::kVerticalPadding - origin.y());
     }
+    // The tools sit over the top of the list, clear of the window's corner.
+    m_tools->setGeometry(12, 11, std::max(0, width() - 12 - 10), TranscriptToolsView::kHeight);
     if (m_namingField && m_namingRowID) {
         const QRect row = rowRect(*m_namingRowID);
         const QString measured = m_namingField->text().isEmpty() ? shownSpeakerName(*m_namingRowID)

@@ -24,6 +24,7 @@ class QTextLayout;
 namespace velm {
 
 class PlainInputField;
+class TranscriptToolsView;
 
 /// The meeting transcript as one virtualised list: row heights cached per
 /// width, the rows in view found by bisection and painted with QTextLayout.
@@ -87,6 +88,7 @@ public:
     PlainInputField* namingField() const { return m_namingField; }
     void beginRename(qint64 id);
     void beginNewSpeaker(qint64 id);
+    TranscriptToolsView* toolsView() const { return m_tools; }
     /// The name a row's chip shows now (a just committed rename first).
     QString shownSpeakerName(qint64 id) const;
 
@@ -97,6 +99,11 @@ signals:
     void reassignRequested(qint64 segmentID, qsizetype location, qsizetype length,
                            const velm::TranscriptReassignment& target);
     void relabelAllRequested();
+    /// From the tools bar: the query typed, the search opened or closed,
+    /// and "Assign speakers" (the search already closed).
+    void searchTextEdited(const QString& text);
+    void searchOpenChanged(bool open);
+    void assignSpeakersRequested();
     /// A click on a search match in review: pause, stop scrubbing, seek
     /// to the time and play.
     void seekRequested(double seconds);
@@ -207,6 +214,7 @@ private:
     DraftReveal m_draft;
     ChunkFade m_chunk;
     QPoint m_pressPoint;
+    TranscriptToolsView* m_tools = nullptr;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;
     QPoint m_overlayPress;

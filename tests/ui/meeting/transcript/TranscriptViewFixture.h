@@ -26,6 +26,7 @@ struct TranscriptViewFixture {
         palette.setColor(QPalette::Base, Qt::white);
         palette.setColor(QPalette::Window, Qt::white);
         palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::WindowText, Qt::black);
         view->setPalette(palette);
         view->setReduceMotion(false);
         view->resize(size);
