@@ -156,6 +156,17 @@ void TranscriptView::setInput(TranscriptViewInput input)
         restoreAnchor(now() < m_holdAnchorUntil && m_heldAnchor ? m_heldAnchor : anchor);
     m_wasAtBottom = wasAtBottom;
     settle();
+
+    // Playback: the list follows the playing block, and a seek brings the
+    // reader back to it.
+    const std::optional<qint64> playing = activePlaybackSegmentID();
+    const bool seeked = old.seekPulse != m_input.seekPulse && queryText().isEmpty();
+    if (seeked)
+        m_following = true;
+    if (playing && (seeked || (playing != m_followedPlaybackID && m_input.isPlaying && m_following &&
+                               queryText().isEmpty())))
+        centreRow(*playing);
+    m_followedPlaybackID = playing;
     // A rename shows until the meeting's name for the block changes.
     for (auto it = m_naming.begin(); it != m_naming.end(); ++it) {
         const TranscriptLine* line = visibleLine(it.key());
@@ -268,6 +279,23 @@ bool TranscriptView::showsScrollToBottom() const
 {
     return !m_input.isPresentationOnly && m_input.phase == MeetingPhase::recording && !m_following && !isAtBottom() &&
            queryText().isEmpty();
+}
+
+void TranscriptView::centreRow(qint64 id)
+{
+    // Measuring the rows around the new place may move the row a little:
+    // centre it again on the exact heights.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QRect rect = rowRect(id);
+        const int shift = rect.center().y() - viewport()->height() / 2;
+        if (rect.isEmpty() || shift == 0)
+            return;
+        QScrollBar* bar = verticalScrollBar();
+        m_settling = true;
+        bar->setValue(bar->value() + shift);
+        m_settling = false;
+        settle();
+    }
 }
 
 void TranscriptView::resumeFollowing()

@@ -181,6 +181,7 @@ private:
     const TranscriptLine* visibleLine(qint64 id) const;
     bool offersSelection() const;
     void placeOverlays();
+    void centreRow(qint64 id);
     void startNaming(qint64 id, bool newSpeaker);
     void finishNaming(bool commit);
     std::optional<qint64> activePlaybackSegmentID() const;
@@ -215,6 +216,7 @@ private:
     ChunkFade m_chunk;
     QPoint m_pressPoint;
     TranscriptToolsView* m_tools = nullptr;
+    std::optional<qint64> m_followedPlaybackID;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;
     QPoint m_overlayPress;

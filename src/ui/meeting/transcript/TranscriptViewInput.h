@@ -26,6 +26,7 @@ struct TranscriptViewInput {
     QHash<qint64, QString> speakerNames; ///< Names given in this meeting, by speaker index.
     bool isPlaying = false;
     double playhead = 0; ///< Seconds.
+    int seekPulse = 0;   ///< Raised by the model on every committed seek.
     QString searchText;
     bool searchOpen = false;
 };

@@ -155,3 +155,30 @@ TEST(TranscriptViewScrolling, EmptyStatesAndSearchFilter)
     f.view->setInput(input);
     EXPECT_EQ(f.view->rowIDs().size(), 40);
 }
+
+TEST(TranscriptViewScrolling, PlaybackCentresThePlayingBlockWhileFollowing)
+{
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(40));
+    input.isPlaying = true;
+    input.playhead = 5 * 20 + 1; // block 21
+    f.view->setInput(input);
+    const auto centred = [&](qint64 id) {
+        return std::abs(f.view->rowRect(id).center().y() - f.view->viewport()->height() / 2) <= 1;
+    };
+    EXPECT_TRUE(centred(21));
+    EXPECT_TRUE(f.view->lookOf(21).playing);
+
+    // Scrolled away, the list stays where the reader is...
+    wheel(*f.view, 120);
+    const int place = bar(*f.view).value();
+    input.playhead += 5;
+    f.view->setInput(input);
+    EXPECT_EQ(bar(*f.view).value(), place);
+    // ...until a seek brings it back.
+    input.playhead = 5 * 30 + 1;
+    ++input.seekPulse;
+    f.view->setInput(input);
+    EXPECT_TRUE(f.view->isFollowing());
+    EXPECT_TRUE(centred(31));
+}
