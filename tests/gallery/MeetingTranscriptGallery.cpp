@@ -82,7 +82,7 @@ void shootMeetingTranscript(const ShootFunction& shoot, ColorScheme scheme)
         live.segments = meeting();
         live.revealedSegments = 4;
         view->setInput(live);
-        clock += 0.2;
+        clock += 0.09;
         shoot("meeting-transcript", "live-chunk-entering", *view);
     }
     {

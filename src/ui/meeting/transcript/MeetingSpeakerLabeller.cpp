@@ -1,6 +1,10 @@
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 
+#include "ui/kit/SymbolIcons.h"
+
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
@@ -18,7 +22,9 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 0, 12, 0);
     header->setSpacing(8);
-    m_back->setText(QStringLiteral("‹"));
+    m_back->setIcon(QIcon(QPixmap::fromImage(
+        SymbolIcons::image(QStringLiteral("chevron.left"), 14, palette().color(QPalette::WindowText), 2))));
+    m_back->setIconSize(QSize(14, 14));
     m_back->setAutoRaise(true);
     m_back->setFixedSize(24, 28);
     m_back->setToolTip(tr("Back to transcript"));
@@ -109,6 +115,7 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
         for (MeetingSpeakerSampleCard* card : std::as_const(m_cards)) {
             m_cardsLayout->removeWidget(card);
             m_cardsLayout->insertWidget(position++, card);
+            card->show(); // at once, not on the layout's next turn
         }
     }
     for (MeetingSpeakerSampleCard* card : std::as_const(m_cards))

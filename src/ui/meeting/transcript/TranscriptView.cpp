@@ -2,6 +2,7 @@
 
 #include "ui/history/SearchHighlighter.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QTextEdit>
 #include <QPainter>
@@ -66,6 +68,52 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(m_tools, &TranscriptToolsView::searchTextEdited, this, &TranscriptView::searchTextEdited);
     connect(m_tools, &TranscriptToolsView::searchOpenChanged, this, &TranscriptView::searchOpenChanged);
     connect(m_tools, &TranscriptToolsView::assignSpeakersRequested, this, &TranscriptView::assignSpeakersRequested);
+    m_toBottom = new GlassIconButton(QStringLiteral("chevron.down"), tr("Scroll to the end"),
+                                     GlassIconButton::LabelEdge::none, this);
+    m_toBottom->setAccessibleName(tr("Scroll to the end"));
+    m_toBottom->hide();
+    connect(m_toBottom, &GlassIconButton::clicked, this, &TranscriptView::resumeFollowing);
+}
+
+void TranscriptView::updateScrollToBottom()
+{
+    const bool shown = showsScrollToBottom();
+    if (shown) {
+        const QSize size = m_toBottom->sizeHint();
+        m_toBottom->setGeometry((width() - size.width()) / 2, height() - 12 - size.height(), size.width(),
+                                size.height());
+        m_toBottom->raise();
+    }
+    m_toBottom->setVisible(shown);
+}
+
+void TranscriptView::paintEdgeFades(QPainter& painter)
+{
+    // The list fades under the tools at the top once scrolled (up to 48
+    // points, never more than 45 % of the height) and, in review, over its
+    // last 12 points; the panel's own colour makes the fade.
+    const int h = std::max(1, viewport()->height());
+    const QColor panel = palette().color(QPalette::Window);
+    QColor clear = panel;
+    clear.setAlpha(0);
+    const double top = std::min(std::clamp(double(verticalScrollBar()->value()), 0.0, 48.0) / h, 0.45);
+    const int fadeWidth = std::max(0, viewport()->width() - 24); // the scroll bar's side stays clear
+    if (top > 0) {
+        QLinearGradient gradient(0, 0, 0, top * h);
+        gradient.setColorAt(0, panel);
+        QColor partly = panel;
+        partly.setAlphaF(0.7f);
+        gradient.setColorAt(0.4, partly);
+        gradient.setColorAt(1, clear);
+        painter.fillRect(QRectF(0, 0, fadeWidth, top * h), gradient);
+    }
+    if (m_input.phase == MeetingPhase::review) {
+        const double bottom = std::min(h <= 1 ? 12.0 : 12.0 / h, 0.45) * h;
+        QLinearGradient gradient(0, h - bottom, 0, h);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, panel);
+        painter.fillRect(QRectF(0, h - bottom, fadeWidth, bottom), gradient);
+    }
 }
 
 TranscriptView::~TranscriptView() = default;
@@ -185,6 +233,8 @@ void TranscriptView::setInput(TranscriptViewInput input)
     }
     m_tools->setState(m_input.searchText, m_input.searchOpen, m_input.segments, m_input.readOnly);
     m_tools->setVisible(showsTools());
+    m_tools->raise();
+    updateScrollToBottom();
     placeOverlays();
     startTickerIfNeeded();
     viewport()->update();
@@ -303,6 +353,7 @@ void TranscriptView::resumeFollowing()
     m_following = true;
     if (followsLiveEnd())
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    updateScrollToBottom();
     viewport()->update();
 }
 
@@ -767,6 +818,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
         it = drawn.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
 
+    paintEdgeFades(painter);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {
         QFont font = TranscriptRowPainter::bodyFont();
@@ -802,6 +854,7 @@ void TranscriptView::scrollContentsBy(int, int)
         settle();
     }
     placeOverlays();
+    updateScrollToBottom();
     viewport()->update();
 }
 
@@ -816,6 +869,7 @@ void TranscriptView::wheelEvent(QWheelEvent* event)
         m_following = true;
     }
     QAbstractScrollArea::wheelEvent(event);
+    updateScrollToBottom();
 }
 
 void TranscriptView::mousePressEvent(QMouseEvent* event)

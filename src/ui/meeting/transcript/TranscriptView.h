@@ -25,6 +25,7 @@ namespace velm {
 
 class PlainInputField;
 class TranscriptToolsView;
+class GlassIconButton;
 
 /// The meeting transcript as one virtualised list: row heights cached per
 /// width, the rows in view found by bisection and painted with QTextLayout.
@@ -89,6 +90,7 @@ public:
     void beginRename(qint64 id);
     void beginNewSpeaker(qint64 id);
     TranscriptToolsView* toolsView() const { return m_tools; }
+    GlassIconButton* scrollToBottomButton() const { return m_toBottom; }
     /// The name a row's chip shows now (a just committed rename first).
     QString shownSpeakerName(qint64 id) const;
 
@@ -216,6 +218,9 @@ private:
     ChunkFade m_chunk;
     QPoint m_pressPoint;
     TranscriptToolsView* m_tools = nullptr;
+    GlassIconButton* m_toBottom = nullptr;
+    void updateScrollToBottom();
+    void paintEdgeFades(QPainter& painter);
     std::optional<qint64> m_followedPlaybackID;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;

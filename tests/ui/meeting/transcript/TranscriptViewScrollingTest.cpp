@@ -2,6 +2,8 @@
 
 #include "support/EventLoop.h"
 
+#include "ui/kit/GlassIconButton.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -83,8 +85,10 @@ TEST(TranscriptViewScrolling, FollowsTheLiveEndUntilTheReaderScrollsUp)
     EXPECT_TRUE(f.view->isFollowing());
 
     wheel(*f.view, 120);
-    f.view->resumeFollowing();
+    ASSERT_TRUE(f.view->scrollToBottomButton()->isVisible());
+    emit f.view->scrollToBottomButton()->clicked(); // the button's press
     EXPECT_TRUE(f.view->isFollowing());
+    EXPECT_FALSE(f.view->scrollToBottomButton()->isVisible());
     EXPECT_TRUE(f.view->isAtBottom());
     EXPECT_FALSE(f.view->showsScrollToBottom());
 }
