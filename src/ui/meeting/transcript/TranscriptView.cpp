@@ -181,6 +181,9 @@ void TranscriptView::setInput(TranscriptViewInput input)
         refreshSearchMatches();
     // A cleared search shows every block again: the displayed query follows.
     if (m_displayedQuery != queryText() || !m_displayedQuery.isEmpty()) {
+        // A cleared search hides the list while its place is restored, then
+        // fades it back in; a new query shows it at once.
+        m_restoreStartedAt = !m_displayedQuery.isEmpty() && queryText().isEmpty() && !m_reduceMotion ? now() : -1;
         m_displayedQuery = queryText();
         rebuildLines();
     }
@@ -659,9 +662,19 @@ void TranscriptView::trackDraftAndChunk()
     }
 }
 
+double TranscriptView::listOpacity() const
+{
+    if (m_restoreStartedAt < 0)
+        return 1;
+    const double p = std::clamp((now() - m_restoreStartedAt - 0.08) / 0.6, 0.0, 1.0);
+    return p * p * (3 - 2 * p); // ease in and out
+}
+
 bool TranscriptView::isAnimating() const
 {
     const double t = now();
+    if (m_restoreStartedAt >= 0 && t < m_restoreStartedAt + 0.68)
+        return true;
     if (m_reflowEndsAt > 0 || !m_entranceStarts.isEmpty())
         return true;
     if (m_chunk.id >= 0 && t < m_chunk.startedAt + TranscriptChunkFade::kFadeSeconds)
@@ -805,6 +818,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
     const int width = contentWidth();
     const int left = contentLeft();
     QSet<qint64> drawn;
+    painter.setOpacity(listOpacity());
     for (qsizetype i = firstRowReaching(value); i < qsizetype(m_visible.size()); ++i) {
         const int top = m_tops[size_t(i)] - value;
         if (top >= height)
@@ -818,6 +832,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
     for (auto it = m_layouts.begin(); it != m_layouts.end();)
         it = drawn.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
 
+    painter.setOpacity(1);
     paintEdgeFades(painter);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {

@@ -71,6 +71,9 @@ public:
     /// Whether every row's height is measured (rows far from the view
     /// start with a guess, measured while the list is idle).
     bool heightsSettled() const { return m_guessedHeights == 0; }
+    /// The list's opacity: it hides while its place is restored after a
+    /// search and fades back in.
+    double listOpacity() const;
     /// Whether an animation still runs (entrance, fade, reveal, reflow).
     bool isAnimating() const;
 
@@ -213,6 +216,7 @@ private:
     double m_holdAnchorUntil = -1; ///< The reader's row is kept until then.
     std::optional<Anchor> m_heldAnchor;
     double m_reflowEndsAt = -1;
+    double m_restoreStartedAt = -1; ///< A cleared search's fade back in.
     QHash<qint64, double> m_entranceStarts;
     DraftReveal m_draft;
     ChunkFade m_chunk;

@@ -82,3 +82,28 @@ TEST(TranscriptAnimation, LiveRewriteCatchesUpWhenItsAnimationEnds)
     f.clock += 0.7;
     EXPECT_TRUE(velm::test::waitUntil([&] { return f.view->rowText(2) == "three four"; }));
 }
+
+TEST(TranscriptAnimation, ClearedSearchFadesTheListBackIn)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(10));
+        input.searchOpen = true;
+        input.searchText = QStringLiteral("block 3");
+        f.view->setInput(input);
+        EXPECT_EQ(f.view->listOpacity(), 1);
+        input.searchText.clear();
+        f.view->setInput(input);
+        if (reduceMotion) {
+            EXPECT_EQ(f.view->listOpacity(), 1);
+            continue;
+        }
+        EXPECT_EQ(f.view->listOpacity(), 0);
+        f.clock += 0.08 + 0.3;
+        EXPECT_NEAR(f.view->listOpacity(), 0.5, 1e-9);
+        f.clock += 0.4;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_EQ(f.view->listOpacity(), 1);
+    }
+}
