@@ -28,6 +28,7 @@ MeetingSpeakerSampleCard::MeetingSpeakerSampleCard(MeetingSpeakerSamples speaker
     : QWidget(parent), m_speaker(std::move(speaker))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumWidth(200);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -111,7 +112,8 @@ QRect MeetingSpeakerSampleCard::nameRect() const
 
 int MeetingSpeakerSampleCard::heightForWidth(int width) const
 {
-    return TranscriptRowPainter::height(shownSample().segment.text, width);
+    // A layout asks at its narrowest first: a card never wraps that tight.
+    return TranscriptRowPainter::height(shownSample().segment.text, std::max(width, minimumWidth()));
 }
 
 QSize MeetingSpeakerSampleCard::sizeHint() const

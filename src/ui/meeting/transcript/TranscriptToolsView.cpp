@@ -59,7 +59,10 @@ void TranscriptToolsView::setState(const QString& searchText, bool searchOpen,
         return s.speaker.index >= 0;
     });
     m_assign->setEnabled(m_canAssign);
-    static_cast<QGraphicsOpacityEffect*>(m_assign->graphicsEffect())->setOpacity(m_canAssign ? 1.0 : 0.45);
+    // Only a dimmed button is drawn through the effect.
+    auto* dim = static_cast<QGraphicsOpacityEffect*>(m_assign->graphicsEffect());
+    dim->setOpacity(m_canAssign ? 1.0 : 0.45);
+    dim->setEnabled(!m_canAssign);
 }
 
 void TranscriptToolsView::syncSearchOpen()
