@@ -27,7 +27,9 @@ constexpr int kButton = 22;
 MeetingSpeakerSampleCard::MeetingSpeakerSampleCard(MeetingSpeakerSamples speaker, QWidget* parent)
     : QWidget(parent), m_speaker(std::move(speaker))
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setMinimumWidth(200);
     setAttribute(Qt::WA_Hover);
 }
