@@ -160,7 +160,7 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
     if (look.playing) {
         QPainterPath tint;
         tint.addRoundedRect(QRectF(rect), kCornerRadius, kCornerRadius);
-        painter.fillPath(tint, withAlpha(look.accent, 0.1));
+        painter.fillPath(tint, withAlpha(look.accent, 0.1 * std::clamp(look.tint, 0.0, 1.0)));
     }
 
     // Header: the chip, the identifying bar or nothing; the time at the end.

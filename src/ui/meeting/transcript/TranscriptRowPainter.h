@@ -22,6 +22,7 @@ struct TranscriptRowLook {
     QColor speakerTint;       ///< The chip.
     QColor timeColor;
     bool playing = false;
+    double tint = 1; ///< How much of the playing tint shows (it fades out).
     QList<TranscriptTextRun> runs; ///< Empty: the whole text plain.
     /// The live draft: the opacity of each reveal token of `revealed`
     /// after the steady first `revealStart` units.

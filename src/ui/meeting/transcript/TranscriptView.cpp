@@ -34,6 +34,7 @@ namespace {
 
 constexpr double kFadeDelay = 0.016; // the first frame shows the new text before it fades
 const QString kIdentifyingSpeakers = QStringLiteral("Identifying speakers");
+constexpr double kTintFadeSeconds = 0.3;
 
 } // namespace
 
@@ -217,6 +218,14 @@ void TranscriptView::setInput(TranscriptViewInput input)
     if (playing && (seeked || (playing != m_followedPlaybackID && m_input.isPlaying && m_following &&
                                queryText().isEmpty())))
         centreRow(*playing);
+    // A block that stops being the played one fades its tint out; the new
+    // one shows its tint at once.
+    if (m_followedPlaybackID && m_followedPlaybackID != playing && !m_reduceMotion) {
+        m_tintFadingID = m_followedPlaybackID;
+        m_tintFadeStart = now();
+    }
+    if (playing && m_tintFadingID == playing)
+        m_tintFadingID.reset();
     m_followedPlaybackID = playing;
     // A rename shows until the meeting's name for the block changes.
     for (auto it = m_naming.begin(); it != m_naming.end(); ++it) {
@@ -675,6 +684,8 @@ bool TranscriptView::isAnimating() const
     const double t = now();
     if (m_restoreStartedAt >= 0 && t < m_restoreStartedAt + 0.68)
         return true;
+    if (m_tintFadingID && t < m_tintFadeStart + kTintFadeSeconds)
+        return true;
     if (m_reflowEndsAt > 0 || !m_entranceStarts.isEmpty())
         return true;
     if (m_chunk.id >= 0 && t < m_chunk.startedAt + TranscriptChunkFade::kFadeSeconds)
@@ -740,6 +751,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
             if (s.id == *playingID)
                 playingStart = s.start;
     const bool upcoming = m_input.isPlaying && segment.start > playingStart;
+    const double t = now();
     const qint64 slot = segment.speaker.colorIndex ? *segment.speaker.colorIndex : segment.speaker.index;
 
     TranscriptRowLook look;
@@ -761,9 +773,12 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     if (isLatest)
         look.timeColor.setAlphaF(0.7f);
     look.playing = playingID && *playingID == segment.id;
+    if (!look.playing && m_tintFadingID == segment.id && t < m_tintFadeStart + kTintFadeSeconds) {
+        look.playing = true;
+        look.tint = 1 - TranscriptChunkFade::easeOut((t - m_tintFadeStart) / kTintFadeSeconds);
+    }
 
-    const double t = now();
-    if (look.playing && m_input.isPlaying) {
+    if (look.playing && look.tint == 1 && m_input.isPlaying) {
         look.runs = TranscriptWords::playbackRuns(segment, line.text, line.end, m_input.playhead);
     } else if (!m_displayedQuery.isEmpty()) {
         QList<TranscriptTextRange> matches;

@@ -226,6 +226,8 @@ private:
     void updateScrollToBottom();
     void paintEdgeFades(QPainter& painter);
     std::optional<qint64> m_followedPlaybackID;
+    std::optional<qint64> m_tintFadingID; ///< The block that stopped playing.
+    double m_tintFadeStart = -1;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;
     QPoint m_overlayPress;

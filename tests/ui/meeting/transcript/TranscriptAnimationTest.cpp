@@ -107,3 +107,32 @@ TEST(TranscriptAnimation, ClearedSearchFadesTheListBackIn)
         EXPECT_EQ(f.view->listOpacity(), 1);
     }
 }
+
+TEST(TranscriptAnimation, PlayingTintShowsAtOnceAndFadesOut)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(4));
+        input.playhead = 1;
+        f.view->setInput(input);
+        EXPECT_TRUE(f.view->lookOf(1).playing);
+        EXPECT_EQ(f.view->lookOf(1).tint, 1);
+        input.playhead = 6;
+        f.view->setInput(input);
+        EXPECT_TRUE(f.view->lookOf(2).playing);
+        EXPECT_EQ(f.view->lookOf(2).tint, 1);
+        if (reduceMotion) {
+            EXPECT_FALSE(f.view->lookOf(1).playing);
+            continue;
+        }
+        EXPECT_TRUE(f.view->lookOf(1).playing);
+        EXPECT_EQ(f.view->lookOf(1).tint, 1);
+        f.clock += 0.15;
+        EXPECT_GT(f.view->lookOf(1).tint, 0);
+        EXPECT_LT(f.view->lookOf(1).tint, 0.5);
+        f.clock += 0.2;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_FALSE(f.view->lookOf(1).playing);
+    }
+}
