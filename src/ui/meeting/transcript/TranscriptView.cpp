@@ -35,6 +35,7 @@ namespace {
 constexpr double kFadeDelay = 0.016; // the first frame shows the new text before it fades
 const QString kIdentifyingSpeakers = QStringLiteral("Identifying speakers");
 constexpr double kTintFadeSeconds = 0.3;
+constexpr double kDimSeconds = 0.25;
 
 } // namespace
 
@@ -227,6 +228,7 @@ void TranscriptView::setInput(TranscriptViewInput input)
     if (playing && m_tintFadingID == playing)
         m_tintFadingID.reset();
     m_followedPlaybackID = playing;
+    trackUpcoming();
     // A rename shows until the meeting's name for the block changes.
     for (auto it = m_naming.begin(); it != m_naming.end(); ++it) {
         const TranscriptLine* line = visibleLine(it.key());
@@ -671,6 +673,39 @@ void TranscriptView::trackDraftAndChunk()
     }
 }
 
+void TranscriptView::trackUpcoming()
+{
+    // Dimming and undimming fade over 0.25 s, block by block.
+    // While playing, every block starting after the played one (all of them
+    // before the first is reached) is upcoming.
+    // The first transcript the list shows takes its look at once.
+    const bool primed = std::exchange(m_upcomingPrimed, m_upcomingPrimed || !m_lines.empty());
+    if (!m_input.isPlaying && m_upcomingIDs.isEmpty())
+        return;
+    QSet<qint64> upcoming;
+    if (m_input.isPlaying) {
+        const std::optional<qint64> playingID = activePlaybackSegmentID();
+        double playingStart = -std::numeric_limits<double>::infinity();
+        if (playingID)
+            for (const MeetingTranscriptSegment& s : m_input.segments)
+                if (s.id == *playingID)
+                    playingStart = s.start;
+        for (const TranscriptLine& line : m_lines)
+            if (line.segment->start > playingStart)
+                upcoming.insert(line.segment->id);
+    }
+    if (!m_reduceMotion && primed) {
+        const double t = now();
+        for (const qint64 id : upcoming)
+            if (!m_upcomingIDs.contains(id))
+                m_upcomingChanges.insert(id, t);
+        for (const qint64 id : std::as_const(m_upcomingIDs))
+            if (!upcoming.contains(id))
+                m_upcomingChanges.insert(id, t);
+    }
+    m_upcomingIDs = std::move(upcoming);
+}
+
 double TranscriptView::listOpacity() const
 {
     if (m_restoreStartedAt < 0)
@@ -686,6 +721,9 @@ bool TranscriptView::isAnimating() const
         return true;
     if (m_tintFadingID && t < m_tintFadeStart + kTintFadeSeconds)
         return true;
+    for (const double changed : m_upcomingChanges)
+        if (t < changed + kDimSeconds)
+            return true;
     if (m_reflowEndsAt > 0 || !m_entranceStarts.isEmpty())
         return true;
     if (m_chunk.id >= 0 && t < m_chunk.startedAt + TranscriptChunkFade::kFadeSeconds)
@@ -707,6 +745,8 @@ void TranscriptView::updateAnimations()
     const double t = now();
     for (auto it = m_entranceStarts.begin(); it != m_entranceStarts.end();)
         it = t >= it.value() + TranscriptChunkFade::kEntranceSeconds ? m_entranceStarts.erase(it) : std::next(it);
+    for (auto it = m_upcomingChanges.begin(); it != m_upcomingChanges.end();)
+        it = t >= it.value() + kDimSeconds ? m_upcomingChanges.erase(it) : std::next(it);
     if (m_reflowEndsAt > 0 && t >= m_reflowEndsAt) {
         m_reflowEndsAt = -1;
         const std::optional<Anchor> anchor = captureAnchor();
@@ -745,19 +785,19 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const QColor primary = palette().color(QPalette::WindowText);
     const QColor faint = secondaryTextColor().resolved(scheme);
     const std::optional<qint64> playingID = activePlaybackSegmentID();
-    double playingStart = -std::numeric_limits<double>::infinity();
-    if (playingID)
-        for (const MeetingTranscriptSegment& s : m_input.segments)
-            if (s.id == *playingID)
-                playingStart = s.start;
-    const bool upcoming = m_input.isPlaying && segment.start > playingStart;
+    const bool upcoming = m_upcomingIDs.contains(segment.id);
     const double t = now();
+    double dim = upcoming ? 0.5 : 1;
+    if (const auto changed = m_upcomingChanges.constFind(segment.id);
+        changed != m_upcomingChanges.constEnd() && t < *changed + kDimSeconds) {
+        const double e = TranscriptChunkFade::easeOut((t - *changed) / kDimSeconds);
+        dim = upcoming ? 1 - 0.5 * e : 0.5 + 0.5 * e;
+    }
     const qint64 slot = segment.speaker.colorIndex ? *segment.speaker.colorIndex : segment.speaker.index;
 
     TranscriptRowLook look;
     look.textColor = primary;
-    if (upcoming)
-        look.textColor.setAlphaF(0.5f);
+    look.textColor.setAlphaF(float(primary.alphaF() * dim));
     look.speakerTint = slot < 0 ? faint : SpeakerColorPalette::color(slot, scheme);
     look.accent = segment.speaker.index < 0 ? look.textColor : look.speakerTint;
     look.speakerLabel = shownSpeakerName(segment.id);

@@ -227,6 +227,10 @@ private:
     void paintEdgeFades(QPainter& painter);
     std::optional<qint64> m_followedPlaybackID;
     std::optional<qint64> m_tintFadingID; ///< The block that stopped playing.
+    QSet<qint64> m_upcomingIDs;             ///< Blocks drawn dimmed.
+    bool m_upcomingPrimed = false;          ///< A transcript has been shown.
+    QHash<qint64, double> m_upcomingChanges; ///< When a block's dimming last changed.
+    void trackUpcoming();
     double m_tintFadeStart = -1;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;

@@ -136,3 +136,19 @@ TEST(TranscriptAnimation, PlayingTintShowsAtOnceAndFadesOut)
         EXPECT_FALSE(f.view->lookOf(1).playing);
     }
 }
+
+TEST(TranscriptAnimation, UpcomingBlocksDimOverAQuarterSecond)
+{
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(3));
+    input.playhead = 1;
+    f.view->setInput(input);
+    EXPECT_EQ(f.view->lookOf(3).textColor.alphaF(), 1);
+    input.isPlaying = true;
+    f.view->setInput(input);
+    EXPECT_NEAR(f.view->lookOf(3).textColor.alphaF(), 1, 0.01); // the dimming starts
+    f.clock += 0.3;
+    EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+    EXPECT_NEAR(f.view->lookOf(3).textColor.alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(f.view->lookOf(1).textColor.alphaF(), 1, 0.01); // the played block itself
+}
