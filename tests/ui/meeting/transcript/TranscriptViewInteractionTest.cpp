@@ -3,7 +3,9 @@
 #include "support/EventLoop.h"
 #include "ui/text/PlainInputField.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -83,7 +85,12 @@ TEST(TranscriptViewInteraction, SelectionCopiesAndAnEmptyClickSeeks)
     TranscriptViewFixture f;
     f.view->setInput(TranscriptViewFixture::review(reviewBlocks()));
     QSignalSpy plays(f.view.get(), &TranscriptView::playSegmentRequested);
-    QTest::mouseMove(f.view->viewport(), textPoint(*f.view, 1));
+    // The pointer comes over the row (sent directly: a pointer already at
+    // that place would produce no move).
+    const QPoint over = textPoint(*f.view, 1);
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), f.view->viewport()->mapToGlobal(QPointF(over)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.view->viewport(), &move);
     ASSERT_TRUE(f.view->selectionOverlay());
     EXPECT_EQ(f.view->overlayRowID(), 1);
     QTextEdit& overlay = *f.view->selectionOverlay();
