@@ -1,14 +1,18 @@
 #include "ui/meeting/transcript/TranscriptSearch.h"
 
 #include "history/SpeakerLabel.h"
+#include "ui/meeting/transcript/TranscriptBlockMenu.h"
 #include "ui/text/SearchFolding.h"
 
 namespace velm {
 
 QString TranscriptSearch::speakerLabel(const Speaker& speaker, const QHash<qint64, QString>& speakerNames)
 {
+    // Names are user text: shown on one line, with no control or direction
+    // override characters to act on the text around them.
     const auto named = speakerNames.constFind(speaker.index);
-    return localizedSpeakerLabel(named != speakerNames.constEnd() ? *named : speaker.name);
+    return TranscriptBlockMenu::cleanedName(
+        localizedSpeakerLabel(named != speakerNames.constEnd() ? *named : speaker.name));
 }
 
 QSet<qint64> TranscriptSearch::matchingIDs(const std::vector<TranscriptLine>& lines, const QString& query,

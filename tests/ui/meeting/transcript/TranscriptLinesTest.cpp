@@ -67,4 +67,10 @@ TEST(TranscriptSearch, MatchesByTextOrSpeakerLabel)
     for (const auto& c : cases)
         EXPECT_EQ(TranscriptSearch::matchingIDs(lines, QString::fromUtf8(c.query), names), c.ids) << c.query;
     EXPECT_TRUE(TranscriptSearch::matchingIDs(lines, QString(1000, QLatin1Char('x')), names).isEmpty());
+
+    // A name is shown on one line without characters that act on the text.
+    Speaker odd;
+    odd.index = 4;
+    odd.name = QString::fromUtf8("  Eve\u202E Adams\u0007\nsecond line");
+    EXPECT_EQ(TranscriptSearch::speakerLabel(odd, {}), "Eve Adams");
 }
