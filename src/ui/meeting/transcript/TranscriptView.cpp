@@ -164,7 +164,6 @@ std::optional<qint64> TranscriptView::activePlaybackSegmentID() const
 
 void TranscriptView::setInput(TranscriptViewInput input)
 {
-    const bool first = !m_planner.presented().has_value();
     const TranscriptViewInput old = std::exchange(m_input, std::move(input));
     const std::optional<Anchor> anchor = captureAnchor();
     const bool wasAtBottom = isAtBottom();
@@ -174,8 +173,8 @@ void TranscriptView::setInput(TranscriptViewInput input)
         m_searchOpenedOnFirstRow =
             m_input.searchOpen && !m_lines.empty() && isRowVisible(m_lines.front().segment->id);
 
-    if (first || old.segments != m_input.segments || old.phase != m_input.phase)
-        applySegments();
+    // An unchanged transcript costs the planner one comparison.
+    applySegments();
     rebuildLines();
     if (old.searchText.trimmed() != queryText())
         searchTextChanged();
