@@ -71,6 +71,33 @@ void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Action
     }
 }
 
+void TranscriptBlockMenu::fillSelection(QMenu& menu, qint64 currentSpeaker,
+                                        const QList<TranscriptSpeakerChoice>& choices, const Actions& actions)
+{
+    QAction* copy = menu.addAction(menuText("Copy selection"));
+    QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
+        if (call)
+            call();
+    });
+    menu.addSeparator();
+    menu.addSection(menuText("Assign selected words to"));
+    for (const TranscriptSpeakerChoice& choice : choices) {
+        QAction* item = menu.addAction(verbatim(choice.name));
+        item->setCheckable(true);
+        item->setChecked(choice.index == currentSpeaker);
+        QObject::connect(item, &QAction::triggered, &menu, [call = actions.reassign, index = choice.index] {
+            if (call)
+                call(index);
+        });
+    }
+    menu.addSeparator();
+    QAction* newSpeaker = menu.addAction(menuText("New speaker"));
+    QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
+        if (call)
+            call();
+    });
+}
+
 QString TranscriptBlockMenu::cleanedName(const QString& typed)
 {
     qsizetype end = 0;

@@ -52,6 +52,12 @@ public:
     /// "Assign speakers…" when offered.
     static void fill(QMenu& menu, const Options& options, const Actions& actions);
 
+    /// The menu over selected words: "Copy selection", the speakers to
+    /// move them to (the block's one checked) and "New speaker", which
+    /// asks for no name.
+    static void fillSelection(QMenu& menu, qint64 currentSpeaker, const QList<TranscriptSpeakerChoice>& choices,
+                              const Actions& actions);
+
     /// A name as typed, made safe to show on one line: only its first line,
     /// control and direction-override characters dropped, spaces and tabs
     /// trimmed at both ends.

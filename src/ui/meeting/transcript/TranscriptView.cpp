@@ -1012,15 +1012,36 @@ void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
     const TranscriptLine* line = visibleLine(id);
     if (!line)
         return;
-    qsizetype location = 0;
-    qsizetype length = line->text.size();
-    QString copied = line->text;
-    if (m_overlay && m_overlayRowID == id && m_overlay->textCursor().hasSelection()) {
+    const QPointer<TranscriptView> self(this);
+    const QString builtFor = line->text;
+    // An item chosen after the block's text changed does nothing.
+    const auto unchanged = [self, id, builtFor] { return self && self->rowText(id) == builtFor; };
+    TranscriptBlockMenu::Actions actions;
+    actions.relabelAll = [self] {
+        if (self)
+            emit self->relabelAllRequested();
+    };
+
+    if (m_overlay && m_overlayRowID == id && m_overlay->textCursor().hasSelection() && offersSelection()) {
         const QTextCursor cursor = m_overlay->textCursor();
-        location = cursor.selectionStart();
-        length = cursor.selectionEnd() - location;
-        copied = cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        const qsizetype location = cursor.selectionStart();
+        const qsizetype length = cursor.selectionEnd() - location;
+        actions.copy = [unchanged, builtFor, location, length] {
+            if (unchanged() && location + length <= builtFor.size())
+                QGuiApplication::clipboard()->setText(builtFor.mid(location, length));
+        };
+        actions.reassign = [self, unchanged, id, location, length](qint64 speaker) {
+            if (unchanged())
+                emit self->reassignRequested(id, location, length, TranscriptReassignment{speaker, {}});
+        };
+        actions.newSpeaker = [self, unchanged, id, location, length] {
+            if (unchanged())
+                emit self->reassignRequested(id, location, length, TranscriptReassignment{std::nullopt, {}});
+        };
+        TranscriptBlockMenu::fillSelection(menu, line->segment->speaker.index, reassignChoices(), actions);
+        return;
     }
+
     TranscriptBlockMenu::Options options;
     options.speakerIndex = line->segment->speaker.index;
     options.speakerName = shownSpeakerName(id);
@@ -1028,24 +1049,21 @@ void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
     options.canReassign = offersSelection();
     options.choices = offersSelection() ? reassignChoices() : QList<TranscriptSpeakerChoice>{};
     options.canRelabelAll = true;
-    TranscriptBlockMenu::Actions actions;
-    actions.copy = [copied] { QGuiApplication::clipboard()->setText(copied); };
-    const QPointer<TranscriptView> self(this);
-    actions.reassign = [self, id, location, length](qint64 speaker) {
-        if (self)
-            emit self->reassignRequested(id, location, length, TranscriptReassignment{speaker, {}});
+    actions.copy = [unchanged, builtFor] {
+        if (unchanged())
+            QGuiApplication::clipboard()->setText(builtFor);
     };
-    actions.newSpeaker = [self, id] {
-        if (self)
+    actions.reassign = [self, unchanged, id, length = builtFor.size()](qint64 speaker) {
+        if (unchanged())
+            emit self->reassignRequested(id, 0, length, TranscriptReassignment{speaker, {}});
+    };
+    actions.newSpeaker = [self, unchanged, id] {
+        if (unchanged())
             self->beginNewSpeaker(id);
     };
     actions.rename = [self, id] {
         if (self)
             self->beginRename(id);
-    };
-    actions.relabelAll = [self] {
-        if (self)
-            emit self->relabelAllRequested();
     };
     TranscriptBlockMenu::fill(menu, options, actions);
 }

@@ -105,7 +105,8 @@ TEST(TranscriptViewInteraction, SelectionCopiesAndAnEmptyClickSeeks)
     overlay.setTextCursor(cursor);
     QMenu menu;
     f.view->fillBlockMenu(menu, 1);
-    actionNamed(menu, "Copy")->trigger();
+    EXPECT_EQ(actionTexts(menu), (QStringList{"Copy selection", "Speaker 1", "Speaker 2", "New speaker"}));
+    actionNamed(menu, "Copy selection")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "beta");
 
     // A passage moves on its own; without a selection the whole block does.
@@ -115,6 +116,18 @@ TEST(TranscriptViewInteraction, SelectionCopiesAndAnEmptyClickSeeks)
     EXPECT_EQ(moves.at(0).at(1).value<qsizetype>(), 6);
     EXPECT_EQ(moves.at(0).at(2).value<qsizetype>(), 4);
     EXPECT_EQ(moves.at(0).at(3).value<TranscriptReassignment>().speaker, 0);
+
+    // The block's text changed while the menu was open: nothing happens.
+    QMenu stale;
+    f.view->fillBlockMenu(stale, 1);
+    auto changed = reviewBlocks();
+    changed[0].text = QStringLiteral("alpha beta third delta and more");
+    f.view->setInput(TranscriptViewFixture::review(changed));
+    QGuiApplication::clipboard()->clear();
+    actionNamed(stale, "Copy selection")->trigger();
+    actionNamed(stale, "New speaker")->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(moves.size(), 1);
 }
 
 TEST(TranscriptViewInteraction, MenusPerPhase)
