@@ -1,6 +1,8 @@
 #include "TranscriptViewFixture.h"
 
+#include "platform/fake/ScriptedMotionPreference.h"
 #include "support/EventLoop.h"
+#include "ui/motion/ReducedMotion.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +153,24 @@ TEST(TranscriptAnimation, UpcomingBlocksDimOverAQuarterSecond)
     EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
     EXPECT_NEAR(f.view->lookOf(3).textColor.alphaF(), 0.5, 0.01);
     EXPECT_NEAR(f.view->lookOf(1).textColor.alphaF(), 1, 0.01); // the played block itself
+}
+
+TEST(TranscriptAnimation, FollowsTheDesktopsMotionPreference)
+{
+    ScriptedMotionPreference preference{false}; // the desktop asks for no animations
+    ReducedMotion::shared().setSource(&preference);
+    {
+        double clock = 50;
+        setMotionClockForTesting([&clock] { return clock; });
+        TranscriptView view;
+        view.resize(400, 300);
+        std::vector<MeetingTranscriptSegment> segments{block(1, 0, "one"), block(2, 4, "two")};
+        view.setInput(TranscriptViewFixture::live(segments));
+        segments.push_back(block(3, 8, "three"));
+        view.setInput(TranscriptViewFixture::live(segments));
+        EXPECT_EQ(view.lookOf(3).entranceProgress, 1);
+        EXPECT_FALSE(view.isAnimating());
+        setMotionClockForTesting({});
+    }
+    ReducedMotion::shared().setSource(nullptr);
 }
