@@ -10,6 +10,7 @@
 #include "HistoryGallery.h"
 #include "MarkdownGallery.h"
 #include "MeetingToastsGallery.h"
+#include "MeetingTranscriptGallery.h"
 #include "ModelPickersGallery.h"
 #include "ModelsGallery.h"
 #include "ModesGallery.h"
@@ -666,6 +667,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPickers(shoot, scheme);
     shootModelPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
+    shootMeetingTranscript(shoot, scheme);
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);

@@ -2,6 +2,7 @@
 
 #include "catalog/EngineSupport.h"
 #include "catalog/ModelManager.h"
+#include "ui/text/SearchFolding.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -169,38 +170,6 @@ const QStringList& featuredLibraryModelIDs()
 {
     static const QStringList ids{QStringLiteral("kv-4"), QStringLiteral("kl-4"), QStringLiteral("k4-mini")};
     return ids;
-}
-
-namespace {
-
-QString foldedAnew(const QString& text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        const auto category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-            category == QChar::Mark_Enclosing)
-            continue;
-        folded.append(c);
-    }
-    return folded.toCaseFolded();
-}
-
-} // namespace
-
-QString foldedForSearch(const QString& text)
-{
-    // Every keystroke folds the same names, ids and provider names again:
-    // each text is folded once per thread. The bound only guards against a
-    // catalogue whose names keep changing.
-    thread_local QHash<QString, QString> folded;
-    if (const auto found = folded.constFind(text); found != folded.constEnd())
-        return *found;
-    if (folded.size() >= 8192)
-        folded.clear();
-    return *folded.insert(text, foldedAnew(text));
 }
 
 struct ModelLibraryQuery::Ranked {

@@ -91,9 +91,6 @@ struct ModelLibraryCatalog {
 /// The ids the name sort puts right after the favourites.
 const QStringList& featuredLibraryModelIDs();
 
-/// Text folded for search: case and diacritical marks removed, no locale.
-QString foldedForSearch(const QString& text);
-
 /// The library's pure list operations over one catalogue and one page state.
 class ModelLibraryQuery {
 public:

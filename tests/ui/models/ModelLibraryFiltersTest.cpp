@@ -1,5 +1,6 @@
 #include "ui/models/ModelLibraryFilters.h"
 #include "ModelLibraryFixture.h"
+#include "ui/text/SearchFolding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,121 @@
+#include "ui/meeting/transcript/TranscriptBlockMenu.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace velm {
+
+namespace {
+
+QString menuText(const char* text)
+{
+    return QCoreApplication::translate("TranscriptBlockMenu", text);
+}
+
+/// Menu titles treat "&" as a mnemonic: a name shows it as typed.
+QString verbatim(const QString& name)
+{
+    QString escaped = name;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool isDirectionControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+           c == 0x061C;
+}
+
+} // namespace
+
+void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Actions& actions)
+{
+    QAction* copy = menu.addAction(menuText("Copy"));
+    QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
+        if (call)
+            call();
+    });
+    if (options.canReassign && !options.readOnly) {
+        menu.addSeparator();
+        menu.addSection(menuText("Reassign this block to"));
+        for (const TranscriptSpeakerChoice& choice : options.choices) {
+            QAction* item = menu.addAction(verbatim(choice.name));
+            item->setCheckable(true);
+            item->setChecked(choice.index == options.speakerIndex);
+            QObject::connect(item, &QAction::triggered, &menu, [call = actions.reassign, index = choice.index] {
+                if (call)
+                    call(index);
+            });
+        }
+        QAction* newSpeaker = menu.addAction(menuText("New speaker…"));
+        QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
+            if (call)
+                call();
+        });
+        if (options.speakerIndex >= 0) {
+            menu.addSeparator();
+            QAction* rename = menu.addAction(
+                QCoreApplication::translate("TranscriptBlockMenu", "Rename \"%1\"…").arg(verbatim(options.speakerName)));
+            QObject::connect(rename, &QAction::triggered, &menu, [call = actions.rename] {
+                if (call)
+                    call();
+            });
+        }
+    }
+    if (options.canRelabelAll && !options.readOnly && options.speakerIndex >= 0) {
+        menu.addSeparator();
+        QAction* assign = menu.addAction(menuText("Assign speakers…"));
+        QObject::connect(assign, &QAction::triggered, &menu, [call = actions.relabelAll] {
+            if (call)
+                call();
+        });
+    }
+}
+
+void TranscriptBlockMenu::fillSelection(QMenu& menu, qint64 currentSpeaker,
+                                        const QList<TranscriptSpeakerChoice>& choices, const Actions& actions)
+{
+    QAction* copy = menu.addAction(menuText("Copy selection"));
+    QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
+        if (call)
+            call();
+    });
+    menu.addSeparator();
+    menu.addSection(menuText("Assign selected words to"));
+    for (const TranscriptSpeakerChoice& choice : choices) {
+        QAction* item = menu.addAction(verbatim(choice.name));
+        item->setCheckable(true);
+        item->setChecked(choice.index == currentSpeaker);
+        QObject::connect(item, &QAction::triggered, &menu, [call = actions.reassign, index = choice.index] {
+            if (call)
+                call(index);
+        });
+    }
+    menu.addSeparator();
+    QAction* newSpeaker = menu.addAction(menuText("New speaker"));
+    QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
+        if (call)
+            call();
+    });
+}
+
+QString TranscriptBlockMenu::cleanedName(const QString& typed)
+{
+    qsizetype end = 0;
+    while (end < typed.size() && typed.at(end) != QLatin1Char('\n') && typed.at(end) != QLatin1Char('\r') &&
+           typed.at(end) != QChar(0x2028) && typed.at(end) != QChar(0x2029))
+        ++end;
+    QString kept;
+    for (const char32_t c : typed.left(end).toUcs4()) {
+        if (c == U'\t' || (QChar::category(c) != QChar::Other_Control && !isDirectionControl(c)))
+            kept.append(QString::fromUcs4(&c, 1));
+    }
+    qsizetype from = 0;
+    qsizetype to = kept.size();
+    while (from < to && (kept.at(from) == QLatin1Char(' ') || kept.at(from) == QLatin1Char('\t')))
+        ++from;
+    while (to > from && (kept.at(to - 1) == QLatin1Char(' ') || kept.at(to - 1) == QLatin1Char('\t')))
+        --to;
+    return kept.mid(from, to - from);
+}
+
+} // namespace velm

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "meeting/session/MeetingSession.h"
+
+#include <vector>
+
+namespace velm {
+
+/// One block as the list shows it; `segment` points into the source list
+/// the line was made from and lives as long as that list is unchanged.
+struct TranscriptLine {
+    const MeetingTranscriptSegment* segment = nullptr;
+    QString text; ///< The block text, or only its revealed words.
+    double end = 0; ///< The next block's start, or the meeting's duration.
+};
+
+/// The blocks to show: in review every block; while live, the revealed
+/// blocks and the first `currentWords` words of the next one.
+class TranscriptLines {
+public:
+    static std::vector<TranscriptLine> make(const std::vector<MeetingTranscriptSegment>& source, MeetingPhase phase,
+                                            int revealedSegments, int currentWords, double duration);
+    /// The total words of the blocks (the tools bar's threshold).
+    static qsizetype wordCount(const std::vector<MeetingTranscriptSegment>& segments);
+};
+
+} // namespace velm

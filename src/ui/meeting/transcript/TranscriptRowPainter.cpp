@@ -1,0 +1,231 @@
+#include "ui/meeting/transcript/TranscriptRowPainter.h"
+
+#include "ui/meeting/transcript/TranscriptChunkFade.h"
+#include "ui/meeting/transcript/TranscriptReveal.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+QTextLayout::FormatRange coloured(qsizetype start, qsizetype length, const QColor& color)
+{
+    QTextLayout::FormatRange range;
+    range.start = int(start);
+    range.length = int(length);
+    range.format.setForeground(color);
+    return range;
+}
+
+QColor withAlpha(QColor color, double factor)
+{
+    color.setAlphaF(float(std::clamp(color.alphaF() * factor, 0.0, 1.0)));
+    return color;
+}
+
+/// The text's colours as ranges that never overlap (the layout draws each
+/// range over the ones before it): plain and accented runs, the live
+/// draft's tokens at their opacities, and a clear tail from `hideFrom`, or
+/// with `onlyTail` the tail alone.
+QList<QTextLayout::FormatRange> textFormats(const QString& text, const TranscriptRowLook& look, qsizetype hideFrom,
+                                            bool onlyTail)
+{
+    const qsizetype size = text.size();
+    std::vector<QRgb> colors(size_t(size), look.textColor.rgba());
+    if (onlyTail) {
+        std::fill(colors.begin(), colors.begin() + std::clamp<qsizetype>(hideFrom, 0, size), qRgba(0, 0, 0, 0));
+    } else {
+        for (const TranscriptTextRun& run : look.runs) {
+            if (run.style != TranscriptRunStyle::accent)
+                continue;
+            const qsizetype from = std::clamp<qsizetype>(run.range.start, 0, size);
+            const qsizetype to = std::clamp<qsizetype>(run.range.end(), from, size);
+            std::fill(colors.begin() + from, colors.begin() + to, look.accent.rgba());
+        }
+        if (look.revealStart >= 0 && look.revealStart <= size) {
+            qsizetype cursor = look.revealStart;
+            const QStringList tokens = TranscriptReveal::tokens(text.mid(look.revealStart));
+            for (qsizetype i = 0; i < tokens.size(); ++i) {
+                const double opacity = i < look.tokenOpacities.size() ? look.tokenOpacities.at(i) : 1;
+                const QRgb color = withAlpha(look.textColor, opacity).rgba();
+                std::fill(colors.begin() + cursor, colors.begin() + cursor + tokens.at(i).size(), color);
+                cursor += tokens.at(i).size();
+            }
+        }
+        if (hideFrom >= 0 && hideFrom < size)
+            std::fill(colors.begin() + hideFrom, colors.end(), qRgba(0, 0, 0, 0));
+    }
+    QList<QTextLayout::FormatRange> formats;
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = start + 1;
+        while (end < size && colors[size_t(end)] == colors[size_t(start)])
+            ++end;
+        if (qAlpha(colors[size_t(start)]) > 0)
+            formats.append(coloured(start, end - start, QColor::fromRgba(colors[size_t(start)])));
+        start = end;
+    }
+    return formats;
+}
+
+} // namespace
+
+QFont TranscriptRowPainter::bodyFont()
+{
+    QFont font;
+    font.setPixelSize(13);
+    return font;
+}
+
+QFont TranscriptRowPainter::labelFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont TranscriptRowPainter::timeFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    return font;
+}
+
+void TranscriptRowPainter::layOut(QTextLayout& layout, const QString& text, int width)
+{
+    layout.clearLayout();
+    layout.setText(text);
+    layout.setFont(bodyFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Right-to-left blocks read from their own side; the row stays leading.
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    breakLines(layout, width);
+}
+
+void TranscriptRowPainter::breakLines(QTextLayout& layout, int width)
+{
+    const qreal textWidth = std::max(1, width - 2 * kHorizontalPadding);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+int TranscriptRowPainter::height(const QString& text, int width)
+{
+    // One layout measures every row: its engine's buffers are kept.
+    thread_local QTextLayout layout;
+    layOut(layout, text, width);
+    const int textHeight = text.isEmpty() ? QFontMetrics(bodyFont()).height() : int(std::ceil(layout.boundingRect().height()));
+    return kVerticalPadding * 2 + kHeaderHeight + kSpacing + textHeight;
+}
+
+QPoint TranscriptRowPainter::textOrigin(const QRect& rect)
+{
+    return rect.topLeft() + QPoint(kHorizontalPadding, kVerticalPadding + kHeaderHeight + kSpacing);
+}
+
+QRect TranscriptRowPainter::chipRect(const QRect& rect, const QString& label)
+{
+    const int width = QFontMetrics(labelFont()).horizontalAdvance(label) + 12;
+    return QRect(rect.left() + kHorizontalPadding - 6, rect.top() + kVerticalPadding, width, kHeaderHeight);
+}
+
+void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,
+                                 const TranscriptRowLook& look)
+{
+    painter.save();
+    const double entrance = std::clamp(look.entranceProgress, 0.0, 1.0);
+    if (entrance < 1) {
+        painter.setOpacity(painter.opacity() * TranscriptChunkFade::entranceOpacity(entrance));
+        painter.translate(0, TranscriptChunkFade::entranceOffset(entrance));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (look.playing) {
+        QPainterPath tint;
+        tint.addRoundedRect(QRectF(rect), kCornerRadius, kCornerRadius);
+        painter.fillPath(tint, withAlpha(look.accent, 0.1 * std::clamp(look.tint, 0.0, 1.0)));
+    }
+
+    // Header: the chip, the identifying bar or nothing; the time at the end.
+    const QRect header(rect.left() + kHorizontalPadding, rect.top() + kVerticalPadding,
+                       rect.width() - 2 * kHorizontalPadding, kHeaderHeight);
+    if (look.identifying) {
+        const QRectF bar(header.left(), header.center().y() - 4, 72, 8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(look.speakerTint, look.pulse));
+        painter.drawRoundedRect(bar, 4, 4);
+    } else if (!look.speakerLabel.isEmpty()) {
+        const QRect chip = chipRect(rect, look.speakerLabel);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(look.speakerTint, 0.14));
+        painter.drawRoundedRect(QRectF(chip), kHeaderHeight / 2.0, kHeaderHeight / 2.0);
+        painter.setFont(labelFont());
+        painter.setPen(look.speakerTint);
+        painter.drawText(chip, Qt::AlignCenter | Qt::TextSingleLine, look.speakerLabel);
+    }
+    if (!look.time.isEmpty()) {
+        painter.setFont(timeFont());
+        painter.setPen(look.timeColor);
+        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, look.time);
+    }
+
+    // Text: the steady part, then a fading chunk through its gradient mask.
+    const QPoint origin = textOrigin(rect);
+    const bool fading = look.chunkStart >= 0 && look.chunkStart < text.size() && look.chunkFade < 1;
+    // The layout's own pass draws nothing: every character is drawn once,
+    // in its range's colour.
+    painter.setPen(Qt::transparent);
+    const QList<QTextLayout::FormatRange> formats = textFormats(text, look, fading ? look.chunkStart : -1, false);
+    if (layout.formats() != formats) {
+        // New formats drop the lines; colours alone break them the same way.
+        layout.setFormats(formats);
+        breakLines(layout, rect.width());
+    }
+    layout.draw(&painter, origin);
+    if (fading) {
+        const QRectF bounds = layout.boundingRect();
+        // At the target's resolution, however it is reached (a high-density
+        // screen, or a grab scaled by the painter), so the chunk stays sharp.
+        const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        const qreal scale = std::max<qreal>({deviceScale, std::abs(painter.deviceTransform().m22()), 1.0});
+        QImage chunk((bounds.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        chunk.setDevicePixelRatio(scale);
+        chunk.fill(Qt::transparent);
+        {
+            QPainter chunkPainter(&chunk);
+            chunkPainter.setRenderHint(QPainter::Antialiasing);
+            chunkPainter.setPen(Qt::transparent);
+            QTextLayout tail;
+            layOut(tail, text, rect.width());
+            tail.setFormats(textFormats(text, look, look.chunkStart, true));
+            breakLines(tail, rect.width());
+            tail.draw(&chunkPainter, -bounds.topLeft());
+            chunkPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QLinearGradient mask(0, 0, 0, bounds.height());
+            mask.setColorAt(0, QColor::fromRgbF(0, 0, 0, float(TranscriptChunkFade::maskTop(look.chunkFade))));
+            mask.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(TranscriptChunkFade::maskBottom(look.chunkFade))));
+            chunkPainter.fillRect(QRectF(QPointF(0, 0), bounds.size()), mask);
+        }
+        painter.drawImage(origin + bounds.topLeft(), chunk);
+    }
+    painter.restore();
+}
+
+} // namespace velm

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/meeting/transcript/TranscriptLines.h"
+#include "ui/meeting/transcript/TranscriptWords.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+
+class QPainter;
+class QTextLayout;
+
+namespace velm {
+
+/// What one transcript row draws, decided by the list.
+struct TranscriptRowLook {
+    QString speakerLabel;     ///< Empty: no label.
+    bool identifying = false; ///< The speaker is still being identified.
+    QString time;             ///< Empty: no start time.
+    QColor textColor;         ///< Already at half alpha for upcoming blocks.
+    QColor accent;            ///< Played word, matches and the playing tint.
+    QColor speakerTint;       ///< The chip.
+    QColor timeColor;
+    bool playing = false;
+    double tint = 1; ///< How much of the playing tint shows (it fades out).
+    QList<TranscriptTextRun> runs; ///< Empty: the whole text plain.
+    /// The live draft: the opacity of each reveal token of `revealed`
+    /// after the steady first `revealStart` units.
+    qsizetype revealStart = -1;
+    QList<double> tokenOpacities;
+    /// A chunk fading in after the steady first `chunkStart` units, at
+    /// fade value `chunkFade` (1: settled).
+    qsizetype chunkStart = -1;
+    double chunkFade = 1;
+    double entranceProgress = 1; ///< 0...1: the block rising into place.
+    double pulse = 0.45;         ///< Opacity of the identifying bar.
+};
+
+/// Lays out and paints one row with QTextLayout: header (speaker chip and
+/// time) above the block's text. Main thread only.
+class TranscriptRowPainter {
+public:
+    static constexpr int kHorizontalPadding = 12;
+    static constexpr int kVerticalPadding = 8;
+    static constexpr int kHeaderHeight = 16;
+    static constexpr int kSpacing = 4;
+    static constexpr qreal kCornerRadius = 12;
+
+    static QFont bodyFont();
+    static QFont labelFont();
+    static QFont timeFont();
+
+    /// The row's height at `width` for a text.
+    static int height(const QString& text, int width);
+    /// The text laid out at the row's text width, positioned at 0,0.
+    static void layOut(QTextLayout& layout, const QString& text, int width);
+    /// Breaks the layout's text into lines at the row's text width again.
+    static void breakLines(QTextLayout& layout, int width);
+
+    /// Paints the row into `rect`; `layout` holds the laid-out text.
+    static void paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,
+                      const TranscriptRowLook& look);
+    /// Where the text's top-left lies inside a row's rect.
+    static QPoint textOrigin(const QRect& rect);
+    /// The chip's rectangle in a row's rect, for hit tests.
+    static QRect chipRect(const QRect& rect, const QString& label);
+};
+
+} // namespace velm

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "ui/meeting/transcript/TranscriptBlockMenu.h"
+#include "ui/meeting/transcript/TranscriptLines.h"
+#include "ui/meeting/transcript/TranscriptReveal.h"
+#include "ui/meeting/transcript/TranscriptRowPainter.h"
+#include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
+#include "ui/meeting/transcript/TranscriptUpdatePlanner.h"
+#include "ui/meeting/transcript/TranscriptViewInput.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QTextEdit;
+class QTextLayout;
+
+namespace velm {
+
+class PlainInputField;
+class TranscriptToolsView;
+class GlassIconButton;
+
+/// The meeting transcript as one virtualised list: row heights cached per
+/// width, the rows in view found by bisection and painted with QTextLayout.
+/// It follows the live end until the reader scrolls up, then keeps the
+/// reader's row at its distance from the top through rewrites. Intents go
+/// out as signals; the meeting window's model hands the data in. Main
+/// thread only.
+class TranscriptView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kMaxContentWidth = 500;
+    static constexpr int kSideMargin = 16;
+    static constexpr int kAtBottomSlack = 4;
+
+    explicit TranscriptView(QWidget* parent = nullptr);
+    ~TranscriptView() override;
+
+    void setInput(TranscriptViewInput input);
+    const TranscriptViewInput& input() const { return m_input; }
+    /// Follows the desktop's preference until set here.
+    void setReduceMotion(bool on);
+    /// The scroll-to-bottom button's action.
+    void resumeFollowing();
+
+    bool isFollowing() const { return m_following; }
+    bool isAtBottom() const;
+    bool showsScrollToBottom() const;
+    bool showsTools() const;
+    /// The segment ids of the rows the list holds, in order (filtered by
+    /// the displayed search).
+    QList<qint64> rowIDs() const;
+    QString rowText(qint64 id) const;
+    /// A row's rectangle in viewport coordinates; empty when not listed.
+    QRect rowRect(qint64 id) const;
+    std::optional<qint64> rowAt(const QPoint& viewportPoint) const;
+    bool isRowVisible(qint64 id) const;
+    /// What the row draws now (colours, runs, animation values).
+    TranscriptRowLook lookOf(qint64 id) const;
+    /// "Listening…", the no-results text, or empty.
+    QString emptyText() const;
+    int searchResultCount() const { return int(m_matchingIDs.size()); }
+    int contentHeight() const { return m_contentHeight; }
+    /// Whether every row's height is measured (rows far from the view
+    /// start with a guess, measured while the list is idle).
+    bool heightsSettled() const { return m_guessedHeights == 0; }
+    /// The list's opacity: it hides while its place is restored after a
+    /// search and fades back in.
+    double listOpacity() const;
+    /// Whether an animation still runs (entrance, fade, reveal, reflow).
+    bool isAnimating() const;
+
+    /// The speakers a block can move to: one per index that owns blocks,
+    /// by index, without unattributed blocks.
+    QList<TranscriptSpeakerChoice> reassignChoices() const;
+    /// Fills `menu` with the block menu of row `id`, acting on the
+    /// overlay's selection when it holds one in that row.
+    void fillBlockMenu(QMenu& menu, qint64 id);
+    /// The read-only text over the row under the pointer or holding a
+    /// selection (review only); none until needed.
+    QTextEdit* selectionOverlay() const { return m_overlay; }
+    std::optional<qint64> overlayRowID() const { return m_overlayRowID; }
+    void showSelectionOverlay(qint64 id);
+    /// The naming field over a row's speaker chip while naming.
+    PlainInputField* namingField() const { return m_namingField; }
+    void beginRename(qint64 id);
+    void beginNewSpeaker(qint64 id);
+    TranscriptToolsView* toolsView() const { return m_tools; }
+    GlassIconButton* scrollToBottomButton() const { return m_toBottom; }
+    /// The name a row's chip shows now (a just committed rename first).
+    QString shownSpeakerName(qint64 id) const;
+
+signals:
+    void renameRequested(qint64 speakerIndex, const QString& name);
+    /// Move `length` UTF-16 units of a block from `location` (the whole
+    /// block or a selected passage) to another speaker.
+    void reassignRequested(qint64 segmentID, qsizetype location, qsizetype length,
+                           const velm::TranscriptReassignment& target);
+    void relabelAllRequested();
+    /// From the tools bar: the query typed, the search opened or closed,
+    /// and "Assign speakers" (the search already closed).
+    void searchTextEdited(const QString& text);
+    void searchOpenChanged(bool open);
+    void assignSpeakersRequested();
+    /// A click on a search match in review: pause, stop scrubbing, seek
+    /// to the time and play.
+    void seekRequested(double seconds);
+    /// A click on a block in review: play it from its start, or pause
+    /// when it is the one playing.
+    void playSegmentRequested(qint64 segmentID);
+    void searchResultCountChanged(int count);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Anchor {
+        qint64 id = 0;
+        int distance = 0; ///< Row top minus scroll position.
+    };
+    struct HeightEntry {
+        QString text;
+        int height = 0;
+        bool exact = true; ///< Measured, not guessed from the length.
+    };
+    struct LayoutEntry;
+    struct DraftReveal {
+        qint64 id = -1;
+        std::optional<QString> presentedText;
+        TranscriptRevealPlan plan;
+        double startedAt = 0;
+    };
+    struct ChunkFade {
+        qint64 id = -1;
+        QString previousText;
+        bool hasPresented = false;
+        qsizetype stableLength = 0;
+        double startedAt = 0;
+    };
+
+    TranscriptUpdatePlanner::Context plannerContext() const;
+    void applySegments();
+    void rebuildLines();
+    void refreshSearchMatches();
+    void searchTextChanged();
+    void relayout();
+    int contentWidth() const;
+    int contentLeft() const;
+    int topSpacer() const;
+    int bottomPadding() const;
+    int rowHeight(const TranscriptLine& line) const;
+    /// Lays the row out for its exact height; whether the height changed.
+    bool measureRow(const TranscriptLine& line) const;
+    bool measureRowsAround(int value);
+    void settle();
+    void refineHeights();
+    qsizetype firstRowReaching(int y) const;
+    int rowBottom(qsizetype index) const;
+    std::optional<Anchor> captureAnchor() const;
+    void restoreAnchor(const std::optional<Anchor>& anchor);
+    bool followsLiveEnd() const;
+    QString queryText() const;
+    void updateAnimations();
+    void startTickerIfNeeded();
+    void trackDraftAndChunk();
+    void tapToSeek(const TranscriptLine& line);
+    QTextLayout& layoutFor(const TranscriptLine& line, int width) const;
+    TranscriptRowLook lookFor(qsizetype index) const;
+    double now() const;
+    const TranscriptLine* visibleLine(qint64 id) const;
+    bool offersSelection() const;
+    void placeOverlays();
+    void centreRow(qint64 id);
+    void startNaming(qint64 id, bool newSpeaker);
+    void finishNaming(bool commit);
+    std::optional<qint64> activePlaybackSegmentID() const;
+
+    TranscriptViewInput m_input;
+    TranscriptUpdatePlanner m_planner;
+    std::vector<TranscriptLine> m_lines;   ///< Every shown block.
+    std::vector<const TranscriptLine*> m_visible; ///< Into m_lines, filtered by the displayed query.
+    std::vector<int> m_tops;               ///< Content tops of m_visible.
+    int m_contentHeight = 0;
+    int m_listBottom = 0; ///< The end of the last row.
+    mutable QHash<qint64, HeightEntry> m_heights;
+    mutable int m_heightsWidth = -1;
+    mutable qsizetype m_guessedHeights = 0;
+    QTimer m_refineTimer;
+    bool m_settling = false;
+    bool m_wasAtBottom = false;
+    mutable QHash<qint64, std::shared_ptr<LayoutEntry>> m_layouts;
+    QSet<qint64> m_matchingIDs;
+    QString m_displayedQuery;
+    bool m_searchOpenedOnFirstRow = false;
+    bool m_following = true;
+    bool m_hasIdentifying = false;
+    bool m_reduceMotion = false;
+    bool m_reduceMotionPinned = false;
+    double m_pinBottomUntil = -1;  ///< The reader was at the end when a rewrite began.
+    double m_holdAnchorUntil = -1; ///< The reader's row is kept until then.
+    std::optional<Anchor> m_heldAnchor;
+    double m_reflowEndsAt = -1;
+    double m_restoreStartedAt = -1; ///< A cleared search's fade back in.
+    QHash<qint64, double> m_entranceStarts;
+    DraftReveal m_draft;
+    ChunkFade m_chunk;
+    QPoint m_pressPoint;
+    TranscriptToolsView* m_tools = nullptr;
+    GlassIconButton* m_toBottom = nullptr;
+    void updateScrollToBottom();
+    void paintEdgeFades(QPainter& painter);
+    std::optional<qint64> m_followedPlaybackID;
+    std::optional<qint64> m_tintFadingID; ///< The block that stopped playing.
+    QSet<qint64> m_upcomingIDs;             ///< Blocks drawn dimmed.
+    bool m_upcomingPrimed = false;          ///< A transcript has been shown.
+    QHash<qint64, double> m_upcomingChanges; ///< When a block's dimming last changed.
+    void trackUpcoming();
+    double m_tintFadeStart = -1;
+    QTextEdit* m_overlay = nullptr;
+    std::optional<qint64> m_overlayRowID;
+    QPoint m_overlayPress;
+    PlainInputField* m_namingField = nullptr;
+    std::optional<qint64> m_namingRowID;
+    QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
+    QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
+    QTimer m_ticker;
+};
+
+} // namespace velm

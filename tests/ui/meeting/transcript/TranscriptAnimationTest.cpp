@@ -1,0 +1,176 @@
+#include "TranscriptViewFixture.h"
+
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "support/EventLoop.h"
+#include "ui/motion/ReducedMotion.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::testing::block;
+using velm::testing::TranscriptViewFixture;
+
+TEST(TranscriptAnimation, NewBlocksRiseIntoPlaceOnTheClock)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        std::vector<MeetingTranscriptSegment> segments{block(1, 0, "one two"), block(2, 4, "three")};
+        f.view->setInput(TranscriptViewFixture::live(segments));
+        f.clock += 1;
+        segments.push_back(block(3, 8, "four five six"));
+        f.view->setInput(TranscriptViewFixture::live(segments));
+        if (reduceMotion) {
+            EXPECT_EQ(f.view->lookOf(3).entranceProgress, 1);
+            EXPECT_EQ(f.view->lookOf(3).chunkStart, -1);
+            EXPECT_FALSE(f.view->isAnimating());
+            continue;
+        }
+        EXPECT_EQ(f.view->lookOf(3).entranceProgress, 0);
+        EXPECT_EQ(f.view->lookOf(2).entranceProgress, 1);
+        EXPECT_EQ(f.view->lookOf(3).chunkStart, 0); // the new last block fades in whole
+        f.clock += 0.2;
+        const double midway = f.view->lookOf(3).entranceProgress;
+        EXPECT_GT(midway, 0.5);
+        EXPECT_LT(midway, 1);
+        f.clock += 0.3;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_EQ(f.view->lookOf(3).entranceProgress, 1);
+        EXPECT_EQ(f.view->lookOf(3).chunkStart, -1);
+    }
+}
+
+TEST(TranscriptAnimation, RealtimeDraftTypesItsNewWordsIn)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        auto input = TranscriptViewFixture::live({block(1, 0, "Hello")});
+        input.usesRealtimeTranscription = true;
+        f.view->setInput(input);
+        EXPECT_EQ(f.view->lookOf(1).revealStart, -1); // the first text shows at once
+
+        input.segments[0].text = QStringLiteral("Hello brown fox");
+        f.view->setInput(input);
+        const TranscriptRowLook fresh = f.view->lookOf(1);
+        if (reduceMotion) {
+            EXPECT_EQ(fresh.revealStart, -1);
+            continue;
+        }
+        EXPECT_EQ(fresh.revealStart, 5);
+        // Only the token starting at once shows, at its arrival opacity.
+        EXPECT_EQ(fresh.tokenOpacities, (QList<double>{0.6, 0}));
+        f.clock += 0.016 + 0.4;
+        const TranscriptRowLook midway = f.view->lookOf(1);
+        EXPECT_NEAR(midway.tokenOpacities.value(0), 1, 1e-9);
+        EXPECT_NEAR(midway.tokenOpacities.value(1), 0.6, 1e-6);
+        f.clock += 0.4;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_EQ(f.view->lookOf(1).revealStart, -1);
+    }
+}
+
+TEST(TranscriptAnimation, LiveRewriteCatchesUpWhenItsAnimationEnds)
+{
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::live({block(1, 0, "one two"), block(2, 4, "three")});
+    input.usesRealtimeTranscription = true;
+    f.view->setInput(input);
+    input.segments[0].text = QStringLiteral("one too");
+    f.view->setInput(input);
+    input.segments[1].text = QStringLiteral("three four");
+    f.view->setInput(input);
+    EXPECT_EQ(f.view->rowText(2), "three"); // frozen while the rewrite animates
+    f.clock += 0.7;
+    EXPECT_TRUE(velm::test::waitUntil([&] { return f.view->rowText(2) == "three four"; }));
+}
+
+TEST(TranscriptAnimation, ClearedSearchFadesTheListBackIn)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(10));
+        input.searchOpen = true;
+        input.searchText = QStringLiteral("block 3");
+        f.view->setInput(input);
+        EXPECT_EQ(f.view->listOpacity(), 1);
+        input.searchText.clear();
+        f.view->setInput(input);
+        if (reduceMotion) {
+            EXPECT_EQ(f.view->listOpacity(), 1);
+            continue;
+        }
+        EXPECT_EQ(f.view->listOpacity(), 0);
+        f.clock += 0.08 + 0.3;
+        EXPECT_NEAR(f.view->listOpacity(), 0.5, 1e-9);
+        f.clock += 0.4;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_EQ(f.view->listOpacity(), 1);
+    }
+}
+
+TEST(TranscriptAnimation, PlayingTintShowsAtOnceAndFadesOut)
+{
+    for (const bool reduceMotion : {false, true}) {
+        TranscriptViewFixture f;
+        f.view->setReduceMotion(reduceMotion);
+        auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(4));
+        input.playhead = 1;
+        f.view->setInput(input);
+        EXPECT_TRUE(f.view->lookOf(1).playing);
+        EXPECT_EQ(f.view->lookOf(1).tint, 1);
+        input.playhead = 6;
+        f.view->setInput(input);
+        EXPECT_TRUE(f.view->lookOf(2).playing);
+        EXPECT_EQ(f.view->lookOf(2).tint, 1);
+        if (reduceMotion) {
+            EXPECT_FALSE(f.view->lookOf(1).playing);
+            continue;
+        }
+        EXPECT_TRUE(f.view->lookOf(1).playing);
+        EXPECT_EQ(f.view->lookOf(1).tint, 1);
+        f.clock += 0.15;
+        EXPECT_GT(f.view->lookOf(1).tint, 0);
+        EXPECT_LT(f.view->lookOf(1).tint, 0.5);
+        f.clock += 0.2;
+        EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+        EXPECT_FALSE(f.view->lookOf(1).playing);
+    }
+}
+
+TEST(TranscriptAnimation, UpcomingBlocksDimOverAQuarterSecond)
+{
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::review(TranscriptViewFixture::blocks(3));
+    input.playhead = 1;
+    f.view->setInput(input);
+    EXPECT_EQ(f.view->lookOf(3).textColor.alphaF(), 1);
+    input.isPlaying = true;
+    f.view->setInput(input);
+    EXPECT_NEAR(f.view->lookOf(3).textColor.alphaF(), 1, 0.01); // the dimming starts
+    f.clock += 0.3;
+    EXPECT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+    EXPECT_NEAR(f.view->lookOf(3).textColor.alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(f.view->lookOf(1).textColor.alphaF(), 1, 0.01); // the played block itself
+}
+
+TEST(TranscriptAnimation, FollowsTheDesktopsMotionPreference)
+{
+    ScriptedMotionPreference preference{false}; // the desktop asks for no animations
+    ReducedMotion::shared().setSource(&preference);
+    {
+        double clock = 50;
+        setMotionClockForTesting([&clock] { return clock; });
+        TranscriptView view;
+        view.resize(400, 300);
+        std::vector<MeetingTranscriptSegment> segments{block(1, 0, "one"), block(2, 4, "two")};
+        view.setInput(TranscriptViewFixture::live(segments));
+        segments.push_back(block(3, 8, "three"));
+        view.setInput(TranscriptViewFixture::live(segments));
+        EXPECT_EQ(view.lookOf(3).entranceProgress, 1);
+        EXPECT_FALSE(view.isAnimating());
+        setMotionClockForTesting({});
+    }
+    ReducedMotion::shared().setSource(nullptr);
+}

@@ -1,0 +1,125 @@
+#include "ui/meeting/transcript/TranscriptBlockMenu.h"
+#include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+/// The menu as text: "-" for a separator, "[x]" before a checked item,
+/// "#" before a section title.
+QStringList shape(const QMenu& menu)
+{
+    QStringList items;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            items.append(action->text().isEmpty() ? QStringLiteral("-") : QStringLiteral("#") + action->text());
+        else
+            items.append((action->isChecked() ? QStringLiteral("[x] ") : QString()) + action->text());
+    }
+    return items;
+}
+
+const QList<TranscriptSpeakerChoice> kChoices{{0, "Ada"}, {2, "R&D"}};
+
+} // namespace
+
+TEST(TranscriptBlockMenu, ItemsPerState)
+{
+    const struct {
+        const char* name;
+        TranscriptBlockMenu::Options options;
+        QStringList items;
+    } cases[] = {
+        {"live: copy only", {0, "Ada", false, false, kChoices, true}, {"Copy", "-", "Assign speakers…"}},
+        {"read only", {0, "Ada", true, true, kChoices, true}, {"Copy"}},
+        {"review",
+         {2, "R&D", false, true, kChoices, true},
+         {"Copy", "-", "#Reassign this block to", "Ada", "[x] R&&D", "New speaker…", "-", "Rename \"R&&D\"…", "-",
+          "Assign speakers…"}},
+        {"unattributed: no rename, no assigning",
+         {-1, "Speaker", false, true, kChoices, true},
+         {"Copy", "-", "#Reassign this block to", "Ada", "R&&D", "New speaker…"}},
+        {"no choices", {1, "Bo", false, true, {}, false}, {"Copy", "-", "#Reassign this block to", "New speaker…", "-", "Rename \"Bo\"…"}},
+    };
+    for (const auto& c : cases) {
+        QMenu menu;
+        TranscriptBlockMenu::fill(menu, c.options, {});
+        EXPECT_EQ(shape(menu), c.items) << c.name;
+    }
+}
+
+TEST(TranscriptBlockMenu, ItemsCallTheirActions)
+{
+    QStringList calls;
+    TranscriptBlockMenu::Actions actions;
+    actions.copy = [&] { calls.append("copy"); };
+    actions.reassign = [&](qint64 speaker) { calls.append(QStringLiteral("reassign %1").arg(speaker)); };
+    actions.newSpeaker = [&] { calls.append("new"); };
+    actions.rename = [&] { calls.append("rename"); };
+    actions.relabelAll = [&] { calls.append("assign"); };
+    QMenu menu;
+    TranscriptBlockMenu::fill(menu, {0, "Ada", false, true, kChoices, true}, actions);
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            action->trigger();
+    EXPECT_EQ(calls, (QStringList{"copy", "reassign 0", "reassign 2", "new", "rename", "assign"}));
+}
+
+TEST(TranscriptSpeakerNaming, NamingFlows)
+{
+    const struct {
+        const char* name;
+        bool newSpeaker;
+        qint64 speakerIndex;
+        bool commit;
+        const char* draft;
+        bool canReassign;
+        std::optional<QString> rename;
+        std::optional<QString> created;
+    } cases[] = {
+        {"commit trims", false, 1, true, "  Grace \t", true, "Grace", std::nullopt},
+        {"only spaces", false, 1, true, "   ", true, std::nullopt, std::nullopt},
+        {"escape", false, 1, false, "Grace", true, std::nullopt, std::nullopt},
+        {"new speaker", true, -1, true, "Lin", true, std::nullopt, "Lin"},
+        {"new speaker without reassigning", true, -1, true, "Lin", false, std::nullopt, std::nullopt},
+        {"line breaks and overrides", false, 0, true, "Eve\u202E\x07 Adams\nsecond line", true, "Eve Adams",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TranscriptSpeakerNaming naming;
+        if (c.newSpeaker)
+            naming.beginNewSpeaker();
+        else
+            naming.beginRename(c.speakerIndex);
+        ASSERT_TRUE(naming.isEditing()) << c.name;
+        const TranscriptSpeakerNaming::Outcome outcome =
+            naming.finish(c.commit, QString::fromUtf8(c.draft), c.canReassign, 0);
+        EXPECT_EQ(outcome.rename, c.rename) << c.name;
+        EXPECT_EQ(outcome.newSpeaker, c.created) << c.name;
+        EXPECT_FALSE(naming.isEditing()) << c.name;
+        // The focus leaving after Escape or Return finds the naming ended.
+        const TranscriptSpeakerNaming::Outcome later = naming.finish(true, QStringLiteral("Late"), true, 0);
+        EXPECT_FALSE(later.rename || later.newSpeaker) << c.name;
+    }
+    TranscriptSpeakerNaming unattributed;
+    unattributed.beginRename(-1);
+    EXPECT_FALSE(unattributed.isEditing());
+}
+
+TEST(TranscriptSpeakerNaming, RenamedNameShowsUntilTheMeetingsNameArrives)
+{
+    TranscriptSpeakerNaming naming;
+    naming.beginRename(1);
+    naming.finish(true, QStringLiteral("Grace"), true, 100);
+    EXPECT_EQ(naming.shownName(QStringLiteral("Speaker 2"), 100), "Grace");
+    EXPECT_EQ(naming.shownName(QStringLiteral("Speaker 2"), 102.9), "Grace");
+    EXPECT_EQ(naming.shownName(QStringLiteral("Speaker 2"), 103), "Speaker 2"); // never arrived
+    naming.beginRename(1);
+    naming.finish(true, QStringLiteral("Grace"), true, 200);
+    naming.speakerNameChanged();
+    EXPECT_EQ(naming.shownName(QStringLiteral("Grace H."), 200.5), "Grace H.");
+}

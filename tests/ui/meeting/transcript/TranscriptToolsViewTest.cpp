@@ -1,0 +1,81 @@
+#include "TranscriptViewFixture.h"
+
+#include "ui/kit/ExpandingSearchField.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/meeting/transcript/TranscriptToolsView.h"
+#include "ui/text/PlainInputField.h"
+
+#include "support/EventLoop.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::testing::block;
+using velm::testing::TranscriptViewFixture;
+
+TEST(TranscriptToolsView, AssignSpeakersNeedsAKnownSpeakerAndAnEditableMeeting)
+{
+    const std::vector<MeetingTranscriptSegment> unattributed{block(1, 0, "a", -1), block(2, 1, "b", -1)};
+    const std::vector<MeetingTranscriptSegment> known{block(1, 0, "a", -1), block(2, 1, "b", 0)};
+    const struct {
+        const char* name;
+        std::vector<MeetingTranscriptSegment> segments;
+        bool readOnly;
+        bool enabled;
+    } cases[] = {
+        {"no blocks", {}, false, false},
+        {"only unattributed blocks", unattributed, false, false},
+        {"a known speaker", known, false, true},
+        {"read only", known, true, false},
+    };
+    for (const auto& c : cases) {
+        TranscriptToolsView tools;
+        tools.setState({}, false, c.segments, c.readOnly);
+        EXPECT_EQ(tools.canAssignSpeakers(), c.enabled) << c.name;
+        EXPECT_EQ(tools.assignButton()->isEnabled(), c.enabled) << c.name;
+        const auto* effect = static_cast<QGraphicsOpacityEffect*>(tools.assignButton()->graphicsEffect());
+        EXPECT_DOUBLE_EQ(effect->opacity(), c.enabled ? 1.0 : 0.45) << c.name;
+    }
+}
+
+TEST(TranscriptToolsView, TypingOpensAndAssigningClosesTheSearch)
+{
+    TranscriptToolsView tools;
+    tools.resize(400, TranscriptToolsView::kHeight);
+    tools.show();
+    const std::vector<MeetingTranscriptSegment> segments{block(1, 0, "a", 0)};
+    tools.setState({}, false, segments, false);
+    QSignalSpy texts(&tools, &TranscriptToolsView::searchTextEdited);
+    QSignalSpy opens(&tools, &TranscriptToolsView::searchOpenChanged);
+    QSignalSpy assigns(&tools, &TranscriptToolsView::assignSpeakersRequested);
+
+    QTest::keyClicks(tools.searchField()->lineEdit(), "plan");
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last().at(0).toString(), "plan");
+    ASSERT_FALSE(opens.isEmpty());
+    EXPECT_TRUE(opens.last().at(0).toBool());
+    tools.setState(QStringLiteral("plan"), true, segments, false);
+
+    tools.assignSpeakers();
+    EXPECT_EQ(texts.last().at(0).toString(), "");
+    EXPECT_FALSE(opens.last().at(0).toBool());
+    EXPECT_EQ(assigns.size(), 1);
+    EXPECT_TRUE(tools.searchField()->text().isEmpty());
+}
+
+TEST(TranscriptToolsView, ShownByTheListOnceTheTranscriptIsLongEnough)
+{
+    TranscriptViewFixture f;
+    f.view->setInput(TranscriptViewFixture::review({block(1, 0, "one"), block(2, 4, "two")}));
+    EXPECT_FALSE(f.view->toolsView()->isVisible());
+    f.view->setInput(TranscriptViewFixture::review({block(1, 0, "one"), block(2, 4, "two"), block(3, 8, "three")}));
+    EXPECT_TRUE(f.view->toolsView()->isVisible());
+    auto presentation = TranscriptViewFixture::review({block(1, 0, "one"), block(2, 4, "two"), block(3, 8, "three")});
+    presentation.isPresentationOnly = true;
+    f.view->setInput(presentation);
+    EXPECT_FALSE(f.view->toolsView()->isVisible());
+}

@@ -1,0 +1,152 @@
+// The transcript list on a 2,000-block meeting of 90 minutes, offscreen:
+// first layout, scrolling by a page, a live update every 200 ms and the
+// list's memory.
+
+#include "ui/meeting/transcript/TranscriptView.h"
+
+#include "support/BenchFigure.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace velm;
+
+namespace {
+
+constexpr int kBlocks = 2000;
+constexpr double kMeetingSeconds = 90 * 60;
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1024.0 * 1024.0) : 0;
+}
+
+std::vector<MeetingTranscriptSegment> meeting()
+{
+    static const QStringList vocabulary = QStringLiteral(
+        "we should ship the release on thursday after the review and the numbers from last quarter look "
+        "better than expected so the team can plan the next steps together with design")
+                                              .split(QLatin1Char(' '));
+    std::vector<MeetingTranscriptSegment> segments;
+    const double step = kMeetingSeconds / kBlocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        MeetingTranscriptSegment segment;
+        segment.id = i + 1;
+        segment.start = step * i;
+        segment.speaker.index = i % 4;
+        segment.speaker.name = QStringLiteral("Speaker %1").arg(i % 4 + 1);
+        segment.speaker.colorIndex = i % 4;
+        const int words = 12 + (i * 7) % 40;
+        QStringList text;
+        for (int w = 0; w < words; ++w) {
+            const QString word = vocabulary.at((i * 13 + w * 5) % vocabulary.size());
+            text.append(word);
+            segment.timedWords.push_back({word, segment.start + step * w / words, segment.start + step * (w + 1) / words});
+        }
+        segment.text = text.join(QLatin1Char(' '));
+        segments.push_back(std::move(segment));
+    }
+    return segments;
+}
+
+void render(TranscriptView& view, QImage& target)
+{
+    QPainter painter(&target);
+    view.viewport()->render(&painter);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::vector<MeetingTranscriptSegment> segments = meeting();
+    const double before = residentMegabytes();
+
+    // A fresh list each round; the first round also pays for the font
+    // caches of the process, so the median of the rounds is the figure.
+    QElapsedTimer timer;
+    TranscriptViewInput input;
+    input.phase = MeetingPhase::review;
+    input.duration = kMeetingSeconds;
+    input.segments = segments;
+    std::unique_ptr<TranscriptView> view;
+    QImage frame;
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round) {
+        view.reset();
+        TranscriptViewInput copy = input;
+        timer.restart();
+        view = std::make_unique<TranscriptView>();
+        view->setReduceMotion(true);
+        view->resize(520, 800);
+        view->setInput(std::move(copy));
+        frame = QImage(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        render(*view, frame);
+        rounds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double cold = rounds.front();
+    std::sort(rounds.begin(), rounds.end());
+    const double firstLayout = rounds[rounds.size() / 2];
+    std::printf("first layout of %d blocks: %.1f ms median, %.1f ms in the first round (content %d px)\n", kBlocks,
+                firstLayout, cold, view->contentHeight());
+    bench::printBenchLine("transcript-first-layout", firstLayout, "ms", "<", 200);
+
+    QScrollBar* bar = view->verticalScrollBar();
+    double worstPage = 0;
+    double totalPages = 0;
+    int pages = 0;
+    for (int value = 0; value < bar->maximum() && pages < 400; value += bar->pageStep(), ++pages) {
+        timer.restart();
+        bar->setValue(value);
+        render(*view, frame);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        worstPage = std::max(worstPage, ms);
+        totalPages += ms;
+    }
+    std::printf("scrolling by a page: %.2f ms mean, %.2f ms worst over %d pages\n", totalPages / pages, worstPage,
+                pages);
+    bench::printBenchLine("transcript-page-scroll-frame", totalPages / pages, "ms", "<", 8);
+
+    // Live: the realtime draft at the end gains words every 200 ms.
+    input.phase = MeetingPhase::recording;
+    input.isLive = true;
+    input.usesRealtimeTranscription = true;
+    input.revealedSegments = kBlocks;
+    view->setInput(input);
+    render(*view, frame);
+    double totalUpdates = 0;
+    double worstUpdate = 0;
+    constexpr int kUpdates = 100;
+    for (int i = 0; i < kUpdates; ++i) {
+        input.segments.back().text += QStringLiteral(" more");
+        input.segments.back().timedWords.clear();
+        TranscriptViewInput update = input; // the model hands a fresh copy
+        timer.restart();
+        view->setInput(std::move(update));
+        render(*view, frame);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        totalUpdates += ms;
+        worstUpdate = std::max(worstUpdate, ms);
+    }
+    std::printf("live update: %.2f ms mean, %.2f ms worst\n", totalUpdates / kUpdates, worstUpdate);
+    bench::printBenchLine("transcript-live-update", totalUpdates / kUpdates, "ms", "<", 4);
+
+    const double memory = residentMegabytes() - before;
+    std::printf("memory of the list: %.1f MB\n", memory);
+    bench::printBenchLine("transcript-list-memory", memory, "MB", "<", 60);
+    return 0;
+}
