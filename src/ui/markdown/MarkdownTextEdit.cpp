@@ -2,11 +2,16 @@
 
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/WideTableOverlay.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -603,6 +608,69 @@ void MarkdownTextEdit::resizeWideTableOverlays(double columnShift)
             overlay->setLeftContentInset(inset);
         }
     }
+}
+
+void MarkdownTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    m_lastInput = InputKind::keyDown;
+    if (m_delegate && m_delegate->keyPress(event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void MarkdownTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_lastInput = InputKind::keyDown;
+    m_preedit = event->preeditString();
+    if (m_delegate && m_delegate->inputMethod(event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+void MarkdownTextEdit::defaultInputMethod(QInputMethodEvent* event)
+{
+    QTextEdit::inputMethodEvent(event);
+}
+
+void MarkdownTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (m_delegate) {
+        m_delegate->insertMimeData(source);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+bool MarkdownTextEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    if (m_delegate) {
+        return m_delegate->canInsertMimeData(source);
+    }
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void MarkdownTextEdit::mousePressEvent(QMouseEvent* event)
+{
+    m_lastInput = InputKind::mouseDown;
+    QTextEdit::mousePressEvent(event);
+}
+
+void MarkdownTextEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        m_lastInput = InputKind::mouseDrag;
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_lastInput = InputKind::mouseUp;
+    QTextEdit::mouseReleaseEvent(event);
 }
 
 } // namespace velm

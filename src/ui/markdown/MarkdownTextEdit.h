@@ -11,6 +11,7 @@
 
 namespace velm {
 
+class MarkdownEditDelegate;
 class WideTableOverlay;
 
 /// A QTextEdit that draws what text formats cannot express around the styled
@@ -28,6 +29,23 @@ public:
     void setAppearance(velmomarkdown::Appearance appearance);
     velmomarkdown::Appearance appearance() const { return m_appearance; }
     TaskCheckboxInteraction& checkboxInteraction() { return m_checkboxes; }
+
+    /// The coordinator that sees every edit first; none leaves Qt's handling.
+    void setEditDelegate(MarkdownEditDelegate* delegate) { m_delegate = delegate; }
+    /// What caused the latest selection change, since Qt has no "current event".
+    enum class InputKind { none, keyDown, mouseDown, mouseUp, mouseDrag };
+    InputKind lastInputKind() const { return m_lastInput; }
+    void setLastInputKind(InputKind kind) { m_lastInput = kind; }
+    /// The input method's composing text (the marked text); empty when none.
+    const QString& preeditText() const { return m_preedit; }
+    /// Hands key events to QTextEdit's own handling (caret moves, selection).
+    void defaultKeyPress(QKeyEvent* event) { QTextEdit::keyPressEvent(event); }
+    void defaultInputMethod(QInputMethodEvent* event);
+    /// Room around the text inside the widget, in points.
+    void setTextInsets(double horizontal, double vertical)
+    {
+        setViewportMargins(int(horizontal), int(vertical), int(horizontal), int(vertical));
+    }
 
     /// The union of the line rectangles that `location`..+`length` touches,
     /// in viewport coordinates; empty when nothing is laid out there.
@@ -54,6 +72,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Run {
@@ -75,6 +100,9 @@ private:
     TaskCheckboxInteraction m_checkboxes;
     QHash<int, QPointer<WideTableOverlay>> m_overlays;
     bool m_pendingOverlayUpdate = false;
+    MarkdownEditDelegate* m_delegate = nullptr;
+    InputKind m_lastInput = InputKind::none;
+    QString m_preedit;
     QWidget* overlayHost();
 };
 

@@ -1,0 +1,350 @@
+#include "ui/markdown/MarkdownEditorWidget.h"
+
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QUndoStack>
+
+#include <cmath>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+namespace {
+
+Fingerprint imageFingerprint(const MarkdownEditorConfiguration& configuration)
+{
+    return configuration.services.images ? configuration.services.images->fingerprint() : Fingerprint();
+}
+
+Fingerprint wikiFingerprint(const MarkdownEditorConfiguration& configuration)
+{
+    return configuration.services.wikiLinks ? configuration.services.wikiLinks->fingerprint() : Fingerprint();
+}
+
+// Two absent fingerprints are equal; an absent and a present one differ.
+bool fingerprintsEqual(const Fingerprint& a, const Fingerprint& b)
+{
+    if (!a.isValid() || !b.isValid()) {
+        return a.isValid() == b.isValid();
+    }
+    return sameFingerprint(a, b);
+}
+
+Qt::ScrollBarPolicy scrollBarPolicy(bool has, bool autohides)
+{
+    if (!has) {
+        return Qt::ScrollBarAlwaysOff;
+    }
+    return autohides ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+}
+
+} // namespace
+
+MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, QWidget* parent)
+    : ClampedScrollArea(parent), m_inputs(inputs)
+{
+    const MarkdownEditorConfiguration& configuration = inputs.configuration;
+    fitsContent = configuration.heightBehavior == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+    setWidgetResizable(false);
+    setVerticalScrollBarPolicy(scrollBarPolicy(configuration.scrollers.hasVerticalScroller && !fitsContent,
+                                      configuration.scrollers.autohidesScrollers));
+    setHorizontalScrollBarPolicy(
+        scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
+    setViewportMargins(int(configuration.safeAreaInsets.leading), int(configuration.safeAreaInsets.top),
+                       int(configuration.safeAreaInsets.trailing), int(configuration.safeAreaInsets.bottom));
+    viewport()->setAutoFillBackground(false);
+
+    m_container = new QWidget;
+    m_container->setAutoFillBackground(false);
+    m_edit = new MarkdownTextEdit(m_container);
+    m_edit->setFrameStyle(QFrame::NoFrame);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setAcceptRichText(false);
+    m_edit->setConfiguration(configuration);
+    m_edit->document()->setDocumentMargin(0);
+    m_edit->viewport()->setAutoFillBackground(false);
+    m_edit->setAutoFillBackground(false);
+    m_edit->setTextInsets(configuration.textInsets.horizontal, configuration.textInsets.vertical);
+
+    m_placeholder = new QLabel(m_edit->viewport());
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_placeholder->hide();
+
+    m_coordinator = std::make_unique<MarkdownEditorCoordinator>(*m_edit);
+    m_coordinator->setDocumentId(inputs.documentId);
+    m_coordinator->setConfiguration(configuration);
+    m_coordinator->setFont(inputs.fontName, inputs.fontSize);
+    m_coordinator->setEditable(inputs.isEditable);
+    m_lastImageFingerprint = imageFingerprint(configuration);
+    m_lastWikiFingerprint = wikiFingerprint(configuration);
+
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this, [this](const QString& stored) {
+        m_inputs.text = stored;
+        updatePlaceholder();
+        emit storedTextChanged(stored);
+    });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::wikiLinkActiveChanged, this,
+            &MarkdownEditorWidget::wikiLinkActiveChanged);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::inlineSelectionChanged, this,
+            &MarkdownEditorWidget::inlineSelectionChanged);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::caretRectChanged, this,
+            &MarkdownEditorWidget::caretRectChanged);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkClicked, this, &MarkdownEditorWidget::linkClicked);
+    connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { layoutContent(); });
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { revealCaret(); });
+
+    documentHeight = [this] { return m_headerHeight + textHeight(); };
+    setWidget(m_container);
+    applyHeader();
+    m_coordinator->applyFullFormatting(inputs.text, false);
+    m_didInitialFormatting = true;
+    updatePlaceholder();
+    layoutContent();
+    setOffset(-topInset);
+}
+
+MarkdownEditorWidget::~MarkdownEditorWidget()
+{
+    // The coordinator detaches from the text edit before the widgets go.
+    m_coordinator.reset();
+}
+
+double MarkdownEditorWidget::textHeight() const
+{
+    const double margins = 2 * m_inputs.configuration.textInsets.vertical;
+    return std::ceil(m_edit->document()->documentLayout()->documentSize().height() + margins);
+}
+
+QSize MarkdownEditorWidget::sizeHint() const
+{
+    if (fitsContent) {
+        return QSize(ClampedScrollArea::sizeHint().width(), int(std::ceil(m_headerHeight + textHeight())));
+    }
+    return ClampedScrollArea::sizeHint();
+}
+
+void MarkdownEditorWidget::resizeEvent(QResizeEvent* event)
+{
+    ClampedScrollArea::resizeEvent(event);
+    layoutContent();
+}
+
+void MarkdownEditorWidget::layoutContent()
+{
+    if (m_layingOut) {
+        return;
+    }
+    m_layingOut = true;
+    const MarkdownEditorConfiguration& configuration = m_inputs.configuration;
+    const int clipWidth = viewport()->width();
+    const int clipHeight = viewport()->height();
+    const double inset = configuration.textInsets.horizontal;
+    const int textWidth =
+        configuration.readingWidth ? int(std::ceil(*configuration.readingWidth + 2 * inset)) : clipWidth;
+    const int x = configuration.readingWidth ? std::max(0, (clipWidth - textWidth) / 2) : 0;
+    if (m_edit->width() != textWidth) {
+        m_edit->resize(textWidth, std::max(m_edit->height(), 1));
+    }
+    const double text = textHeight();
+    const int minimum = fitsContent ? 0 : std::max(0, clipHeight - int(std::ceil(m_headerHeight)));
+    const int editHeight = std::max(int(text), minimum);
+    const int header = int(std::ceil(m_headerHeight));
+    if (m_header) {
+        m_header->setGeometry(0, 0, clipWidth, header);
+    }
+    m_edit->setGeometry(x, header, textWidth, editHeight);
+    m_container->resize(std::max(clipWidth, textWidth), header + editHeight);
+    if (m_placeholder->isVisible()) {
+        m_placeholder->move(0, 0);
+        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+    }
+    m_layingOut = false;
+    if (fitsContent) {
+        updateGeometry();
+    }
+    clampScrollPosition();
+}
+
+void MarkdownEditorWidget::revealCaret()
+{
+    if (fitsContent || !m_edit->hasFocus()) {
+        return;
+    }
+    const QRect caret = m_edit->cursorRect().translated(m_edit->viewport()->mapTo(m_container, QPoint(0, 0)));
+    ensureVisible(caret.center().x(), caret.center().y(), 0, caret.height() / 2 + 4);
+}
+
+void MarkdownEditorWidget::updatePlaceholder()
+{
+    const bool show = !m_inputs.placeholder.isEmpty() && m_edit->document()->isEmpty();
+    m_placeholder->setText(m_inputs.placeholder);
+    m_placeholder->setFont(m_edit->document()->defaultFont());
+    if (show != m_placeholder->isVisible()) {
+        m_placeholder->setVisible(show);
+    }
+    if (show) {
+        m_placeholder->move(0, 0);
+        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+    }
+}
+
+void MarkdownEditorWidget::applyHeader()
+{
+    if (m_header != m_inputs.header) {
+        if (m_header) {
+            m_header->hide();
+        }
+        m_header = m_inputs.header;
+        if (m_header) {
+            m_header->setParent(m_container);
+            m_header->show();
+        }
+    }
+    if (!m_header) {
+        m_headerHeight = 0;
+        return;
+    }
+    m_headerHeight = m_inputs.headerExpanded ? m_header->sizeHint().height() : m_inputs.headerCollapsedHeight;
+    layoutContent();
+}
+
+void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
+{
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    const MarkdownEditorInputs previous = m_inputs;
+    m_inputs = inputs;
+    applyHeader();
+    const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
+
+    // Per-document memory bounded to the retained documents and the current one.
+    if (const auto& retained = inputs.retainedScrollDocumentIds) {
+        const auto keep = [&](const QString& id) { return id == inputs.documentId || retained->contains(id); };
+        for (auto it = c.scrollOffsets.begin(); it != c.scrollOffsets.end();) {
+            it = keep(it.key()) ? std::next(it) : c.scrollOffsets.erase(it);
+        }
+        for (const QString& id : c.rememberedDocuments()) {
+            if (!keep(id) && id != MarkdownEditorCoordinator::kDefaultDocumentKey) {
+                c.forgetDocument(id);
+            }
+        }
+    }
+
+    // Height behaviour and scroll bars.
+    MarkdownEditorConfiguration configuration = c.configuration();
+    const auto oldHeight = configuration.heightBehavior;
+    const auto newHeight = inputs.configuration.heightBehavior;
+    fitsContent = newHeight == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+    configuration.heightBehavior = newHeight;
+    const ScrollersPolicy& scrollers = configuration.scrollers;
+    const Qt::ScrollBarPolicy vertical = scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
+    if (verticalScrollBarPolicy() != vertical) {
+        setVerticalScrollBarPolicy(vertical);
+    }
+    if (oldHeight != newHeight) {
+        updateGeometry();
+        clampScrollPosition();
+    }
+
+    // Raw source mode.
+    const bool rawChanged = inputs.configuration.rawSourceMode != configuration.rawSourceMode;
+    if (rawChanged) {
+        configuration.rawSourceMode = inputs.configuration.rawSourceMode;
+        c.breakUndoCoalescing();
+        if (QUndoStack* stack = c.undoStack(inputs.documentId)) {
+            stack->clear();
+        }
+        m_didInitialFormatting = false;
+        QMetaObject::invokeMethod(
+            this, [this] { emit wikiLinkActiveChanged(false); }, Qt::QueuedConnection);
+    }
+
+    // Services and mention colours restyle everything when they change.
+    const Fingerprint image = imageFingerprint(inputs.configuration);
+    const Fingerprint wiki = wikiFingerprint(inputs.configuration);
+    const bool imageChanged = !fingerprintsEqual(image, m_lastImageFingerprint);
+    const bool servicesChanged = imageChanged || !fingerprintsEqual(wiki, m_lastWikiFingerprint);
+    const bool mentionsChanged = configuration.mention.colorsByName != inputs.configuration.mention.colorsByName;
+    if (servicesChanged) {
+        m_lastImageFingerprint = image;
+        m_lastWikiFingerprint = wiki;
+        configuration.services = inputs.configuration.services;
+    }
+    if (mentionsChanged) {
+        configuration.mention = inputs.configuration.mention;
+    }
+    c.setConfiguration(configuration);
+    MarkdownEditorConfiguration viewConfiguration = m_edit->configuration();
+    viewConfiguration.heightBehavior = configuration.heightBehavior;
+    viewConfiguration.rawSourceMode = configuration.rawSourceMode;
+    viewConfiguration.services = configuration.services;
+    viewConfiguration.mention = configuration.mention;
+    m_edit->setConfiguration(viewConfiguration);
+    if ((servicesChanged || mentionsChanged) && !m_edit->document()->isEmpty()) {
+        if (imageChanged) {
+            m_edit->document()->markContentsDirty(0, m_edit->document()->characterCount());
+        }
+        c.restyle({{0, int(c.displayText().size())}});
+    }
+
+    if (c.isEditable() != inputs.isEditable) {
+        c.setEditable(inputs.isEditable);
+    }
+    const bool fontChanged = c.fontName() != inputs.fontName || c.fontSize() != inputs.fontSize;
+
+    if (inputs.pendingInlineReplacement) {
+        const InlineReplacementRequest request = *inputs.pendingInlineReplacement;
+        if (request.documentId == inputs.documentId && c.lastAppliedInlineReplacementId() != request.id) {
+            c.applyInlineReplacement(request);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, id = request.id] { emit inlineReplacementConsumed(id); }, Qt::QueuedConnection);
+        return;
+    }
+
+    if (m_didInitialFormatting && c.lastSyncedText() == inputs.text && !fontChanged && sameDocument) {
+        return;
+    }
+    if (fontChanged) {
+        m_didInitialFormatting = false;
+    }
+    if (!sameDocument) {
+        if (const auto& old = c.documentId()) {
+            if (!inputs.retainedScrollDocumentIds || inputs.retainedScrollDocumentIds->contains(*old)) {
+                c.scrollOffsets.insert(*old, offset());
+            }
+            c.undoContentSnapshots.insert(*old, c.lastSyncedText());
+        }
+        c.breakUndoCoalescing();
+        c.setDocumentId(inputs.documentId);
+        c.clearUndoIfContentChanged(inputs.documentId, inputs.text);
+        m_didInitialFormatting = false;
+        m_edit->removeWideTableOverlays();
+        setOffset(-topInset);
+    }
+    if (fontChanged) {
+        c.setFont(inputs.fontName, inputs.fontSize);
+    }
+    c.applyFullFormatting(inputs.text, !sameDocument || rawChanged);
+    layoutContent();
+    if (!sameDocument) {
+        const auto it = c.scrollOffsets.constFind(inputs.documentId);
+        if (it != c.scrollOffsets.constEnd()) {
+            setOffset(*it);
+            clampScrollPosition();
+        }
+    }
+    updatePlaceholder();
+    m_didInitialFormatting = true;
+    Q_UNUSED(previous);
+}
+
+} // namespace velm

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/markdown/ClampedScrollArea.h"
+#include "ui/markdown/MarkdownEditorInputs.h"
+
+#include "velmomarkdown/EmbeddedImageProvider.h"
+
+#include <QUuid>
+
+#include <memory>
+
+class QLabel;
+
+namespace velm {
+
+class MarkdownEditorCoordinator;
+class MarkdownTextEdit;
+
+/// The embeddable Markdown editor: a clamped scroll area holding a container
+/// with the optional header above the text. The owner hands its inputs as
+/// one struct (`applyInputs`, which does only the work the change needs) and
+/// listens to the signals. In fit-content mode the widget's size hint is its
+/// whole content. Main thread only.
+class MarkdownEditorWidget : public ClampedScrollArea {
+    Q_OBJECT
+public:
+    explicit MarkdownEditorWidget(const MarkdownEditorInputs& inputs, QWidget* parent = nullptr);
+    ~MarkdownEditorWidget() override;
+
+    /// The update pass: brings the editor in line with `inputs`.
+    void applyInputs(const MarkdownEditorInputs& inputs);
+    const MarkdownEditorInputs& inputs() const { return m_inputs; }
+
+    MarkdownTextEdit& textEdit() const { return *m_edit; }
+    MarkdownEditorCoordinator& coordinator() const { return *m_coordinator; }
+    QWidget* container() const { return m_container; }
+    QLabel* placeholderLabel() const { return m_placeholder; }
+    /// The header's current height (animated between collapsed and full).
+    double headerHeight() const { return m_headerHeight; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void storedTextChanged(const QString& stored);
+    void wikiLinkActiveChanged(bool active);
+    void inlineSelectionChanged(const std::optional<velmomarkdown::InlineSelectionState>& state);
+    void caretRectChanged(const QRectF& rect);
+    void linkClicked(const QString& target);
+    /// The pending replacement with this id was taken (applied or not).
+    void inlineReplacementConsumed(const QUuid& id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutContent();
+    void applyHeader();
+    void updatePlaceholder();
+    double textHeight() const;
+    void revealCaret();
+
+    MarkdownEditorInputs m_inputs;
+    QWidget* m_container = nullptr;
+    MarkdownTextEdit* m_edit = nullptr;
+    QLabel* m_placeholder = nullptr;
+    std::unique_ptr<MarkdownEditorCoordinator> m_coordinator;
+    QPointer<QWidget> m_header;
+    double m_headerHeight = 0;
+    velmomarkdown::Fingerprint m_lastImageFingerprint;
+    velmomarkdown::Fingerprint m_lastWikiFingerprint;
+    bool m_didInitialFormatting = false;
+    bool m_layingOut = false;
+};
+
+} // namespace velm
