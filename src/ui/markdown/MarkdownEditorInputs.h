@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velmomarkdown/InlineSelection.h"
+#include "velmomarkdown/MarkdownEditorBus.h"
 #include "velmomarkdown/MarkdownEditorConfiguration.h"
 #include "velmomarkdown/TextRange.h"
 
@@ -49,6 +50,10 @@ struct MarkdownEditorInputs {
     QPointer<QWidget> header;
     double headerCollapsedHeight = 0;
     bool headerExpanded = true;
+    /// Where the request names of the configuration's bus are observed and
+    /// the editor's announcements posted; none turns the bus off. Must
+    /// outlive the editor.
+    velmomarkdown::CommandBus* commandBus = nullptr;
     /// The documents whose scroll offset and undo history survive; none: all.
     std::optional<QSet<QString>> retainedScrollDocumentIds;
 };

@@ -1,6 +1,7 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 
 #include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -102,6 +103,11 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
             [this] { layoutContent(); });
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { revealCaret(); });
 
+    m_find = std::make_unique<MarkdownFindController>(
+        *m_edit, [this](const QRectF& rect) { revealTextRect(rect); },
+        [this](const QRectF& rect) { scrollToReadingPosition(rect); });
+    registerBusObservers();
+
     documentHeight = [this] { return m_headerHeight + textHeight(); };
     setWidget(m_container);
     applyHeader();
@@ -114,8 +120,97 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 
 MarkdownEditorWidget::~MarkdownEditorWidget()
 {
+    m_busObservers.reset();
     // The coordinator detaches from the text edit before the widgets go.
     m_coordinator.reset();
+}
+
+void MarkdownEditorWidget::registerBusObservers()
+{
+    const MarkdownEditorBus& names = m_inputs.configuration.services.bus;
+    if (m_bus == m_inputs.commandBus && m_busNames == names && m_busObservers) {
+        return;
+    }
+    m_busObservers.reset();
+    m_bus = m_inputs.commandBus;
+    m_busNames = names;
+    if (!m_bus) {
+        return;
+    }
+    m_busObservers = std::make_unique<BusObservers>(*m_bus);
+    QPointer<MarkdownEditorWidget> self(this);
+    m_busObservers->registerObservers(names, [self](BusRequest request, const QVariantMap& userInfo) {
+        if (self) {
+            self->handleRequest(request, userInfo);
+        }
+    });
+}
+
+void MarkdownEditorWidget::post(const std::optional<QString>& name, const QVariantMap& userInfo)
+{
+    if (m_bus && name) {
+        m_bus->post(*name, userInfo);
+    }
+}
+
+void MarkdownEditorWidget::handleRequest(BusRequest request, const QVariantMap& userInfo)
+{
+    switch (request) {
+    case BusRequest::findQuery: {
+        const QVariant query = userInfo.value(BusKeys::query);
+        if (query.typeId() != QMetaType::QString) {
+            return;
+        }
+        const QVariant index = userInfo.value(BusKeys::currentIndex);
+        const bool isInteger = index.typeId() == QMetaType::Int || index.typeId() == QMetaType::LongLong;
+        const int count = m_find->runQuery(query.toString(), isInteger ? index.toInt() : 0);
+        post(m_busNames.findResults, {{BusKeys::count, count}});
+        return;
+    }
+    case BusRequest::findScrollToRange: {
+        const QVariant index = userInfo.value(BusKeys::currentIndex);
+        const QVariant all = userInfo.value(BusKeys::allRanges);
+        if ((index.typeId() != QMetaType::Int && index.typeId() != QMetaType::LongLong) ||
+            all.typeId() != QMetaType::QVariantList) {
+            return;
+        }
+        std::vector<TextRange> ranges;
+        for (const QVariant& value : all.toList()) {
+            if (!value.canConvert<TextRange>()) {
+                return;
+            }
+            ranges.push_back(value.value<TextRange>());
+        }
+        m_find->showMatch(ranges, index.toInt());
+        return;
+    }
+    case BusRequest::findClearHighlights: m_find->clear(); return;
+    default: break;
+    }
+}
+
+void MarkdownEditorWidget::revealTextRect(const QRectF& rect)
+{
+    if (rect.isEmpty()) {
+        return;
+    }
+    const QRectF r = rect.translated(m_edit->viewport()->mapTo(m_container, QPoint(0, 0)));
+    ensureVisible(int(r.center().x()), int(r.center().y()), 0, int(r.height() / 2) + 4);
+}
+
+void MarkdownEditorWidget::scrollToReadingPosition(const QRectF& rect)
+{
+    if (rect.isEmpty()) {
+        return;
+    }
+    const QRectF r = rect.translated(m_edit->viewport()->mapTo(m_container, QPoint(0, 0)));
+    const double top = verticalScrollBar()->value();
+    const double height = viewport()->height();
+    if (r.top() >= top && r.bottom() <= top + height) {
+        return;
+    }
+    verticalScrollBar()->setValue(int(std::lround(r.top() - 0.2 * height)));
+    clampScrollPosition();
 }
 
 double MarkdownEditorWidget::textHeight() const
@@ -282,6 +377,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
         configuration.mention = inputs.configuration.mention;
     }
     c.setConfiguration(configuration);
+    registerBusObservers();
     MarkdownEditorConfiguration viewConfiguration = m_edit->configuration();
     viewConfiguration.heightBehavior = configuration.heightBehavior;
     viewConfiguration.rawSourceMode = configuration.rawSourceMode;

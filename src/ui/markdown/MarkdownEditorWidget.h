@@ -4,6 +4,7 @@
 #include "ui/markdown/MarkdownEditorInputs.h"
 
 #include "velmomarkdown/EmbeddedImageProvider.h"
+#include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QUuid>
 
@@ -14,6 +15,7 @@ class QLabel;
 namespace velm {
 
 class MarkdownEditorCoordinator;
+class MarkdownFindController;
 class MarkdownTextEdit;
 
 /// The embeddable Markdown editor: a clamped scroll area holding a container
@@ -33,6 +35,7 @@ public:
 
     MarkdownTextEdit& textEdit() const { return *m_edit; }
     MarkdownEditorCoordinator& coordinator() const { return *m_coordinator; }
+    MarkdownFindController& find() const { return *m_find; }
     QWidget* container() const { return m_container; }
     QLabel* placeholderLabel() const { return m_placeholder; }
     /// The header's current height (animated between collapsed and full).
@@ -58,12 +61,22 @@ private:
     void updatePlaceholder();
     double textHeight() const;
     void revealCaret();
+    void registerBusObservers();
+    void handleRequest(velmomarkdown::BusRequest request, const QVariantMap& userInfo);
+    void post(const std::optional<QString>& name, const QVariantMap& userInfo);
+    /// Viewport rectangles of the text edit into view, nearest or at the reading position.
+    void revealTextRect(const QRectF& rect);
+    void scrollToReadingPosition(const QRectF& rect);
 
     MarkdownEditorInputs m_inputs;
     QWidget* m_container = nullptr;
     MarkdownTextEdit* m_edit = nullptr;
     QLabel* m_placeholder = nullptr;
     std::unique_ptr<MarkdownEditorCoordinator> m_coordinator;
+    std::unique_ptr<MarkdownFindController> m_find;
+    std::unique_ptr<velmomarkdown::BusObservers> m_busObservers;
+    velmomarkdown::CommandBus* m_bus = nullptr;
+    velmomarkdown::MarkdownEditorBus m_busNames;
     QPointer<QWidget> m_header;
     double m_headerHeight = 0;
     velmomarkdown::Fingerprint m_lastImageFingerprint;

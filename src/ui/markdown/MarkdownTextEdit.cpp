@@ -610,6 +610,16 @@ void MarkdownTextEdit::resizeWideTableOverlays(double columnShift)
     }
 }
 
+void MarkdownTextEdit::setMarks(MarkLayer layer, const QList<QTextEdit::ExtraSelection>& marks)
+{
+    m_marks[size_t(layer)] = marks;
+    QList<QTextEdit::ExtraSelection> all;
+    for (const auto& list : m_marks) {
+        all += list;
+    }
+    setExtraSelections(all);
+}
+
 void MarkdownTextEdit::keyPressEvent(QKeyEvent* event)
 {
     m_lastInput = InputKind::keyDown;

@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <array>
+
 namespace velm {
 
 class MarkdownEditDelegate;
@@ -41,6 +43,14 @@ public:
     /// Hands key events to QTextEdit's own handling (caret moves, selection).
     void defaultKeyPress(QKeyEvent* event) { QTextEdit::keyPressEvent(event); }
     void defaultInputMethod(QInputMethodEvent* event);
+    QColor resolve(const velmomarkdown::ThemeColor& color) const;
+
+    /// Marks drawn over the text that restyles leave alone (find matches,
+    /// spelling), one list per layer; later layers draw above earlier ones.
+    enum class MarkLayer { spelling, find };
+    void setMarks(MarkLayer layer, const QList<QTextEdit::ExtraSelection>& marks);
+    const QList<QTextEdit::ExtraSelection>& marks(MarkLayer layer) const { return m_marks[int(layer)]; }
+
     /// Room around the text inside the widget, in points.
     void setTextInsets(double horizontal, double vertical)
     {
@@ -90,7 +100,6 @@ private:
     QPointF scrollOffset() const;
     std::vector<QTextBlock> visibleBlocks(const QRectF& clip) const;
     bool selectionIntersects(int start, int end) const;
-    QColor resolve(const velmomarkdown::ThemeColor& color) const;
 
     void paintUnder(QPainter& painter, const QTextBlock& block, double scale);
     void paintOver(QPainter& painter, const QTextBlock& block, double scale);
@@ -103,6 +112,7 @@ private:
     MarkdownEditDelegate* m_delegate = nullptr;
     InputKind m_lastInput = InputKind::none;
     QString m_preedit;
+    std::array<QList<QTextEdit::ExtraSelection>, 2> m_marks;
     QWidget* overlayHost();
 };
 
