@@ -1,5 +1,11 @@
 #pragma once
 
+#include "velmomarkdown/TextRange.h"
+
+#include <QString>
+
+#include <optional>
+
 class QInputMethodEvent;
 class QKeyEvent;
 class QMimeData;
@@ -21,6 +27,15 @@ public:
     /// Whether a paste of `source` would insert anything; looks at types and
     /// names only.
     virtual bool canInsertMimeData(const QMimeData* source) const = 0;
+
+    enum class LinkClick { notHandled, placedCaret, navigated };
+    /// A plain click on the link at `index` (value `link`, spanning
+    /// `linkRange`); `fraction` is where within the character's glyph it
+    /// landed, when known. Both as they were when the button went down.
+    virtual LinkClick linkClicked(int index, velmomarkdown::TextRange linkRange, const QString& link,
+                                  std::optional<double> fraction) = 0;
+    /// Flips the task box on the line starting at `lineStart`, as one undo step.
+    virtual void toggleTask(int lineStart) = 0;
 };
 
 } // namespace velm

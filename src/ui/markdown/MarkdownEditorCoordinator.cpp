@@ -1038,4 +1038,71 @@ bool MarkdownEditorCoordinator::canInsertMimeData(const QMimeData* source) const
     return m_editable && source && source->hasText();
 }
 
+MarkdownEditDelegate::LinkClick MarkdownEditorCoordinator::linkClicked(int index, TextRange linkRange,
+                                                                       const QString& link,
+                                                                       std::optional<double> fraction)
+{
+    const int length = int(m_shadowText.size());
+    if (index < 0 || index >= length) {
+        return LinkClick::notHandled;
+    }
+    const ParsedMarkdown& parsed = parsedDocument(m_shadowText);
+    std::optional<MarkdownToken> token;
+    for (const MarkdownToken& t : *parsed.tokens) {
+        if ((t.kind == MarkdownTokenKind::link || t.kind == MarkdownTokenKind::wikiLink) && t.range.contains(index)) {
+            token = t;
+            break;
+        }
+    }
+    if (m_editable) {
+        // Clicks on a link's outer edges place the caret beside it, so a
+        // link at a line's start or end can still be typed around.
+        const int start = linkRange.location;
+        const int end = linkRange.end();
+        if (end - start >= 3) {
+            std::optional<int> caret;
+            if (index == start && (!fraction || *fraction <= 0.3)) {
+                caret = token ? token->range.location : index;
+            } else if (index == end - 1 && (!fraction || *fraction >= 0.7)) {
+                caret = token ? token->range.end() : end;
+            }
+            if (caret) {
+                setSelection({*caret, 0});
+                return LinkClick::placedCaret;
+            }
+        }
+    }
+    std::optional<QString> id = MarkdownFormat::stringValue(m_edit.formatAt(index), MarkdownProperty::nodeLinkId);
+    if (!id && token && token->kind == MarkdownTokenKind::wikiLink && !link.isEmpty()) {
+        id = link;
+    }
+    if (!id) {
+        return LinkClick::notHandled;
+    }
+    if (m_wikiLinkActive) {
+        m_wikiLinkActive = false;
+        emit wikiLinkActiveChanged(false);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, node = *id] { emit linkActivated(node); }, Qt::QueuedConnection);
+    return LinkClick::navigated;
+}
+
+void MarkdownEditorCoordinator::toggleTask(int lineStart)
+{
+    static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
+    if (!m_editable || lineStart < 0 || lineStart > m_shadowText.size()) {
+        return;
+    }
+    const TextRange line = utf16::lineRangeAt(m_shadowText, lineStart);
+    const QRegularExpressionMatch match = box.match(QStringView(m_shadowText).mid(line.location, line.length));
+    if (!match.hasMatch()) {
+        return;
+    }
+    const bool checked = match.captured(1) != u" "_qs;
+    const TextRange mark{line.location + int(match.capturedStart(1)), 1};
+    programmaticEdit(mark, checked ? QStringLiteral(" ") : QStringLiteral("x"), selection(),
+                     QStringLiteral("Toggle Task"));
+}
+
 } // namespace velm

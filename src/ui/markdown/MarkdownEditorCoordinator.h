@@ -118,6 +118,9 @@ public:
     bool inputMethod(QInputMethodEvent* event) override;
     void insertMimeData(const QMimeData* source) override;
     bool canInsertMimeData(const QMimeData* source) const override;
+    LinkClick linkClicked(int index, velmomarkdown::TextRange linkRange, const QString& link,
+                          std::optional<double> fraction) override;
+    void toggleTask(int lineStart) override;
 
 signals:
     /// The stored form after a user edit, wiki-link ids kept; once per edit.
@@ -125,8 +128,8 @@ signals:
     void wikiLinkActiveChanged(bool active);
     void inlineSelectionChanged(const std::optional<velmomarkdown::InlineSelectionState>& state);
     void caretRectChanged(const QRectF& rect);
-    /// A wiki link's node id, or an address the view opens.
-    void linkClicked(const QString& target);
+    /// A clicked wiki link's node id.
+    void linkActivated(const QString& nodeId);
 
 private:
     class Target;

@@ -19,6 +19,8 @@ class QMenu;
 
 namespace velm {
 
+class LinkOpener;
+
 /// Everything the owner of a Markdown editor hands it, applied as a whole by
 /// `MarkdownEditorWidget::applyInputs`. What the editor reports back comes
 /// as the widget's signals; the few answers it needs from the owner are the
@@ -50,6 +52,8 @@ struct MarkdownEditorInputs {
     QPointer<QWidget> header;
     double headerCollapsedHeight = 0;
     bool headerExpanded = true;
+    /// Where clicked http, https and mailto links open; none: the desktop.
+    LinkOpener* linkOpener = nullptr;
     /// Where the request names of the configuration's bus are observed and
     /// the editor's announcements posted; none turns the bus off. Must
     /// outlive the editor.

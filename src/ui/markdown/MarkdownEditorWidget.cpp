@@ -74,6 +74,13 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     m_edit->setAutoFillBackground(false);
     m_edit->setTextInsets(configuration.textInsets.horizontal, configuration.textInsets.vertical);
 
+    m_edit->setLinkOpener(inputs.linkOpener);
+    m_edit->isCursorExcluded = inputs.isCursorExcluded;
+    connect(m_edit, &MarkdownTextEdit::autoScrollRequested, this, [this](double dy) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(dy)));
+        clampScrollPosition();
+    });
+
     m_placeholder = new QLabel(m_edit->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->setForegroundRole(QPalette::PlaceholderText);
@@ -98,7 +105,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
             &MarkdownEditorWidget::inlineSelectionChanged);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::caretRectChanged, this,
             &MarkdownEditorWidget::caretRectChanged);
-    connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkClicked, this, &MarkdownEditorWidget::linkClicked);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
     connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { layoutContent(); });
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { revealCaret(); });
@@ -318,6 +325,8 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     const MarkdownEditorInputs previous = m_inputs;
     m_inputs = inputs;
     applyHeader();
+    m_edit->setLinkOpener(inputs.linkOpener);
+    m_edit->isCursorExcluded = inputs.isCursorExcluded;
     const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
 
     // Per-document memory bounded to the retained documents and the current one.

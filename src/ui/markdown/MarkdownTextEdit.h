@@ -8,11 +8,16 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 #include <array>
 
 namespace velm {
 
+class LinkOpener;
 class MarkdownEditDelegate;
 class WideTableOverlay;
 
@@ -51,6 +56,22 @@ public:
     void setMarks(MarkLayer layer, const QList<QTextEdit::ExtraSelection>& marks);
     const QList<QTextEdit::ExtraSelection>& marks(MarkLayer layer) const { return m_marks[int(layer)]; }
 
+    /// The character format at a document position (of the character there).
+    QTextCharFormat formatAt(int position) const;
+    /// Where opened links go; none: the desktop's handler.
+    void setLinkOpener(LinkOpener* opener) { m_opener = opener; }
+    /// The line start of the task box under a viewport point, if any.
+    std::optional<int> taskBoxAt(const QPointF& point) const;
+    /// A click in the gap below a paragraph's last line: the caret position
+    /// on the nearer of that line and the next paragraph's first line.
+    std::optional<int> gapClickPosition(const QPointF& point) const;
+    /// One auto-scroll step of a held drag; public for tests that step it.
+    void dragAutoScrollTick();
+    /// True where the pointer shows an arrow instead of the text cursor (global coordinates).
+    std::function<bool(QPoint)> isCursorExcluded;
+    /// The pointer in global coordinates; tests replace it.
+    std::function<QPoint()> pointerPosition;
+
     /// Room around the text inside the widget, in points.
     void setTextInsets(double horizontal, double vertical)
     {
@@ -80,8 +101,13 @@ public:
     /// Each table's last sideways offset by id, kept across rebuilds.
     QHash<int, int> tableHorizontalScrollOffsets;
 
+signals:
+    /// A held drag near the window's edge asks the enclosing view to scroll by `dy`.
+    void autoScrollRequested(double dy);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -113,6 +139,20 @@ private:
     InputKind m_lastInput = InputKind::none;
     QString m_preedit;
     std::array<QList<QTextEdit::ExtraSelection>, 2> m_marks;
+    LinkOpener* m_opener = nullptr;
+    // One press until its release.
+    bool m_pressOnLink = false;
+    // The link under the press: the caret move of the press may restyle it away.
+    QString m_pressLink;
+    int m_pressLinkIndex = -1;
+    std::optional<double> m_pressFraction;
+    velmomarkdown::TextRange m_pressLinkRange;
+    std::optional<double> glyphFraction(int index, const QPointF& point) const;
+    bool m_multiClick = false;
+    QPointF m_pressGlobal;
+    QTextCursor m_pressSelection;
+    QTimer* m_dragTimer = nullptr;
+    std::optional<QPoint> m_dragStart;
     QWidget* overlayHost();
 };
 
