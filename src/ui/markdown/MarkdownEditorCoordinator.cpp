@@ -1,7 +1,9 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 
 #include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/MarkdownPasteRules.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/PasteboardImageReader.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 
 #include "velmomarkdown/CaretQueries.h"
@@ -54,6 +56,13 @@ int fenceCount(const QString& text)
         ++count;
     }
     return count;
+}
+
+// Qt counts a URL list as text too; a copied file is not its path.
+bool hasPlainText(const QMimeData& data)
+{
+    const QStringList formats = data.formats();
+    return std::any_of(formats.begin(), formats.end(), [](const QString& f) { return f.startsWith(u"text/plain"); });
 }
 
 QString normalisedLineBreaks(QString text)
@@ -1027,15 +1036,47 @@ void MarkdownEditorCoordinator::insertMimeData(const QMimeData* source)
     if (!source || !m_editable) {
         return;
     }
-    const QString text = source->text();
-    if (!text.isEmpty()) {
-        userEdit(selection(), text);
+    const TextRange sel = selection();
+    // A picture goes to the owner, whose Markdown for it stands on a line of its own.
+    if (pasteImage) {
+        if (const auto png = PasteboardImageReader::pngData(*source)) {
+            const std::optional<QString> markdown = pasteImage(*png);
+            if (markdown && !markdown->isEmpty()) {
+                const bool before = sel.location > 0 && m_shadowText[sel.location - 1] != u'\n';
+                const bool after = sel.end() < m_shadowText.size() && m_shadowText[sel.end()] != u'\n';
+                userEdit(sel, (before ? u"\n"_qs : QString()) + *markdown + (after ? u"\n"_qs : QString()));
+                return;
+            }
+        }
+    }
+    const std::optional<QString> plain = hasPlainText(*source) ? std::optional<QString>(source->text()) : std::nullopt;
+    if (!(plain && MarkdownPasteRules::containsMarkdownTable(*plain)) && source->hasHtml()) {
+        if (const auto table = MarkdownPasteRules::markdownTable(source->html())) {
+            userEdit(sel, *table);
+            return;
+        }
+    }
+    const auto insertText = [&](const QString& text) {
+        const QString normalised = ListEditing::normalizedPastedText(text);
+        if (normalised.isEmpty()) {
+            return false;
+        }
+        userEdit(sel, ListEditing::continueListForPaste(normalised, m_shadowText, sel.location));
+        return true;
+    };
+    if (plain && insertText(*plain)) {
+        return;
+    }
+    if (const auto file = MarkdownPasteRules::textFileContents(*source)) {
+        insertText(*file);
     }
 }
 
 bool MarkdownEditorCoordinator::canInsertMimeData(const QMimeData* source) const
 {
-    return m_editable && source && source->hasText();
+    return m_editable && source &&
+           (hasPlainText(*source) || source->hasHtml() || PasteboardImageReader::hasImage(*source) ||
+            MarkdownPasteRules::hasTextFile(*source));
 }
 
 MarkdownEditDelegate::LinkClick MarkdownEditorCoordinator::linkClicked(int index, TextRange linkRange,

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,6 +107,9 @@ public:
 
     void undo();
     void redo();
+
+    /// A pasted picture as PNG to the owner: the Markdown to insert, none to go on.
+    std::function<std::optional<QString>(const QByteArray& png)> pasteImage;
 
     // Counters for tests and the benchmark.
     int restyleCount() const { return m_restyleCount; }

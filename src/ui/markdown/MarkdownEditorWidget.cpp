@@ -91,6 +91,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     m_coordinator->setConfiguration(configuration);
     m_coordinator->setFont(inputs.fontName, inputs.fontSize);
     m_coordinator->setEditable(inputs.isEditable);
+    m_coordinator->pasteImage = inputs.pasteImage;
     m_lastImageFingerprint = imageFingerprint(configuration);
     m_lastWikiFingerprint = wikiFingerprint(configuration);
 
@@ -327,6 +328,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     applyHeader();
     m_edit->setLinkOpener(inputs.linkOpener);
     m_edit->isCursorExcluded = inputs.isCursorExcluded;
+    m_coordinator->pasteImage = inputs.pasteImage;
     const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
 
     // Per-document memory bounded to the retained documents and the current one.
