@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 
+#include "ui/markdown/MarkdownCommands.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownPasteRules.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -939,6 +940,16 @@ bool MarkdownEditorCoordinator::keyPress(QKeyEvent* event)
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool control = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    if (modifiers == Qt::ControlModifier && !m_configuration.rawSourceMode) {
+        if (event->key() == Qt::Key_B) {
+            MarkdownCommands::toggleBold(*this);
+            return true;
+        }
+        if (event->key() == Qt::Key_I) {
+            MarkdownCommands::toggleItalic(*this);
+            return true;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Backtab:
         if (!m_configuration.rawSourceMode && outdentLine()) {

@@ -90,6 +90,7 @@ public:
     void applyFullFormatting(const QString& stored, bool invalidateLayout);
     /// The shown text, line feeds for paragraph breaks.
     QString displayText() const;
+    velmomarkdown::TextRange selectionRange() const { return selection(); }
     void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
     const ParsedMarkdown& parsedDocument(const QString& text);

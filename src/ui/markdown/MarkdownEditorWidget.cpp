@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 
+#include "ui/markdown/MarkdownCommands.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -109,7 +110,10 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
     connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { layoutContent(); });
-    connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] { revealCaret(); });
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
+        revealCaret();
+        publishSelectionFormatting();
+    });
 
     m_find = std::make_unique<MarkdownFindController>(
         *m_edit, [this](const QRectF& rect) { revealTextRect(rect); },
@@ -194,6 +198,57 @@ void MarkdownEditorWidget::handleRequest(BusRequest request, const QVariantMap& 
     }
     case BusRequest::findClearHighlights: m_find->clear(); return;
     default: break;
+    }
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    if (!c.isEditable() || c.configuration().rawSourceMode) {
+        return;
+    }
+    const QVariant url = userInfo.value(BusKeys::url);
+    const QString address = url.typeId() == QMetaType::QString ? url.toString() : QString();
+    switch (request) {
+    case BusRequest::bold: MarkdownCommands::toggleBold(c); break;
+    case BusRequest::italic: MarkdownCommands::toggleItalic(c); break;
+    case BusRequest::heading: {
+        const QVariant level = userInfo.value(BusKeys::level);
+        if (level.typeId() == QMetaType::Int || level.typeId() == QMetaType::LongLong) {
+            MarkdownCommands::applyHeading(c, level.toInt());
+        }
+        break;
+    }
+    case BusRequest::highlight: MarkdownCommands::toggleHighlight(c); break;
+    case BusRequest::strikethrough: MarkdownCommands::toggleStrikethrough(c); break;
+    case BusRequest::inlineCode: MarkdownCommands::toggleInlineCode(c); break;
+    case BusRequest::blockquote: MarkdownCommands::toggleBlockquote(c); break;
+    case BusRequest::unorderedList: MarkdownCommands::applyLinePrefix(c, u"- "_qs); break;
+    case BusRequest::orderedList: MarkdownCommands::applyLinePrefix(c, u"1. "_qs); break;
+    case BusRequest::taskList: MarkdownCommands::insertTaskItem(c); break;
+    case BusRequest::taskToggle: MarkdownCommands::toggleTaskAtCaret(c); break;
+    case BusRequest::link: MarkdownCommands::insertLink(c, address); break;
+    case BusRequest::codeBlock: MarkdownCommands::insertCodeBlock(c); break;
+    case BusRequest::horizontalRule: MarkdownCommands::insertHorizontalRule(c); break;
+    case BusRequest::image: MarkdownCommands::insertImage(c, address); break;
+    default: break;
+    }
+}
+
+void MarkdownEditorWidget::publishSelectionFormatting()
+{
+    if (!m_bus || m_inputs.configuration.rawSourceMode) {
+        return;
+    }
+    using K = MarkdownTokenKind;
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    if (m_busNames.selectionBoldDidChange) {
+        post(m_busNames.selectionBoldDidChange,
+             {{BusKeys::isBold, MarkdownCommands::enclosingToken(c, {K::bold, K::boldItalic}).has_value()}});
+    }
+    if (m_busNames.selectionItalicDidChange) {
+        post(m_busNames.selectionItalicDidChange,
+             {{BusKeys::isItalic, MarkdownCommands::enclosingToken(c, {K::italic, K::boldItalic}).has_value()}});
+    }
+    if (m_busNames.selectionHighlightDidChange) {
+        post(m_busNames.selectionHighlightDidChange,
+             {{BusKeys::isHighlight, MarkdownCommands::enclosingToken(c, {K::highlight}).has_value()}});
     }
 }
 

@@ -62,6 +62,7 @@ private:
     double textHeight() const;
     void revealCaret();
     void registerBusObservers();
+    void publishSelectionFormatting();
     void handleRequest(velmomarkdown::BusRequest request, const QVariantMap& userInfo);
     void post(const std::optional<QString>& name, const QVariantMap& userInfo);
     /// Viewport rectangles of the text edit into view, nearest or at the reading position.
