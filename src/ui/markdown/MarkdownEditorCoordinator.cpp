@@ -4,6 +4,7 @@
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownPasteRules.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/MentionCompletionController.h"
 #include "ui/markdown/PasteboardImageReader.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 
@@ -90,6 +91,7 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
         }
     });
     m_shadowText = displayText();
+    m_mentions = new MentionCompletionController(*this);
 }
 
 MarkdownEditorCoordinator::~MarkdownEditorCoordinator()
@@ -680,8 +682,16 @@ void MarkdownEditorCoordinator::syncStoredText()
     }
 }
 
+void MarkdownEditorCoordinator::insertMention(TextRange query, const QString& mention)
+{
+    if (userEdit(query, mention)) {
+        setSelection({std::min(int(m_shadowText.size()), query.location + int(mention.size())), 0});
+    }
+}
+
 void MarkdownEditorCoordinator::textPass()
 {
+    m_mentions->refresh(m_configuration.mention.colorsByName);
     if (m_configuration.rawSourceMode) {
         if (m_edit.preeditText().isEmpty()) {
             syncStoredText();
@@ -732,6 +742,7 @@ void MarkdownEditorCoordinator::textPass()
 
 void MarkdownEditorCoordinator::selectionPass()
 {
+    m_mentions->refresh(m_configuration.mention.colorsByName);
     if (m_configuration.rawSourceMode) {
         return;
     }
@@ -940,6 +951,9 @@ bool MarkdownEditorCoordinator::keyPress(QKeyEvent* event)
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool control = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    if (!m_configuration.rawSourceMode && modifiers == Qt::NoModifier && m_mentions->handleKey(event->key())) {
+        return true;
+    }
     if (modifiers == Qt::ControlModifier && !m_configuration.rawSourceMode) {
         if (event->key() == Qt::Key_B) {
             MarkdownCommands::toggleBold(*this);

@@ -27,6 +27,7 @@ class QUndoStack;
 namespace velm {
 
 class MarkdownTextEdit;
+class MentionCompletionController;
 class ReplaceTextCommand;
 
 /// One text's tokens, split once by the kinds the editing passes ask for.
@@ -104,6 +105,9 @@ public:
     bool programmaticEdit(velmomarkdown::TextRange range, const QString& replacement,
                           velmomarkdown::TextRange selectionAfter, const QString& actionName);
     void applyInlineReplacement(const velmomarkdown::InlineReplacementRequest& request);
+    /// A chosen mention over its query, as typing.
+    void insertMention(velmomarkdown::TextRange query, const QString& mention);
+    MentionCompletionController& mentions() const { return *m_mentions; }
     const std::optional<QUuid>& lastAppliedInlineReplacementId() const { return m_lastAppliedReplacement; }
 
     void undo();
@@ -197,6 +201,7 @@ private:
     velmomarkdown::TextRange m_selectionBeforeEdit;
     QString m_shadowText; // the shown text as the coordinator last saw it
 
+    MentionCompletionController* m_mentions = nullptr;
     bool m_wikiLinkActive = false;
     bool m_imageEmbedActive = false;
     std::optional<QUuid> m_lastAppliedReplacement;
