@@ -90,7 +90,7 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
             selectionPass();
         }
     });
-    m_shadowText = displayText();
+    m_shadowText = documentText();
     m_mentions = new MentionCompletionController(*this);
 }
 
@@ -212,9 +212,20 @@ void MarkdownEditorCoordinator::onUndoRedoApply(TextRange range, const QString& 
     }
     m_pendingPreEditActive.reset();
     m_pendingEditedRange = TextRange{range.location, int(replacement.size())};
+    QTextCursor block(m_edit.document());
+    block.beginEditBlock();
     writeText(range, replacement, selection);
     textPass();
+    endEditBlockQuietly(block);
     selectionPass();
+}
+
+void MarkdownEditorCoordinator::endEditBlockQuietly(QTextCursor& block)
+{
+    // Ending the block lays out and moves the cursor; that is no user's caret move.
+    m_writing = true;
+    block.endEditBlock();
+    m_writing = false;
 }
 
 // ---------------------------------------------------------------- edits
@@ -236,7 +247,7 @@ void MarkdownEditorCoordinator::setSelection(TextRange range)
     m_edit.setTextCursor(cursor);
 }
 
-QString MarkdownEditorCoordinator::displayText() const
+QString MarkdownEditorCoordinator::documentText() const
 {
     QString raw = m_edit.document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, u'\n');
@@ -327,6 +338,9 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
     }
     const QString replacement = normalisedLineBreaks(replacementIn);
     m_selectionBeforeEdit = selection();
+    // The edit and its restyle lay out once, when the block ends.
+    QTextCursor block(m_edit.document());
+    block.beginEditBlock();
     std::vector<std::unique_ptr<ReplaceTextCommand>> edits;
     m_collecting = &edits;
     const bool perform = gate(range, replacement);
@@ -335,6 +349,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
     }
     m_collecting = nullptr;
     if (edits.empty()) {
+        block.endEditBlock();
         m_pendingEditedRange.reset();
         m_pendingPreEditActive.reset();
         selectionPass();
@@ -356,6 +371,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
         stack.endMacro();
     }
     textPass();
+    endEditBlockQuietly(block);
     selectionPass();
     return perform;
 }
@@ -406,7 +422,7 @@ void MarkdownEditorCoordinator::applyInlineReplacement(const InlineReplacementRe
 
 void MarkdownEditorCoordinator::onContentsChange(int, int removed, int added)
 {
-    if (m_writing || (removed == added && displayText() == m_shadowText)) {
+    if (m_writing || (removed == added && documentText() == m_shadowText)) {
         return;
     }
     // An edit Qt made on its own (moving a dragged selection): take it into
@@ -414,7 +430,7 @@ void MarkdownEditorCoordinator::onContentsChange(int, int removed, int added)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const QString now = displayText();
+            const QString now = documentText();
             if (now == m_shadowText) {
                 return;
             }
@@ -628,7 +644,7 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
         display = std::move(conversion.text);
         m_links = std::move(conversion.links);
     }
-    if (displayText() != display) {
+    if (documentText() != display) {
         m_writing = true;
         m_edit.document()->setPlainText(display);
         m_shadowText = display;
@@ -691,7 +707,6 @@ void MarkdownEditorCoordinator::insertMention(TextRange query, const QString& me
 
 void MarkdownEditorCoordinator::textPass()
 {
-    m_mentions->refresh(m_configuration.mention.colorsByName);
     if (m_configuration.rawSourceMode) {
         if (m_edit.preeditText().isEmpty()) {
             syncStoredText();

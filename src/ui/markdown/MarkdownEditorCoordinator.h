@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class QTextCursor;
 class QUndoStack;
 
 namespace velm {
@@ -90,7 +91,7 @@ public:
     /// what is shown) and styles all of it.
     void applyFullFormatting(const QString& stored, bool invalidateLayout);
     /// The shown text, line feeds for paragraph breaks.
-    QString displayText() const;
+    const QString& displayText() const { return m_shadowText; }
     velmomarkdown::TextRange selectionRange() const { return selection(); }
     void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
@@ -144,6 +145,8 @@ private:
     class Target;
     friend class Target;
 
+    /// The text as the document holds it (a copy, for checks).
+    QString documentText() const;
     void writeText(velmomarkdown::TextRange range, const QString& replacement,
                    std::optional<velmomarkdown::TextRange> selection);
     void pushEdit(velmomarkdown::TextRange range, const QString& replacement);
@@ -152,6 +155,7 @@ private:
     void onContentsChange(int position, int removed, int added);
     bool gate(velmomarkdown::TextRange range, const QString& replacement);
     void textPass();
+    void endEditBlockQuietly(QTextCursor& block);
     void selectionPass();
     void syncStoredText();
     bool outdentLine();
