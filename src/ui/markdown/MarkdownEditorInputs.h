@@ -20,6 +20,7 @@ class QMenu;
 namespace velm {
 
 class LinkOpener;
+class SpellChecker;
 
 /// Everything the owner of a Markdown editor hands it, applied as a whole by
 /// `MarkdownEditorWidget::applyInputs`. What the editor reports back comes
@@ -52,6 +53,10 @@ struct MarkdownEditorInputs {
     QPointer<QWidget> header;
     double headerCollapsedHeight = 0;
     bool headerExpanded = true;
+    /// Checks the spelling marks; none shows none. Must outlive the editor.
+    SpellChecker* spellChecker = nullptr;
+    /// The document's language for spelling ("en_US").
+    QString spellingLanguage = QStringLiteral("en_US");
     /// Where clicked http, https and mailto links open; none: the desktop.
     LinkOpener* linkOpener = nullptr;
     /// Where the request names of the configuration's bus are observed and

@@ -3,6 +3,7 @@
 #include "ui/markdown/MarkdownCommands.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
+#include "ui/markdown/MarkdownSpellMarker.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -119,6 +120,17 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
         *m_edit, [this](const QRectF& rect) { revealTextRect(rect); },
         [this](const QRectF& rect) { scrollToReadingPosition(rect); });
     registerBusObservers();
+
+    m_spelling = new MarkdownSpellMarker(*m_coordinator);
+    m_spelling->visibleRect = [this] {
+        const QPoint origin = m_edit->viewport()->mapTo(m_container, QPoint(0, 0));
+        return QRectF(0, verticalScrollBar()->value() - origin.y(), m_edit->viewport()->width(), viewport()->height());
+    };
+    m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
+    m_spelling->setEnabled(configuration.spellChecking.continuousSpellChecking);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, m_spelling,
+            &MarkdownSpellMarker::schedule);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_spelling, &MarkdownSpellMarker::schedule);
 
     documentHeight = [this] { return m_headerHeight + textHeight(); };
     setWidget(m_container);
@@ -384,6 +396,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     m_edit->setLinkOpener(inputs.linkOpener);
     m_edit->isCursorExcluded = inputs.isCursorExcluded;
     m_coordinator->pasteImage = inputs.pasteImage;
+    m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
     const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
 
     // Per-document memory bounded to the retained documents and the current one.
@@ -505,6 +518,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
         }
     }
     updatePlaceholder();
+    m_spelling->schedule();
     m_didInitialFormatting = true;
     Q_UNUSED(previous);
 }

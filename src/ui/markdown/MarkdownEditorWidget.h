@@ -16,6 +16,7 @@ namespace velm {
 
 class MarkdownEditorCoordinator;
 class MarkdownFindController;
+class MarkdownSpellMarker;
 class MarkdownTextEdit;
 
 /// The embeddable Markdown editor: a clamped scroll area holding a container
@@ -36,6 +37,7 @@ public:
     MarkdownTextEdit& textEdit() const { return *m_edit; }
     MarkdownEditorCoordinator& coordinator() const { return *m_coordinator; }
     MarkdownFindController& find() const { return *m_find; }
+    MarkdownSpellMarker& spelling() const { return *m_spelling; }
     QWidget* container() const { return m_container; }
     QLabel* placeholderLabel() const { return m_placeholder; }
     /// The header's current height (animated between collapsed and full).
@@ -75,6 +77,7 @@ private:
     QLabel* m_placeholder = nullptr;
     std::unique_ptr<MarkdownEditorCoordinator> m_coordinator;
     std::unique_ptr<MarkdownFindController> m_find;
+    MarkdownSpellMarker* m_spelling = nullptr;
     std::unique_ptr<velmomarkdown::BusObservers> m_busObservers;
     velmomarkdown::CommandBus* m_bus = nullptr;
     velmomarkdown::MarkdownEditorBus m_busNames;
