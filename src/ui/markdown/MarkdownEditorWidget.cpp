@@ -4,6 +4,7 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownSpellMarker.h"
+#include "ui/markdown/ScrollingHeaderController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -65,6 +66,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 
     m_container = new QWidget;
     m_container->setAutoFillBackground(false);
+    m_headerClip = new QWidget(m_container);
     m_edit = new MarkdownTextEdit(m_container);
     m_edit->setFrameStyle(QFrame::NoFrame);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -131,6 +133,12 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, m_spelling,
             &MarkdownSpellMarker::schedule);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_spelling, &MarkdownSpellMarker::schedule);
+
+    m_headerController = new ScrollingHeaderController(this);
+    m_headerController->onHeightChanged = [this](double height) {
+        m_headerHeight = height;
+        layoutContent();
+    };
 
     documentHeight = [this] { return m_headerHeight + textHeight(); };
     setWidget(m_container);
@@ -328,8 +336,11 @@ void MarkdownEditorWidget::layoutContent()
     const int minimum = fitsContent ? 0 : std::max(0, clipHeight - int(std::ceil(m_headerHeight)));
     const int editHeight = std::max(int(text), minimum);
     const int header = int(std::ceil(m_headerHeight));
+    // The header keeps its own height inside a clip as tall as the header
+    // is shown, so collapsing cuts it off at the bottom.
+    m_headerClip->setGeometry(0, 0, clipWidth, header);
     if (m_header) {
-        m_header->setGeometry(0, 0, clipWidth, header);
+        m_header->setGeometry(0, 0, clipWidth, std::max(header, m_header->sizeHint().height()));
     }
     m_edit->setGeometry(x, header, textWidth, editHeight);
     m_container->resize(std::max(clipWidth, textWidth), header + editHeight);
@@ -369,22 +380,21 @@ void MarkdownEditorWidget::updatePlaceholder()
 
 void MarkdownEditorWidget::applyHeader()
 {
-    if (m_header != m_inputs.header) {
+    if (m_inputs.header != m_header) {
         if (m_header) {
+            m_headerController->uninstall();
             m_header->hide();
         }
         m_header = m_inputs.header;
         if (m_header) {
-            m_header->setParent(m_container);
+            m_header->setParent(m_headerClip);
             m_header->show();
+            m_headerController->install(m_header, m_inputs.headerExpanded, m_inputs.headerCollapsedHeight);
         }
     }
-    if (!m_header) {
-        m_headerHeight = 0;
-        return;
+    if (m_header) {
+        m_headerController->update(m_inputs.headerExpanded, m_inputs.headerCollapsedHeight);
     }
-    m_headerHeight = m_inputs.headerExpanded ? m_header->sizeHint().height() : m_inputs.headerCollapsedHeight;
-    layoutContent();
 }
 
 void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)

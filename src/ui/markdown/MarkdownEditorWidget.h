@@ -17,6 +17,7 @@ namespace velm {
 class MarkdownEditorCoordinator;
 class MarkdownFindController;
 class MarkdownSpellMarker;
+class ScrollingHeaderController;
 class MarkdownTextEdit;
 
 /// The embeddable Markdown editor: a clamped scroll area holding a container
@@ -38,6 +39,7 @@ public:
     MarkdownEditorCoordinator& coordinator() const { return *m_coordinator; }
     MarkdownFindController& find() const { return *m_find; }
     MarkdownSpellMarker& spelling() const { return *m_spelling; }
+    ScrollingHeaderController& headerController() const { return *m_headerController; }
     QWidget* container() const { return m_container; }
     QLabel* placeholderLabel() const { return m_placeholder; }
     /// The header's current height (animated between collapsed and full).
@@ -78,10 +80,12 @@ private:
     std::unique_ptr<MarkdownEditorCoordinator> m_coordinator;
     std::unique_ptr<MarkdownFindController> m_find;
     MarkdownSpellMarker* m_spelling = nullptr;
+    ScrollingHeaderController* m_headerController = nullptr;
     std::unique_ptr<velmomarkdown::BusObservers> m_busObservers;
     velmomarkdown::CommandBus* m_bus = nullptr;
     velmomarkdown::MarkdownEditorBus m_busNames;
     QPointer<QWidget> m_header;
+    QWidget* m_headerClip = nullptr;
     double m_headerHeight = 0;
     velmomarkdown::Fingerprint m_lastImageFingerprint;
     velmomarkdown::Fingerprint m_lastWikiFingerprint;
