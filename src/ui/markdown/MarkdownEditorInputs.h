@@ -35,6 +35,8 @@ struct MarkdownEditorInputs {
     velmomarkdown::MarkdownEditorConfiguration configuration;
     QString fontName;
     double fontSize = 13;
+    /// Light or dark: the theme's colour pairs resolve for it.
+    velmomarkdown::Appearance appearance = velmomarkdown::Appearance::light;
     /// The document shown; a change is a document switch.
     QString documentId;
     bool isEditable = true;

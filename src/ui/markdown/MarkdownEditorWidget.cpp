@@ -73,6 +73,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setAcceptRichText(false);
     m_edit->setConfiguration(configuration);
+    m_edit->setAppearance(inputs.appearance);
     m_edit->document()->setDocumentMargin(0);
     m_edit->viewport()->setAutoFillBackground(false);
     m_edit->setAutoFillBackground(false);
@@ -344,7 +345,7 @@ void MarkdownEditorWidget::layoutContent()
     }
     m_edit->setGeometry(x, header, textWidth, editHeight);
     m_container->resize(std::max(clipWidth, textWidth), header + editHeight);
-    if (m_placeholder->isVisible()) {
+    if (!m_placeholder->isHidden()) {
         m_placeholder->move(0, 0);
         m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
     }
@@ -369,7 +370,7 @@ void MarkdownEditorWidget::updatePlaceholder()
     const bool show = !m_inputs.placeholder.isEmpty() && m_edit->document()->isEmpty();
     m_placeholder->setText(m_inputs.placeholder);
     m_placeholder->setFont(m_edit->document()->defaultFont());
-    if (show != m_placeholder->isVisible()) {
+    if (show == m_placeholder->isHidden()) {
         m_placeholder->setVisible(show);
     }
     if (show) {
@@ -480,6 +481,13 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
         c.restyle({{0, int(c.displayText().size())}});
     }
 
+    if (m_edit->appearance() != inputs.appearance) {
+        m_edit->setAppearance(inputs.appearance);
+        if (!m_edit->document()->isEmpty()) {
+            c.restyle({{0, int(c.displayText().size())}});
+        }
+        m_edit->viewport()->update();
+    }
     if (c.isEditable() != inputs.isEditable) {
         c.setEditable(inputs.isEditable);
     }
