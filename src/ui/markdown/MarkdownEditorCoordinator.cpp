@@ -79,12 +79,15 @@ QString normalisedLineBreaks(QString text)
 } // namespace
 
 MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QObject* parent)
-    : QObject(parent), m_edit(edit), m_configuration(edit.configuration()), m_applier(edit.document())
+    : QObject(parent), m_edit(edit), m_configuration(edit.configuration()), m_applier(nullptr)
 {
-    m_edit.document()->setUndoRedoEnabled(false);
     m_edit.setEditDelegate(this);
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
-    connect(m_edit.document(), &QTextDocument::contentsChange, this, &MarkdownEditorCoordinator::onContentsChange);
+    // The coordinator owns the documents, so that a document left can be kept.
+    m_document = std::make_unique<QTextDocument>();
+    m_document->setDocumentMargin(m_edit.document()->documentMargin());
+    m_document->setPlainText(m_edit.document()->toPlainText());
+    installDocument(m_document.get());
     connect(&m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_writing) {
             selectionPass();
@@ -97,6 +100,78 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
 MarkdownEditorCoordinator::~MarkdownEditorCoordinator()
 {
     m_edit.setEditDelegate(nullptr);
+    disconnect(m_contentsConnection);
+    // The text edit must not keep a pointer to a document that goes with us.
+    m_writing = true;
+    m_edit.setDocument(new QTextDocument(&m_edit));
+}
+
+void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
+{
+    m_writing = true;
+    disconnect(m_contentsConnection);
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(m_body.font);
+    m_edit.setDocument(document);
+    m_applier = MarkdownRunApplier(document);
+    m_contentsConnection =
+        connect(document, &QTextDocument::contentsChange, this, &MarkdownEditorCoordinator::onContentsChange);
+    m_writing = false;
+    emit documentReplaced();
+}
+
+void MarkdownEditorCoordinator::parkDocument(const QString& documentKey)
+{
+    ParkedDocument parked;
+    auto fresh = std::make_unique<QTextDocument>();
+    fresh->setDocumentMargin(m_document->documentMargin());
+    parked.selection = selection();
+    parked.document = std::move(m_document);
+    parked.shown = m_shadowText;
+    parked.stored = m_lastSyncedText;
+    parked.links = m_links;
+    parked.active = m_active;
+    parked.fenceCount = m_previousFenceCount;
+    m_parked[documentKey] = std::move(parked);
+    m_document = std::move(fresh);
+    installDocument(m_document.get());
+    m_shadowText.clear();
+    m_links.clear();
+}
+
+bool MarkdownEditorCoordinator::resumeDocument(const QString& documentKey, const QString& stored)
+{
+    const auto it = m_parked.find(documentKey);
+    if (it == m_parked.end()) {
+        return false;
+    }
+    ParkedDocument parked = std::move(it->second);
+    m_parked.erase(it);
+    if (parked.stored != stored) {
+        return false;
+    }
+    // The shown document lives until the text edit has let go of it.
+    std::unique_ptr<QTextDocument> shown = std::move(m_document);
+    m_document = std::move(parked.document);
+    m_document->setDefaultFont(m_body.font);
+    installDocument(m_document.get());
+    shown.reset();
+    m_shadowText = parked.shown;
+    m_lastSyncedText = parked.stored;
+    m_links = parked.links;
+    m_active = parked.active;
+    m_previousActive = parked.active;
+    m_previousFenceCount = parked.fenceCount;
+    m_writing = true;
+    setSelection(parked.selection);
+    m_writing = false;
+    m_previousCaret = parked.selection.location;
+    return true;
+}
+
+void MarkdownEditorCoordinator::dropParkedDocuments()
+{
+    m_parked.clear();
 }
 
 void MarkdownEditorCoordinator::setConfiguration(const MarkdownEditorConfiguration& configuration)
@@ -154,6 +229,7 @@ bool MarkdownEditorCoordinator::clearUndoIfContentChanged(const QString& documen
 
 void MarkdownEditorCoordinator::forgetDocument(const QString& documentId)
 {
+    m_parked.erase(documentId);
     if (documentId == kDefaultDocumentKey) {
         return;
     }
@@ -164,6 +240,9 @@ void MarkdownEditorCoordinator::forgetDocument(const QString& documentId)
 QList<QString> MarkdownEditorCoordinator::rememberedDocuments() const
 {
     QSet<QString> keys(undoContentSnapshots.keyBegin(), undoContentSnapshots.keyEnd());
+    for (const auto& [key, parked] : m_parked) {
+        keys.insert(key);
+    }
     for (const auto& [key, stack] : m_undoStacks) {
         keys.insert(key);
     }

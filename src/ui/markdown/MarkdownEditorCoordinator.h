@@ -23,6 +23,7 @@
 #include <vector>
 
 class QTextCursor;
+class QTextDocument;
 class QUndoStack;
 
 namespace velm {
@@ -84,6 +85,17 @@ public:
     /// The next edit starts an undo step of its own.
     void breakUndoCoalescing();
 
+    // Styled documents of the documents left, so that returning to one whose
+    // text did not change meanwhile costs no restyle.
+    /// Keeps the shown document under `documentKey` and shows an empty one.
+    void parkDocument(const QString& documentKey);
+    /// Shows the parked document of `documentKey` when its stored text is
+    /// `stored`; false (and the parked one dropped) otherwise.
+    bool resumeDocument(const QString& documentKey, const QString& stored);
+    /// Drops every parked document (their styling is out of date).
+    void dropParkedDocuments();
+    bool hasParkedDocument(const QString& documentKey) const { return m_parked.count(documentKey) > 0; }
+
     // Text.
     /// The stored form last exchanged with the owner.
     const QString& lastSyncedText() const { return m_lastSyncedText; }
@@ -133,6 +145,8 @@ public:
     void toggleTask(int lineStart) override;
 
 signals:
+    /// The text edit shows another QTextDocument.
+    void documentReplaced();
     /// The stored form after a user edit, wiki-link ids kept; once per edit.
     void storedTextChanged(const QString& stored);
     void wikiLinkActiveChanged(bool active);
@@ -156,6 +170,7 @@ private:
     bool gate(velmomarkdown::TextRange range, const QString& replacement);
     void textPass();
     void endEditBlockQuietly(QTextCursor& block);
+    void installDocument(QTextDocument* document);
     void selectionPass();
     void syncStoredText();
     bool outdentLine();
@@ -206,6 +221,18 @@ private:
     QString m_shadowText; // the shown text as the coordinator last saw it
 
     MentionCompletionController* m_mentions = nullptr;
+    struct ParkedDocument {
+        std::unique_ptr<QTextDocument> document;
+        QString shown;
+        QString stored;
+        velmomarkdown::WikiLinkService::LinkMap links;
+        QSet<int> active;
+        int fenceCount = 0;
+        velmomarkdown::TextRange selection;
+    };
+    std::unique_ptr<QTextDocument> m_document;
+    std::map<QString, ParkedDocument> m_parked;
+    QMetaObject::Connection m_contentsConnection;
     bool m_wikiLinkActive = false;
     bool m_imageEmbedActive = false;
     std::optional<QUuid> m_lastAppliedReplacement;

@@ -112,8 +112,16 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::caretRectChanged, this,
             &MarkdownEditorWidget::caretRectChanged);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
-    connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { layoutContent(); });
+    const auto followDocument = [this] {
+        disconnect(m_sizeConnection);
+        m_sizeConnection = connect(m_edit->document()->documentLayout(),
+                                   &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { layoutContent(); });
+        // Marks belong to the document they were made for.
+        m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
+        m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});
+    };
+    followDocument();
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentReplaced, this, followDocument);
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
         revealCaret();
         publishSelectionFormatting();
@@ -458,6 +466,9 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     const bool imageChanged = !fingerprintsEqual(image, m_lastImageFingerprint);
     const bool servicesChanged = imageChanged || !fingerprintsEqual(wiki, m_lastWikiFingerprint);
     const bool mentionsChanged = configuration.mention.colorsByName != inputs.configuration.mention.colorsByName;
+    if (servicesChanged || mentionsChanged || rawChanged) {
+        c.dropParkedDocuments();
+    }
     if (servicesChanged) {
         m_lastImageFingerprint = image;
         m_lastWikiFingerprint = wiki;
@@ -482,6 +493,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     }
 
     if (m_edit->appearance() != inputs.appearance) {
+        c.dropParkedDocuments();
         m_edit->setAppearance(inputs.appearance);
         if (!m_edit->document()->isEmpty()) {
             c.restyle({{0, int(c.displayText().size())}});
@@ -508,15 +520,20 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     }
     if (fontChanged) {
         m_didInitialFormatting = false;
+        c.dropParkedDocuments();
     }
     if (!sameDocument) {
-        if (const auto& old = c.documentId()) {
+        const std::optional<QString> old = c.documentId();
+        if (old) {
             if (!inputs.retainedScrollDocumentIds || inputs.retainedScrollDocumentIds->contains(*old)) {
                 c.scrollOffsets.insert(*old, offset());
             }
             c.undoContentSnapshots.insert(*old, c.lastSyncedText());
         }
         c.breakUndoCoalescing();
+        if (old) {
+            c.parkDocument(*old);
+        }
         c.setDocumentId(inputs.documentId);
         c.clearUndoIfContentChanged(inputs.documentId, inputs.text);
         m_didInitialFormatting = false;
@@ -526,7 +543,11 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     if (fontChanged) {
         c.setFont(inputs.fontName, inputs.fontSize);
     }
-    c.applyFullFormatting(inputs.text, !sameDocument || rawChanged);
+    // A document left unchanged comes back as it was styled.
+    const bool resumed = !sameDocument && !fontChanged && !rawChanged && c.resumeDocument(inputs.documentId, inputs.text);
+    if (!resumed) {
+        c.applyFullFormatting(inputs.text, !sameDocument || rawChanged);
+    }
     layoutContent();
     if (!sameDocument) {
         const auto it = c.scrollOffsets.constFind(inputs.documentId);

@@ -90,6 +90,7 @@ private:
     velmomarkdown::Fingerprint m_lastImageFingerprint;
     velmomarkdown::Fingerprint m_lastWikiFingerprint;
     bool m_didInitialFormatting = false;
+    QMetaObject::Connection m_sizeConnection;
     bool m_layingOut = false;
 };
 
