@@ -113,6 +113,8 @@ void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(m_body.font);
     m_edit.setDocument(document);
+    // The width lives in the document's layout; the editor draws its own caret.
+    m_edit.setCursorWidth(0);
     m_applier = MarkdownRunApplier(document);
     m_contentsConnection =
         connect(document, &QTextDocument::contentsChange, this, &MarkdownEditorCoordinator::onContentsChange);

@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QRegularExpression>
 #include <QPaintEvent>
 #include <QPainter>
@@ -103,6 +105,83 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget* parent) : QTextEdit(parent)
         viewport()->update(rect.translated(-scrollOffset()).toAlignedRect());
     };
     m_checkboxes.invalidateRange = [this](int location, int length) { invalidateRange(location, length); };
+    // The caret is drawn here (see caretRect), so Qt's own has no width.
+    setCursorWidth(0);
+    m_caretBlink.setSingleShot(false);
+    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
+        viewport()->update(m_lastCaretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEdit::restartCaretBlink);
+}
+
+void MarkdownTextEdit::restartCaretBlink()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0 && hasFocus()) {
+        m_caretBlink.start(flash / 2);
+    } else {
+        m_caretBlink.stop();
+    }
+    viewport()->update(m_lastCaretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    viewport()->update(caretRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+std::optional<QRectF> MarkdownTextEdit::ownCaretRect() const
+{
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || isReadOnly()) {
+        return std::nullopt;
+    }
+    QRectF rect = QRectF(cursorRect(cursor));
+    rect.setWidth(2);
+    const int position = cursor.position();
+    const int length = document()->characterCount() - 1;
+    if (position < length) {
+        // Inside a block formula the caret would stand over the picture:
+        // hidden, or as tall as the line when the formula is offset.
+        const QTextBlock block = document()->findBlock(position);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (MarkdownFormat::boolValue(format, MarkdownProperty::latexIsBlock).value_or(false)) {
+                if (!MarkdownFormat::doubleValue(format, MarkdownProperty::latexBlockOffsetY)) {
+                    return std::nullopt;
+                }
+                const QTextLayout* layout = block.layout();
+                const QTextLine line = layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
+                if (line.isValid() && rect.height() > line.height() + 1) {
+                    rect.setTop(layout->position().y() + line.y() - scrollOffset().y());
+                    rect.setHeight(line.height());
+                }
+                break;
+            }
+        }
+    }
+    return rect;
+}
+
+QRectF MarkdownTextEdit::caretRect() const
+{
+    return ownCaretRect().value_or(QRectF());
+}
+
+bool MarkdownTextEdit::isCaretDrawn() const
+{
+    return hasFocus() && m_caretShown && ownCaretRect().has_value();
+}
+
+void MarkdownTextEdit::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void MarkdownTextEdit::focusOutEvent(QFocusEvent* event)
+{
+    QTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
+    viewport()->update(m_lastCaretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void MarkdownTextEdit::setConfiguration(const MarkdownEditorConfiguration& configuration)
@@ -234,6 +313,11 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = paintTargetScale(painter);
+    if (isCaretDrawn()) {
+        const QRectF caret = caretRect();
+        painter.fillRect(caret, resolve(m_configuration.theme.bodyText));
+        m_lastCaretRect = caret;
+    }
     for (const QTextBlock& block : blocks) {
         paintOver(painter, block, scale);
     }

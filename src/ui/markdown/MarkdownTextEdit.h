@@ -56,6 +56,13 @@ public:
     void setMarks(MarkLayer layer, const QList<QTextEdit::ExtraSelection>& marks);
     const QList<QTextEdit::ExtraSelection>& marks(MarkLayer layer) const { return m_marks[int(layer)]; }
 
+    /// The caret the editor draws (viewport coordinates, 2 points wide):
+    /// none with a selection, in a read-only view and inside a block
+    /// formula; as tall as the line inside an offset formula.
+    QRectF caretRect() const;
+    /// Whether the caret is drawn now (focus, blink phase, not hidden).
+    bool isCaretDrawn() const;
+
     /// The character format at a document position (of the character there).
     QTextCharFormat formatAt(int position) const;
     /// Where opened links go; none: the desktop's handler.
@@ -108,6 +115,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -153,6 +162,12 @@ private:
     QTextCursor m_pressSelection;
     QTimer* m_dragTimer = nullptr;
     std::optional<QPoint> m_dragStart;
+    // The caret: blinking at the desktop's rate, drawn in paintEvent.
+    std::optional<QRectF> ownCaretRect() const;
+    void restartCaretBlink();
+    QTimer m_caretBlink;
+    bool m_caretShown = true;
+    QRectF m_lastCaretRect;
     QWidget* overlayHost();
 };
 
