@@ -109,6 +109,7 @@ public:
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
     const ParsedMarkdown& parsedDocument(const QString& text);
     const QSet<int>& activeTokenIndices() const { return m_active; }
+    bool imageEmbedActive() const { return m_imageEmbedActive; }
 
     /// A user edit: the gate, then the edit as one undo step, then the passes.
     /// False when the gate refused it or a rule handled it otherwise.

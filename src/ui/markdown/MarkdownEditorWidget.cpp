@@ -125,7 +125,20 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
         revealCaret();
         publishSelectionFormatting();
+        refreshCodeBlockSelections();
     });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this,
+            &MarkdownEditorWidget::refreshCodeBlockSelections);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        refreshCodeBlockSelections();
+        if (m_wikiLinkActive || m_coordinator->imageEmbedActive()) {
+            if (const auto rect = inlineCaretRect()) {
+                emit caretRectChanged(*rect);
+            }
+        }
+    });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::wikiLinkActiveChanged, this,
+            [this](bool active) { m_wikiLinkActive = active; });
 
     m_find = std::make_unique<MarkdownFindController>(
         *m_edit, [this](const QRectF& rect) { revealTextRect(rect); },
@@ -162,7 +175,10 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 MarkdownEditorWidget::~MarkdownEditorWidget()
 {
     m_busObservers.reset();
-    // The coordinator detaches from the text edit before the widgets go.
+    // The coordinator detaches from the text edit before the widgets go; what
+    // the text edit signals meanwhile is no longer ours to answer.
+    disconnect(m_edit, nullptr, this, nullptr);
+    disconnect(m_coordinator.get(), nullptr, this, nullptr);
     m_coordinator.reset();
 }
 
@@ -258,6 +274,63 @@ void MarkdownEditorWidget::handleRequest(BusRequest request, const QVariantMap& 
     case BusRequest::image: MarkdownCommands::insertImage(c, address); break;
     default: break;
     }
+}
+
+void MarkdownEditorWidget::refreshCodeBlockSelections()
+{
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    std::vector<CodeBlockSelection> blocks;
+    const QString& text = c.displayText();
+    const ParsedMarkdown& parsed = c.parsedDocument(text);
+    const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
+    for (int i = 0; i < int(parsed.tokens->size()); ++i) {
+        const MarkdownToken& token = (*parsed.tokens)[size_t(i)];
+        if (token.kind != MarkdownTokenKind::codeBlock || c.activeTokenIndices().contains(i)) {
+            continue;
+        }
+        const QRectF bounds = m_edit->rangeRect(token.range.location, token.range.length);
+        if (bounds.isEmpty()) {
+            continue;
+        }
+        const QRectF rect(origin.x(), bounds.top() + origin.y(), m_edit->viewport()->width(), bounds.height());
+        blocks.push_back({i, rect, TokenQueries::codeBlockLanguage(token, text),
+                          text.mid(token.contentRange.location, token.contentRange.length)});
+    }
+    emit codeBlockSelectionsChanged(blocks);
+}
+
+std::optional<QRectF> MarkdownEditorWidget::inlineCaretRect() const
+{
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    const TextRange sel = c.selectionRange();
+    const ParsedMarkdown& parsed = c.parsedDocument(c.displayText());
+    std::optional<TextRange> anchor;
+    for (const int index : c.activeTokenIndices()) {
+        const MarkdownToken& token = (*parsed.tokens)[size_t(index)];
+        if (token.kind == MarkdownTokenKind::imageEmbed &&
+            !TokenQueries::rangeIsInsideTokens(token.range.location, token.range.length, parsed.codeTokens)) {
+            anchor = token.range;
+        }
+    }
+    if (!anchor) {
+        for (const MarkdownToken& token : parsed.wikiLinkTokens) {
+            if (token.range.location + 2 <= sel.location && sel.location <= token.range.end() - 2) {
+                if (!TokenQueries::rangeIsInsideTokens(token.range.location, token.range.length, parsed.codeTokens)) {
+                    anchor = token.range;
+                }
+                break;
+            }
+        }
+    }
+    const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
+    QRectF rect = anchor ? m_edit->rangeRect(anchor->location, anchor->length) : QRectF();
+    if (rect.isEmpty()) {
+        rect = m_edit->rangeRect(sel.location, sel.length);
+    }
+    if (rect.isEmpty()) {
+        return std::nullopt;
+    }
+    return rect.translated(origin);
 }
 
 void MarkdownEditorWidget::publishSelectionFormatting()
@@ -558,6 +631,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     }
     updatePlaceholder();
     m_spelling->schedule();
+    QMetaObject::invokeMethod(this, &MarkdownEditorWidget::refreshCodeBlockSelections, Qt::QueuedConnection);
     m_didInitialFormatting = true;
     Q_UNUSED(previous);
 }

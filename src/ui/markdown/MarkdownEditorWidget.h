@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/markdown/ClampedScrollArea.h"
+#include "ui/markdown/CodeBlockButton.h"
 #include "ui/markdown/MarkdownEditorInputs.h"
 
 #include "velmomarkdown/EmbeddedImageProvider.h"
@@ -47,12 +48,20 @@ public:
 
     QSize sizeHint() const override;
 
+    /// Reports the code blocks' places again (after edits, scrolling and updates).
+    void refreshCodeBlockSelections();
+    /// The inline picker's anchor in visible-area coordinates, if one is open.
+    std::optional<QRectF> inlineCaretRect() const;
+
 signals:
     void storedTextChanged(const QString& stored);
     void wikiLinkActiveChanged(bool active);
     void inlineSelectionChanged(const std::optional<velmomarkdown::InlineSelectionState>& state);
     void caretRectChanged(const QRectF& rect);
     void linkClicked(const QString& target);
+    /// Where the fenced code blocks not being edited are, in the coordinates
+    /// of the visible area (for copy buttons over them).
+    void codeBlockSelectionsChanged(const std::vector<velm::CodeBlockSelection>& blocks);
     /// The pending replacement with this id was taken (applied or not).
     void inlineReplacementConsumed(const QUuid& id);
 
@@ -90,6 +99,7 @@ private:
     velmomarkdown::Fingerprint m_lastImageFingerprint;
     velmomarkdown::Fingerprint m_lastWikiFingerprint;
     bool m_didInitialFormatting = false;
+    bool m_wikiLinkActive = false;
     QMetaObject::Connection m_sizeConnection;
     bool m_layingOut = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace velm;
@@ -50,6 +51,46 @@ TEST(MarkdownCaret, TheEditorDrawsItsOwnCaret)
     cursor.setPosition(2);
     edit.setTextCursor(cursor);
     EXPECT_FALSE(edit.isCaretDrawn());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownCodeBlocks, PlacementsFollowTheBlocksNotBeingEdited)
+{
+    QStringList lines{u"intro"_qs, u"```json"_qs, u"{\"a\": 1}"_qs, u"```"_qs};
+    for (int i = 0; i < 40; ++i) {
+        lines << u"more %1"_qs.arg(i);
+    }
+    MarkdownEditorInputs in;
+    in.text = lines.join(u'\n');
+    in.documentId = u"a"_qs;
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    std::vector<CodeBlockSelection> last;
+    int reports = 0;
+    QObject::connect(&widget, &MarkdownEditorWidget::codeBlockSelectionsChanged,
+                     [&](const std::vector<CodeBlockSelection>& blocks) {
+                         last = blocks;
+                         ++reports;
+                     });
+    widget.refreshCodeBlockSelections();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].language, std::optional<QString>(u"json"_qs));
+    EXPECT_EQ(last[0].code, u"{\"a\": 1}\n"_qs);
+    const double top = last[0].rect.top();
+
+    widget.verticalScrollBar()->setValue(30);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NEAR(last[0].rect.top(), top - 30, 1);
+
+    // The block being edited shows its fences and gets no button.
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(int(lines[0].size()) + 10);
+    widget.textEdit().setTextCursor(cursor);
+    EXPECT_TRUE(last.empty());
 }
 
 } // namespace
