@@ -8,7 +8,9 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QUndoStack>
@@ -81,6 +83,24 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 
     m_edit->setLinkOpener(inputs.linkOpener);
     m_edit->isCursorExcluded = inputs.isCursorExcluded;
+    m_edit->contextMenuHook = [this](QMenu* menu) {
+        // Undo and redo are the document's own history, not Qt's.
+        QUndoStack& stack = m_coordinator->undoStackForCurrentDocument();
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == u"edit-undo" || name == u"edit-redo") {
+                const bool undo = name == u"edit-undo";
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                action->setEnabled(m_coordinator->isEditable() && (undo ? stack.canUndo() : stack.canRedo()));
+                connect(action, &QAction::triggered, m_coordinator.get(), [this, undo] {
+                    undo ? m_coordinator->undo() : m_coordinator->redo();
+                });
+            }
+        }
+        if (m_inputs.buildContextMenu) {
+            m_inputs.buildContextMenu(menu, m_coordinator->selectionRange());
+        }
+    };
     connect(m_edit, &MarkdownTextEdit::autoScrollRequested, this, [this](double dy) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(dy)));
         clampScrollPosition();

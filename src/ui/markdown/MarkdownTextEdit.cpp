@@ -15,7 +15,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QRegularExpression>
@@ -175,6 +177,23 @@ void MarkdownTextEdit::focusInEvent(QFocusEvent* event)
 {
     QTextEdit::focusInEvent(event);
     restartCaretBlink();
+}
+
+QMenu* MarkdownTextEdit::buildContextMenu(const QPoint& position)
+{
+    // Qt's menu has no Font item, so there is nothing of the platform's to take out.
+    QMenu* menu = createStandardContextMenu(position);
+    if (contextMenuHook) {
+        contextMenuHook(menu);
+    }
+    return menu;
+}
+
+void MarkdownTextEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = buildContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void MarkdownTextEdit::focusOutEvent(QFocusEvent* event)

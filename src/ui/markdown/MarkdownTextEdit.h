@@ -15,6 +15,8 @@
 
 #include <array>
 
+class QMenu;
+
 namespace velm {
 
 class LinkOpener;
@@ -76,6 +78,9 @@ public:
     void dragAutoScrollTick();
     /// True where the pointer shows an arrow instead of the text cursor (global coordinates).
     std::function<bool(QPoint)> isCursorExcluded;
+    /// QTextEdit's standard menu for a viewport point, then `contextMenuHook`.
+    QMenu* buildContextMenu(const QPoint& position);
+    std::function<void(QMenu* menu)> contextMenuHook;
     /// The pointer in global coordinates; tests replace it.
     std::function<QPoint()> pointerPosition;
 
@@ -116,6 +121,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

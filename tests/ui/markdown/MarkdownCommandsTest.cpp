@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QUndoStack>
 
@@ -90,6 +92,41 @@ TEST(MarkdownCommands, ControlBBoldsTheSelection)
     QTest::keyClick(&widget.textEdit(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(widget.inputs().text, u"make **this** bold"_qs);
     EXPECT_EQ(widget.coordinator().selectionRange(), (TextRange{7, 4}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownContextMenu, StandardMenuUndoesTheEditorsHistoryAndTheOwnerMayAddItems)
+{
+    MarkdownEditorInputs in;
+    in.text = u"abc"_qs;
+    in.documentId = u"a"_qs;
+    std::optional<TextRange> handed;
+    in.buildContextMenu = [&](QMenu* menu, TextRange selected) {
+        handed = selected;
+        menu->addAction(u"Ask about this"_qs);
+    };
+    MarkdownEditorWidget widget(in);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(3);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClicks(&widget.textEdit(), u"d"_qs);
+    ASSERT_EQ(widget.inputs().text, u"abcd"_qs);
+    std::unique_ptr<QMenu> menu(widget.textEdit().buildContextMenu(QPoint(2, 2)));
+    EXPECT_EQ(handed, (TextRange{4, 0}));
+    QAction* undo = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == u"edit-undo") {
+            undo = action;
+        }
+    }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(widget.inputs().text, u"abc"_qs);
+    EXPECT_EQ(menu->actions().back()->text(), u"Ask about this"_qs);
 }
 
 } // namespace

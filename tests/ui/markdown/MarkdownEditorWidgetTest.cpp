@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -276,6 +277,39 @@ TEST_F(MarkdownEditorWidgetTest, FitContentSizesToTheTextAndThePlaceholderShowsW
     }
     EXPECT_GT(w.sizeHint().height(), empty + 50);
     EXPECT_EQ(w.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownInputMethod, ComposingWritesNothingAndTheCommitIsOneEdit)
+{
+    MarkdownEditorInputs in;
+    in.text = u"- item"_qs;
+    in.documentId = u"a"_qs;
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    QSignalSpy stored(&widget, &MarkdownEditorWidget::storedTextChanged);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(6);
+    widget.textEdit().setTextCursor(cursor);
+    // Marked text with a surrogate pair and a lone surrogate.
+    QInputMethodEvent composing(u"\U0001F600x\xD800"_qs, {});
+    QCoreApplication::sendEvent(&widget.textEdit(), &composing);
+    EXPECT_EQ(widget.textEdit().preeditText(), u"\U0001F600x\xD800"_qs);
+    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_EQ(widget.coordinator().displayText(), u"- item"_qs);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(u" \U0001F600"_qs);
+    QCoreApplication::sendEvent(&widget.textEdit(), &commit);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"- item \U0001F600"_qs);
+    EXPECT_TRUE(widget.textEdit().preeditText().isEmpty());
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(widget.inputs().text, u"- item"_qs);
 }
 
 } // namespace
