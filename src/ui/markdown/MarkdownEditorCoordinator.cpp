@@ -865,6 +865,35 @@ void MarkdownEditorCoordinator::selectionPass()
     computeActive(text, sel);
     const ParsedMarkdown& parsed = *m_cachedParsed;
 
+    // Leaving a wiki link shows its note's current name.
+    if (sel.length == 0 && !dragging && !m_programmatic && m_edit.preeditText().isEmpty()) {
+        QList<int> left;
+        for (const int index : old) {
+            if (!m_active.contains(index)) {
+                left.push_back(index);
+            }
+        }
+        std::sort(left.begin(), left.end());
+        for (const int index : left) {
+            if (index >= int(parsed.tokens->size())) {
+                continue;
+            }
+            const MarkdownToken token = (*parsed.tokens)[size_t(index)];
+            if (token.kind != MarkdownTokenKind::wikiLink && token.kind != MarkdownTokenKind::imageEmbed) {
+                continue;
+            }
+            if (refreshLinkName(token, sel.location)) {
+                if (m_wikiLinkActive) {
+                    m_wikiLinkActive = false;
+                    emit wikiLinkActiveChanged(false);
+                }
+                m_imageEmbedActive = false;
+                emit inlineSelectionChanged(std::nullopt);
+                return;
+            }
+        }
+    }
+
     std::vector<TextRange> ranges{utf16::paragraphRange(text, {std::min(sel.location, length), 0})};
     if (ranges.front().length == 0 && sel.location > 0) {
         ranges.push_back(utf16::paragraphRange(text, {sel.location - 1, 0}));
@@ -920,6 +949,32 @@ void MarkdownEditorCoordinator::selectionPass()
     updateInlineSelection(sel.location, fromKey);
     m_previousActive = m_active;
     m_previousCaret = sel.location;
+}
+
+bool MarkdownEditorCoordinator::refreshLinkName(const MarkdownToken& token, int caret)
+{
+    const TextRange content = token.contentRange;
+    if (m_programmatic || content.location < 0 || content.length < 1 || content.end() > m_shadowText.size() ||
+        (content.location <= caret && caret < content.end())) {
+        return false;
+    }
+    const std::optional<QString> attribute = nodeLinkIdAt(content.location);
+    if (!attribute || attribute->isEmpty()) {
+        return false;
+    }
+    const QString nodeId = attribute->section(u'|', 0, 0);
+    const auto resolver = m_configuration.services.wikiLinks;
+    const std::optional<QString> name = resolver ? resolver->title(nodeId) : std::nullopt;
+    static const QRegularExpression unsafe(QStringLiteral("[|\\[\\]\\r\\n]"));
+    if (!name || name->isEmpty() || name->contains(unsafe) || *name == m_shadowText.mid(content.location, content.length)) {
+        return false;
+    }
+    const int delta = int(name->size()) - content.length;
+    // The renamed link keeps its hidden id: the stored form reads it from here.
+    m_links.insert({token.range.location, token.range.length + delta}, {*attribute, {}});
+    const int moved = caret >= content.end() ? caret + delta : caret;
+    return programmaticEdit(content, *name, {std::clamp(moved, 0, int(m_shadowText.size()) + delta), 0},
+                            QStringLiteral("Update Link Name"));
 }
 
 void MarkdownEditorCoordinator::updateInlineSelection(int caret, bool fromKey)

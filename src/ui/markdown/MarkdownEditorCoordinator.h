@@ -176,6 +176,8 @@ private:
     void syncStoredText();
     bool outdentLine();
     void updateInlineSelection(int caret, bool fromKey);
+    /// The wiki link's shown name becomes its note's current title; true when it changed.
+    bool refreshLinkName(const velmomarkdown::MarkdownToken& token, int caret);
     std::optional<QString> wikiLinkId(velmomarkdown::TextRange displayRange) const;
     std::optional<QString> nodeLinkIdAt(int position) const;
     velmomarkdown::TextRange selection() const;

@@ -313,3 +313,51 @@ TEST(MarkdownInputMethod, ComposingWritesNothingAndTheCommitIsOneEdit)
 }
 
 } // namespace
+
+namespace {
+
+class RenamingResolver final : public WikiLinkResolver {
+public:
+    std::optional<WikiLinkResolution> resolve(const QString& target, TextRange) const override
+    {
+        return WikiLinkResolution{target, true};
+    }
+    std::optional<QString> title(const QString& id) const override
+    {
+        return titles.contains(id) ? std::optional(titles.value(id)) : std::nullopt;
+    }
+    Fingerprint fingerprint() const override { return Fingerprint(2); }
+    QHash<QString, QString> titles;
+};
+
+TEST(MarkdownLinkNames, LeavingALinkShowsItsNotesCurrentNameAsOneUndoStep)
+{
+    auto resolver = std::make_shared<RenamingResolver>();
+    MarkdownEditorInputs in;
+    in.text = u"See [[Plan|node-7]] and [[Old|node-8]] x"_qs;
+    in.documentId = u"a"_qs;
+    in.configuration.services.wikiLinks = resolver;
+    MarkdownEditorWidget widget(in);
+    ASSERT_EQ(widget.coordinator().displayText(), u"See [[Plan]] and [[Old]] x"_qs);
+    resolver->titles.insert(u"node-7"_qs, u"Plan B"_qs);
+    resolver->titles.insert(u"node-8"_qs, u"bad|name"_qs);
+    // Arrowing into the link and out of it again.
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(6);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Right);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_End);
+    EXPECT_EQ(widget.coordinator().displayText(), u"See [[Plan B]] and [[Old]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_qs);
+    EXPECT_EQ(widget.coordinator().selectionRange(), (TextRange{28, 0}));
+    QUndoStack& undo = widget.coordinator().undoStackForCurrentDocument();
+    EXPECT_EQ(undo.undoText(), u"Update Link Name"_qs);
+    // An unsafe title is never written; leaving that link changes nothing.
+    cursor.setPosition(23);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Right);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Home);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_qs);
+}
+
+} // namespace
