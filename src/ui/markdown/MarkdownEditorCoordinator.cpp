@@ -286,19 +286,54 @@ void MarkdownEditorCoordinator::redo()
     m_inUndoRedo = false;
 }
 
-void MarkdownEditorCoordinator::onUndoRedoApply(TextRange range, const QString& replacement, TextRange selection)
+ReplaceTextCommand::LinkIds MarkdownEditorCoordinator::linkIdsIn(TextRange range) const
+{
+    ReplaceTextCommand::LinkIds ids;
+    for (QTextBlock block = m_edit.document()->findBlock(range.location);
+         block.isValid() && block.position() < range.end(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(fragment.position(), range.location);
+            const int end = std::min(fragment.position() + fragment.length(), range.end());
+            if (end <= start) {
+                continue;
+            }
+            if (const auto id = MarkdownFormat::stringValue(fragment.charFormat(), MarkdownProperty::nodeLinkId)) {
+                ids.push_back({{start - range.location, end - start}, *id});
+            }
+        }
+    }
+    return ids;
+}
+
+ReplaceTextCommand::LinkIds MarkdownEditorCoordinator::onUndoRedoApply(TextRange range, const QString& replacement,
+                                                                       TextRange selection,
+                                                                       const ReplaceTextCommand::LinkIds& ids)
 {
     if (range.location < 0 || range.end() > m_shadowText.size()) {
-        return;
+        return {};
     }
+    ReplaceTextCommand::LinkIds replaced = linkIdsIn(range);
     m_pendingPreEditActive.reset();
     m_pendingEditedRange = TextRange{range.location, int(replacement.size())};
     QTextCursor block(m_edit.document());
     block.beginEditBlock();
     writeText(range, replacement, selection);
+    // Text brought back keeps the hidden ids of its links.
+    m_writing = true;
+    for (const ReplaceTextCommand::LinkId& id : ids) {
+        QTextCursor mark(m_edit.document());
+        mark.setPosition(range.location + id.range.location);
+        mark.setPosition(range.location + id.range.end(), QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        MarkdownFormat::set(format, MarkdownProperty::nodeLinkId, id.id);
+        mark.mergeCharFormat(format);
+    }
+    m_writing = false;
     textPass();
     endEditBlockQuietly(block);
     selectionPass();
+    return replaced;
 }
 
 void MarkdownEditorCoordinator::endEditBlockQuietly(QTextCursor& block)
@@ -366,6 +401,7 @@ void MarkdownEditorCoordinator::pushEdit(TextRange range, const QString& replace
     range.length = std::clamp(range.length, 0, length - range.location);
     const TextRange before = selection();
     const QString removed = m_shadowText.mid(range.location, range.length);
+    const ReplaceTextCommand::LinkIds removedIds = linkIdsIn(range);
     const TextRange after{range.location + int(replacement.size()), 0};
     writeText(range, replacement, after);
     const TextRange edited{range.location, int(replacement.size())};
@@ -378,8 +414,11 @@ void MarkdownEditorCoordinator::pushEdit(TextRange range, const QString& replace
     }
     auto command = std::make_unique<ReplaceTextCommand>(
         range.location, removed, replacement, m_collecting && !m_collecting->empty() ? before : m_selectionBeforeEdit,
-        after, [this](TextRange r, const QString& s, TextRange sel) { onUndoRedoApply(r, s, sel); });
+        after, [this](TextRange r, const QString& s, TextRange sel, const ReplaceTextCommand::LinkIds& ids) {
+            return onUndoRedoApply(r, s, sel, ids);
+        });
     command->markApplied();
+    command->setRemovedIds(removedIds);
     if (m_collecting) {
         m_collecting->push_back(std::move(command));
     } else {
@@ -521,7 +560,9 @@ void MarkdownEditorCoordinator::onContentsChange(int, int removed, int added)
             const QString insertedText = now.mid(position, now.size() - ends.prefix - ends.suffix);
             auto* command = new ReplaceTextCommand(
                 position, removedText, insertedText, m_selectionBeforeEdit, selection(),
-                [this](TextRange r, const QString& s, TextRange sel) { onUndoRedoApply(r, s, sel); });
+                [this](TextRange r, const QString& s, TextRange sel, const ReplaceTextCommand::LinkIds& ids) {
+            return onUndoRedoApply(r, s, sel, ids);
+        });
             command->markApplied();
             m_shadowText = now;
             m_pendingEditedRange = TextRange{position, int(insertedText.size())};

@@ -2,6 +2,7 @@
 
 #include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownRunApplier.h"
+#include "ui/markdown/ReplaceTextCommand.h"
 
 #include "velmomarkdown/EmbeddedImageCache.h"
 #include "velmomarkdown/InlineSelection.h"
@@ -30,7 +31,6 @@ namespace velm {
 
 class MarkdownTextEdit;
 class MentionCompletionController;
-class ReplaceTextCommand;
 
 /// One text's tokens, split once by the kinds the editing passes ask for.
 struct ParsedMarkdown {
@@ -165,8 +165,10 @@ private:
     void writeText(velmomarkdown::TextRange range, const QString& replacement,
                    std::optional<velmomarkdown::TextRange> selection);
     void pushEdit(velmomarkdown::TextRange range, const QString& replacement);
-    void onUndoRedoApply(velmomarkdown::TextRange range, const QString& replacement,
-                         velmomarkdown::TextRange selection);
+    ReplaceTextCommand::LinkIds onUndoRedoApply(velmomarkdown::TextRange range, const QString& replacement,
+                                                velmomarkdown::TextRange selection,
+                                                const ReplaceTextCommand::LinkIds& ids);
+    ReplaceTextCommand::LinkIds linkIdsIn(velmomarkdown::TextRange range) const;
     void onContentsChange(int position, int removed, int added);
     bool gate(velmomarkdown::TextRange range, const QString& replacement);
     void textPass();

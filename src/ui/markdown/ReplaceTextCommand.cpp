@@ -34,6 +34,7 @@ bool ReplaceTextCommand::mergeWith(const QUndoCommand* other)
         return false;
     }
     m_inserted += next->m_inserted;
+    m_insertedIds.clear();
     m_selectionAfter = next->m_selectionAfter;
     return true;
 }
@@ -41,7 +42,7 @@ bool ReplaceTextCommand::mergeWith(const QUndoCommand* other)
 void ReplaceTextCommand::undo()
 {
     if (m_apply) {
-        m_apply({m_position, int(m_inserted.size())}, m_removed, m_selectionBefore);
+        m_insertedIds = m_apply({m_position, int(m_inserted.size())}, m_removed, m_selectionBefore, m_removedIds);
     }
 }
 
@@ -52,7 +53,7 @@ void ReplaceTextCommand::redo()
         return;
     }
     if (m_apply) {
-        m_apply({m_position, int(m_removed.size())}, m_inserted, m_selectionAfter);
+        m_apply({m_position, int(m_removed.size())}, m_inserted, m_selectionAfter, m_insertedIds);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QUndoCommand>
 
 #include <functional>
+#include <vector>
 
 namespace velm {
 
@@ -16,9 +17,16 @@ namespace velm {
 /// Main thread only.
 class ReplaceTextCommand final : public QUndoCommand {
 public:
-    /// Writes `replacement` over `range` and selects `selection` afterwards.
-    using Apply = std::function<void(velmomarkdown::TextRange range, const QString& replacement,
-                                     velmomarkdown::TextRange selection)>;
+    /// Link ids over parts of a text, relative to its start.
+    struct LinkId {
+        velmomarkdown::TextRange range;
+        QString id;
+    };
+    using LinkIds = std::vector<LinkId>;
+    /// Writes `replacement` over `range`, puts `ids` back onto the new text,
+    /// selects `selection`, and returns the ids the replaced text carried.
+    using Apply = std::function<LinkIds(velmomarkdown::TextRange range, const QString& replacement,
+                                        velmomarkdown::TextRange selection, const LinkIds& ids)>;
 
     ReplaceTextCommand(int position, QString removed, QString inserted, velmomarkdown::TextRange selectionBefore,
                        velmomarkdown::TextRange selectionAfter, Apply apply);
@@ -34,6 +42,8 @@ public:
     void setSelectionAfter(velmomarkdown::TextRange selection) { m_selectionAfter = selection; }
     /// Forbids merging anything into this step.
     void closeForMerging() { m_mergeable = false; }
+    /// The ids the removed text carried, restored by an undo.
+    void setRemovedIds(LinkIds ids) { m_removedIds = std::move(ids); }
 
     int position() const { return m_position; }
     const QString& removed() const { return m_removed; }
@@ -46,6 +56,8 @@ private:
     velmomarkdown::TextRange m_selectionBefore;
     velmomarkdown::TextRange m_selectionAfter;
     Apply m_apply;
+    LinkIds m_removedIds;
+    LinkIds m_insertedIds;
     bool m_applied = false;
     bool m_mergeable = true;
 };

@@ -361,3 +361,27 @@ TEST(MarkdownLinkNames, LeavingALinkShowsItsNotesCurrentNameAsOneUndoStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MarkdownUndoLinks, UndoingADeletedWikiLinkBringsBackItsId)
+{
+    MarkdownEditorInputs in;
+    in.text = u"See [[Plan|node-7]] x"_qs;
+    in.documentId = u"a"_qs;
+    MarkdownEditorWidget widget(in);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(4);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Backspace);
+    ASSERT_EQ(widget.inputs().text, u"See  x"_qs);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_qs);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(widget.inputs().text, u"See  x"_qs);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_qs);
+}
+
+} // namespace
