@@ -1146,6 +1146,27 @@ bool MarkdownEditorCoordinator::keyPress(QKeyEvent* event)
     if (!m_configuration.rawSourceMode && modifiers == Qt::NoModifier && m_mentions->handleKey(event->key())) {
         return true;
     }
+    // While an inline link or embed preview is open, its keys go to the owner first.
+    if (!m_configuration.rawSourceMode && (m_wikiLinkActive || m_imageEmbedActive) && inlinePreviewKey) {
+        std::optional<InlinePreviewKey> key;
+        const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (modifiers == Qt::NoModifier) {
+            switch (event->key()) {
+            case Qt::Key_Up: key = InlinePreviewKey::moveUp; break;
+            case Qt::Key_Down: key = InlinePreviewKey::moveDown; break;
+            case Qt::Key_Escape: key = InlinePreviewKey::cancel; break;
+            default:
+                if (returnKey) {
+                    key = InlinePreviewKey::confirm;
+                }
+            }
+        } else if (modifiers == Qt::ControlModifier && returnKey) {
+            key = InlinePreviewKey::confirmAndOpen;
+        }
+        if (key && inlinePreviewKey(*key)) {
+            return true;
+        }
+    }
     if (modifiers == Qt::ControlModifier && !m_configuration.rawSourceMode) {
         if (event->key() == Qt::Key_B) {
             MarkdownCommands::toggleBold(*this);

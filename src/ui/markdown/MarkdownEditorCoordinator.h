@@ -127,6 +127,8 @@ public:
     void undo();
     void redo();
 
+    /// Keys for the owner's open inline preview; true when the owner took the key.
+    std::function<bool(velmomarkdown::InlinePreviewKey key)> inlinePreviewKey;
     /// A pasted picture as PNG to the owner: the Markdown to insert, none to go on.
     std::function<std::optional<QString>(const QByteArray& png)> pasteImage;
 

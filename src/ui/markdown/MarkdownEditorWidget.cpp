@@ -117,6 +117,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     m_coordinator->setFont(inputs.fontName, inputs.fontSize);
     m_coordinator->setEditable(inputs.isEditable);
     m_coordinator->pasteImage = inputs.pasteImage;
+    m_coordinator->inlinePreviewKey = inputs.inlinePreviewKey;
     m_lastImageFingerprint = imageFingerprint(configuration);
     m_lastWikiFingerprint = wikiFingerprint(configuration);
 
@@ -508,6 +509,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     m_edit->setLinkOpener(inputs.linkOpener);
     m_edit->isCursorExcluded = inputs.isCursorExcluded;
     m_coordinator->pasteImage = inputs.pasteImage;
+    m_coordinator->inlinePreviewKey = inputs.inlinePreviewKey;
     m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
     const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
 

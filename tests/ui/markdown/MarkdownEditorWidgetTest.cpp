@@ -385,3 +385,47 @@ TEST(MarkdownUndoLinks, UndoingADeletedWikiLinkBringsBackItsId)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MarkdownInlinePreview, KeysGoToTheOwnersPreviewWhileAWikiLinkIsSelected)
+{
+    std::vector<InlinePreviewKey> keys;
+    bool consume = true;
+    MarkdownEditorInputs in;
+    in.text = u"See [[Pla]] x"_qs;
+    in.documentId = u"a"_qs;
+    in.inlinePreviewKey = [&](InlinePreviewKey key) {
+        keys.push_back(key);
+        return consume;
+    };
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    QSignalSpy active(&widget, &MarkdownEditorWidget::wikiLinkActiveChanged);
+    QSignalSpy selections(&widget, &MarkdownEditorWidget::inlineSelectionChanged);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(6);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Right); // arrowing in: a key-down selection
+    ASSERT_FALSE(active.isEmpty());
+    EXPECT_TRUE(active.last().at(0).toBool());
+    const auto state = selections.last().at(0).value<std::optional<InlineSelectionState>>();
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->selection.displayRange, (TextRange{4, 7}));
+    EXPECT_EQ(state->selection.placeholder, u"[[Pla]]"_qs);
+
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Down);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Escape);
+    EXPECT_EQ(keys, (std::vector<InlinePreviewKey>{InlinePreviewKey::moveDown, InlinePreviewKey::confirmAndOpen,
+                                                   InlinePreviewKey::cancel}));
+    EXPECT_EQ(widget.inputs().text, u"See [[Pla]] x"_qs);
+    // When the owner declines Return, it is a line break as usual.
+    consume = false;
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Return);
+    EXPECT_EQ(keys.back(), InlinePreviewKey::confirm);
+    EXPECT_EQ(widget.inputs().text, u"See [[P\nla]] x"_qs);
+}
+
+} // namespace
