@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace velm;
@@ -106,6 +107,12 @@ TEST_F(MentionKeys, TheHighlightMovesOverTheShownRowsOnly)
     QTest::keyClick(&widget->textEdit(), Qt::Key_Escape);
     EXPECT_FALSE(mentions().isShown());
     EXPECT_EQ(widget->inputs().text, u"@A6 @a"_qs);
+    // The list goes when the application loses the focus.
+    QTest::keyClicks(&widget->textEdit(), u"1"_qs);
+    ASSERT_TRUE(mentions().isShown());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(mentions().isShown());
+    EXPECT_FALSE(mentions().popup()->isVisible());
 }
 
 } // namespace
