@@ -27,9 +27,9 @@ FoldedText foldForFind(const QString& text)
     for (qsizetype i = 0; i < text.size();) {
         int units = 1;
         const char32_t cp = velmomarkdown::utf16::codePointAt(text, i, &units);
-        QString piece = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D);
+        QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D);
         QString kept;
-        for (const QChar c : piece) {
+        for (const QChar c : decomposed) {
             const QChar::Category category = c.category();
             if (category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing) {
                 kept += c;
@@ -42,7 +42,7 @@ FoldedText foldForFind(const QString& text)
             continue;
         }
         if (kept.isEmpty()) {
-            kept = piece;
+            kept = decomposed;
         }
         kept = kept.toCaseFolded();
         for (const QChar c : kept) {

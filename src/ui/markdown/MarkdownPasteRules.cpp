@@ -28,12 +28,12 @@ bool isTextFileName(const QString& path)
 bool isSeparatorRow(QStringView line)
 {
     const QStringView inner = line.sliced(1, line.size() - 2);
-    const auto pieces = inner.split(u'|');
-    if (pieces.isEmpty()) {
+    const auto cells = inner.split(u'|');
+    if (cells.isEmpty()) {
         return false;
     }
-    for (const QStringView piece : pieces) {
-        const QStringView cell = piece.trimmed();
+    for (const QStringView cellText : cells) {
+        const QStringView cell = cellText.trimmed();
         if (cell.isEmpty() || !cell.contains(u'-')) {
             return false;
         }
