@@ -862,6 +862,7 @@ void MarkdownEditorCoordinator::textPass()
     const QSet<int> before = m_pendingPreEditActive.value_or(m_previousActive);
     m_pendingPreEditActive.reset();
     computeActive(text, {caret, 0});
+    updateSpellingSuppression(caret);
     if (fencesChanged) {
         ranges = {{0, length}};
     }
@@ -935,6 +936,7 @@ void MarkdownEditorCoordinator::selectionPass()
         }
     }
 
+    updateSpellingSuppression(sel.location);
     std::vector<TextRange> ranges{utf16::paragraphRange(text, {std::min(sel.location, length), 0})};
     if (ranges.front().length == 0 && sel.location > 0) {
         ranges.push_back(utf16::paragraphRange(text, {sel.location - 1, 0}));
@@ -990,6 +992,32 @@ void MarkdownEditorCoordinator::selectionPass()
     updateInlineSelection(sel.location, fromKey);
     m_previousActive = m_active;
     m_previousCaret = sel.location;
+}
+
+void MarkdownEditorCoordinator::updateSpellingSuppression(int caret)
+{
+    const ParsedMarkdown& parsed = parsedDocument(m_shadowText);
+    bool suppressed = false;
+    for (const MarkdownToken& token : *parsed.tokens) {
+        const int start = token.range.location;
+        const int end = token.range.end();
+        switch (token.kind) {
+        case MarkdownTokenKind::codeBlock:
+        case MarkdownTokenKind::inlineCode:
+        case MarkdownTokenKind::inlineLatex: suppressed = start <= caret && caret <= end; break;
+        case MarkdownTokenKind::link:
+        case MarkdownTokenKind::wikiLink:
+        case MarkdownTokenKind::imageEmbed: suppressed = start <= caret && caret < end; break;
+        default: break;
+        }
+        if (suppressed) {
+            break;
+        }
+    }
+    if (m_spellingSuppressed != suppressed) {
+        m_spellingSuppressed = suppressed;
+        emit spellingSuppressedChanged(suppressed);
+    }
 }
 
 bool MarkdownEditorCoordinator::refreshLinkName(const MarkdownToken& token, int caret)

@@ -155,6 +155,8 @@ signals:
     void wikiLinkActiveChanged(bool active);
     void inlineSelectionChanged(const std::optional<velmomarkdown::InlineSelectionState>& state);
     void caretRectChanged(const QRectF& rect);
+    /// Spelling help goes off while the caret is in code, a formula or a link.
+    void spellingSuppressedChanged(bool suppressed);
     /// A clicked wiki link's node id.
     void linkActivated(const QString& nodeId);
 
@@ -182,6 +184,8 @@ private:
     void updateInlineSelection(int caret, bool fromKey);
     /// The wiki link's shown name becomes its note's current title; true when it changed.
     bool refreshLinkName(const velmomarkdown::MarkdownToken& token, int caret);
+    void updateSpellingSuppression(int caret);
+    std::optional<bool> m_spellingSuppressed;
     std::optional<QString> wikiLinkId(velmomarkdown::TextRange displayRange) const;
     std::optional<QString> nodeLinkIdAt(int position) const;
     velmomarkdown::TextRange selection() const;

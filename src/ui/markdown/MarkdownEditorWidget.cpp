@@ -172,7 +172,12 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
         return QRectF(0, verticalScrollBar()->value() - origin.y(), m_edit->viewport()->width(), viewport()->height());
     };
     m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
-    m_spelling->setEnabled(configuration.spellChecking.continuousSpellChecking);
+    m_spellingPolicy = configuration.spellChecking;
+    applySpellingSwitch();
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::spellingSuppressedChanged, this, [this](bool suppressed) {
+        m_spellingSuppressed = suppressed;
+        applySpellingSwitch();
+    });
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, m_spelling,
             &MarkdownSpellMarker::schedule);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_spelling, &MarkdownSpellMarker::schedule);
@@ -295,6 +300,18 @@ void MarkdownEditorWidget::handleRequest(BusRequest request, const QVariantMap& 
     case BusRequest::image: MarkdownCommands::insertImage(c, address); break;
     default: break;
     }
+}
+
+void MarkdownEditorWidget::applySpellingSwitch()
+{
+    m_spelling->setEnabled(m_spellingPolicy.continuousSpellChecking && !m_spellingSuppressed);
+}
+
+void MarkdownEditorWidget::setSpellCheckingPolicy(const SpellCheckingPolicy& policy)
+{
+    m_spellingPolicy = policy;
+    applySpellingSwitch();
+    emit spellCheckingPolicyChanged(policy);
 }
 
 void MarkdownEditorWidget::refreshCodeBlockSelections()

@@ -50,6 +50,11 @@ public:
 
     /// Reports the code blocks' places again (after edits, scrolling and updates).
     void refreshCodeBlockSelections();
+    /// The user's spelling switches: continuous checking shows or hides the
+    /// marks; grammar checking and automatic correction are kept and
+    /// reported but do nothing on this desktop.
+    void setSpellCheckingPolicy(const velmomarkdown::SpellCheckingPolicy& policy);
+    const velmomarkdown::SpellCheckingPolicy& spellCheckingPolicy() const { return m_spellingPolicy; }
     /// The inline picker's anchor in visible-area coordinates, if one is open.
     std::optional<QRectF> inlineCaretRect() const;
 
@@ -62,6 +67,8 @@ signals:
     /// Where the fenced code blocks not being edited are, in the coordinates
     /// of the visible area (for copy buttons over them).
     void codeBlockSelectionsChanged(const std::vector<velm::CodeBlockSelection>& blocks);
+    /// The user changed the spelling switches.
+    void spellCheckingPolicyChanged(const velmomarkdown::SpellCheckingPolicy& policy);
     /// The pending replacement with this id was taken (applied or not).
     void inlineReplacementConsumed(const QUuid& id);
 
@@ -100,6 +107,9 @@ private:
     velmomarkdown::Fingerprint m_lastWikiFingerprint;
     bool m_didInitialFormatting = false;
     bool m_wikiLinkActive = false;
+    bool m_spellingSuppressed = false;
+    velmomarkdown::SpellCheckingPolicy m_spellingPolicy;
+    void applySpellingSwitch();
     QMetaObject::Connection m_sizeConnection;
     bool m_layingOut = false;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velm;
@@ -48,9 +49,26 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     EXPECT_EQ(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).size(), 3);
     QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_qs, u"hghlight"_qs}));
 
-    // The user's switch turns them off.
-    in.text = widget.inputs().text;
-    widget.spelling().setEnabled(false);
+    // Spelling help rests while the caret is in code, and comes back outside.
+    const int inCode = int(widget.coordinator().displayText().indexOf(u"wrngcode"_qs)) + 2;
+    cursor.setPosition(inCode);
+    widget.textEdit().setTextCursor(cursor);
+    QTRY_VERIFY(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty());
+    cursor.setPosition(1);
+    widget.textEdit().setTextCursor(cursor);
+    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_qs, u"hghlight"_qs}));
+
+    // The user's switches: continuous checking turns the marks off; the
+    // other two are reported and change nothing.
+    QSignalSpy reported(&widget, &MarkdownEditorWidget::spellCheckingPolicyChanged);
+    SpellCheckingPolicy policy = widget.spellCheckingPolicy();
+    policy.grammarChecking = false;
+    widget.setSpellCheckingPolicy(policy);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_FALSE(reported.at(0).at(0).value<SpellCheckingPolicy>().grammarChecking);
+    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_qs, u"hghlight"_qs}));
+    policy.continuousSpellChecking = false;
+    widget.setSpellCheckingPolicy(policy);
     QTRY_VERIFY(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty());
 }
 
