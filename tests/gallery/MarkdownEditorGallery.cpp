@@ -77,8 +77,12 @@ public:
         font.setBold(true);
         title->setFont(font);
         layout->addWidget(title);
-        layout->addWidget(new QLabel(u"Ann, Bo, Kim \u00b7 32 minutes"_qs));
-        layout->addWidget(new QLabel(u"Summary written from the transcript"_qs));
+        // Collapsed, the header shows its title only: the lines below are cut off by design.
+        for (const QString& line : {u"Ann, Bo, Kim \u00b7 32 minutes"_qs, u"Summary written from the transcript"_qs}) {
+            auto* label = new QLabel(line);
+            label->setProperty("elidesByDesign", true);
+            layout->addWidget(label);
+        }
     }
     QSize sizeHint() const override { return {QWidget::sizeHint().width(), 110}; }
 };
@@ -126,7 +130,7 @@ void shootMarkdownEditorWidget(const MarkdownShootFunction& shoot, ColorScheme s
     }
     {
         MarkdownEditorInputs in = baseInputs(scheme, QString());
-        in.placeholder = u"Write private notes\u2026"_qs;
+        in.placeholder = u"Write private notes"_qs;
         MarkdownEditorWidget widget(in);
         prepare(widget, scheme, QSize(520, 160));
         shoot(u"markdown-editor"_qs, u"placeholder"_qs, widget);
