@@ -8,6 +8,7 @@
 #include "DebugWindowGallery.h"
 #include "DialogsGallery.h"
 #include "HistoryGallery.h"
+#include "MarkdownEditorGallery.h"
 #include "MarkdownGallery.h"
 #include "MeetingToastsGallery.h"
 #include "MeetingTranscriptGallery.h"
@@ -689,6 +690,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
+    shootMarkdownEditorWidget(shoot, scheme);
 #ifdef VELM_GALLERY_DEBUG_WINDOW
     shootDebugWindow(shoot, scheme);
 #endif

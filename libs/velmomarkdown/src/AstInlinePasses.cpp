@@ -62,7 +62,8 @@ void styleLink(const InlineNode& node, const QFont& font, const AstStylerContext
 {
     add(runs, node.range, spellingOff());
     QString address = ctx.text.sliced(node.url.location, node.url.length).toString();
-    if (!address.contains(u"://")) {
+    // A bare host gets https; a mail address keeps its own scheme.
+    if (!address.contains(u"://") && !address.startsWith(u"mailto:", Qt::CaseInsensitive)) {
         address.prepend(u"https://"_qs);
     }
     const QUrl url(address, QUrl::StrictMode);

@@ -3,6 +3,7 @@
 #include "ui/content/HtmlPage.h"
 #include "ui/content/HtmlViewLog.h"
 #include "ui/content/WebEngineSwitches.h"
+#include "ui/text/ExternalLinkRule.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -93,9 +94,7 @@ QWebEngineProfile* HtmlViewPage::sharedProfile()
 
 bool HtmlViewPage::opensExternally(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
+    return velm::opensExternally(url);
 }
 
 bool HtmlViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

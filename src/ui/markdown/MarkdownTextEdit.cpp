@@ -2,11 +2,25 @@
 
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/markdown/LinkOpener.h"
+#include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/WideTableOverlay.h"
+#include "ui/text/ExternalLinkRule.h"
+#include "util/Logger.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QRegularExpression>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -93,6 +107,100 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget* parent) : QTextEdit(parent)
         viewport()->update(rect.translated(-scrollOffset()).toAlignedRect());
     };
     m_checkboxes.invalidateRange = [this](int location, int length) { invalidateRange(location, length); };
+    // The caret is drawn here (see caretRect), so Qt's own has no width.
+    setCursorWidth(0);
+    m_caretBlink.setSingleShot(false);
+    connect(&m_caretBlink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
+        viewport()->update(m_lastCaretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownTextEdit::restartCaretBlink);
+}
+
+void MarkdownTextEdit::restartCaretBlink()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0 && hasFocus()) {
+        m_caretBlink.start(flash / 2);
+    } else {
+        m_caretBlink.stop();
+    }
+    viewport()->update(m_lastCaretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    viewport()->update(caretRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+std::optional<QRectF> MarkdownTextEdit::ownCaretRect() const
+{
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || isReadOnly()) {
+        return std::nullopt;
+    }
+    QRectF rect = QRectF(cursorRect(cursor));
+    rect.setWidth(2);
+    const int position = cursor.position();
+    const int length = document()->characterCount() - 1;
+    if (position < length) {
+        // Inside a block formula the caret would stand over the picture:
+        // hidden, or as tall as the line when the formula is offset.
+        const QTextBlock block = document()->findBlock(position);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (MarkdownFormat::boolValue(format, MarkdownProperty::latexIsBlock).value_or(false)) {
+                if (!MarkdownFormat::doubleValue(format, MarkdownProperty::latexBlockOffsetY)) {
+                    return std::nullopt;
+                }
+                const QTextLayout* layout = block.layout();
+                const QTextLine line = layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
+                if (line.isValid() && rect.height() > line.height() + 1) {
+                    rect.setTop(layout->position().y() + line.y() - scrollOffset().y());
+                    rect.setHeight(line.height());
+                }
+                break;
+            }
+        }
+    }
+    return rect;
+}
+
+QRectF MarkdownTextEdit::caretRect() const
+{
+    return ownCaretRect().value_or(QRectF());
+}
+
+bool MarkdownTextEdit::isCaretDrawn() const
+{
+    return hasFocus() && m_caretShown && ownCaretRect().has_value();
+}
+
+void MarkdownTextEdit::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    restartCaretBlink();
+}
+
+QMenu* MarkdownTextEdit::buildContextMenu(const QPoint& position)
+{
+    // Qt's menu has no Font item, so there is nothing of the platform's to take out.
+    QMenu* menu = createStandardContextMenu(position);
+    if (contextMenuHook) {
+        contextMenuHook(menu);
+    }
+    return menu;
+}
+
+void MarkdownTextEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = buildContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void MarkdownTextEdit::focusOutEvent(QFocusEvent* event)
+{
+    QTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
+    viewport()->update(m_lastCaretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void MarkdownTextEdit::setConfiguration(const MarkdownEditorConfiguration& configuration)
@@ -224,6 +332,11 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = paintTargetScale(painter);
+    if (isCaretDrawn()) {
+        const QRectF caret = caretRect();
+        painter.fillRect(caret, resolve(m_configuration.theme.bodyText));
+        m_lastCaretRect = caret;
+    }
     for (const QTextBlock& block : blocks) {
         paintOver(painter, block, scale);
     }
@@ -602,6 +715,303 @@ void MarkdownTextEdit::resizeWideTableOverlays(double columnShift)
         if (std::abs(overlay->leftContentInset() - inset) > 0.5) {
             overlay->setLeftContentInset(inset);
         }
+    }
+}
+
+void MarkdownTextEdit::setMarks(MarkLayer layer, const QList<QTextEdit::ExtraSelection>& marks)
+{
+    m_marks[size_t(layer)] = marks;
+    QList<QTextEdit::ExtraSelection> all;
+    for (const auto& list : m_marks) {
+        all += list;
+    }
+    setExtraSelections(all);
+}
+
+void MarkdownTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    m_lastInput = InputKind::keyDown;
+    if (m_delegate && m_delegate->keyPress(event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void MarkdownTextEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_lastInput = InputKind::keyDown;
+    m_preedit = event->preeditString();
+    if (m_delegate && m_delegate->inputMethod(event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+void MarkdownTextEdit::defaultInputMethod(QInputMethodEvent* event)
+{
+    QTextEdit::inputMethodEvent(event);
+}
+
+void MarkdownTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (m_delegate) {
+        m_delegate->insertMimeData(source);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+bool MarkdownTextEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    if (m_delegate) {
+        return m_delegate->canInsertMimeData(source);
+    }
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+QTextCharFormat MarkdownTextEdit::formatAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(position)) {
+            return it.fragment().charFormat();
+        }
+    }
+    return {};
+}
+
+std::optional<int> MarkdownTextEdit::taskBoxAt(const QPointF& point) const
+{
+    for (auto it = m_checkboxes.boxes.constBegin(); it != m_checkboxes.boxes.constEnd(); ++it) {
+        if (it.value().adjusted(-2, -2, 2, 2).contains(point)) {
+            return it.key();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> MarkdownTextEdit::gapClickPosition(const QPointF& point) const
+{
+    const QPointF at = point + scrollOffset();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* text = block.layout();
+        const QTextBlock next = block.next();
+        if (!text || text->lineCount() == 0 || !next.isValid() || !next.layout() || next.layout()->lineCount() == 0) {
+            continue;
+        }
+        const QTextLine last = text->lineAt(text->lineCount() - 1);
+        const double lastBottom = text->position().y() + last.y() + last.height();
+        const QTextLine first = next.layout()->lineAt(0);
+        const double nextTop = next.layout()->position().y() + first.y();
+        if (at.y() <= lastBottom) {
+            return std::nullopt;
+        }
+        if (at.y() >= nextTop) {
+            continue;
+        }
+        // Between two paragraphs: the nearer line takes the caret.
+        const bool toNext = nextTop - at.y() < at.y() - lastBottom;
+        const QTextLine target = toNext ? first : last;
+        const QTextBlock targetBlock = toNext ? next : block;
+        int index = target.xToCursor(at.x() - targetBlock.layout()->position().x());
+        index = std::clamp(index, target.textStart(), target.textStart() + target.textLength());
+        return std::clamp(targetBlock.position() + index, 0, document()->characterCount() - 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> MarkdownTextEdit::glyphFraction(int index, const QPointF& point) const
+{
+    const QTextBlock block = document()->findBlock(index);
+    const QTextLayout* layout = block.layout();
+    if (!layout) {
+        return std::nullopt;
+    }
+    const int inBlock = index - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    if (!line.isValid()) {
+        return std::nullopt;
+    }
+    const double left = line.cursorToX(inBlock);
+    const double right = line.cursorToX(inBlock + 1);
+    const double x = point.x() + scrollOffset().x() - layout->position().x();
+    if (right <= left) {
+        return std::nullopt;
+    }
+    return (x - left) / (right - left);
+}
+
+void MarkdownTextEdit::mousePressEvent(QMouseEvent* event)
+{
+    m_lastInput = InputKind::mouseDown;
+    m_pressOnLink = false;
+    if (event->button() == Qt::LeftButton) {
+        if (const auto line = taskBoxAt(event->position())) {
+            if (m_delegate && !isReadOnly()) {
+                static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
+                const QString text = document()->findBlock(*line).text();
+                const QRegularExpressionMatch match = box.match(text);
+                const bool checked = match.hasMatch() && match.captured(1) != u" "_qs;
+                m_checkboxes.beginToggleAnimation(*line, !checked);
+                m_delegate->toggleTask(*line);
+            }
+            event->accept();
+            return;
+        }
+        if (!(event->modifiers() & Qt::ShiftModifier)) {
+            if (const auto position = gapClickPosition(event->position())) {
+                QTextCursor cursor(document());
+                cursor.setPosition(*position);
+                setFocus(Qt::MouseFocusReason);
+                setTextCursor(cursor);
+                event->accept();
+                return;
+            }
+        }
+        m_pressLink = anchorAt(event->position().toPoint());
+        m_pressOnLink = !m_pressLink.isEmpty();
+        m_pressLinkIndex = -1;
+        if (m_pressOnLink) {
+            const int hit = document()->documentLayout()->hitTest(event->position() + scrollOffset(), Qt::FuzzyHit);
+            for (const int candidate : {hit, hit - 1}) {
+                if (candidate >= 0 && formatAt(candidate).anchorHref() == m_pressLink) {
+                    m_pressLinkIndex = candidate;
+                    break;
+                }
+            }
+            m_pressOnLink = m_pressLinkIndex >= 0;
+            // Measured before the press moves the caret, which may reveal markers.
+            m_pressFraction = glyphFraction(m_pressLinkIndex, event->position());
+            int start = m_pressLinkIndex;
+            int end = m_pressLinkIndex + 1;
+            const int length = document()->characterCount() - 1;
+            while (start > 0 && formatAt(start - 1).anchorHref() == m_pressLink) {
+                --start;
+            }
+            while (end < length && formatAt(end).anchorHref() == m_pressLink) {
+                ++end;
+            }
+            m_pressLinkRange = {start, end - start};
+        }
+        m_multiClick = false;
+        m_pressGlobal = event->globalPosition();
+        m_pressSelection = textCursor();
+        m_dragStart = event->globalPosition().toPoint();
+        if (!m_dragTimer) {
+            m_dragTimer = new QTimer(this);
+            connect(m_dragTimer, &QTimer::timeout, this, &MarkdownTextEdit::dragAutoScrollTick);
+        }
+        const double ticks = std::max(1.0, m_configuration.dragSelection.ticksPerSecond);
+        m_dragTimer->start(int(std::lround(1000.0 / ticks)));
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void MarkdownTextEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_multiClick = true;
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void MarkdownTextEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        m_lastInput = InputKind::mouseDrag;
+    }
+    const auto box = taskBoxAt(event->position());
+    if (box != m_checkboxes.hoveredLine) {
+        const auto old = m_checkboxes.hoveredLine;
+        m_checkboxes.hoveredLine = box;
+        m_checkboxes.invalidateLine(old);
+        m_checkboxes.invalidateLine(box);
+    }
+    if (box) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else if (!isReadOnly() && isCursorExcluded && isCursorExcluded(event->globalPosition().toPoint())) {
+        viewport()->setCursor(Qt::ArrowCursor);
+    } else if (isReadOnly()) {
+        viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::ArrowCursor
+                                                                               : Qt::PointingHandCursor);
+    } else {
+        viewport()->setCursor(Qt::IBeamCursor);
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void MarkdownTextEdit::dragAutoScrollTick()
+{
+    if (!m_dragStart || !window()) {
+        return;
+    }
+    const QPoint pointer = pointerPosition ? pointerPosition() : QCursor::pos();
+    const auto& policy = m_configuration.dragSelection;
+    const int movement = std::max(std::abs(pointer.x() - m_dragStart->x()), std::abs(pointer.y() - m_dragStart->y()));
+    if (movement <= policy.movementThreshold) {
+        return;
+    }
+    const double y = window()->mapFromGlobal(pointer).y();
+    const double height = window()->height();
+    double dy = 0;
+    if (y >= height - policy.edgeTriggerDistance) {
+        dy = policy.scrollStepPerTick;
+    } else if (y <= policy.edgeTriggerDistance) {
+        dy = -policy.scrollStepPerTick;
+    }
+    if (dy == 0) {
+        return;
+    }
+    emit autoScrollRequested(dy);
+    // The selection follows the pointer over the content that moved under it.
+    QTextCursor cursor = textCursor();
+    const QTextCursor under = cursorForPosition(viewport()->mapFromGlobal(pointer));
+    cursor.setPosition(under.position(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_lastInput = InputKind::mouseUp;
+    QTextEdit::mouseReleaseEvent(event);
+    if (m_dragTimer) {
+        m_dragTimer->stop();
+    }
+    m_dragStart.reset();
+    if (event->button() != Qt::LeftButton || !m_pressOnLink) {
+        return;
+    }
+    m_pressOnLink = false;
+    const QPointF moved = event->globalPosition() - m_pressGlobal;
+    const QTextCursor selection = textCursor();
+    const int length = document()->characterCount() - 1;
+    if (m_multiClick || event->modifiers() != Qt::NoModifier || std::hypot(moved.x(), moved.y()) >= 2 ||
+        selection.hasSelection() || length <= 0) {
+        return;
+    }
+    const int index = std::min(m_pressLinkIndex, length - 1);
+    const QString link = m_pressLink;
+    const auto result = m_delegate ? m_delegate->linkClicked(index, m_pressLinkRange, link, m_pressFraction)
+                                   : MarkdownEditDelegate::LinkClick::notHandled;
+    if (result == MarkdownEditDelegate::LinkClick::notHandled) {
+        const QUrl url(link);
+        if (!url.scheme().isEmpty()) {
+            if (opensExternally(url)) {
+                (m_opener ? *m_opener : LinkOpener::desktop()).open(url);
+            } else {
+                // Only the scheme: the address may be private.
+                logMessage(QStringLiteral("Markdown editor: link not opened, scheme ") + url.scheme());
+            }
+        }
+    }
+    if (result == MarkdownEditDelegate::LinkClick::navigated) {
+        const int location = std::min(m_pressSelection.selectionStart(), length);
+        const int span = std::min(std::max(0, length - location),
+                                  m_pressSelection.selectionEnd() - m_pressSelection.selectionStart());
+        QTextCursor restored(document());
+        restored.setPosition(location);
+        restored.setPosition(location + span, QTextCursor::KeepAnchor);
+        setTextCursor(restored);
     }
 }
 

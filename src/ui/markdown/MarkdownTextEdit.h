@@ -8,9 +8,19 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+#include <array>
+
+class QMenu;
 
 namespace velm {
 
+class LinkOpener;
+class MarkdownEditDelegate;
 class WideTableOverlay;
 
 /// A QTextEdit that draws what text formats cannot express around the styled
@@ -28,6 +38,57 @@ public:
     void setAppearance(velmomarkdown::Appearance appearance);
     velmomarkdown::Appearance appearance() const { return m_appearance; }
     TaskCheckboxInteraction& checkboxInteraction() { return m_checkboxes; }
+
+    /// The coordinator that sees every edit first; none leaves Qt's handling.
+    void setEditDelegate(MarkdownEditDelegate* delegate) { m_delegate = delegate; }
+    /// What caused the latest selection change, since Qt has no "current event".
+    enum class InputKind { none, keyDown, mouseDown, mouseUp, mouseDrag };
+    InputKind lastInputKind() const { return m_lastInput; }
+    void setLastInputKind(InputKind kind) { m_lastInput = kind; }
+    /// The input method's composing text (the marked text); empty when none.
+    const QString& preeditText() const { return m_preedit; }
+    /// Hands key events to QTextEdit's own handling (caret moves, selection).
+    void defaultKeyPress(QKeyEvent* event) { QTextEdit::keyPressEvent(event); }
+    void defaultInputMethod(QInputMethodEvent* event);
+    QColor resolve(const velmomarkdown::ThemeColor& color) const;
+
+    /// Marks drawn over the text that restyles leave alone (find matches,
+    /// spelling), one list per layer; later layers draw above earlier ones.
+    enum class MarkLayer { spelling, find };
+    void setMarks(MarkLayer layer, const QList<QTextEdit::ExtraSelection>& marks);
+    const QList<QTextEdit::ExtraSelection>& marks(MarkLayer layer) const { return m_marks[int(layer)]; }
+
+    /// The caret the editor draws (viewport coordinates, 2 points wide):
+    /// none with a selection, in a read-only view and inside a block
+    /// formula; as tall as the line inside an offset formula.
+    QRectF caretRect() const;
+    /// Whether the caret is drawn now (focus, blink phase, not hidden).
+    bool isCaretDrawn() const;
+
+    /// The character format at a document position (of the character there).
+    QTextCharFormat formatAt(int position) const;
+    /// Where opened links go; none: the desktop's handler.
+    void setLinkOpener(LinkOpener* opener) { m_opener = opener; }
+    /// The line start of the task box under a viewport point, if any.
+    std::optional<int> taskBoxAt(const QPointF& point) const;
+    /// A click in the gap below a paragraph's last line: the caret position
+    /// on the nearer of that line and the next paragraph's first line.
+    std::optional<int> gapClickPosition(const QPointF& point) const;
+    /// One auto-scroll step of a held drag; public for tests that step it.
+    void dragAutoScrollTick();
+    /// True where the pointer shows an arrow instead of the text cursor (global coordinates).
+    std::function<bool(QPoint)> isCursorExcluded;
+    /// QTextEdit's standard menu for a viewport point, then `contextMenuHook`.
+    QMenu* buildContextMenu(const QPoint& position);
+    std::function<void(QMenu* menu)> contextMenuHook;
+    /// The pointer in global coordinates; tests replace it.
+    std::function<QPoint()> pointerPosition;
+
+    /// Room around the text inside the widget, in points.
+    void setTextInsets(double horizontal, double vertical)
+    {
+        setViewportMargins(int(horizontal), int(vertical), int(horizontal), int(vertical));
+    }
 
     /// The union of the line rectangles that `location`..+`length` touches,
     /// in viewport coordinates; empty when nothing is laid out there.
@@ -52,8 +113,23 @@ public:
     /// Each table's last sideways offset by id, kept across rebuilds.
     QHash<int, int> tableHorizontalScrollOffsets;
 
+signals:
+    /// A held drag near the window's edge asks the enclosing view to scroll by `dy`.
+    void autoScrollRequested(double dy);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Run {
@@ -65,7 +141,6 @@ private:
     QPointF scrollOffset() const;
     std::vector<QTextBlock> visibleBlocks(const QRectF& clip) const;
     bool selectionIntersects(int start, int end) const;
-    QColor resolve(const velmomarkdown::ThemeColor& color) const;
 
     void paintUnder(QPainter& painter, const QTextBlock& block, double scale);
     void paintOver(QPainter& painter, const QTextBlock& block, double scale);
@@ -75,6 +150,30 @@ private:
     TaskCheckboxInteraction m_checkboxes;
     QHash<int, QPointer<WideTableOverlay>> m_overlays;
     bool m_pendingOverlayUpdate = false;
+    MarkdownEditDelegate* m_delegate = nullptr;
+    InputKind m_lastInput = InputKind::none;
+    QString m_preedit;
+    std::array<QList<QTextEdit::ExtraSelection>, 2> m_marks;
+    LinkOpener* m_opener = nullptr;
+    // One press until its release.
+    bool m_pressOnLink = false;
+    // The link under the press: the caret move of the press may restyle it away.
+    QString m_pressLink;
+    int m_pressLinkIndex = -1;
+    std::optional<double> m_pressFraction;
+    velmomarkdown::TextRange m_pressLinkRange;
+    std::optional<double> glyphFraction(int index, const QPointF& point) const;
+    bool m_multiClick = false;
+    QPointF m_pressGlobal;
+    QTextCursor m_pressSelection;
+    QTimer* m_dragTimer = nullptr;
+    std::optional<QPoint> m_dragStart;
+    // The caret: blinking at the desktop's rate, drawn in paintEvent.
+    std::optional<QRectF> ownCaretRect() const;
+    void restartCaretBlink();
+    QTimer m_caretBlink;
+    bool m_caretShown = true;
+    QRectF m_lastCaretRect;
     QWidget* overlayHost();
 };
 

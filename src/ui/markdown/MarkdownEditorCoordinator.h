@@ -1,0 +1,257 @@
+#pragma once
+
+#include "ui/markdown/MarkdownEditDelegate.h"
+#include "ui/markdown/MarkdownRunApplier.h"
+#include "ui/markdown/ReplaceTextCommand.h"
+
+#include "velmomarkdown/EmbeddedImageCache.h"
+#include "velmomarkdown/InlineSelection.h"
+#include "velmomarkdown/MarkdownEditorConfiguration.h"
+#include "velmomarkdown/MarkdownStyler.h"
+#include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/WikiLinkService.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextCursor;
+class QTextDocument;
+class QUndoStack;
+
+namespace velm {
+
+class MarkdownTextEdit;
+class MentionCompletionController;
+
+/// One text's tokens, split once by the kinds the editing passes ask for.
+struct ParsedMarkdown {
+    std::shared_ptr<const velmomarkdown::MarkdownTokens> tokens;
+    velmomarkdown::MarkdownTokens codeTokens;
+    velmomarkdown::MarkdownTokens inlineLatexTokens;
+    velmomarkdown::MarkdownTokens blockLatexTokens;
+    velmomarkdown::MarkdownTokens wikiLinkTokens;
+    velmomarkdown::MarkdownTokens imageEmbedTokens;
+};
+
+/// The editor's controller over its text widget. Every user edit passes the
+/// edit gate (the typing rules may take it over), lands in the current
+/// document's own undo history (the document's undo is off; formats never
+/// enter it) and is followed by the text pass, which writes the stored form
+/// back and restyles only the paragraphs the edit and the caret touched.
+/// Caret moves run the selection pass, which restyles only when the revealed
+/// markers change. Per document id it keeps an undo history, the scroll
+/// offset and the text it had when left. Main thread only.
+class MarkdownEditorCoordinator : public QObject, public MarkdownEditDelegate {
+    Q_OBJECT
+public:
+    /// The undo key of an editor without a document id.
+    static inline const QString kDefaultDocumentKey = QStringLiteral("__default__");
+
+    explicit MarkdownEditorCoordinator(MarkdownTextEdit& edit, QObject* parent = nullptr);
+    ~MarkdownEditorCoordinator() override;
+
+    MarkdownTextEdit& textEdit() const { return m_edit; }
+
+    const velmomarkdown::MarkdownEditorConfiguration& configuration() const { return m_configuration; }
+    void setConfiguration(const velmomarkdown::MarkdownEditorConfiguration& configuration);
+    void setFont(const QString& fontName, double fontSize);
+    const QString& fontName() const { return m_fontName; }
+    double fontSize() const { return m_fontSize; }
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    // Per-document memory.
+    const std::optional<QString>& documentId() const { return m_documentId; }
+    void setDocumentId(const std::optional<QString>& documentId) { m_documentId = documentId; }
+    QUndoStack& undoStackForCurrentDocument();
+    /// The history of a document, none when it has none yet.
+    QUndoStack* undoStack(const QString& documentKey) const;
+    /// Drops a document's history when its text changed while it was not shown.
+    bool clearUndoIfContentChanged(const QString& documentId, const QString& text);
+    /// Forgets the history and text of a document (not the default one).
+    void forgetDocument(const QString& documentId);
+    QList<QString> rememberedDocuments() const;
+    QHash<QString, double> scrollOffsets;
+    QHash<QString, QString> undoContentSnapshots;
+    /// The next edit starts an undo step of its own.
+    void breakUndoCoalescing();
+
+    // Styled documents of the documents left, so that returning to one whose
+    // text did not change meanwhile costs no restyle.
+    /// Keeps the shown document under `documentKey` and shows an empty one.
+    void parkDocument(const QString& documentKey);
+    /// Shows the parked document of `documentKey` when its stored text is
+    /// `stored`; false (and the parked one dropped) otherwise.
+    bool resumeDocument(const QString& documentKey, const QString& stored);
+    /// Drops every parked document (their styling is out of date).
+    void dropParkedDocuments();
+    bool hasParkedDocument(const QString& documentKey) const { return m_parked.count(documentKey) > 0; }
+
+    // Text.
+    /// The stored form last exchanged with the owner.
+    const QString& lastSyncedText() const { return m_lastSyncedText; }
+    /// Puts `stored` into the view (only when its display form differs from
+    /// what is shown) and styles all of it.
+    void applyFullFormatting(const QString& stored, bool invalidateLayout);
+    /// The shown text, line feeds for paragraph breaks.
+    const QString& displayText() const { return m_shadowText; }
+    velmomarkdown::TextRange selectionRange() const { return selection(); }
+    void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
+    void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
+    const ParsedMarkdown& parsedDocument(const QString& text);
+    const QSet<int>& activeTokenIndices() const { return m_active; }
+    bool imageEmbedActive() const { return m_imageEmbedActive; }
+
+    /// A user edit: the gate, then the edit as one undo step, then the passes.
+    /// False when the gate refused it or a rule handled it otherwise.
+    bool userEdit(velmomarkdown::TextRange range, const QString& replacement);
+    /// An edit of the editor's own (a command, a replacement): no typing
+    /// rules, one named undo step, coalescing broken around it.
+    bool programmaticEdit(velmomarkdown::TextRange range, const QString& replacement,
+                          velmomarkdown::TextRange selectionAfter, const QString& actionName);
+    void applyInlineReplacement(const velmomarkdown::InlineReplacementRequest& request);
+    /// A chosen mention over its query, as typing.
+    void insertMention(velmomarkdown::TextRange query, const QString& mention);
+    MentionCompletionController& mentions() const { return *m_mentions; }
+    const std::optional<QUuid>& lastAppliedInlineReplacementId() const { return m_lastAppliedReplacement; }
+
+    void undo();
+    void redo();
+
+    /// Keys for the owner's open inline preview; true when the owner took the key.
+    std::function<bool(velmomarkdown::InlinePreviewKey key)> inlinePreviewKey;
+    /// A pasted picture as PNG to the owner: the Markdown to insert, none to go on.
+    std::function<std::optional<QString>(const QByteArray& png)> pasteImage;
+
+    // Counters for tests and the benchmark.
+    int restyleCount() const { return m_restyleCount; }
+    int fullFormattingCount() const { return m_fullFormattingCount; }
+    int lastRestyledBlocks() const { return m_lastRestyledBlocks; }
+    int textWriteCount() const { return m_textWriteCount; }
+
+    // MarkdownEditDelegate
+    bool keyPress(QKeyEvent* event) override;
+    bool inputMethod(QInputMethodEvent* event) override;
+    void insertMimeData(const QMimeData* source) override;
+    bool canInsertMimeData(const QMimeData* source) const override;
+    LinkClick linkClicked(int index, velmomarkdown::TextRange linkRange, const QString& link,
+                          std::optional<double> fraction) override;
+    void toggleTask(int lineStart) override;
+
+signals:
+    /// The text edit shows another QTextDocument.
+    void documentReplaced();
+    /// The stored form after a user edit, wiki-link ids kept; once per edit.
+    void storedTextChanged(const QString& stored);
+    void wikiLinkActiveChanged(bool active);
+    void inlineSelectionChanged(const std::optional<velmomarkdown::InlineSelectionState>& state);
+    void caretRectChanged(const QRectF& rect);
+    /// Spelling help goes off while the caret is in code, a formula or a link.
+    void spellingSuppressedChanged(bool suppressed);
+    /// A clicked wiki link's node id.
+    void linkActivated(const QString& nodeId);
+
+private:
+    class Target;
+    friend class Target;
+
+    /// The text as the document holds it (a copy, for checks).
+    QString documentText() const;
+    void writeText(velmomarkdown::TextRange range, const QString& replacement,
+                   std::optional<velmomarkdown::TextRange> selection);
+    void pushEdit(velmomarkdown::TextRange range, const QString& replacement);
+    ReplaceTextCommand::LinkIds onUndoRedoApply(velmomarkdown::TextRange range, const QString& replacement,
+                                                velmomarkdown::TextRange selection,
+                                                const ReplaceTextCommand::LinkIds& ids);
+    ReplaceTextCommand::LinkIds linkIdsIn(velmomarkdown::TextRange range) const;
+    void onContentsChange(int position, int removed, int added);
+    bool gate(velmomarkdown::TextRange range, const QString& replacement);
+    void textPass();
+    void endEditBlockQuietly(QTextCursor& block);
+    void installDocument(QTextDocument* document);
+    void selectionPass();
+    void syncStoredText();
+    bool outdentLine();
+    void updateInlineSelection(int caret, bool fromKey);
+    /// The wiki link's shown name becomes its note's current title; true when it changed.
+    bool refreshLinkName(const velmomarkdown::MarkdownToken& token, int caret);
+    void updateSpellingSuppression(int caret);
+    std::optional<bool> m_spellingSuppressed;
+    std::optional<QString> wikiLinkId(velmomarkdown::TextRange displayRange) const;
+    std::optional<QString> nodeLinkIdAt(int position) const;
+    velmomarkdown::TextRange selection() const;
+    void setSelection(velmomarkdown::TextRange range);
+    void computeActive(const QString& text, velmomarkdown::TextRange selection);
+    std::vector<velmomarkdown::TextRange> paragraphRanges(const QString& text, velmomarkdown::TextRange range) const;
+    std::vector<velmomarkdown::TextRange> activeChangeRanges(const QString& text, const QSet<int>& now,
+                                                             const QSet<int>& before) const;
+
+    MarkdownTextEdit& m_edit;
+    velmomarkdown::MarkdownEditorConfiguration m_configuration;
+    QString m_fontName;
+    double m_fontSize = 13;
+    velmomarkdown::BodyStyle m_body;
+    bool m_editable = true;
+    MarkdownRunApplier m_applier;
+    velmomarkdown::EmbeddedImageCache m_imageCache;
+
+    std::optional<QString> m_documentId;
+    std::map<QString, std::unique_ptr<QUndoStack>> m_undoStacks;
+    bool m_breakCoalescing = false;
+
+    QString m_lastSyncedText;
+    velmomarkdown::WikiLinkService::LinkMap m_links;
+
+    QString m_cachedParsedText;
+    std::optional<ParsedMarkdown> m_cachedParsed;
+
+    QSet<int> m_active;
+    QSet<int> m_previousActive;
+    std::optional<QSet<int>> m_pendingPreEditActive;
+    std::optional<velmomarkdown::TextRange> m_pendingEditedRange;
+    std::optional<int> m_previousCaret;
+    int m_previousFenceCount = 0;
+    bool m_needsRestyleAfterDrag = false;
+
+    // Guards: the coordinator's own writes (text and formats) are not user edits.
+    bool m_writing = false;
+    bool m_programmatic = false;
+    bool m_inUndoRedo = false;
+    // Edits of one gated user edit, pushed as one step once the rules ran.
+    std::vector<std::unique_ptr<ReplaceTextCommand>>* m_collecting = nullptr;
+    velmomarkdown::TextRange m_selectionBeforeEdit;
+    QString m_shadowText; // the shown text as the coordinator last saw it
+
+    MentionCompletionController* m_mentions = nullptr;
+    struct ParkedDocument {
+        std::unique_ptr<QTextDocument> document;
+        QString shown;
+        QString stored;
+        velmomarkdown::WikiLinkService::LinkMap links;
+        QSet<int> active;
+        int fenceCount = 0;
+        velmomarkdown::TextRange selection;
+    };
+    std::unique_ptr<QTextDocument> m_document;
+    std::map<QString, ParkedDocument> m_parked;
+    QMetaObject::Connection m_contentsConnection;
+    bool m_wikiLinkActive = false;
+    bool m_imageEmbedActive = false;
+    std::optional<QUuid> m_lastAppliedReplacement;
+
+    int m_restyleCount = 0;
+    int m_fullFormattingCount = 0;
+    int m_lastRestyledBlocks = 0;
+    int m_textWriteCount = 0;
+};
+
+} // namespace velm

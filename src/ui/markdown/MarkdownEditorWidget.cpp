@@ -1,0 +1,678 @@
+#include "ui/markdown/MarkdownEditorWidget.h"
+
+#include "ui/markdown/MarkdownCommands.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownFindController.h"
+#include "ui/markdown/MarkdownSpellMarker.h"
+#include "ui/markdown/ScrollingHeaderController.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QUndoStack>
+
+#include <cmath>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+namespace {
+
+Fingerprint imageFingerprint(const MarkdownEditorConfiguration& configuration)
+{
+    return configuration.services.images ? configuration.services.images->fingerprint() : Fingerprint();
+}
+
+Fingerprint wikiFingerprint(const MarkdownEditorConfiguration& configuration)
+{
+    return configuration.services.wikiLinks ? configuration.services.wikiLinks->fingerprint() : Fingerprint();
+}
+
+// Two absent fingerprints are equal; an absent and a present one differ.
+bool fingerprintsEqual(const Fingerprint& a, const Fingerprint& b)
+{
+    if (!a.isValid() || !b.isValid()) {
+        return a.isValid() == b.isValid();
+    }
+    return sameFingerprint(a, b);
+}
+
+Qt::ScrollBarPolicy scrollBarPolicy(bool has, bool autohides)
+{
+    if (!has) {
+        return Qt::ScrollBarAlwaysOff;
+    }
+    return autohides ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+}
+
+} // namespace
+
+MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, QWidget* parent)
+    : ClampedScrollArea(parent), m_inputs(inputs)
+{
+    const MarkdownEditorConfiguration& configuration = inputs.configuration;
+    fitsContent = configuration.heightBehavior == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+    setWidgetResizable(false);
+    setVerticalScrollBarPolicy(scrollBarPolicy(configuration.scrollers.hasVerticalScroller && !fitsContent,
+                                      configuration.scrollers.autohidesScrollers));
+    setHorizontalScrollBarPolicy(
+        scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
+    setViewportMargins(int(configuration.safeAreaInsets.leading), int(configuration.safeAreaInsets.top),
+                       int(configuration.safeAreaInsets.trailing), int(configuration.safeAreaInsets.bottom));
+    viewport()->setAutoFillBackground(false);
+
+    m_container = new QWidget;
+    m_container->setAutoFillBackground(false);
+    m_headerClip = new QWidget(m_container);
+    m_edit = new MarkdownTextEdit(m_container);
+    m_edit->setFrameStyle(QFrame::NoFrame);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setAcceptRichText(false);
+    m_edit->setConfiguration(configuration);
+    m_edit->setAppearance(inputs.appearance);
+    m_edit->document()->setDocumentMargin(0);
+    m_edit->viewport()->setAutoFillBackground(false);
+    m_edit->setAutoFillBackground(false);
+    m_edit->setTextInsets(configuration.textInsets.horizontal, configuration.textInsets.vertical);
+
+    m_edit->setLinkOpener(inputs.linkOpener);
+    m_edit->isCursorExcluded = inputs.isCursorExcluded;
+    m_edit->contextMenuHook = [this](QMenu* menu) {
+        // Undo and redo are the document's own history, not Qt's.
+        QUndoStack& stack = m_coordinator->undoStackForCurrentDocument();
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == u"edit-undo" || name == u"edit-redo") {
+                const bool undo = name == u"edit-undo";
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                action->setEnabled(m_coordinator->isEditable() && (undo ? stack.canUndo() : stack.canRedo()));
+                connect(action, &QAction::triggered, m_coordinator.get(), [this, undo] {
+                    undo ? m_coordinator->undo() : m_coordinator->redo();
+                });
+            }
+        }
+        if (m_inputs.buildContextMenu) {
+            m_inputs.buildContextMenu(menu, m_coordinator->selectionRange());
+        }
+    };
+    connect(m_edit, &MarkdownTextEdit::autoScrollRequested, this, [this](double dy) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(dy)));
+        clampScrollPosition();
+    });
+
+    m_placeholder = new QLabel(m_edit->viewport());
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_placeholder->hide();
+
+    m_coordinator = std::make_unique<MarkdownEditorCoordinator>(*m_edit);
+    m_coordinator->setDocumentId(inputs.documentId);
+    m_coordinator->setConfiguration(configuration);
+    m_coordinator->setFont(inputs.fontName, inputs.fontSize);
+    m_coordinator->setEditable(inputs.isEditable);
+    m_coordinator->pasteImage = inputs.pasteImage;
+    m_coordinator->inlinePreviewKey = inputs.inlinePreviewKey;
+    m_lastImageFingerprint = imageFingerprint(configuration);
+    m_lastWikiFingerprint = wikiFingerprint(configuration);
+
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this, [this](const QString& stored) {
+        m_inputs.text = stored;
+        updatePlaceholder();
+        emit storedTextChanged(stored);
+    });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::wikiLinkActiveChanged, this,
+            &MarkdownEditorWidget::wikiLinkActiveChanged);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::inlineSelectionChanged, this,
+            &MarkdownEditorWidget::inlineSelectionChanged);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::caretRectChanged, this,
+            &MarkdownEditorWidget::caretRectChanged);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
+    const auto followDocument = [this] {
+        disconnect(m_sizeConnection);
+        m_sizeConnection = connect(m_edit->document()->documentLayout(),
+                                   &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { layoutContent(); });
+        // Marks belong to the document they were made for.
+        m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
+        m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});
+    };
+    followDocument();
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentReplaced, this, followDocument);
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
+        revealCaret();
+        publishSelectionFormatting();
+        refreshCodeBlockSelections();
+    });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this,
+            &MarkdownEditorWidget::refreshCodeBlockSelections);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        refreshCodeBlockSelections();
+        if (m_wikiLinkActive || m_coordinator->imageEmbedActive()) {
+            if (const auto rect = inlineCaretRect()) {
+                emit caretRectChanged(*rect);
+            }
+        }
+    });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::wikiLinkActiveChanged, this,
+            [this](bool active) { m_wikiLinkActive = active; });
+
+    m_find = std::make_unique<MarkdownFindController>(
+        *m_edit, [this](const QRectF& rect) { revealTextRect(rect); },
+        [this](const QRectF& rect) { scrollToReadingPosition(rect); });
+    registerBusObservers();
+
+    m_spelling = new MarkdownSpellMarker(*m_coordinator);
+    m_spelling->visibleRect = [this] {
+        const QPoint origin = m_edit->viewport()->mapTo(m_container, QPoint(0, 0));
+        return QRectF(0, verticalScrollBar()->value() - origin.y(), m_edit->viewport()->width(), viewport()->height());
+    };
+    m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
+    m_spellingPolicy = configuration.spellChecking;
+    applySpellingSwitch();
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::spellingSuppressedChanged, this, [this](bool suppressed) {
+        m_spellingSuppressed = suppressed;
+        applySpellingSwitch();
+    });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, m_spelling,
+            &MarkdownSpellMarker::schedule);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_spelling, &MarkdownSpellMarker::schedule);
+
+    m_headerController = new ScrollingHeaderController(this);
+    m_headerController->onHeightChanged = [this](double height) {
+        m_headerHeight = height;
+        layoutContent();
+    };
+
+    documentHeight = [this] { return m_headerHeight + textHeight(); };
+    setWidget(m_container);
+    applyHeader();
+    m_coordinator->applyFullFormatting(inputs.text, false);
+    m_didInitialFormatting = true;
+    updatePlaceholder();
+    layoutContent();
+    setOffset(-topInset);
+}
+
+MarkdownEditorWidget::~MarkdownEditorWidget()
+{
+    m_busObservers.reset();
+    // The coordinator detaches from the text edit before the widgets go; what
+    // the text edit signals meanwhile is no longer ours to answer.
+    disconnect(m_edit, nullptr, this, nullptr);
+    disconnect(m_coordinator.get(), nullptr, this, nullptr);
+    m_coordinator.reset();
+}
+
+void MarkdownEditorWidget::registerBusObservers()
+{
+    const MarkdownEditorBus& names = m_inputs.configuration.services.bus;
+    if (m_bus == m_inputs.commandBus && m_busNames == names && m_busObservers) {
+        return;
+    }
+    m_busObservers.reset();
+    m_bus = m_inputs.commandBus;
+    m_busNames = names;
+    if (!m_bus) {
+        return;
+    }
+    m_busObservers = std::make_unique<BusObservers>(*m_bus);
+    QPointer<MarkdownEditorWidget> self(this);
+    m_busObservers->registerObservers(names, [self](BusRequest request, const QVariantMap& userInfo) {
+        if (self) {
+            self->handleRequest(request, userInfo);
+        }
+    });
+}
+
+void MarkdownEditorWidget::post(const std::optional<QString>& name, const QVariantMap& userInfo)
+{
+    if (m_bus && name) {
+        m_bus->post(*name, userInfo);
+    }
+}
+
+void MarkdownEditorWidget::handleRequest(BusRequest request, const QVariantMap& userInfo)
+{
+    switch (request) {
+    case BusRequest::findQuery: {
+        const QVariant query = userInfo.value(BusKeys::query);
+        if (query.typeId() != QMetaType::QString) {
+            return;
+        }
+        const QVariant index = userInfo.value(BusKeys::currentIndex);
+        const bool isInteger = index.typeId() == QMetaType::Int || index.typeId() == QMetaType::LongLong;
+        const int count = m_find->runQuery(query.toString(), isInteger ? index.toInt() : 0);
+        post(m_busNames.findResults, {{BusKeys::count, count}});
+        return;
+    }
+    case BusRequest::findScrollToRange: {
+        const QVariant index = userInfo.value(BusKeys::currentIndex);
+        const QVariant all = userInfo.value(BusKeys::allRanges);
+        if ((index.typeId() != QMetaType::Int && index.typeId() != QMetaType::LongLong) ||
+            all.typeId() != QMetaType::QVariantList) {
+            return;
+        }
+        std::vector<TextRange> ranges;
+        for (const QVariant& value : all.toList()) {
+            if (!value.canConvert<TextRange>()) {
+                return;
+            }
+            ranges.push_back(value.value<TextRange>());
+        }
+        m_find->showMatch(ranges, index.toInt());
+        return;
+    }
+    case BusRequest::findClearHighlights: m_find->clear(); return;
+    default: break;
+    }
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    if (!c.isEditable() || c.configuration().rawSourceMode) {
+        return;
+    }
+    const QVariant url = userInfo.value(BusKeys::url);
+    const QString address = url.typeId() == QMetaType::QString ? url.toString() : QString();
+    switch (request) {
+    case BusRequest::bold: MarkdownCommands::toggleBold(c); break;
+    case BusRequest::italic: MarkdownCommands::toggleItalic(c); break;
+    case BusRequest::heading: {
+        const QVariant level = userInfo.value(BusKeys::level);
+        if (level.typeId() == QMetaType::Int || level.typeId() == QMetaType::LongLong) {
+            MarkdownCommands::applyHeading(c, level.toInt());
+        }
+        break;
+    }
+    case BusRequest::highlight: MarkdownCommands::toggleHighlight(c); break;
+    case BusRequest::strikethrough: MarkdownCommands::toggleStrikethrough(c); break;
+    case BusRequest::inlineCode: MarkdownCommands::toggleInlineCode(c); break;
+    case BusRequest::blockquote: MarkdownCommands::toggleBlockquote(c); break;
+    case BusRequest::unorderedList: MarkdownCommands::applyLinePrefix(c, u"- "_qs); break;
+    case BusRequest::orderedList: MarkdownCommands::applyLinePrefix(c, u"1. "_qs); break;
+    case BusRequest::taskList: MarkdownCommands::insertTaskItem(c); break;
+    case BusRequest::taskToggle: MarkdownCommands::toggleTaskAtCaret(c); break;
+    case BusRequest::link: MarkdownCommands::insertLink(c, address); break;
+    case BusRequest::codeBlock: MarkdownCommands::insertCodeBlock(c); break;
+    case BusRequest::horizontalRule: MarkdownCommands::insertHorizontalRule(c); break;
+    case BusRequest::image: MarkdownCommands::insertImage(c, address); break;
+    default: break;
+    }
+}
+
+void MarkdownEditorWidget::applySpellingSwitch()
+{
+    m_spelling->setEnabled(m_spellingPolicy.continuousSpellChecking && !m_spellingSuppressed);
+}
+
+void MarkdownEditorWidget::setSpellCheckingPolicy(const SpellCheckingPolicy& policy)
+{
+    m_spellingPolicy = policy;
+    applySpellingSwitch();
+    emit spellCheckingPolicyChanged(policy);
+}
+
+void MarkdownEditorWidget::refreshCodeBlockSelections()
+{
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    std::vector<CodeBlockSelection> blocks;
+    const QString& text = c.displayText();
+    const ParsedMarkdown& parsed = c.parsedDocument(text);
+    const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
+    for (int i = 0; i < int(parsed.tokens->size()); ++i) {
+        const MarkdownToken& token = (*parsed.tokens)[size_t(i)];
+        if (token.kind != MarkdownTokenKind::codeBlock || c.activeTokenIndices().contains(i)) {
+            continue;
+        }
+        const QRectF bounds = m_edit->rangeRect(token.range.location, token.range.length);
+        if (bounds.isEmpty()) {
+            continue;
+        }
+        const QRectF rect(origin.x(), bounds.top() + origin.y(), m_edit->viewport()->width(), bounds.height());
+        blocks.push_back({i, rect, TokenQueries::codeBlockLanguage(token, text),
+                          text.mid(token.contentRange.location, token.contentRange.length)});
+    }
+    emit codeBlockSelectionsChanged(blocks);
+}
+
+std::optional<QRectF> MarkdownEditorWidget::inlineCaretRect() const
+{
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    const TextRange sel = c.selectionRange();
+    const ParsedMarkdown& parsed = c.parsedDocument(c.displayText());
+    std::optional<TextRange> anchor;
+    for (const int index : c.activeTokenIndices()) {
+        const MarkdownToken& token = (*parsed.tokens)[size_t(index)];
+        if (token.kind == MarkdownTokenKind::imageEmbed &&
+            !TokenQueries::rangeIsInsideTokens(token.range.location, token.range.length, parsed.codeTokens)) {
+            anchor = token.range;
+        }
+    }
+    if (!anchor) {
+        for (const MarkdownToken& token : parsed.wikiLinkTokens) {
+            if (token.range.location + 2 <= sel.location && sel.location <= token.range.end() - 2) {
+                if (!TokenQueries::rangeIsInsideTokens(token.range.location, token.range.length, parsed.codeTokens)) {
+                    anchor = token.range;
+                }
+                break;
+            }
+        }
+    }
+    const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
+    QRectF rect = anchor ? m_edit->rangeRect(anchor->location, anchor->length) : QRectF();
+    if (rect.isEmpty()) {
+        rect = m_edit->rangeRect(sel.location, sel.length);
+    }
+    if (rect.isEmpty()) {
+        return std::nullopt;
+    }
+    return rect.translated(origin);
+}
+
+void MarkdownEditorWidget::publishSelectionFormatting()
+{
+    if (!m_bus || m_inputs.configuration.rawSourceMode) {
+        return;
+    }
+    using K = MarkdownTokenKind;
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    if (m_busNames.selectionBoldDidChange) {
+        post(m_busNames.selectionBoldDidChange,
+             {{BusKeys::isBold, MarkdownCommands::enclosingToken(c, {K::bold, K::boldItalic}).has_value()}});
+    }
+    if (m_busNames.selectionItalicDidChange) {
+        post(m_busNames.selectionItalicDidChange,
+             {{BusKeys::isItalic, MarkdownCommands::enclosingToken(c, {K::italic, K::boldItalic}).has_value()}});
+    }
+    if (m_busNames.selectionHighlightDidChange) {
+        post(m_busNames.selectionHighlightDidChange,
+             {{BusKeys::isHighlight, MarkdownCommands::enclosingToken(c, {K::highlight}).has_value()}});
+    }
+}
+
+void MarkdownEditorWidget::revealTextRect(const QRectF& rect)
+{
+    if (rect.isEmpty()) {
+        return;
+    }
+    const QRectF r = rect.translated(m_edit->viewport()->mapTo(m_container, QPoint(0, 0)));
+    ensureVisible(int(r.center().x()), int(r.center().y()), 0, int(r.height() / 2) + 4);
+}
+
+void MarkdownEditorWidget::scrollToReadingPosition(const QRectF& rect)
+{
+    if (rect.isEmpty()) {
+        return;
+    }
+    const QRectF r = rect.translated(m_edit->viewport()->mapTo(m_container, QPoint(0, 0)));
+    const double top = verticalScrollBar()->value();
+    const double height = viewport()->height();
+    if (r.top() >= top && r.bottom() <= top + height) {
+        return;
+    }
+    verticalScrollBar()->setValue(int(std::lround(r.top() - 0.2 * height)));
+    clampScrollPosition();
+}
+
+double MarkdownEditorWidget::textHeight() const
+{
+    const double margins = 2 * m_inputs.configuration.textInsets.vertical;
+    return std::ceil(m_edit->document()->documentLayout()->documentSize().height() + margins);
+}
+
+QSize MarkdownEditorWidget::sizeHint() const
+{
+    if (fitsContent) {
+        return QSize(ClampedScrollArea::sizeHint().width(), int(std::ceil(m_headerHeight + textHeight())));
+    }
+    return ClampedScrollArea::sizeHint();
+}
+
+void MarkdownEditorWidget::resizeEvent(QResizeEvent* event)
+{
+    ClampedScrollArea::resizeEvent(event);
+    layoutContent();
+}
+
+void MarkdownEditorWidget::layoutContent()
+{
+    if (m_layingOut) {
+        return;
+    }
+    m_layingOut = true;
+    const MarkdownEditorConfiguration& configuration = m_inputs.configuration;
+    const int clipWidth = viewport()->width();
+    const int clipHeight = viewport()->height();
+    const double inset = configuration.textInsets.horizontal;
+    const int textWidth =
+        configuration.readingWidth ? int(std::ceil(*configuration.readingWidth + 2 * inset)) : clipWidth;
+    const int x = configuration.readingWidth ? std::max(0, (clipWidth - textWidth) / 2) : 0;
+    if (m_edit->width() != textWidth) {
+        m_edit->resize(textWidth, std::max(m_edit->height(), 1));
+    }
+    const double text = textHeight();
+    const int minimum = fitsContent ? 0 : std::max(0, clipHeight - int(std::ceil(m_headerHeight)));
+    const int editHeight = std::max(int(text), minimum);
+    const int header = int(std::ceil(m_headerHeight));
+    // The header keeps its own height inside a clip as tall as the header
+    // is shown, so collapsing cuts it off at the bottom.
+    m_headerClip->setGeometry(0, 0, clipWidth, header);
+    if (m_header) {
+        m_header->setGeometry(0, 0, clipWidth, std::max(header, m_header->sizeHint().height()));
+    }
+    m_edit->setGeometry(x, header, textWidth, editHeight);
+    m_container->resize(std::max(clipWidth, textWidth), header + editHeight);
+    if (!m_placeholder->isHidden()) {
+        m_placeholder->move(0, 0);
+        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+    }
+    m_layingOut = false;
+    if (fitsContent) {
+        updateGeometry();
+    }
+    clampScrollPosition();
+}
+
+void MarkdownEditorWidget::revealCaret()
+{
+    if (fitsContent || !m_edit->hasFocus()) {
+        return;
+    }
+    const QRect caret = m_edit->cursorRect().translated(m_edit->viewport()->mapTo(m_container, QPoint(0, 0)));
+    ensureVisible(caret.center().x(), caret.center().y(), 0, caret.height() / 2 + 4);
+}
+
+void MarkdownEditorWidget::updatePlaceholder()
+{
+    const bool show = !m_inputs.placeholder.isEmpty() && m_edit->document()->isEmpty();
+    m_placeholder->setText(m_inputs.placeholder);
+    m_placeholder->setFont(m_edit->document()->defaultFont());
+    if (show == m_placeholder->isHidden()) {
+        m_placeholder->setVisible(show);
+    }
+    if (show) {
+        m_placeholder->move(0, 0);
+        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+    }
+}
+
+void MarkdownEditorWidget::applyHeader()
+{
+    if (m_inputs.header != m_header) {
+        if (m_header) {
+            m_headerController->uninstall();
+            m_header->hide();
+        }
+        m_header = m_inputs.header;
+        if (m_header) {
+            m_header->setParent(m_headerClip);
+            m_header->show();
+            m_headerController->install(m_header, m_inputs.headerExpanded, m_inputs.headerCollapsedHeight);
+        }
+    }
+    if (m_header) {
+        m_headerController->update(m_inputs.headerExpanded, m_inputs.headerCollapsedHeight);
+    }
+}
+
+void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
+{
+    MarkdownEditorCoordinator& c = *m_coordinator;
+    const MarkdownEditorInputs previous = m_inputs;
+    m_inputs = inputs;
+    applyHeader();
+    m_edit->setLinkOpener(inputs.linkOpener);
+    m_edit->isCursorExcluded = inputs.isCursorExcluded;
+    m_coordinator->pasteImage = inputs.pasteImage;
+    m_coordinator->inlinePreviewKey = inputs.inlinePreviewKey;
+    m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
+    const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
+
+    // Per-document memory bounded to the retained documents and the current one.
+    if (const auto& retained = inputs.retainedScrollDocumentIds) {
+        const auto keep = [&](const QString& id) { return id == inputs.documentId || retained->contains(id); };
+        for (auto it = c.scrollOffsets.begin(); it != c.scrollOffsets.end();) {
+            it = keep(it.key()) ? std::next(it) : c.scrollOffsets.erase(it);
+        }
+        for (const QString& id : c.rememberedDocuments()) {
+            if (!keep(id) && id != MarkdownEditorCoordinator::kDefaultDocumentKey) {
+                c.forgetDocument(id);
+            }
+        }
+    }
+
+    // Height behaviour and scroll bars.
+    MarkdownEditorConfiguration configuration = c.configuration();
+    const auto oldHeight = configuration.heightBehavior;
+    const auto newHeight = inputs.configuration.heightBehavior;
+    fitsContent = newHeight == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+    configuration.heightBehavior = newHeight;
+    const ScrollersPolicy& scrollers = configuration.scrollers;
+    const Qt::ScrollBarPolicy vertical = scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
+    if (verticalScrollBarPolicy() != vertical) {
+        setVerticalScrollBarPolicy(vertical);
+    }
+    if (oldHeight != newHeight) {
+        updateGeometry();
+        clampScrollPosition();
+    }
+
+    // Raw source mode.
+    const bool rawChanged = inputs.configuration.rawSourceMode != configuration.rawSourceMode;
+    if (rawChanged) {
+        configuration.rawSourceMode = inputs.configuration.rawSourceMode;
+        c.breakUndoCoalescing();
+        if (QUndoStack* stack = c.undoStack(inputs.documentId)) {
+            stack->clear();
+        }
+        m_didInitialFormatting = false;
+        QMetaObject::invokeMethod(
+            this, [this] { emit wikiLinkActiveChanged(false); }, Qt::QueuedConnection);
+    }
+
+    // Services and mention colours restyle everything when they change.
+    const Fingerprint image = imageFingerprint(inputs.configuration);
+    const Fingerprint wiki = wikiFingerprint(inputs.configuration);
+    const bool imageChanged = !fingerprintsEqual(image, m_lastImageFingerprint);
+    const bool servicesChanged = imageChanged || !fingerprintsEqual(wiki, m_lastWikiFingerprint);
+    const bool mentionsChanged = configuration.mention.colorsByName != inputs.configuration.mention.colorsByName;
+    if (servicesChanged || mentionsChanged || rawChanged) {
+        c.dropParkedDocuments();
+    }
+    if (servicesChanged) {
+        m_lastImageFingerprint = image;
+        m_lastWikiFingerprint = wiki;
+        configuration.services = inputs.configuration.services;
+    }
+    if (mentionsChanged) {
+        configuration.mention = inputs.configuration.mention;
+    }
+    c.setConfiguration(configuration);
+    registerBusObservers();
+    MarkdownEditorConfiguration viewConfiguration = m_edit->configuration();
+    viewConfiguration.heightBehavior = configuration.heightBehavior;
+    viewConfiguration.rawSourceMode = configuration.rawSourceMode;
+    viewConfiguration.services = configuration.services;
+    viewConfiguration.mention = configuration.mention;
+    m_edit->setConfiguration(viewConfiguration);
+    if ((servicesChanged || mentionsChanged) && !m_edit->document()->isEmpty()) {
+        if (imageChanged) {
+            m_edit->document()->markContentsDirty(0, m_edit->document()->characterCount());
+        }
+        c.restyle({{0, int(c.displayText().size())}});
+    }
+
+    if (m_edit->appearance() != inputs.appearance) {
+        c.dropParkedDocuments();
+        m_edit->setAppearance(inputs.appearance);
+        if (!m_edit->document()->isEmpty()) {
+            c.restyle({{0, int(c.displayText().size())}});
+        }
+        m_edit->viewport()->update();
+    }
+    if (c.isEditable() != inputs.isEditable) {
+        c.setEditable(inputs.isEditable);
+    }
+    const bool fontChanged = c.fontName() != inputs.fontName || c.fontSize() != inputs.fontSize;
+
+    if (inputs.pendingInlineReplacement) {
+        const InlineReplacementRequest request = *inputs.pendingInlineReplacement;
+        if (request.documentId == inputs.documentId && c.lastAppliedInlineReplacementId() != request.id) {
+            c.applyInlineReplacement(request);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, id = request.id] { emit inlineReplacementConsumed(id); }, Qt::QueuedConnection);
+        return;
+    }
+
+    if (m_didInitialFormatting && c.lastSyncedText() == inputs.text && !fontChanged && sameDocument) {
+        return;
+    }
+    if (fontChanged) {
+        m_didInitialFormatting = false;
+        c.dropParkedDocuments();
+    }
+    if (!sameDocument) {
+        const std::optional<QString> old = c.documentId();
+        if (old) {
+            if (!inputs.retainedScrollDocumentIds || inputs.retainedScrollDocumentIds->contains(*old)) {
+                c.scrollOffsets.insert(*old, offset());
+            }
+            c.undoContentSnapshots.insert(*old, c.lastSyncedText());
+        }
+        c.breakUndoCoalescing();
+        if (old) {
+            c.parkDocument(*old);
+        }
+        c.setDocumentId(inputs.documentId);
+        c.clearUndoIfContentChanged(inputs.documentId, inputs.text);
+        m_didInitialFormatting = false;
+        m_edit->removeWideTableOverlays();
+        setOffset(-topInset);
+    }
+    if (fontChanged) {
+        c.setFont(inputs.fontName, inputs.fontSize);
+    }
+    // A document left unchanged comes back as it was styled.
+    const bool resumed = !sameDocument && !fontChanged && !rawChanged && c.resumeDocument(inputs.documentId, inputs.text);
+    if (!resumed) {
+        c.applyFullFormatting(inputs.text, !sameDocument || rawChanged);
+    }
+    layoutContent();
+    if (!sameDocument) {
+        const auto it = c.scrollOffsets.constFind(inputs.documentId);
+        if (it != c.scrollOffsets.constEnd()) {
+            setOffset(*it);
+            clampScrollPosition();
+        }
+    }
+    updatePlaceholder();
+    m_spelling->schedule();
+    QMetaObject::invokeMethod(this, &MarkdownEditorWidget::refreshCodeBlockSelections, Qt::QueuedConnection);
+    m_didInitialFormatting = true;
+    Q_UNUSED(previous);
+}
+
+} // namespace velm

@@ -1,0 +1,96 @@
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace velm;
+using namespace velmomarkdown;
+
+namespace {
+
+TEST(MarkdownCaret, TheEditorDrawsItsOwnCaret)
+{
+    MarkdownEditorInputs in;
+    in.text = u"first line\nsecond"_qs;
+    in.documentId = u"a"_qs;
+    in.configuration.theme.bodyText = ThemeColor::fixed(QColor(200, 0, 0));
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    QTRY_VERIFY(edit.hasFocus());
+    EXPECT_EQ(edit.cursorWidth(), 0) << "Qt's own caret would be drawn twice";
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(5);
+    edit.setTextCursor(cursor);
+    ASSERT_TRUE(edit.isCaretDrawn());
+    const QRectF caret = edit.caretRect();
+    EXPECT_DOUBLE_EQ(caret.width(), 2);
+    EXPECT_GT(caret.height(), 8);
+
+    QImage image(edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    edit.viewport()->render(&image);
+    const QColor ink = image.pixelColor(caret.center().toPoint());
+    EXPECT_GT(ink.red(), 150);
+    EXPECT_LT(ink.green(), 60);
+
+    // A selection shows no caret, and neither does a read-only view.
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+    EXPECT_FALSE(edit.isCaretDrawn());
+    in.isEditable = false;
+    widget.applyInputs(in);
+    cursor.setPosition(2);
+    edit.setTextCursor(cursor);
+    EXPECT_FALSE(edit.isCaretDrawn());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownCodeBlocks, PlacementsFollowTheBlocksNotBeingEdited)
+{
+    QStringList lines{u"intro"_qs, u"```json"_qs, u"{\"a\": 1}"_qs, u"```"_qs};
+    for (int i = 0; i < 40; ++i) {
+        lines << u"more %1"_qs.arg(i);
+    }
+    MarkdownEditorInputs in;
+    in.text = lines.join(u'\n');
+    in.documentId = u"a"_qs;
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    std::vector<CodeBlockSelection> last;
+    int reports = 0;
+    QObject::connect(&widget, &MarkdownEditorWidget::codeBlockSelectionsChanged,
+                     [&](const std::vector<CodeBlockSelection>& blocks) {
+                         last = blocks;
+                         ++reports;
+                     });
+    widget.refreshCodeBlockSelections();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].language, std::optional<QString>(u"json"_qs));
+    EXPECT_EQ(last[0].code, u"{\"a\": 1}\n"_qs);
+    const double top = last[0].rect.top();
+
+    widget.verticalScrollBar()->setValue(30);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NEAR(last[0].rect.top(), top - 30, 1);
+
+    // The block being edited shows its fences and gets no button.
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(int(lines[0].size()) + 10);
+    widget.textEdit().setTextCursor(cursor);
+    EXPECT_TRUE(last.empty());
+}
+
+} // namespace

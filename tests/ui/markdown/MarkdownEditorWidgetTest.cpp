@@ -1,0 +1,431 @@
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace velm;
+using namespace velmomarkdown;
+
+namespace {
+
+class TitleResolver final : public WikiLinkResolver {
+public:
+    std::optional<WikiLinkResolution> resolve(const QString&, TextRange) const override { return std::nullopt; }
+    std::optional<QString> title(const QString&) const override { return std::nullopt; }
+    Fingerprint fingerprint() const override { return Fingerprint(1); }
+};
+
+class MarkdownEditorWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    }
+
+    MarkdownEditorInputs inputs(const QString& text, const QString& documentId = u"a"_qs)
+    {
+        MarkdownEditorInputs in;
+        in.text = text;
+        in.documentId = documentId;
+        in.fontName = u"DejaVu Sans"_qs;
+        in.fontSize = 13;
+        return in;
+    }
+
+    std::unique_ptr<MarkdownEditorWidget> make(const QString& text)
+    {
+        auto widget = std::make_unique<MarkdownEditorWidget>(inputs(text));
+        widget->resize(500, 300);
+        widget->show();
+        return widget;
+    }
+
+    static void placeCaret(MarkdownEditorWidget& widget, int location, int length = 0)
+    {
+        QTextCursor cursor(widget.textEdit().document());
+        cursor.setPosition(location);
+        cursor.setPosition(location + length, QTextCursor::KeepAnchor);
+        widget.textEdit().setTextCursor(cursor);
+    }
+    static TextRange selectionOf(MarkdownEditorWidget& widget)
+    {
+        const QTextCursor cursor = widget.textEdit().textCursor();
+        return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    }
+    static QString shown(MarkdownEditorWidget& widget) { return widget.coordinator().displayText(); }
+};
+
+TEST_F(MarkdownEditorWidgetTest, TypingRestylesOnlyTheCaretParagraphAndItsNeighbours)
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) {
+        lines << u"Paragraph %1 with **bold** words"_qs.arg(i);
+    }
+    auto widget = make(lines.join(u'\n'));
+    const int before = widget->coordinator().restyleCount();
+    const int at = int(lines.mid(0, 30).join(u'\n').size()) + 1 + 4; // inside paragraph 30
+    placeCaret(*widget, at);
+    QTest::keyClicks(&widget->textEdit(), u"xyz"_qs);
+    EXPECT_EQ(widget->coordinator().restyleCount() - before, 3);
+    // Previous, current and next paragraph: three blocks of sixty.
+    EXPECT_LE(widget->coordinator().lastRestyledBlocks(), 3);
+    EXPECT_TRUE(shown(*widget).contains(u"Paraxyzgraph 30"_qs));
+
+    // A third backtick opens a fence: everything is restyled once.
+    placeCaret(*widget, 0);
+    QTest::keyClicks(&widget->textEdit(), u"```"_qs);
+    EXPECT_EQ(widget->coordinator().lastRestyledBlocks(), 60);
+}
+
+TEST_F(MarkdownEditorWidgetTest, ReturnAndTabFollowTheListRules)
+{
+    struct Case {
+        QString text;
+        int caret;
+        std::vector<Qt::Key> keys;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {u"- one"_qs, 5, {Qt::Key_Return}, u"- one\n- "_qs},
+        {u"- one"_qs, 5, {Qt::Key_Return, Qt::Key_Return}, u"- one\n"_qs},
+        {u"1. one"_qs, 6, {Qt::Key_Return}, u"1. one\n2. "_qs},
+        {u"- a\n- b"_qs, 7, {Qt::Key_Tab}, u"- a\n\t- b"_qs},
+        {u"- a\n- b"_qs, 7, {Qt::Key_Tab, Qt::Key_Backtab}, u"- a\n- b"_qs},
+        {u"- a\n  - b"_qs, 9, {Qt::Key_Backtab}, u"- a\n- b"_qs},
+        {u"plain"_qs, 5, {Qt::Key_Return}, u"plain\n"_qs},
+    };
+    for (const Case& c : cases) {
+        auto widget = make(c.text);
+        placeCaret(*widget, c.caret);
+        for (const Qt::Key key : c.keys) {
+            QTest::keyClick(&widget->textEdit(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        EXPECT_EQ(shown(*widget), c.expected) << c.text.toStdString();
+        EXPECT_EQ(widget->inputs().text, c.expected) << c.text.toStdString();
+    }
+}
+
+TEST_F(MarkdownEditorWidgetTest, StoredTextIsSignalledOncePerEditWithWikiIdsKept)
+{
+    auto widget = make(u"See [[Plan|node-7]] soon"_qs);
+    EXPECT_EQ(shown(*widget), u"See [[Plan]] soon"_qs);
+    QSignalSpy stored(widget.get(), &MarkdownEditorWidget::storedTextChanged);
+    placeCaret(*widget, int(shown(*widget).size()));
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Exclam, Qt::NoModifier);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"See [[Plan|node-7]] soon!"_qs);
+    // Typing before the link moves it; its id stays with it.
+    placeCaret(*widget, 0);
+    QTest::keyClicks(&widget->textEdit(), u">"_qs);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.at(1).at(0).toString(), u">See [[Plan|node-7]] soon!"_qs);
+    // A caret move is no edit.
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Right);
+    EXPECT_EQ(stored.size(), 2);
+}
+
+TEST_F(MarkdownEditorWidgetTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
+{
+    auto widget = make(u"alpha"_qs);
+    MarkdownEditorWidget& w = *widget;
+    placeCaret(w, 5);
+    QTest::keyClicks(&w.textEdit(), u" one"_qs);
+    QTest::keyClick(&w.textEdit(), Qt::Key_Return);
+    QTest::keyClicks(&w.textEdit(), u"two"_qs);
+    ASSERT_EQ(shown(w), u"alpha one\ntwo"_qs);
+
+    // Switch to b, edit there, come back: a's history is a's.
+    MarkdownEditorInputs b = inputs(u"beta"_qs, u"b"_qs);
+    w.applyInputs(b);
+    EXPECT_EQ(shown(w), u"beta"_qs);
+    EXPECT_FALSE(w.coordinator().undoStackForCurrentDocument().canUndo());
+    placeCaret(w, 0, 4);
+    QTest::keyClicks(&w.textEdit(), u"B"_qs);
+    w.applyInputs(inputs(u"alpha one\ntwo"_qs, u"a"_qs));
+    ASSERT_EQ(shown(w), u"alpha one\ntwo"_qs);
+
+    QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w), u"alpha one\n"_qs);
+    QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w), u"alpha one"_qs);
+    QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w), u"alpha"_qs);
+    EXPECT_EQ(selectionOf(w), (TextRange{5, 0}));
+    EXPECT_EQ(w.inputs().text, u"alpha"_qs);
+    QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown(w), u"alpha one"_qs);
+    EXPECT_EQ(selectionOf(w), (TextRange{9, 0}));
+
+    // b's replacement of a selection undoes to the selection.
+    w.applyInputs(inputs(u"B"_qs, u"b"_qs));
+    QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w), u"beta"_qs);
+    EXPECT_EQ(selectionOf(w), (TextRange{0, 4}));
+    // Restyles never entered a history: nothing is left to undo.
+    EXPECT_FALSE(w.coordinator().undoStackForCurrentDocument().canUndo());
+}
+
+TEST_F(MarkdownEditorWidgetTest, TextChangedWhileAwayDropsTheHistory)
+{
+    auto widget = make(u"alpha"_qs);
+    placeCaret(*widget, 5);
+    QTest::keyClicks(&widget->textEdit(), u"!"_qs);
+    widget->applyInputs(inputs(u"beta"_qs, u"b"_qs));
+    widget->applyInputs(inputs(u"changed elsewhere"_qs, u"a"_qs));
+    EXPECT_FALSE(widget->coordinator().undoStackForCurrentDocument().canUndo());
+}
+
+TEST_F(MarkdownEditorWidgetTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) {
+        lines << u"line %1"_qs.arg(i);
+    }
+    auto widget = make(lines.join(u'\n'));
+    MarkdownEditorWidget& w = *widget;
+    MarkdownEditorCoordinator& c = w.coordinator();
+
+    // The echo of the editor's own edit does no text work.
+    placeCaret(w, 3);
+    QTest::keyClicks(&w.textEdit(), u"x"_qs);
+    const int formatting = c.fullFormattingCount();
+    const int writes = c.textWriteCount();
+    const TextRange selection = selectionOf(w);
+    MarkdownEditorInputs echo = inputs(w.inputs().text);
+    w.applyInputs(echo);
+    EXPECT_EQ(c.fullFormattingCount(), formatting);
+    EXPECT_EQ(c.textWriteCount(), writes);
+    EXPECT_EQ(selectionOf(w), selection);
+    EXPECT_TRUE(c.undoStackForCurrentDocument().canUndo());
+
+    // A document switch keeps the offset of the one left; a new one opens at the top.
+    w.setOffset(400);
+    ASSERT_NEAR(w.offset(), 400, 1);
+    w.applyInputs(inputs(u"short"_qs, u"b"_qs));
+    EXPECT_NEAR(w.offset(), 0, 1);
+    w.applyInputs(echo);
+    EXPECT_NEAR(w.offset(), 400, 1);
+
+    // Retaining only b drops a's memory when b is shown; the default history survives.
+    MarkdownEditorInputs b = inputs(u"short"_qs, u"b"_qs);
+    b.retainedScrollDocumentIds = QSet<QString>{u"b"_qs};
+    w.applyInputs(b);
+    EXPECT_FALSE(c.scrollOffsets.contains(u"a"_qs));
+    EXPECT_EQ(c.undoStack(u"a"_qs), nullptr);
+}
+
+TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
+{
+    auto widget = make(u"See [[Pl]] now"_qs);
+    MarkdownEditorWidget& w = *widget;
+    QSignalSpy consumed(&w, &MarkdownEditorWidget::inlineReplacementConsumed);
+    QSignalSpy stored(&w, &MarkdownEditorWidget::storedTextChanged);
+    InlineReplacementRequest request;
+    request.id = QUuid::createUuid();
+    request.documentId = u"a"_qs;
+    request.selection.displayRange = {4, 6};
+    request.storageFragment = u"[[Plan|node-9]]"_qs;
+    MarkdownEditorInputs in = inputs(w.inputs().text);
+    in.pendingInlineReplacement = request;
+    w.applyInputs(in);
+    w.applyInputs(in); // delivered twice before the owner cleared it
+    EXPECT_EQ(shown(w), u"See [[Plan]] now"_qs);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"See [[Plan|node-9]] now"_qs);
+    EXPECT_EQ(selectionOf(w), (TextRange{12, 0}));
+    EXPECT_TRUE(consumed.wait(5000) || consumed.size() > 0);
+    EXPECT_EQ(consumed.at(0).at(0).value<QUuid>(), request.id);
+    EXPECT_EQ(w.coordinator().undoStackForCurrentDocument().undoText(), u"Insert Link"_qs);
+    QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown(w), u"See [[Pl]] now"_qs);
+
+    // A request for another document is acknowledged without an edit.
+    InlineReplacementRequest other = request;
+    other.id = QUuid::createUuid();
+    other.documentId = u"b"_qs;
+    in.pendingInlineReplacement = other;
+    const int acknowledged = int(consumed.size());
+    w.applyInputs(in);
+    QTRY_COMPARE(int(consumed.size()), acknowledged + 1);
+    EXPECT_EQ(shown(w), u"See [[Pl]] now"_qs);
+}
+
+TEST_F(MarkdownEditorWidgetTest, FitContentSizesToTheTextAndThePlaceholderShowsWhileEmpty)
+{
+    MarkdownEditorInputs in = inputs(QString());
+    in.placeholder = u"Write notes"_qs;
+    in.configuration.heightBehavior = MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+    MarkdownEditorWidget w(in);
+    w.resize(400, 200);
+    w.show();
+    EXPECT_TRUE(w.placeholderLabel()->isVisible());
+    const int empty = w.sizeHint().height();
+    QTest::keyClicks(&w.textEdit(), u"a"_qs);
+    EXPECT_FALSE(w.placeholderLabel()->isVisible());
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(&w.textEdit(), Qt::Key_Return);
+        QTest::keyClicks(&w.textEdit(), u"more"_qs);
+    }
+    EXPECT_GT(w.sizeHint().height(), empty + 50);
+    EXPECT_EQ(w.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownInputMethod, ComposingWritesNothingAndTheCommitIsOneEdit)
+{
+    MarkdownEditorInputs in;
+    in.text = u"- item"_qs;
+    in.documentId = u"a"_qs;
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    QSignalSpy stored(&widget, &MarkdownEditorWidget::storedTextChanged);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(6);
+    widget.textEdit().setTextCursor(cursor);
+    // Marked text with a surrogate pair and a lone surrogate.
+    QInputMethodEvent composing(u"\U0001F600x\xD800"_qs, {});
+    QCoreApplication::sendEvent(&widget.textEdit(), &composing);
+    EXPECT_EQ(widget.textEdit().preeditText(), u"\U0001F600x\xD800"_qs);
+    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_EQ(widget.coordinator().displayText(), u"- item"_qs);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(u" \U0001F600"_qs);
+    QCoreApplication::sendEvent(&widget.textEdit(), &commit);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"- item \U0001F600"_qs);
+    EXPECT_TRUE(widget.textEdit().preeditText().isEmpty());
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(widget.inputs().text, u"- item"_qs);
+}
+
+} // namespace
+
+namespace {
+
+class RenamingResolver final : public WikiLinkResolver {
+public:
+    std::optional<WikiLinkResolution> resolve(const QString& target, TextRange) const override
+    {
+        return WikiLinkResolution{target, true};
+    }
+    std::optional<QString> title(const QString& id) const override
+    {
+        return titles.contains(id) ? std::optional(titles.value(id)) : std::nullopt;
+    }
+    Fingerprint fingerprint() const override { return Fingerprint(2); }
+    QHash<QString, QString> titles;
+};
+
+TEST(MarkdownLinkNames, LeavingALinkShowsItsNotesCurrentNameAsOneUndoStep)
+{
+    auto resolver = std::make_shared<RenamingResolver>();
+    MarkdownEditorInputs in;
+    in.text = u"See [[Plan|node-7]] and [[Old|node-8]] x"_qs;
+    in.documentId = u"a"_qs;
+    in.configuration.services.wikiLinks = resolver;
+    MarkdownEditorWidget widget(in);
+    ASSERT_EQ(widget.coordinator().displayText(), u"See [[Plan]] and [[Old]] x"_qs);
+    resolver->titles.insert(u"node-7"_qs, u"Plan B"_qs);
+    resolver->titles.insert(u"node-8"_qs, u"bad|name"_qs);
+    // Arrowing into the link and out of it again.
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(6);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Right);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_End);
+    EXPECT_EQ(widget.coordinator().displayText(), u"See [[Plan B]] and [[Old]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_qs);
+    EXPECT_EQ(widget.coordinator().selectionRange(), (TextRange{28, 0}));
+    QUndoStack& undo = widget.coordinator().undoStackForCurrentDocument();
+    EXPECT_EQ(undo.undoText(), u"Update Link Name"_qs);
+    // An unsafe title is never written; leaving that link changes nothing.
+    cursor.setPosition(23);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Right);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Home);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_qs);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownUndoLinks, UndoingADeletedWikiLinkBringsBackItsId)
+{
+    MarkdownEditorInputs in;
+    in.text = u"See [[Plan|node-7]] x"_qs;
+    in.documentId = u"a"_qs;
+    MarkdownEditorWidget widget(in);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(4);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Backspace);
+    ASSERT_EQ(widget.inputs().text, u"See  x"_qs);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_qs);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(widget.inputs().text, u"See  x"_qs);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_qs);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MarkdownInlinePreview, KeysGoToTheOwnersPreviewWhileAWikiLinkIsSelected)
+{
+    std::vector<InlinePreviewKey> keys;
+    bool consume = true;
+    MarkdownEditorInputs in;
+    in.text = u"See [[Pla]] x"_qs;
+    in.documentId = u"a"_qs;
+    in.inlinePreviewKey = [&](InlinePreviewKey key) {
+        keys.push_back(key);
+        return consume;
+    };
+    MarkdownEditorWidget widget(in);
+    widget.resize(400, 200);
+    widget.show();
+    QSignalSpy active(&widget, &MarkdownEditorWidget::wikiLinkActiveChanged);
+    QSignalSpy selections(&widget, &MarkdownEditorWidget::inlineSelectionChanged);
+    QTextCursor cursor(widget.textEdit().document());
+    cursor.setPosition(6);
+    widget.textEdit().setTextCursor(cursor);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Right); // arrowing in: a key-down selection
+    ASSERT_FALSE(active.isEmpty());
+    EXPECT_TRUE(active.last().at(0).toBool());
+    const auto state = selections.last().at(0).value<std::optional<InlineSelectionState>>();
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->selection.displayRange, (TextRange{4, 7}));
+    EXPECT_EQ(state->selection.placeholder, u"[[Pla]]"_qs);
+
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Down);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Escape);
+    EXPECT_EQ(keys, (std::vector<InlinePreviewKey>{InlinePreviewKey::moveDown, InlinePreviewKey::confirmAndOpen,
+                                                   InlinePreviewKey::cancel}));
+    EXPECT_EQ(widget.inputs().text, u"See [[Pla]] x"_qs);
+    // When the owner declines Return, it is a line break as usual.
+    consume = false;
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Return);
+    EXPECT_EQ(keys.back(), InlinePreviewKey::confirm);
+    EXPECT_EQ(widget.inputs().text, u"See [[P\nla]] x"_qs);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/MentionCompletionController.h"
+#include "ui/markdown/MentionPopup.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace velm;
+using namespace velmomarkdown;
+
+namespace {
+
+TEST(MentionQuery, FindsTheTypedNameOnTheCaretLine)
+{
+    struct Case {
+        QString text;
+        int caret;
+        int maxLength;
+        std::optional<MentionQuery> expected;
+    };
+    const std::vector<Case> cases{
+        {u"see @jo"_qs, 7, 10, MentionQuery{{4, 3}, u"jo"_qs}},
+        {u"see @jo  x"_qs, 10, 10, std::nullopt},     // two blanks end it
+        {u"@Ada Lo"_qs, 7, 10, MentionQuery{{0, 7}, u"Ada Lo"_qs}}, // one blank inside a name
+        {u"mail@host"_qs, 9, 10, std::nullopt},       // "@" after a letter
+        {u"@\nx"_qs, 3, 10, std::nullopt},            // another line
+        {u"@abcdefghijk"_qs, 12, 5, std::nullopt},    // longer than every name
+        {u"\U0001F600@x"_qs, 4, 5, MentionQuery{{2, 2}, u"x"_qs}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mentionQuery(c.text, c.caret, c.maxLength), c.expected) << c.text.toStdString();
+    }
+    const QStringList names{u"Jonas"_qs, u"Joanna"_qs, u"Bo Jo"_qs, u"a.*(b"_qs};
+    EXPECT_EQ(mentionCandidates(u"jo"_qs, names), (QStringList{u"Joanna"_qs, u"Jonas"_qs, u"Bo Jo"_qs}));
+    EXPECT_EQ(mentionCandidates(u".*("_qs, names), QStringList{u"a.*(b"_qs});
+    EXPECT_EQ(mentionCandidates(QString(), names).size(), 4);
+}
+
+class MentionKeys : public ::testing::Test {
+protected:
+    void make(const QStringList& names)
+    {
+        MarkdownEditorInputs in;
+        in.documentId = u"a"_qs;
+        in.fontName = u"DejaVu Sans"_qs;
+        for (const QString& name : names) {
+            in.configuration.mention.colorsByName.insert(name, ThemeColor::fixed(Qt::darkGreen));
+        }
+        widget = std::make_unique<MarkdownEditorWidget>(in);
+        widget->resize(400, 300);
+        widget->show();
+    }
+    MentionCompletionController& mentions() { return widget->coordinator().mentions(); }
+    std::unique_ptr<MarkdownEditorWidget> widget;
+};
+
+TEST_F(MentionKeys, ArrowsAndReturnChooseAShownName)
+{
+    make({u"Jonas"_qs, u"Joanna"_qs, u"Kim"_qs});
+    QTest::keyClicks(&widget->textEdit(), u"hi @jo"_qs);
+    ASSERT_TRUE(mentions().isShown());
+    EXPECT_EQ(mentions().rows(), (QStringList{u"Joanna"_qs, u"Jonas"_qs}));
+    EXPECT_EQ(mentions().selection(), 0);
+    MentionPopup* popup = mentions().popup();
+    EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(popup->size(), QSize(200, 2 * 24 + 8));
+    // Below the query, left-aligned with the "@".
+    const QRectF query = widget->textEdit().rangeRect(3, 3);
+    const QPoint at = widget->textEdit().viewport()->mapToGlobal(query.bottomLeft().toPoint());
+    EXPECT_NEAR(popup->pos().x(), at.x(), 1);
+    EXPECT_NEAR(popup->pos().y(), at.y() + 4, 1);
+
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Down);
+    EXPECT_EQ(mentions().selection(), 1);
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Return);
+    EXPECT_EQ(widget->inputs().text, u"hi @Jonas"_qs);
+    EXPECT_EQ(widget->coordinator().selectionRange(), (TextRange{9, 0}));
+    EXPECT_FALSE(mentions().isShown());
+    // The next Return is a line break again, not the same name once more.
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Return);
+    EXPECT_EQ(widget->inputs().text, u"hi @Jonas\n"_qs);
+}
+
+TEST_F(MentionKeys, TheHighlightMovesOverTheShownRowsOnly)
+{
+    make({u"A1"_qs, u"A2"_qs, u"A3"_qs, u"A4"_qs, u"A5"_qs, u"A6"_qs, u"A7"_qs, u"A8"_qs});
+    QTest::keyClicks(&widget->textEdit(), u"@a"_qs);
+    ASSERT_EQ(mentions().rows().size(), 8);
+    EXPECT_EQ(mentions().popup()->height(), 6 * 24 + 8);
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Up);
+    EXPECT_EQ(mentions().selection(), 5);
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(&widget->textEdit(), Qt::Key_Down);
+    }
+    EXPECT_EQ(mentions().selection(), 0);
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Up);
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Return);
+    EXPECT_EQ(widget->inputs().text, u"@A6"_qs);
+    // Escape closes the list and leaves the text.
+    QTest::keyClicks(&widget->textEdit(), u" @a"_qs);
+    ASSERT_TRUE(mentions().isShown());
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(mentions().isShown());
+    EXPECT_EQ(widget->inputs().text, u"@A6 @a"_qs);
+    // The list goes when the application loses the focus.
+    QTest::keyClicks(&widget->textEdit(), u"1"_qs);
+    ASSERT_TRUE(mentions().isShown());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(mentions().isShown());
+    EXPECT_FALSE(mentions().popup()->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Times the embeddable Markdown editor on the offscreen platform with a
+// 5,000-line note: one keystroke from the key event to the painted frame
+// (edit gate, edit, parse, restyle, paint), and a document switch between
+// two 5,000-line notes. Run by hand or through scripts/bench.
+
+#include "support/BenchFigure.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velm;
+
+namespace {
+
+QString note(int lines, const QString& flavour)
+{
+    const QString pieces[] = {
+        QStringLiteral("Meeting notes about the *roadmap* and **pricing** with [a link](https://x.y).\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("- [ ] follow up with `team` on ==budget== www.example.com\n"),
+        QStringLiteral("1. first point here\n"),
+        QStringLiteral("> a quoted remark ~~struck~~\n"),
+        QStringLiteral("## Section heading [[Note|node-1]]\n"),
+        QStringLiteral("- a bullet with @Ann and ") + flavour + u'\n',
+    };
+    QString text;
+    int count = 0;
+    for (int i = 0; count < lines; ++i) {
+        if (i % 97 == 0) {
+            text += QStringLiteral("```js\nconst a = 1;\n```\n");
+            count += 3;
+        } else {
+            text += pieces[i % 7];
+            ++count;
+        }
+    }
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+
+    MarkdownEditorInputs a;
+    a.text = note(5000, u"alpha"_qs);
+    a.documentId = u"a"_qs;
+    a.fontName = u"DejaVu Sans"_qs;
+    a.fontSize = 13;
+    a.configuration.mention.colorsByName.insert(u"Ann"_qs, velmomarkdown::ThemeColor::fixed(Qt::darkCyan));
+    MarkdownEditorInputs b = a;
+    b.text = note(5000, u"beta"_qs);
+    b.documentId = u"b"_qs;
+
+    QElapsedTimer timer;
+    timer.start();
+    MarkdownEditorWidget widget(a);
+    widget.resize(800, 1000);
+    widget.show();
+    QApplication::processEvents();
+    widget.grab();
+    std::printf("first display of a 5,000-line note: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    // Type in the middle of the note, where the caret's paragraph is on screen.
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(int(a.text.size() / 2));
+    edit.setTextCursor(cursor);
+    widget.ensureVisible(0, edit.cursorRect().center().y() + edit.y());
+    std::vector<double> keystrokes;
+    std::vector<double> edits;
+    int restyledBlocks = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QChar c = QChar(u'a' + i % 26);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
+        timer.restart();
+        QApplication::sendEvent(&edit, &press);
+        edits.push_back(timer.nsecsElapsed() / 1e6);
+        // The frame: Qt paints the dirty region when it handles the update request.
+        QApplication::processEvents();
+        keystrokes.push_back(timer.nsecsElapsed() / 1e6);
+        restyledBlocks = std::max(restyledBlocks, widget.coordinator().lastRestyledBlocks());
+    }
+    std::printf("keystroke, median of %zu: %.2f ms (at most %d paragraphs restyled)\n", keystrokes.size(),
+                median(keystrokes), restyledBlocks);
+    std::printf("  of which the edit and its passes: %.2f ms, the frame: %.2f ms\n", median(edits),
+                median(keystrokes) - median(edits));
+    bench::benchBelow("markdown-editor-keystroke-5000-lines", median(keystrokes), "ms", 8);
+
+    std::vector<double> switches;
+    for (int i = 0; i < 10; ++i) {
+        timer.restart();
+        widget.applyInputs(i % 2 == 0 ? b : a);
+        QApplication::processEvents();
+        switches.push_back(timer.nsecsElapsed() / 1e6);
+        // The owner's next pass echoes the stored text back.
+        (i % 2 == 0 ? b : a).text = widget.inputs().text;
+    }
+    std::printf("document switch, median of %zu: %.2f ms\n", switches.size(), median(switches));
+    bench::benchBelow("markdown-editor-document-switch-5000-lines", median(switches), "ms", 50);
+    return 0;
+}
