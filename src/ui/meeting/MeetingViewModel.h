@@ -393,6 +393,8 @@ public:
     /// waiting write of the name and private notes still runs, without the
     /// summary it held.
     void settlePendingWriteForRegeneration(const std::optional<QString>& templateKey);
+    /// Runs the edits waiting under `key` in full, now.
+    void runPendingWrite(const QString& key);
     void adoptReviewRecording(const Recording& recording);
     /// "<UUID upper case>:<template key>".
     static QString persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey);
@@ -533,6 +535,8 @@ private:
     MeetingSpeakerNames m_speakerNames{};
     std::optional<PendingSpeakerMerge> m_pendingSpeakerMerge{};
     std::optional<QUuid> m_regenerationID{};
+    /// The edits the running regeneration will replace wait under this key.
+    QString m_regenerationPersistKey;
     std::optional<MeetingSampleRange> m_speakerSampleRange{};
     std::optional<double> m_samplePlayhead{};
 

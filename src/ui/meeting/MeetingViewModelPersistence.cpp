@@ -126,11 +126,11 @@ void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
         existing->cancel();
     m_persistTasks.insert(key, schedule(kSaveDebounce, [this, key] {
                               m_persistTasks.remove(key);
-                              if (auto it = m_pendingWrites.find(key); it != m_pendingWrites.end()) {
-                                  auto run = std::move(it->run);
-                                  m_pendingWrites.erase(it);
-                                  runWrite(std::move(run));
-                              }
+                              // Notes being written again would land after these edits and
+                              // could be overwritten by them: the regeneration settles them.
+                              if (m_regenerationID && key == m_regenerationPersistKey)
+                                  return;
+                              runPendingWrite(key);
                           }));
     if (updatingShare)
         scheduleShareUpdate(recording, templateKey, std::nullopt, true);
@@ -174,6 +174,15 @@ void MeetingViewModel::dropWritesFor(const QString& folderPath)
         } else {
             ++it;
         }
+    }
+}
+
+void MeetingViewModel::runPendingWrite(const QString& key)
+{
+    if (auto it = m_pendingWrites.find(key); it != m_pendingWrites.end()) {
+        auto run = std::move(it->run);
+        m_pendingWrites.erase(it);
+        runWrite(std::move(run));
     }
 }
 

@@ -131,6 +131,7 @@ void MeetingViewModel::regenerate(const QString& templateKey, std::function<void
     acceptsLiveSummary = false;
     const QUuid id = QUuid::createUuid();
     setRegenerationID(id);
+    m_regenerationPersistKey = persistKey(m_reviewRecording->id, m_displayedTemplateKey);
     m_regenerationStop = std::make_shared<std::stop_source>();
     auto running = runRegeneration(id, templateKey, transcript, *m_reviewRecording, m_regenerationStop,
                                    std::move(onFailure), std::move(onComplete));
@@ -142,7 +143,10 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
                                   std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
                                   std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
 {
+    const QString pendingKey = m_regenerationPersistKey;
+    // A regeneration that ends without new notes stores the edits it held back.
     const auto fail = [&] {
+        runPendingWrite(pendingKey);
         if (onFailure)
             onFailure();
     };
@@ -164,8 +168,14 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
     request.cancel = stop->get_token();
     auto regenerating = m_services.regeneration->regenerate(std::move(request));
     const std::optional<MeetingSummaryOutput> output = co_await regenerating;
-    if (!self || m_regenerationID != id)
-        co_return; // replaced or dropped: nothing more of it
+    if (!self)
+        co_return;
+    if (m_regenerationID != id) {
+        // Replaced: the new regeneration holds the edits. Dropped: they are stored.
+        if (!m_regenerationID)
+            runPendingWrite(pendingKey);
+        co_return;
+    }
     if (stop->stop_requested() || !m_reviewRecording || m_reviewRecording->id != recording.id) {
         setRegenerationID(std::nullopt);
         restoreStreamedSummary();

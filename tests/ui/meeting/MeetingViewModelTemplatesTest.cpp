@@ -122,6 +122,21 @@ TEST_F(MeetingViewModelTemplatesTest, RegeneratingTheEditedNotesKeepsTheNameAndP
     EXPECT_EQ(m_model->session().summaryBody, "- Rewritten notes.");
 }
 
+TEST_F(MeetingViewModelTemplatesTest, EditsHeldBackByAFailedRegenerationAreStillStored)
+{
+    m_model->setSummaryBody(QStringLiteral("- edited by hand"));
+    m_model->setPrivateNotes(QStringLiteral("typed a moment ago"));
+    m_mode.reset(); // no language model: the new notes cannot be written
+    m_model->regenerateSummary();
+    ASSERT_TRUE(settled());
+    advance(MeetingViewModel::kSaveDebounce);
+    ASSERT_TRUE(writesDone());
+    EXPECT_FALSE(m_model->hasPendingWrites());
+    const auto onDisk = stored();
+    EXPECT_EQ(onDisk.llmResult, "- edited by hand");
+    EXPECT_EQ(onDisk.privateNotes, "typed a moment ago");
+}
+
 TEST_F(MeetingViewModelTemplatesTest, AFailedRegenerationPutsThePreviousTemplateBack)
 {
     m_mode.reset(); // no language model: no notes can be written
