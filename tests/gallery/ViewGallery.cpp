@@ -2,6 +2,7 @@
 
 #include "ActivationGallery.h"
 #include "AnnouncementsGallery.h"
+#include "PaperDragGallery.h"
 #include "ChatSurfaceGallery.h"
 #include "ConfigurationGallery.h"
 #include "ContentViewsGallery.h"
@@ -684,6 +685,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
+    shootPaperDrag(shoot, scheme);
 #ifdef VELM_GALLERY_DEBUG_WINDOW
     shootDebugWindow(shoot, scheme);
 #endif
