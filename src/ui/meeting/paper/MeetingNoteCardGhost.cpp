@@ -22,6 +22,8 @@ QScreen* screenFor(const QRectF& card)
     return QGuiApplication::primaryScreen();
 }
 
+bool g_paperFailed = false;
+
 QRectF desktopOf(QScreen* screen)
 {
     return screen ? QRectF(screen->virtualGeometry()) : QRectF();
@@ -71,6 +73,16 @@ MeetingNoteCardGhost::MeetingNoteCardGhost(const QImage& snapshot, const QRectF&
     // One refresh at 60 a second; the compositor paces the buffer swaps.
     m_timer->start(16);
     show();
+}
+
+bool MeetingNoteCardGhost::paperFailedBefore() { return g_paperFailed; }
+
+void MeetingNoteCardGhost::paperFailed()
+{
+    g_paperFailed = true;
+    m_paperWorks = false;
+    // Nothing of the paper stays on screen; the drag goes on without a ghost.
+    hide();
 }
 
 MeetingNoteCardGhost::~MeetingNoteCardGhost()
@@ -158,14 +170,17 @@ void MeetingNoteCardGhost::initializeGL()
     m_renderer = PaperRenderer::create();
     if (!m_renderer || !m_renderer->loadPaper(m_snapshot)) {
         m_renderer.reset();
-        m_paperWorks = false;
+        QTimer::singleShot(0, this, [this] { paperFailed(); });
         return;
     }
     // Fences need OpenGL 3.2 or OpenGL ES 3; without them no frame is dropped.
     const QSurfaceFormat f = context()->format();
     m_fencesWork = f.renderableType() == QSurfaceFormat::OpenGLES ? f.majorVersion() >= 3
                                                                    : f.version() >= qMakePair(3, 2);
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { m_paperWorks = false; });
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        if (isVisible())
+            paperFailed();
+    });
 }
 
 void MeetingNoteCardGhost::paintGL()

@@ -46,6 +46,9 @@ public:
     /// or the context was lost): the next drag should use the tilting card.
     bool paperWorks() const { return m_paperWorks; }
     int framesDrawn() const { return m_framesDrawn; }
+    /// Whether a paper window of this process lost or never got its
+    /// OpenGL: later drags then use the tilting card.
+    static bool paperFailedBefore();
     int framesDropped() const { return m_framesDropped; }
 
 protected:
@@ -57,6 +60,7 @@ private:
                          PointerQuery* pointer, const QRectF& desktop, double ratio);
     void placeWindow();
     void end();
+    void paperFailed();
     QRectF flipped(const QRectF& rect) const;
 
     QImage m_snapshot;
