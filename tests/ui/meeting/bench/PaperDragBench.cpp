@@ -2,6 +2,7 @@
 // and drops at 60 frames a second, and the programs' warm-up compile.
 // Run by hand under Xvfb with Mesa's software OpenGL:
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb velm_paper_drag_bench
+#include "meeting/share/MeetingNoteExport.h"
 #include "support/BenchFigure.h"
 #include "ui/meeting/paper/PaperGhostGeometry.h"
 #include "ui/meeting/paper/PaperRenderer.h"
@@ -15,6 +16,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,20 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     bench::printBenchLine("paper-step", stepCostMs(), "ms", "<", 0.2);
+    {
+        // The file a drag of a 100,000-word note writes before it starts.
+        QTemporaryDir root;
+        MeetingNoteExport note;
+        note.title = QStringLiteral("Long meeting");
+        QString body;
+        for (int i = 0; i < 100000; ++i)
+            body += (i % 12 == 11) ? QStringLiteral("word\n") : QStringLiteral("word ");
+        note.markdown = body;
+        QElapsedTimer timer;
+        timer.start();
+        note.writeTemporaryFile(root.path());
+        bench::printBenchLine("note-file-100k-words", double(timer.nsecsElapsed()) / 1e6, "ms", "<", 16.7);
+    }
 
     const double warmUp = PaperRenderer::warmUp();
     if (warmUp < 0) {
