@@ -8,6 +8,7 @@
 #include "ui/meeting/paper/MeetingNoteDragData.h"
 #include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/MotionClock.h"
+#include "ui/motion/ReducedMotion.h"
 
 #include <QDrag>
 #include <QEnterEvent>
@@ -28,6 +29,8 @@ MeetingNoteDragSource::MeetingNoteDragSource(Services services, QWidget* parent)
 {
     if (!m_services.clock)
         m_services.clock = [] { return motionClockNow(); };
+    if (!m_services.reduceMotion)
+        m_services.reduceMotion = [] { return ReducedMotion::shared().isOn(); };
     if (!m_services.runDrag)
         m_services.runDrag = [](QDrag& drag) { return drag.exec(Qt::CopyAction); };
     setMouseTracking(true);

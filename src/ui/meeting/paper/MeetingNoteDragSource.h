@@ -40,7 +40,7 @@ public:
         std::function<Qt::DropAction(QDrag&)> runDrag;
         /// Makes the ghost of the chosen kind; empty: the real windows.
         std::function<std::unique_ptr<CardGhost>(CardGhostKind, const QImage&, const QRectF&, QPointF)> makeGhost;
-        /// Whether the desktop has asked for less motion.
+        /// Whether the desktop has asked for less motion; empty: ReducedMotion.
         std::function<bool()> reduceMotion;
     };
 
