@@ -45,7 +45,9 @@ std::unique_ptr<MeetingNoteCardGhost> MeetingNoteCardGhost::create(const QImage&
 MeetingNoteCardGhost::MeetingNoteCardGhost(const QImage& snapshot, const QRectF& card, QPointF grab,
                                            std::function<double()> clock, PointerQuery* pointer,
                                            const QRectF& desktop, double ratio)
-    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate)
+    // Sharing with the global context lets the programs the warm-up
+    // compiled serve this window (when the application shares contexts).
+    : QOpenGLWindow(QOpenGLContext::globalShareContext(), QOpenGLWindow::NoPartialUpdate)
     , m_snapshot(snapshot)
     , m_desktopBottom(desktop.y() + desktop.height())
     // The sums run y up: the card is mirrored once, here, and the window's place on the way back.
