@@ -2,6 +2,7 @@
 
 #include "ActivationGallery.h"
 #include "AnnouncementsGallery.h"
+#include "PaperDragGallery.h"
 #include "ChatSurfaceGallery.h"
 #include "ConfigurationGallery.h"
 #include "ContentViewsGallery.h"
@@ -691,6 +692,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
     shootMarkdownEditorWidget(shoot, scheme);
+    shootPaperDrag(shoot, scheme);
 #ifdef VELM_GALLERY_DEBUG_WINDOW
     shootDebugWindow(shoot, scheme);
 #endif

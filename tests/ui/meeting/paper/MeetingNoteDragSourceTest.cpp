@@ -1,0 +1,146 @@
+#include "ui/meeting/paper/CardGhost.h"
+#include "ui/meeting/paper/MeetingNoteDragSource.h"
+
+#include "platform/fake/ScriptedPointerQuery.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+struct QuietGhost final : CardGhost {
+    QStringList* log;
+    explicit QuietGhost(QStringList* l) : log(l) {}
+    void move(const QRectF&) override {}
+    void flyBack(const QRectF&, std::function<void()> completion) override
+    {
+        log->append("flyBack");
+        completion();
+    }
+    void vanish(std::function<void()> completion) override
+    {
+        log->append("vanish");
+        completion();
+    }
+    void close() override { log->append("close"); }
+};
+
+void mouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, w.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+struct Fixture {
+    QTemporaryDir root;
+    double now = 1;
+    ScriptedPointerQuery pointer;
+    QStringList ghostLog;
+    QStringList formats;
+    QByteArray payload;
+    QString filePath;
+    Qt::DropAction answer = Qt::CopyAction;
+    CardGhostKind kind{};
+    QPointF grab;
+    std::unique_ptr<MeetingNoteDragSource> source;
+
+    Fixture()
+    {
+        MeetingNoteDragSource::Services services;
+        services.clock = [this] { return now; };
+        services.pointer = &pointer;
+        services.exportRoot = root.path();
+        services.runDrag = [this](QDrag& drag) {
+            formats = drag.mimeData()->formats();
+            payload = drag.mimeData()->hasUrls() ? drag.mimeData()->data("x-special/gnome-copied-files")
+                                                 : drag.mimeData()->text().toUtf8();
+            if (drag.mimeData()->hasUrls())
+                filePath = drag.mimeData()->urls().first().toLocalFile();
+            return answer;
+        };
+        services.makeGhost = [this](CardGhostKind k, const QImage&, const QRectF&, QPointF g) {
+            kind = k;
+            grab = g;
+            return std::make_unique<QuietGhost>(&ghostLog);
+        };
+        source = std::make_unique<MeetingNoteDragSource>(std::move(services));
+        source->resize(200, 120);
+        MeetingNoteExport note;
+        note.title = "Weekly planning";
+        note.markdown = "- ship the drag";
+        source->setNote(note);
+        source->setPaper([](double ratio) {
+            QImage image(QSize(200, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            return image;
+        });
+        source->show();
+    }
+};
+
+} // namespace
+
+TEST(MeetingNoteDragSource, AMoveOfThreePointsDragsTheNoteFile)
+{
+    Fixture f;
+    QSignalSpy dragging(f.source.get(), &MeetingNoteDragSource::draggingChanged);
+    QSignalSpy accepted(f.source.get(), &MeetingNoteDragSource::dropAccepted);
+    mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
+    mouse(*f.source, QEvent::MouseMove, {52.9, 30}, Qt::LeftButton);
+    EXPECT_TRUE(f.formats.isEmpty());
+    mouse(*f.source, QEvent::MouseMove, {53, 30}, Qt::LeftButton);
+    ASSERT_TRUE(f.formats.contains("text/uri-list"));
+    EXPECT_TRUE(f.formats.contains("application/x-velmorandine-meeting-note"));
+    EXPECT_TRUE(f.payload.startsWith("copy\nfile://"));
+    ASSERT_TRUE(QFile::exists(f.filePath));
+    EXPECT_TRUE(f.filePath.endsWith(".md"));
+    // Grabbed where the drag started, a quarter down from the top.
+    EXPECT_NEAR(f.grab.x(), 53.0 / 200, 0.01);
+    EXPECT_NEAR(f.grab.y(), 0.75, 0.01);
+    // Offscreen there is no compositor: the drag carries the card's picture.
+    EXPECT_EQ(f.kind, CardGhostKind::DragPixmap);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(f.ghostLog, QStringList{"vanish"});
+    ASSERT_FALSE(dragging.isEmpty());
+    EXPECT_FALSE(dragging.last().first().toBool());
+    EXPECT_FALSE(f.source->isDragging());
+    // The file stays for the target to read.
+    EXPECT_TRUE(QFile::exists(f.filePath));
+}
+
+TEST(MeetingNoteDragSource, TextStyleCarriesTheMarkdownAndARefusedDropFliesHome)
+{
+    Fixture f;
+    f.source->setTransferStyle(MeetingNoteTransferStyle::markdownText);
+    f.answer = Qt::IgnoreAction;
+    QSignalSpy accepted(f.source.get(), &MeetingNoteDragSource::dropAccepted);
+    mouse(*f.source, QEvent::MouseButtonPress, {100, 60}, Qt::LeftButton);
+    mouse(*f.source, QEvent::MouseMove, {110, 60}, Qt::LeftButton);
+    EXPECT_TRUE(f.formats.contains("text/plain"));
+    EXPECT_FALSE(f.formats.contains("text/uri-list"));
+    EXPECT_TRUE(QString::fromUtf8(f.payload).startsWith(QStringLiteral("## Weekly planning\n\n- ship the drag")));
+    EXPECT_TRUE(QDir(f.root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()); // no file written
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(f.ghostLog, QStringList{"flyBack"});
+}
+
+TEST(MeetingNoteDragSource, NoSnapshotNoDrag)
+{
+    Fixture f;
+    f.source->setPaper([](double) { return QImage(); });
+    mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
+    mouse(*f.source, QEvent::MouseMove, {80, 30}, Qt::LeftButton);
+    EXPECT_TRUE(f.formats.isEmpty());
+    EXPECT_FALSE(f.source->isDragging());
+}
