@@ -344,7 +344,7 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
             return server.isHoldingAnAnswer() &&
                    showing([&](const QString& name) { return name.startsWith(transcribing); }).has_value();
         },
-        60000))
+        45000))
         << "the history row does not say that the meeting's last part is being transcribed (an upload "
         << (server.isHoldingAnAnswer() ? "is" : "is not") << " waiting)\n"
         << diagnosis();
