@@ -263,9 +263,12 @@ void HistoryListViewItem::updatePreview()
     m_preview->setTextColor(rowTextColor(palette()));
     // The preview is painted: a screen reader reads the row by this name.
     setAccessibleName(previewText().left(kAccessibleNameLength));
+    // Set only on a change: every row made while scrolling passes here.
     const QString failure = recoveryFailureText(recoveryStateOf(shownRecording(), m_deps.recovering.data()));
-    setAccessibleDescription(failure);
-    setToolTip(failure);
+    if (failure != accessibleDescription())
+        setAccessibleDescription(failure);
+    if (failure != toolTip())
+        setToolTip(failure);
 }
 
 void HistoryListViewItem::setRecording(Recording recording)
