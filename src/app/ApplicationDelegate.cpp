@@ -28,6 +28,7 @@
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/MeetingRecovery.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
 
@@ -135,6 +136,7 @@ void ApplicationDelegate::buildDictation()
                                                    &m_views->desktopNotifications);
     m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
     m_views->recorderPill->useMeeting(*m_meetings->manager, *m_meetings->neighbours);
+    m_views->useRecoveringMeetings(m_meetings->recovery->recoveringMeetings());
     // A meeting that records keeps the application folder where it is.
     m_views->soundAdvanced->setMeetingRecording(
         [meeting = m_meetings->shellState.get()] { return meeting && meeting->isRecording(); });

@@ -4,6 +4,7 @@
 #include "history/RecordingPlaybackManager.h"
 #include "history/ReportUploadManager.h"
 #include "history/WaveformDataProvider.h"
+#include "meeting/RecoveringMeetings.h"
 #include "platform/linux/PulseAudioPlayback.h"
 #include "ui/history/HistoryListView.h"
 #include "ui/history/HistoryListViewItem.h"
@@ -12,6 +13,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/SideSheet.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -26,6 +28,7 @@ struct SharedPlayback {
     WaveformDataProvider waveforms;
     RecordingFolderRevealer revealer;
     std::unique_ptr<ReportUploadManager> reports;
+    QPointer<const RecoveringMeetings> recovering;
 
     ~SharedPlayback()
     {
@@ -39,9 +42,11 @@ struct SharedPlayback {
         }
         return *manager;
     }
-    /// The details of a row: header, playback bar and sheet, when the services allow.
+    /// The details of a row: the recovery state of a cut-off meeting, and the
+    /// header, playback bar and sheet when the services allow.
     void addDetails(const HistoryPageServices& services, HistoryListViewItem::Dependencies& row)
     {
+        row.recovering = recovering;
         if (!services.modes)
             return;
         row.waveforms = &waveforms;
@@ -102,6 +107,9 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
                              });
         }
         return made;
+    };
+    factories.useRecoveringMeetings = [playback](const RecoveringMeetings& recovering) {
+        playback->recovering = &recovering;
     };
     return factories;
 }

@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 namespace velm {
@@ -16,6 +18,7 @@ class ModelManager;
 class ModeManager;
 class NotificationCenter;
 class PasteClipboard;
+class RecoveringMeetings;
 
 /// What the History page acts through in the running application.
 struct HistoryPageServices {
@@ -38,6 +41,9 @@ struct HistoryPageServices {
 struct HistoryViewFactories {
     SettingsPageBuilder::Factory page;
     HistoryRow::Factory row;
+    /// Hands the rows the meeting recovery's state once the meeting services
+    /// exist (they are made after the views); rows made from then on show it.
+    std::function<void(const RecoveringMeetings&)> useRecoveringMeetings;
 };
 
 /// The history views' factories. Their one player (so playback survives

@@ -61,6 +61,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     HistoryViewFactories historyViews =
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
                               &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
+    useRecoveringMeetings = historyViews.useRecoveringMeetings;
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
     modeActivation = std::make_unique<ModeActivationWiring>(ModeActivationWiring::Dependencies{
         *modes.modes, shortcuts, core.defaults, core.folders, *history.database, *cloud.api, core.http});

@@ -12,6 +12,7 @@
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
 
+#include <functional>
 #include <memory>
 
 namespace velm {
@@ -36,6 +37,7 @@ struct ShellServices;
 struct VocabularyPageToasts;
 class TranscribePageWiring;
 class ModeActivationWiring;
+class RecoveringMeetings;
 class SoundAdvancedPagesWiring;
 
 /// The application's windows and what presents them: one controller or
@@ -56,6 +58,9 @@ struct ViewServices {
     ViewServices& operator=(const ViewServices&) = delete;
 
     std::unique_ptr<RecordingWindowPresenter> recordingPresenter;
+    /// The history rows follow the meeting recovery from here (the meeting
+    /// services are made after the views).
+    std::function<void(const RecoveringMeetings&)> useRecoveringMeetings;
     /// The mode editor's activation and shortcut card; outlives the pages.
     std::unique_ptr<ModeActivationWiring> modeActivation;
     /// The Transcribe page's tier downloads; outlives the settings window's pages.

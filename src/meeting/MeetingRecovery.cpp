@@ -142,7 +142,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     const QPointer<MeetingRecovery> self(this);
     const QString folderName = QFileInfo(folderPath).fileName();
     const QString marker = QDir(folderPath).filePath(kMeetingInProgressFileName);
-    setRecovering(folderName, true);
+    m_published.setTranscribing(folderName);
     auto reading = readFolderInBackground(folderPath);
     FolderContents contents = co_await std::move(reading);
     if (!self)
@@ -150,7 +150,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     if (!contents.metadata) {
         // Nothing to put right; the next launch would only fail the same way.
         QFile::remove(marker);
-        setRecovering(folderName, false);
+        m_published.clear(folderName);
         co_return false;
     }
     const double audioSeconds = double(contents.samples.size()) / kSampleRate;
@@ -162,6 +162,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
                    .arg(double(contents.metadata->duration) / 1000.0, 0, 'f', 1));
 
     QString tailText;
+    std::optional<QString> tailFailure;
     std::vector<RecordingSegment> tailSegments;
     if (audioSeconds - from >= kMinimumTailSeconds) {
         MeetingTranscriptionRequest request;
@@ -186,8 +187,9 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
                 co_return false;
             // The length and the mark are still put right; the tail stays in
             // the audio, which the recording's own transcription can redo.
-            logErrorMessage(QStringLiteral("[MeetingRecovery] %1: tail not transcribed: %2")
-                                .arg(folderName, localizedDescriptionOf(error)));
+            tailFailure = localizedDescriptionOf(error);
+            logErrorMessage(
+                QStringLiteral("[MeetingRecovery] %1: tail not transcribed: %2").arg(folderName, *tailFailure));
         }
     }
 
@@ -205,17 +207,14 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     // Left in place when meta.json could not be written: the next launch tries again.
     if (written)
         QFile::remove(marker);
-    setRecovering(folderName, false);
+    // Cleared only now, so the row goes from the running state straight to
+    // the stored mark and text. A tail that failed stays shown, with why:
+    // the user can process the recording again.
+    if (written && tailFailure)
+        m_published.setNotTranscribed(folderName, *tailFailure);
+    else
+        m_published.clear(folderName);
     co_return written;
-}
-
-void MeetingRecovery::setRecovering(const QString& folderName, bool recovering)
-{
-    const bool changed = recovering ? !m_recovering.contains(folderName) : m_recovering.remove(folderName);
-    if (recovering)
-        m_recovering.insert(folderName);
-    if (changed)
-        emit recoveringFoldersChanged();
 }
 
 } // namespace velm

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "history/RecordingMetadata.h"
+#include "meeting/RecoveringMeetings.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -51,21 +51,19 @@ public:
     /// meeting can start, so a meeting recording now is never among them.
     QCoro::Task<void> recover(QStringList folderPaths);
 
-    /// Folder names whose tail is being transcribed now, for the history.
-    const QSet<QString>& recoveringFolders() const { return m_recovering; }
-    bool isRecovering(const QString& folderName) const { return m_recovering.contains(folderName); }
+    /// What the history rows show of the recovery: the folders whose tail
+    /// is being transcribed, and those whose tail could not be.
+    const RecoveringMeetings& recoveringMeetings() const { return m_published; }
 
 signals:
-    void recoveringFoldersChanged();
     /// One folder is done: recovered (`recovered`) or left as it was.
     void folderRecovered(const QString& folderPath, bool recovered);
 
 private:
     QCoro::Task<bool> recoverFolder(QString folderPath);
-    void setRecovering(const QString& folderName, bool recovering);
 
     Dependencies m_deps;
-    QSet<QString> m_recovering;
+    RecoveringMeetings m_published;
 };
 
 /// The text and segments of a transcribed tail appended to a meeting's

@@ -287,8 +287,8 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         QDirIterator it(recordings.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(recordings.relativeFilePath(it.next()));
-        FAIL() << "no meeting folder with output.ogg; the recordings hold: " << files.join(QLatin1Char(' ')).toStdString()
-               << "\n"
+        FAIL() << "no meeting folder with output.ogg; the recordings hold: "
+               << files.join(QLatin1Char(' ')).toStdString() << "\n"
                << diagnosis();
     }
     EXPECT_GE(decodedSeconds(folder->path), 34.0) << "output.ogg lost more than the last second";
@@ -304,6 +304,8 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
     if (speakers)
         endGroup(*speakers, 500);
     const qint64 relaunchedNs = monotonicNs();
+    // The tail's transcription waits until the test has seen the row say it runs.
+    server.holdNextAnswer();
     launch();
     AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
     ASSERT_TRUE(accessibility.isConnected()) << "no accessibility bus on the test desktop";
@@ -336,6 +338,17 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         },
         20000))
         << "the history does not list the meeting; it reads \"" << count.toStdString() << "\"";
+    const QString transcribing = QStringLiteral("Ended unexpectedly · Transcribing the last part…");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return server.isHoldingAnAnswer() &&
+                   showing([&](const QString& name) { return name.startsWith(transcribing); }).has_value();
+        },
+        45000))
+        << "the history row does not say that the meeting's last part is being transcribed (an upload "
+        << (server.isHoldingAnAnswer() ? "is" : "is not") << " waiting)\n"
+        << diagnosis();
+    server.releaseHeldAnswer();
 
     // The launch recovers the cut-off meeting: its length is its audio's,
     // what was said after the last checkpoint is transcribed, and it is
@@ -355,11 +368,14 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
     EXPECT_NEAR(meta.value(QStringLiteral("duration")).toDouble() / 1000.0, audioSeconds, 0.3);
     EXPECT_TRUE(waitUntil(
         [&] {
-            return showing([](const QString& name) { return name.startsWith(QStringLiteral("Ended unexpectedly")); })
+            return showing([&](const QString& name) {
+                       return name.startsWith(QStringLiteral("Ended unexpectedly · ")) &&
+                              !name.startsWith(transcribing);
+                   })
                 .has_value();
         },
         20000))
-        << "the history row does not say that the meeting ended unexpectedly";
+        << "the history row does not say that the meeting ended unexpectedly, or still says its last part runs";
     // The untranscribed tail went to the speech server, and everything it
     // heard, before the crash and in the tail, is kept in order. (Whether it
     // recognises a sentence from the Opus file is the stand-in server's

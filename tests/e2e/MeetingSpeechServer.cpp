@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace velm::test {
 
@@ -31,7 +32,20 @@ quint16 littleEndian16(const QByteArray& bytes, qsizetype at)
 MeetingSpeechServer::MeetingSpeechServer(const MeetingScript& script)
     : m_script(script), m_recogniser(script.sentences())
 {
-    m_server.setHandler([this](const LoopbackHttpServer::Request& request) { return answer(request); });
+    m_server.setHandler([this](const LoopbackHttpServer::Request& request) {
+        LoopbackHttpServer::Response response = answer(request);
+        if (m_holdNext) {
+            m_holdNext = false;
+            response.deferred = [this](std::function<void()> send) { m_heldAnswer = std::move(send); };
+        }
+        return response;
+    });
+}
+
+void MeetingSpeechServer::releaseHeldAnswer()
+{
+    if (auto send = std::exchange(m_heldAnswer, nullptr))
+        send();
 }
 
 std::optional<std::vector<float>> MeetingSpeechServer::decodeWav(const QByteArray& bytes)

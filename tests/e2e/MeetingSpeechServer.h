@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,13 @@ public:
     /// A line per answer, for failure messages.
     QString describe() const;
 
+    /// The next upload is heard as usual but answered only at
+    /// releaseHeldAnswer(), so the test can see what the application shows
+    /// while it waits for its transcription.
+    void holdNextAnswer() { m_holdNext = true; }
+    bool isHoldingAnAnswer() const { return bool(m_heldAnswer); }
+    void releaseHeldAnswer();
+
     /// The samples of a 16-bit PCM WAV file at 16 kHz mono; none otherwise.
     static std::optional<std::vector<float>> decodeWav(const QByteArray& bytes);
 
@@ -48,6 +56,8 @@ private:
     QList<Answer> m_answers;
     int m_rejected = 0;
     QString m_lastProblem;
+    bool m_holdNext = false;
+    std::function<void()> m_heldAnswer;
 };
 
 } // namespace velm::test

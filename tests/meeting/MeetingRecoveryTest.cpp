@@ -169,9 +169,14 @@ TEST_F(MeetingRecoveryTest, KilledMeetingGetsItsLengthItsTailAndTheMarkAtTheNext
     const QStringList found = MeetingRecovery::unfinishedMeetingFolders(m_recordings);
     ASSERT_EQ(found, QStringList{folder});
     MeetingRecovery recovery(dependencies());
-    std::vector<bool> recoveringSeen;
-    QObject::connect(&recovery, &MeetingRecovery::recoveringFoldersChanged, [&] {
-        recoveringSeen.push_back(recovery.isRecovering(QFileInfo(folder).fileName()));
+    // What the history row is told: each change, with whether meta.json
+    // already had the tail when it came.
+    std::vector<std::pair<QStringList, bool>> published;
+    const RecoveringMeetings& recovering = recovery.recoveringMeetings();
+    QObject::connect(&recovering, &RecoveringMeetings::changed, [&](const QString& name) {
+        EXPECT_EQ(name, QFileInfo(folder).fileName());
+        published.emplace_back(recovering.transcribingFolders(),
+                               RecordingMetadataWriter::read(folder).endedUnexpectedly.value_or(false));
     });
     ASSERT_TRUE(recover(recovery, found));
 
@@ -195,8 +200,12 @@ TEST_F(MeetingRecoveryTest, KilledMeetingGetsItsLengthItsTailAndTheMarkAtTheNext
     ASSERT_EQ(after.speakers.size(), 1u);
     EXPECT_EQ(after.speakers[0].name, "Ana");
     EXPECT_EQ(after.segments[0], before.segments[0]);
-    // Shown while it ran, and done once.
-    EXPECT_EQ(recoveringSeen, (std::vector<bool>{true, false}));
+    // Shown while it ran, and let go only once meta.json had the tail, so the
+    // row goes straight from its running state to the stored text.
+    const std::vector<std::pair<QStringList, bool>> expected{{QStringList{QFileInfo(folder).fileName()}, false},
+                                                             {QStringList{}, true}};
+    EXPECT_EQ(published, expected);
+    EXPECT_FALSE(recovering.state(QFileInfo(folder).fileName()).has_value());
     EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
 }
 
@@ -214,6 +223,12 @@ TEST_F(MeetingRecoveryTest, TailThatCannotBeTranscribedStillGetsTheLengthAndTheM
     EXPECT_EQ(after.endedUnexpectedly, true);
     EXPECT_EQ(after.result, "We open the budget. Travel is over plan.");
     EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+    // The row keeps saying the last part has no text, and why.
+    const auto state = recovery.recoveringMeetings().state(QFileInfo(folder).fileName());
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->tail, RecoveringMeetings::Tail::NotTranscribed);
+    EXPECT_TRUE(state->reason.contains(QStringLiteral("503"))) << state->reason.toStdString();
+    EXPECT_TRUE(recovery.recoveringMeetings().transcribingFolders().isEmpty());
 }
 
 TEST(MeetingRecoveredTailTest, SegmentsAndWordsMoveOntoTheMeetingTimeline)

@@ -203,7 +203,9 @@ void LoopbackHttpServer::serve(QTcpSocket* socket, const Request& request)
         });
         timer->start();
     };
-    if (response.delayMs > 0)
+    if (response.deferred)
+        response.deferred(send);
+    else if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, send);
     else
         send();

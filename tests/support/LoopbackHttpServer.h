@@ -43,6 +43,9 @@ public:
         /// Send `body` again and again until the client goes away (pieces
         /// are queued only while little is unsent, so the server stays small).
         bool endlessBody = false;
+        /// When set, it is handed the sending of this answer instead, to
+        /// call when the test lets the answer go (never: no answer).
+        std::function<void(std::function<void()> send)> deferred;
     };
 
     using Handler = std::function<Response(const Request&)>;

@@ -1,6 +1,7 @@
 #include "ui/history/HistoryListColumn.h"
 
 #include "history/HistoryManager.h"
+#include "meeting/RecoveringMeetings.h"
 #include "ui/dialogs/SectionLabel.h"
 #include "ui/history/HistoryListViewItem.h"
 #include "ui/history/ScrollableContent.h"
@@ -27,7 +28,15 @@ constexpr int kBottomPadding = 20;
 constexpr int kSideMargin = 20;
 } // namespace
 
-HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list) {}
+HistoryListColumn::HistoryListColumn(ScrollableContent& list) : QWidget(nullptr), m_list(list)
+{
+    // A recovery's state text can change a closed row's height.
+    if (const RecoveringMeetings* recovering = m_list.m_deps.recovering)
+        connect(recovering, &RecoveringMeetings::changed, this, [this] {
+            m_heightCache.clear();
+            relayoutSoon();
+        });
+}
 
 int HistoryListColumn::rowWidth() const
 {
@@ -52,7 +61,7 @@ int HistoryListColumn::rowHeight(const Recording& recording) const
     auto found = m_heightCache.constFind(recording.id);
     if (found != m_heightCache.constEnd())
         return *found;
-    const int height = HistoryListViewItem::collapsedHeightFor(recording, rowWidth());
+    const int height = HistoryListViewItem::collapsedHeightFor(recording, rowWidth(), m_list.m_deps.recovering.data());
     m_heightCache.insert(recording.id, height);
     return height;
 }
@@ -113,9 +122,12 @@ void HistoryListColumn::reload()
             listed.insert(recording.id);
         }
     }
-    // Rows no longer listed go (a search dropped them, a delete removed them).
+    // Rows no longer listed go (a search dropped them, a delete removed them);
+    // the others take the recording as read now (a recovered meeting's tail,
+    // a changed title).
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (listed.contains(it.key())) {
+            it.value()->setRecording(m_entries[m_entryIndex.value(it.key())].recording);
             ++it;
             continue;
         }

@@ -15,6 +15,7 @@
 #include "util/Logger.h"
 
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMenu>
@@ -139,6 +140,8 @@ HistoryListViewItem::HistoryListViewItem(Dependencies dependencies, Recording re
         if (!m_selected && m_detail)
             dropDetail();
     });
+    if (m_deps.recovering)
+        connect(m_deps.recovering, &RecoveringMeetings::changed, this, &HistoryListViewItem::recoveryChanged);
     updatePreview();
     m_clipHeight = targetClipHeight(qMax(width(), 400));
     // The list moves the keyboard focus from row to row in its own order
@@ -171,7 +174,7 @@ const Recording& HistoryListViewItem::shownRecording() const
 
 QString HistoryListViewItem::previewText() const
 {
-    return rowPreviewText(shownRecording());
+    return rowPreviewText(shownRecording(), recoveryStateOf(shownRecording(), m_deps.recovering.data()));
 }
 
 int HistoryListViewItem::columnWidth(int width) const
@@ -180,13 +183,14 @@ int HistoryListViewItem::columnWidth(int width) const
     return qMax(width - checkbox - kTrailingPadding - 2 * kBubblePadding, 40);
 }
 
-int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int width)
+int HistoryListViewItem::collapsedHeightFor(const Recording& recording, int width, const RecoveringMeetings* recovering)
 {
     const QString text = shownText(recording);
     SearchHighlightedLabel label;
     label.setMaximumLines(2);
     const int column = qMax(width - kTrailingPadding - 2 * kBubblePadding, 40);
-    label.setText(HistoryPreviewText::cut(rowPreviewText(recording), column, HistoryPreviewText::previewFont()),
+    label.setText(HistoryPreviewText::cut(rowPreviewText(recording, recoveryStateOf(recording, recovering)), column,
+                                          HistoryPreviewText::previewFont()),
                   QString());
     label.setPlaceholderStyle(text.isEmpty());
     return 2 * kVerticalPadding + 2 * kBubblePadding + label.heightForWidth(column);
@@ -227,9 +231,9 @@ void HistoryListViewItem::layOutChildren()
     const QRect bubble = bubbleRect();
     m_bubble->setGeometry(bubble);
     if (KitFocusRing* ring = KitFocusRing::of(this))
-        ring->setShape(QMargins(bubble.left(), bubble.top(), width() - bubble.right() - 1,
-                                height() - bubble.bottom() - 1),
-                       kCornerRadius);
+        ring->setShape(
+            QMargins(bubble.left(), bubble.top(), width() - bubble.right() - 1, height() - bubble.bottom() - 1),
+            kCornerRadius);
     const int column = columnWidth(width());
     m_preview->setGeometry(kBubblePadding, kBubblePadding, column, m_preview->heightForWidth(column));
     if (m_detail) {
@@ -259,6 +263,39 @@ void HistoryListViewItem::updatePreview()
     m_preview->setTextColor(rowTextColor(palette()));
     // The preview is painted: a screen reader reads the row by this name.
     setAccessibleName(previewText().left(kAccessibleNameLength));
+    // Set only on a change: every row made while scrolling passes here.
+    const QString failure = recoveryFailureText(recoveryStateOf(shownRecording(), m_deps.recovering.data()));
+    if (failure != accessibleDescription())
+        setAccessibleDescription(failure);
+    if (failure != toolTip())
+        setToolTip(failure);
+}
+
+void HistoryListViewItem::setRecording(Recording recording)
+{
+    m_recording = std::move(recording);
+    refreshPreview();
+}
+
+void HistoryListViewItem::recoveryChanged(const QString& folderName)
+{
+    if (folderName == QFileInfo(m_recording.folderPath).fileName())
+        refreshPreview();
+}
+
+void HistoryListViewItem::refreshPreview()
+{
+    updatePreview();
+    // An open row shows its detail; a closed one may gain or lose a line.
+    if (!m_selected && m_reveal->state() != QAbstractAnimation::Running) {
+        const int target = targetClipHeight(width() > 0 ? width() : 486);
+        if (target != m_clipHeight) {
+            m_clipHeight = target;
+            layOutChildren();
+            updateGeometry();
+            emit heightChanged();
+        }
+    }
 }
 
 void HistoryListViewItem::setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "history/Recording.h"
+#include "meeting/RecoveringMeetings.h"
 #include "ui/history/RecordingDisplayMode.h"
 #include "ui/settings/HistoryRow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -43,6 +45,10 @@ public:
         WaveformDataProvider* waveforms = nullptr;
         ModeManager* modes = nullptr;
         NotificationCenter* notifications = nullptr;
+        /// With it, the row of a cut-off meeting shows how the recovery of
+        /// its last part goes, and follows it. It goes with the meeting
+        /// services, which may end before the views.
+        QPointer<const RecoveringMeetings> recovering;
     };
     /// The playback bar's lengths in a row.
     static constexpr int kPlaybackSpacing = 10;
@@ -60,6 +66,9 @@ public:
 
     QWidget* rowWidget() override { return this; }
     const Recording& recording() const override { return m_recording; }
+    /// The store read the recording again (its meta.json changed): a closed
+    /// row shows the new text.
+    void setRecording(Recording recording);
     void setSelected(bool selected, std::optional<Recording> selectedRecording, bool animated) override;
     bool isSelected() const override { return m_selected; }
     void setMultiSelected(bool multiSelected);
@@ -72,7 +81,8 @@ public:
     bool isDimmed() const;
 
     /// The collapsed row's height at a width, computed without a widget.
-    static int collapsedHeightFor(const Recording& recording, int width);
+    static int collapsedHeightFor(const Recording& recording, int width,
+                                  const RecoveringMeetings* recovering = nullptr);
     /// The text the collapsed row shows.
     QString previewText() const;
     SearchHighlightedLabel* preview() const { return m_preview; }
@@ -118,6 +128,9 @@ private:
     int targetClipHeight(int width) const;
     void layOutChildren();
     void updatePreview();
+    void recoveryChanged(const QString& folderName);
+    /// The preview again, and a closed row's height with it.
+    void refreshPreview();
     void updateDim();
     void animateClipTo(int height, bool animated);
     void buildDetailsChrome();

@@ -5,6 +5,7 @@
 #include "ui/history/SegmentTimeline.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -103,13 +104,38 @@ QString noVoiceText()
     return QCoreApplication::translate("HistoryListViewItem", "No voice found in recording");
 }
 
-QString rowPreviewText(const Recording& recording)
+QString rowPreviewText(const Recording& recording, const std::optional<RecoveringMeetings::State>& recovery)
 {
     const QString text = shownText(recording);
-    const QString body = text.isEmpty() ? noVoiceText() : text;
-    if (recording.metadata && recording.metadata->endedUnexpectedly.value_or(false))
-        return QCoreApplication::translate("HistoryListViewItem", "Ended unexpectedly") + QStringLiteral(" · ") + body;
-    return body;
+    QStringList parts;
+    // The mark is written with the tail; while the tail runs, the recovery
+    // already knows the meeting was cut off.
+    if (recovery || (recording.metadata && recording.metadata->endedUnexpectedly.value_or(false)))
+        parts << QCoreApplication::translate("HistoryListViewItem", "Ended unexpectedly");
+    if (recovery)
+        parts << (recovery->tail == RecoveringMeetings::Tail::Transcribing
+                      ? QCoreApplication::translate("HistoryListViewItem", "Transcribing the last part…")
+                      : QCoreApplication::translate("HistoryListViewItem", "Last part not transcribed"));
+    parts << (text.isEmpty() ? noVoiceText() : text);
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::optional<RecoveringMeetings::State> recoveryStateOf(const Recording& recording,
+                                                         const RecoveringMeetings* recovering)
+{
+    if (!recovering || recording.folderPath.isEmpty())
+        return std::nullopt;
+    return recovering->state(QFileInfo(recording.folderPath).fileName());
+}
+
+QString recoveryFailureText(const std::optional<RecoveringMeetings::State>& recovery)
+{
+    if (!recovery || recovery->tail != RecoveringMeetings::Tail::NotTranscribed)
+        return {};
+    const QString advice = QCoreApplication::translate(
+        "HistoryListViewItem",
+        "The last part of this meeting could not be transcribed. Process it again to try again.");
+    return recovery->reason.trimmed().isEmpty() ? advice : advice + QLatin1Char(' ') + recovery->reason.trimmed();
 }
 
 } // namespace velm

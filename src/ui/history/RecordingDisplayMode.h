@@ -2,6 +2,7 @@
 
 #include "history/HistorySegment.h"
 #include "history/Recording.h"
+#include "meeting/RecoveringMeetings.h"
 
 #include <QString>
 
@@ -37,8 +38,17 @@ std::optional<QString> transcriptSpeakerLabel(std::optional<qint64> speaker, con
 /// never copied).
 QString shownText(const Recording& recording);
 /// The text a history row previews: the shown text, or the no-voice text,
-/// led by "Ended unexpectedly" for a meeting recovered after a crash.
-QString rowPreviewText(const Recording& recording);
+/// led by "Ended unexpectedly" for a meeting recovered after a crash, and by
+/// how the recovery of its last part goes when `recovery` says.
+QString rowPreviewText(const Recording& recording,
+                       const std::optional<RecoveringMeetings::State>& recovery = std::nullopt);
+
+/// The recovery state of a recording's folder; none without a source.
+std::optional<RecoveringMeetings::State> recoveryStateOf(const Recording& recording,
+                                                         const RecoveringMeetings* recovering);
+/// Why the last part of a recovered meeting has no text, for the row's
+/// tooltip and screen readers; empty unless it failed.
+QString recoveryFailureText(const std::optional<RecoveringMeetings::State>& recovery);
 
 /// The placeholder of a recording without text.
 QString noVoiceText();

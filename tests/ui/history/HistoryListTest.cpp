@@ -3,6 +3,7 @@
 
 #include "HistoryTestFixture.h"
 #include "input/PasteClipboard.h"
+#include "meeting/RecoveringMeetings.h"
 #include "support/AccessibilityAudit.h"
 #include "support/ReadingOrder.h"
 #include "ui/history/HistoryListViewItem.h"
@@ -330,6 +331,60 @@ TEST_F(HistoryListTest, ThePageWithRowsCanBeWorkedWithAScreenReader)
     EXPECT_TRUE(findings.isEmpty()) << "with a selection:\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
 
+// A meeting cut off by a crash: while the next launch transcribes its last
+// part, its row says so; when the recovery stores the mark and the text, the
+// row shows them; a tail that failed says so, and why, until the program ends.
+TEST_F(HistoryListTest, ARecoveredMeetingsRowFollowsTheTranscriptionOfItsLastPart)
+{
+    const QString folder = add(0, QStringLiteral("We open the budget."));
+    add(1, QStringLiteral("an ordinary dictation"));
+    const QString name = QFileInfo(folder).fileName();
+    RecoveringMeetings recovering;
+    recovering.setTranscribing(name);
+    test::finish(m_history.search(QString(), true));
+    ScrollableContent::Dependencies deps = listDependencies();
+    deps.recovering = &recovering;
+    auto list = std::make_unique<ScrollableContent>(deps);
+    list->resize(600, 600);
+    list->show();
+    auto rowOf = [&](const QString& path) -> HistoryListViewItem* {
+        for (HistoryListViewItem* row : list->builtRows())
+            if (row->recording().folderPath == path)
+                return row;
+        return nullptr;
+    };
+    auto previewOf = [&](const QString& path) {
+        HistoryListViewItem* row = rowOf(path);
+        return row ? row->previewText() : QString();
+    };
+    const QString running = QStringLiteral("Ended unexpectedly · Transcribing the last part… · We open the budget.");
+    ASSERT_TRUE(test::waitUntil([&] { return previewOf(folder) == running; })) << previewOf(folder).toStdString();
+    EXPECT_EQ(rowOf(folder)->accessibleName(), running) << "what a screen reader hears";
+    EXPECT_TRUE(rowOf(folder)->toolTip().isEmpty());
+    const QString other =
+        QDir(m_recordings)
+            .filePath(QString::number(QDateTime(QDate(2024, 5, 1), QTime(8, 1), QTimeZone::utc()).toSecsSinceEpoch()));
+    EXPECT_EQ(previewOf(other), QStringLiteral("an ordinary dictation"));
+
+    // The recovery stores the tail and the mark, then lets go of the folder.
+    auto storing = m_history.updateMetadata(folder, [](RecordingMetadata& metadata) {
+        metadata.result += QStringLiteral(" So we cut travel.");
+        metadata.endedUnexpectedly = true;
+    });
+    test::finish(std::move(storing));
+    recovering.clear(name);
+    const QString done = QStringLiteral("Ended unexpectedly · We open the budget. So we cut travel.");
+    EXPECT_TRUE(test::waitUntil([&] { return previewOf(folder) == done; })) << previewOf(folder).toStdString();
+
+    recovering.setNotTranscribed(name, QStringLiteral("The server is overloaded."));
+    const QString failed =
+        QStringLiteral("Ended unexpectedly · Last part not transcribed · We open the budget. So we cut travel.");
+    ASSERT_TRUE(test::waitUntil([&] { return previewOf(folder) == failed; })) << previewOf(folder).toStdString();
+    EXPECT_TRUE(rowOf(folder)->toolTip().contains(QStringLiteral("Process it again")));
+    EXPECT_TRUE(rowOf(folder)->accessibleDescription().endsWith(QStringLiteral("The server is overloaded.")));
+    EXPECT_EQ(previewOf(other), QStringLiteral("an ordinary dictation"));
+}
+
 // A recording made now is under "Today"; one stored after the clock's today
 // (the clock was set back since) is under its date, never "Tomorrow".
 TEST_F(HistoryListTest, DayHeadingsNeverSayTomorrow)
@@ -480,7 +535,6 @@ TEST_F(HistoryKeyboardTest, TabReachesEveryRowOfALongListInOrderAsItScrolls)
     EXPECT_EQ(walk(1), QStringList{"Back to Home"});
     EXPECT_EQ(walk(1, false), QStringList{page->list()->rowFor(rows[39].id)->accessibleName()});
 }
-
 
 TEST_F(HistoryKeyboardTest, RowsOutsideTheListAreTabStopsThatSpaceAndReturnPress)
 {
