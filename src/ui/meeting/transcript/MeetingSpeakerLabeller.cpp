@@ -66,6 +66,13 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     setInput({});
 }
 
+MeetingSpeakerLabeller::~MeetingSpeakerLabeller()
+{
+    // A hidden page has stopped its excerpt already (hideEvent).
+    if (m_input.sampleRange && isVisible())
+        emit stopSampleRequested();
+}
+
 QString MeetingSpeakerLabeller::infoText() const
 {
     return m_info->text();
@@ -84,6 +91,7 @@ QList<MeetingSpeakerSampleCard*> MeetingSpeakerLabeller::cards() const
 void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
 {
     m_input = std::move(input);
+    bool stopsSample = false;
     m_info->setText(m_input.phase == MeetingPhase::review
                         ? tr("Listen to a sample, then click a name to change it throughout the transcript.")
                         : tr("Click a name to change it throughout the transcript. Samples play once the recording "
@@ -110,8 +118,12 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
             }
             kept.insert(speaker.id, card);
         }
-        for (MeetingSpeakerSampleCard* gone : std::as_const(m_cards))
+        // A speaker that left the meeting takes its card, and the excerpt
+        // it was playing stops with it.
+        for (MeetingSpeakerSampleCard* gone : std::as_const(m_cards)) {
+            stopsSample = stopsSample || gone->isPlaying();
             delete gone;
+        }
         m_cards = kept;
         int position = 0;
         for (MeetingSpeakerSampleCard* card : std::as_const(m_cards)) {
@@ -123,6 +135,8 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
     for (MeetingSpeakerSampleCard* card : std::as_const(m_cards))
         card->setInput(&m_input);
     m_empty->setVisible(m_cards.isEmpty());
+    if (stopsSample)
+        emit stopSampleRequested();
 }
 
 void MeetingSpeakerLabeller::hideEvent(QHideEvent* event)

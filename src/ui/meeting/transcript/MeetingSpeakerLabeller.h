@@ -19,6 +19,9 @@ class MeetingSpeakerLabeller : public QWidget {
     Q_OBJECT
 public:
     explicit MeetingSpeakerLabeller(QWidget* parent = nullptr);
+    /// A page closed while an excerpt plays stops it: nothing would be
+    /// left on screen to stop it from.
+    ~MeetingSpeakerLabeller() override;
 
     void setInput(SpeakerLabellerInput input);
     QList<MeetingSpeakerSampleCard*> cards() const;
