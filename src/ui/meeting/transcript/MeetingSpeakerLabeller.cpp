@@ -2,6 +2,7 @@
 
 #include "ui/kit/SymbolIcons.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
@@ -131,6 +132,11 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
             m_cardsLayout->insertWidget(position++, card);
             card->show(); // at once, not on the layout's next turn
         }
+        // The scroll area decides on its bar from the content's size: lay
+        // the cards out now, so no bar shows for content that fits.
+        m_cardsLayout->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_scroll, &request);
     }
     for (MeetingSpeakerSampleCard* card : std::as_const(m_cards))
         card->setInput(&m_input);
