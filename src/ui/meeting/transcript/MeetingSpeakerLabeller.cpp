@@ -23,8 +23,7 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 0, 12, 0);
     header->setSpacing(8);
-    m_back->setIcon(QIcon(QPixmap::fromImage(
-        SymbolIcons::image(QStringLiteral("chevron.left"), 14, palette().color(QPalette::WindowText), 2))));
+    updateBackIcon();
     m_back->setIconSize(QSize(14, 14));
     m_back->setAutoRaise(true);
     m_back->setFixedSize(24, 28);
@@ -143,6 +142,20 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
     m_empty->setVisible(m_cards.isEmpty());
     if (stopsSample)
         emit stopSampleRequested();
+}
+
+void MeetingSpeakerLabeller::updateBackIcon()
+{
+    m_back->setIcon(QIcon(QPixmap::fromImage(
+        SymbolIcons::image(QStringLiteral("chevron.left"), 14, palette().color(QPalette::WindowText), 2))));
+}
+
+void MeetingSpeakerLabeller::changeEvent(QEvent* event)
+{
+    // The chevron is drawn in the text colour: a dark palette redraws it.
+    if (event->type() == QEvent::PaletteChange)
+        updateBackIcon();
+    QWidget::changeEvent(event);
 }
 
 void MeetingSpeakerLabeller::hideEvent(QHideEvent* event)

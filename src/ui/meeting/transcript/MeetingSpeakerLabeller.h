@@ -36,8 +36,11 @@ signals:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateBackIcon();
+
     SpeakerLabellerInput m_input;
     std::vector<MeetingTranscriptSegment> m_sampledSegments;
     double m_sampledDuration = -1;
