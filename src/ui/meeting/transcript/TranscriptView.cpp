@@ -4,6 +4,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
@@ -892,9 +893,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
     paintEdgeFades(painter);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {
-        QFont font = TranscriptRowPainter::bodyFont();
-        font.setWeight(QFont::Medium);
-        painter.setFont(font);
+        painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
         const ColorScheme scheme = colorSchemeOf(palette());
         painter.setPen(m_input.phase == MeetingPhase::recording && queryText().isEmpty()
                            ? secondaryTextColor().resolved(scheme)
