@@ -14,9 +14,7 @@ QAccessibleInterface* makeTranscriptView(QObject* object)
 
 } // namespace
 
-TranscriptViewAccessible::TranscriptViewAccessible(TranscriptView* view) : QAccessibleWidget(view, QAccessible::List)
-{
-}
+TranscriptViewAccessible::TranscriptViewAccessible(TranscriptView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
 void TranscriptViewAccessible::registerInterface()
 {
