@@ -2,10 +2,11 @@
 
 #include "ui/kit/SymbolIcons.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,8 +23,7 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 0, 12, 0);
     header->setSpacing(8);
-    m_back->setIcon(QIcon(QPixmap::fromImage(
-        SymbolIcons::image(QStringLiteral("chevron.left"), 14, palette().color(QPalette::WindowText), 2))));
+    updateBackIcon();
     m_back->setIconSize(QSize(14, 14));
     m_back->setAutoRaise(true);
     m_back->setFixedSize(24, 28);
@@ -66,6 +66,13 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     setInput({});
 }
 
+MeetingSpeakerLabeller::~MeetingSpeakerLabeller()
+{
+    // A hidden page has stopped its excerpt already (hideEvent).
+    if (m_input.sampleRange && isVisible())
+        emit stopSampleRequested();
+}
+
 QString MeetingSpeakerLabeller::infoText() const
 {
     return m_info->text();
@@ -84,6 +91,7 @@ QList<MeetingSpeakerSampleCard*> MeetingSpeakerLabeller::cards() const
 void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
 {
     m_input = std::move(input);
+    bool stopsSample = false;
     m_info->setText(m_input.phase == MeetingPhase::review
                         ? tr("Listen to a sample, then click a name to change it throughout the transcript.")
                         : tr("Click a name to change it throughout the transcript. Samples play once the recording "
@@ -110,8 +118,12 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
             }
             kept.insert(speaker.id, card);
         }
-        for (MeetingSpeakerSampleCard* gone : std::as_const(m_cards))
+        // A speaker that left the meeting takes its card, and the excerpt
+        // it was playing stops with it.
+        for (MeetingSpeakerSampleCard* gone : std::as_const(m_cards)) {
+            stopsSample = stopsSample || gone->isPlaying();
             delete gone;
+        }
         m_cards = kept;
         int position = 0;
         for (MeetingSpeakerSampleCard* card : std::as_const(m_cards)) {
@@ -119,10 +131,31 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
             m_cardsLayout->insertWidget(position++, card);
             card->show(); // at once, not on the layout's next turn
         }
+        // The scroll area decides on its bar from the content's size: lay
+        // the cards out now, so no bar shows for content that fits.
+        m_cardsLayout->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_scroll, &request);
     }
     for (MeetingSpeakerSampleCard* card : std::as_const(m_cards))
         card->setInput(&m_input);
     m_empty->setVisible(m_cards.isEmpty());
+    if (stopsSample)
+        emit stopSampleRequested();
+}
+
+void MeetingSpeakerLabeller::updateBackIcon()
+{
+    m_back->setIcon(QIcon(QPixmap::fromImage(
+        SymbolIcons::image(QStringLiteral("chevron.left"), 14, palette().color(QPalette::WindowText), 2))));
+}
+
+void MeetingSpeakerLabeller::changeEvent(QEvent* event)
+{
+    // The chevron is drawn in the text colour: a dark palette redraws it.
+    if (event->type() == QEvent::PaletteChange)
+        updateBackIcon();
+    QWidget::changeEvent(event);
 }
 
 void MeetingSpeakerLabeller::hideEvent(QHideEvent* event)

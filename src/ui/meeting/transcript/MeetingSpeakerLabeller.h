@@ -19,6 +19,9 @@ class MeetingSpeakerLabeller : public QWidget {
     Q_OBJECT
 public:
     explicit MeetingSpeakerLabeller(QWidget* parent = nullptr);
+    /// A page closed while an excerpt plays stops it: nothing would be
+    /// left on screen to stop it from.
+    ~MeetingSpeakerLabeller() override;
 
     void setInput(SpeakerLabellerInput input);
     QList<MeetingSpeakerSampleCard*> cards() const;
@@ -33,8 +36,11 @@ signals:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateBackIcon();
+
     SpeakerLabellerInput m_input;
     std::vector<MeetingTranscriptSegment> m_sampledSegments;
     double m_sampledDuration = -1;

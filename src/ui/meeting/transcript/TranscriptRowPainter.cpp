@@ -1,5 +1,7 @@
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 
+#include "ui/meeting/MeetingStyle.h"
+
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptReveal.h"
 
@@ -80,17 +82,13 @@ QList<QTextLayout::FormatRange> textFormats(const QString& text, const Transcrip
 
 QFont TranscriptRowPainter::bodyFont()
 {
-    QFont font;
-    font.setPixelSize(13);
-    return font;
+    // Every transcript text shares one font, so stacked reveal layers line up.
+    return MeetingStyle::font(MeetingStyle::Font::transcript);
 }
 
 QFont TranscriptRowPainter::labelFont()
 {
-    QFont font;
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return MeetingStyle::font(MeetingStyle::Font::speaker);
 }
 
 QFont TranscriptRowPainter::timeFont()

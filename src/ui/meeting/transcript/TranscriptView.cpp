@@ -4,9 +4,11 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
+#include "ui/meeting/transcript/TranscriptViewAccessible.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/text/PlainInputField.h"
@@ -64,6 +66,7 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(&m_refineTimer, &QTimer::timeout, this, &TranscriptView::refineHeights);
     m_ticker.setInterval(16);
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
+    TranscriptViewAccessible::registerInterface();
     setAccessibleName(tr("Transcript"));
     m_tools = new TranscriptToolsView(this);
     m_tools->hide();
@@ -890,9 +893,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
     paintEdgeFades(painter);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {
-        QFont font = TranscriptRowPainter::bodyFont();
-        font.setWeight(QFont::Medium);
-        painter.setFont(font);
+        painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
         const ColorScheme scheme = colorSchemeOf(palette());
         painter.setPen(m_input.phase == MeetingPhase::recording && queryText().isEmpty()
                            ? secondaryTextColor().resolved(scheme)
@@ -958,16 +959,24 @@ void TranscriptView::mousePressEvent(QMouseEvent* event)
 void TranscriptView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() <= 4 &&
-        m_input.phase == MeetingPhase::review && !m_namingRowID) {
+    if (event->button() == Qt::LeftButton && (point - m_pressPoint).manhattanLength() <= 4) {
         if (const std::optional<qint64> id = rowAt(point))
-            for (const TranscriptLine* line : m_visible)
-                if (line->segment->id == *id) {
-                    tapToSeek(*line);
-                    break;
-                }
+            activateRow(*id);
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+bool TranscriptView::activatesRows() const
+{
+    return m_input.phase == MeetingPhase::review && !m_namingRowID;
+}
+
+void TranscriptView::activateRow(qint64 id)
+{
+    if (!activatesRows())
+        return;
+    if (const TranscriptLine* line = visibleLine(id))
+        tapToSeek(*line);
 }
 
 const TranscriptLine* TranscriptView::visibleLine(qint64 id) const

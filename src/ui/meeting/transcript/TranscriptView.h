@@ -96,6 +96,11 @@ public:
     GlassIconButton* scrollToBottomButton() const { return m_toBottom; }
     /// The name a row's chip shows now (a just committed rename first).
     QString shownSpeakerName(qint64 id) const;
+    /// Whether a click on a row acts now (review, no name being typed).
+    bool activatesRows() const;
+    /// What a click on row `id` does: seek to its first search match, or
+    /// play the block from its start (pause it when it is playing).
+    void activateRow(qint64 id);
 
 signals:
     void renameRequested(qint64 speakerIndex, const QString& name);

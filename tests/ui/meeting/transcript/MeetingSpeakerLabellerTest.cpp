@@ -3,6 +3,10 @@
 #include "TranscriptFixtures.h"
 #include "ui/text/PlainInputField.h"
 
+#include "support/EventLoop.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,4 +137,30 @@ TEST(MeetingSpeakerLabeller, RenamingFromTheCard)
     EXPECT_EQ(renames.at(0).at(0).toLongLong(), 1);
     EXPECT_EQ(renames.at(0).at(1).toString(), "Grace");
     EXPECT_EQ(card.name(), "Grace");
+}
+
+TEST(MeetingSpeakerLabeller, ScrollsOnlyWhenTheCardsOverflow)
+{
+    MeetingSpeakerLabeller labeller;
+    labeller.resize(440, 420);
+    labeller.show();
+    labeller.setInput(reviewOf({block(1, 0, words(12), 0), block(2, 10, words(8), 1), block(3, 20, words(5), 2)}));
+    auto* scroll = labeller.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "right from the first picture";
+    auto settled = [&] {
+        QCoreApplication::processEvents();
+        return scroll->widget()->height() <= scroll->viewport()->height() + 1;
+    };
+    ASSERT_TRUE(velm::test::waitUntil(settled));
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+    std::vector<MeetingTranscriptSegment> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(block(i + 1, 5.0 * i, words(30), i));
+    labeller.setInput(reviewOf(many));
+    EXPECT_TRUE(velm::test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return scroll->verticalScrollBar()->isVisible();
+    }));
 }
