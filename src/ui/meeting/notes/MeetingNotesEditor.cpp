@@ -50,13 +50,17 @@ MarkdownEditorInputs markdownInputs(const MeetingNotesEditorInputs& in, const Me
 } // namespace
 
 MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, velmomarkdown::CommandBus& bus,
-                                       QWidget* parent)
+                                       QWidget* parent, AppendedTextFade::Clock clock)
     : QWidget(parent), m_inputs(inputs), m_bus(bus)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_editor = new MarkdownEditorWidget(markdownInputs(m_inputs, m_scope, m_bus, this), this);
     layout->addWidget(m_editor);
+    m_fade = new AppendedTextFade(m_editor->textEdit(), std::move(clock));
+    m_fade->setParent(this);
+    m_knownText = m_editor->textEdit().toPlainText();
+    connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
     connect(m_editor, &MarkdownEditorWidget::storedTextChanged, this, [this](const QString& stored) {
         m_inputs.text = stored;
         emit textChanged(stored);
@@ -68,6 +72,11 @@ MeetingNotesEditor::~MeetingNotesEditor()
 {
     if (m_filtering)
         qApp->removeEventFilter(this);
+    // The editor may still signal while it is torn down; our members go first.
+    disconnect(&m_editor->textEdit(), nullptr, this, nullptr);
+    disconnect(m_editor, nullptr, this, nullptr);
+    delete m_fade;
+    delete m_editor;
 }
 
 void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
@@ -75,6 +84,15 @@ void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
     m_inputs = inputs;
     m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
     performFocusRequest();
+}
+
+void MeetingNotesEditor::trackAppendedText()
+{
+    const QString text = m_editor->textEdit().toPlainText();
+    m_fade->reapply();
+    if (m_inputs.fadesAppendedText && text.size() > m_knownText.size() && text.startsWith(m_knownText))
+        m_fade->fadeIn(int(m_knownText.size()), int(text.size() - m_knownText.size()));
+    m_knownText = text;
 }
 
 void MeetingNotesEditor::performFocusRequest()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/meeting/notes/AppendedTextFade.h"
 #include "ui/meeting/notes/MeetingNotesCommandScope.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
@@ -47,15 +48,17 @@ struct MeetingNotesEditorInputs {
 class MeetingNotesEditor : public QWidget {
     Q_OBJECT
 public:
-    /// `bus` carries the commands and must outlive the editor.
+    /// `bus` carries the commands and must outlive the editor; `clock` times
+    /// the appended-text fade (none: the steady clock).
     MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, velmomarkdown::CommandBus& bus,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, AppendedTextFade::Clock clock = {});
     ~MeetingNotesEditor() override;
 
     void applyInputs(const MeetingNotesEditorInputs& inputs);
     const MeetingNotesEditorInputs& inputs() const { return m_inputs; }
     const MeetingNotesCommandScope& scope() const { return m_scope; }
     MarkdownEditorWidget& editor() const { return *m_editor; }
+    AppendedTextFade& appendedTextFade() const { return *m_fade; }
 
     /// The Markdown editor's configuration for notes with these inputs.
     static velmomarkdown::MarkdownEditorConfiguration editorConfiguration(const MeetingNotesEditorInputs& inputs,
@@ -77,11 +80,16 @@ private:
     /// The command word for a key press, none when the key passes on.
     std::optional<QString> commandFor(QObject* watched, const QKeyEvent& key) const;
     void performFocusRequest();
+    /// After each edit: running fades drawn again, and text added at the end
+    /// faded in while the owner asks for it.
+    void trackAppendedText();
 
     MeetingNotesEditorInputs m_inputs;
     velmomarkdown::CommandBus& m_bus;
     MeetingNotesCommandScope m_scope;
     MarkdownEditorWidget* m_editor = nullptr;
+    AppendedTextFade* m_fade = nullptr;
+    QString m_knownText;
     int m_lastFocusToken = 0;
     bool m_filtering = false;
 };

@@ -176,3 +176,33 @@ TEST(MeetingNotesEditor, AClickCallsTheFocusCallbackAfterwards)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
 }
+
+TEST(MeetingNotesEditor, TextStreamedOntoTheEndFadesInOnlyWhenAsked)
+{
+    velmomarkdown::LocalCommandBus bus;
+    double now = 0;
+    MeetingNotesEditorInputs in = notes(u"First line"_qs, u"s"_qs);
+    MeetingNotesEditor editor(in, bus, nullptr, [&now] { return now; });
+    const QUndoStack& undo = editor.editor().coordinator().undoStackForCurrentDocument();
+    const int undoBefore = undo.count();
+
+    in.text = u"First line\nSecond"_qs;
+    editor.applyInputs(in);
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 0); // not asked
+
+    in.fadesAppendedText = true;
+    in.text = u"First line\nSecond line\n- [ ] a task"_qs;
+    editor.applyInputs(in);
+    EXPECT_EQ(editor.editor().textEdit().toPlainText(), in.text);
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 1);
+    EXPECT_TRUE(editor.appendedTextFade().isRunning());
+
+    in.text = u"Rewritten"_qs; // not an append: nothing new fades
+    editor.applyInputs(in);
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 1);
+
+    now = 0.35;
+    editor.appendedTextFade().tick();
+    EXPECT_FALSE(editor.appendedTextFade().isRunning());
+    EXPECT_EQ(undo.count(), undoBefore);
+}
