@@ -3,6 +3,7 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/notes/MeetingCompletedInk.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -61,6 +62,7 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     m_fade->setParent(this);
     m_knownText = m_editor->textEdit().toPlainText();
     connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
+    bindDocument();
     connect(m_editor, &MarkdownEditorWidget::storedTextChanged, this, [this](const QString& stored) {
         m_inputs.text = stored;
         emit textChanged(stored);
@@ -75,6 +77,8 @@ MeetingNotesEditor::~MeetingNotesEditor()
     // The editor may still signal while it is torn down; our members go first.
     disconnect(&m_editor->textEdit(), nullptr, this, nullptr);
     disconnect(m_editor, nullptr, this, nullptr);
+    if (m_inkedDocument)
+        disconnect(m_inkedDocument, nullptr, this, nullptr);
     delete m_fade;
     delete m_editor;
 }
@@ -83,11 +87,35 @@ void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
 {
     m_inputs = inputs;
     m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
+    bindDocument();
     performFocusRequest();
+}
+
+QColor MeetingNotesEditor::completedInk() const
+{
+    return MeetingStyle::color(MeetingStyle::Color::completedTaskInk).resolved(m_inputs.dark ? ColorScheme::dark
+                                                                                            : ColorScheme::light);
+}
+
+void MeetingNotesEditor::bindDocument()
+{
+    QTextDocument* document = m_editor->textEdit().document();
+    if (document == m_inkedDocument)
+        return;
+    if (m_inkedDocument)
+        disconnect(m_inkedDocument, nullptr, this, nullptr);
+    m_inkedDocument = document;
+    // The edited paragraphs get the completed ink again once the editor has styled them.
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        if (m_inkedDocument)
+            MeetingCompletedInk::apply(*m_inkedDocument, position, added, completedInk());
+    });
+    MeetingCompletedInk::apply(*document, completedInk());
 }
 
 void MeetingNotesEditor::trackAppendedText()
 {
+    bindDocument(); // a document switch brings another document
     const QString text = m_editor->textEdit().toPlainText();
     m_fade->reapply();
     if (m_inputs.fadesAppendedText && text.size() > m_knownText.size() && text.startsWith(m_knownText))

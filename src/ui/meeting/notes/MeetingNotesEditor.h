@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QHash>
 #include <QPoint>
+#include <QPointer>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <functional>
@@ -83,6 +85,8 @@ private:
     /// After each edit: running fades drawn again, and text added at the end
     /// faded in while the owner asks for it.
     void trackAppendedText();
+    QColor completedInk() const;
+    void bindDocument();
 
     MeetingNotesEditorInputs m_inputs;
     velmomarkdown::CommandBus& m_bus;
@@ -90,6 +94,7 @@ private:
     MarkdownEditorWidget* m_editor = nullptr;
     AppendedTextFade* m_fade = nullptr;
     QString m_knownText;
+    QPointer<QTextDocument> m_inkedDocument;
     int m_lastFocusToken = 0;
     bool m_filtering = false;
 };

@@ -1,11 +1,14 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 #include <QUndoStack>
 
@@ -205,4 +208,37 @@ TEST(MeetingNotesEditor, TextStreamedOntoTheEndFadesInOnlyWhenAsked)
     editor.appendedTextFade().tick();
     EXPECT_FALSE(editor.appendedTextFade().isRunning());
     EXPECT_EQ(undo.count(), undoBefore);
+}
+
+TEST(MeetingNotesEditor, DoneTasksAndStruckTextAreDrawnInCompletedInk)
+{
+    velmomarkdown::LocalCommandBus bus;
+    MeetingNotesEditorInputs in = notes(u"- [x] shipped\n- [ ] open\n~~gone~~ kept"_qs, u"ink"_qs);
+    MeetingNotesEditor editor(in, bus);
+    in.documentId = u"ink2"_qs; // a document switch brings another document, inked as well
+    in.text = u"- [ ] open\n- [x] shipped"_qs;
+    editor.applyInputs(in);
+    const QColor ink = MeetingStyle::color(MeetingStyle::Color::completedTaskInk).light;
+    // Drawn in the ink: by our layout format, or by the editor's own format.
+    const auto inkAt = [&editor, &ink](const QString& word) {
+        QTextDocument& doc = *editor.editor().textEdit().document();
+        const int at = int(doc.toPlainText().indexOf(word)) + 1;
+        const QTextBlock block = doc.findBlock(at);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+            if (at - block.position() >= r.start && at - block.position() < r.start + r.length &&
+                r.format.foreground().color() == ink)
+                return true;
+        }
+        QTextCursor c(&doc);
+        c.setPosition(at);
+        return c.charFormat().fontStrikeOut() && c.charFormat().foreground().color() == ink;
+    };
+    EXPECT_TRUE(inkAt(u"shipped"_qs));
+    EXPECT_FALSE(inkAt(u"open"_qs));
+
+    in.text = u"~~gone~~ kept"_qs;
+    in.documentId = u"ink3"_qs;
+    editor.applyInputs(in);
+    EXPECT_TRUE(inkAt(u"gone"_qs));
+    EXPECT_FALSE(inkAt(u"kept"_qs));
 }
