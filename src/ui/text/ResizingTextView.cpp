@@ -306,6 +306,12 @@ void ResizingTextView::setCanHaveNewLineCharacters(bool allowed)
     refresh();
 }
 
+void ResizingTextView::setReservesNextLine(bool reserves)
+{
+    m_reservesNextLine = reserves;
+    refresh();
+}
+
 void ResizingTextView::setForegroundColor(std::optional<QColor> color)
 {
     m_foreground = color;
@@ -463,7 +469,7 @@ int ResizingTextView::heightForWidth(int width) const
 {
     const QMargins pad = padding();
     const qreal text = measuredTextHeight(width - pad.left() - pad.right());
-    const int room = m_editable && m_newLines ? 20 : 0; // for the next line before it is typed
+    const int room = m_editable && m_newLines && m_reservesNextLine ? 20 : 0; // for the next line before it is typed
     return int(text) + pad.top() + pad.bottom() + room;
 }
 

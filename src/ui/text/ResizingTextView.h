@@ -45,6 +45,9 @@ public:
     int lineLimit() const { return m_lineLimit; }
     void setTextFont(const QFont& font);
     void setCanHaveNewLineCharacters(bool allowed);
+    /// Editable with line breaks, the box keeps room for the next line
+    /// before it is typed; a heading that must hug its text turns it off.
+    void setReservesNextLine(bool reserves);
     void setForegroundColor(std::optional<QColor> color);
     void setBackgroundColor(std::optional<QColor> color);
     void setStrokeColor(std::optional<QColor> color);
@@ -104,6 +107,7 @@ private:
     bool m_selectable = true;
     int m_lineLimit = 0;
     bool m_newLines = true;
+    bool m_reservesNextLine = true;
     std::optional<QColor> m_foreground, m_background, m_stroke;
     bool m_greedy = false;
     qreal m_cornerRadius = 8;

@@ -1,0 +1,262 @@
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/notes/MeetingCompletedInk.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+using velmomarkdown::MarkdownEditorConfiguration;
+using velmomarkdown::ThemeColor;
+
+const QString kBold = QStringLiteral("bold");
+const QString kItalic = QStringLiteral("italic");
+const QString kInsertTodo = QStringLiteral("insertTodo");
+const QString kToggleTodo = QStringLiteral("toggleTodo");
+
+MarkdownEditorInputs markdownInputs(const MeetingNotesEditorInputs& in, const MeetingNotesCommandScope& scope,
+                                    velmomarkdown::CommandBus& bus, const QWidget* owner)
+{
+    MarkdownEditorInputs out;
+    out.text = in.text;
+    out.configuration = MeetingNotesEditor::editorConfiguration(in, scope);
+    out.fontName = QApplication::font().family();
+    out.fontSize = in.fontSize;
+    out.appearance = in.dark ? velmomarkdown::Appearance::dark : velmomarkdown::Appearance::light;
+    out.documentId = in.documentId;
+    out.isEditable = in.editable && !in.readOnly;
+    out.placeholder = in.placeholder;
+    out.commandBus = &bus;
+    out.retainedScrollDocumentIds = QSet<QString>{in.documentId};
+    if (in.isCursorExcluded) {
+        // The editor asks in global coordinates; the owner knows its window.
+        out.isCursorExcluded = [predicate = in.isCursorExcluded, owner](QPoint global) {
+            const QWidget* window = owner->window();
+            return predicate(window ? window->mapFromGlobal(global) : global);
+        };
+    }
+    return out;
+}
+
+} // namespace
+
+MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, velmomarkdown::CommandBus& bus,
+                                       QWidget* parent, AppendedTextFade::Clock clock)
+    : QWidget(parent), m_inputs(inputs), m_bus(bus)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_editor = new MarkdownEditorWidget(markdownInputs(m_inputs, m_scope, m_bus, this), this);
+    layout->addWidget(m_editor);
+    m_fade = new AppendedTextFade(m_editor->textEdit(), std::move(clock));
+    m_fade->setParent(this);
+    m_knownText = m_editor->textEdit().toPlainText();
+    connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
+    bindDocument();
+    connect(m_editor, &MarkdownEditorWidget::storedTextChanged, this, [this](const QString& stored) {
+        m_inputs.text = stored;
+        emit textChanged(stored);
+    });
+    performFocusRequest();
+}
+
+MeetingNotesEditor::~MeetingNotesEditor()
+{
+    if (m_filtering)
+        qApp->removeEventFilter(this);
+    // The editor may still signal while it is torn down; our members go first.
+    disconnect(&m_editor->textEdit(), nullptr, this, nullptr);
+    disconnect(m_editor, nullptr, this, nullptr);
+    if (m_inkedDocument)
+        disconnect(m_inkedDocument, nullptr, this, nullptr);
+    delete m_fade;
+    delete m_editor;
+}
+
+void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
+{
+    m_inputs = inputs;
+    m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
+    bindDocument();
+    performFocusRequest();
+}
+
+QColor MeetingNotesEditor::completedInk() const
+{
+    return MeetingStyle::color(MeetingStyle::Color::completedTaskInk).resolved(m_inputs.dark ? ColorScheme::dark
+                                                                                            : ColorScheme::light);
+}
+
+void MeetingNotesEditor::bindDocument()
+{
+    QTextDocument* document = m_editor->textEdit().document();
+    if (document == m_inkedDocument)
+        return;
+    if (m_inkedDocument)
+        disconnect(m_inkedDocument, nullptr, this, nullptr);
+    m_inkedDocument = document;
+    // The edited paragraphs get the completed ink again once the editor has styled them.
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        if (m_inkedDocument)
+            MeetingCompletedInk::apply(*m_inkedDocument, position, added, completedInk());
+    });
+    MeetingCompletedInk::apply(*document, completedInk());
+}
+
+void MeetingNotesEditor::trackAppendedText()
+{
+    bindDocument(); // a document switch brings another document
+    const QString text = m_editor->textEdit().toPlainText();
+    m_fade->reapply();
+    if (m_inputs.fadesAppendedText && text.size() > m_knownText.size() && text.startsWith(m_knownText))
+        m_fade->fadeIn(int(m_knownText.size()), int(text.size() - m_knownText.size()));
+    m_knownText = text;
+}
+
+void MeetingNotesEditor::performFocusRequest()
+{
+    const bool requested = m_inputs.focusToken > 0 && m_inputs.focusToken != m_lastFocusToken;
+    m_lastFocusToken = m_inputs.focusToken;
+    if (requested)
+        m_editor->textEdit().setFocus(Qt::OtherFocusReason);
+}
+
+MarkdownEditorConfiguration MeetingNotesEditor::editorConfiguration(const MeetingNotesEditorInputs& in,
+                                                                    const MeetingNotesCommandScope& scope)
+{
+    MarkdownEditorConfiguration c = MarkdownEditorConfiguration::defaultConfiguration();
+    const MeetingColorPair& completed = MeetingStyle::color(MeetingStyle::Color::completedTaskInk);
+    if (in.bodyInk)
+        c.theme.bodyText = ThemeColor::fixed(*in.bodyInk);
+    c.theme.disabledText = ThemeColor::fixed(completed.light, completed.dark);
+    c.theme.strikethroughColor = c.theme.disabledText;
+
+    c.services.bus = velmomarkdown::MarkdownEditorBus{};
+    c.services.bus.applyBoldRequest = scope.commandName(kBold);
+    c.services.bus.applyItalicRequest = scope.commandName(kItalic);
+    c.services.bus.applyTaskListRequest = scope.commandName(kInsertTodo);
+    c.services.bus.applyTaskToggleRequest = scope.commandName(kToggleTodo);
+
+    const double extra = std::max(in.pitch - in.fontSize - 4, 0.0);
+    c.lists.indentPerLevel = 20;
+    c.lists.extraLineHeight = extra;
+    c.headings.fontMultipliers = {1.5, 1.17, 1.05, 1.0, 0.83, 0.67};
+    c.headings.topSpacingEm = {0.3, 0.25, 0.2, 0.2, 0.15, 0.1};
+    c.paragraph.lineHeightExtraSpacing = extra;
+
+    c.mention.colorsByName.clear();
+    for (auto it = in.mentionColors.cbegin(); it != in.mentionColors.cend(); ++it)
+        c.mention.colorsByName.insert(it.key(), ThemeColor::fixed(it.value()));
+    c.mention.fontWeight.reset();
+    c.mention.backgroundAlpha = 0;
+    c.mention.horizontalPadding = 3;
+    c.mention.cornerRadius = 4;
+
+    c.checkbox.minimumExtraSpacing = 2;
+    c.checkbox.extraSpacingPerFontPointFraction = 0.12;
+    c.checkbox.sizeFromFontHeightFactor = 1.05;
+    c.checkbox.sizeFromMarkerWidthFactor = 1.0;
+    c.checkbox.iconInsetFraction = 0.12;
+    c.checkbox.circleSize = 15;
+    c.checkbox.ringWidth = 1.5;
+    c.checkbox.ringAlpha = 0.28;
+    c.checkbox.ringAlphaHovered = 0.45;
+    c.checkbox.checkmarkPointSize = 8;
+    c.checkbox.defaultAccent = ThemeColor::semantic(velmomarkdown::SemanticColor::accent);
+
+    c.textInsets = {in.hInset, in.topInset};
+    c.spellChecking = {true, false, true};
+    c.heightBehavior = MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+    return c;
+}
+
+bool MeetingNotesEditor::isNotesEditorFocused()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<MarkdownTextEdit*>(w))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> MeetingNotesEditor::commandFor(QObject* watched, const QKeyEvent& key) const
+{
+    if (!canEdit())
+        return std::nullopt;
+    MarkdownTextEdit& edit = m_editor->textEdit();
+    // Only the editor holding the focus acts, and only once for the event
+    // (application filters see it again for each parent it propagates to).
+    if (watched != &edit || QApplication::focusWidget() != &edit || edit.isReadOnly())
+        return std::nullopt;
+    const Qt::KeyboardModifiers held =
+        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::ControlModifier)
+        return std::nullopt;
+    const bool shift = key.modifiers().testFlag(Qt::ShiftModifier);
+    if (key.key() == Qt::Key_B && !shift)
+        return kBold;
+    if (key.key() == Qt::Key_I && !shift)
+        return kItalic;
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        return shift ? kToggleTodo : kInsertTodo;
+    return std::nullopt;
+}
+
+bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Claim our keys before a window shortcut takes them.
+        if (commandFor(watched, *static_cast<QKeyEvent*>(event)))
+            event->accept();
+        break;
+    case QEvent::KeyPress:
+        if (const std::optional<QString> word = commandFor(watched, *static_cast<QKeyEvent*>(event))) {
+            m_bus.post(m_scope.commandName(*word), {});
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_editor->textEdit().viewport() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_inputs.onFocus) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_inputs.onFocus)
+                    m_inputs.onFocus();
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeetingNotesEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_filtering) {
+        qApp->installEventFilter(this);
+        m_filtering = true;
+    }
+}
+
+void MeetingNotesEditor::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ui/meeting/notes/AppendedTextFade.h"
+#include "ui/meeting/notes/MeetingNotesCommandScope.h"
+
+#include "velmomarkdown/MarkdownEditorBus.h"
+#include "velmomarkdown/MarkdownEditorConfiguration.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPoint>
+#include <QPointer>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace velm {
+
+class MarkdownEditorWidget;
+
+/// What the owner of a notes editor hands it on every update.
+struct MeetingNotesEditorInputs {
+    QString text;
+    bool readOnly = false; ///< The window shows the meeting read-only.
+    bool editable = true;  ///< The owner allows editing.
+    double pitch = 20;     ///< Line pitch of the body text, points.
+    double hInset = 10;
+    double topInset = 6;
+    double fontSize = 13;
+    QString placeholder;
+    QString documentId;
+    /// A value above 0 that differs from the last one seen asks for the focus.
+    int focusToken = 0;
+    QHash<QString, QColor> mentionColors;
+    std::optional<QColor> bodyInk;
+    bool fadesAppendedText = false;
+    bool dark = false;
+    /// Called (on the next turn of the event loop) after a click into the editor.
+    std::function<void()> onFocus;
+    /// True where the arrow cursor shows instead of the text cursor (window coordinates).
+    std::function<bool(QPoint inWindow)> isCursorExcluded;
+};
+
+/// The meeting window's notes editor: the Markdown editor set up for notes,
+/// with bold, italic and the two to-do commands on its own bus names, acted
+/// on only while this editor has the keyboard focus. The key filter is an
+/// application event filter, installed while the editor is shown. Main thread only.
+class MeetingNotesEditor : public QWidget {
+    Q_OBJECT
+public:
+    /// `bus` carries the commands and must outlive the editor; `clock` times
+    /// the appended-text fade (none: the steady clock).
+    MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, velmomarkdown::CommandBus& bus,
+                       QWidget* parent = nullptr, AppendedTextFade::Clock clock = {});
+    ~MeetingNotesEditor() override;
+
+    void applyInputs(const MeetingNotesEditorInputs& inputs);
+    const MeetingNotesEditorInputs& inputs() const { return m_inputs; }
+    const MeetingNotesCommandScope& scope() const { return m_scope; }
+    MarkdownEditorWidget& editor() const { return *m_editor; }
+    AppendedTextFade& appendedTextFade() const { return *m_fade; }
+
+    /// The Markdown editor's configuration for notes with these inputs.
+    static velmomarkdown::MarkdownEditorConfiguration editorConfiguration(const MeetingNotesEditorInputs& inputs,
+                                                                          const MeetingNotesCommandScope& scope);
+    /// Whether the keyboard focus is in a notes (Markdown) editor, for the
+    /// window's own key handling.
+    static bool isNotesEditorFocused();
+
+signals:
+    void textChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool canEdit() const { return m_inputs.editable && !m_inputs.readOnly; }
+    /// The command word for a key press, none when the key passes on.
+    std::optional<QString> commandFor(QObject* watched, const QKeyEvent& key) const;
+    void performFocusRequest();
+    /// After each edit: running fades drawn again, and text added at the end
+    /// faded in while the owner asks for it.
+    void trackAppendedText();
+    QColor completedInk() const;
+    void bindDocument();
+
+    MeetingNotesEditorInputs m_inputs;
+    velmomarkdown::CommandBus& m_bus;
+    MeetingNotesCommandScope m_scope;
+    MarkdownEditorWidget* m_editor = nullptr;
+    AppendedTextFade* m_fade = nullptr;
+    QString m_knownText;
+    QPointer<QTextDocument> m_inkedDocument;
+    int m_lastFocusToken = 0;
+    bool m_filtering = false;
+};
+
+} // namespace velm

@@ -1,0 +1,64 @@
+#include "ui/meeting/notes/MeetingTitleField.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+namespace velm {
+
+MeetingTitleField::MeetingTitleField(QWidget* parent) : ResizingTextView(parent)
+{
+    setLineLimit(kLineLimit);
+    setCanHaveNewLineCharacters(true);
+    setReservesNextLine(false);
+    setShowsFocusRing(false);
+    setBackgroundColor(QColor(0, 0, 0, 0));
+    setStrokeColor(QColor(0, 0, 0, 0));
+    setContentPadding({});
+    setCornerRadius(0);
+    setFocusesNextByTab(false);
+    setOnInsertNewline([this] { return moveToNotes(); });
+    setOnTab([this] { return moveToNotes(); });
+    editor()->viewport()->installEventFilter(this);
+    connect(this, &ResizingTextView::textChanged, this, [this](const QString& text) { m_inputs.text = text; });
+}
+
+void MeetingTitleField::applyInputs(const MeetingTitleInputs& inputs)
+{
+    const bool editable = inputs.isEditable && !inputs.readOnly;
+    // Another meeting, or no longer editable: any editing ends.
+    if ((inputs.identity != m_identity || !editable) && editor()->hasFocus())
+        editor()->clearFocus();
+    const bool editing = editor()->hasFocus();
+    const QString shown = text();
+    m_inputs = inputs;
+    m_identity = inputs.identity;
+    QFont font = QApplication::font();
+    font.setPointSizeF(inputs.fontSize);
+    font.setWeight(QFont::DemiBold);
+    setTextFont(font);
+    setPlaceholder(inputs.placeholder);
+    setEditable(editable);
+    setSelectable(true);
+    if (!editing && shown != inputs.text)
+        setText(inputs.text);
+    else if (editing)
+        m_inputs.text = shown;
+}
+
+bool MeetingTitleField::moveToNotes()
+{
+    editor()->clearFocus();
+    if (m_inputs.onMoveToNotes)
+        m_inputs.onMoveToNotes();
+    return true;
+}
+
+bool MeetingTitleField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == editor()->viewport() && event->type() == QEvent::MouseButtonPress && m_inputs.onFocus)
+        m_inputs.onFocus();
+    return ResizingTextView::eventFilter(watched, event);
+}
+
+} // namespace velm
