@@ -207,6 +207,25 @@ TEST_F(PlaybackPillTest, TheButtonsFollowTheModel)
     EXPECT_TRUE(pill.speedButton().isEnabled());
 }
 
+TEST_F(PlaybackPillTest, ThePresentedMeetingsMiniWaveformPlaysItsScript)
+{
+    MeetingPillWaveform live; // silent: none of the bars below come from it
+    auto& model = makeModel(true, true);
+    MiniWaveform mini(model, live);
+    mini.setReducedMotion(false);
+    const QImage first = mini.grab().toImage();
+    advance(0.2);
+    const QImage second = mini.grab().toImage();
+    EXPECT_NE(first, second) << "the script moves on";
+    MiniWaveform silentLive(makeModel(true), live);
+    EXPECT_NE(second, silentLive.grab().toImage());
+
+    mini.setReducedMotion(true);
+    const QImage still = mini.grab().toImage();
+    advance(0.5);
+    EXPECT_EQ(mini.grab().toImage(), still) << "held still while reduced motion is on";
+}
+
 TEST_F(PlaybackPillTest, TheMiniWaveformDimsAndFlattensWhileMuted)
 {
     MeetingPillWaveform levels;
