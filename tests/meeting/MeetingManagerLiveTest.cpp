@@ -181,10 +181,11 @@ TEST_F(MeetingManagerLiveTest, TheLiveWindowRowsComeFromThePublishedBlocks)
     ScriptedTranscriber& transcriber = *transcribers[0];
     transcriber.onTranscript(QStringLiteral("Hello there."), {segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f)});
     transcriber.onHypothesis(QStringLiteral("and"), 1.2f, 1.4f, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return manager().hypothesisSegment().has_value(); }));
     const std::vector<MeetingTranscriptSegment> rows = MeetingLiveTranscriptRows::liveSegments(manager());
     ASSERT_EQ(rows.size(), manager().windowTranscriptSegments().size());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].text, "Hello there.");
+    EXPECT_EQ(rows[0].text, "Hello there. and") << "the unconfirmed word joins the last row";
     EXPECT_FLOAT_EQ(float(rows[0].start), 0.2f);
     // Without speaker labelling the row has no assigned speaker.
     EXPECT_EQ(rows[0].speaker.index, -1);
