@@ -234,6 +234,14 @@ void MeetingManager::setLiveTranscript(QString text, std::vector<RecordingSegmen
     }
 }
 
+void MeetingManager::setHypothesisSegment(std::optional<RecordingSegment> hypothesis)
+{
+    if (hypothesis == m_hypothesisSegment)
+        return;
+    m_hypothesisSegment = std::move(hypothesis);
+    emit hypothesisSegmentChanged();
+}
+
 const std::vector<WindowTranscriptSegment>& MeetingManager::windowTranscriptSegments()
 {
     return m_windowTranscript.segments({m_transcriptSegments, m_streamingDiarizerSegments, m_transcriptLanguageSpans,

@@ -192,6 +192,8 @@ public:
     bool usesRealtimeTranscription() const { return m_usesRealtimeTranscription; }
     QString liveTranscript() const { return m_liveTranscript; }
     const std::vector<RecordingSegment>& transcriptSegments() const { return m_transcriptSegments; }
+    /// The live words heard but not yet confirmed; none outside a recording.
+    const std::optional<RecordingSegment>& hypothesisSegment() const { return m_hypothesisSegment; }
     int transcriptAttributionRevision() const { return m_transcriptAttributionRevision; }
     std::shared_ptr<RecordingSession> session() const { return m_session; }
     std::shared_ptr<RecordingSession> lastFinishedSession() const { return m_lastFinishedSession; }
@@ -249,6 +251,7 @@ signals:
     void usesRealtimeTranscriptionChanged(bool value);
     void liveTranscriptChanged(const QString& text);
     void transcriptSegmentsChanged();
+    void hypothesisSegmentChanged();
     void transcriptAttributionRevisionChanged(int revision);
     void lastFinishedSessionChanged();
     void lastSummaryChanged();
@@ -303,6 +306,7 @@ private:
     void setRecordingStartedAt(QDateTime at);
     void setInputLevel(float level);
     void setMeetingPaused(bool value);
+    void setHypothesisSegment(std::optional<RecordingSegment> hypothesis);
     void setLiveTranscript(QString text, std::vector<RecordingSegment> segments);
     void invalidateTranscript();
     void applySpeakerPublication(MeetingSpeakerLabelling::Publication publication);
@@ -346,6 +350,7 @@ private:
     std::optional<Model> m_liveVoiceModel;
     std::optional<QString> m_voiceModelSwitchNotice;
     bool m_usesRealtimeTranscription = false;
+    std::optional<RecordingSegment> m_hypothesisSegment;
     QString m_liveTranscript;
     std::vector<RecordingSegment> m_transcriptSegments;
     int m_transcriptAttributionRevision = 0;

@@ -117,6 +117,8 @@ public:
         QString text;
         std::vector<RecordingSegment> segments;
         std::vector<LanguageSpan> languageSpans;
+        /// The words heard but not yet confirmed; none when there are none.
+        std::optional<RecordingSegment> hypothesis;
     };
     struct Final {
         QString text;

@@ -305,6 +305,7 @@ void MeetingManager::resetTranscript()
         emit lastSummaryChanged();
     }
     setLiveTranscript(QString(), {});
+    setHypothesisSegment(std::nullopt);
     // The speaker-labelled window transcript starts over.
     invalidateTranscript();
 }

@@ -32,6 +32,7 @@ void MeetingManager::stopMeeting()
     const bool discarding = m_discardOnFinish;
     m_pipeline->stopAccepting();
     setState(State::processing);
+    setHypothesisSegment(std::nullopt);
     m_healthTimer.reset();
     m_watchdog->end();
     if (m_deps.neighbours)
@@ -146,6 +147,8 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     if (final.languageSpans != m_transcriptLanguageSpans)
         setTranscriptLanguageSpans(std::move(final.languageSpans));
     setLiveTranscript(final.text, final.segments);
+    // What was still unconfirmed is final now, or gone.
+    setHypothesisSegment(std::nullopt);
     // Stored speaker-labelled, as the window shows it; text without segments
     // is kept too, so no route loses its final text.
     StoredAttribution stored = storedTranscriptAttribution();

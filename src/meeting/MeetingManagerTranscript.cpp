@@ -14,6 +14,7 @@ void MeetingManager::applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update
     if (update.languageSpans != m_transcriptLanguageSpans)
         setTranscriptLanguageSpans(std::move(update.languageSpans));
     setLiveTranscript(std::move(update.text), std::move(update.segments));
+    setHypothesisSegment(m_state == State::recording ? std::move(update.hypothesis) : std::nullopt);
     persistTranscriptCheckpoint();
 }
 

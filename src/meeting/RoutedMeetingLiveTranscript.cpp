@@ -71,7 +71,8 @@ void RoutedMeetingLiveTranscript::publish()
 {
     if (!m_running || !m_onUpdate)
         return;
-    m_onUpdate({m_routes->liveTranscript(), m_routes->transcriptSegments(), m_routes->transcriptLanguageSpans()});
+    m_onUpdate({m_routes->liveTranscript(), m_routes->transcriptSegments(), m_routes->transcriptLanguageSpans(),
+                m_routes->hypothesisSegment()});
 }
 
 void RoutedMeetingLiveTranscript::append(const std::vector<float>& mix, qint64 from, qint64 to)

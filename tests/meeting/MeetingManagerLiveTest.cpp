@@ -181,16 +181,38 @@ TEST_F(MeetingManagerLiveTest, TheLiveWindowRowsComeFromThePublishedBlocks)
     ScriptedTranscriber& transcriber = *transcribers[0];
     transcriber.onTranscript(QStringLiteral("Hello there."), {segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f)});
     transcriber.onHypothesis(QStringLiteral("and"), 1.2f, 1.4f, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return manager().hypothesisSegment().has_value(); }));
     const std::vector<MeetingTranscriptSegment> rows = MeetingLiveTranscriptRows::liveSegments(manager());
     ASSERT_EQ(rows.size(), manager().windowTranscriptSegments().size());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].text, "Hello there.");
+    EXPECT_EQ(rows[0].text, "Hello there. and") << "the unconfirmed word joins the last row";
     EXPECT_FLOAT_EQ(float(rows[0].start), 0.2f);
     // Without speaker labelling the row has no assigned speaker.
     EXPECT_EQ(rows[0].speaker.index, -1);
     EXPECT_EQ(rows[0].speaker.name, "Speaker");
     manager().stopMeeting();
     ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(MeetingManagerLiveTest, TheUnconfirmedWordsArePublishedUntilTheRecordingStops)
+{
+    useRoutes();
+    ASSERT_TRUE(start());
+    deliverSecond();
+    manager().capturePipeline()->waitUntilIdle();
+    QCoreApplication::processEvents();
+    int changes = 0;
+    QObject::connect(&manager(), &MeetingManager::hypothesisSegmentChanged, &manager(), [&] { ++changes; });
+    ScriptedTranscriber& transcriber = *transcribers[0];
+    transcriber.onTranscript(QStringLiteral("Hello there."), {segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f)});
+    transcriber.onHypothesis(QStringLiteral("and then"), 1.2f, 1.6f, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return manager().hypothesisSegment().has_value(); }));
+    EXPECT_EQ(manager().hypothesisSegment()->text, "and then");
+    EXPECT_EQ(changes, 1);
+    manager().stopMeeting();
+    EXPECT_FALSE(manager().hypothesisSegment().has_value()) << "nothing is unconfirmed once the recording stops";
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_FALSE(manager().hypothesisSegment().has_value());
 }
 
 TEST_F(MeetingManagerLiveTest, CloudRouteWithoutAKeyFallsBackToTheWholeRecording)

@@ -59,8 +59,10 @@ MeetingLiveTranscriptRows::liveSegments(const std::vector<WindowTranscriptSegmen
 
 std::vector<MeetingTranscriptSegment> MeetingLiveTranscriptRows::liveSegments(MeetingManager& controller)
 {
-    static const std::optional<RecordingSegment> none;
-    return liveSegments(controller.windowTranscriptSegments(), none);
+    const std::optional<RecordingSegment> hypothesis = controller.state() == MeetingManager::State::recording
+                                                           ? controller.hypothesisSegment()
+                                                           : std::optional<RecordingSegment>();
+    return liveSegments(controller.windowTranscriptSegments(), hypothesis);
 }
 
 QStringList MeetingLiveTranscriptRows::knownSpeakerNames(const QStringList& participants, const QStringList& attendees)

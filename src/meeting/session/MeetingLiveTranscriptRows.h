@@ -58,8 +58,7 @@ public:
     /// The rows with provisional ids and no colours.
     static std::vector<MeetingTranscriptSegment> liveSegments(const std::vector<WindowTranscriptSegment>& blocks,
                                                               const std::optional<RecordingSegment>& hypothesis);
-    /// The controller's rows. It publishes its unconfirmed words only inside
-    /// `liveTranscript`, so no hypothesis is merged.
+    /// The controller's rows, its unconfirmed words merged in while it records.
     static std::vector<MeetingTranscriptSegment> liveSegments(MeetingManager& controller);
     /// The call roster's and the calendar event's names, once each, sorted.
     static QStringList knownSpeakerNames(const QStringList& participants, const QStringList& attendees);

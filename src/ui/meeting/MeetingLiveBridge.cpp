@@ -197,9 +197,10 @@ void MeetingLiveBridge::rebuildTranscript()
 {
     ++m_rebuilds;
     const QStringList known = m_model.session().knownSpeakerNames;
-    const std::optional<RecordingSegment> noHypothesis;
-    const MeetingLiveTranscriptRows::Source source{m_source.state() == MeetingLiveSource::State::recording,
-                                                   m_source.windowTranscriptSegments(), noHypothesis,
+    const bool recording = m_source.state() == MeetingLiveSource::State::recording;
+    const std::optional<RecordingSegment> hypothesis =
+        recording ? m_source.hypothesisSegment() : std::optional<RecordingSegment>();
+    const MeetingLiveTranscriptRows::Source source{recording, m_source.windowTranscriptSegments(), hypothesis,
                                                    m_source.knownSpeakerNames()};
     const MeetingLiveTranscriptRows::Shown shown{m_model.isLive(),
                                                  m_model.phase(),

@@ -47,6 +47,8 @@ public:
     virtual std::optional<QString> detectedCallTitle() const = 0;
     /// The speaker-labelled blocks of the meeting being recorded.
     virtual const std::vector<WindowTranscriptSegment>& windowTranscriptSegments() = 0;
+    /// The live words heard but not yet confirmed; announced by `transcriptChanged`.
+    virtual std::optional<RecordingSegment> hypothesisSegment() const = 0;
     virtual QStringList knownSpeakerNames() const = 0;
     virtual std::shared_ptr<RecordingSession> session() const = 0;
     virtual std::shared_ptr<RecordingSession> lastFinishedSession() const = 0;

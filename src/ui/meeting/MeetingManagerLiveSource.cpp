@@ -14,6 +14,7 @@ MeetingManagerLiveSource::MeetingManagerLiveSource(MeetingManager& manager, QObj
             &MeetingLiveSource::usesRealtimeTranscriptionChanged);
     connect(&manager, &MeetingManager::transcriptSegmentsChanged, this, &MeetingLiveSource::transcriptChanged);
     connect(&manager, &MeetingManager::liveTranscriptChanged, this, &MeetingLiveSource::transcriptChanged);
+    connect(&manager, &MeetingManager::hypothesisSegmentChanged, this, &MeetingLiveSource::transcriptChanged);
     connect(&manager, &MeetingManager::transcriptAttributionRevisionChanged, this,
             &MeetingLiveSource::transcriptChanged);
     connect(&manager, &MeetingManager::isMeetingPausedChanged, this, &MeetingLiveSource::isMeetingPausedChanged);
@@ -67,6 +68,11 @@ std::optional<QString> MeetingManagerLiveSource::detectedCallTitle() const
 {
     const QString title = m_manager.detectedCallTitle();
     return title.isEmpty() ? std::nullopt : std::optional(title);
+}
+
+std::optional<RecordingSegment> MeetingManagerLiveSource::hypothesisSegment() const
+{
+    return m_manager.hypothesisSegment();
 }
 
 const std::vector<WindowTranscriptSegment>& MeetingManagerLiveSource::windowTranscriptSegments()

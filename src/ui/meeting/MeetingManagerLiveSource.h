@@ -22,6 +22,7 @@ public:
     QString startTitle() const override;
     std::optional<QString> detectedCallTitle() const override;
     const std::vector<WindowTranscriptSegment>& windowTranscriptSegments() override;
+    std::optional<RecordingSegment> hypothesisSegment() const override;
     QStringList knownSpeakerNames() const override;
     std::shared_ptr<RecordingSession> session() const override;
     std::shared_ptr<RecordingSession> lastFinishedSession() const override;

@@ -7,9 +7,11 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 namespace velm {
 
@@ -493,6 +495,12 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
     setTranscriptSearchResultCount(0);
     setTranscriptSearchOpen(false);
     setReplacingSavedMeeting(true);
+    // Ends any text editing in the panes, so that an editor of the meeting
+    // shown so far does not go on editing (or saving into) the next one.
+    if (QWidget* active = QApplication::activeWindow()) {
+        if (QWidget* focused = active->focusWidget())
+            focused->clearFocus();
+    }
     if (m_isPlaying)
         syncPlayhead(false, m_timing.now());
     pausePlayback();

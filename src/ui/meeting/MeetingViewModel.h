@@ -7,6 +7,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingHaptics.h"
 #include "ui/meeting/MeetingTiming.h"
+#include "ui/meeting/TranscriptBlockReassignment.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -364,6 +365,13 @@ public:
     /// which the rename replaces.
     void renameSpeaker(Speaker speaker, const QString& name);
     void applySpeakerRename(Speaker speaker, const QString& name);
+    /// Moves the words of `segment` that `location`/`length` (UTF-16 code
+    /// units of its text) touch to another speaker, in a saved meeting only.
+    /// The window shows the change once the recording has been rewritten.
+    void reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
+                            const TranscriptBlockReassignment& to);
+    /// How often a request was refused with the system beep.
+    int systemBeepCount() const { return m_systemBeeps; }
     std::optional<qint64> segmentID(double seconds) const;
 
     // Speaker mentions and published links.
@@ -488,6 +496,7 @@ private:
     MeetingTiming m_timing;
     Services m_services;
     MeetingHaptics m_haptics;
+    int m_systemBeeps = 0;
     MeetingPlaybackPosition* m_playbackPosition;
     MeetingWaveformState* m_waveform;
 

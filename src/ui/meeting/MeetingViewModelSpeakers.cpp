@@ -5,9 +5,11 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
 #include "history/SpeakerLabel.h"
+#include "meeting/ReassigningSpeaker.h"
 #include "meeting/session/CarryingSegmentIds.h"
 #include "ui/meeting/MeetingLiveControls.h"
 
+#include <QApplication>
 #include <QCoroTask>
 
 #include <cmath>
@@ -127,6 +129,53 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
         if (--m_writesInFlight == 0)
             emit writesSettled();
     });
+}
+
+void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location,
+                                          qsizetype length, const TranscriptBlockReassignment& to)
+{
+    if (m_isLive || !m_reviewRecording || !m_reviewRecording->metadata)
+        return;
+    RecordingMetadata& metadata = *m_reviewRecording->metadata;
+    qint64 target = 0;
+    QString name;
+    if (to.speaker) {
+        target = *to.speaker;
+    } else {
+        std::optional<qint64> highest;
+        for (const auto& stored : metadata.segments) {
+            if (stored.speaker)
+                highest = std::max(highest.value_or(*stored.speaker), *stored.speaker);
+        }
+        for (const auto& stored : metadata.speakers)
+            highest = std::max(highest.value_or(stored.number), stored.number);
+        target = highest ? *highest + 1 : 0;
+        name = trimmedSpeakerName(to.newSpeakerName);
+        if (name.isEmpty()) {
+            QStringList taken;
+            for (const auto& stored : metadata.speakers)
+                taken << stored.name.toLower();
+            for (qint64 number = target + 1;; ++number) {
+                name = QStringLiteral("Speaker %1").arg(number);
+                if (!taken.contains(name.toLower()))
+                    break;
+            }
+        }
+    }
+    if (target == segment.speaker.index)
+        return;
+    auto reassigned =
+        reassigningSpeaker(metadata.segments, segment.text, float(segment.start), {location, length}, target);
+    if (!reassigned) {
+        ++m_systemBeeps;
+        QApplication::beep();
+        return;
+    }
+    metadata.segments = std::move(*reassigned);
+    MeetingSpeakerNames adding;
+    if (!to.speaker)
+        adding.insert(target, name);
+    saveSpeakerNames(adding);
 }
 
 void MeetingViewModel::reloadSpeakers(const Recording& updated)

@@ -4,7 +4,12 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/pill/MeetingDualWaveformPainter.h"
 
+#include "ui/motion/ReducedMotion.h"
+
 #include <QPainter>
+#include <QTimer>
+
+#include <tuple>
 
 namespace velm {
 
@@ -16,6 +21,23 @@ MiniWaveform::MiniWaveform(MeetingViewModel& model, const MeetingPillWaveform& l
     setAccessibleName(QString());
     for (auto signal : {&MeetingViewModel::micMutedChanged, &MeetingViewModel::isRecordingPausedChanged})
         connect(&model, signal, this, qOverload<>(&QWidget::update));
+    if (model.isPresentationOnly()) {
+        // Nothing feeds the scripted levels: the widget repaints about as
+        // often as the script steps.
+        m_sampleTimer = new QTimer(this);
+        m_sampleTimer->setInterval(100);
+        connect(m_sampleTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_sampleTimer->start();
+        connect(&model, &MeetingViewModel::sessionChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_reducedMotion = ReducedMotion::shared().isOn();
+    connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, &MiniWaveform::setReducedMotion);
+}
+
+void MiniWaveform::setReducedMotion(bool reduced)
+{
+    m_reducedMotion = reduced;
+    update();
 }
 
 qreal MiniWaveform::paintedOpacity() const
@@ -31,7 +53,13 @@ void MiniWaveform::paintEvent(QPaintEvent*)
     const std::vector<int> flat(4, 0);
     std::vector<int> microphone = flat;
     std::vector<int> system = flat;
-    if (m_model && !m_model->isRecordingPaused()) {
+    if (m_model && m_model->isPresentationOnly()) {
+        const auto& segments = m_model->session().segments;
+        const qint64 speaker = segments.empty() ? 0 : segments.back().speaker.index;
+        const bool active = !m_model->isRecordingPaused() && !m_reducedMotion;
+        std::tie(microphone, system) =
+            m_sampleLevels.levels(speaker == 0 ? 0 : 1, active, true, m_model->timing().now());
+    } else if (m_model && !m_model->isRecordingPaused()) {
         if (!m_model->micMuted())
             microphone.assign(m_levels.micLevels().begin(), m_levels.micLevels().end());
         system.assign(m_levels.systemLevels().begin(), m_levels.systemLevels().end());

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/meeting/MeetingsPillSampleLevels.h"
+
 #include <QPointer>
 #include <QWidget>
+
+class QTimer;
 
 namespace velm {
 
@@ -12,7 +16,9 @@ class MeetingViewModel;
 /// two-channel bars in 30 x 18 points, from the same level histories; flat
 /// while the recording is paused, a flat microphone channel and dimmed
 /// while the microphone is muted. Decorative: not in the accessibility
-/// tree. Main thread only.
+/// tree. A model that only presents a meeting (the tour) shows scripted
+/// levels for the speaker of its last transcript block instead, still while
+/// reduced motion is on. Main thread only.
 class MiniWaveform : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +29,8 @@ public:
     /// The level histories stepped; the bars follow.
     void refresh() { update(); }
     qreal paintedOpacity() const;
+    /// The scripted levels hold still; the live bars are not affected.
+    void setReducedMotion(bool reduced);
 
     QSize sizeHint() const override { return {30, 18}; }
 
@@ -32,6 +40,9 @@ protected:
 private:
     QPointer<MeetingViewModel> m_model;
     const MeetingPillWaveform& m_levels;
+    MeetingsPillSampleLevels m_sampleLevels;
+    QTimer* m_sampleTimer = nullptr;
+    bool m_reducedMotion = false;
 };
 
 } // namespace velm

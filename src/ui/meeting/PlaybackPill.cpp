@@ -106,6 +106,9 @@ void PlaybackPill::showPlaying()
 void PlaybackPill::showSession()
 {
     m_waveform->setBars(m_model->session().waveform);
+    // An arrow key moves five seconds.
+    const double duration = m_model->session().duration;
+    m_waveform->setKeyStep(duration > 5 ? 5 / duration : 1);
     // As wide as the longest time this meeting can show, so the label never
     // changes width while it plays.
     m_time->setFixedWidth(
@@ -120,6 +123,7 @@ void PlaybackPill::showPlayhead()
     const double playhead = m_model->playbackPosition().playhead();
     m_waveform->setProgress(duration > 0 ? playhead / duration : 0);
     m_time->setText(formatMeetingDuration(playhead));
+    m_waveform->setValueText(tr("%1 of %2").arg(m_time->text(), formatMeetingDuration(duration)));
 }
 
 void PlaybackPill::showScrubbing()

@@ -2,11 +2,15 @@
 
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/ScrubberWaveformAccessible.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -17,6 +21,8 @@ ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::ArrowCursor);
     setAccessibleName(tr("Playback position"));
+    setFocusPolicy(Qt::StrongFocus);
+    ScrubberWaveformAccessible::installFactory();
 }
 
 void ScrubberWaveform::setBars(std::vector<double> bars)
@@ -169,6 +175,59 @@ void ScrubberWaveform::mouseReleaseEvent(QMouseEvent* event)
     setCursor(Qt::ArrowCursor);
     emit scrubStateChanged(false);
     emit seekEnded(fractionAt(event->position().x(), width()));
+}
+
+void ScrubberWaveform::setKeyStep(double fraction)
+{
+    if (std::isfinite(fraction) && fraction > 0)
+        m_keyStep = std::min(fraction, 1.0);
+}
+
+void ScrubberWaveform::stepBy(int steps)
+{
+    const double from = std::isfinite(m_progress) ? std::clamp(m_progress, 0.0, 1.0) : 0.0;
+    seekTo(from + m_keyStep * steps);
+}
+
+void ScrubberWaveform::seekTo(double fraction)
+{
+    const double target = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    emit seekEnded(target);
+}
+
+void ScrubberWaveform::setValueText(const QString& text)
+{
+    if (text == m_valueText)
+        return;
+    m_valueText = text;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, std::clamp(std::isfinite(m_progress) ? m_progress : 0.0, 0.0, 1.0));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ScrubberWaveform::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        stepBy(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        stepBy(1);
+        break;
+    case Qt::Key_Home:
+        seekTo(0);
+        break;
+    case Qt::Key_End:
+        seekTo(1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 } // namespace velm

@@ -11,7 +11,8 @@ namespace velm {
 /// A finished meeting's waveform as thin rounded bars, one every `pitch`
 /// points whatever the number of stored bars: played bars up to the
 /// playhead in the strong colour, the rest faint; while scrubbing, a lens
-/// grows the bars around the playhead. A press or drag anywhere seeks.
+/// grows the bars around the playhead. A press or drag anywhere seeks;
+/// with the keyboard focus the arrow keys, Home and End seek too.
 /// Main thread only.
 class ScrubberWaveform : public QWidget {
     Q_OBJECT
@@ -47,6 +48,17 @@ public:
     /// The pointer's fraction of the width, clamped to 0...1 (0 for NaN).
     static double fractionAt(qreal x, qreal width);
 
+    /// The fraction one arrow key moves (the pill sets five seconds' worth).
+    void setKeyStep(double fraction);
+    double keyStep() const { return m_keyStep; }
+    /// Seeks `steps` key steps from the progress, clamped to 0...1.
+    void stepBy(int steps);
+    /// Seeks straight to `fraction`, clamped to 0...1 (0 for NaN).
+    void seekTo(double fraction);
+    /// What assistive technologies read as the position, such as "1:05 of 3:20".
+    void setValueText(const QString& text);
+    QString valueText() const { return m_valueText; }
+
     QSize sizeHint() const override { return {200, 26}; }
 
 signals:
@@ -61,6 +73,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// All bars in one colour at the current size, for paints without the lens.
@@ -76,6 +89,8 @@ private:
     double m_progress = 0;
     double m_scrubIntensity = 0;
     bool m_dragging = false;
+    double m_keyStep = 0.05;
+    QString m_valueText;
 };
 
 } // namespace velm

@@ -27,6 +27,7 @@ public:
         ++transcriptReads;
         return blocks;
     }
+    std::optional<RecordingSegment> hypothesisSegment() const override { return hypothesis; }
     QStringList knownSpeakerNames() const override { return {}; }
     std::shared_ptr<RecordingSession> session() const override { return current; }
     std::shared_ptr<RecordingSession> lastFinishedSession() const override { return finished; }
@@ -54,6 +55,7 @@ public:
     QString start;
     std::optional<QString> callTitle;
     std::vector<WindowTranscriptSegment> blocks;
+    std::optional<RecordingSegment> hypothesis;
     std::shared_ptr<RecordingSession> current;
     std::shared_ptr<RecordingSession> finished;
     std::optional<Partial> partial;
@@ -160,6 +162,34 @@ TEST_F(MeetingLiveBridgeTest, TranscriptChangesRebuildAtOnceThenAtMostEvery200Ms
     EXPECT_EQ(m_model->session().segments.size(), 6u) << "with the latest value";
     advance(0.5);
     EXPECT_EQ(m_bridge->transcriptRebuilds(), before + 2) << "nothing more without a change";
+}
+
+TEST_F(MeetingLiveBridgeTest, UnconfirmedWordsJoinTheLastRowAsItsDraftWhileRecording)
+{
+    m_source.setState(MeetingLiveSource::State::recording);
+    advance(0.3);
+    m_source.blocks = {block("first words", 0)};
+    RecordingSegment heard;
+    heard.text = QStringLiteral("still coming");
+    heard.start = 1.1f;
+    heard.end = 1.6f;
+    m_source.hypothesis = heard;
+    emit m_source.transcriptChanged();
+    ASSERT_EQ(m_model->session().segments.size(), 1u);
+    EXPECT_EQ(m_model->session().segments.back().text, "first words still coming");
+    EXPECT_EQ(m_model->realtimeDraftRowID(), m_model->session().segments.back().id);
+
+    m_source.hypothesis.reset();
+    emit m_source.transcriptChanged();
+    advance(0.25);
+    EXPECT_EQ(m_model->session().segments.back().text, "first words");
+    EXPECT_FALSE(m_model->realtimeDraftRowID().has_value());
+
+    m_source.hypothesis = heard;
+    m_source.setState(MeetingLiveSource::State::processing);
+    emit m_source.transcriptChanged();
+    advance(0.25);
+    EXPECT_EQ(m_model->session().segments.back().text, "first words") << "only a recording shows a draft";
 }
 
 TEST_F(MeetingLiveBridgeTest, AHiddenWindowDefersTheRebuildUntilItShows)

@@ -2,6 +2,9 @@
 
 #include "ui/meeting/MeetingPlaybackPosition.h"
 
+#include <QApplication>
+#include <QLineEdit>
+
 namespace velm::test {
 namespace {
 
@@ -83,6 +86,21 @@ TEST_F(MeetingViewModelLifecycleTest, ReviewLoadShowsTheStoredNotesAndTheirTempl
     model.loadReviewRecording(saveMeeting(metadata));
     EXPECT_EQ(model.contentMode(), MeetingContentMode::panes) << "nothing to show in the summary layout";
     EXPECT_FALSE(model.displayedTemplateKey().has_value());
+}
+
+TEST_F(MeetingViewModelLifecycleTest, ReviewLoadEndsTextEditingInTheActiveWindow)
+{
+    QWidget window;
+    auto* editor = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(meetingMetadata()));
+    EXPECT_FALSE(editor->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 TEST_F(MeetingViewModelLifecycleTest, OperationsForAnotherKindOfModelChangeNothing)

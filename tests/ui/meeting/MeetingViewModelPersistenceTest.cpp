@@ -182,3 +182,93 @@ TEST_F(MeetingViewModelPersistenceTest, RenameAndMergeEndUpInMetaJson)
 
 } // namespace
 } // namespace velm::test
+
+namespace velm::test {
+namespace {
+
+using MeetingViewModelReassignmentTest = MeetingViewModelFixture;
+
+std::vector<std::pair<QString, std::optional<qint64>>> spokenTexts(const std::vector<RecordingSegment>& segments)
+{
+    std::vector<std::pair<QString, std::optional<qint64>>> texts;
+    for (const auto& segment : segments)
+        texts.emplace_back(segment.text, segment.speaker);
+    return texts;
+}
+
+TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
+{
+    auto& model = reviewModel();
+    const auto hello = model.session().segments.front(); // "Hello there", speaker 0
+    ASSERT_EQ(hello.text, "Hello there");
+    model.reassignTranscript(hello, 7, 2, TranscriptBlockReassignment::existing(1));
+    ASSERT_TRUE(writesDone());
+    using Texts = std::vector<std::pair<QString, std::optional<qint64>>>;
+    EXPECT_EQ(spokenTexts(stored().segments),
+              (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 0}}));
+    ASSERT_TRUE(waitUntil([&] { return model.session().segments.size() == 3u; }))
+        << "\"there\" joins Bob's block in the window";
+    EXPECT_EQ(model.session().segments[1].text, "there Hi Ann");
+    EXPECT_EQ(model.revealedSegments(), 3);
+
+    // A new speaker without a name is numbered after the highest one in use.
+    const auto shall = model.session().segments.back();
+    model.reassignTranscript(shall, 0, shall.text.size(), TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    EXPECT_EQ(spokenTexts(onDisk.segments),
+              (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));
+    std::map<qint64, QString> speakers;
+    for (const auto& speaker : onDisk.speakers)
+        speakers[speaker.number] = speaker.name;
+    EXPECT_EQ(speakers, (std::map<qint64, QString>{{0, "Ann"}, {1, "Bob"}, {2, "Speaker 3"}}));
+    EXPECT_EQ(model.systemBeepCount(), 0);
+}
+
+TEST_F(MeetingViewModelReassignmentTest, ANewSpeakersNameSkipsNamesInUse)
+{
+    auto metadata = meetingMetadata();
+    metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "speaker 3", .number = 1}};
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    const auto hello = model.session().segments.front();
+    model.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QString()));
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    ASSERT_EQ(onDisk.speakers.size(), 3u);
+    EXPECT_EQ(onDisk.speakers.back().number, 2);
+    EXPECT_EQ(onDisk.speakers.back().name, "Speaker 4");
+}
+
+TEST_F(MeetingViewModelReassignmentTest, RefusedMovesChangeNothing)
+{
+    auto& model = reviewModel();
+    const auto before = stored().segments;
+    const auto hello = model.session().segments.front();
+    struct Case {
+        const char* name;
+        qsizetype location;
+        qsizetype length;
+        TranscriptBlockReassignment to;
+        int beeps;
+    };
+    const std::vector<Case> cases{
+        {"to the block's own speaker", 0, 5, TranscriptBlockReassignment::existing(0), 0},
+        {"only the space between words", 5, 1, TranscriptBlockReassignment::existing(1), 1},
+        {"past the end", 6, 50, TranscriptBlockReassignment::existing(1), 2},
+    };
+    for (const auto& c : cases) {
+        model.reassignTranscript(hello, c.location, c.length, c.to);
+        EXPECT_EQ(model.systemBeepCount(), c.beeps) << c.name;
+    }
+    EXPECT_EQ(model.writesInFlight(), 0);
+    EXPECT_EQ(model.reviewRecording()->metadata->segments, before);
+
+    auto& live = makeModel(true);
+    live.resetForLiveMeeting();
+    live.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::existing(1));
+    EXPECT_EQ(live.systemBeepCount(), 0) << "a live meeting is never reassigned";
+}
+
+} // namespace
+} // namespace velm::test

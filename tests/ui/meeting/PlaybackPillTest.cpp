@@ -8,6 +8,7 @@
 #include "ui/meeting/PlaybackPillButton.h"
 #include "ui/meeting/ScrubberWaveform.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -131,6 +132,43 @@ TEST_F(PlaybackPillTest, ADragSendsClampedSeeksAndItsEndCommits)
     EXPECT_EQ(model.seekPulse(), 1);
 }
 
+TEST_F(PlaybackPillTest, TheKeyboardAndAssistiveToolsSeekInFiveSecondSteps)
+{
+    auto& model = pillModel(100);
+    PlaybackPill pill(model);
+    pill.resize(400, PlaybackPill::kHeight);
+    ScrubberWaveform& waveform = pill.waveform();
+    EXPECT_TRUE(waveform.focusPolicy() & Qt::TabFocus) << "reachable with the keyboard";
+
+    struct Step {
+        Qt::Key key;
+        double playhead;
+    };
+    const std::vector<Step> steps{{Qt::Key_Right, 5}, {Qt::Key_Right, 10}, {Qt::Key_Left, 5},
+                                  {Qt::Key_Left, 0},  {Qt::Key_Left, 0},   {Qt::Key_End, 100},
+                                  {Qt::Key_Up, 100},  {Qt::Key_Home, 0}};
+    int pulses = 0;
+    for (const auto& step : steps) {
+        QTest::keyClick(&waveform, step.key);
+        EXPECT_NEAR(model.playbackPosition().playhead(), step.playhead, 1e-9) << step.key;
+        EXPECT_EQ(model.seekPulse(), ++pulses) << "every key commits its seek";
+    }
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&waveform);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Slider);
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    value->setCurrentValue(0.25);
+    EXPECT_NEAR(model.playbackPosition().playhead(), 25, 1e-9);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 0.25);
+    EXPECT_EQ(accessible->text(QAccessible::Value), "0:25 of 1:40");
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(model.playbackPosition().playhead(), 30, 1e-9);
+    value->setCurrentValue(7.0);
+    EXPECT_NEAR(model.playbackPosition().playhead(), 100, 1e-9) << "clamped to the end";
+}
+
 TEST_F(PlaybackPillTest, TheTimeLabelKeepsItsWidthWhilePlaying)
 {
     EXPECT_EQ(PlaybackPill::timePlaceholder(754), "00:00");
@@ -167,6 +205,25 @@ TEST_F(PlaybackPillTest, TheButtonsFollowTheModel)
     model.setPlaybackUnavailable(true);
     EXPECT_FALSE(pill.playButton().isEnabled());
     EXPECT_TRUE(pill.speedButton().isEnabled());
+}
+
+TEST_F(PlaybackPillTest, ThePresentedMeetingsMiniWaveformPlaysItsScript)
+{
+    MeetingPillWaveform live; // silent: none of the bars below come from it
+    auto& model = makeModel(true, true);
+    MiniWaveform mini(model, live);
+    mini.setReducedMotion(false);
+    const QImage first = mini.grab().toImage();
+    advance(0.2);
+    const QImage second = mini.grab().toImage();
+    EXPECT_NE(first, second) << "the script moves on";
+    MiniWaveform silentLive(makeModel(true), live);
+    EXPECT_NE(second, silentLive.grab().toImage());
+
+    mini.setReducedMotion(true);
+    const QImage still = mini.grab().toImage();
+    advance(0.5);
+    EXPECT_EQ(mini.grab().toImage(), still) << "held still while reduced motion is on";
 }
 
 TEST_F(PlaybackPillTest, TheMiniWaveformDimsAndFlattensWhileMuted)

@@ -33,6 +33,7 @@ public:
     QString startTitle() const override { return QStringLiteral("Bench"); }
     std::optional<QString> detectedCallTitle() const override { return std::nullopt; }
     const std::vector<WindowTranscriptSegment>& windowTranscriptSegments() override { return blocks; }
+    std::optional<RecordingSegment> hypothesisSegment() const override { return std::nullopt; }
     QStringList knownSpeakerNames() const override { return {}; }
     std::shared_ptr<RecordingSession> session() const override { return nullptr; }
     std::shared_ptr<RecordingSession> lastFinishedSession() const override { return nullptr; }
