@@ -17,6 +17,7 @@
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
+#include "MeetingToolbarGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -681,6 +682,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootChatSurface(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
+    shootMeetingToolbar(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

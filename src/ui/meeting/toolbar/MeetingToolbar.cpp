@@ -168,8 +168,8 @@ void MeetingToolbar::relayout()
     const MeetingToolbarLayout& l = m_layout;
     const qreal inset = MeetingToolbarLayout::inset(kCornerRadius);
     const qreal midline = inset + 14; // the row's centre line
-    const int buttonsHeight = NativeWindowButtons::buttonHeight();
-    const int buttonsTop = int(15 - buttonsHeight / 2.0);
+    // The window buttons' top edge is 15 points down, whatever their height.
+    const int buttonsTop = 15;
     const auto place = [](QWidget* widget, bool shown, int x, int y) {
         widget->setVisible(shown);
         if (shown)
@@ -183,7 +183,7 @@ void MeetingToolbar::relayout()
     m_nativeButtons->resize(m_nativeButtons->sizeHint());
     place(m_minimiseSlot, slot, x, buttonsTop);
     place(m_closeButton, presentation, x - MeetingCloseButton::kSideMargin,
-          int(15 - m_closeButton->height() / 2.0));
+          buttonsTop - MeetingCloseButton::kVerticalMargin);
     m_presentationMinimise->resize(m_presentationMinimise->sizeHint());
     place(m_presentationMinimise, presentation, x + MeetingCloseButton::kGlyph + kGroupSpacing, buttonsTop);
     if (native)
@@ -227,7 +227,7 @@ void MeetingToolbar::relayout()
     m_centreRect = QRectF(centre.x() - centreWidth / 2, centre.y() - kButton / 2.0, centreWidth, kButton);
 
     const QString text = status().text;
-    const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text);
+    const qreal textWidth = QFontMetricsF(statusFont(status().style)).horizontalAdvance(text) + 1;
     const bool waveform = m_waveform && l.centre == MeetingToolbarCentre::recordingStatus;
     const bool templateButton = l.centre == MeetingToolbarCentre::reviewStatus && m_model.reviewRecording();
     const qreal extras = (waveform ? m_waveform->sizeHint().width() + kGroupSpacing : 0) +
@@ -250,6 +250,16 @@ void MeetingToolbar::relayout()
     m_templateButton->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
 }
 
+QFont MeetingToolbar::statusFont(MeetingToolbarStatus::Style style) const
+{
+    if (style == MeetingToolbarStatus::Style::timestamp)
+        return MeetingStyle::font(MeetingStyle::Font::timestamp);
+    QFont title = font();
+    title.setPixelSize(13);
+    title.setWeight(QFont::Medium);
+    return title;
+}
+
 void MeetingToolbar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -259,15 +269,12 @@ void MeetingToolbar::paintEvent(QPaintEvent*)
     if (m_layout.centre == MeetingToolbarCentre::nothing || m_statusRect.width() <= 0)
         return;
     const MeetingToolbarStatus current = status();
-    QFont font = this->font();
+    const QFont font = statusFont(current.style);
     QColor colour;
     if (current.style == MeetingToolbarStatus::Style::reviewTitle) {
-        font.setPixelSize(13);
-        font.setWeight(QFont::Medium);
         colour = palette().windowText().color();
         colour.setAlphaF(0.6f);
     } else {
-        font = MeetingStyle::font(MeetingStyle::Font::timestamp);
         colour = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
     }
     painter.setFont(font);

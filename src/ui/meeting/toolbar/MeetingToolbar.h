@@ -79,6 +79,7 @@ private:
     void syncModalPresented();
     void showDialogue(QMessageBox* box, bool* flag);
     QDateTime now() const;
+    QFont statusFont(MeetingToolbarStatus::Style style) const;
 
     MeetingViewModel& m_model;
     MeetingToolbarPorts m_ports;
