@@ -5,6 +5,7 @@
 #include "meeting/session/MeetingPillWaveform.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/toolbar/MeetingMenuContent.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
 
 #include <QMessageBox>
@@ -81,6 +82,35 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
                   host);
         }
     }
+
+    // The menus: the template menu with no and with four starred templates
+    // (the window offers Regenerate; All and New templates come with the
+    // templates editor), and the actions menu with and without an agent and
+    // with an empty summary.
+    const auto shootMenu = [&](const QString& state, const QList<MeetingMenuContent::Entry>& entries) {
+        MeetingMenuContent menu(entries);
+        menu.setPalette(paletteFor(scheme));
+        menu.adjustSize();
+        shoot(QStringLiteral("meeting-toolbar-menu"), state, menu);
+    };
+    QList<MeetingTemplate> starred;
+    for (const char* name : {"Action items", "Email follow up", "One-on-one", "Customer interview with a very long "
+                                                                            "name that does not fit"}) {
+        MeetingTemplate entry;
+        entry.key = QString::fromUtf8(name).toLower();
+        entry.name = QString::fromUtf8(name);
+        starred.append(entry);
+    }
+    shootMenu(QStringLiteral("templates-0"),
+              MeetingMenuContent::entries(MeetingTemplateMenu::rows({}, std::nullopt, {false, false, true})));
+    shootMenu(QStringLiteral("templates-4"), MeetingMenuContent::entries(MeetingTemplateMenu::rows(
+                                                 starred, starred[1].key, {false, false, true})));
+    shootMenu(QStringLiteral("actions-agent"),
+              MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::claudeDesktop, true, true)));
+    shootMenu(QStringLiteral("actions-no-agent"),
+              MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, true)));
+    shootMenu(QStringLiteral("actions-empty-summary"),
+              MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, false)));
 
     // The questions before ending and discarding.
     MeetingViewModel model(true, false, stillTiming());

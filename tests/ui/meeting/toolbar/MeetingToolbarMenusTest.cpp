@@ -196,3 +196,30 @@ TEST(MeetingMenuPlacementTest, MenusOpenFourPointsBelowTheButtonAndStayOnScreen)
 
 } // namespace
 } // namespace velm
+
+#include "ui/meeting/toolbar/MeetingMenuContent.h"
+#include "ui/pickers/PickerRowLabel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace velm {
+namespace {
+
+TEST(MeetingMenuContentTest, ClickingARowChoosesItAndDimmedRowsStayQuiet)
+{
+    MeetingMenuContent menu(MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, false)));
+    menu.show();
+    QSignalSpy chosen(&menu, &MeetingMenuContent::chosen);
+    const auto rows = menu.rowLabels();
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::mouseClick(rows[i], Qt::LeftButton, {}, rows[i]->rect().center());
+    QList<int> indices;
+    for (const auto& call : chosen)
+        indices.append(call.at(0).toInt());
+    EXPECT_EQ(indices, (QList<int>{0, 1, 4})); // the two copy rows need a summary
+}
+
+} // namespace
+} // namespace velm
