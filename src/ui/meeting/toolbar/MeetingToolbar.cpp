@@ -14,6 +14,7 @@
 #include "ui/meeting/toolbar/MeetingTemplateMenu.h"
 
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -296,6 +297,14 @@ void MeetingToolbar::hideEvent(QHideEvent* event)
         m_modalPresented = false;
         m_ports.setModalPresented(false);
     }
+}
+
+void MeetingToolbar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The "More" menu names the agent it hands off to: detect them afresh.
+    if (!event->spontaneous() && !m_model.isPresentationOnly() && m_ports.refreshAgents)
+        m_ports.refreshAgents();
 }
 
 void MeetingToolbar::showDialogue(QMessageBox* box, bool* flag)

@@ -34,6 +34,8 @@ struct MeetingToolbarPorts {
     std::function<QString()> preferredAgent;
     std::function<void(const Recording&, AgentMCPClient)> handOff;
     std::function<void()> openAgentSettings;
+    /// Asks the agent manager to detect the agents again.
+    std::function<void()> refreshAgents;
 };
 
 } // namespace velm

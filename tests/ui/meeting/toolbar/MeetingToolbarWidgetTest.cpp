@@ -196,7 +196,11 @@ TEST_F(MeetingToolbarWidgetTest, AgentActionHandsOffOrOpensTheSettings)
     p.preferredAgent = [] { return QStringLiteral("codex"); };
     p.handOff = [&](const Recording&, AgentMCPClient client) { handedOff.append(client); };
     p.openAgentSettings = [&] { ++settingsOpened; };
+    int refreshes = 0;
+    p.refreshAgents = [&] { ++refreshes; };
     MeetingToolbar toolbar(model, p);
+    toolbar.show();
+    EXPECT_EQ(refreshes, 1);
     toolbar.performAction(MeetingToolbarAction::askAgent);
     EXPECT_TRUE(handedOff.isEmpty());
     EXPECT_EQ(settingsOpened, 1);
