@@ -303,10 +303,18 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
 
 QCoro::Task<bool> HistoryManager::deleteRecording(Recording recording)
 {
-    return deleteRecording(recording.folderPath);
+    // The caller knows the recording: a meeting just finished in its window
+    // is in no list yet, and its window still needs the id to close.
+    return deleteRecordingFolder(recording.folderPath,
+                                 recording.id.isNull() ? std::nullopt : std::optional<QUuid>(recording.id));
 }
 
 QCoro::Task<bool> HistoryManager::deleteRecording(QString folderPath)
+{
+    return deleteRecordingFolder(folderPath, std::nullopt);
+}
+
+QCoro::Task<bool> HistoryManager::deleteRecordingFolder(QString folderPath, std::optional<QUuid> knownId)
 {
     const QString folderName = QFileInfo(folderPath).fileName();
     m_notifications.post(notifications::recordingWillDelete, folderName);
@@ -321,6 +329,8 @@ QCoro::Task<bool> HistoryManager::deleteRecording(QString folderPath)
             break;
         }
     }
+    if (!id)
+        id = knownId;
     // Files first: a folder that cannot be removed whole keeps its row, so
     // the history still shows (and can retry) it.
     const FolderRemover removeFolder = m_removeFolder;

@@ -80,8 +80,8 @@ public:
     /// are gone (a folder already gone counts as removed). False (and the
     /// recording kept in the lists) when the folder could not be removed
     /// completely. Posts "recordingWillDelete" with the folder name first and
-    /// "recordingDeleted" with the recording's id (none when no list held it)
-    /// after a success.
+    /// "recordingDeleted" with the recording's id after a success: the listed
+    /// one's, else the given recording's own (none for a folder no list held).
     QCoro::Task<bool> deleteRecording(QString folderPath);
     QCoro::Task<bool> deleteRecording(Recording recording);
     void setFolderRemover(FolderRemover remover) { m_removeFolder = std::move(remover); }
@@ -204,6 +204,7 @@ signals:
     void deletionFailed(const QString& message);
 
 private:
+    QCoro::Task<bool> deleteRecordingFolder(QString folderPath, std::optional<QUuid> knownId);
     /// `limit` 0: the page size; otherwise at least this many rows.
     QCoro::Task<void> loadPage(QString text, bool initial, bool reset, qint64 limit = 0);
     /// The database changed (a row saved, a cancelled dictation's row

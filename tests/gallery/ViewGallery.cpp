@@ -19,6 +19,7 @@
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
+#include "MeetingToolbarGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -683,6 +684,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootChatSurface(shoot, scheme);
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
+    shootMeetingToolbar(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

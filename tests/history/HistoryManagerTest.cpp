@@ -421,6 +421,25 @@ TEST_F(HistoryManagerTest, SingleDeleteByFolderAnnouncesTheNameAndTheId)
     willDelete.clear();
     deleted.clear();
 
+    // In no list, but deleted as a recording (a meeting just finished in its
+    // window): announced once, with the recording's own id.
+    m_quiet = true;
+    const auto finished = addDictation(3);
+    m_quiet = false;
+    Recording finishedRecording;
+    finishedRecording.id = finished.id;
+    finishedRecording.folderPath = folderOf(finished);
+    auto removeRecording = [&](Recording recording) -> QCoro::Task<void> {
+        result = co_await m_history.deleteRecording(recording);
+    };
+    await(removeRecording(finishedRecording));
+    EXPECT_TRUE(result);
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.last().value<QUuid>(), finished.id);
+    EXPECT_EQ(rows(), 2);
+    willDelete.clear();
+    deleted.clear();
+
     // Listed in the history: found by its folder, announced with its id.
     await(remove(folderOf(listed)));
     EXPECT_TRUE(result);

@@ -1,0 +1,437 @@
+#include "ui/meeting/toolbar/MeetingToolbar.h"
+
+#include "history/RecordingMetadata.h"
+#include "input/PasteClipboard.h"
+#include "meeting/notes/MeetingTemplateManager.h"
+#include "ui/history/DeleteConfirmation.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/kit/NativeWindowButtons.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/MiniWaveform.h"
+#include "ui/meeting/toolbar/MeetingCloseButton.h"
+#include "ui/meeting/toolbar/MeetingTemplateButton.h"
+#include "ui/meeting/toolbar/MeetingTemplateMenu.h"
+
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+namespace velm {
+
+namespace {
+
+constexpr qreal kCornerRadius = 24; // the meeting windows round their content by 24 points
+constexpr int kButton = 28;
+constexpr int kGroupSpacing = 8;
+constexpr int kTrailingSpacing = 16;
+
+GlassIconButton* makeControl(const QString& symbol, const QString& label, QWidget* parent)
+{
+    auto* button = new GlassIconButton(symbol, label, GlassIconButton::LabelEdge::none, parent);
+    button->circle()->setIconSize(11);
+    button->circle()->setAccessibleName(label);
+    button->setToolTip(label);
+    return button;
+}
+
+void setControl(GlassIconButton* button, const QString& symbol, const QString& label)
+{
+    button->circle()->setSystemImage(symbol);
+    button->circle()->setAccessibleName(label);
+    button->setToolTip(label);
+}
+
+/// A window-modal question whose title is visible in the box itself.
+QMessageBox* makeQuestion(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message)
+{
+    auto* box = new QMessageBox(icon, title, title, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+} // namespace
+
+MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts ports, MeetingTemplateManager* templates,
+                               const MeetingPillWaveform* levels, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_ports(std::move(ports))
+    , m_templates(templates)
+{
+    setMinimumHeight(int(MeetingToolbarLayout::kHeight));
+    setMaximumHeight(int(MeetingToolbarLayout::kHeight));
+    m_nativeButtons = new NativeWindowButtons({NativeWindowButtons::Kind::close, NativeWindowButtons::Kind::minimize},
+                                              this);
+    // While recording, the window controller puts its own minimise button here.
+    m_minimiseSlot = new QWidget(this);
+    m_minimiseSlot->setFixedSize(NativeWindowButtons::kButtonWidth, NativeWindowButtons::buttonHeight());
+    m_closeButton = new MeetingCloseButton(this);
+    m_presentationMinimise = new NativeWindowButtons({NativeWindowButtons::Kind::minimize}, this);
+    m_presentationMinimise->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_end = makeControl(QStringLiteral("stop.fill"), tr("End recording"), this);
+    m_pause = makeControl(QStringLiteral("pause.fill"), tr("Pause recording"), this);
+    m_discard = makeControl(QStringLiteral("trash.fill"), tr("Discard this recording"), this);
+    if (levels)
+        m_waveform = new MiniWaveform(model, *levels, this);
+    m_templateButton = new MeetingTemplateButton(this);
+    m_actions = new GlassCircleButton(QStringLiteral("ellipsis"), this);
+    m_actions->setIconSize(16);
+    m_actions->setAccessibleName(tr("More"));
+    m_actions->setToolTip(tr("More"));
+    m_transcript = makeControl(QStringLiteral("sidebar.right"), tr("Transcript"), this);
+
+    connect(m_end, &GlassIconButton::clicked, this, &MeetingToolbar::requestStopConfirmation);
+    connect(m_pause, &GlassIconButton::clicked, this, [this] { m_model.togglePause(); });
+    connect(m_discard, &GlassIconButton::clicked, this, &MeetingToolbar::requestDiscardConfirmation);
+    connect(m_transcript, &GlassIconButton::clicked, this, [this] { m_model.toggleSpeakers(); });
+    connect(m_templateButton, &QAbstractButton::clicked, this, &MeetingToolbar::templateMenuRequested);
+    connect(m_actions, &QAbstractButton::clicked, this, &MeetingToolbar::actionsMenuRequested);
+
+    for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::isRecordingPausedChanged,
+                        &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::sessionChanged,
+                        &MeetingViewModel::recordingStartedAtChanged, &MeetingViewModel::windowTransitioningChanged,
+                        &MeetingViewModel::displayedTemplateKeyChanged, &MeetingViewModel::summaryStatusChanged})
+        connect(&m_model, signal, this, &MeetingToolbar::refresh);
+    connect(&m_model, &MeetingViewModel::stopConfirmationRequestChanged, this,
+            &MeetingToolbar::requestStopConfirmation);
+    connect(&m_model, &MeetingViewModel::pendingSpeakerMergeChanged, this, &MeetingToolbar::syncModalPresented);
+    // Only the status text changes every second, and only while recording.
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] { update(m_statusRect.toAlignedRect()); });
+    refresh();
+}
+
+MeetingToolbar::~MeetingToolbar() = default;
+
+QSize MeetingToolbar::sizeHint() const
+{
+    return {900, int(MeetingToolbarLayout::kHeight)};
+}
+
+QDateTime MeetingToolbar::now() const
+{
+    return m_ports.now ? m_ports.now() : QDateTime::currentDateTimeUtc();
+}
+
+MeetingToolbarStatus MeetingToolbar::status() const
+{
+    MeetingToolbarStatus::Inputs in;
+    in.isLive = m_model.isLive();
+    in.phase = m_model.phase();
+    in.recordingStartedAt = m_model.recordingStartedAt();
+    in.windowTransitioning = m_model.windowTransitioning();
+    in.sessionName = m_model.session().name;
+    in.sessionDuration = m_model.session().duration;
+    in.revealedTime = m_model.revealedTime();
+    return MeetingToolbarStatus::forState(in, now());
+}
+
+void MeetingToolbar::refresh()
+{
+    MeetingToolbarLayout::Inputs in;
+    in.phase = m_model.phase();
+    in.isLive = m_model.isLive();
+    in.isPresentationOnly = m_model.isPresentationOnly();
+    in.hasReviewRecording = m_model.reviewRecording().has_value();
+    in.hasSummaryMode = m_ports.hasSummaryMode && m_ports.hasSummaryMode();
+    in.isRecordingPaused = m_model.isRecordingPaused();
+    m_layout = MeetingToolbarLayout::forState(in);
+
+    const bool paused = m_layout.resumeControl;
+    setControl(m_pause, paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
+               paused ? tr("Resume recording") : tr("Pause recording"));
+
+    std::optional<MeetingTemplate> found;
+    if (const auto& key = m_model.displayedTemplateKey(); key && !key->isEmpty() && m_templates)
+        found = m_templates->templateForKey(*key);
+    QString stored;
+    if (const auto& recording = m_model.reviewRecording(); recording && recording->metadata)
+        stored = recording->metadata->templateName.value_or(QString());
+    const auto display = MeetingTemplateMenu::display(m_model.displayedTemplateKey(), found, stored);
+    m_templateButton->setTemplate(display.icon, display.name, m_model.isSummaryBusy());
+
+    if (status().ticks)
+        m_tick.start();
+    else
+        m_tick.stop();
+    relayout();
+    update();
+}
+
+void MeetingToolbar::relayout()
+{
+    const MeetingToolbarLayout& l = m_layout;
+    const qreal inset = MeetingToolbarLayout::inset(kCornerRadius);
+    const qreal midline = inset + 14; // the row's centre line
+    // The window buttons' top edge is 15 points down, whatever their height.
+    const int buttonsTop = 15;
+    const auto place = [](QWidget* widget, bool shown, int x, int y) {
+        widget->setVisible(shown);
+        if (shown)
+            widget->move(x, y);
+    };
+    int x = int(MeetingToolbarLayout::kWindowButtonsLeft);
+    const bool native = l.windowButtons == MeetingToolbarWindowButtons::desktop;
+    const bool presentation = l.windowButtons == MeetingToolbarWindowButtons::presentationCloseAndMinimise;
+    const bool slot = l.windowButtons == MeetingToolbarWindowButtons::minimiseOnly;
+    place(m_nativeButtons, native, x, buttonsTop);
+    m_nativeButtons->resize(m_nativeButtons->sizeHint());
+    place(m_minimiseSlot, slot, x, buttonsTop);
+    place(m_closeButton, presentation, x - MeetingCloseButton::kSideMargin,
+          buttonsTop - MeetingCloseButton::kVerticalMargin);
+    m_presentationMinimise->resize(m_presentationMinimise->sizeHint());
+    place(m_presentationMinimise, presentation, x + MeetingCloseButton::kGlyph + kGroupSpacing, buttonsTop);
+    if (native)
+        x += m_nativeButtons->width();
+    else if (slot)
+        x += m_minimiseSlot->width();
+    else
+        x += MeetingCloseButton::kGlyph + kGroupSpacing + m_presentationMinimise->width();
+
+    // The recording controls follow the window buttons.
+    int controlsX = x + kGroupSpacing;
+    const int controlsTop = int(midline - kButton / 2.0);
+    const int leadingStart = controlsX;
+    for (GlassIconButton* control : {m_end, m_pause, m_discard}) {
+        const bool shown = l.recordingControls && (control != m_discard || l.discardControl);
+        control->resize(kButton, kButton);
+        place(control, shown, controlsX, controlsTop);
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
+        if (shown)
+            controlsX += kButton + kGroupSpacing;
+    }
+    m_leadingWidth = l.recordingControls ? controlsX - kGroupSpacing - leadingStart : 0;
+
+    // The trailing group, right to left.
+    int right = width() - int(inset);
+    m_transcript->resize(kButton, kButton);
+    place(m_transcript, l.transcriptButton, right - kButton, controlsTop);
+    if (l.transcriptButton)
+        right -= kButton + kTrailingSpacing;
+    place(m_actions, l.shareAndMore, right - kButton, controlsTop);
+    if (l.shareAndMore)
+        right -= kButton + kTrailingSpacing;
+    const int trailingRight = width() - int(inset);
+    m_trailingWidth = right < trailingRight ? trailingRight - right - kTrailingSpacing : 0;
+    for (QWidget* widget : {static_cast<QWidget*>(m_transcript), static_cast<QWidget*>(m_actions)})
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
+
+    // The centre, never under either group.
+    const qreal centreWidth = MeetingToolbarLayout::centreWidth(width(), m_leadingWidth, m_trailingWidth);
+    const QPointF centre = MeetingToolbarLayout::centreCentre(width(), inset);
+    m_centreRect = QRectF(centre.x() - centreWidth / 2, centre.y() - kButton / 2.0, centreWidth, kButton);
+
+    const QString text = status().text;
+    const qreal textWidth = QFontMetricsF(statusFont(status().style)).horizontalAdvance(text) + 1;
+    const bool waveform = m_waveform && l.centre == MeetingToolbarCentre::recordingStatus;
+    const bool templateButton = l.centre == MeetingToolbarCentre::reviewStatus && m_model.reviewRecording();
+    const qreal extras = (waveform ? m_waveform->sizeHint().width() + kGroupSpacing : 0) +
+                         (templateButton ? m_templateButton->width() + kGroupSpacing : 0);
+    const qreal groupWidth = std::min(centreWidth, textWidth + extras);
+    qreal gx = centre.x() - groupWidth / 2;
+    if (m_waveform) {
+        m_waveform->setVisible(waveform);
+        if (waveform) {
+            m_waveform->resize(m_waveform->sizeHint());
+            m_waveform->move(int(gx), int(midline - m_waveform->height() / 2.0));
+            gx += m_waveform->width() + kGroupSpacing;
+        }
+    }
+    const qreal available = std::max<qreal>(0, groupWidth - extras);
+    m_statusRect = QRectF(gx, m_centreRect.top(), available, kButton);
+    gx += available + (templateButton ? kGroupSpacing : 0);
+    place(m_templateButton, templateButton && centreWidth >= extras, int(gx),
+          int(midline - m_templateButton->height() / 2.0));
+    m_templateButton->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
+}
+
+QFont MeetingToolbar::statusFont(MeetingToolbarStatus::Style style) const
+{
+    if (style == MeetingToolbarStatus::Style::timestamp)
+        return MeetingStyle::font(MeetingStyle::Font::timestamp);
+    QFont title = font();
+    title.setPixelSize(13);
+    title.setWeight(QFont::Medium);
+    return title;
+}
+
+void MeetingToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const ColorScheme scheme = colorSchemeOf(palette());
+    painter.fillRect(QRectF(0, MeetingToolbarLayout::kDividerY, width(), 1),
+                     MeetingStyle::color(MeetingStyle::Color::toolbarDivider, scheme));
+    if (m_layout.centre == MeetingToolbarCentre::nothing || m_statusRect.width() <= 0)
+        return;
+    const MeetingToolbarStatus current = status();
+    const QFont font = statusFont(current.style);
+    QColor colour;
+    if (current.style == MeetingToolbarStatus::Style::reviewTitle) {
+        colour = palette().windowText().color();
+        colour.setAlphaF(0.6f);
+    } else {
+        colour = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
+    }
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QString text = QFontMetricsF(font).elidedText(current.text, Qt::ElideRight, m_statusRect.width());
+    painter.drawText(m_statusRect, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, text);
+}
+
+void MeetingToolbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void MeetingToolbar::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && m_modalPresented && m_ports.setModalPresented) {
+        m_modalPresented = false;
+        m_ports.setModalPresented(false);
+    }
+}
+
+void MeetingToolbar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The "More" menu names the agent it hands off to: detect them afresh.
+    if (!event->spontaneous() && !m_model.isPresentationOnly() && m_ports.refreshAgents)
+        m_ports.refreshAgents();
+}
+
+void MeetingToolbar::showDialogue(QMessageBox* box, bool* flag)
+{
+    *flag = true;
+    m_dialogue = box;
+    syncModalPresented();
+    connect(box, &QMessageBox::finished, this, [this, flag] {
+        *flag = false;
+        syncModalPresented();
+    });
+}
+
+void MeetingToolbar::requestStopConfirmation()
+{
+    if (m_showStop)
+        return;
+    QMessageBox* box = makeQuestion(this, QMessageBox::NoIcon, tr("End the recording?"),
+                                    tr("This stops the meeting and generates the summary."));
+    QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(tr("Cancel"));
+    box->setDefaultButton(end);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* button) {
+        if (button == end)
+            endRecording();
+    });
+    showDialogue(box, &m_showStop);
+    box->open();
+}
+
+void MeetingToolbar::requestDiscardConfirmation()
+{
+    if (m_showDiscard)
+        return;
+    QMessageBox* box = makeQuestion(this, QMessageBox::Warning, tr("Discard this recording?"),
+                                    tr("The audio and transcript are deleted. This can't be undone."));
+    QPushButton* discard = box->addButton(tr("Discard recording"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(tr("Cancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* button) {
+        if (button == discard)
+            discardRecording();
+    });
+    showDialogue(box, &m_showDiscard);
+    box->open();
+}
+
+void MeetingToolbar::requestDeleteConfirmation()
+{
+    const auto recording = m_model.reviewRecording();
+    if (!recording || m_showDelete)
+        return;
+    QMessageBox* box = confirmRecordingDeletion(this, [this, recording = *recording] {
+        if (m_ports.deleteRecording)
+            m_ports.deleteRecording(recording);
+    });
+    showDialogue(box, &m_showDelete);
+}
+
+void MeetingToolbar::endRecording()
+{
+    if (m_model.isPresentationOnly())
+        return;
+    if (m_model.isLive()) {
+        if (m_ports.stopLiveMeeting)
+            m_ports.stopLiveMeeting();
+        return;
+    }
+    m_model.finishLocalRecording();
+}
+
+void MeetingToolbar::discardRecording()
+{
+    if (m_model.isPresentationOnly() || !m_model.isLive())
+        return;
+    if (m_ports.discardLiveMeeting)
+        m_ports.discardLiveMeeting();
+}
+
+void MeetingToolbar::syncModalPresented()
+{
+    const bool presented = m_showStop || m_showDiscard || m_showDelete || m_model.pendingSpeakerMerge().has_value();
+    if (presented == m_modalPresented)
+        return;
+    m_modalPresented = presented;
+    if (m_ports.setModalPresented)
+        m_ports.setModalPresented(presented);
+}
+
+void MeetingToolbar::performAction(MeetingToolbarAction action)
+{
+    switch (action) {
+    case MeetingToolbarAction::copySummary:
+    case MeetingToolbarAction::copyTranscript: {
+        const QString text = action == MeetingToolbarAction::copySummary ? m_model.session().summaryText()
+                                                                         : m_model.session().labelledTranscript();
+        // An empty text leaves what the user had on the clipboard.
+        if (!text.isEmpty() && m_ports.clipboard)
+            m_ports.clipboard->setString(text, false);
+        return;
+    }
+    case MeetingToolbarAction::info:
+        m_model.setTranscriptPanelTab(TranscriptPanelTab::info);
+        m_model.setShowSpeakers(true);
+        return;
+    case MeetingToolbarAction::deleteRecording:
+        requestDeleteConfirmation();
+        return;
+    case MeetingToolbarAction::askAgent: {
+        const auto recording = m_model.reviewRecording();
+        const auto agent = MeetingActionsMenu::agentForHandOff(
+            m_ports.preferredAgent ? m_ports.preferredAgent() : QString(),
+            m_ports.agents ? m_ports.agents() : MeetingActionsMenu::Agents{});
+        if (agent && recording) {
+            if (m_ports.handOff)
+                m_ports.handOff(*recording, *agent);
+        } else if (m_ports.openAgentSettings) {
+            // No usable agent: the settings' meetings page, at its agents.
+            m_ports.openAgentSettings();
+        }
+        return;
+    }
+    }
+}
+
+} // namespace velm

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ui/meeting/toolbar/MeetingActionsMenu.h"
+#include "ui/meeting/toolbar/MeetingToolbarLayout.h"
+#include "ui/meeting/toolbar/MeetingToolbarPorts.h"
+#include "ui/meeting/toolbar/MeetingToolbarStatus.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace velm {
+
+class GlassCircleButton;
+class GlassIconButton;
+class MeetingCloseButton;
+class MeetingPillWaveform;
+class MeetingTemplateButton;
+class MeetingTemplateManager;
+class MeetingViewModel;
+class MiniWaveform;
+class NativeWindowButtons;
+
+/// The strip, 47 points high, across the top of a meeting window: the window
+/// buttons, the recording controls while a meeting records, the status in
+/// the centre and, for a saved meeting, the actions and transcript buttons.
+/// It asks before ending, discarding or deleting and tells the window while
+/// a dialogue covers it. Main thread only.
+class MeetingToolbar : public QWidget {
+    Q_OBJECT
+public:
+    MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts ports, MeetingTemplateManager* templates = nullptr,
+                   const MeetingPillWaveform* levels = nullptr, QWidget* parent = nullptr);
+    ~MeetingToolbar() override;
+
+    MeetingToolbarLayout layoutState() const { return m_layout; }
+    MeetingToolbarStatus status() const;
+    /// The centre group's rectangle and the trailing and leading groups' widths.
+    QRectF centreRect() const { return m_centreRect; }
+    qreal leadingWidth() const { return m_leadingWidth; }
+    qreal trailingWidth() const { return m_trailingWidth; }
+
+    void requestStopConfirmation();
+    void requestDiscardConfirmation();
+    void requestDeleteConfirmation();
+    /// The dialogue on screen, if any.
+    QMessageBox* openDialogue() const { return m_dialogue; }
+    bool isModalPresented() const { return m_modalPresented; }
+
+    void performAction(MeetingToolbarAction action);
+
+    NativeWindowButtons* windowButtons() const { return m_nativeButtons; }
+    MeetingCloseButton* closeButton() const { return m_closeButton; }
+    GlassIconButton* endButton() const { return m_end; }
+    GlassIconButton* pauseButton() const { return m_pause; }
+    GlassIconButton* discardButton() const { return m_discard; }
+    MeetingTemplateButton* templateButton() const { return m_templateButton; }
+    GlassCircleButton* actionsButton() const { return m_actions; }
+    GlassIconButton* transcriptButton() const { return m_transcript; }
+
+    QSize sizeHint() const override;
+
+signals:
+    /// The window shows a template chooser or the actions menu at this button.
+    void templateMenuRequested();
+    void actionsMenuRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void relayout();
+    void endRecording();
+    void discardRecording();
+    void syncModalPresented();
+    void showDialogue(QMessageBox* box, bool* flag);
+    QDateTime now() const;
+    QFont statusFont(MeetingToolbarStatus::Style style) const;
+
+    MeetingViewModel& m_model;
+    MeetingToolbarPorts m_ports;
+    MeetingTemplateManager* m_templates;
+    MeetingToolbarLayout m_layout;
+    QTimer m_tick;
+
+    NativeWindowButtons* m_nativeButtons;
+    QWidget* m_minimiseSlot;
+    MeetingCloseButton* m_closeButton;
+    QWidget* m_presentationMinimise;
+    GlassIconButton* m_end;
+    GlassIconButton* m_pause;
+    GlassIconButton* m_discard;
+    MiniWaveform* m_waveform = nullptr;
+    MeetingTemplateButton* m_templateButton;
+    GlassCircleButton* m_actions;
+    GlassIconButton* m_transcript;
+
+    QRectF m_centreRect;
+    QRectF m_statusRect;
+    qreal m_leadingWidth = 0;
+    qreal m_trailingWidth = 0;
+
+    bool m_showStop = false;
+    bool m_showDiscard = false;
+    bool m_showDelete = false;
+    bool m_modalPresented = false;
+    QPointer<QMessageBox> m_dialogue;
+};
+
+} // namespace velm

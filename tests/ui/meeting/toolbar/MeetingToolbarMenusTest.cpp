@@ -1,0 +1,225 @@
+#include "ui/meeting/toolbar/MeetingActionsMenu.h"
+#include "ui/meeting/toolbar/MeetingMenuPlacement.h"
+#include "ui/meeting/toolbar/MeetingTemplateMenu.h"
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using Kind = MeetingTemplateMenu::RowKind;
+using Action = MeetingToolbarAction;
+
+MeetingTemplate makeTemplate(const QString& key, const QString& name, const QString& icon = {})
+{
+    MeetingTemplate entry;
+    entry.key = key;
+    entry.name = name;
+    entry.iconName = icon;
+    entry.prompt = QStringLiteral("Write the notes.");
+    return entry;
+}
+
+QList<Kind> kinds(const QList<MeetingTemplateMenu::Row>& rows)
+{
+    QList<Kind> result;
+    for (const auto& row : rows)
+        result.append(row.kind);
+    return result;
+}
+
+TEST(MeetingTemplateMenuTest, RowsFollowTheCommandsTheWindowOffers)
+{
+    const QList<MeetingTemplate> starred{makeTemplate("a", "Alpha", "star"), makeTemplate("b", "Beta")};
+    const struct {
+        const char* name;
+        MeetingTemplateMenu::Commands commands;
+        QList<Kind> kinds;
+        qreal height;
+    } cases[] = {
+        {"none", {false, false, false}, {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate}, 98},
+        {"view only", {true, false, false},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates}, 129},
+        {"regenerate only", {false, false, true},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::regenerate}, 135},
+        {"all", {true, true, true},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates, Kind::newTemplate,
+          Kind::regenerate},
+         (2 + 2) * 31 + 5 + 68},
+    };
+    for (const auto& c : cases) {
+        const auto rows = MeetingTemplateMenu::rows(starred, std::nullopt, c.commands);
+        EXPECT_EQ(kinds(rows), c.kinds) << c.name;
+        EXPECT_DOUBLE_EQ(MeetingTemplateMenu::contentSize(rows).height(), c.height) << c.name;
+        int separators = 0;
+        for (const auto& row : rows) {
+            separators += row.secondSection ? 1 : 0;
+            EXPECT_EQ(row.registersFrame, row.kind == Kind::defaultSummary || row.kind == Kind::starredTemplate)
+                << c.name;
+        }
+        EXPECT_EQ(separators, c.commands.newTemplate || c.commands.regenerate ? 1 : 0) << c.name;
+    }
+    // Without starred templates and with every command: 200 × 135.
+    const auto empty = MeetingTemplateMenu::rows({}, std::nullopt, {true, true, true});
+    EXPECT_EQ(MeetingTemplateMenu::contentSize(empty), QSizeF(200, 135));
+}
+
+TEST(MeetingTemplateMenuTest, OnlyTheSelectedRowIsChecked)
+{
+    const QList<MeetingTemplate> starred{makeTemplate("a", "Alpha", "star"), makeTemplate("b", QString(200, 'x'))};
+    const struct {
+        std::optional<QString> selected;
+        QList<bool> checked;
+    } cases[] = {
+        {std::nullopt, {true, false, false}},
+        {QStringLiteral("b"), {false, false, true}},
+        {QStringLiteral("gone"), {false, false, false}},
+        {QString(), {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        const auto rows = MeetingTemplateMenu::rows(starred, c.selected, {});
+        QList<bool> checked;
+        for (const auto& row : rows)
+            checked.append(row.checked);
+        EXPECT_EQ(checked, c.checked) << c.selected.value_or("<none>").toStdString();
+    }
+    const auto rows = MeetingTemplateMenu::rows(starred, std::nullopt, {});
+    EXPECT_EQ(rows[0].key, QString());
+    EXPECT_EQ(rows[1].icon, QStringLiteral("star"));
+    EXPECT_EQ(rows[2].icon, QStringLiteral("doc.text"));
+    EXPECT_EQ(rows[2].label.size(), 200);
+    // The default row's empty key chooses the default summary, never an empty key.
+    EXPECT_EQ(MeetingTemplateMenu::choiceForKey(QString()), std::nullopt);
+    EXPECT_EQ(MeetingTemplateMenu::choiceForKey("a"), std::optional<QString>("a"));
+}
+
+TEST(MeetingTemplateMenuTest, DisplayFallsBackToTheStoredNameThenSummary)
+{
+    const auto found = makeTemplate("a", "Alpha", "");
+    const struct {
+        std::optional<QString> key;
+        std::optional<MeetingTemplate> found;
+        QString stored;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("a"), found, QStringLiteral("Old"), QStringLiteral("Alpha")},
+        {QStringLiteral("gone"), std::nullopt, QStringLiteral("Old"), QStringLiteral("Old")},
+        {QStringLiteral("gone"), std::nullopt, QString(), QStringLiteral("Summary")},
+        {std::nullopt, std::nullopt, QStringLiteral("Old"), QStringLiteral("Summary")},
+        {QString(), found, QStringLiteral("Old"), QStringLiteral("Summary")},
+    };
+    for (const auto& c : cases) {
+        const auto display = MeetingTemplateMenu::display(c.key, c.found, c.stored);
+        EXPECT_EQ(display.name, c.name);
+        EXPECT_EQ(display.icon, QStringLiteral("doc.text"));
+    }
+    EXPECT_EQ(MeetingTemplateMenu::accessibleName("Alpha"), QStringLiteral("Change template, Alpha selected"));
+    EXPECT_TRUE(MeetingTemplateMenu::toolTip("Alpha", true).startsWith(QStringLiteral("Generating ")));
+    EXPECT_TRUE(MeetingTemplateMenu::toolTip("Alpha", false).startsWith(QStringLiteral("Showing Alpha")));
+}
+
+TEST(MeetingActionsMenuTest, AgentRowFollowsThePreferenceAndTheConnectedAgents)
+{
+    using C = AgentMCPClient;
+    const struct {
+        const char* name;
+        QString preferred;
+        bool refreshed;
+        QSet<C> connected;
+        std::optional<C> agent;
+        QString label;
+    } cases[] = {
+        {"trusted before detection", "codex", false, {}, C::codex, "Talk with ChatGPT"},
+        {"preferred not connected", "codex", true, {C::cursor}, C::cursor, "Talk with Cursor"},
+        {"preferred connected", "cursor", true, {C::grokBot, C::cursor}, C::cursor, "Talk with Cursor"},
+        {"unknown text ignored", "emacs", true, {C::claudeDesktop, C::cursor}, C::claudeDesktop, "Talk with Claude"},
+        {"fallback order", "", true, {C::cursor, C::codex, C::grokBot}, C::grokBot, "Talk with Grok Bot"},
+        {"none at all", "", true, {}, std::nullopt, "Talk with an agent"},
+        {"none before detection", "", false, {}, std::nullopt, "Talk with an agent"},
+    };
+    for (const auto& c : cases) {
+        const auto agent = MeetingActionsMenu::agentForHandOff(c.preferred, {c.refreshed, c.connected});
+        EXPECT_EQ(agent, c.agent) << c.name;
+        const auto rows = MeetingActionsMenu::rows(agent, false, true);
+        EXPECT_EQ(rows[0].action, Action::askAgent);
+        EXPECT_EQ(rows[0].label, c.label) << c.name;
+        EXPECT_EQ(rows[0].agentLogo, agent.has_value()) << c.name;
+        if (!agent) {
+            EXPECT_EQ(rows[0].icon, QStringLiteral("bubble.left.and.bubble.right"));
+        }
+    }
+}
+
+TEST(MeetingActionsMenuTest, CopyRowsNeedASummaryAndInfoIsCheckedOnItsTab)
+{
+    for (bool copyEnabled : {true, false}) {
+        for (bool info : {true, false}) {
+            const auto rows = MeetingActionsMenu::rows(std::nullopt, info, copyEnabled);
+            ASSERT_EQ(rows.size(), 5);
+            const QList<Action> order{Action::askAgent, Action::info, Action::copySummary, Action::copyTranscript,
+                                      Action::deleteRecording};
+            for (int i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].action, order[i]);
+                const bool copy = order[i] == Action::copySummary || order[i] == Action::copyTranscript;
+                EXPECT_EQ(rows[i].enabled, copy ? copyEnabled : true);
+                EXPECT_EQ(rows[i].checked, order[i] == Action::info && info);
+            }
+        }
+    }
+}
+
+TEST(MeetingMenuPlacementTest, MenusOpenFourPointsBelowTheButtonAndStayOnScreen)
+{
+    const qreal inset = 20;
+    const QSizeF size(200 + 2 * inset, 160 + 2 * inset);
+    const QRectF screen(0, 0, 1440, 900);
+    const struct {
+        const char* name;
+        QRectF button;
+        std::optional<QRectF> screen;
+        qreal visibleLeft;
+    } cases[] = {
+        {"centred", QRectF(600, 10, 28, 28), screen, 614 - 100},
+        {"near the right edge", QRectF(1420, 10, 28, 28), screen, 1440 - 8 - 200},
+        {"near the left edge", QRectF(2, 10, 28, 28), screen, 8},
+        {"narrow screen: the right limit wins", QRectF(50, 10, 28, 28), QRectF(0, 0, 150, 900), 150 - 8 - 200},
+        {"no screen", QRectF(1420, 10, 28, 28), std::nullopt, 1434 - 100},
+    };
+    for (const auto& c : cases) {
+        const QPointF topLeft = MeetingMenuPlacement::actionsMenuTopLeft(c.button, size, inset, c.screen);
+        EXPECT_DOUBLE_EQ(topLeft.x() + inset, c.visibleLeft) << c.name;
+        EXPECT_DOUBLE_EQ(topLeft.y() + inset, c.button.bottom() + 4) << c.name;
+    }
+    const QPointF templateTopLeft = MeetingMenuPlacement::templateMenuTopLeft(QRectF(400, 10, 40, 28), inset);
+    EXPECT_EQ(templateTopLeft + QPointF(inset, inset), QPointF(400, 42));
+}
+
+} // namespace
+} // namespace velm
+
+#include "ui/meeting/toolbar/MeetingMenuContent.h"
+#include "ui/pickers/PickerRowLabel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace velm {
+namespace {
+
+TEST(MeetingMenuContentTest, ClickingARowChoosesItAndDimmedRowsStayQuiet)
+{
+    MeetingMenuContent menu(MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, false)));
+    menu.show();
+    QSignalSpy chosen(&menu, &MeetingMenuContent::chosen);
+    const auto rows = menu.rowLabels();
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::mouseClick(rows[i], Qt::LeftButton, {}, rows[i]->rect().center());
+    QList<int> indices;
+    for (const auto& call : chosen)
+        indices.append(call.at(0).toInt());
+    EXPECT_EQ(indices, (QList<int>{0, 1, 4})); // the two copy rows need a summary
+}
+
+} // namespace
+} // namespace velm
