@@ -115,8 +115,9 @@ function(velm_optional_sources target)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# velm_unity_libraries: builds every library compiled in batches and nothing
-# else; with -DVELM_UNITY_BATCH_SIZE=0 that is the clash check:
+# velm_unity_libraries: builds every library (and view test program) compiled
+# in batches and nothing else; with -DVELM_UNITY_BATCH_SIZE=0 that is the
+# clash check:
 #   cmake -S . -B build-onebatch -G Ninja -DVELM_UNITY_BATCH_SIZE=0
 #   cmake --build build-onebatch --target velm_unity_libraries
 function(_velm_unity_libraries_target)
@@ -233,8 +234,9 @@ function(velm_test_target target)
         set(batch 0)
       endif()
       velm_unity_target(${target} ${batch})
-      # A file with a Q_OBJECT class of its own includes its .moc at its end,
-      # which defines the class's statics once per batch: it compiles alone.
+      # A file with a Q_OBJECT class of its own includes the .moc AUTOMOC
+      # writes for that file alone; as in the libraries, it stays out of the
+      # batches.
       get_target_property(sources ${target} SOURCES)
       foreach(source IN LISTS sources)
         if(source MATCHES "\\.cpp$")
