@@ -62,13 +62,31 @@ set(velm_test_options "$<$<CONFIG:RelWithDebInfo>:${VELM_TEST_OPTIMIZATION}>")
 # file includes what it uses.
 option(VELM_UNITY_BUILD "Compile the files of each library in unity batches" ON)
 set(VELM_UNITY_BATCH_SIZE 4 CACHE STRING "Source files per unity batch")
+# The test programs of the views (tests/ui) are batched as well: their files
+# parse the same Widgets, GoogleTest and QCoro headers and instantiate the same
+# GoogleTest templates, which took a quarter of a clean build file by file.
+# A test file costs more than a library file, hence smaller batches, so that
+# touching one test file still rebuilds its program in under 15 s. Their
+# private helpers and fixtures follow the same rule as the libraries': names
+# of their own per test program.
+# With -DVELM_UNITY_BATCH_SIZE=0 they too go into a single batch each.
+option(VELM_UNITY_VIEW_TESTS "Compile the test programs of tests/ui in unity batches" ON)
+set(VELM_UNITY_TEST_BATCH_SIZE 3 CACHE STRING "Source files per unity batch of a view test program")
+# Test programs of these folders still compile file by file: their tests are
+# growing quickly; remove a folder here once its files share a batch cleanly.
+set(VELM_UNITY_VIEW_TESTS_UNBATCHED "markdown|meeting")
 
-# velm_unity_target(<target>): compiles the target in unity batches when
-# VELM_UNITY_BUILD is on (velm_add_library does it for src/*).
+# velm_unity_target(<target> [<batch size>]): compiles the target in unity
+# batches when VELM_UNITY_BUILD is on (velm_add_library does it for src/*,
+# velm_add_test for tests/ui).
 function(velm_unity_target target)
+  set(batch ${VELM_UNITY_BATCH_SIZE})
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
   if(VELM_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VELM_UNITY_BATCH_SIZE})
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${batch})
     # GCC takes a .cpp included by the batch file for a header and warns that a
     # coroutine frame holds a type of the file's anonymous namespace; that
     # warning is about headers shared between files, which these are not.
@@ -97,8 +115,9 @@ function(velm_optional_sources target)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# velm_unity_libraries: builds every library compiled in batches and nothing
-# else; with -DVELM_UNITY_BATCH_SIZE=0 that is the clash check:
+# velm_unity_libraries: builds every library (and view test program) compiled
+# in batches and nothing else; with -DVELM_UNITY_BATCH_SIZE=0 that is the
+# clash check:
 #   cmake -S . -B build-onebatch -G Ninja -DVELM_UNITY_BATCH_SIZE=0
 #   cmake --build build-onebatch --target velm_unity_libraries
 function(_velm_unity_libraries_target)
@@ -114,6 +133,7 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_unity_libraries_ta
 # once by a small object library and reused by every target of that kind:
 #   qt      targets linking all that velm_util links (src/*, the app, benches)
 #   qttest  their test executables (velm_add_test)
+#   uitest  those of tests/ui: the Widgets headers as well
 #   std     plain C++ targets without Qt (libs/*)
 #   json    plain C++ targets linking nlohmann_json (brontel)
 #   stdtest, jsontest  their test executables
@@ -141,6 +161,13 @@ set(VELM_PCH_QT_HEADERS
   <QLocale> <QMap> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer> <QUrl>
   <QUrlQuery> <QUuid> <QVariant> <QCoroTask>)
 set(VELM_PCH_QTTEST_HEADERS ${VELM_PCH_QT_HEADERS} <gtest/gtest.h> <QTemporaryDir> <QThread>)
+# The view test programs (tests/ui) add the Widgets headers nearly all of
+# their files include, directly or through the views they test. QtTest's
+# headers stay out: they read QT_TESTCASE_BUILDDIR, which differs per target.
+set(VELM_PCH_UITEST_HEADERS ${VELM_PCH_QTTEST_HEADERS}
+  <QAbstractButton> <QAccessible> <QApplication> <QElapsedTimer> <QImage> <QLabel> <QLineEdit>
+  <QPainter> <QPlainTextEdit> <QPushButton> <QScrollBar> <QVBoxLayout> <QWidget> <QCoroTimer>
+  <QCoroSignal>)
 set(VELM_PCH_STDTEST_HEADERS ${VELM_PCH_STD_HEADERS} <gtest/gtest.h>)
 set(VELM_PCH_JSONTEST_HEADERS ${VELM_PCH_JSON_HEADERS} <gtest/gtest.h>)
 
@@ -154,6 +181,7 @@ add_compile_definitions(_REENTRANT)
 # they give it the same definitions and options as the targets reusing it.
 set(VELM_PCH_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
 set(VELM_PCH_QTTEST_LIBS ${VELM_PCH_QT_LIBS} GTest::gtest)
+set(VELM_PCH_UITEST_LIBS ${VELM_PCH_QTTEST_LIBS})
 set(VELM_PCH_STD_LIBS "")
 set(VELM_PCH_STDTEST_LIBS GTest::gtest)
 set(VELM_PCH_JSON_LIBS nlohmann_json::nlohmann_json)
@@ -196,6 +224,34 @@ endfunction()
 # does it) for the test precompiled header and optimisation.
 function(velm_test_target target)
   set_target_properties(${target} PROPERTIES VELM_TEST TRUE)
+  get_target_property(dir ${target} SOURCE_DIR)
+  if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/ui(/|$)")
+    set_target_properties(${target} PROPERTIES VELM_VIEW_TEST TRUE)
+    if(VELM_UNITY_VIEW_TESTS
+       AND NOT dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/ui/(${VELM_UNITY_VIEW_TESTS_UNBATCHED})(/|$)")
+      set(batch ${VELM_UNITY_TEST_BATCH_SIZE})
+      if(VELM_UNITY_BATCH_SIZE EQUAL 0)
+        set(batch 0)
+      endif()
+      velm_unity_target(${target} ${batch})
+      # A file with a Q_OBJECT class of its own includes the .moc AUTOMOC
+      # writes for that file alone; as in the libraries, it stays out of the
+      # batches.
+      get_target_property(sources ${target} SOURCES)
+      foreach(source IN LISTS sources)
+        if(source MATCHES "\\.cpp$")
+          if(NOT IS_ABSOLUTE "${source}")
+            set(source ${dir}/${source})
+          endif()
+          file(STRINGS "${source}" moc REGEX "^#include \"[^\"]*\\.moc\"")
+          if(moc)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          endif()
+        endif()
+      endforeach()
+    endif()
+  endif()
   if(VELM_TEST_OPTIMIZATION)
     target_compile_options(${target} PRIVATE ${velm_test_options})
   endif()
@@ -299,7 +355,10 @@ function(_velm_apply_pch)
       continue()
     endif()
     get_target_property(test ${target} VELM_TEST)
-    if(test)
+    get_target_property(view_test ${target} VELM_VIEW_TEST)
+    if(test AND view_test AND kind STREQUAL "qt")
+      set(kind uitest)
+    elseif(test)
       string(APPEND kind test)
     endif()
     _velm_pch_target(${kind} pch)

@@ -25,7 +25,7 @@ QStringList ids(const QList<ActivationItem>& items)
     return list;
 }
 
-QStringList names(const QList<ActivationApp>& apps)
+QStringList appNames(const QList<ActivationApp>& apps)
 {
     QStringList list;
     for (const ActivationApp& app : apps)
@@ -150,7 +150,7 @@ TEST_F(Components, SearchPanelAndSubmit)
 
     EXPECT_EQ(shown.searchState(), ActivationSearchState::focused);
     // Top names are found ignoring case; unknown ones are dropped.
-    EXPECT_EQ(names(shown.offeredTopApps()), (QStringList{"Slack"}));
+    EXPECT_EQ(appNames(shown.offeredTopApps()), (QStringList{"Slack"}));
     QStringList offered;
     for (const ActivationCategory& category : shown.filteredCategories())
         offered << category.id;
@@ -182,7 +182,7 @@ TEST_F(Components, SearchPanelAndSubmit)
 
     // Held applications are never found again; submitting adds the first match.
     QTest::keyClicks(shown.searchField(), QStringLiteral("e"));
-    EXPECT_FALSE(names(shown.filteredApps()).contains(QStringLiteral("Thunderbird")));
+    EXPECT_FALSE(appNames(shown.filteredApps()).contains(QStringLiteral("Thunderbird")));
     shown.closePanel();
     shown.submitSearch();
     EXPECT_EQ(shown.activationApps().last(), QStringLiteral("Firefox"));

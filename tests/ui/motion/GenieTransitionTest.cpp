@@ -45,13 +45,13 @@ struct ScriptedOverlays {
     ~ScriptedOverlays() { GenieTransition::setOverlayFactory({}); }
 };
 
-struct ManualClock {
+struct GenieClock {
     double now = 50;
-    ManualClock()
+    GenieClock()
     {
         setMotionClockForTesting([this] { return now; });
     }
-    ~ManualClock() { setMotionClockForTesting({}); }
+    ~GenieClock() { setMotionClockForTesting({}); }
 };
 
 const QRectF kPill(900, 1000, 80, 28);
@@ -182,7 +182,7 @@ TEST_F(GenieTransitionTest, CompletionMayStartTheNextTransition)
 
 TEST_F(GenieTransitionTest, FreshPreparationIsUsedStaleOneReplaced)
 {
-    ManualClock clock;
+    GenieClock clock;
     struct Case {
         const char* name;
         double age;
@@ -226,7 +226,7 @@ TEST_F(GenieTransitionTest, FreshPreparationIsUsedStaleOneReplaced)
 
 TEST_F(GenieTransitionTest, RepriminingNeedsAnUnchangedWindowAndTarget)
 {
-    ManualClock clock;
+    GenieClock clock;
     auto prepared = GenieTransition::prepareCollapse(&window, collapseOptions());
     ASSERT_TRUE(prepared);
     auto& renderer = static_cast<ScriptedGenieRenderer&>(prepared->overlay()->renderer());

@@ -31,13 +31,13 @@ int settle(SpringMotionMover& mover, int limit = 5000)
     return steps;
 }
 
-struct ManualClock {
+struct SpringClock {
     double now = 100;
-    ManualClock()
+    SpringClock()
     {
         setMotionClockForTesting([this] { return now; });
     }
-    ~ManualClock() { setMotionClockForTesting({}); }
+    ~SpringClock() { setMotionClockForTesting({}); }
 };
 
 } // namespace
@@ -188,7 +188,7 @@ TEST(SpringMotionView, ReportsPositionsWithoutMoving)
 
 TEST(SpringMotionLayer, KeyFramesFollowTheTrajectory)
 {
-    ManualClock clock;
+    SpringClock clock;
     QWidget parent;
     parent.resize(800, 600);
     QWidget child(&parent);

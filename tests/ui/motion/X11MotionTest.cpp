@@ -172,6 +172,12 @@ TEST(X11Compositing, BareXvfbHasNoCompositor)
     ASSERT_TRUE(atom);
     xcb_set_selection_owner(connection, xcb_window_t(manager.winId()), atom->atom, XCB_CURRENT_TIME);
     xcb_flush(connection);
-    std::free(atom);
     EXPECT_TRUE(X11WindowCompositing().isComposited());
+
+    // Give the selection back before the window goes, so that the tests run
+    // after this one see the bare server again.
+    xcb_set_selection_owner(connection, XCB_NONE, atom->atom, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    std::free(atom);
+    EXPECT_FALSE(X11WindowCompositing().isComposited());
 }

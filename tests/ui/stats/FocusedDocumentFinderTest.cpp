@@ -21,7 +21,7 @@ using velm::test::waitUntil;
 namespace {
 
 constexpr qint32 kBrowserProcess = 4242;
-const QString kComposer = QStringLiteral("https://x.com/compose/post");
+const QString kComposeUrl = QStringLiteral("https://x.com/compose/post");
 
 /// What the worker's reader saw, shared with the test.
 struct ReaderProbe {
@@ -48,7 +48,7 @@ public:
             m_probe.gate.acquire();
         auto area = std::make_shared<ScriptedAccessibleElement>();
         area->setAttribute(kAXRoleAttribute, QStringLiteral("AXWebArea"));
-        area->setAttribute(QStringLiteral("AXURL"), kComposer);
+        area->setAttribute(QStringLiteral("AXURL"), kComposeUrl);
         return area;
     }
 
@@ -94,7 +94,7 @@ TEST_F(FocusedDocumentFinderTest, ReadsOnAWorkerAndAnswersOnTheMainThread)
     ASSERT_TRUE(waitUntil([&] { return found.has_value(); }));
 
     ASSERT_EQ(found->size(), 1);
-    EXPECT_EQ(found->front().address, kComposer);
+    EXPECT_EQ(found->front().address, kComposeUrl);
     EXPECT_TRUE(found->front().focusedInActiveWindow);
     EXPECT_EQ(answeredOn, QThread::currentThreadId());
     EXPECT_NE(probe.readOn.load(), QThread::currentThreadId());
