@@ -6,6 +6,8 @@
 
 namespace velmomarkdown::AstPasses {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Kind = InlineNode::Kind;
@@ -63,7 +65,7 @@ void styleLink(const InlineNode& node, const QFont& font, const AstStylerContext
     add(runs, node.range, spellingOff());
     QString address = ctx.text.sliced(node.url.location, node.url.length).toString();
     if (!address.contains(u"://")) {
-        address.prepend(u"https://"_qs);
+        address.prepend(u"https://"_s);
     }
     const QUrl url(address, QUrl::StrictMode);
     if (url.isValid()) {
