@@ -36,6 +36,21 @@ TEST_F(AtspiActiveApplicationTest, NamesTheApplicationWhoseWindowIsActive)
     EXPECT_EQ(QFileInfo(window->executablePath).fileName(), executable);
 }
 
+// An application that once let a lookup run out (a busy machine, a moment's
+// stall) is found again as soon as it answers, not only after the pause.
+TEST_F(AtspiActiveApplicationTest, AnApplicationLeftOutIsFoundAgainOnceItAnswers)
+{
+    startApplication();
+    AtspiActiveApplication source;
+    ASSERT_TRUE(waitUntil([&] { return source.frontmostApplication().has_value(); }));
+    const auto pid = pid_t(application->processIdentifier());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    EXPECT_FALSE(source.frontmostApplication()) << "a stopped application answered";
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(waitUntil([&] { return source.frontmostApplication().has_value(); }, 10000))
+        << "the application stayed left out after it answered again";
+}
+
 // Applications that registered on the bus and then stopped answering (hung or
 // suspended) are walked before the one in front: each lookup costs one budget
 // at most, and once they have let it run out they are left out, so lookup

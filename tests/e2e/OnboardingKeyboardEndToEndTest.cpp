@@ -13,6 +13,7 @@
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PipeSourceFeeder.h"
+#include "transcription/whisper/WhisperEngine.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -31,6 +32,12 @@ class OnboardingKeyboardEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A build with whisper.cpp takes the local Whisper model at the set-up
+        // step and fetches it from the public model host; this flow goes
+        // through the speech-engine choice the other builds offer, and a
+        // test reaches nothing beyond loopback.
+        if (velm::isWhisperLibraryBuilt())
+            GTEST_SKIP() << "this build downloads the local Whisper model at the set-up step";
         const QString error = desktop.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_TRUE(desktop.startKeyring().isEmpty()) << "no keyring for the model form's key";

@@ -16,6 +16,7 @@
 #include "ui/recording/ModeSwitchView.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "util/UtcZone.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -212,7 +213,7 @@ void shootRecorderPill(const PillShootFunction& shoot, ColorScheme scheme)
     } channels[] = {{"silence", 0, 0}, {"microphone", 0.3f, 0}, {"call", 0, 0.3f}};
     for (const auto& channel : channels) {
         MeetingPillWaveform waveform;
-        const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, utcZone());
         for (int step = 0; step < 8; ++step) {
             const float swing = 0.6f + 0.4f * float(std::abs(std::sin(step * 1.3)));
             waveform.update(channel.mic * swing, channel.system * swing, start.addMSecs(step * 100));

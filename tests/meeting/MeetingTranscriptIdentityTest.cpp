@@ -3,6 +3,7 @@
 #include "meeting/session/MeetingLiveTranscriptRows.h"
 #include "meeting/session/MeetingPillWaveform.h"
 #include "meeting/session/SpeakerColorIdentity.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST(MeetingLiveTranscriptRowsTest, KnownNamesAreOneEachAndSorted)
 class MeetingPillWaveformTest : public ::testing::Test {
 protected:
     QDateTime at(double seconds) const { return m_start.addMSecs(qint64(seconds * 1000)); }
-    QDateTime m_start = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+    QDateTime m_start = QDateTime::fromMSecsSinceEpoch(1700000000000, utcZone());
     MeetingPillWaveform waveform;
     using L = MeetingPillWaveform::Levels;
 };

@@ -3,6 +3,7 @@
 // A scripted call through the meeting capture pipeline, timed as the sound
 // server times it; shared by the capture tests and the capture timing bench.
 #include "meeting/MeetingCapturePipeline.h"
+#include "util/UtcZone.h"
 
 #include "EchoFixture.h"
 
@@ -57,7 +58,7 @@ struct TimedCall {
     {
         double scriptedNow = kStart;
         MeetingCapturePipeline pipeline(std::move(factory), [&scriptedNow] { return scriptedNow; });
-        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, utcZone());
         MixRecorder mixes;
         Result result;
         std::mutex mutex;

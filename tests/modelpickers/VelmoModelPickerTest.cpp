@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPointer>
 
 #include "ComboPickerChecks.h"
 
@@ -413,4 +414,20 @@ TEST(ModelPickerMeterAccessibility, AFactBarIsAProgressBarWithItsValue)
         EXPECT_EQ(values->minimumValue().toInt(), 0);
         EXPECT_EQ(values->maximumValue().toInt(), 10);
     }
+}
+
+// A picker removed while its panels close or fade out takes them along: their
+// rows report to the drag state the picker owns.
+TEST_F(ModelPickerFixture, PanelsStillLeavingGoWithThePicker)
+{
+    make("cloud-a");
+    picker->openPanel();
+    const QPointer<Panel> replaced = picker->panel();
+    picker->openPanel();
+    const QPointer<Panel> fading = picker->panel();
+    picker->closePanel();
+    ASSERT_TRUE(replaced && fading);
+    delete picker;
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(fading);
 }

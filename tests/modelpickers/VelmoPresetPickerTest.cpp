@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "ComboPickerChecks.h"
 
@@ -142,4 +143,20 @@ TEST_F(PresetPickerFixture, AssistiveTechnologiesSeeAComboBoxOfThePresets)
                                      .valueAfterChoosing = ModeTypes::displayName(ModeType::voice),
                                      .isOpen = [this] { return picker->isOpen(); }});
     EXPECT_EQ(chosen, QList<ModeType>{ModeType::voice});
+}
+
+// A picker removed while its panels close or fade out takes them along: their
+// rows report to the drag state the picker owns.
+TEST_F(PresetPickerFixture, PanelsStillLeavingGoWithThePicker)
+{
+    make(std::nullopt);
+    picker->openPanel();
+    const QPointer<Panel> replaced = picker->panel();
+    picker->openPanel();
+    const QPointer<Panel> fading = picker->panel();
+    picker->closePanel();
+    ASSERT_TRUE(replaced && fading);
+    delete picker;
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(fading);
 }

@@ -79,7 +79,39 @@ std::optional<AtspiNode> AtspiClient::application(qint64 processId) const
 
 QString AtspiClient::name(const AtspiNode& node) const
 {
-    return property(node, kAccessible, QStringLiteral("Name")).toString();
+    const QString name = property(node, kAccessible, QStringLiteral("Name")).toString();
+    // Newer Qt names a top-level window after its title bar, which carries
+    // " — " and the application's display name after the window's own
+    // title (older Qt gives the title alone). Tests name windows by their own
+    // titles, so the application's part is left out here.
+    const QString separator = QStringLiteral(" \u2014 ");
+    const qsizetype cut = name.lastIndexOf(separator);
+    if (cut <= 0)
+        return name;
+    constexpr unsigned kApplicationRole = 75;
+    const std::optional<AtspiNode> above = parent(node);
+    if (!above || role(*above) != kApplicationRole)
+        return name;
+    const QString applicationName = property(*above, kAccessible, QStringLiteral("Name")).toString();
+    const bool namesApplication = name.mid(cut + separator.size()).compare(applicationName, Qt::CaseInsensitive) == 0;
+    return namesApplication ? name.left(cut) : name;
+}
+
+std::optional<AtspiNode> AtspiClient::parent(const AtspiNode& node) const
+{
+    const QVariant value = property(node, kAccessible, QStringLiteral("Parent"));
+    if (!value.canConvert<QDBusArgument>())
+        return std::nullopt;
+    AtspiNode above;
+    QDBusObjectPath path;
+    const QDBusArgument reference = value.value<QDBusArgument>();
+    reference.beginStructure();
+    reference >> above.busName >> path;
+    reference.endStructure();
+    above.path = path.path();
+    if (above.busName.isEmpty() || above.path == QLatin1String("/org/a11y/atspi/null"))
+        return std::nullopt;
+    return above;
 }
 
 QString AtspiClient::text(const AtspiNode& node) const

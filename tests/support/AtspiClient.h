@@ -41,7 +41,11 @@ public:
     /// registered on the bus.
     std::optional<AtspiNode> application(qint64 processId) const;
 
+    /// The accessible name; a top-level window's is its own title, without
+    /// the application's name some Qt releases add to it.
     QString name(const AtspiNode& node) const;
+    /// The node's parent; none for the root.
+    std::optional<AtspiNode> parent(const AtspiNode& node) const;
     QString description(const AtspiNode& node) const;
     /// The whole text of a node with the Text interface (a text field).
     QString text(const AtspiNode& node) const;

@@ -6,6 +6,8 @@
 
 namespace velmomarkdown::AstPasses {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Kind = InlineNode::Kind;
@@ -64,7 +66,7 @@ void styleLink(const InlineNode& node, const QFont& font, const AstStylerContext
     QString address = ctx.text.sliced(node.url.location, node.url.length).toString();
     // A bare host gets https; a mail address keeps its own scheme.
     if (!address.contains(u"://") && !address.startsWith(u"mailto:", Qt::CaseInsensitive)) {
-        address.prepend(u"https://"_qs);
+        address.prepend(u"https://"_s);
     }
     const QUrl url(address, QUrl::StrictMode);
     if (url.isValid()) {

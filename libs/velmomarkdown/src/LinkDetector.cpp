@@ -7,6 +7,8 @@
 
 namespace velmomarkdown::LinkDetector {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QRegularExpression& candidatePattern()
@@ -29,12 +31,12 @@ const QRegularExpression& candidatePattern()
 bool isKnownTopLevelDomain(const QString& tld)
 {
     static const QSet<QString> domains{
-        u"com"_qs,  u"org"_qs,    u"net"_qs,  u"edu"_qs,  u"gov"_qs,  u"mil"_qs,   u"int"_qs, u"io"_qs,  u"dev"_qs,
-        u"app"_qs,  u"ai"_qs,     u"co"_qs,   u"me"_qs,   u"info"_qs, u"biz"_qs,   u"tv"_qs,  u"us"_qs,  u"uk"_qs,
-        u"de"_qs,   u"fr"_qs,     u"it"_qs,   u"es"_qs,   u"nl"_qs,   u"be"_qs,    u"ch"_qs,  u"at"_qs,  u"se"_qs,
-        u"no"_qs,   u"dk"_qs,     u"fi"_qs,   u"pl"_qs,   u"cz"_qs,   u"eu"_qs,    u"ca"_qs,  u"au"_qs,  u"nz"_qs,
-        u"jp"_qs,   u"cn"_qs,     u"in"_qs,   u"br"_qs,   u"ru"_qs,   u"ly"_qs,    u"gg"_qs,  u"xyz"_qs, u"tech"_qs,
-        u"site"_qs, u"online"_qs, u"blog"_qs, u"news"_qs, u"page"_qs, u"cloud"_qs, u"so"_qs};
+        u"com"_s,  u"org"_s,    u"net"_s,  u"edu"_s,  u"gov"_s,  u"mil"_s,   u"int"_s, u"io"_s,  u"dev"_s,
+        u"app"_s,  u"ai"_s,     u"co"_s,   u"me"_s,   u"info"_s, u"biz"_s,   u"tv"_s,  u"us"_s,  u"uk"_s,
+        u"de"_s,   u"fr"_s,     u"it"_s,   u"es"_s,   u"nl"_s,   u"be"_s,    u"ch"_s,  u"at"_s,  u"se"_s,
+        u"no"_s,   u"dk"_s,     u"fi"_s,   u"pl"_s,   u"cz"_s,   u"eu"_s,    u"ca"_s,  u"au"_s,  u"nz"_s,
+        u"jp"_s,   u"cn"_s,     u"in"_s,   u"br"_s,   u"ru"_s,   u"ly"_s,    u"gg"_s,  u"xyz"_s, u"tech"_s,
+        u"site"_s, u"online"_s, u"blog"_s, u"news"_s, u"page"_s, u"cloud"_s, u"so"_s};
     return domains.contains(tld.toLower());
 }
 
@@ -75,7 +77,13 @@ std::vector<DetectedLink> links(QStringView text, TextRange range)
     const int start = std::clamp(range.location, 0, int(text.size()));
     const int end = std::clamp(range.end(), start, int(text.size()));
     const QStringView scope = text.mid(start, end - start);
+    // The view overload of globalMatch is deprecated since Qt 6.5 for its
+    // own name; both leave the text where it is.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    auto matches = candidatePattern().globalMatchView(scope);
+#else
     auto matches = candidatePattern().globalMatch(scope);
+#endif
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         const int matchStart = int(match.capturedStart());
@@ -99,7 +107,7 @@ std::vector<DetectedLink> links(QStringView text, TextRange range)
             if (!written.contains(u'.')) {
                 continue;
             }
-            found.push_back({{start + matchStart, length}, u"http://"_qs + written});
+            found.push_back({{start + matchStart, length}, u"http://"_s + written});
         }
     }
     return found;

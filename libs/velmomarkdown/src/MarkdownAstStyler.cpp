@@ -8,6 +8,8 @@
 
 namespace velmomarkdown {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace AstPasses;
@@ -158,7 +160,7 @@ void styleListItem(const ListItem& item, const AstStylerContext& ctx, AttributeR
         text.sliced(item.marker.location, item.contentRange.location - item.marker.location).toString();
     double extra = 0;
     if (item.checkbox) {
-        markerText.replace(u"[x]"_qs, u"[ ]"_qs).replace(u"[X]"_qs, u"[ ]"_qs);
+        markerText.replace(u"[x]"_s, u"[ ]"_s).replace(u"[X]"_s, u"[ ]"_s);
         extra = std::max(
             ctx.config->checkbox.minimumExtraSpacing,
             std::ceil(EditorFonts::points(ctx.baseFont) * ctx.config->checkbox.extraSpacingPerFontPointFraction));

@@ -8,6 +8,8 @@
 
 namespace velmomarkdown {
 
+using namespace Qt::StringLiterals;
+
 using namespace MarkdownStyler;
 
 namespace {
@@ -254,7 +256,7 @@ AttributeRuns MarkdownStyler::styleBlockLatex(const StylingContext& context)
         picture.paragraph.spacingBefore = std::max(0.0, context.config().blockLatex.paragraphSpacingBefore);
         picture.paragraph.alignment = ParagraphGeometry::Alignment::center;
         picture.paragraphRange = *paragraph;
-        picture.markerTexts = {u"$$"_qs, u"$$"_qs};
+        picture.markerTexts = {u"$$"_s, u"$$"_s};
         appendRenderedBlockRuns(std::move(picture), context, runs);
     }
     return runs;
@@ -302,8 +304,8 @@ AttributeRuns MarkdownStyler::styleInlineLatex(const StylingContext& context)
             appendMutedMarkers(token.markerRanges, context, runs);
             continue;
         }
-        const double d1 = EditorFonts::width(context.latexMarkerFont, u"$"_qs);
-        const double d2 = EditorFonts::width(context.baseFont, u"$"_qs);
+        const double d1 = EditorFonts::width(context.latexMarkerFont, u"$"_s);
+        const double d2 = EditorFonts::width(context.baseFont, u"$"_s);
         const TextRange c = token.contentRange;
         if (c.length >= 1) {
             TextAttributes anchor;
@@ -369,7 +371,7 @@ AttributeRuns MarkdownStyler::styleImageEmbeds(const StylingContext& context)
         if (paragraph && context.activeTokenIndices.contains(i)) {
             appendActivePreview(token, *paragraph, *image, size, context, runs);
         } else if (paragraph) {
-            appendImageBlock(token, token.contentRange, name, *paragraph, *image, size, {u"![["_qs, u"]]"_qs}, context,
+            appendImageBlock(token, token.contentRange, name, *paragraph, *image, size, {u"![["_s, u"]]"_s}, context,
                              runs);
         } else {
             appendMutedMarkers(token.markerRanges, context, runs);
@@ -408,7 +410,7 @@ AttributeRuns MarkdownStyler::styleImageLinks(const StylingContext& context)
             appendActivePreview(token, *paragraph, *image, size, context, runs);
         } else if (paragraph) {
             appendImageBlock(token, token.contentRange, slice(context, token.range), *paragraph, *image, size,
-                             {u"!["_qs, u"]"_qs, u"("_qs, u")"_qs}, context, runs);
+                             {u"!["_s, u"]"_s, u"("_s, u")"_s}, context, runs);
             appendHidden(target, context, runs);
         } else {
             appendMutedMarkers(token.markerRanges, context, runs);

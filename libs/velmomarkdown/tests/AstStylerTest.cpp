@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmomarkdown;
 using namespace stylertest;
 
@@ -22,43 +24,43 @@ bool anyStartsWith(const QStringList& lines, const QString& prefix)
 
 TEST_F(AstStylerTest, BoldMarkersHideUnlessTheCaretTouchesTheRun)
 {
-    const QString text = u"a **b** c"_qs;
+    const QString text = u"a **b** c"_s;
     EXPECT_EQ(styled(text, -1, config),
-              (QStringList{u"b|font=13b"_qs, u"**|font=0.1 kern=-0.1"_qs, u"**|font=0.1 kern=-0.1"_qs}));
+              (QStringList{u"b|font=13b"_s, u"**|font=0.1 kern=-0.1"_s, u"**|font=0.1 kern=-0.1"_s}));
     EXPECT_EQ(styled(text, 1, config), styled(text, -1, config)) << "a caret before the run is outside it";
-    const QStringList inside{u"b|font=13b"_qs, u"**|fg=muted"_qs, u"**|fg=muted"_qs};
+    const QStringList inside{u"b|font=13b"_s, u"**|fg=muted"_s, u"**|fg=muted"_s};
     EXPECT_EQ(styled(text, 4, config), inside);
     EXPECT_EQ(styled(text, 7, config), inside) << "right after the closing marker, same line";
 }
 
 TEST_F(AstStylerTest, HeadingGeometryAndMarkersFollowTheCaretLine)
 {
-    const QString text = u"## Title\nnext"_qs;
+    const QString text = u"## Title\nnext"_s;
     const QStringList away = styled(text, -1, config);
-    EXPECT_EQ(away, (QStringList{u"## Title\\n|para(25,0/0,5.85,5)"_qs, u"## Title\\n|font=19.5b"_qs,
-                                 u"## |fg=headingMarker"_qs, u"## |font=0.1 kern=-0.1"_qs}));
+    EXPECT_EQ(away, (QStringList{u"## Title\\n|para(25,0/0,5.85,5)"_s, u"## Title\\n|font=19.5b"_s,
+                                 u"## |fg=headingMarker"_s, u"## |font=0.1 kern=-0.1"_s}));
     EXPECT_EQ(styled(text, 8, config), away.mid(0, 3)) << "caret after the last character keeps the markers";
     EXPECT_EQ(styled(text, 9, config), away) << "caret at the start of the next line hides them";
 
     MarkdownEditorConfiguration three = config;
     three.headings.fontMultipliers = {2.0, 1.5, 1.25};
-    EXPECT_TRUE(styled(u"###### six"_qs, -1, three).contains(u"###### six|font=16.25b"_qs));
+    EXPECT_TRUE(styled(u"###### six"_s, -1, three).contains(u"###### six|font=16.25b"_s));
     three.headings.fontMultipliers.clear();
     three.headings.topSpacingEm.clear();
-    EXPECT_TRUE(styled(u"# empty tables"_qs, -1, three).contains(u"# empty tables|font=13b"_qs));
+    EXPECT_TRUE(styled(u"# empty tables"_s, -1, three).contains(u"# empty tables|font=13b"_s));
 }
 
 TEST_F(AstStylerTest, QuoteLinesGetDepthIndentAndBars)
 {
-    const QString text = u"> > quoted\n>\n> last"_qs;
+    const QString text = u"> > quoted\n>\n> last"_s;
     EXPECT_EQ(styled(text, -1, config),
-              (QStringList{u"> > quoted\\n|para(16,45/45,0,0)"_qs, u"quoted|fg=muted"_qs, u"> > |font=0.1 fg=clear"_qs,
-                           u"> > quoted|quote=2"_qs, u">\\n|para(16,27/27,0,0)"_qs, u">|font=0.1 fg=clear"_qs,
-                           u">|quote=1"_qs, u"> last|para(16,27/27,0,5)"_qs, u"last|fg=muted"_qs,
-                           u"> |font=0.1 fg=clear"_qs, u"> last|quote=1"_qs}));
+              (QStringList{u"> > quoted\\n|para(16,45/45,0,0)"_s, u"quoted|fg=muted"_s, u"> > |font=0.1 fg=clear"_s,
+                           u"> > quoted|quote=2"_s, u">\\n|para(16,27/27,0,0)"_s, u">|font=0.1 fg=clear"_s,
+                           u">|quote=1"_s, u"> last|para(16,27/27,0,5)"_s, u"last|fg=muted"_s,
+                           u"> |font=0.1 fg=clear"_s, u"> last|quote=1"_s}));
     const QStringList onFirst = styled(text, 3, config);
-    EXPECT_TRUE(onFirst.contains(u"> > |fg=muted"_qs));
-    EXPECT_TRUE(onFirst.contains(u"> |font=0.1 fg=clear"_qs)) << "other lines stay hidden";
+    EXPECT_TRUE(onFirst.contains(u"> > |fg=muted"_s));
+    EXPECT_TRUE(onFirst.contains(u"> |font=0.1 fg=clear"_s)) << "other lines stay hidden";
 }
 
 TEST_F(AstStylerTest, BulletsAndTaskBoxesFollowTheirCaretIntervals)
@@ -80,18 +82,18 @@ TEST_F(AstStylerTest, BulletsAndTaskBoxesFollowTheirCaretIntervals)
         const bool bullet =
             std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.endsWith(u" bullet"); });
         EXPECT_EQ(bullet, c.bullet) << text.toStdString() << " caret " << c.caret;
-        EXPECT_EQ(anyStartsWith(lines, u"[ ]|"_qs) || anyStartsWith(lines, u"[x]|"_qs), c.box)
+        EXPECT_EQ(anyStartsWith(lines, u"[ ]|"_s) || anyStartsWith(lines, u"[x]|"_s), c.box)
             << text.toStdString() << " caret " << c.caret;
     }
-    EXPECT_EQ(styled(u"- [x] done"_qs, -1, config),
-              (QStringList{u"- [x] done|para(18,0/30.19,0,5)"_qs, u"-|fg=clear"_qs, u" |fg=clear"_qs,
-                           u"[x]|font=13~ fg=clear box=1"_qs, u"done|fg=disabled strike=1/disabled"_qs}));
-    EXPECT_TRUE(styled(u"    - deep"_qs, -1, config).contains(u"    - deep|para(18,55/63.81,0,5)"_qs));
+    EXPECT_EQ(styled(u"- [x] done"_s, -1, config),
+              (QStringList{u"- [x] done|para(18,0/30.19,0,5)"_s, u"-|fg=clear"_s, u" |fg=clear"_s,
+                           u"[x]|font=13~ fg=clear box=1"_s, u"done|fg=disabled strike=1/disabled"_s}));
+    EXPECT_TRUE(styled(u"    - deep"_s, -1, config).contains(u"    - deep|para(18,55/63.81,0,5)"_s));
 
     MarkdownEditorConfiguration off = config;
     off.lists.helpersEnabled = false;
-    EXPECT_EQ(styled(u"- [x] **b**"_qs, -1, off),
-              (QStringList{u"b|font=13b"_qs, u"**|font=0.1 kern=-0.1"_qs, u"**|font=0.1 kern=-0.1"_qs}));
+    EXPECT_EQ(styled(u"- [x] **b**"_s, -1, off),
+              (QStringList{u"b|font=13b"_s, u"**|font=0.1 kern=-0.1"_s, u"**|font=0.1 kern=-0.1"_s}));
 }
 
 class RecordingHighlighter final : public SyntaxHighlighter {
@@ -112,51 +114,51 @@ TEST_F(AstStylerTest, CodeBlocksTakeTheHighlighterAndShowFencesOnlyWhileEdited)
 {
     auto highlighter = std::make_shared<RecordingHighlighter>();
     config.services.syntaxHighlighter = highlighter;
-    const QString text = u"```  py \ncode\n```\nafter"_qs;
+    const QString text = u"```  py \ncode\n```\nafter"_s;
     EXPECT_EQ(styled(text, -1, config),
-              (QStringList{u"```  py \\ncode\\n```|font=11~ bg=#ff0a141e para(13,12/12,2,2)"_qs,
-                           u"```  py \\ncode\\n```|spell=0"_qs, u"cod|fg=#ffc80000"_qs, u"ode\\n|fg=#ff0000c8"_qs,
-                           u"```  py \\n|font=11~ fg=clear"_qs, u"```|font=11~ fg=clear"_qs}));
-    EXPECT_TRUE(styled(text, 10, config).contains(u"```|font=11~ fg=muted"_qs));
+              (QStringList{u"```  py \\ncode\\n```|font=11~ bg=#ff0a141e para(13,12/12,2,2)"_s,
+                           u"```  py \\ncode\\n```|spell=0"_s, u"cod|fg=#ffc80000"_s, u"ode\\n|fg=#ff0000c8"_s,
+                           u"```  py \\n|font=11~ fg=clear"_s, u"```|font=11~ fg=clear"_s}));
+    EXPECT_TRUE(styled(text, 10, config).contains(u"```|font=11~ fg=muted"_s));
     ASSERT_EQ(highlighter->languages.size(), 2u);
-    EXPECT_EQ(highlighter->languages[0], u"py"_qs);
-    styled(u"```\nx\n```"_qs, -1, config);
+    EXPECT_EQ(highlighter->languages[0], u"py"_s);
+    styled(u"```\nx\n```"_s, -1, config);
     EXPECT_EQ(highlighter->languages.back(), std::nullopt) << "a bare fence names no language";
 }
 
 TEST_F(AstStylerTest, ThematicBreakShowsWhileTheCaretIsOnIt)
 {
-    EXPECT_EQ(styled(u"---\nx"_qs, -1, config), (QStringList{u"---|fg=clear rule"_qs, u"---|para(0,0/0,0,0)"_qs}));
-    EXPECT_TRUE(styled(u"---\nx"_qs, 3, config).isEmpty());
+    EXPECT_EQ(styled(u"---\nx"_s, -1, config), (QStringList{u"---|fg=clear rule"_s, u"---|para(0,0/0,0,0)"_s}));
+    EXPECT_TRUE(styled(u"---\nx"_s, 3, config).isEmpty());
 }
 
 TEST_F(AstStylerTest, LinksAndEscapes)
 {
-    EXPECT_EQ(styled(u"[t](example.com)"_qs, -1, config),
-              (QStringList{u"[t](example.com)|spell=0"_qs, u"t|fg=link link=https://example.com ul=1"_qs,
-                           u"[|fg=muted"_qs, u"]|fg=muted"_qs, u"(|fg=muted"_qs, u")|fg=muted"_qs,
-                           u"[|font=0.1 kern=-0.1"_qs, u"]|font=0.1 kern=-0.1"_qs, u"(|font=0.1 kern=-0.1"_qs,
-                           u")|font=0.1 kern=-0.1"_qs, u"(example.com)|font=0.1 fg=clear"_qs}));
-    EXPECT_EQ(styled(u"[t](example.com)"_qs, 1, config),
-              (QStringList{u"[t](example.com)|spell=0"_qs, u"t|fg=link@0.55"_qs, u"[|fg=muted"_qs, u"]|fg=muted"_qs,
-                           u"(|fg=muted"_qs, u")|fg=muted"_qs}));
-    const QStringList invalid = styled(u"[t](a b)"_qs, -1, config);
-    EXPECT_FALSE(anyStartsWith(invalid, u"t|"_qs)) << "an address that makes no URL gets no label run";
-    EXPECT_TRUE(invalid.contains(u"[|font=0.1 kern=-0.1"_qs));
+    EXPECT_EQ(styled(u"[t](example.com)"_s, -1, config),
+              (QStringList{u"[t](example.com)|spell=0"_s, u"t|fg=link link=https://example.com ul=1"_s, u"[|fg=muted"_s,
+                           u"]|fg=muted"_s, u"(|fg=muted"_s, u")|fg=muted"_s, u"[|font=0.1 kern=-0.1"_s,
+                           u"]|font=0.1 kern=-0.1"_s, u"(|font=0.1 kern=-0.1"_s, u")|font=0.1 kern=-0.1"_s,
+                           u"(example.com)|font=0.1 fg=clear"_s}));
+    EXPECT_EQ(styled(u"[t](example.com)"_s, 1, config),
+              (QStringList{u"[t](example.com)|spell=0"_s, u"t|fg=link@0.55"_s, u"[|fg=muted"_s, u"]|fg=muted"_s,
+                           u"(|fg=muted"_s, u")|fg=muted"_s}));
+    const QStringList invalid = styled(u"[t](a b)"_s, -1, config);
+    EXPECT_FALSE(anyStartsWith(invalid, u"t|"_s)) << "an address that makes no URL gets no label run";
+    EXPECT_TRUE(invalid.contains(u"[|font=0.1 kern=-0.1"_s));
 
-    EXPECT_EQ(styled(u"`x` \\*"_qs, -1, config),
-              (QStringList{u"x|font=11~ bg=clear"_qs, u"`x`|spell=0"_qs, u"`|font=0.1 fg=muted@0.5"_qs,
-                           u"`|font=0.1 fg=muted@0.5"_qs, u"\\|font=0.1 kern=-0.1"_qs}));
-    const QStringList onEscape = styled(u"`x` \\*"_qs, 4, config);
-    EXPECT_FALSE(onEscape.contains(u"\\|font=0.1 kern=-0.1"_qs));
-    EXPECT_TRUE(styled(u"`x` \\*"_qs, 3, config).contains(u"`|font=11~ fg=muted"_qs));
+    EXPECT_EQ(styled(u"`x` \\*"_s, -1, config),
+              (QStringList{u"x|font=11~ bg=clear"_s, u"`x`|spell=0"_s, u"`|font=0.1 fg=muted@0.5"_s,
+                           u"`|font=0.1 fg=muted@0.5"_s, u"\\|font=0.1 kern=-0.1"_s}));
+    const QStringList onEscape = styled(u"`x` \\*"_s, 4, config);
+    EXPECT_FALSE(onEscape.contains(u"\\|font=0.1 kern=-0.1"_s));
+    EXPECT_TRUE(styled(u"`x` \\*"_s, 3, config).contains(u"`|font=11~ fg=muted"_s));
 }
 
 class PageResolver final : public WikiLinkResolver {
 public:
     std::optional<WikiLinkResolution> resolve(const QString& target, TextRange) const override
     {
-        if (target == u"id-1"_qs || target == u"Known"_qs) {
+        if (target == u"id-1"_s || target == u"Known"_s) {
             return WikiLinkResolution{target, true};
         }
         return WikiLinkResolution{target, false};
@@ -169,38 +171,38 @@ TEST_F(AstStylerTest, WikiLinksLinkExistingPagesAndDimMissingOnes)
 {
     config.services.wikiLinks = std::make_shared<PageResolver>();
     const WikiLinkIdLookup ids = [](TextRange r) -> std::optional<QString> {
-        return r.location == 0 ? std::optional<QString>(u"id-1"_qs) : std::nullopt;
+        return r.location == 0 ? std::optional<QString>(u"id-1"_s) : std::nullopt;
     };
-    const QString text = u"[[Page]] [[Known]] [[Gone]]"_qs;
+    const QString text = u"[[Page]] [[Known]] [[Gone]]"_s;
     const QStringList lines = styled(text, -1, config, ids);
-    EXPECT_TRUE(lines.contains(u"Page|link=id-1 id=id-1"_qs));
-    EXPECT_TRUE(lines.contains(u"Known|link=Known"_qs));
-    EXPECT_TRUE(lines.contains(u"Gone|fg=disabled"_qs));
-    EXPECT_FALSE(anyStartsWith(lines, u"P|"_qs)) << "a finished wiki link is not faded as incomplete";
+    EXPECT_TRUE(lines.contains(u"Page|link=id-1 id=id-1"_s));
+    EXPECT_TRUE(lines.contains(u"Known|link=Known"_s));
+    EXPECT_TRUE(lines.contains(u"Gone|fg=disabled"_s));
+    EXPECT_FALSE(anyStartsWith(lines, u"P|"_s)) << "a finished wiki link is not faded as incomplete";
     const QStringList active = styled(text, 3, config, ids);
-    EXPECT_TRUE(active.contains(u"Page|id=id-1"_qs));
-    EXPECT_FALSE(active.contains(u"[[|font=0.1 kern=-0.1"_qs) && active.count(u"[[|font=0.1 kern=-0.1"_qs) > 2);
+    EXPECT_TRUE(active.contains(u"Page|id=id-1"_s));
+    EXPECT_FALSE(active.contains(u"[[|font=0.1 kern=-0.1"_s) && active.count(u"[[|font=0.1 kern=-0.1"_s) > 2);
 }
 
 TEST_F(AstStylerTest, NothingIsHiddenBelowAnActiveConstruct)
 {
-    const QString text = u"**a *b* c** # ~~d~~"_qs;
+    const QString text = u"**a *b* c** # ~~d~~"_s;
     const QStringList lines = styled(text, 2, config);
-    EXPECT_TRUE(lines.contains(u"b|font=13bi"_qs));
-    EXPECT_FALSE(lines.contains(u"*|font=0.1 kern=-0.1"_qs)) << "italic markers under active bold stay";
-    EXPECT_TRUE(lines.contains(u"~~|font=0.1 kern=-0.1"_qs)) << "a sibling outside the caret still hides";
-    EXPECT_TRUE(styled(u"# ***x***"_qs, -1, config).contains(u"x|font=26bi"_qs));
+    EXPECT_TRUE(lines.contains(u"b|font=13bi"_s));
+    EXPECT_FALSE(lines.contains(u"*|font=0.1 kern=-0.1"_s)) << "italic markers under active bold stay";
+    EXPECT_TRUE(lines.contains(u"~~|font=0.1 kern=-0.1"_s)) << "a sibling outside the caret still hides";
+    EXPECT_TRUE(styled(u"# ***x***"_s, -1, config).contains(u"x|font=26bi"_s));
 }
 
 TEST_F(AstStylerTest, AutolinksStayOutOfCodeAndLinks)
 {
     const QStringList lines =
-        styled(u"see www.example.com, `example.org` [x](a.com) [[b.io]] https://c.dev/p."_qs, -1, config);
-    EXPECT_TRUE(lines.contains(u"www.example.com|link=http://www.example.com"_qs));
-    EXPECT_TRUE(lines.contains(u"https://c.dev/p|link=https://c.dev/p"_qs));
-    EXPECT_FALSE(anyStartsWith(lines, u"example.org|link"_qs));
-    EXPECT_FALSE(lines.contains(u"a.com|link=http://a.com"_qs));
-    EXPECT_FALSE(anyStartsWith(lines, u"b.io|link=http"_qs));
+        styled(u"see www.example.com, `example.org` [x](a.com) [[b.io]] https://c.dev/p."_s, -1, config);
+    EXPECT_TRUE(lines.contains(u"www.example.com|link=http://www.example.com"_s));
+    EXPECT_TRUE(lines.contains(u"https://c.dev/p|link=https://c.dev/p"_s));
+    EXPECT_FALSE(anyStartsWith(lines, u"example.org|link"_s));
+    EXPECT_FALSE(lines.contains(u"a.com|link=http://a.com"_s));
+    EXPECT_FALSE(anyStartsWith(lines, u"b.io|link=http"_s));
 }
 
 TEST_F(AstStylerTest, IncompleteLinksFadeWithMutedBrackets)
@@ -231,9 +233,9 @@ TEST_F(AstStylerTest, IncompleteLinksFadeWithMutedBrackets)
                 continue;
             }
             const QString name = colourName(*run.attributes.foreground, config);
-            if (name == u"incomplete@0.7"_qs) {
+            if (name == u"incomplete@0.7"_s) {
                 faded += text[run.range.location];
-            } else if (name == u"muted"_qs && QStringView(u"[]()").contains(text[run.range.location]) &&
+            } else if (name == u"muted"_s && QStringView(u"[]()").contains(text[run.range.location]) &&
                        run.attributes == TextAttributes{.foreground = run.attributes.foreground}) {
                 muted += text[run.range.location];
             }
@@ -245,28 +247,28 @@ TEST_F(AstStylerTest, IncompleteLinksFadeWithMutedBrackets)
 
 TEST_F(AstStylerTest, MentionsTakeTheLongestNameAndTintTheirTaskBox)
 {
-    config.mention.colorsByName.insert(u"Ann"_qs, ThemeColor::fixed(QColor(0xAA, 0, 0)));
-    config.mention.colorsByName.insert(u"Ann-Marie"_qs, ThemeColor::fixed(QColor(0, 0xBB, 0)));
-    config.mention.colorsByName.insert(u"Bo"_qs, ThemeColor::fixed(QColor(0, 0, 0xCC)));
-    const QString text = u"- [ ] @ann-marie and @Bo, mail x@Bo, @Annie\n@ann"_qs;
+    config.mention.colorsByName.insert(u"Ann"_s, ThemeColor::fixed(QColor(0xAA, 0, 0)));
+    config.mention.colorsByName.insert(u"Ann-Marie"_s, ThemeColor::fixed(QColor(0, 0xBB, 0)));
+    config.mention.colorsByName.insert(u"Bo"_s, ThemeColor::fixed(QColor(0, 0, 0xCC)));
+    const QString text = u"- [ ] @ann-marie and @Bo, mail x@Bo, @Annie\n@ann"_s;
     const QStringList lines = styled(text, -1, config);
-    const QStringList mentions = lines.filter(u"|fg=#"_qs);
-    EXPECT_EQ(mentions, (QStringList{u"@ann-marie|fg=#ff00bb00"_qs, u"@Bo|fg=#ff0000cc"_qs, u"@ann|fg=#ffaa0000"_qs}));
-    EXPECT_EQ(lines.filter(u"accent="_qs), QStringList{u"[ ]|accent=#00bb00"_qs});
+    const QStringList mentions = lines.filter(u"|fg=#"_s);
+    EXPECT_EQ(mentions, (QStringList{u"@ann-marie|fg=#ff00bb00"_s, u"@Bo|fg=#ff0000cc"_s, u"@ann|fg=#ffaa0000"_s}));
+    EXPECT_EQ(lines.filter(u"accent="_s), QStringList{u"[ ]|accent=#00bb00"_s});
 
     config.mention.backgroundAlpha = 0.25;
     config.mention.fontWeight = 700;
-    const QStringList chips = styled(u"@Bo"_qs, -1, config);
+    const QStringList chips = styled(u"@Bo"_s, -1, config);
     ASSERT_EQ(chips.size(), 1);
-    EXPECT_TRUE(chips[0].contains(u"chip=#400000cc"_qs)) << chips[0].toStdString();
-    EXPECT_TRUE(chips[0].contains(u"font=13b"_qs)) << chips[0].toStdString();
+    EXPECT_TRUE(chips[0].contains(u"chip=#400000cc"_s)) << chips[0].toStdString();
+    EXPECT_TRUE(chips[0].contains(u"font=13b"_s)) << chips[0].toStdString();
 }
 
 TEST_F(AstStylerTest, ScopedRangesStyleOnlyTheirBlocks)
 {
-    const QString text = u"**a** www.a.com\n\n**b** www.b.com [\n\n**c**"_qs;
+    const QString text = u"**a** www.a.com\n\n**b** www.b.com [\n\n**c**"_s;
     const TextRange middle{17, 18};
-    ASSERT_EQ(text.mid(middle.location, middle.length), u"**b** www.b.com [\n"_qs);
+    ASSERT_EQ(text.mid(middle.location, middle.length), u"**b** www.b.com [\n"_s);
     const AttributeRuns runs = MarkdownAstStyler::style(text, kFont, 13, -1, {}, std::vector{middle}, config);
     ASSERT_FALSE(runs.empty());
     for (const AttributeRun& run : runs) {
@@ -280,11 +282,11 @@ TEST_F(AstStylerTest, HostileTextStaysBoundedAndScoped)
 {
     QString deep;
     for (int i = 0; i < 50; ++i) {
-        deep += u"> "_qs;
+        deep += u"> "_s;
     }
-    deep += u"deep"_qs;
-    EXPECT_TRUE(styled(deep, -1, config).contains(u"deep|fg=muted"_qs));
-    EXPECT_TRUE(styled(deep, -1, config).contains(deep + u"|quote=50"_qs));
+    deep += u"deep"_s;
+    EXPECT_TRUE(styled(deep, -1, config).contains(u"deep|fg=muted"_s));
+    EXPECT_TRUE(styled(deep, -1, config).contains(deep + u"|quote=50"_s));
 
     QString line(100000, u'a');
     for (int i = 0; i < line.size(); i += 10) {
@@ -308,14 +310,14 @@ TEST_F(AstStylerTest, BodyStyleAndDirtyRanges)
     EXPECT_EQ(body.paragraph.tabStops.front(), 27.5);
     EXPECT_EQ(body.paragraph.tabStops.back(), 660);
     EXPECT_EQ(body.font.family(), kFont);
-    const BodyStyle fallback = MarkdownStyler::baseFontAndParagraphStyle(u"No Such Font Family"_qs, 13, config);
+    const BodyStyle fallback = MarkdownStyler::baseFontAndParagraphStyle(u"No Such Font Family"_s, 13, config);
     EXPECT_EQ(fallback.font.family(), EditorFonts::systemFont(13).family());
     EXPECT_DOUBLE_EQ(EditorFonts::points(fallback.font), 13);
 
     EXPECT_EQ(MarkdownStyler::uniqueValidRanges({{-1, 3}, {4, 0}, {2, 3}, {1, 5}, {2, 3}}),
               (std::vector<TextRange>{{2, 3}, {1, 5}}));
     MarkdownStyler::Request request;
-    request.text = u"**a**\n**b**"_qs;
+    request.text = u"**a**\n**b**"_s;
     request.body = body;
     request.configuration = &config;
     request.ranges = {{-1, 0}, {3, 0}};

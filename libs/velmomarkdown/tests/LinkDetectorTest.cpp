@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmomarkdown;
 
 namespace {
@@ -39,7 +41,7 @@ TEST(LinkDetectorTest, CasesTable)
         const QString text = QString::fromUtf16(c.text);
         std::vector<std::string> got;
         for (const DetectedLink& link : LinkDetector::links(text)) {
-            got.push_back((text.mid(link.range.location, link.range.length) + u" -> "_qs + link.url).toStdString());
+            got.push_back((text.mid(link.range.location, link.range.length) + u" -> "_s + link.url).toStdString());
         }
         std::vector<std::string> want;
         for (const char16_t* w : c.links) {
@@ -51,7 +53,7 @@ TEST(LinkDetectorTest, CasesTable)
 
 TEST(LinkDetectorTest, SearchesOnlyInsideTheRangeAndReportsDocumentOffsets)
 {
-    const QString text = u"a.com b.com c.com"_qs;
+    const QString text = u"a.com b.com c.com"_s;
     const auto links = LinkDetector::links(text, {6, 5});
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].range, (TextRange{6, 5}));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmomarkdown;
 using namespace stylertest;
 using MarkdownStyler::LayoutMetrics;
@@ -30,8 +32,8 @@ class FakeImages final : public EmbeddedImageProvider {
 public:
     std::optional<QImage> image(const EmbeddedImageRequest& request) const override
     {
-        const int width = request.name.startsWith(u"wide"_qs) ? 2000 : request.name.startsWith(u"zero"_qs) ? 0 : 20;
-        if (request.name.startsWith(u"none"_qs)) {
+        const int width = request.name.startsWith(u"wide"_s) ? 2000 : request.name.startsWith(u"zero"_s) ? 0 : 20;
+        if (request.name.startsWith(u"none"_s)) {
             return std::nullopt;
         }
         QImage image(std::max(width, 1), 10, QImage::Format_ARGB32_Premultiplied);
@@ -58,7 +60,7 @@ protected:
         request.activeTokenIndices = std::move(active);
         request.layout = layout;
         request.wikiLinkId = [](TextRange r) -> std::optional<QString> {
-            return r.location == 0 ? std::optional<QString>(u"ID-7"_qs) : std::nullopt;
+            return r.location == 0 ? std::optional<QString>(u"ID-7"_s) : std::nullopt;
         };
         return MarkdownStyler::makeContext(request);
     }
@@ -71,10 +73,10 @@ protected:
                 const QRectF b = run.attributes.imageBounds.value_or(QRectF());
                 line += QStringLiteral(" picture(%1x%2 y%3%4)")
                             .arg(number(b.width()), number(b.height()), number(b.y()),
-                                 run.attributes.imageIsBlock.value_or(false) ? u" block"_qs : QString());
+                                 run.attributes.imageIsBlock.value_or(false) ? u" block"_s : QString());
             }
             if (run.attributes.paragraph && run.attributes.paragraph->maximumLineHeight == 1.0) {
-                line += u" squeezed"_qs;
+                line += u" squeezed"_s;
             }
             out << line;
         }
@@ -85,20 +87,20 @@ protected:
 int kernLine(const QStringList& lines, const QString& prefix)
 {
     return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) {
-        return l.startsWith(prefix) && l.contains(u"font=0.1 fg=clear kern="_qs);
+        return l.startsWith(prefix) && l.contains(u"font=0.1 fg=clear kern="_s);
     }));
 }
 
 TEST_F(TokenPassesTest, WithoutServicesSourceStaysWithMutedMarkers)
 {
-    const QString text = u"$$x^2$$\n\nan $y$ formula\n\n![[pic]]\n\n![alt](pic.png)\n"_qs;
+    const QString text = u"$$x^2$$\n\nan $y$ formula\n\n![[pic]]\n\n![alt](pic.png)\n"_s;
     const StylingContext ctx = context(text);
     EXPECT_EQ(describeRuns(MarkdownStyler::styleBlockLatex(ctx), text),
-              (QStringList{u"$$x^2$$|spell=0"_qs, u"$$|fg=muted"_qs, u"$$|fg=muted"_qs}));
+              (QStringList{u"$$x^2$$|spell=0"_s, u"$$|fg=muted"_s, u"$$|fg=muted"_s}));
     EXPECT_EQ(describeRuns(MarkdownStyler::styleInlineLatex(ctx), text),
-              (QStringList{u"$y$|spell=0"_qs, u"$|fg=muted"_qs, u"$|fg=muted"_qs}));
+              (QStringList{u"$y$|spell=0"_s, u"$|fg=muted"_s, u"$|fg=muted"_s}));
     const QStringList embeds = describeRuns(MarkdownStyler::styleImageEmbeds(ctx), text);
-    EXPECT_EQ(embeds, (QStringList{u"![[|fg=muted"_qs, u"]]|fg=muted"_qs}));
+    EXPECT_EQ(embeds, (QStringList{u"![[|fg=muted"_s, u"]]|fg=muted"_s}));
     EXPECT_EQ(describeRuns(MarkdownStyler::styleImageLinks(ctx), text).size(), 4);
 }
 
@@ -106,43 +108,42 @@ TEST_F(TokenPassesTest, BlockFormulaBecomesOnePictureLine)
 {
     auto latex = std::make_shared<FakeLatex>();
     config.services.latex = latex;
-    const QString text = u"$$\n  x+1\n$$\nafter"_qs;
+    const QString text = u"$$\n  x+1\n$$\nafter"_s;
     const QStringList lines = describeRuns(MarkdownStyler::styleBlockLatex(context(text)), text);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0], u"$$\\n  x+1\\n$$|spell=0"_qs);
-    EXPECT_EQ(lines.count(u"$$\\n|para(0,0/0,0,0) squeezed"_qs), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], u"$$\\n  x+1\\n$$|spell=0"_s);
+    EXPECT_EQ(lines.count(u"$$\\n|para(0,0/0,0,0) squeezed"_s), 2) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
         return l.startsWith(u"  x+1\\n|para(") && !l.contains(u"squeezed");
     })) << lines.join(u'\n').toStdString();
     const auto anchor =
         std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"picture("); });
     ASSERT_NE(anchor, lines.end());
-    EXPECT_TRUE(anchor->startsWith(u"x|"_qs))
+    EXPECT_TRUE(anchor->startsWith(u"x|"_s))
         << "the first non-blank content unit carries it: " << anchor->toStdString();
-    EXPECT_TRUE(anchor->contains(u"picture(30x13 y-2 block)"_qs)) << anchor->toStdString();
-    EXPECT_EQ(kernLine(lines, u"$$|"_qs), 2) << "both fences hidden";
+    EXPECT_TRUE(anchor->contains(u"picture(30x13 y-2 block)"_s)) << anchor->toStdString();
+    EXPECT_EQ(kernLine(lines, u"$$|"_s), 2) << "both fences hidden";
 
-    const QString inlineUse = u"$$x$$ and words"_qs;
+    const QString inlineUse = u"$$x$$ and words"_s;
     EXPECT_EQ(describeRuns(MarkdownStyler::styleBlockLatex(context(inlineUse)), inlineUse),
-              QStringList{u"$$x$$|spell=0"_qs});
-    const QString blank = u"$$   $$"_qs;
+              QStringList{u"$$x$$|spell=0"_s});
+    const QString blank = u"$$   $$"_s;
     EXPECT_EQ(describeRuns(MarkdownStyler::styleBlockLatex(context(blank)), blank),
-              (QStringList{u"$$   $$|spell=0"_qs, u"$$|fg=muted"_qs, u"$$|fg=muted"_qs}));
+              (QStringList{u"$$   $$|spell=0"_s, u"$$|fg=muted"_s, u"$$|fg=muted"_s}));
 }
 
 TEST_F(TokenPassesTest, InlineFormulasSkipTablesAndTakeMutedColourInQuotes)
 {
     auto latex = std::make_shared<FakeLatex>();
     config.services.latex = latex;
-    const QString text = u"| a | b |\n|---|---|\n| $t$ | 1 |\n\n> quoted $q$\n\n# big $h$ and $xy$"_qs;
+    const QString text = u"| a | b |\n|---|---|\n| $t$ | 1 |\n\n> quoted $q$\n\n# big $h$ and $xy$"_s;
     const QStringList lines = describeRuns(MarkdownStyler::styleInlineLatex(context(text)), text);
-    EXPECT_FALSE(lines.contains(u"$t$|spell=0"_qs)) << "table formulas are the table's";
+    EXPECT_FALSE(lines.contains(u"$t$|spell=0"_s)) << "table formulas are the table's";
     ASSERT_EQ(latex->lightColours.size(), 3u);
     EXPECT_EQ(latex->lightColours[0], config.theme.resolve(config.theme.mutedText, Appearance::light));
     EXPECT_EQ(latex->lightColours[1], config.theme.resolve(config.theme.latexLightModeText, Appearance::light));
-    EXPECT_TRUE(lines.contains(u"h|font=0.1 fg=clear kern=10 picture(10x26 y-2)"_qs))
-        << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.filter(u"y|font=0.1 fg=clear kern="_qs).size(), 1) << "rest of a longer formula hidden";
+    EXPECT_TRUE(lines.contains(u"h|font=0.1 fg=clear kern=10 picture(10x26 y-2)"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"y|font=0.1 fg=clear kern="_s).size(), 1) << "rest of a longer formula hidden";
 }
 
 TEST_F(TokenPassesTest, ImageDisplaySizes)
@@ -170,41 +171,41 @@ TEST_F(TokenPassesTest, ImageDisplaySizes)
         EXPECT_EQ(lines.filter(QString::fromUtf16(c.picture)).size(), 1) << text.toStdString() << "\n"
                                                                          << lines.join(u'\n').toStdString();
     }
-    const QString withText = u"see ![a](small.png) here"_qs;
-    EXPECT_EQ(describeRuns(MarkdownStyler::styleImageLinks(context(withText)), withText).filter(u"picture"_qs).size(),
+    const QString withText = u"see ![a](small.png) here"_s;
+    EXPECT_EQ(describeRuns(MarkdownStyler::styleImageLinks(context(withText)), withText).filter(u"picture"_s).size(),
               0);
-    const QString missing = u"![[none]]"_qs;
-    EXPECT_TRUE(describeRuns(MarkdownStyler::styleImageEmbeds(context(missing)), missing).contains(u"none|id=ID-7"_qs));
+    const QString missing = u"![[none]]"_s;
+    EXPECT_TRUE(describeRuns(MarkdownStyler::styleImageEmbeds(context(missing)), missing).contains(u"none|id=ID-7"_s));
 }
 
 TEST_F(TokenPassesTest, ActiveImagePreviewKeepsTheSourceLine)
 {
     config.services.images = std::make_shared<FakeImages>();
-    const QString text = u"![[small]]\nnext"_qs;
+    const QString text = u"![[small]]\nnext"_s;
     const QStringList lines = describeRuns(MarkdownStyler::styleImageEmbeds(context(text, {0})), text);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines.contains(u"![[small]]| picture(20x10 y0 block)"_qs)) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.contains(u"![[|fg=muted"_qs));
+    EXPECT_TRUE(lines.contains(u"![[small]]| picture(20x10 y0 block)"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"![[|fg=muted"_s));
 }
 
 class TablesTest : public TokenPassesTest {};
 
 TEST_F(TablesTest, CaretShowsTheSourceWithMutedPipes)
 {
-    const QString table = u"| a | `b|c` |\n|---|---|\n| 1 | \\| |"_qs;
+    const QString table = u"| a | `b|c` |\n|---|---|\n| 1 | \\| |"_s;
     const auto tokens = TokenBuilder::markdownTokens(table);
     ASSERT_EQ(tokens[0].kind, MarkdownTokenKind::table);
     const QStringList lines = describeRuns(MarkdownStyler::styleTables(context(table, {0})), table);
-    EXPECT_EQ(lines[0], u"| a | `b|c` |\\n|---|---|\\n| 1 | \\| ||spell=0"_qs);
-    EXPECT_EQ(lines[1], u"| a | `b|c` |\\n|---|---|\\n| 1 | \\| ||font=13 fg=body"_qs);
-    EXPECT_EQ(lines.count(u"||fg=muted"_qs), table.count(u'|'));
-    EXPECT_EQ(lines.filter(u"picture"_qs).size(), 0);
+    EXPECT_EQ(lines[0], u"| a | `b|c` |\\n|---|---|\\n| 1 | \\| ||spell=0"_s);
+    EXPECT_EQ(lines[1], u"| a | `b|c` |\\n|---|---|\\n| 1 | \\| ||font=13 fg=body"_s);
+    EXPECT_EQ(lines.count(u"||fg=muted"_s), table.count(u'|'));
+    EXPECT_EQ(lines.filter(u"picture"_s).size(), 0);
 }
 
 TEST_F(TablesTest, WideTablesGetOverlayKeysAndIdenticalTablesDistinctIds)
 {
-    const QString one = u"| a | b |\n|---|---|\n| 1 | 2 |"_qs;
-    const QString text = one + u"\n\n"_qs + one + u"\n\n"_qs + one;
+    const QString one = u"| a | b |\n|---|---|\n| 1 | 2 |"_s;
+    const QString text = one + u"\n\n"_s + one + u"\n\n"_s + one;
     const StylingContext narrow = context(text, {}, LayoutMetrics{40, 0, 0, 0});
     const AttributeRuns runs = MarkdownStyler::styleTables(narrow);
     std::vector<int> ids;
@@ -255,16 +256,15 @@ TEST_F(TablesTest, PictureGeometryStripesGridAndHeader)
     const QFont font = EditorFonts::named(kFont, 13);
     const double L = std::ceil(EditorFonts::lineHeight(font));
     ParsedTable table;
-    table.header = {u"Name"_qs, QString()};
+    table.header = {u"Name"_s, QString()};
     table.alignments = {TableAlignment::left, TableAlignment::right};
-    table.rows = {{u"x"_qs, QString(500, u'w')}, {u"y"_qs, u"1"_qs}, {u"z"_qs, u"2"_qs}};
+    table.rows = {{u"x"_s, QString(500, u'w')}, {u"y"_s, u"1"_s}, {u"z"_s, u"2"_s}};
     for (const double ratio : {1.0, 2.0}) {
         const TableImage picture =
             MarkdownStyler::renderTableImage(table, font, config.theme, {}, nullptr, Appearance::light, ratio);
         ASSERT_EQ(picture.columnWidths.size(), 2u);
         EXPECT_EQ(picture.columnWidths[1], 320) << "long cells wrap at the widest column";
-        EXPECT_GE(picture.columnWidths[0],
-                  EditorFonts::width(EditorFonts::addingTraits(font, true, false), u"Name"_qs));
+        EXPECT_GE(picture.columnWidths[0], EditorFonts::width(EditorFonts::addingTraits(font, true, false), u"Name"_s));
         ASSERT_EQ(picture.rowHeights.size(), 4u);
         EXPECT_EQ(picture.rowHeights[2], L + 12);
         EXPECT_GT(picture.rowHeights[1], 2 * L + 12) << "the wrapped row grows";
@@ -294,7 +294,7 @@ TEST_F(TablesTest, PictureGeometryStripesGridAndHeader)
         EXPECT_EQ(pixel(x1 + 3, y3 + 3).alpha(), 0) << "third body row plain";
     }
     ParsedTable single;
-    single.header = {u"h"_qs};
+    single.header = {u"h"_s};
     single.alignments = {TableAlignment::left};
     const TableImage one =
         MarkdownStyler::renderTableImage(single, font, config.theme, {}, nullptr, Appearance::dark, 1);

@@ -8,6 +8,7 @@
 
 #include <QDBusArgument>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 
 #include <vector>
@@ -99,6 +100,27 @@ void AtspiActiveApplication::noteAnswer(const QString& busName, const QDBusMessa
     m_hungUntil.insert(busName, QDeadlineTimer(kHungApplicationPauseMs));
 }
 
+void AtspiActiveApplication::probe(const AtspiObjectReference& application)
+{
+    // A slow answer on a busy machine can run out a lookup's budget: the
+    // application is left out only for as long as it really does not answer,
+    // or the one in front could go unfound for the whole pause.
+    const QString busName = application.busName;
+    if (!m_connection || m_probing.contains(busName))
+        return;
+    m_probing.insert(busName);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_connection->asyncCall(application, kActiveLookupAccessible,
+                                                            QStringLiteral("GetChildren"), {}, kHungApplicationPauseMs),
+                                    this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, busName](QDBusPendingCallWatcher* call) {
+        m_probing.remove(busName);
+        if (call->reply().type() == QDBusMessage::ReplyMessage)
+            m_hungUntil.remove(busName);
+        call->deleteLater();
+    });
+}
+
 std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
 {
     if (!connectBus())
@@ -109,9 +131,12 @@ std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
         connection.call({AtspiConnection::kRegistryName, AtspiConnection::kRootPath}, kActiveLookupAccessible,
                         QStringLiteral("GetChildren"), {}, remainingMs(deadline));
     QList<AtspiObjectReference> applications;
-    for (const AtspiObjectReference& application : childrenIn(registryReply))
-        if (!isPaused(application.busName))
+    for (const AtspiObjectReference& application : childrenIn(registryReply)) {
+        if (isPaused(application.busName))
+            probe(application);
+        else
             applications.append(application);
+    }
 
     // Each step asks every application at once and collects the answers, so
     // an application that does not answer costs what is left of the budget

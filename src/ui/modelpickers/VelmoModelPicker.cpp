@@ -72,6 +72,9 @@ VelmoModelPicker::VelmoModelPicker(Dependencies dependencies, Options options, Q
 
 VelmoModelPicker::~VelmoModelPicker()
 {
+    // A panel still closing or fading out reads the drag state this picker owns.
+    for (const QPointer<Panel>& leaving : std::as_const(m_leavingPanels))
+        delete leaving.data();
     delete m_panel.data();
 }
 
@@ -163,8 +166,11 @@ void VelmoModelPicker::resizeEvent(QResizeEvent* event)
 
 void VelmoModelPicker::openPanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->close();
+    }
+    m_leavingPanels.removeAll(nullptr);
     m_dragState.reset();
     const QString identifier = ModelPickerRules::panelIdentifier(m_options.id, m_windowMoves);
 
@@ -210,8 +216,10 @@ void VelmoModelPicker::openPanel()
 
 void VelmoModelPicker::closePanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->dismissAnimated(Qt::TopEdge, Panel::kExitDuration);
+    }
     m_panel = nullptr;
     m_panelView = nullptr;
     update();

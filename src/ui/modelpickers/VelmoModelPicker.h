@@ -3,6 +3,7 @@
 #include "catalog/Model.h"
 #include "ui/pickers/PickerDragState.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -99,6 +100,8 @@ private:
     ModelDownloadProgressLogo* m_logo = nullptr;
     QString m_logoModelID;
     QPointer<Panel> m_panel;
+    /// Panels closed or fading out, not yet deleted.
+    QList<QPointer<Panel>> m_leavingPanels;
     QPointer<ModelPickerPanelView> m_panelView;
     bool m_hovering = false;
 };

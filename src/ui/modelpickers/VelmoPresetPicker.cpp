@@ -138,6 +138,9 @@ VelmoPresetPicker::VelmoPresetPicker(Dependencies dependencies, Options options,
 
 VelmoPresetPicker::~VelmoPresetPicker()
 {
+    // A panel still closing or fading out reads the drag state this picker owns.
+    for (const QPointer<Panel>& leaving : std::as_const(m_leavingPanels))
+        delete leaving.data();
     delete m_panel.data();
 }
 
@@ -187,8 +190,11 @@ QSize VelmoPresetPicker::sizeHint() const
 
 void VelmoPresetPicker::openPanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->close();
+    }
+    m_leavingPanels.removeAll(nullptr);
     m_dragState.reset();
     const QString identifier = m_options.id + QLatin1Char('-') + QString::number(m_windowMoves);
 
@@ -235,8 +241,10 @@ void VelmoPresetPicker::openPanel()
 
 void VelmoPresetPicker::closePanel()
 {
-    if (m_panel)
+    if (m_panel) {
+        m_leavingPanels.append(m_panel);
         m_panel->dismissAnimated(Qt::TopEdge, Panel::kExitDuration);
+    }
     m_panel = nullptr;
     m_panelView = nullptr;
     update();

@@ -3,6 +3,7 @@
 #include "modes/ModeTypes.h"
 #include "ui/pickers/PickerDragState.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -91,6 +92,8 @@ private:
     PickerDragState m_dragState;
     PickerPressDragTrigger* m_trigger;
     QPointer<Panel> m_panel;
+    /// Panels closed or fading out, not yet deleted.
+    QList<QPointer<Panel>> m_leavingPanels;
     QPointer<VelmoPickerPanel> m_panelView;
     bool m_hovering = false;
 };

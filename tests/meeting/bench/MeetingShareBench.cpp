@@ -72,12 +72,18 @@ int main(int argc, char** argv)
     QDir().mkpath(system);
     for (int i = 0; i < 300; ++i) {
         QFile entry(system + QStringLiteral("/vendor.app%1.desktop").arg(i));
-        entry.open(QIODevice::WriteOnly);
+        if (!entry.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(entry.fileName()));
+            return 1;
+        }
         entry.write("[Desktop Entry]\nType=Application\nName=Application " + QByteArray::number(i) +
                     "\nExec=true\nMimeType=text/plain;\n");
     }
     QFile slack(system + QStringLiteral("/com.slack.Slack.desktop"));
-    slack.open(QIODevice::WriteOnly);
+    if (!slack.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(slack.fileName()));
+        return 1;
+    }
     slack.write("[Desktop Entry]\nType=Application\nName=Slack\nExec=true\n");
     slack.close();
     DesktopFileApplications installed(QStringList{system});

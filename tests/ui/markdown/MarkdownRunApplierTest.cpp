@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -75,7 +77,7 @@ TEST_F(MarkdownSurfaceTest, PropertiesReadBackOnlyWithTheirOwnType)
     MarkdownFormat::set(format, MarkdownProperty::taskCheckbox, true);
     MarkdownFormat::set(format, MarkdownProperty::blockquoteLevel, 2);
     MarkdownFormat::set(format, MarkdownProperty::latexBlockOffsetY, 12.5);
-    MarkdownFormat::set(format, MarkdownProperty::nodeLinkId, u"ID"_qs);
+    MarkdownFormat::set(format, MarkdownProperty::nodeLinkId, u"ID"_s);
     MarkdownFormat::set(format, MarkdownProperty::mentionChip, QColor(Qt::red));
     MarkdownFormat::set(format, MarkdownProperty::latexImageBounds, QRectF(0, 1, 2, 3));
     MarkdownFormat::set(format, MarkdownProperty::scrollableBlockFullRange,
@@ -83,7 +85,7 @@ TEST_F(MarkdownSurfaceTest, PropertiesReadBackOnlyWithTheirOwnType)
     EXPECT_EQ(MarkdownFormat::boolValue(format, MarkdownProperty::taskCheckbox), true);
     EXPECT_EQ(MarkdownFormat::intValue(format, MarkdownProperty::blockquoteLevel), 2);
     EXPECT_EQ(MarkdownFormat::doubleValue(format, MarkdownProperty::latexBlockOffsetY), 12.5);
-    EXPECT_EQ(MarkdownFormat::stringValue(format, MarkdownProperty::nodeLinkId), u"ID"_qs);
+    EXPECT_EQ(MarkdownFormat::stringValue(format, MarkdownProperty::nodeLinkId), u"ID"_s);
     EXPECT_EQ(MarkdownFormat::colorValue(format, MarkdownProperty::mentionChip), QColor(Qt::red));
     EXPECT_EQ(MarkdownFormat::rectValue(format, MarkdownProperty::latexImageBounds), QRectF(0, 1, 2, 3));
     EXPECT_EQ(MarkdownFormat::rangeValue(format, MarkdownProperty::scrollableBlockFullRange),
@@ -91,7 +93,7 @@ TEST_F(MarkdownSurfaceTest, PropertiesReadBackOnlyWithTheirOwnType)
 
     // Wrong types read as absent, never converted.
     QTextCharFormat wrong;
-    MarkdownFormat::set(wrong, MarkdownProperty::taskCheckbox, u"true"_qs);
+    MarkdownFormat::set(wrong, MarkdownProperty::taskCheckbox, u"true"_s);
     MarkdownFormat::set(wrong, MarkdownProperty::blockquoteLevel, 2.0);
     MarkdownFormat::set(wrong, MarkdownProperty::latexBlockOffsetY, 3);
     MarkdownFormat::set(wrong, MarkdownProperty::bulletListMarker, 1);
@@ -102,7 +104,7 @@ TEST_F(MarkdownSurfaceTest, PropertiesReadBackOnlyWithTheirOwnType)
     EXPECT_EQ(MarkdownFormat::boolValue(wrong, MarkdownProperty::bulletListMarker), std::nullopt);
     EXPECT_EQ(MarkdownFormat::imageValue(wrong, MarkdownProperty::latexRenderedImage), std::nullopt);
     EXPECT_EQ(MarkdownFormat::boolValue(wrong, MarkdownProperty::thematicBreak), std::nullopt) << "unset";
-    EXPECT_EQ(markdownPropertyName(MarkdownProperty::scrollableBlockSourceId), u"ScrollableBlockSourceID"_qs);
+    EXPECT_EQ(markdownPropertyName(MarkdownProperty::scrollableBlockSourceId), u"ScrollableBlockSourceID"_s);
 }
 
 TEST_F(MarkdownSurfaceTest, ParagraphGeometryMapsToBlockFormats)
@@ -155,10 +157,10 @@ TEST_F(MarkdownSurfaceTest, ParagraphGeometryMapsToBlockFormats)
 TEST_F(MarkdownSurfaceTest, HiddenMarkersTakeNoWidthUnlessTheCaretIsInside)
 {
     QTextDocument styled;
-    styled.setPlainText(u"a **bold** and [link](example.com) and `code` end"_qs);
+    styled.setPlainText(u"a **bold** and [link](example.com) and `code` end"_s);
     MarkdownRunApplier applier(&styled);
     QTextDocument plain;
-    plain.setPlainText(u"a bold and link and `code` end"_qs);
+    plain.setPlainText(u"a bold and link and `code` end"_s);
     MarkdownRunApplier plainApplier(&plain);
     restyle(plain, plainApplier, -1);
     // The plain twin has no markers but the same bold, link and code fonts.
@@ -176,7 +178,7 @@ TEST_F(MarkdownSurfaceTest, HiddenMarkersTakeNoWidthUnlessTheCaretIsInside)
     EXPECT_EQ(formatAt(styled, 2).fontLetterSpacing(), 0) << "no negative spacing on zero-width glyphs";
 
     restyle(styled, applier, 5);
-    EXPECT_GT(lineWidth(styled, 0) - reference, 2 * EditorFonts::width(body.font, u"*"_qs) - 0.5)
+    EXPECT_GT(lineWidth(styled, 0) - reference, 2 * EditorFonts::width(body.font, u"*"_s) - 0.5)
         << "with the caret in the bold run its markers take room again";
 }
 
@@ -184,7 +186,7 @@ TEST_F(MarkdownSurfaceTest, RestylesTouchOnlyDirtyParagraphsAndNeverTheUndoHisto
 {
     QTextDocument document;
     document.setUndoRedoEnabled(true);
-    document.setPlainText(u"# Title\n**b** [x](y.com)\n\n> quote"_qs);
+    document.setPlainText(u"# Title\n**b** [x](y.com)\n\n> quote"_s);
     MarkdownRunApplier applier(&document);
     restyle(document, applier, -1);
     EXPECT_EQ(document.availableUndoSteps(), 0);
@@ -195,7 +197,7 @@ TEST_F(MarkdownSurfaceTest, RestylesTouchOnlyDirtyParagraphsAndNeverTheUndoHisto
     EXPECT_TRUE(formatAt(document, 2).font().bold());
     EXPECT_TRUE(formatAt(document, 10).font().bold());
     EXPECT_TRUE(formatAt(document, 15).isAnchor());
-    EXPECT_EQ(formatAt(document, 15).anchorHref(), u"https://y.com"_qs);
+    EXPECT_EQ(formatAt(document, 15).anchorHref(), u"https://y.com"_s);
     EXPECT_EQ(MarkdownFormat::intValue(formatAt(document, 28), MarkdownProperty::blockquoteLevel), 1);
     EXPECT_EQ(MarkdownFormat::intValue(formatAt(document, 14), MarkdownProperty::spellingState), 0);
 
@@ -222,7 +224,7 @@ TEST_F(MarkdownSurfaceTest, RestylesTouchOnlyDirtyParagraphsAndNeverTheUndoHisto
     EXPECT_FALSE(formatAt(document, 15).isAnchor()) << "an active link carries no link";
     EXPECT_EQ(document.findBlockByNumber(3).blockFormat(), quoteFormat);
     EXPECT_EQ(document.availableUndoSteps(), 0);
-    EXPECT_EQ(document.toPlainText(), u"# Title\n**b** [x](y.com)\n\n> quote"_qs);
+    EXPECT_EQ(document.toPlainText(), u"# Title\n**b** [x](y.com)\n\n> quote"_s);
 }
 
 TEST_F(MarkdownSurfaceTest, HostileTextStaysScoped)
@@ -232,7 +234,7 @@ TEST_F(MarkdownSurfaceTest, HostileTextStaysScoped)
         line[i] = u"*[`_"[i % 4];
     }
     QTextDocument document;
-    document.setPlainText(line + u"\nnext **b**"_qs);
+    document.setPlainText(line + u"\nnext **b**"_s);
     MarkdownRunApplier applier(&document);
     restyle(document, applier, 10);
     EXPECT_EQ(applier.lastTouchedBlocks(), 2);

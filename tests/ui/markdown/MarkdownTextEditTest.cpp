@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -122,12 +124,12 @@ bool isWhite(const QColor& c)
 
 TEST_F(MarkdownTextEditTest, BulletsBarsAndRulesLandWhereTheyBelong)
 {
-    show(u"- item\n\n> > two deep\n\n---\n\nend"_qs);
+    show(u"- item\n\n> > two deep\n\n---\n\nend"_s);
     for (const double ratio : {1.0, 2.0}) {
         const QImage image = render(ratio);
         // The bullet: ink where the hidden "-" sits, vertically around the x-height.
         const Line item = lineAt(0);
-        const double markerWidth = EditorFonts::width(edit.document()->defaultFont(), u"-"_qs);
+        const double markerWidth = EditorFonts::width(edit.document()->defaultFont(), u"-"_s);
         bool ink = false;
         for (double dy = 2; dy < 7 && !ink; dy += 0.5) {
             ink = !isWhite(pixel(image, item.x + markerWidth / 2, item.baseline - dy));
@@ -155,7 +157,7 @@ TEST_F(MarkdownTextEditTest, BulletsBarsAndRulesLandWhereTheyBelong)
         EXPECT_TRUE(isWhite(pixel(image, 300, y - 3))) << "one point only";
     }
     // With the caret on the rule its source shows and nothing is drawn across.
-    show(u"- item\n\n> > two deep\n\n---\n\nend"_qs, 24);
+    show(u"- item\n\n> > two deep\n\n---\n\nend"_s, 24);
     const Line rule = lineAt(23);
     EXPECT_TRUE(isWhite(pixel(render(1), 300, rule.top + rule.height / 2 - 0.25)));
 }
@@ -164,7 +166,7 @@ TEST_F(MarkdownTextEditTest, CheckboxRingAndDiscFollowTheToggle)
 {
     double now = 100;
     setMotionClockForTesting([&now] { return now; });
-    show(u"- [ ] task\nnext"_qs);
+    show(u"- [ ] task\nnext"_s);
     const auto probe = [&](double ratio) {
         const QImage image = render(ratio);
         const QRectF box = edit.checkboxInteraction().boxes.value(0);
@@ -220,7 +222,7 @@ TEST_F(MarkdownTextEditTest, CheckboxRingAndDiscFollowTheToggle)
     now += 1;
     interaction.advanceAnimations();
     EXPECT_FALSE(interaction.isAnimating()) << "the timer stops with the last toggle";
-    show(u"- [x] task\nnext"_qs);
+    show(u"- [x] task\nnext"_s);
     for (const double ratio : {1.0, 2.0}) {
         auto p = probe(ratio);
         EXPECT_TRUE(p.nearEdgeAccent) << "full disc, ratio " << ratio;
@@ -230,14 +232,14 @@ TEST_F(MarkdownTextEditTest, CheckboxRingAndDiscFollowTheToggle)
 
 TEST_F(MarkdownTextEditTest, PicturesDrawInTheTextExceptWideTables)
 {
-    show(u"$$x$$\n\nafter"_qs);
+    show(u"$$x$$\n\nafter"_s);
     const QImage formula = render(1);
     const Line line = lineAt(2);
     const QColor centre = pixel(formula, edit.document()->textWidth() / 2, line.top + line.height / 2);
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.green(), 60) << "the formula picture is centred on its line";
 
-    QString wide = u"| a | b |\n|---|---|\n| "_qs + QString(200, u'w') + u" | "_qs + QString(200, u'v') + u" |"_qs;
+    QString wide = u"| a | b |\n|---|---|\n| "_s + QString(200, u'w') + u" | "_s + QString(200, u'v') + u" |"_s;
     show(wide, -1, 300);
     const QImage table = render(1);
     int inked = 0;
@@ -247,7 +249,7 @@ TEST_F(MarkdownTextEditTest, PicturesDrawInTheTextExceptWideTables)
         }
     }
     EXPECT_EQ(inked, 0) << "a wide table is left to its overlay";
-    show(u"| a | b |\n|---|---|\n| 1 | 2 |"_qs, -1, 600);
+    show(u"| a | b |\n|---|---|\n| 1 | 2 |"_s, -1, 600);
     const QImage narrow = render(1);
     if (qEnvironmentVariableIsSet("VELM_MARKDOWN_PNG")) {
         narrow.save(QStringLiteral("/tmp/table-narrow.png"));
@@ -262,7 +264,7 @@ TEST_F(MarkdownTextEditTest, PicturesDrawInTheTextExceptWideTables)
 
 TEST_F(MarkdownTextEditTest, RangeRectsUniteLinesAndInvalidationTargetsThem)
 {
-    show(u"first line\nsecond line that is long enough\nthird"_qs, -1, 600);
+    show(u"first line\nsecond line that is long enough\nthird"_s, -1, 600);
     const QRectF one = edit.rangeRect(0, 3);
     const QRectF two = edit.rangeRect(0, 20);
     EXPECT_FALSE(one.isEmpty());

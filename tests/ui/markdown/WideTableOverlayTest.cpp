@@ -11,6 +11,8 @@
 #include <QFontDatabase>
 #include <QWheelEvent>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -28,7 +30,7 @@ public:
 
 QString wideTable()
 {
-    return u"| a | b |\n|---|---|\n| "_qs + QString(80, u'w') + u" | "_qs + QString(80, u'v') + u" |"_qs;
+    return u"| a | b |\n|---|---|\n| "_s + QString(80, u'w') + u" | "_s + QString(80, u'v') + u" |"_s;
 }
 
 class WideTableOverlayTest : public ::testing::Test {
@@ -52,7 +54,7 @@ protected:
         edit->setFrameStyle(QFrame::NoFrame);
         host.show();
         edit->setPlainText(text);
-        const BodyStyle body = MarkdownStyler::baseFontAndParagraphStyle(u"DejaVu Sans"_qs, 13, config);
+        const BodyStyle body = MarkdownStyler::baseFontAndParagraphStyle(u"DejaVu Sans"_s, 13, config);
         edit->document()->setDefaultFont(body.font);
         MarkdownRunApplier applier(edit->document());
         MarkdownStyler::Request request;
@@ -79,7 +81,7 @@ protected:
 
 TEST_F(WideTableOverlayTest, PlacedOverTheTableWithoutAReadingWidth)
 {
-    show(u"intro\n\n"_qs + wideTable() + u"\n\nafter"_qs);
+    show(u"intro\n\n"_s + wideTable() + u"\n\nafter"_s);
     const auto overlays = edit->wideTableOverlays();
     ASSERT_EQ(overlays.size(), 1);
     WideTableOverlay* overlay = overlays[0];
@@ -93,7 +95,7 @@ TEST_F(WideTableOverlayTest, PlacedOverTheTableWithoutAReadingWidth)
     EXPECT_GT(overlay->horizontalScrollBar()->maximum(), 0) << "the table is wider than its overlay";
     EXPECT_EQ(overlay->verticalScrollBar()->maximum(), 0) << "never a vertical offset";
 
-    show(u"no tables here"_qs);
+    show(u"no tables here"_s);
     EXPECT_TRUE(edit->wideTableOverlays().isEmpty());
 }
 
@@ -121,7 +123,7 @@ TEST_F(WideTableOverlayTest, WheelsRouteByAxisAndOffsetsSurviveRebuilds)
 {
     QString text = wideTable();
     for (int i = 0; i < 60; ++i) {
-        text += u"\nline"_qs;
+        text += u"\nline"_s;
     }
     show(text);
     ASSERT_EQ(edit->wideTableOverlays().size(), 1);
@@ -150,7 +152,7 @@ TEST_F(WideTableOverlayTest, WheelsRouteByAxisAndOffsetsSurviveRebuilds)
 
 TEST_F(WideTableOverlayTest, ClickPutsTheCaretAtTheTable)
 {
-    show(u"intro\n\n"_qs + wideTable());
+    show(u"intro\n\n"_s + wideTable());
     ASSERT_EQ(edit->wideTableOverlays().size(), 1);
     WideTableOverlay* overlay = edit->wideTableOverlays()[0];
     QWidget* picture = overlay->widget()->childAt(5, 5);

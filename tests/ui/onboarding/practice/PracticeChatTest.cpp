@@ -169,7 +169,12 @@ TEST_F(PracticeChatTest, TabLeavesTheFieldWithItsTextUntouched)
     chat.move(0, 40);
     after->move(0, 60 + OnboardingDictationChatWindow::kCardHeight);
     window.show();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+#else
     QApplication::setActiveWindow(&window);
+#endif
     field().setFocus(Qt::TabFocusReason);
     QTest::keyClicks(&field(), QStringLiteral("hello"));
     QTest::keyClick(&field(), Qt::Key_Tab);
