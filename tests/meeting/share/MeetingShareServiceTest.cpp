@@ -28,13 +28,6 @@ namespace {
 const QUuid kLinkId = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
 const QDateTime kNow(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
 
-/// An expiry a day after the system clock's time, for controllers that read
-/// that clock: a fixed date would pass and turn the link stale.
-QString expiryTomorrow()
-{
-    return QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs);
-}
-
 QByteArray linkAnswer(const QString& url, const QString& expiresAt, const QString& access = QStringLiteral("public"))
 {
     QJsonObject object{
@@ -420,7 +413,7 @@ TEST_F(MeetingShareServiceTest, WithoutAnAccountKeyNothingIsSent)
 TEST_F(MeetingShareServiceTest, ALinkCreatedAfterTheSheetClosedIsStillStoredAndCopied)
 {
     server.route("/meetings/share/policy", LoopbackHttpServer::json(R"({"policy":"public"})"));
-    LoopbackHttpServer::Response created = LoopbackHttpServer::json(linkAnswer(goodURL(), expiryTomorrow()), 201);
+    LoopbackHttpServer::Response created = LoopbackHttpServer::json(linkAnswer(goodURL(), "2026-12-20T12:00:00Z"), 201);
     created.delayMs = 200;
     server.route("/meetings/share", created);
     struct Store final : MeetingShareLinkStore {

@@ -29,13 +29,6 @@ const QDateTime kNow(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
 const QString kLive = QStringLiteral("2026-12-20T12:00:00Z");
 const QString kPast = QStringLiteral("2026-12-18T12:00:00.000Z");
 
-/// An expiry a day after the system clock's time, for controllers that read
-/// that clock: a fixed date would pass and turn the link stale.
-QString expiryTomorrow()
-{
-    return QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODateWithMs);
-}
-
 MeetingShareLink makeLink(const QString& expiresAt = kLive, const char* access = "public")
 {
     const QUuid id = QUuid::createUuid();
@@ -428,7 +421,6 @@ TEST(ShareLinkHistoryTest, ACopiedLinkIsStoredInTheMeetingsMetadata)
     writer.write(folder, metadata);
 
     FakeShareClient client;
-    client.create = [](auto) { return makeLink(expiryTomorrow()); };
     HistoryShareLinkStore store(history);
     InMemoryPasteboard pasteboard;
     ManualShareScheduler scheduler;
