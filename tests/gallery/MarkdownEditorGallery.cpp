@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace velm::gallery {
 
 using namespace velmomarkdown;
@@ -33,7 +35,7 @@ public:
     bool isPersonalWord(const QString&, const QString&) override { return false; }
     bool isCorrectlySpelled(const QString& word, const QString&) override
     {
-        return !QStringList{u"recieved"_qs, u"definately"_qs, u"tommorow"_qs}.contains(word);
+        return !QStringList{u"recieved"_s, u"definately"_s, u"tommorow"_s}.contains(word);
     }
 };
 
@@ -51,12 +53,12 @@ MarkdownEditorInputs baseInputs(ColorScheme scheme, const QString& text)
 {
     MarkdownEditorInputs in;
     in.text = text;
-    in.documentId = u"gallery"_qs;
-    in.fontName = u"DejaVu Sans"_qs;
+    in.documentId = u"gallery"_s;
+    in.fontName = u"DejaVu Sans"_s;
     in.fontSize = 13;
     in.appearance = scheme == ColorScheme::dark ? Appearance::dark : Appearance::light;
     in.configuration.textInsets = {16, 12};
-    in.configuration.mention.colorsByName.insert(u"Ann"_qs, ThemeColor::fixed(QColor(0xd9, 0x46, 0xef)));
+    in.configuration.mention.colorsByName.insert(u"Ann"_s, ThemeColor::fixed(QColor(0xd9, 0x46, 0xef)));
     in.configuration.mention.backgroundAlpha = 0.15;
     in.configuration.theme.findMatchHighlight = ThemeColor::fixed(QColor(0xfa, 0xcc, 0x15));
     in.configuration.theme.findCurrentMatchHighlight = ThemeColor::fixed(QColor(0xfb, 0x92, 0x3c));
@@ -71,14 +73,14 @@ public:
         setPalette(paletteFor(scheme));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
-        auto* title = new QLabel(u"Weekly sync"_qs);
+        auto* title = new QLabel(u"Weekly sync"_s);
         QFont font = title->font();
         font.setPixelSize(20);
         font.setBold(true);
         title->setFont(font);
         layout->addWidget(title);
         // Collapsed, the header shows its title only: the lines below are cut off by design.
-        for (const QString& line : {u"Ann, Bo, Kim \u00b7 32 minutes"_qs, u"Summary written from the transcript"_qs}) {
+        for (const QString& line : {u"Ann, Bo, Kim \u00b7 32 minutes"_s, u"Summary written from the transcript"_s}) {
             auto* label = new QLabel(line);
             label->setProperty("elidesByDesign", true);
             layout->addWidget(label);
@@ -120,30 +122,30 @@ void shootMarkdownEditorWidget(const MarkdownShootFunction& shoot, ColorScheme s
         in.headerCollapsedHeight = 44;
         MarkdownEditorWidget widget(in);
         prepare(widget, scheme, size);
-        shoot(u"markdown-editor"_qs, u"header-expanded"_qs, widget);
+        shoot(u"markdown-editor"_s, u"header-expanded"_s, widget);
         in.headerExpanded = false;
         widget.applyInputs(in);
         now += ScrollingHeaderController::kAnimationSeconds;
         widget.headerController().advance();
-        shoot(u"markdown-editor"_qs, u"header-collapsed"_qs, widget);
+        shoot(u"markdown-editor"_s, u"header-collapsed"_s, widget);
         setMotionClockForTesting({});
     }
     {
         MarkdownEditorInputs in = baseInputs(scheme, QString());
-        in.placeholder = u"Write private notes"_qs;
+        in.placeholder = u"Write private notes"_s;
         MarkdownEditorWidget widget(in);
         prepare(widget, scheme, QSize(520, 160));
-        shoot(u"markdown-editor"_qs, u"placeholder"_qs, widget);
+        shoot(u"markdown-editor"_s, u"placeholder"_s, widget);
     }
     {
         MarkdownEditorWidget widget(baseInputs(scheme, kNote));
         prepare(widget, scheme, size);
-        widget.find().runQuery(u"the"_qs, 1);
-        shoot(u"markdown-editor"_qs, u"find-highlights"_qs, widget);
+        widget.find().runQuery(u"the"_s, 1);
+        shoot(u"markdown-editor"_s, u"find-highlights"_s, widget);
     }
     for (const int count : {3, 8}) {
-        MarkdownEditorInputs in = baseInputs(scheme, u"Action items for "_qs);
-        const QStringList names{u"Ann"_qs, u"Bo"_qs, u"Kim"_qs, u"Lena"_qs, u"Mo"_qs, u"Noor"_qs, u"Ola"_qs, u"Pia"_qs};
+        MarkdownEditorInputs in = baseInputs(scheme, u"Action items for "_s);
+        const QStringList names{u"Ann"_s, u"Bo"_s, u"Kim"_s, u"Lena"_s, u"Mo"_s, u"Noor"_s, u"Ola"_s, u"Pia"_s};
         const QColor colors[] = {QColor(0xd9, 0x46, 0xef), QColor(0x25, 0x63, 0xeb), QColor(0x05, 0x96, 0x69),
                                  QColor(0xea, 0x58, 0x0c)};
         in.configuration.mention.colorsByName.clear();
@@ -154,30 +156,30 @@ void shootMarkdownEditorWidget(const MarkdownShootFunction& shoot, ColorScheme s
         prepare(widget, scheme, QSize(520, 120));
         placeCaret(widget, int(in.text.size()));
         widget.textEdit().setFocus();
-        QTest::keyClicks(&widget.textEdit(), u"@"_qs);
+        QTest::keyClicks(&widget.textEdit(), u"@"_s);
         QTest::keyClick(&widget.textEdit(), Qt::Key_Down);
         MentionPopup* popup = widget.coordinator().mentions().popup();
         if (popup) {
             popup->setPalette(paletteFor(scheme));
-            shoot(u"markdown-mention-list"_qs, u"%1-names"_qs.arg(count), *popup);
+            shoot(u"markdown-mention-list"_s, u"%1-names"_s.arg(count), *popup);
         }
     }
     {
         GallerySpelling spelling;
         MarkdownEditorInputs in = baseInputs(
-            scheme, u"We recieved the draft and will definately reply tommorow.\n`recieved` stays unmarked in code.\n"_qs);
+            scheme, u"We recieved the draft and will definately reply tommorow.\n`recieved` stays unmarked in code.\n"_s);
         in.spellChecker = &spelling;
         MarkdownEditorWidget widget(in);
         prepare(widget, scheme, QSize(520, 120));
         widget.spelling().update();
-        shoot(u"markdown-editor"_qs, u"spelling-marks"_qs, widget);
+        shoot(u"markdown-editor"_s, u"spelling-marks"_s, widget);
     }
     {
         MarkdownEditorInputs in = baseInputs(scheme, kNote);
         in.configuration.rawSourceMode = true;
         MarkdownEditorWidget widget(in);
         prepare(widget, scheme, size);
-        shoot(u"markdown-editor"_qs, u"raw-source"_qs, widget);
+        shoot(u"markdown-editor"_s, u"raw-source"_s, widget);
     }
 }
 

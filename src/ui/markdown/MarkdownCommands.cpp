@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 namespace MarkdownCommands {
@@ -64,7 +66,7 @@ void toggleInline(MarkdownEditorCoordinator& editor, const InlineMarker& m)
     if (const auto token = enclosingToken(editor, m.kinds)) {
         QString kept;
         if (token->kind == MarkdownTokenKind::boldItalic) {
-            kept = m.marker == u"**" ? u"*"_qs : u"**"_qs;
+            kept = m.marker == u"**" ? u"*"_s : u"**"_s;
         }
         const QString content = text.mid(token->contentRange.location, token->contentRange.length);
         edit(editor, token->range, kept + content + kept,
@@ -138,7 +140,7 @@ void applyHeading(MarkdownEditorCoordinator& editor, int level)
     }
     // A negative level is no heading level: it counts as 0.
     const QString prefix = QString(std::max(level, 0), u'#') + u' ';
-    const QString replacement = prefix + body + (lines.endsWith(u'\n') ? u"\n"_qs : QString());
+    const QString replacement = prefix + body + (lines.endsWith(u'\n') ? u"\n"_s : QString());
     edit(editor, block, replacement, {block.location + int(prefix.size()), int(body.size())},
          QStringLiteral("Heading"));
 }
@@ -158,7 +160,7 @@ void applyLinePrefix(MarkdownEditorCoordinator& editor, const QString& marker)
     if (body.startsWith(marker)) {
         body.remove(0, marker.size());
     }
-    edit(editor, block, marker + body + (lines.endsWith(u'\n') ? u"\n"_qs : QString()),
+    edit(editor, block, marker + body + (lines.endsWith(u'\n') ? u"\n"_s : QString()),
          {block.location + int(marker.size()), int(body.size())}, QStringLiteral("List"));
 }
 
@@ -171,12 +173,12 @@ void insertTaskItem(MarkdownEditorCoordinator& editor)
     static const QRegularExpression leading(QStringLiteral("^\\s*"));
     QString indent = leading.match(lineText).captured(0);
     if (lineText.trimmed().isEmpty()) {
-        const QString replacement = indent + u"- [ ] "_qs + (lineText.endsWith(u'\n') ? u"\n"_qs : QString());
+        const QString replacement = indent + u"- [ ] "_s + (lineText.endsWith(u'\n') ? u"\n"_s : QString());
         edit(editor, line, replacement, {line.location + int(indent.size()) + 6, 0}, QStringLiteral("Task"));
         return;
     }
     const bool endsWithBreak = lineText.endsWith(u'\n');
-    const QString inserted = endsWithBreak ? indent + u"- [ ] \n"_qs : u"\n"_qs + indent + u"- [ ] "_qs;
+    const QString inserted = endsWithBreak ? indent + u"- [ ] \n"_s : u"\n"_s + indent + u"- [ ] "_s;
     const int at = line.end();
     edit(editor, {at, 0}, inserted, {at + int(inserted.size()) - (endsWithBreak ? 1 : 0), 0}, QStringLiteral("Task"));
 }
@@ -197,27 +199,27 @@ void toggleTaskAtCaret(MarkdownEditorCoordinator& editor)
 
 void toggleBold(MarkdownEditorCoordinator& editor)
 {
-    toggleInline(editor, {u"**"_qs, {MarkdownTokenKind::bold, MarkdownTokenKind::boldItalic}, true, u"Bold"_qs});
+    toggleInline(editor, {u"**"_s, {MarkdownTokenKind::bold, MarkdownTokenKind::boldItalic}, true, u"Bold"_s});
 }
 
 void toggleItalic(MarkdownEditorCoordinator& editor)
 {
-    toggleInline(editor, {u"*"_qs, {MarkdownTokenKind::italic, MarkdownTokenKind::boldItalic}, true, u"Italic"_qs});
+    toggleInline(editor, {u"*"_s, {MarkdownTokenKind::italic, MarkdownTokenKind::boldItalic}, true, u"Italic"_s});
 }
 
 void toggleHighlight(MarkdownEditorCoordinator& editor)
 {
-    toggleInline(editor, {u"=="_qs, {MarkdownTokenKind::highlight}, false, u"Highlight"_qs});
+    toggleInline(editor, {u"=="_s, {MarkdownTokenKind::highlight}, false, u"Highlight"_s});
 }
 
 void toggleStrikethrough(MarkdownEditorCoordinator& editor)
 {
-    toggleInline(editor, {u"~~"_qs, {MarkdownTokenKind::strikethrough}, true, u"Strikethrough"_qs});
+    toggleInline(editor, {u"~~"_s, {MarkdownTokenKind::strikethrough}, true, u"Strikethrough"_s});
 }
 
 void toggleInlineCode(MarkdownEditorCoordinator& editor)
 {
-    toggleInline(editor, {u"`"_qs, {MarkdownTokenKind::inlineCode}, true, u"Code"_qs});
+    toggleInline(editor, {u"`"_s, {MarkdownTokenKind::inlineCode}, true, u"Code"_s});
 }
 
 void toggleBlockquote(MarkdownEditorCoordinator& editor)
@@ -229,7 +231,7 @@ void toggleBlockquote(MarkdownEditorCoordinator& editor)
     if (lines.startsWith(u"> ")) {
         edit(editor, block, lines.mid(2), {std::max(block.location, sel.location - 2), 0}, QStringLiteral("Quote"));
     } else {
-        edit(editor, block, u"> "_qs + lines, {block.location + 2, sel.length}, QStringLiteral("Quote"));
+        edit(editor, block, u"> "_s + lines, {block.location + 2, sel.length}, QStringLiteral("Quote"));
     }
 }
 
@@ -238,32 +240,32 @@ void insertLink(MarkdownEditorCoordinator& editor, const QString& address)
     const QString text = editor.displayText();
     const TextRange sel = editor.selectionRange();
     if (sel.length == 0) {
-        edit(editor, sel, u"[]("_qs + address + u")"_qs, {sel.location + 1, 0}, QStringLiteral("Insert Link"));
+        edit(editor, sel, u"[]("_s + address + u")"_s, {sel.location + 1, 0}, QStringLiteral("Insert Link"));
         return;
     }
-    const QString replacement = u"["_qs + text.mid(sel.location, sel.length) + u"]("_qs + address + u")"_qs;
+    const QString replacement = u"["_s + text.mid(sel.location, sel.length) + u"]("_s + address + u")"_s;
     edit(editor, sel, replacement, {sel.location + int(replacement.size()), 0}, QStringLiteral("Insert Link"));
 }
 
 void insertImage(MarkdownEditorCoordinator& editor, const QString& address)
 {
     const TextRange sel = editor.selectionRange();
-    const QString replacement = u"![]("_qs + address + u")"_qs;
+    const QString replacement = u"![]("_s + address + u")"_s;
     edit(editor, sel, replacement, {sel.location + int(replacement.size()), 0}, QStringLiteral("Insert Image"));
 }
 
 void insertCodeBlock(MarkdownEditorCoordinator& editor)
 {
     const TextRange sel = editor.selectionRange();
-    const QString prefix = blockPrefixLength(editor.displayText(), sel) ? u"\n"_qs : QString();
-    edit(editor, sel, prefix + u"```\n\n```\n"_qs, {sel.location + int(prefix.size()) + 4, 0},
+    const QString prefix = blockPrefixLength(editor.displayText(), sel) ? u"\n"_s : QString();
+    edit(editor, sel, prefix + u"```\n\n```\n"_s, {sel.location + int(prefix.size()) + 4, 0},
          QStringLiteral("Code Block"));
 }
 
 void insertHorizontalRule(MarkdownEditorCoordinator& editor)
 {
     const TextRange sel = editor.selectionRange();
-    const QString replacement = (blockPrefixLength(editor.displayText(), sel) ? u"\n"_qs : QString()) + u"---\n"_qs;
+    const QString replacement = (blockPrefixLength(editor.displayText(), sel) ? u"\n"_s : QString()) + u"---\n"_s;
     edit(editor, sel, replacement, {sel.location + int(replacement.size()), 0}, QStringLiteral("Rule"));
 }
 

@@ -25,6 +25,8 @@
 #include <QTextCursor>
 #include <QUndoStack>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 using namespace velmomarkdown;
@@ -69,7 +71,7 @@ bool hasPlainText(const QMimeData& data)
 
 QString normalisedLineBreaks(QString text)
 {
-    text.replace(u"\r\n"_qs, u"\n"_qs);
+    text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(u'\r', u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
@@ -1310,7 +1312,7 @@ void MarkdownEditorCoordinator::insertMimeData(const QMimeData* source)
             if (markdown && !markdown->isEmpty()) {
                 const bool before = sel.location > 0 && m_shadowText[sel.location - 1] != u'\n';
                 const bool after = sel.end() < m_shadowText.size() && m_shadowText[sel.end()] != u'\n';
-                userEdit(sel, (before ? u"\n"_qs : QString()) + *markdown + (after ? u"\n"_qs : QString()));
+                userEdit(sel, (before ? u"\n"_s : QString()) + *markdown + (after ? u"\n"_s : QString()));
                 return;
             }
         }
@@ -1406,7 +1408,7 @@ void MarkdownEditorCoordinator::toggleTask(int lineStart)
     if (!match.hasMatch()) {
         return;
     }
-    const bool checked = match.captured(1) != u" "_qs;
+    const bool checked = match.captured(1) != u" "_s;
     const TextRange mark{line.location + int(match.capturedStart(1)), 1};
     programmaticEdit(mark, checked ? QStringLiteral(" ") : QStringLiteral("x"), selection(),
                      QStringLiteral("Toggle Task"));

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 using namespace velmomarkdown;
@@ -290,8 +292,8 @@ void MarkdownEditorWidget::handleRequest(BusRequest request, const QVariantMap& 
     case BusRequest::strikethrough: MarkdownCommands::toggleStrikethrough(c); break;
     case BusRequest::inlineCode: MarkdownCommands::toggleInlineCode(c); break;
     case BusRequest::blockquote: MarkdownCommands::toggleBlockquote(c); break;
-    case BusRequest::unorderedList: MarkdownCommands::applyLinePrefix(c, u"- "_qs); break;
-    case BusRequest::orderedList: MarkdownCommands::applyLinePrefix(c, u"1. "_qs); break;
+    case BusRequest::unorderedList: MarkdownCommands::applyLinePrefix(c, u"- "_s); break;
+    case BusRequest::orderedList: MarkdownCommands::applyLinePrefix(c, u"1. "_s); break;
     case BusRequest::taskList: MarkdownCommands::insertTaskItem(c); break;
     case BusRequest::taskToggle: MarkdownCommands::toggleTaskAtCaret(c); break;
     case BusRequest::link: MarkdownCommands::insertLink(c, address); break;

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 namespace MarkdownPasteRules {
@@ -68,13 +70,13 @@ bool containsMarkdownTable(const QString& text)
 
 QString decodeHtmlEntities(QString text)
 {
-    text.replace(u"&lt;"_qs, u"<"_qs);
-    text.replace(u"&gt;"_qs, u">"_qs);
-    text.replace(u"&quot;"_qs, u"\""_qs);
-    text.replace(u"&#39;"_qs, u"'"_qs);
-    text.replace(u"&apos;"_qs, u"'"_qs);
-    text.replace(u"&nbsp;"_qs, u" "_qs);
-    text.replace(u"&amp;"_qs, u"&"_qs);
+    text.replace(u"&lt;"_s, u"<"_s);
+    text.replace(u"&gt;"_s, u">"_s);
+    text.replace(u"&quot;"_s, u"\""_s);
+    text.replace(u"&#39;"_s, u"'"_s);
+    text.replace(u"&apos;"_s, u"'"_s);
+    text.replace(u"&nbsp;"_s, u" "_s);
+    text.replace(u"&amp;"_s, u"&"_s);
     return text;
 }
 
@@ -99,7 +101,7 @@ std::optional<QString> markdownTable(const QString& html)
             QString text = cells_it.next().captured(1);
             text.remove(tag);
             text = decodeHtmlEntities(text);
-            text.replace(u"|"_qs, u"\\|"_qs);
+            text.replace(u"|"_s, u"\\|"_s);
             text.replace(u'\n', u' ');
             text.replace(u'\r', u' ');
             cells << text.trimmed();
@@ -118,9 +120,9 @@ std::optional<QString> markdownTable(const QString& html)
         while (cells.size() < columns) {
             cells << QString();
         }
-        lines << u"| "_qs + cells.join(u" | "_qs) + u" |"_qs;
+        lines << u"| "_s + cells.join(u" | "_s) + u" |"_s;
         if (i == 0) {
-            lines << u"|"_qs + QStringList(columns, u"---"_qs).join(u'|') + u"|"_qs;
+            lines << u"|"_s + QStringList(columns, u"---"_s).join(u'|') + u"|"_s;
         }
     }
     return lines.join(u'\n');

@@ -29,6 +29,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 using namespace velmomarkdown;
@@ -853,7 +855,7 @@ void MarkdownTextEdit::mousePressEvent(QMouseEvent* event)
                 static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
                 const QString text = document()->findBlock(*line).text();
                 const QRegularExpressionMatch match = box.match(text);
-                const bool checked = match.hasMatch() && match.captured(1) != u" "_qs;
+                const bool checked = match.hasMatch() && match.captured(1) != u" "_s;
                 m_checkboxes.beginToggleAnimation(*line, !checked);
                 m_delegate->toggleTask(*line);
             }

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -16,8 +18,8 @@ namespace {
 TEST(MarkdownCaret, TheEditorDrawsItsOwnCaret)
 {
     MarkdownEditorInputs in;
-    in.text = u"first line\nsecond"_qs;
-    in.documentId = u"a"_qs;
+    in.text = u"first line\nsecond"_s;
+    in.documentId = u"a"_s;
     in.configuration.theme.bodyText = ThemeColor::fixed(QColor(200, 0, 0));
     MarkdownEditorWidget widget(in);
     widget.resize(400, 200);
@@ -59,13 +61,13 @@ namespace {
 
 TEST(MarkdownCodeBlocks, PlacementsFollowTheBlocksNotBeingEdited)
 {
-    QStringList lines{u"intro"_qs, u"```json"_qs, u"{\"a\": 1}"_qs, u"```"_qs};
+    QStringList lines{u"intro"_s, u"```json"_s, u"{\"a\": 1}"_s, u"```"_s};
     for (int i = 0; i < 40; ++i) {
-        lines << u"more %1"_qs.arg(i);
+        lines << u"more %1"_s.arg(i);
     }
     MarkdownEditorInputs in;
     in.text = lines.join(u'\n');
-    in.documentId = u"a"_qs;
+    in.documentId = u"a"_s;
     MarkdownEditorWidget widget(in);
     widget.resize(400, 200);
     widget.show();
@@ -78,8 +80,8 @@ TEST(MarkdownCodeBlocks, PlacementsFollowTheBlocksNotBeingEdited)
                      });
     widget.refreshCodeBlockSelections();
     ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].language, std::optional<QString>(u"json"_qs));
-    EXPECT_EQ(last[0].code, u"{\"a\": 1}\n"_qs);
+    EXPECT_EQ(last[0].language, std::optional<QString>(u"json"_s));
+    EXPECT_EQ(last[0].code, u"{\"a\": 1}\n"_s);
     const double top = last[0].rect.top();
 
     widget.verticalScrollBar()->setValue(30);

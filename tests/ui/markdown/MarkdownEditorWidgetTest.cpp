@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUndoStack>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -31,12 +33,12 @@ protected:
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     }
 
-    MarkdownEditorInputs inputs(const QString& text, const QString& documentId = u"a"_qs)
+    MarkdownEditorInputs inputs(const QString& text, const QString& documentId = u"a"_s)
     {
         MarkdownEditorInputs in;
         in.text = text;
         in.documentId = documentId;
-        in.fontName = u"DejaVu Sans"_qs;
+        in.fontName = u"DejaVu Sans"_s;
         in.fontSize = 13;
         return in;
     }
@@ -68,21 +70,21 @@ TEST_F(MarkdownEditorWidgetTest, TypingRestylesOnlyTheCaretParagraphAndItsNeighb
 {
     QStringList lines;
     for (int i = 0; i < 60; ++i) {
-        lines << u"Paragraph %1 with **bold** words"_qs.arg(i);
+        lines << u"Paragraph %1 with **bold** words"_s.arg(i);
     }
     auto widget = make(lines.join(u'\n'));
     const int before = widget->coordinator().restyleCount();
     const int at = int(lines.mid(0, 30).join(u'\n').size()) + 1 + 4; // inside paragraph 30
     placeCaret(*widget, at);
-    QTest::keyClicks(&widget->textEdit(), u"xyz"_qs);
+    QTest::keyClicks(&widget->textEdit(), u"xyz"_s);
     EXPECT_EQ(widget->coordinator().restyleCount() - before, 3);
     // Previous, current and next paragraph: three blocks of sixty.
     EXPECT_LE(widget->coordinator().lastRestyledBlocks(), 3);
-    EXPECT_TRUE(shown(*widget).contains(u"Paraxyzgraph 30"_qs));
+    EXPECT_TRUE(shown(*widget).contains(u"Paraxyzgraph 30"_s));
 
     // A third backtick opens a fence: everything is restyled once.
     placeCaret(*widget, 0);
-    QTest::keyClicks(&widget->textEdit(), u"```"_qs);
+    QTest::keyClicks(&widget->textEdit(), u"```"_s);
     EXPECT_EQ(widget->coordinator().lastRestyledBlocks(), 60);
 }
 
@@ -95,13 +97,13 @@ TEST_F(MarkdownEditorWidgetTest, ReturnAndTabFollowTheListRules)
         QString expected;
     };
     const std::vector<Case> cases{
-        {u"- one"_qs, 5, {Qt::Key_Return}, u"- one\n- "_qs},
-        {u"- one"_qs, 5, {Qt::Key_Return, Qt::Key_Return}, u"- one\n"_qs},
-        {u"1. one"_qs, 6, {Qt::Key_Return}, u"1. one\n2. "_qs},
-        {u"- a\n- b"_qs, 7, {Qt::Key_Tab}, u"- a\n\t- b"_qs},
-        {u"- a\n- b"_qs, 7, {Qt::Key_Tab, Qt::Key_Backtab}, u"- a\n- b"_qs},
-        {u"- a\n  - b"_qs, 9, {Qt::Key_Backtab}, u"- a\n- b"_qs},
-        {u"plain"_qs, 5, {Qt::Key_Return}, u"plain\n"_qs},
+        {u"- one"_s, 5, {Qt::Key_Return}, u"- one\n- "_s},
+        {u"- one"_s, 5, {Qt::Key_Return, Qt::Key_Return}, u"- one\n"_s},
+        {u"1. one"_s, 6, {Qt::Key_Return}, u"1. one\n2. "_s},
+        {u"- a\n- b"_s, 7, {Qt::Key_Tab}, u"- a\n\t- b"_s},
+        {u"- a\n- b"_s, 7, {Qt::Key_Tab, Qt::Key_Backtab}, u"- a\n- b"_s},
+        {u"- a\n  - b"_s, 9, {Qt::Key_Backtab}, u"- a\n- b"_s},
+        {u"plain"_s, 5, {Qt::Key_Return}, u"plain\n"_s},
     };
     for (const Case& c : cases) {
         auto widget = make(c.text);
@@ -116,18 +118,18 @@ TEST_F(MarkdownEditorWidgetTest, ReturnAndTabFollowTheListRules)
 
 TEST_F(MarkdownEditorWidgetTest, StoredTextIsSignalledOncePerEditWithWikiIdsKept)
 {
-    auto widget = make(u"See [[Plan|node-7]] soon"_qs);
-    EXPECT_EQ(shown(*widget), u"See [[Plan]] soon"_qs);
+    auto widget = make(u"See [[Plan|node-7]] soon"_s);
+    EXPECT_EQ(shown(*widget), u"See [[Plan]] soon"_s);
     QSignalSpy stored(widget.get(), &MarkdownEditorWidget::storedTextChanged);
     placeCaret(*widget, int(shown(*widget).size()));
     QTest::keyClick(&widget->textEdit(), Qt::Key_Exclam, Qt::NoModifier);
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored.at(0).at(0).toString(), u"See [[Plan|node-7]] soon!"_qs);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"See [[Plan|node-7]] soon!"_s);
     // Typing before the link moves it; its id stays with it.
     placeCaret(*widget, 0);
-    QTest::keyClicks(&widget->textEdit(), u">"_qs);
+    QTest::keyClicks(&widget->textEdit(), u">"_s);
     ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored.at(1).at(0).toString(), u">See [[Plan|node-7]] soon!"_qs);
+    EXPECT_EQ(stored.at(1).at(0).toString(), u">See [[Plan|node-7]] soon!"_s);
     // A caret move is no edit.
     QTest::keyClick(&widget->textEdit(), Qt::Key_Right);
     EXPECT_EQ(stored.size(), 2);
@@ -135,40 +137,40 @@ TEST_F(MarkdownEditorWidgetTest, StoredTextIsSignalledOncePerEditWithWikiIdsKept
 
 TEST_F(MarkdownEditorWidgetTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
 {
-    auto widget = make(u"alpha"_qs);
+    auto widget = make(u"alpha"_s);
     MarkdownEditorWidget& w = *widget;
     placeCaret(w, 5);
-    QTest::keyClicks(&w.textEdit(), u" one"_qs);
+    QTest::keyClicks(&w.textEdit(), u" one"_s);
     QTest::keyClick(&w.textEdit(), Qt::Key_Return);
-    QTest::keyClicks(&w.textEdit(), u"two"_qs);
-    ASSERT_EQ(shown(w), u"alpha one\ntwo"_qs);
+    QTest::keyClicks(&w.textEdit(), u"two"_s);
+    ASSERT_EQ(shown(w), u"alpha one\ntwo"_s);
 
     // Switch to b, edit there, come back: a's history is a's.
-    MarkdownEditorInputs b = inputs(u"beta"_qs, u"b"_qs);
+    MarkdownEditorInputs b = inputs(u"beta"_s, u"b"_s);
     w.applyInputs(b);
-    EXPECT_EQ(shown(w), u"beta"_qs);
+    EXPECT_EQ(shown(w), u"beta"_s);
     EXPECT_FALSE(w.coordinator().undoStackForCurrentDocument().canUndo());
     placeCaret(w, 0, 4);
-    QTest::keyClicks(&w.textEdit(), u"B"_qs);
-    w.applyInputs(inputs(u"alpha one\ntwo"_qs, u"a"_qs));
-    ASSERT_EQ(shown(w), u"alpha one\ntwo"_qs);
+    QTest::keyClicks(&w.textEdit(), u"B"_s);
+    w.applyInputs(inputs(u"alpha one\ntwo"_s, u"a"_s));
+    ASSERT_EQ(shown(w), u"alpha one\ntwo"_s);
 
     QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(shown(w), u"alpha one\n"_qs);
+    EXPECT_EQ(shown(w), u"alpha one\n"_s);
     QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(shown(w), u"alpha one"_qs);
+    EXPECT_EQ(shown(w), u"alpha one"_s);
     QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(shown(w), u"alpha"_qs);
+    EXPECT_EQ(shown(w), u"alpha"_s);
     EXPECT_EQ(selectionOf(w), (TextRange{5, 0}));
-    EXPECT_EQ(w.inputs().text, u"alpha"_qs);
+    EXPECT_EQ(w.inputs().text, u"alpha"_s);
     QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(shown(w), u"alpha one"_qs);
+    EXPECT_EQ(shown(w), u"alpha one"_s);
     EXPECT_EQ(selectionOf(w), (TextRange{9, 0}));
 
     // b's replacement of a selection undoes to the selection.
-    w.applyInputs(inputs(u"B"_qs, u"b"_qs));
+    w.applyInputs(inputs(u"B"_s, u"b"_s));
     QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(shown(w), u"beta"_qs);
+    EXPECT_EQ(shown(w), u"beta"_s);
     EXPECT_EQ(selectionOf(w), (TextRange{0, 4}));
     // Restyles never entered a history: nothing is left to undo.
     EXPECT_FALSE(w.coordinator().undoStackForCurrentDocument().canUndo());
@@ -176,11 +178,11 @@ TEST_F(MarkdownEditorWidgetTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
 
 TEST_F(MarkdownEditorWidgetTest, TextChangedWhileAwayDropsTheHistory)
 {
-    auto widget = make(u"alpha"_qs);
+    auto widget = make(u"alpha"_s);
     placeCaret(*widget, 5);
-    QTest::keyClicks(&widget->textEdit(), u"!"_qs);
-    widget->applyInputs(inputs(u"beta"_qs, u"b"_qs));
-    widget->applyInputs(inputs(u"changed elsewhere"_qs, u"a"_qs));
+    QTest::keyClicks(&widget->textEdit(), u"!"_s);
+    widget->applyInputs(inputs(u"beta"_s, u"b"_s));
+    widget->applyInputs(inputs(u"changed elsewhere"_s, u"a"_s));
     EXPECT_FALSE(widget->coordinator().undoStackForCurrentDocument().canUndo());
 }
 
@@ -188,7 +190,7 @@ TEST_F(MarkdownEditorWidgetTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
 {
     QStringList lines;
     for (int i = 0; i < 200; ++i) {
-        lines << u"line %1"_qs.arg(i);
+        lines << u"line %1"_s.arg(i);
     }
     auto widget = make(lines.join(u'\n'));
     MarkdownEditorWidget& w = *widget;
@@ -196,7 +198,7 @@ TEST_F(MarkdownEditorWidgetTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
 
     // The echo of the editor's own edit does no text work.
     placeCaret(w, 3);
-    QTest::keyClicks(&w.textEdit(), u"x"_qs);
+    QTest::keyClicks(&w.textEdit(), u"x"_s);
     const int formatting = c.fullFormattingCount();
     const int writes = c.textWriteCount();
     const TextRange selection = selectionOf(w);
@@ -210,70 +212,70 @@ TEST_F(MarkdownEditorWidgetTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
     // A document switch keeps the offset of the one left; a new one opens at the top.
     w.setOffset(400);
     ASSERT_NEAR(w.offset(), 400, 1);
-    w.applyInputs(inputs(u"short"_qs, u"b"_qs));
+    w.applyInputs(inputs(u"short"_s, u"b"_s));
     EXPECT_NEAR(w.offset(), 0, 1);
     w.applyInputs(echo);
     EXPECT_NEAR(w.offset(), 400, 1);
 
     // Retaining only b drops a's memory when b is shown; the default history survives.
-    MarkdownEditorInputs b = inputs(u"short"_qs, u"b"_qs);
-    b.retainedScrollDocumentIds = QSet<QString>{u"b"_qs};
+    MarkdownEditorInputs b = inputs(u"short"_s, u"b"_s);
+    b.retainedScrollDocumentIds = QSet<QString>{u"b"_s};
     w.applyInputs(b);
-    EXPECT_FALSE(c.scrollOffsets.contains(u"a"_qs));
-    EXPECT_EQ(c.undoStack(u"a"_qs), nullptr);
+    EXPECT_FALSE(c.scrollOffsets.contains(u"a"_s));
+    EXPECT_EQ(c.undoStack(u"a"_s), nullptr);
 }
 
 TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
 {
-    auto widget = make(u"See [[Pl]] now"_qs);
+    auto widget = make(u"See [[Pl]] now"_s);
     MarkdownEditorWidget& w = *widget;
     QSignalSpy consumed(&w, &MarkdownEditorWidget::inlineReplacementConsumed);
     QSignalSpy stored(&w, &MarkdownEditorWidget::storedTextChanged);
     InlineReplacementRequest request;
     request.id = QUuid::createUuid();
-    request.documentId = u"a"_qs;
+    request.documentId = u"a"_s;
     request.selection.displayRange = {4, 6};
-    request.storageFragment = u"[[Plan|node-9]]"_qs;
+    request.storageFragment = u"[[Plan|node-9]]"_s;
     MarkdownEditorInputs in = inputs(w.inputs().text);
     in.pendingInlineReplacement = request;
     w.applyInputs(in);
     w.applyInputs(in); // delivered twice before the owner cleared it
-    EXPECT_EQ(shown(w), u"See [[Plan]] now"_qs);
+    EXPECT_EQ(shown(w), u"See [[Plan]] now"_s);
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored.at(0).at(0).toString(), u"See [[Plan|node-9]] now"_qs);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"See [[Plan|node-9]] now"_s);
     EXPECT_EQ(selectionOf(w), (TextRange{12, 0}));
     EXPECT_TRUE(consumed.wait(5000) || consumed.size() > 0);
     EXPECT_EQ(consumed.at(0).at(0).value<QUuid>(), request.id);
-    EXPECT_EQ(w.coordinator().undoStackForCurrentDocument().undoText(), u"Insert Link"_qs);
+    EXPECT_EQ(w.coordinator().undoStackForCurrentDocument().undoText(), u"Insert Link"_s);
     QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(shown(w), u"See [[Pl]] now"_qs);
+    EXPECT_EQ(shown(w), u"See [[Pl]] now"_s);
 
     // A request for another document is acknowledged without an edit.
     InlineReplacementRequest other = request;
     other.id = QUuid::createUuid();
-    other.documentId = u"b"_qs;
+    other.documentId = u"b"_s;
     in.pendingInlineReplacement = other;
     const int acknowledged = int(consumed.size());
     w.applyInputs(in);
     QTRY_COMPARE(int(consumed.size()), acknowledged + 1);
-    EXPECT_EQ(shown(w), u"See [[Pl]] now"_qs);
+    EXPECT_EQ(shown(w), u"See [[Pl]] now"_s);
 }
 
 TEST_F(MarkdownEditorWidgetTest, FitContentSizesToTheTextAndThePlaceholderShowsWhileEmpty)
 {
     MarkdownEditorInputs in = inputs(QString());
-    in.placeholder = u"Write notes"_qs;
+    in.placeholder = u"Write notes"_s;
     in.configuration.heightBehavior = MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     MarkdownEditorWidget w(in);
     w.resize(400, 200);
     w.show();
     EXPECT_TRUE(w.placeholderLabel()->isVisible());
     const int empty = w.sizeHint().height();
-    QTest::keyClicks(&w.textEdit(), u"a"_qs);
+    QTest::keyClicks(&w.textEdit(), u"a"_s);
     EXPECT_FALSE(w.placeholderLabel()->isVisible());
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(&w.textEdit(), Qt::Key_Return);
-        QTest::keyClicks(&w.textEdit(), u"more"_qs);
+        QTest::keyClicks(&w.textEdit(), u"more"_s);
     }
     EXPECT_GT(w.sizeHint().height(), empty + 50);
     EXPECT_EQ(w.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -286,8 +288,8 @@ namespace {
 TEST(MarkdownInputMethod, ComposingWritesNothingAndTheCommitIsOneEdit)
 {
     MarkdownEditorInputs in;
-    in.text = u"- item"_qs;
-    in.documentId = u"a"_qs;
+    in.text = u"- item"_s;
+    in.documentId = u"a"_s;
     MarkdownEditorWidget widget(in);
     widget.resize(400, 200);
     widget.show();
@@ -296,20 +298,20 @@ TEST(MarkdownInputMethod, ComposingWritesNothingAndTheCommitIsOneEdit)
     cursor.setPosition(6);
     widget.textEdit().setTextCursor(cursor);
     // Marked text with a surrogate pair and a lone surrogate.
-    QInputMethodEvent composing(u"\U0001F600x\xD800"_qs, {});
+    QInputMethodEvent composing(u"\U0001F600x\xD800"_s, {});
     QCoreApplication::sendEvent(&widget.textEdit(), &composing);
-    EXPECT_EQ(widget.textEdit().preeditText(), u"\U0001F600x\xD800"_qs);
+    EXPECT_EQ(widget.textEdit().preeditText(), u"\U0001F600x\xD800"_s);
     EXPECT_TRUE(stored.isEmpty());
-    EXPECT_EQ(widget.coordinator().displayText(), u"- item"_qs);
+    EXPECT_EQ(widget.coordinator().displayText(), u"- item"_s);
 
     QInputMethodEvent commit;
-    commit.setCommitString(u" \U0001F600"_qs);
+    commit.setCommitString(u" \U0001F600"_s);
     QCoreApplication::sendEvent(&widget.textEdit(), &commit);
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored.at(0).at(0).toString(), u"- item \U0001F600"_qs);
+    EXPECT_EQ(stored.at(0).at(0).toString(), u"- item \U0001F600"_s);
     EXPECT_TRUE(widget.textEdit().preeditText().isEmpty());
     QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(widget.inputs().text, u"- item"_qs);
+    EXPECT_EQ(widget.inputs().text, u"- item"_s);
 }
 
 } // namespace
@@ -334,30 +336,30 @@ TEST(MarkdownLinkNames, LeavingALinkShowsItsNotesCurrentNameAsOneUndoStep)
 {
     auto resolver = std::make_shared<RenamingResolver>();
     MarkdownEditorInputs in;
-    in.text = u"See [[Plan|node-7]] and [[Old|node-8]] x"_qs;
-    in.documentId = u"a"_qs;
+    in.text = u"See [[Plan|node-7]] and [[Old|node-8]] x"_s;
+    in.documentId = u"a"_s;
     in.configuration.services.wikiLinks = resolver;
     MarkdownEditorWidget widget(in);
-    ASSERT_EQ(widget.coordinator().displayText(), u"See [[Plan]] and [[Old]] x"_qs);
-    resolver->titles.insert(u"node-7"_qs, u"Plan B"_qs);
-    resolver->titles.insert(u"node-8"_qs, u"bad|name"_qs);
+    ASSERT_EQ(widget.coordinator().displayText(), u"See [[Plan]] and [[Old]] x"_s);
+    resolver->titles.insert(u"node-7"_s, u"Plan B"_s);
+    resolver->titles.insert(u"node-8"_s, u"bad|name"_s);
     // Arrowing into the link and out of it again.
     QTextCursor cursor(widget.textEdit().document());
     cursor.setPosition(6);
     widget.textEdit().setTextCursor(cursor);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Right);
     QTest::keyClick(&widget.textEdit(), Qt::Key_End);
-    EXPECT_EQ(widget.coordinator().displayText(), u"See [[Plan B]] and [[Old]] x"_qs);
-    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_qs);
+    EXPECT_EQ(widget.coordinator().displayText(), u"See [[Plan B]] and [[Old]] x"_s);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_s);
     EXPECT_EQ(widget.coordinator().selectionRange(), (TextRange{28, 0}));
     QUndoStack& undo = widget.coordinator().undoStackForCurrentDocument();
-    EXPECT_EQ(undo.undoText(), u"Update Link Name"_qs);
+    EXPECT_EQ(undo.undoText(), u"Update Link Name"_s);
     // An unsafe title is never written; leaving that link changes nothing.
     cursor.setPosition(23);
     widget.textEdit().setTextCursor(cursor);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Right);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Home);
-    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan B|node-7]] and [[Old|node-8]] x"_s);
 }
 
 } // namespace
@@ -367,21 +369,21 @@ namespace {
 TEST(MarkdownUndoLinks, UndoingADeletedWikiLinkBringsBackItsId)
 {
     MarkdownEditorInputs in;
-    in.text = u"See [[Plan|node-7]] x"_qs;
-    in.documentId = u"a"_qs;
+    in.text = u"See [[Plan|node-7]] x"_s;
+    in.documentId = u"a"_s;
     MarkdownEditorWidget widget(in);
     QTextCursor cursor(widget.textEdit().document());
     cursor.setPosition(4);
     cursor.setPosition(12, QTextCursor::KeepAnchor);
     widget.textEdit().setTextCursor(cursor);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Backspace);
-    ASSERT_EQ(widget.inputs().text, u"See  x"_qs);
+    ASSERT_EQ(widget.inputs().text, u"See  x"_s);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_s);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(widget.inputs().text, u"See  x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See  x"_s);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[Plan|node-7]] x"_s);
 }
 
 } // namespace
@@ -393,8 +395,8 @@ TEST(MarkdownInlinePreview, KeysGoToTheOwnersPreviewWhileAWikiLinkIsSelected)
     std::vector<InlinePreviewKey> keys;
     bool consume = true;
     MarkdownEditorInputs in;
-    in.text = u"See [[Pla]] x"_qs;
-    in.documentId = u"a"_qs;
+    in.text = u"See [[Pla]] x"_s;
+    in.documentId = u"a"_s;
     in.inlinePreviewKey = [&](InlinePreviewKey key) {
         keys.push_back(key);
         return consume;
@@ -413,19 +415,19 @@ TEST(MarkdownInlinePreview, KeysGoToTheOwnersPreviewWhileAWikiLinkIsSelected)
     const auto state = selections.last().at(0).value<std::optional<InlineSelectionState>>();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(state->selection.displayRange, (TextRange{4, 7}));
-    EXPECT_EQ(state->selection.placeholder, u"[[Pla]]"_qs);
+    EXPECT_EQ(state->selection.placeholder, u"[[Pla]]"_s);
 
     QTest::keyClick(&widget.textEdit(), Qt::Key_Down);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(&widget.textEdit(), Qt::Key_Escape);
     EXPECT_EQ(keys, (std::vector<InlinePreviewKey>{InlinePreviewKey::moveDown, InlinePreviewKey::confirmAndOpen,
                                                    InlinePreviewKey::cancel}));
-    EXPECT_EQ(widget.inputs().text, u"See [[Pla]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[Pla]] x"_s);
     // When the owner declines Return, it is a line break as usual.
     consume = false;
     QTest::keyClick(&widget.textEdit(), Qt::Key_Return);
     EXPECT_EQ(keys.back(), InlinePreviewKey::confirm);
-    EXPECT_EQ(widget.inputs().text, u"See [[P\nla]] x"_qs);
+    EXPECT_EQ(widget.inputs().text, u"See [[P\nla]] x"_s);
 }
 
 } // namespace

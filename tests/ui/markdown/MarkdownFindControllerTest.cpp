@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -20,12 +22,12 @@ TEST(MarkdownFindController, MatchesIgnoreCaseAndAccentsAndNeverOverlap)
         std::vector<TextRange> expected;
     };
     const std::vector<Case> cases{
-        {u"\u00C1bab"_qs, u"ab"_qs, {{0, 2}, {2, 2}}},
-        {u"aaaa"_qs, u"aa"_qs, {{0, 2}, {2, 2}}},
-        {u"Cafe\u0301 caf\u00E9"_qs, u"CAFE"_qs, {{0, 5}, {6, 4}}},
-        {u"a\U0001F600b a\U0001F600b"_qs, u"\U0001F600b"_qs, {{1, 3}, {6, 3}}},
-        {u"(x+y)*"_qs, u"+y)*"_qs, {{2, 4}}},
-        {u"text"_qs, QString(), {}},
+        {u"\u00C1bab"_s, u"ab"_s, {{0, 2}, {2, 2}}},
+        {u"aaaa"_s, u"aa"_s, {{0, 2}, {2, 2}}},
+        {u"Cafe\u0301 caf\u00E9"_s, u"CAFE"_s, {{0, 5}, {6, 4}}},
+        {u"a\U0001F600b a\U0001F600b"_s, u"\U0001F600b"_s, {{1, 3}, {6, 3}}},
+        {u"(x+y)*"_s, u"+y)*"_s, {{2, 4}}},
+        {u"text"_s, QString(), {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MarkdownFindController::matches(c.text, c.query), c.expected) << c.text.toStdString();
@@ -39,23 +41,23 @@ protected:
         MarkdownEditorInputs in;
         QStringList lines;
         for (int i = 0; i < 80; ++i) {
-            lines << (i == 60 ? u"the needle is ==marked== here"_qs : u"line %1 with a needle"_qs.arg(i));
+            lines << (i == 60 ? u"the needle is ==marked== here"_s : u"line %1 with a needle"_s.arg(i));
         }
         in.text = lines.join(u'\n');
-        in.documentId = u"a"_qs;
-        in.fontName = u"DejaVu Sans"_qs;
+        in.documentId = u"a"_s;
+        in.fontName = u"DejaVu Sans"_s;
         in.commandBus = &bus;
         MarkdownEditorBus& names = in.configuration.services.bus;
-        names.findQuery = u"find.query"_qs;
-        names.findResults = u"find.results"_qs;
-        names.findClearHighlights = u"find.clear"_qs;
-        names.findScrollToRange = u"find.scroll"_qs;
+        names.findQuery = u"find.query"_s;
+        names.findResults = u"find.results"_s;
+        names.findClearHighlights = u"find.clear"_s;
+        names.findScrollToRange = u"find.scroll"_s;
         in.configuration.theme.findMatchHighlight = ThemeColor::fixed(QColor(255, 255, 0));
         in.configuration.theme.findCurrentMatchHighlight = ThemeColor::fixed(QColor(255, 128, 0));
         widget = std::make_unique<MarkdownEditorWidget>(in);
         widget->resize(500, 300);
         widget->show();
-        bus.observe(u"find.results"_qs, [this](const QVariantMap& info) { counts.push_back(info.value(u"count"_qs).toInt()); });
+        bus.observe(u"find.results"_s, [this](const QVariantMap& info) { counts.push_back(info.value(u"count"_s).toInt()); });
     }
 
     const QList<QTextEdit::ExtraSelection>& marks() const
@@ -75,7 +77,7 @@ protected:
     {
         const QTextBlock block = widget->textEdit().document()->findBlockByNumber(60);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().text().contains(u"marked"_qs)) {
+            if (it.fragment().text().contains(u"marked"_s)) {
                 return it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush);
             }
         }
@@ -90,7 +92,7 @@ protected:
 TEST_F(FindOverTheBus, CountsMarksTheCurrentMatchAndBringsItIntoView)
 {
     ASSERT_TRUE(highlightBackgroundPresent());
-    bus.post(u"find.query"_qs, {{u"query"_qs, u"NEEDLE"_qs}, {u"currentIndex"_qs, 60}});
+    bus.post(u"find.query"_s, {{u"query"_s, u"NEEDLE"_s}, {u"currentIndex"_s, 60}});
     ASSERT_EQ(counts, std::vector<int>{80});
     ASSERT_EQ(marks().size(), 80);
     EXPECT_EQ(currentMark(), 60);
@@ -103,28 +105,28 @@ TEST_F(FindOverTheBus, CountsMarksTheCurrentMatchAndBringsItIntoView)
     EXPECT_LE(inContainer.y() + caret.height(), top + widget->viewport()->height());
 
     // Past the end clamps to the last; an empty query clears and counts 0.
-    bus.post(u"find.query"_qs, {{u"query"_qs, u"needle"_qs}, {u"currentIndex"_qs, 700}});
+    bus.post(u"find.query"_s, {{u"query"_s, u"needle"_s}, {u"currentIndex"_s, 700}});
     EXPECT_EQ(currentMark(), 79);
-    bus.post(u"find.query"_qs, {{u"query"_qs, QString()}});
+    bus.post(u"find.query"_s, {{u"query"_s, QString()}});
     EXPECT_EQ(counts.back(), 0);
     EXPECT_TRUE(marks().isEmpty());
     // A query of another type does nothing.
-    bus.post(u"find.query"_qs, {{u"query"_qs, 5}});
+    bus.post(u"find.query"_s, {{u"query"_s, 5}});
     EXPECT_EQ(counts.size(), 3u);
 }
 
 TEST_F(FindOverTheBus, ShowingAnIndexOutOfRangeMarksAllAndClearingKeepsStyledBackgrounds)
 {
     const QVariantList ranges{QVariant::fromValue(TextRange{0, 4}), QVariant::fromValue(TextRange{10, 2})};
-    bus.post(u"find.scroll"_qs, {{u"currentIndex"_qs, 5}, {u"allRanges"_qs, ranges}});
+    bus.post(u"find.scroll"_s, {{u"currentIndex"_s, 5}, {u"allRanges"_s, ranges}});
     EXPECT_EQ(marks().size(), 2);
     EXPECT_EQ(currentMark(), -1);
 
-    bus.post(u"find.query"_qs, {{u"query"_qs, u"marked"_qs}});
+    bus.post(u"find.query"_s, {{u"query"_s, u"marked"_s}});
     ASSERT_EQ(marks().size(), 1);
     widget->verticalScrollBar()->setValue(widget->verticalScrollBar()->value() + 7);
     const int scrolled = widget->verticalScrollBar()->value();
-    bus.post(u"find.clear"_qs, {});
+    bus.post(u"find.clear"_s, {});
     EXPECT_TRUE(marks().isEmpty());
     EXPECT_TRUE(highlightBackgroundPresent());
     EXPECT_EQ(widget->verticalScrollBar()->value(), scrolled);

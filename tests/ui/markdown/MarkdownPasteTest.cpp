@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -62,12 +64,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         MarkdownEditorInputs in;
-        in.text = u"before\n- item"_qs;
-        in.documentId = u"a"_qs;
-        in.fontName = u"DejaVu Sans"_qs;
+        in.text = u"before\n- item"_s;
+        in.documentId = u"a"_s;
+        in.fontName = u"DejaVu Sans"_s;
         in.pasteImage = [this](const QByteArray& png) -> std::optional<QString> {
             pastedPngs.push_back(png);
-            return u"![[picture]]"_qs;
+            return u"![[picture]]"_s;
         };
         widget = std::make_unique<MarkdownEditorWidget>(in);
         widget->resize(500, 300);
@@ -104,32 +106,32 @@ TEST(MarkdownPasteRules, HtmlTablesBecomePipeTables)
     const std::vector<Case> cases{
         {"browser",
          u"<meta charset='utf-8'><table><thead><tr><th>A</th><th>B</th><th>C</th></tr></thead>"
-         "<tbody><tr><td>1</td><td>a|b</td><td>x &amp; y</td></tr><tr><td>2</td><td>two\nlines</td></tr></tbody></table>"_qs,
-         u"| A | B | C |\n|---|---|---|\n| 1 | a\\|b | x & y |\n| 2 | two lines |  |"_qs},
+         "<tbody><tr><td>1</td><td>a|b</td><td>x &amp; y</td></tr><tr><td>2</td><td>two\nlines</td></tr></tbody></table>"_s,
+         u"| A | B | C |\n|---|---|---|\n| 1 | a\\|b | x & y |\n| 2 | two lines |  |"_s},
         {"office",
          u"<TABLE border=1><TR style='height:12pt'><TD width=100><P class=Mso><B>Name</B></P></TD>"
-         "<TD><P>&amp;lt;tag&amp;gt;</P></TD></TR><TR><TD><SPAN>Ada</SPAN></TD><TD>&nbsp;</TD></TR></TABLE>"_qs,
-         u"| Name | &lt;tag&gt; |\n|---|---|\n| Ada |  |"_qs},
-        {"no cells", u"<table><tr></tr></table>"_qs, std::nullopt},
-        {"no table", u"<p>hello</p>"_qs, std::nullopt},
-        {"malformed", u"<table><tr><td>open<tr><td>x</td></table"_qs, std::nullopt},
+         "<TD><P>&amp;lt;tag&amp;gt;</P></TD></TR><TR><TD><SPAN>Ada</SPAN></TD><TD>&nbsp;</TD></TR></TABLE>"_s,
+         u"| Name | &lt;tag&gt; |\n|---|---|\n| Ada |  |"_s},
+        {"no cells", u"<table><tr></tr></table>"_s, std::nullopt},
+        {"no table", u"<p>hello</p>"_s, std::nullopt},
+        {"malformed", u"<table><tr><td>open<tr><td>x</td></table"_s, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MarkdownPasteRules::markdownTable(c.html), c.expected) << c.name;
     }
-    EXPECT_TRUE(MarkdownPasteRules::containsMarkdownTable(u"| a | b |\n| --- | :-: |"_qs));
-    EXPECT_FALSE(MarkdownPasteRules::containsMarkdownTable(u"| a | b |\n| x | y |"_qs));
+    EXPECT_TRUE(MarkdownPasteRules::containsMarkdownTable(u"| a | b |\n| --- | :-: |"_s));
+    EXPECT_FALSE(MarkdownPasteRules::containsMarkdownTable(u"| a | b |\n| x | y |"_s));
 }
 
 TEST_F(MarkdownPasteTest, MimeFixturesArriveAsCleanMarkdown)
 {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    const QString latin1 = file(u"latin.txt"_qs, QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9""e, d\xe9j\xe0 vu", 26));
-    const QString markdown = file(u"notes.MD"_qs, "# Title\n\nBody");
-    const QString picture = file(u"image.png"_qs, encoded(image, "PNG"));
-    const QString big = file(u"big.txt"_qs, QByteArray(20 << 20, 'a'));
-    const QString fifo = dir.filePath(u"pipe.txt"_qs);
+    const QString latin1 = file(u"latin.txt"_s, QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9""e, d\xe9j\xe0 vu", 26));
+    const QString markdown = file(u"notes.MD"_s, "# Title\n\nBody");
+    const QString picture = file(u"image.png"_s, encoded(image, "PNG"));
+    const QString big = file(u"big.txt"_s, QByteArray(20 << 20, 'a'));
+    const QString fifo = dir.filePath(u"pipe.txt"_s);
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
 
     struct Case {
@@ -148,34 +150,34 @@ TEST_F(MarkdownPasteTest, MimeFixturesArriveAsCleanMarkdown)
         };
     };
     const std::vector<Case> cases{
-        {"png", [&](QMimeData& m) { m.setData(u"image/png"_qs, encoded(image, "PNG")); },
-         u"before\n![[picture]]\n- item"_qs, 1},
-        {"tiff", [&](QMimeData& m) { m.setData(u"image/tiff"_qs, encoded(image, "TIFF")); },
-         u"before\n![[picture]]\n- item"_qs, 1},
-        {"bomb", [&](QMimeData& m) { m.setData(u"image/png"_qs, hugePngHeader()); }, u"before\n- item"_qs, 0},
+        {"png", [&](QMimeData& m) { m.setData(u"image/png"_s, encoded(image, "PNG")); },
+         u"before\n![[picture]]\n- item"_s, 1},
+        {"tiff", [&](QMimeData& m) { m.setData(u"image/tiff"_s, encoded(image, "TIFF")); },
+         u"before\n![[picture]]\n- item"_s, 1},
+        {"bomb", [&](QMimeData& m) { m.setData(u"image/png"_s, hugePngHeader()); }, u"before\n- item"_s, 0},
         {"html table", [](QMimeData& m) {
-             m.setText(u"A B"_qs);
-             m.setHtml(u"<table><tr><td>A</td><td>B</td></tr></table>"_qs);
+             m.setText(u"A B"_s);
+             m.setHtml(u"<table><tr><td>A</td><td>B</td></tr></table>"_s);
          },
-         u"before| A | B |\n|---|---|\n- item"_qs, 0},
+         u"before| A | B |\n|---|---|\n- item"_s, 0},
         {"pipe text wins over html", [](QMimeData& m) {
-             m.setText(u"| A |\n|---|"_qs);
-             m.setHtml(u"<table><tr><td>other</td></tr></table>"_qs);
+             m.setText(u"| A |\n|---|"_s);
+             m.setHtml(u"<table><tr><td>other</td></tr></table>"_s);
          },
-         u"before| A |\n|---|\n- item"_qs, 0},
-        {"bullets", [](QMimeData& m) { m.setText(u"\n\u2022 one\n  \u2022\ttwo\n\n\n\n\u00B7x\n\n"_qs); },
-         u"before- one\n  - two\n\n\u00B7x\n- item"_qs, 0},
-        {"markdown file", urls({markdown}), u"before# Title\n\nBody\n- item"_qs, 0},
-        {"latin-1 file", urls({latin1}), u"beforecaf\u00e9 cr\u00e8me br\u00fbl\u00e9e, d\u00e9j\u00e0 vu\n- item"_qs, 0},
+         u"before| A |\n|---|\n- item"_s, 0},
+        {"bullets", [](QMimeData& m) { m.setText(u"\n\u2022 one\n  \u2022\ttwo\n\n\n\n\u00B7x\n\n"_s); },
+         u"before- one\n  - two\n\n\u00B7x\n- item"_s, 0},
+        {"markdown file", urls({markdown}), u"before# Title\n\nBody\n- item"_s, 0},
+        {"latin-1 file", urls({latin1}), u"beforecaf\u00e9 cr\u00e8me br\u00fbl\u00e9e, d\u00e9j\u00e0 vu\n- item"_s, 0},
         {"missing, fifo and huge files are skipped",
-         urls({dir.filePath(u"gone.md"_qs), fifo, big, markdown}), u"before# Title\n\nBody\n- item"_qs, 0},
-        {"only special files", urls({fifo, big}), u"before\n- item"_qs, 0},
-        {"an image file is no text", urls({picture}), u"before\n- item"_qs, 0},
+         urls({dir.filePath(u"gone.md"_s), fifo, big, markdown}), u"before# Title\n\nBody\n- item"_s, 0},
+        {"only special files", urls({fifo, big}), u"before\n- item"_s, 0},
+        {"an image file is no text", urls({picture}), u"before\n- item"_s, 0},
     };
     for (const Case& c : cases) {
         widget->applyInputs([&] {
             MarkdownEditorInputs in = widget->inputs();
-            in.text = u"before\n- item"_qs;
+            in.text = u"before\n- item"_s;
             in.documentId = QString::fromUtf8(c.name);
             return in;
         }());
@@ -194,16 +196,16 @@ TEST_F(MarkdownPasteTest, MimeFixturesArriveAsCleanMarkdown)
 
 TEST_F(MarkdownPasteTest, PasteIsOfferedByTypesAndNamesOnly)
 {
-    const QString fifo = dir.filePath(u"pipe.txt"_qs);
+    const QString fifo = dir.filePath(u"pipe.txt"_s);
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    const QString notes = file(u"n.markdown"_qs, "x");
+    const QString notes = file(u"n.markdown"_s, "x");
     struct Case {
         const char* name;
         std::function<void(QMimeData&)> fill;
         bool enabled;
     };
     const std::vector<Case> cases{
-        {"png only", [](QMimeData& m) { m.setData(u"image/png"_qs, "not even decoded"); }, true},
+        {"png only", [](QMimeData& m) { m.setData(u"image/png"_s, "not even decoded"); }, true},
         {"text file only", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(notes)}); }, true},
         {"fifo named .txt", [&](QMimeData& m) { m.setUrls({QUrl::fromLocalFile(fifo)}); }, false},
         {"nothing", [](QMimeData&) {}, false},
@@ -217,10 +219,10 @@ TEST_F(MarkdownPasteTest, PasteIsOfferedByTypesAndNamesOnly)
 
 TEST(MarkdownPasteRules, EntitiesDecodeOnceAndTextFilesByEncoding)
 {
-    EXPECT_EQ(MarkdownPasteRules::decodeHtmlEntities(u"&amp;lt; &lt; &amp;amp; &quot;&#39;&apos;"_qs),
-              u"&lt; < &amp; \"''"_qs);
-    EXPECT_EQ(MarkdownPasteRules::decodeText(QByteArray("\xff\xfeh\0i\0", 6)), u"hi"_qs);
-    EXPECT_EQ(MarkdownPasteRules::decodeText("plain"), u"plain"_qs);
+    EXPECT_EQ(MarkdownPasteRules::decodeHtmlEntities(u"&amp;lt; &lt; &amp;amp; &quot;&#39;&apos;"_s),
+              u"&lt; < &amp; \"''"_s);
+    EXPECT_EQ(MarkdownPasteRules::decodeText(QByteArray("\xff\xfeh\0i\0", 6)), u"hi"_s);
+    EXPECT_EQ(MarkdownPasteRules::decodeText("plain"), u"plain"_s);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QTextLayout>
 #include <QUndoStack>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -40,8 +42,8 @@ protected:
     {
         MarkdownEditorInputs in;
         in.text = text;
-        in.documentId = u"a"_qs;
-        in.fontName = u"DejaVu Sans"_qs;
+        in.documentId = u"a"_s;
+        in.fontName = u"DejaVu Sans"_s;
         in.linkOpener = &opener;
         in.configuration.services.wikiLinks = std::make_shared<EveryNoteExists>();
         auto widget = std::make_unique<MarkdownEditorWidget>(in);
@@ -72,14 +74,14 @@ TEST_F(MarkdownPointerTest, LinkClicksOpenOnlyWebAndMailAddresses)
         bool opens;
     };
     const std::vector<Case> cases{
-        {u"https://example.com/a"_qs, true},   {u"http://example.com"_qs, true},
-        {u"mailto:someone@example.com"_qs, true}, {u"file:///etc/passwd"_qs, false},
-        {u"velmorandine://settings"_qs, false}, {u"javascript:alert(1)"_qs, false},
-        {u"ftp://example.com/file"_qs, false},
+        {u"https://example.com/a"_s, true},   {u"http://example.com"_s, true},
+        {u"mailto:someone@example.com"_s, true}, {u"file:///etc/passwd"_s, false},
+        {u"velmorandine://settings"_s, false}, {u"javascript:alert(1)"_s, false},
+        {u"ftp://example.com/file"_s, false},
     };
     for (const Case& c : cases) {
         opener.opened.clear();
-        auto widget = make(u"Go to [the place](%1) now"_qs.arg(c.target));
+        auto widget = make(u"Go to [the place](%1) now"_s.arg(c.target));
         const int inside = 8; // "he" of "the place", away from its edges
         QTest::mouseClick(widget->textEdit().viewport(), Qt::LeftButton, Qt::NoModifier,
                           characterCentre(widget->textEdit(), inside));
@@ -94,17 +96,17 @@ TEST_F(MarkdownPointerTest, LinkClicksOpenOnlyWebAndMailAddresses)
 
 TEST_F(MarkdownPointerTest, WikiLinkClickReportsTheNodeAndEdgeClicksPlaceTheCaret)
 {
-    auto widget = make(u"See [[Plan|node-7]] and more"_qs);
+    auto widget = make(u"See [[Plan|node-7]] and more"_s);
     QSignalSpy clicked(widget.get(), &MarkdownEditorWidget::linkClicked);
     // "l" of "Plan": the name starts at 6.
     QTest::mouseClick(widget->textEdit().viewport(), Qt::LeftButton, Qt::NoModifier,
                       characterCentre(widget->textEdit(), 7));
     ASSERT_TRUE(clicked.wait(5000) || !clicked.isEmpty());
-    EXPECT_EQ(clicked.at(0).at(0).toString(), u"node-7"_qs);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), u"node-7"_s);
     EXPECT_TRUE(opener.opened.empty());
 
     // The right part of the last character: the caret goes after the link.
-    widget = make(u"See [[Plan|node-7]] and more"_qs);
+    widget = make(u"See [[Plan|node-7]] and more"_s);
     QSignalSpy again(widget.get(), &MarkdownEditorWidget::linkClicked);
     MarkdownTextEdit& edit = widget->textEdit();
     const QPoint last = characterCentre(edit, 9) + QPoint(3, 0);
@@ -116,7 +118,7 @@ TEST_F(MarkdownPointerTest, WikiLinkClickReportsTheNodeAndEdgeClicksPlaceTheCare
 
 TEST_F(MarkdownPointerTest, GapClickPutsTheCaretOnTheNearerLine)
 {
-    auto widget = make(u"first paragraph\nsecond paragraph"_qs);
+    auto widget = make(u"first paragraph\nsecond paragraph"_s);
     MarkdownTextEdit& edit = widget->textEdit();
     const QTextLayout* layout = edit.document()->firstBlock().layout();
     const QTextLine line = layout->lineAt(0);
@@ -135,7 +137,7 @@ TEST_F(MarkdownPointerTest, GapClickPutsTheCaretOnTheNearerLine)
 
 TEST_F(MarkdownPointerTest, CheckboxClickTogglesAsOneUndoStep)
 {
-    auto widget = make(u"- [ ] buy milk\n- [x] done"_qs);
+    auto widget = make(u"- [ ] buy milk\n- [x] done"_s);
     MarkdownTextEdit& edit = widget->textEdit();
     QImage image(edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     edit.viewport()->render(&image); // the boxes are placed as they are drawn
@@ -143,19 +145,19 @@ TEST_F(MarkdownPointerTest, CheckboxClickTogglesAsOneUndoStep)
     const QPoint box = edit.checkboxInteraction().boxes.value(0).center().toPoint();
     QSignalSpy stored(widget.get(), &MarkdownEditorWidget::storedTextChanged);
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, box);
-    EXPECT_EQ(widget->inputs().text, u"- [x] buy milk\n- [x] done"_qs);
+    EXPECT_EQ(widget->inputs().text, u"- [x] buy milk\n- [x] done"_s);
     EXPECT_EQ(stored.size(), 1);
     QUndoStack& undo = widget->coordinator().undoStackForCurrentDocument();
     EXPECT_EQ(undo.count(), 1);
     QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(widget->inputs().text, u"- [ ] buy milk\n- [x] done"_qs);
+    EXPECT_EQ(widget->inputs().text, u"- [ ] buy milk\n- [x] done"_s);
 }
 
 TEST_F(MarkdownPointerTest, HeldDragNearTheBottomEdgeScrollsOneStepPerTick)
 {
     QStringList lines;
     for (int i = 0; i < 100; ++i) {
-        lines << u"line %1"_qs.arg(i);
+        lines << u"line %1"_s.arg(i);
     }
     auto widget = make(lines.join(u'\n'));
     MarkdownTextEdit& edit = widget->textEdit();

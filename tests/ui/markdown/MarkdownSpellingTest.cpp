@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -26,17 +28,17 @@ QStringList markedWords(MarkdownEditorWidget& widget)
 TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
 {
     EnchantSpellChecker checker;
-    ASSERT_TRUE(checker.hasDictionary(u"en_US"_qs)) << "hunspell-en-us is installed by scripts/install-deps";
+    ASSERT_TRUE(checker.hasDictionary(u"en_US"_s)) << "hunspell-en-us is installed by scripts/install-deps";
     MarkdownEditorInputs in;
     in.text = u"Ths sentence is wrng.\n`wrngcode` and $wrngmath^2$ and [wrnglink](https://x.y)\n"
-              "[[Wrngnote]] www.wrngsite.com\n```\nwrngfence\n```\n==hghlight== stays checked"_qs;
-    in.documentId = u"a"_qs;
+              "[[Wrngnote]] www.wrngsite.com\n```\nwrngfence\n```\n==hghlight== stays checked"_s;
+    in.documentId = u"a"_s;
     in.spellChecker = &checker;
     MarkdownEditorWidget widget(in);
     widget.resize(600, 400);
     widget.show();
     QTRY_VERIFY(!widget.spelling().marks().empty());
-    EXPECT_EQ(markedWords(widget), (QStringList{u"Ths"_qs, u"wrng"_qs, u"hghlight"_qs}));
+    EXPECT_EQ(markedWords(widget), (QStringList{u"Ths"_s, u"wrng"_s, u"hghlight"_s}));
     const auto marks = widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling);
     ASSERT_EQ(marks.size(), 3);
     EXPECT_EQ(marks[0].format.underlineStyle(), QTextCharFormat::SpellCheckUnderline);
@@ -47,16 +49,16 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     widget.textEdit().setTextCursor(cursor);
     QTest::keyClick(&widget.textEdit(), Qt::Key_I);
     EXPECT_EQ(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).size(), 3);
-    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_qs, u"hghlight"_qs}));
+    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
 
     // Spelling help rests while the caret is in code, and comes back outside.
-    const int inCode = int(widget.coordinator().displayText().indexOf(u"wrngcode"_qs)) + 2;
+    const int inCode = int(widget.coordinator().displayText().indexOf(u"wrngcode"_s)) + 2;
     cursor.setPosition(inCode);
     widget.textEdit().setTextCursor(cursor);
     QTRY_VERIFY(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty());
     cursor.setPosition(1);
     widget.textEdit().setTextCursor(cursor);
-    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_qs, u"hghlight"_qs}));
+    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
 
     // The user's switches: continuous checking turns the marks off; the
     // other two are reported and change nothing.
@@ -66,7 +68,7 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     widget.setSpellCheckingPolicy(policy);
     ASSERT_EQ(reported.size(), 1);
     EXPECT_FALSE(reported.at(0).at(0).value<SpellCheckingPolicy>().grammarChecking);
-    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_qs, u"hghlight"_qs}));
+    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
     policy.continuousSpellChecking = false;
     widget.setSpellCheckingPolicy(policy);
     QTRY_VERIFY(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty());

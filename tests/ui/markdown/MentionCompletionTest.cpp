@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -23,20 +25,20 @@ TEST(MentionQuery, FindsTheTypedNameOnTheCaretLine)
         std::optional<MentionQuery> expected;
     };
     const std::vector<Case> cases{
-        {u"see @jo"_qs, 7, 10, MentionQuery{{4, 3}, u"jo"_qs}},
-        {u"see @jo  x"_qs, 10, 10, std::nullopt},     // two blanks end it
-        {u"@Ada Lo"_qs, 7, 10, MentionQuery{{0, 7}, u"Ada Lo"_qs}}, // one blank inside a name
-        {u"mail@host"_qs, 9, 10, std::nullopt},       // "@" after a letter
-        {u"@\nx"_qs, 3, 10, std::nullopt},            // another line
-        {u"@abcdefghijk"_qs, 12, 5, std::nullopt},    // longer than every name
-        {u"\U0001F600@x"_qs, 4, 5, MentionQuery{{2, 2}, u"x"_qs}},
+        {u"see @jo"_s, 7, 10, MentionQuery{{4, 3}, u"jo"_s}},
+        {u"see @jo  x"_s, 10, 10, std::nullopt},     // two blanks end it
+        {u"@Ada Lo"_s, 7, 10, MentionQuery{{0, 7}, u"Ada Lo"_s}}, // one blank inside a name
+        {u"mail@host"_s, 9, 10, std::nullopt},       // "@" after a letter
+        {u"@\nx"_s, 3, 10, std::nullopt},            // another line
+        {u"@abcdefghijk"_s, 12, 5, std::nullopt},    // longer than every name
+        {u"\U0001F600@x"_s, 4, 5, MentionQuery{{2, 2}, u"x"_s}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mentionQuery(c.text, c.caret, c.maxLength), c.expected) << c.text.toStdString();
     }
-    const QStringList names{u"Jonas"_qs, u"Joanna"_qs, u"Bo Jo"_qs, u"a.*(b"_qs};
-    EXPECT_EQ(mentionCandidates(u"jo"_qs, names), (QStringList{u"Joanna"_qs, u"Jonas"_qs, u"Bo Jo"_qs}));
-    EXPECT_EQ(mentionCandidates(u".*("_qs, names), QStringList{u"a.*(b"_qs});
+    const QStringList names{u"Jonas"_s, u"Joanna"_s, u"Bo Jo"_s, u"a.*(b"_s};
+    EXPECT_EQ(mentionCandidates(u"jo"_s, names), (QStringList{u"Joanna"_s, u"Jonas"_s, u"Bo Jo"_s}));
+    EXPECT_EQ(mentionCandidates(u".*("_s, names), QStringList{u"a.*(b"_s});
     EXPECT_EQ(mentionCandidates(QString(), names).size(), 4);
 }
 
@@ -45,8 +47,8 @@ protected:
     void make(const QStringList& names)
     {
         MarkdownEditorInputs in;
-        in.documentId = u"a"_qs;
-        in.fontName = u"DejaVu Sans"_qs;
+        in.documentId = u"a"_s;
+        in.fontName = u"DejaVu Sans"_s;
         for (const QString& name : names) {
             in.configuration.mention.colorsByName.insert(name, ThemeColor::fixed(Qt::darkGreen));
         }
@@ -60,10 +62,10 @@ protected:
 
 TEST_F(MentionKeys, ArrowsAndReturnChooseAShownName)
 {
-    make({u"Jonas"_qs, u"Joanna"_qs, u"Kim"_qs});
-    QTest::keyClicks(&widget->textEdit(), u"hi @jo"_qs);
+    make({u"Jonas"_s, u"Joanna"_s, u"Kim"_s});
+    QTest::keyClicks(&widget->textEdit(), u"hi @jo"_s);
     ASSERT_TRUE(mentions().isShown());
-    EXPECT_EQ(mentions().rows(), (QStringList{u"Joanna"_qs, u"Jonas"_qs}));
+    EXPECT_EQ(mentions().rows(), (QStringList{u"Joanna"_s, u"Jonas"_s}));
     EXPECT_EQ(mentions().selection(), 0);
     MentionPopup* popup = mentions().popup();
     EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -78,18 +80,18 @@ TEST_F(MentionKeys, ArrowsAndReturnChooseAShownName)
     QTest::keyClick(&widget->textEdit(), Qt::Key_Down);
     EXPECT_EQ(mentions().selection(), 1);
     QTest::keyClick(&widget->textEdit(), Qt::Key_Return);
-    EXPECT_EQ(widget->inputs().text, u"hi @Jonas"_qs);
+    EXPECT_EQ(widget->inputs().text, u"hi @Jonas"_s);
     EXPECT_EQ(widget->coordinator().selectionRange(), (TextRange{9, 0}));
     EXPECT_FALSE(mentions().isShown());
     // The next Return is a line break again, not the same name once more.
     QTest::keyClick(&widget->textEdit(), Qt::Key_Return);
-    EXPECT_EQ(widget->inputs().text, u"hi @Jonas\n"_qs);
+    EXPECT_EQ(widget->inputs().text, u"hi @Jonas\n"_s);
 }
 
 TEST_F(MentionKeys, TheHighlightMovesOverTheShownRowsOnly)
 {
-    make({u"A1"_qs, u"A2"_qs, u"A3"_qs, u"A4"_qs, u"A5"_qs, u"A6"_qs, u"A7"_qs, u"A8"_qs});
-    QTest::keyClicks(&widget->textEdit(), u"@a"_qs);
+    make({u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s, u"A6"_s, u"A7"_s, u"A8"_s});
+    QTest::keyClicks(&widget->textEdit(), u"@a"_s);
     ASSERT_EQ(mentions().rows().size(), 8);
     EXPECT_EQ(mentions().popup()->height(), 6 * 24 + 8);
     QTest::keyClick(&widget->textEdit(), Qt::Key_Up);
@@ -100,15 +102,15 @@ TEST_F(MentionKeys, TheHighlightMovesOverTheShownRowsOnly)
     EXPECT_EQ(mentions().selection(), 0);
     QTest::keyClick(&widget->textEdit(), Qt::Key_Up);
     QTest::keyClick(&widget->textEdit(), Qt::Key_Return);
-    EXPECT_EQ(widget->inputs().text, u"@A6"_qs);
+    EXPECT_EQ(widget->inputs().text, u"@A6"_s);
     // Escape closes the list and leaves the text.
-    QTest::keyClicks(&widget->textEdit(), u" @a"_qs);
+    QTest::keyClicks(&widget->textEdit(), u" @a"_s);
     ASSERT_TRUE(mentions().isShown());
     QTest::keyClick(&widget->textEdit(), Qt::Key_Escape);
     EXPECT_FALSE(mentions().isShown());
-    EXPECT_EQ(widget->inputs().text, u"@A6 @a"_qs);
+    EXPECT_EQ(widget->inputs().text, u"@A6 @a"_s);
     // The list goes when the application loses the focus.
-    QTest::keyClicks(&widget->textEdit(), u"1"_qs);
+    QTest::keyClicks(&widget->textEdit(), u"1"_s);
     ASSERT_TRUE(mentions().isShown());
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(mentions().isShown());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -25,8 +27,8 @@ TEST_F(ScrollingHeaderTest, CollapsingAnimatesOnTheClockAndTheTextFollows)
 {
     auto* header = new TallHeader;
     MarkdownEditorInputs in;
-    in.text = u"text under the header"_qs;
-    in.documentId = u"a"_qs;
+    in.text = u"text under the header"_s;
+    in.documentId = u"a"_s;
     in.header = header;
     in.headerCollapsedHeight = 44;
     in.headerExpanded = true;

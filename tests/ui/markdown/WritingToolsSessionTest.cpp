@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using velmomarkdown::TextRange;
 using Mode = WritingToolsSession::Mode;
@@ -22,7 +24,7 @@ TEST(WritingToolsSession, TheFirstEditTellsARewriteFromAProofread)
     };
     for (const Case& c : cases) {
         WritingToolsSession session;
-        session.begin(u"a"_qs, c.selection);
+        session.begin(u"a"_s, c.selection);
         EXPECT_EQ(session.detectMode(c.edited), c.expected) << c.selection.length << " " << c.edited;
         // The mode stays for the rest of the run.
         EXPECT_EQ(session.detectMode(1000), c.expected);
@@ -32,24 +34,24 @@ TEST(WritingToolsSession, TheFirstEditTellsARewriteFromAProofread)
 TEST(WritingToolsSession, EndingHandsBackTheRightTextOrNothing)
 {
     WritingToolsSession session;
-    EXPECT_FALSE(session.end(u"a"_qs, u"x"_qs).has_value()) << "no run, nothing to end";
+    EXPECT_FALSE(session.end(u"a"_s, u"x"_s).has_value()) << "no run, nothing to end";
 
-    session.begin(u"a"_qs, {0, 4});
-    auto plain = session.end(u"a"_qs, u"rewritten"_qs);
+    session.begin(u"a"_s, {0, 4});
+    auto plain = session.end(u"a"_s, u"rewritten"_s);
     ASSERT_TRUE(plain);
     EXPECT_TRUE(plain->touchesText);
     EXPECT_FALSE(plain->rebuild);
-    EXPECT_EQ(plain->finalText, u"rewritten"_qs);
+    EXPECT_EQ(plain->finalText, u"rewritten"_s);
 
-    session.begin(u"a"_qs, {0, 4});
-    session.noteUndo(u"as it was"_qs);
-    auto undone = session.end(u"a"_qs, u"rewritten"_qs);
+    session.begin(u"a"_s, {0, 4});
+    session.noteUndo(u"as it was"_s);
+    auto undone = session.end(u"a"_s, u"rewritten"_s);
     ASSERT_TRUE(undone);
     EXPECT_TRUE(undone->rebuild);
-    EXPECT_EQ(undone->finalText, u"as it was"_qs);
+    EXPECT_EQ(undone->finalText, u"as it was"_s);
 
-    session.begin(u"a"_qs, {0, 4});
-    auto elsewhere = session.end(u"b"_qs, u"other note"_qs);
+    session.begin(u"a"_s, {0, 4});
+    auto elsewhere = session.end(u"b"_s, u"other note"_s);
     ASSERT_TRUE(elsewhere);
     EXPECT_FALSE(elsewhere->touchesText);
     EXPECT_FALSE(session.isActive());

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 using namespace velmomarkdown;
 
@@ -35,12 +37,12 @@ struct X11MarkdownEditorFixture : ::testing::Test {
         ASSERT_NE(display, nullptr);
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         MarkdownEditorInputs in;
-        in.documentId = u"a"_qs;
-        in.fontName = u"DejaVu Sans"_qs;
-        in.configuration.mention.colorsByName.insert(u"Jonas"_qs, ThemeColor::fixed(Qt::darkBlue));
-        in.configuration.mention.colorsByName.insert(u"Joanna"_qs, ThemeColor::fixed(Qt::darkRed));
+        in.documentId = u"a"_s;
+        in.fontName = u"DejaVu Sans"_s;
+        in.configuration.mention.colorsByName.insert(u"Jonas"_s, ThemeColor::fixed(Qt::darkBlue));
+        in.configuration.mention.colorsByName.insert(u"Joanna"_s, ThemeColor::fixed(Qt::darkRed));
         widget = std::make_unique<MarkdownEditorWidget>(in);
-        widget->setWindowTitle(u"Editor under test"_qs);
+        widget->setWindowTitle(u"Editor under test"_s);
         widget->resize(500, 300);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
@@ -92,25 +94,25 @@ struct X11MarkdownEditorFixture : ::testing::Test {
 
 TEST_F(X11MarkdownEditorFixture, TypedKeysContinueListsAndBoldTheSelection)
 {
-    type(u"- one\n"_qs);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- "_qs, 5000);
-    type(u"word"_qs);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- word"_qs, 5000);
+    type(u"- one\n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- "_s, 5000);
+    type(u"word"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- word"_s, 5000);
     for (int i = 0; i < 4; ++i)
         key(XK_Left, {XK_Shift_L});
     QTRY_COMPARE_WITH_TIMEOUT(widget->coordinator().selectionRange(), (TextRange{8, 4}), 5000);
     key(XK_b, {XK_Control_L});
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- **word**"_qs, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- **word**"_s, 5000);
 }
 
 TEST_F(X11MarkdownEditorFixture, MentionListIsChosenWithArrowsWithoutTakingTheFocus)
 {
-    type(u"hi @jo"_qs);
+    type(u"hi @jo"_s);
     MentionCompletionController& mentions = widget->coordinator().mentions();
     QTRY_VERIFY_WITH_TIMEOUT(mentions.isShown(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(mentions.popup()->isVisible(), 5000);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mentions.popup()));
-    EXPECT_EQ(mentions.rows(), (QStringList{u"Joanna"_qs, u"Jonas"_qs}));
+    EXPECT_EQ(mentions.rows(), (QStringList{u"Joanna"_s, u"Jonas"_s}));
     // The X keyboard focus stays with the editor's window.
     EXPECT_EQ(focusedXWindow(), widget->winId());
     EXPECT_TRUE(widget->textEdit().hasFocus());
@@ -118,7 +120,7 @@ TEST_F(X11MarkdownEditorFixture, MentionListIsChosenWithArrowsWithoutTakingTheFo
     QTRY_COMPARE_WITH_TIMEOUT(mentions.selection(), 1, 5000);
     EXPECT_EQ(focusedXWindow(), widget->winId());
     key(XK_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"hi @Jonas"_qs, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"hi @Jonas"_s, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!mentions.popup()->isVisible(), 5000);
     EXPECT_EQ(focusedXWindow(), widget->winId());
 }

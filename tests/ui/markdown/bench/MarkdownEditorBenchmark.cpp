@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -62,14 +64,14 @@ int main(int argc, char** argv)
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
 
     MarkdownEditorInputs a;
-    a.text = note(5000, u"alpha"_qs);
-    a.documentId = u"a"_qs;
-    a.fontName = u"DejaVu Sans"_qs;
+    a.text = note(5000, u"alpha"_s);
+    a.documentId = u"a"_s;
+    a.fontName = u"DejaVu Sans"_s;
     a.fontSize = 13;
-    a.configuration.mention.colorsByName.insert(u"Ann"_qs, velmomarkdown::ThemeColor::fixed(Qt::darkCyan));
+    a.configuration.mention.colorsByName.insert(u"Ann"_s, velmomarkdown::ThemeColor::fixed(Qt::darkCyan));
     MarkdownEditorInputs b = a;
-    b.text = note(5000, u"beta"_qs);
-    b.documentId = u"b"_qs;
+    b.text = note(5000, u"beta"_s);
+    b.documentId = u"b"_s;
 
     QElapsedTimer timer;
     timer.start();

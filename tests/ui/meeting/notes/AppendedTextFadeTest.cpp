@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -27,7 +29,7 @@ double drawnAlpha(QTextEdit& edit, int position)
 TEST(AppendedTextFade, AppendedTextEasesInAndLeavesTheDocumentAlone)
 {
     QTextEdit edit;
-    edit.setPlainText(u"Known line\nnew words\nmore"_qs);
+    edit.setPlainText(u"Known line\nnew words\nmore"_s);
     edit.document()->clearUndoRedoStacks();
     const QString text = edit.toPlainText();
     const int revision = edit.document()->revision();
@@ -65,7 +67,7 @@ TEST(AppendedTextFade, AppendedTextEasesInAndLeavesTheDocumentAlone)
 TEST(AppendedTextFade, RangesFadeOnTheirOwnClocksAndBadRangesAreSkipped)
 {
     QTextEdit edit;
-    edit.setPlainText(u"abcdefghij"_qs);
+    edit.setPlainText(u"abcdefghij"_s);
     double now = 0;
     AppendedTextFade fade(edit, [&now] { return now; });
     fade.fadeIn(0, 0);  // nothing

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -41,7 +43,7 @@ TEST(MeetingCompletedInk, RecoloursStruckRunsOnly)
 {
     const QColor ink(0, 0, 0, 77);
     QTextDocument doc;
-    doc.setPlainText(u"plain done hidden inked red\nsecond struck"_qs);
+    doc.setPlainText(u"plain done hidden inked red\nsecond struck"_s);
     format(doc, 6, 10, true, std::nullopt);          // "done": struck, theme colour
     format(doc, 11, 17, true, QColor(0, 0, 0, 0));   // "hidden": a transparent marker
     format(doc, 18, 23, true, ink);                  // "inked": already in the ink
@@ -63,6 +65,6 @@ TEST(MeetingCompletedInk, RecoloursStruckRunsOnly)
     MeetingCompletedInk::apply(doc, 35, 0, ink);
     EXPECT_NE(drawn(doc, 36), ink);
     EXPECT_EQ(drawn(doc, 7), ink);
-    EXPECT_EQ(doc.toPlainText(), u"plain done hidden inked red\nsecond struck"_qs);
+    EXPECT_EQ(doc.toPlainText(), u"plain done hidden inked red\nsecond struck"_s);
     EXPECT_GT(doc.revision(), revision); // only the test's own format change
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -46,8 +48,8 @@ struct TwoEditors {
     TwoEditors()
     {
         auto* layout = new QHBoxLayout(&window);
-        a = new MeetingNotesEditor(notes(u"x"_qs, u"a"_qs), bus);
-        b = new MeetingNotesEditor(notes(u"y"_qs, u"b"_qs), bus);
+        a = new MeetingNotesEditor(notes(u"x"_s, u"a"_s), bus);
+        b = new MeetingNotesEditor(notes(u"y"_s, u"b"_s), bus);
         field = new QLineEdit;
         layout->addWidget(a);
         layout->addWidget(b);
@@ -68,17 +70,17 @@ struct TwoEditors {
 
 TEST(MeetingNotesEditor, ConfigurationNamesTheCommandsOfThisEditorOnly)
 {
-    const MeetingNotesCommandScope scope(QUuid(u"{0f8fad5b-d9cb-469f-a165-70867728950e}"_qs));
-    MeetingNotesEditorInputs in = notes({}, u"d"_qs);
+    const MeetingNotesCommandScope scope(QUuid(u"{0f8fad5b-d9cb-469f-a165-70867728950e}"_s));
+    MeetingNotesEditorInputs in = notes({}, u"d"_s);
     in.pitch = 24;
     in.fontSize = 13;
-    in.mentionColors = {{u"Ada"_qs, QColor(Qt::red)}};
+    in.mentionColors = {{u"Ada"_s, QColor(Qt::red)}};
     const auto c = MeetingNotesEditor::editorConfiguration(in, scope);
-    const QString prefix = u"MeetingNotes.0F8FAD5B-D9CB-469F-A165-70867728950E."_qs;
-    EXPECT_EQ(c.services.bus.applyBoldRequest, prefix + u"bold"_qs);
-    EXPECT_EQ(c.services.bus.applyItalicRequest, prefix + u"italic"_qs);
-    EXPECT_EQ(c.services.bus.applyTaskListRequest, prefix + u"insertTodo"_qs);
-    EXPECT_EQ(c.services.bus.applyTaskToggleRequest, prefix + u"toggleTodo"_qs);
+    const QString prefix = u"MeetingNotes.0F8FAD5B-D9CB-469F-A165-70867728950E."_s;
+    EXPECT_EQ(c.services.bus.applyBoldRequest, prefix + u"bold"_s);
+    EXPECT_EQ(c.services.bus.applyItalicRequest, prefix + u"italic"_s);
+    EXPECT_EQ(c.services.bus.applyTaskListRequest, prefix + u"insertTodo"_s);
+    EXPECT_EQ(c.services.bus.applyTaskToggleRequest, prefix + u"toggleTodo"_s);
     EXPECT_FALSE(c.services.bus.applyHeadingRequest.has_value());
     EXPECT_FALSE(c.services.bus.findQuery.has_value());
     EXPECT_DOUBLE_EQ(c.paragraph.lineHeightExtraSpacing, 7);
@@ -91,7 +93,7 @@ TEST(MeetingNotesEditor, ConfigurationNamesTheCommandsOfThisEditorOnly)
 
     in.pitch = 10; // a pitch below the font keeps no negative spacing
     EXPECT_DOUBLE_EQ(MeetingNotesEditor::editorConfiguration(in, scope).paragraph.lineHeightExtraSpacing, 0);
-    EXPECT_NE(MeetingNotesCommandScope().commandName(u"bold"_qs), MeetingNotesCommandScope().commandName(u"bold"_qs));
+    EXPECT_NE(MeetingNotesCommandScope().commandName(u"bold"_s), MeetingNotesCommandScope().commandName(u"bold"_s));
 }
 
 TEST(MeetingNotesEditor, KeysReachOnlyTheFocusedEditor)
@@ -103,25 +105,25 @@ TEST(MeetingNotesEditor, KeysReachOnlyTheFocusedEditor)
     EXPECT_TRUE(MeetingNotesEditor::isNotesEditorFocused());
 
     QTest::keyClick(&w.a->editor().textEdit(), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_TRUE(test::waitUntil([&] { return w.a->inputs().text == u"**x**"_qs; }));
-    EXPECT_EQ(w.b->inputs().text, u"y"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return w.a->inputs().text == u"**x**"_s; }));
+    EXPECT_EQ(w.b->inputs().text, u"y"_s);
     EXPECT_EQ(w.a->editor().coordinator().undoStackForCurrentDocument().count(), 1);
 
     // Ctrl+Shift+B and Ctrl+Alt+I are not ours: they pass on and change nothing here.
     QTest::keyClick(&w.a->editor().textEdit(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(&w.a->editor().textEdit(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(w.a->inputs().text, u"**x**"_qs);
+    EXPECT_EQ(w.a->inputs().text, u"**x**"_s);
 
     w.focus(w.b->editor().textEdit());
     QTest::keyClick(&w.b->editor().textEdit(), Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(test::waitUntil([&] { return w.b->inputs().text == u"*y*"_qs; }));
-    EXPECT_EQ(w.a->inputs().text, u"**x**"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return w.b->inputs().text == u"*y*"_s; }));
+    EXPECT_EQ(w.a->inputs().text, u"**x**"_s);
 
     // A to-do at the caret's line, then ticked.
     QTest::keyClick(&w.b->editor().textEdit(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(test::waitUntil([&] { return w.b->inputs().text.contains(u"- [ ] "_qs); }));
+    EXPECT_TRUE(test::waitUntil([&] { return w.b->inputs().text.contains(u"- [ ] "_s); }));
     QTest::keyClick(&w.b->editor().textEdit(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(test::waitUntil([&] { return w.b->inputs().text.contains(u"- [x] "_qs, Qt::CaseInsensitive); }));
+    EXPECT_TRUE(test::waitUntil([&] { return w.b->inputs().text.contains(u"- [x] "_s, Qt::CaseInsensitive); }));
 
     // In a plain field the editors' keys do nothing to them.
     w.focus(*w.field);
@@ -129,7 +131,7 @@ TEST(MeetingNotesEditor, KeysReachOnlyTheFocusedEditor)
     const QString before = w.b->inputs().text;
     QTest::keyClick(w.field, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(w.b->inputs().text, before);
-    EXPECT_EQ(w.a->inputs().text, u"**x**"_qs);
+    EXPECT_EQ(w.a->inputs().text, u"**x**"_s);
 }
 
 TEST(MeetingNotesEditor, ReadOnlyEditorsIgnoreTheCommands)
@@ -142,7 +144,7 @@ TEST(MeetingNotesEditor, ReadOnlyEditorsIgnoreTheCommands)
     w.focus(w.a->editor().textEdit());
     QTest::keyClick(&w.a->editor().textEdit(), Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(&w.a->editor().textEdit(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(w.a->inputs().text, u"x"_qs);
+    EXPECT_EQ(w.a->inputs().text, u"x"_s);
 }
 
 TEST(MeetingNotesEditor, FocusTokensAreHonouredOnce)
@@ -184,23 +186,23 @@ TEST(MeetingNotesEditor, TextStreamedOntoTheEndFadesInOnlyWhenAsked)
 {
     velmomarkdown::LocalCommandBus bus;
     double now = 0;
-    MeetingNotesEditorInputs in = notes(u"First line"_qs, u"s"_qs);
+    MeetingNotesEditorInputs in = notes(u"First line"_s, u"s"_s);
     MeetingNotesEditor editor(in, bus, nullptr, [&now] { return now; });
     const QUndoStack& undo = editor.editor().coordinator().undoStackForCurrentDocument();
     const int undoBefore = undo.count();
 
-    in.text = u"First line\nSecond"_qs;
+    in.text = u"First line\nSecond"_s;
     editor.applyInputs(in);
     EXPECT_EQ(editor.appendedTextFade().fadingCount(), 0); // not asked
 
     in.fadesAppendedText = true;
-    in.text = u"First line\nSecond line\n- [ ] a task"_qs;
+    in.text = u"First line\nSecond line\n- [ ] a task"_s;
     editor.applyInputs(in);
     EXPECT_EQ(editor.editor().textEdit().toPlainText(), in.text);
     EXPECT_EQ(editor.appendedTextFade().fadingCount(), 1);
     EXPECT_TRUE(editor.appendedTextFade().isRunning());
 
-    in.text = u"Rewritten"_qs; // not an append: nothing new fades
+    in.text = u"Rewritten"_s; // not an append: nothing new fades
     editor.applyInputs(in);
     EXPECT_EQ(editor.appendedTextFade().fadingCount(), 1);
 
@@ -213,10 +215,10 @@ TEST(MeetingNotesEditor, TextStreamedOntoTheEndFadesInOnlyWhenAsked)
 TEST(MeetingNotesEditor, DoneTasksAndStruckTextAreDrawnInCompletedInk)
 {
     velmomarkdown::LocalCommandBus bus;
-    MeetingNotesEditorInputs in = notes(u"- [x] shipped\n- [ ] open\n~~gone~~ kept"_qs, u"ink"_qs);
+    MeetingNotesEditorInputs in = notes(u"- [x] shipped\n- [ ] open\n~~gone~~ kept"_s, u"ink"_s);
     MeetingNotesEditor editor(in, bus);
-    in.documentId = u"ink2"_qs; // a document switch brings another document, inked as well
-    in.text = u"- [ ] open\n- [x] shipped"_qs;
+    in.documentId = u"ink2"_s; // a document switch brings another document, inked as well
+    in.text = u"- [ ] open\n- [x] shipped"_s;
     editor.applyInputs(in);
     const QColor ink = MeetingStyle::color(MeetingStyle::Color::completedTaskInk).light;
     // Drawn in the ink: by our layout format, or by the editor's own format.
@@ -233,12 +235,12 @@ TEST(MeetingNotesEditor, DoneTasksAndStruckTextAreDrawnInCompletedInk)
         c.setPosition(at);
         return c.charFormat().fontStrikeOut() && c.charFormat().foreground().color() == ink;
     };
-    EXPECT_TRUE(inkAt(u"shipped"_qs));
-    EXPECT_FALSE(inkAt(u"open"_qs));
+    EXPECT_TRUE(inkAt(u"shipped"_s));
+    EXPECT_FALSE(inkAt(u"open"_s));
 
-    in.text = u"~~gone~~ kept"_qs;
-    in.documentId = u"ink3"_qs;
+    in.text = u"~~gone~~ kept"_s;
+    in.documentId = u"ink3"_s;
     editor.applyInputs(in);
-    EXPECT_TRUE(inkAt(u"gone"_qs));
-    EXPECT_FALSE(inkAt(u"kept"_qs));
+    EXPECT_TRUE(inkAt(u"gone"_s));
+    EXPECT_FALSE(inkAt(u"kept"_s));
 }

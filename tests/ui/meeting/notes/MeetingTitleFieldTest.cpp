@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -31,19 +33,19 @@ struct TitleWindow {
         layout->addWidget(notes);
         layout->addStretch();
         window.resize(300, 400);
-        apply(u""_qs);
+        apply(u""_s);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(test::waitUntil([this] { return window.isActiveWindow(); }));
         notes->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(test::waitUntil([this] { return QApplication::focusWidget() == notes; }));
     }
-    void apply(const QString& text, const QString& identity = u"live"_qs)
+    void apply(const QString& text, const QString& identity = u"live"_s)
     {
         MeetingTitleInputs in;
         in.text = text;
         in.isEditable = !locked;
-        in.placeholder = u"Meeting title"_qs;
+        in.placeholder = u"Meeting title"_s;
         in.identity = identity;
         in.onMoveToNotes = [this] {
             ++moves;
@@ -67,12 +69,12 @@ TEST(MeetingTitleField, HeightFollowsTheTextUpToThreeLines)
     TitleWindow w;
     const int one = w.title->heightForWidth(280);
     EXPECT_LT(one, 2 * w.lineHeight()); // empty: one line high
-    w.apply(u"one\ntwo"_qs);
+    w.apply(u"one\ntwo"_s);
     const int two = w.title->heightForWidth(280);
     EXPECT_GT(two, one);
-    w.apply(u"one\ntwo\nthree"_qs);
+    w.apply(u"one\ntwo\nthree"_s);
     const int three = w.title->heightForWidth(280);
-    w.apply(u"one\ntwo\nthree\nfour"_qs);
+    w.apply(u"one\ntwo\nthree\nfour"_s);
     EXPECT_EQ(w.title->heightForWidth(280), three); // four lines show three
     EXPECT_TRUE(w.title->isTruncated());
     w.apply(QString(2000, u'w')); // a long title from the model
@@ -83,17 +85,17 @@ TEST(MeetingTitleField, ReturnAndTabMoveOnShiftReturnBreaksTheLine)
 {
     TitleWindow w;
     w.focusTitle();
-    QTest::keyClicks(w.title->editor(), u"Plan"_qs);
+    QTest::keyClicks(w.title->editor(), u"Plan"_s);
     QTest::keyClick(w.title->editor(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(w.title->editor(), u"B"_qs);
-    EXPECT_EQ(w.title->text(), u"Plan\nB"_qs);
-    EXPECT_EQ(w.title->inputs().text, u"Plan\nB"_qs);
+    QTest::keyClicks(w.title->editor(), u"B"_s);
+    EXPECT_EQ(w.title->text(), u"Plan\nB"_s);
+    EXPECT_EQ(w.title->inputs().text, u"Plan\nB"_s);
     EXPECT_EQ(w.moves, 0);
 
     QTest::keyClick(w.title->editor(), Qt::Key_Return);
     EXPECT_EQ(w.moves, 1);
     EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == w.notes; }));
-    EXPECT_EQ(w.title->text(), u"Plan\nB"_qs);
+    EXPECT_EQ(w.title->text(), u"Plan\nB"_s);
 
     w.focusTitle();
     QTest::keyClick(w.title->editor(), Qt::Key_Tab);
@@ -102,24 +104,24 @@ TEST(MeetingTitleField, ReturnAndTabMoveOnShiftReturnBreaksTheLine)
 
     // Locked: not editable, and Return does not hand the focus on.
     w.locked = true;
-    w.apply(u"Plan\nB"_qs);
+    w.apply(u"Plan\nB"_s);
     w.focusTitle();
     QTest::keyClick(w.title->editor(), Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), w.notes);
-    QTest::keyClicks(w.title->editor(), u"x"_qs);
-    EXPECT_EQ(w.title->text(), u"Plan\nB"_qs);
+    QTest::keyClicks(w.title->editor(), u"x"_s);
+    EXPECT_EQ(w.title->text(), u"Plan\nB"_s);
 }
 
 TEST(MeetingTitleField, ModelTitlesWaitWhileTheUserTypesUnlessTheMeetingChanges)
 {
     TitleWindow w;
-    w.apply(u"Old"_qs);
+    w.apply(u"Old"_s);
     w.focusTitle();
-    QTest::keyClicks(w.title->editor(), u"!"_qs);
+    QTest::keyClicks(w.title->editor(), u"!"_s);
     const QString typed = w.title->text();
-    w.apply(u"Named by the summary"_qs);
+    w.apply(u"Named by the summary"_s);
     EXPECT_EQ(w.title->text(), typed); // the user is typing
-    w.apply(u"Another meeting"_qs, u"0F8FAD5B-D9CB-469F-A165-70867728950E"_qs);
-    EXPECT_EQ(w.title->text(), u"Another meeting"_qs);
+    w.apply(u"Another meeting"_s, u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s);
+    EXPECT_EQ(w.title->text(), u"Another meeting"_s);
     EXPECT_FALSE(w.title->editor()->hasFocus());
 }
