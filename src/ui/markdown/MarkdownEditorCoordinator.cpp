@@ -113,7 +113,10 @@ void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
     m_writing = true;
     disconnect(m_contentsConnection);
     document->setUndoRedoEnabled(false);
-    document->setDefaultFont(m_body.font);
+    // Setting the font lays the whole document out again even when it is the same.
+    if (document->defaultFont() != m_body.font) {
+        document->setDefaultFont(m_body.font);
+    }
     m_edit.setDocument(document);
     // The width lives in the document's layout; the editor draws its own caret.
     m_edit.setCursorWidth(0);
@@ -157,7 +160,6 @@ bool MarkdownEditorCoordinator::resumeDocument(const QString& documentKey, const
     // The shown document lives until the text edit has let go of it.
     std::unique_ptr<QTextDocument> shown = std::move(m_document);
     m_document = std::move(parked.document);
-    m_document->setDefaultFont(m_body.font);
     installDocument(m_document.get());
     shown.reset();
     m_shadowText = parked.shown;
