@@ -17,12 +17,14 @@ namespace velm {
 
 ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
 {
+    // Before anything announces a change: the first announcement makes and
+    // keeps the widget's accessible interface.
+    ScrubberWaveformAccessible::installFactory();
     setFixedHeight(26);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::ArrowCursor);
     setAccessibleName(tr("Playback position"));
     setFocusPolicy(Qt::StrongFocus);
-    ScrubberWaveformAccessible::installFactory();
 }
 
 void ScrubberWaveform::setBars(std::vector<double> bars)
