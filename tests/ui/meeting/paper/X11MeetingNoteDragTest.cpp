@@ -200,7 +200,7 @@ TEST_P(X11MeetingNoteDrag, TheDropWindowReceivesTheNote)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray written = file.readAll();
             EXPECT_TRUE(written.contains("- ship the drag"));
-            EXPECT_EQ(written.count("word "), GetParam().words);
+            EXPECT_EQ(written.count("word"), GetParam().words);
         } else {
             EXPECT_TRUE(drop.text.startsWith(QStringLiteral("## Weekly planning")));
         }
