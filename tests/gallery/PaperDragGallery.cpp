@@ -88,7 +88,7 @@ void shootPaperFrames(const ShootFunction& shoot, bool dark, QColor backdrop)
     QOpenGLContext context;
     if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) {
         Logger::shared().write(LogLevel::info,
-                               QStringLiteral("[Gallery] no OpenGL here: paper frames are pictured by the Xvfb test"));
+                               QStringLiteral("[Gallery] no OpenGL context (none without an X display): paper frames left out"));
         return;
     }
     {

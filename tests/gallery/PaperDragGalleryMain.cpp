@@ -1,5 +1,6 @@
-// The paper drag's gallery pictures alone, for a real X server where
-// OpenGL works (the whole gallery runs off screen, where it does not).
+// The paper drag's gallery pictures alone. The paper frames need OpenGL: on
+// the offscreen platform Qt makes a context through GLX only when DISPLAY
+// names an X server, so run this (or the whole gallery) under xvfb-run.
 // Usage: xvfb-run -a env QT_QPA_PLATFORM=xcb velm_paper_drag_gallery [output folder]
 #include "PaperDragGallery.h"
 

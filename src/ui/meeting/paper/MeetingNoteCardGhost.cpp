@@ -162,7 +162,8 @@ void MeetingNoteCardGhost::tick()
         hide();
         return;
     }
-    placeWindow();
+    // The window moves in the paint that draws for its new place, so the
+    // move and the frame reach the compositor together.
     update();
 }
 
@@ -222,6 +223,9 @@ void MeetingNoteCardGhost::paintGL()
     m_renderer->draw(m_motion.sheet(), frame, defaultFramebufferObject(), int(frame.pixelWidth),
                      int(frame.pixelHeight));
     ++m_framesDrawn;
+    // Sent just before this frame's swap; a dropped frame leaves the window
+    // where its shown frame belongs.
+    placeWindow();
     if (m_fencesWork) {
         m_fences[std::size_t(m_fenceIndex)] = m_gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         m_fenceIndex = (m_fenceIndex + 1) % 3;

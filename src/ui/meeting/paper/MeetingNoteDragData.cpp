@@ -5,17 +5,11 @@
 
 namespace velm {
 
-namespace {
-
-const QByteArray kMarker = QByteArrayLiteral("meeting-note");
-
-} // namespace
-
 std::unique_ptr<QMimeData> MeetingNoteDragData::forText(const QString& markdown)
 {
     auto data = std::make_unique<QMimeData>();
     data->setText(markdown);
-    data->setData(QString::fromLatin1(kNoteType), kMarker);
+    data->setData(QString::fromLatin1(kNoteType), QByteArray(kMarker));
     return data;
 }
 
@@ -26,7 +20,7 @@ std::unique_ptr<QMimeData> MeetingNoteDragData::forFile(const QString& path)
     data->setUrls({url});
     // GNOME's file managers paste and drop a copy from this form.
     data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
-    data->setData(QString::fromLatin1(kNoteType), kMarker);
+    data->setData(QString::fromLatin1(kNoteType), QByteArray(kMarker));
     return data;
 }
 

@@ -14,6 +14,8 @@ namespace velm {
 class MeetingNoteDragData {
 public:
     static constexpr auto kNoteType = "application/x-velmorandine-meeting-note";
+    /// What the marker type carries.
+    static constexpr auto kMarker = "meeting-note";
 
     static std::unique_ptr<QMimeData> forText(const QString& markdown);
     /// `path`: the note's exported file.

@@ -6,6 +6,7 @@
 #include "ui/meeting/paper/LegacyCardGhost.h"
 #include "ui/meeting/paper/MeetingNoteCardGhost.h"
 #include "ui/meeting/paper/MeetingNoteDragData.h"
+#include "ui/meeting/paper/MeetingNotePendingFile.h"
 #include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
@@ -21,6 +22,14 @@
 #include <QWindow>
 
 namespace velm {
+
+namespace {
+
+// Characters of Markdown above which the note file is written off the main
+// thread (about a millisecond's writing).
+constexpr qsizetype kLargeNote = 64 * 1024;
+
+} // namespace
 
 MeetingNoteDragSource::MeetingNoteDragSource(Services services, QWidget* parent)
     : QWidget(parent)
@@ -125,13 +134,20 @@ void MeetingNoteDragSource::startDrag(QPointF at, QPointF globalAt)
     if (m_style == MeetingNoteTransferStyle::markdownText) {
         data = MeetingNoteDragData::forText(m_note.markdownDocument());
     } else {
-        try {
-            const QString root = m_services.exportRoot.isEmpty() ? MeetingNoteExport::exportRoot()
-                                                                 : m_services.exportRoot;
-            data = MeetingNoteDragData::forFile(m_note.writeTemporaryFile(root));
-        } catch (...) {
-            // No file, no drag: the next move of the same press tries again.
-            return;
+        const QString root = m_services.exportRoot.isEmpty() ? MeetingNoteExport::exportRoot()
+                                                             : m_services.exportRoot;
+        if (m_note.markdown.size() > kLargeNote) {
+            // A long note takes milliseconds to write; the drag offers the
+            // file at once and the target reads it at the drop.
+            data = std::make_unique<MeetingNotePendingFile>(
+                [note = m_note, root] { return note.writeTemporaryFile(root); });
+        } else {
+            try {
+                data = MeetingNoteDragData::forFile(m_note.writeTemporaryFile(root));
+            } catch (...) {
+                // No file, no drag: the next move of the same press tries again.
+                return;
+            }
         }
     }
 

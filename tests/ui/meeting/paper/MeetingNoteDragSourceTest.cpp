@@ -55,18 +55,19 @@ struct Fixture {
     QPointF grab;
     std::unique_ptr<MeetingNoteDragSource> source;
 
-    Fixture()
+    /// `exportRoot`: where note files go; empty: a fresh folder.
+    explicit Fixture(const QString& exportRoot = {}, const QString& markdown = QStringLiteral("- ship the drag"))
     {
         MeetingNoteDragSource::Services services;
         services.clock = [this] { return now; };
         services.pointer = &pointer;
-        services.exportRoot = root.path();
+        services.exportRoot = exportRoot.isEmpty() ? root.path() : exportRoot;
         services.runDrag = [this](QDrag& drag) {
             formats = drag.mimeData()->formats();
             payload = drag.mimeData()->hasUrls() ? drag.mimeData()->data("x-special/gnome-copied-files")
                                                  : drag.mimeData()->text().toUtf8();
-            if (drag.mimeData()->hasUrls())
-                filePath = drag.mimeData()->urls().first().toLocalFile();
+            if (const QList<QUrl> urls = drag.mimeData()->urls(); !urls.isEmpty())
+                filePath = urls.first().toLocalFile();
             return answer;
         };
         services.makeGhost = [this](CardGhostKind k, const QImage&, const QRectF&, QPointF g) {
@@ -78,7 +79,7 @@ struct Fixture {
         source->resize(200, 120);
         MeetingNoteExport note;
         note.title = "Weekly planning";
-        note.markdown = "- ship the drag";
+        note.markdown = markdown;
         source->setNote(note);
         source->setPaper([](double ratio) {
             QImage image(QSize(200, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -142,5 +143,43 @@ TEST(MeetingNoteDragSource, NoSnapshotNoDrag)
     mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
     mouse(*f.source, QEvent::MouseMove, {80, 30}, Qt::LeftButton);
     EXPECT_TRUE(f.formats.isEmpty());
+    EXPECT_FALSE(f.source->isDragging());
+}
+
+TEST(MeetingNoteDragSource, ALongNoteIsOfferedAtOnceAndItsFileHandedOutWhenWritten)
+{
+    QString words;
+    for (int i = 0; i < 100000; ++i)
+        words += QStringLiteral("word%1 ").arg(i % 97);
+    Fixture f({}, words);
+    mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
+    mouse(*f.source, QEvent::MouseMove, {60, 30}, Qt::LeftButton);
+    ASSERT_TRUE(f.formats.contains("text/uri-list"));
+    EXPECT_TRUE(f.formats.contains("x-special/gnome-copied-files"));
+    EXPECT_TRUE(f.formats.contains("application/x-velmorandine-meeting-note"));
+    EXPECT_EQ(f.payload, "copy\n" + QUrl::fromLocalFile(f.filePath).toEncoded());
+    QFile file(f.filePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    MeetingNoteExport note;
+    note.title = "Weekly planning";
+    note.markdown = words;
+    EXPECT_EQ(file.readAll(), note.markdownDocument().toUtf8());
+}
+
+TEST(MeetingNoteDragSource, ALongNoteWhoseFileCannotBeWrittenGivesTheTargetNothing)
+{
+    QTemporaryDir dir;
+    // A plain file where the export folder should be: no folder can be made
+    // under it, even as root.
+    const QString notAFolder = dir.filePath("occupied");
+    QFile occupied(notAFolder);
+    ASSERT_TRUE(occupied.open(QIODevice::WriteOnly));
+    occupied.close();
+    Fixture f(notAFolder, QString(70000, QLatin1Char('x')));
+    mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
+    mouse(*f.source, QEvent::MouseMove, {60, 30}, Qt::LeftButton);
+    ASSERT_TRUE(f.formats.contains("text/uri-list"));
+    EXPECT_TRUE(f.payload.isEmpty());
+    EXPECT_TRUE(f.filePath.isEmpty());
     EXPECT_FALSE(f.source->isDragging());
 }

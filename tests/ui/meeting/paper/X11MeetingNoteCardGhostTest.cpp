@@ -47,7 +47,10 @@ TEST(X11MeetingNoteCardGhost, FollowsTheHandDrawsPaperAndGoesWhenItLands)
     now += 0.5;
     ghost->move(QRectF(900, 300, 200, 120));
     ghost->tick();
-    EXPECT_EQ(ghost->position(), before + QPoint(400, 0));
+    // It moves with the frame drawn for the new place, not before it.
+    const int drawn = ghost->framesDrawn();
+    EXPECT_TRUE(test::waitUntil([&] { return ghost->position() == before + QPoint(400, 0); }));
+    EXPECT_GT(ghost->framesDrawn(), drawn);
 
     int completions = 0;
     ghost->flyBack(QRectF(500, 300, 200, 120), [&] { ++completions; });

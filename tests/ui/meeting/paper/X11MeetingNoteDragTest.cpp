@@ -94,6 +94,7 @@ struct Case {
     const char* name;
     MeetingNoteTransferStyle style;
     bool accepts;
+    int words = 0; ///< Words of filler after the first line.
 };
 
 class X11MeetingNoteDrag : public ::testing::TestWithParam<Case> {};
@@ -131,7 +132,9 @@ TEST_P(X11MeetingNoteDrag, TheDropWindowReceivesTheNote)
     source->setGeometry(20, 20, 200, 120);
     MeetingNoteExport note;
     note.title = QStringLiteral("Weekly planning");
-    note.markdown = QStringLiteral("- ship the drag");
+    note.markdown = QStringLiteral("- ship the drag\n");
+    for (int i = 0; i < GetParam().words; ++i)
+        note.markdown += QStringLiteral("word ");
     source->setNote(note);
     source->setTransferStyle(GetParam().style);
     source->setPaper([](double ratio) {
@@ -195,7 +198,9 @@ TEST_P(X11MeetingNoteDrag, TheDropWindowReceivesTheNote)
             ASSERT_EQ(drop.urls.size(), 1);
             QFile file(drop.urls.first().toLocalFile());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(file.readAll().contains("- ship the drag"));
+            const QByteArray written = file.readAll();
+            EXPECT_TRUE(written.contains("- ship the drag"));
+            EXPECT_EQ(written.count("word"), GetParam().words);
         } else {
             EXPECT_TRUE(drop.text.startsWith(QStringLiteral("## Weekly planning")));
         }
@@ -207,6 +212,7 @@ TEST_P(X11MeetingNoteDrag, TheDropWindowReceivesTheNote)
 
 INSTANTIATE_TEST_SUITE_P(X11Drops, X11MeetingNoteDrag,
                          ::testing::Values(Case{"file", MeetingNoteTransferStyle::file, true},
+                                           Case{"longFile", MeetingNoteTransferStyle::file, true, 100000},
                                            Case{"text", MeetingNoteTransferStyle::markdownText, true},
                                            Case{"refused", MeetingNoteTransferStyle::file, false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -2,11 +2,14 @@
 #include "ui/meeting/paper/PaperSheet.h"
 #include "ui/meeting/paper/PaperUniforms.h"
 
+#include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace velm;
 
@@ -133,4 +136,95 @@ TEST(X11PaperRenderer, RefusesAnEmptySnapshotAndShrinksAHugeOne)
     QImage wide(limit + 1, 4, QImage::Format_ARGB32_Premultiplied);
     wide.fill(Qt::red);
     EXPECT_TRUE(gl.renderer->loadPaper(wide));
+}
+
+namespace {
+
+// Runs a drag at `speed` points per second for `seconds`, at 120 Hz.
+void drag(PaperSheet& sheet, QVector2D speed, double seconds)
+{
+    double t = sheet.time;
+    QVector2D hand = sheet.hand;
+    for (int i = 0; i < int(seconds * 120); ++i) {
+        t += 1.0 / 120;
+        hand += speed / 120.f;
+        sheet.moveHand(hand, t);
+        sheet.step(1 / 120.f);
+    }
+}
+
+struct ReferenceCase {
+    const char* name;
+    std::function<void(PaperSheet&, PaperFrameLook&)> set;
+};
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b, QPoint* where)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            const int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                    std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+            if (d > largest) {
+                largest = d;
+                *where = {x, y};
+            }
+        }
+    return largest;
+}
+
+} // namespace
+
+// Frames at set moments of a drag against pictures kept in data/, a quarter
+// of the frame's size so they stay a few kilobytes. After a deliberate change
+// to the look, write them anew with
+//   VELM_UPDATE_PAPER_REFERENCES=1 ctest -R velm_ui_meeting_tests_x11
+// and look at them before committing.
+TEST(X11PaperRenderer, FramesMatchTheReferencePictures)
+{
+    GlFixture gl;
+    if (!gl.open())
+        GTEST_SKIP() << "no OpenGL context here";
+    ASSERT_TRUE(gl.renderer->loadPaper(card(QColor(250, 240, 200), QColor(30, 60, 200))));
+    const ReferenceCase cases[] = {
+        {"rest", [](PaperSheet&, PaperFrameLook&) {}},
+        {"tilted", [](PaperSheet& s, PaperFrameLook&) { drag(s, {1600, 0}, 0.3); }},
+        {"curled", [](PaperSheet& s, PaperFrameLook&) { drag(s, {0, -2400}, 0.12); }},
+        {"half-vanished",
+         [](PaperSheet& s, PaperFrameLook& look) {
+             drag(s, {600, 0}, 0.2);
+             look.vanish = 0.5f;
+         }},
+        {"dark", [](PaperSheet&, PaperFrameLook& look) { look.darkPaper = true; }},
+    };
+    const QDir data(QStringLiteral(VELM_PAPER_REFERENCE_DIR));
+    const bool update = qEnvironmentVariableIsSet("VELM_UPDATE_PAPER_REFERENCES");
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaperSheet sheet(25, 33, {200, 120}, {0.5f, 0.8f});
+        sheet.moveHand({0, 0}, 0);
+        PaperFrameLook look;
+        look.cornerRadius = 9;
+        look.shadowOpacity = 0.3f;
+        look.shadowBlur = 12;
+        look.shadowOffset = 8;
+        c.set(sheet, look);
+        const QImage frame = gl.frame(sheet, look).scaled(150, 150, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QString path = data.filePath(QStringLiteral("paper-%1.png").arg(QString::fromLatin1(c.name)));
+        if (update) {
+            ASSERT_TRUE(QDir().mkpath(data.path()));
+            ASSERT_TRUE(frame.save(path));
+            continue;
+        }
+        const QImage reference(path);
+        ASSERT_FALSE(reference.isNull()) << qPrintable(path);
+        ASSERT_EQ(reference.size(), frame.size());
+        QPoint where;
+        // Software and hardware rasterisers differ by a few levels at edges.
+        EXPECT_LE(largestDifference(frame, reference.convertToFormat(frame.format()), &where), 24)
+            << "at " << where.x() << "," << where.y();
+    }
 }
