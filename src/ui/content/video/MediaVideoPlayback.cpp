@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -25,11 +26,14 @@ public:
             // which waits for this handler and fails the stream when it is slow.
             if (!frame.isValid())
                 return;
+            m_loadWatchdog.stop();
             m_frame = frame;
             m_image = QImage();
             m_events.frameChanged();
         });
         connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::LoadingMedia && status != QMediaPlayer::NoMedia)
+                m_loadWatchdog.stop();
             if (status == QMediaPlayer::EndOfMedia)
                 m_events.reachedEnd();
             else if (status == QMediaPlayer::InvalidMedia)
@@ -43,7 +47,17 @@ public:
                 this, [this] { fail(QStringLiteral("no such file")); }, Qt::QueuedConnection);
             return;
         }
+        // The media back end now and then swallows the error of a file it
+        // cannot read (a cut-off MP4 under load) and stays loading for good:
+        // a video that has not loaded by then has failed.
+        m_loadWatchdog.setSingleShot(true);
+        m_loadWatchdog.setInterval(kLoadLimitMs);
+        connect(&m_loadWatchdog, &QTimer::timeout, this, [this] {
+            fail(m_player.error() != QMediaPlayer::NoError ? m_player.errorString()
+                                                           : QStringLiteral("the video did not load"));
+        });
         m_player.setSource(QUrl::fromLocalFile(path));
+        m_loadWatchdog.start();
     }
 
     ~MediaVideoPlayback() override
@@ -74,6 +88,7 @@ private:
         if (m_failed)
             return;
         m_failed = true;
+        m_loadWatchdog.stop();
         const QString line = QStringLiteral("Cannot play the video %1: %2").arg(m_path, reason);
         if (m_log)
             m_log(true, line);
@@ -89,7 +104,9 @@ private:
     QVideoSink m_sink;
     QVideoFrame m_frame;
     mutable QImage m_image;
+    QTimer m_loadWatchdog;
     bool m_failed = false;
+    static constexpr int kLoadLimitMs = 8000;
 };
 
 } // namespace
