@@ -5,6 +5,7 @@
 #include "DictationRun.h"
 #include "ModeFixture.h"
 #include "support/AtspiClient.h"
+#include "support/AtspiEventListener.h"
 #include "support/EventLoop.h"
 
 #include "database/DatabaseManager.h"
@@ -18,6 +19,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -277,9 +279,23 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
     ASSERT_TRUE(showing(
         [&](const AtspiNode& node) { return isFocusedTextField(node) && accessibility->text(node) == target; }, 20000))
         << "the file dialog's name field never read " << target.toStdString();
+    // The saved mark shows for two seconds: heard as a screen reader hears
+    // its name change, since a loaded machine can walk the tree for longer.
+    const QString nameChange = QStringLiteral("object:property-change:accessible-name");
+    AtspiEventListener listener(run.desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    ASSERT_TRUE(listener.listen({nameChange}, {nameChange})) << "no listener on the accessibility bus";
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
 
-    EXPECT_TRUE(control(QStringLiteral("Saved"))) << "the sheet shows no saved mark\n" << run.diagnosis();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto events = listener.events();
+            return std::any_of(events.begin(), events.end(), [&](const AtspiEventListener::Event& event) {
+                return event.kind == nameChange && event.name == QStringLiteral("Saved");
+            });
+        },
+        10000))
+        << "the sheet shows no saved mark\n"
+        << run.diagnosis();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(target).size() > 0; }, 10000))
         << "no image at " << target.toStdString();
     const QImage card(target);
