@@ -32,6 +32,7 @@ double steadySeconds()
 constexpr double kEntranceSeconds = 0.36;
 constexpr double kEntranceStagger = 0.1;
 constexpr double kEntranceRise = 6;
+constexpr int kHInset = 10;
 
 /// Fades the column out over its last 40 points by painting the pane's own
 /// colour over it, leaving the scroll bar's strip at the trailing edge clear.
@@ -147,9 +148,16 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
         box->setSpacing(0);
         column->addWidget(m_sections[i]);
     }
-    m_sections[0]->layout()->addWidget(m_title);
+    // Both titles start where the editors' text starts.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(kHInset, 0, 0, 0);
+    titleRow->addWidget(m_title);
+    static_cast<QVBoxLayout*>(m_sections[0]->layout())->addLayout(titleRow);
     m_sections[1]->layout()->addWidget(m_summary);
-    m_sections[2]->layout()->addWidget(m_notesTitle);
+    auto* notesTitleRow = new QHBoxLayout;
+    notesTitleRow->setContentsMargins(kHInset, 0, 0, 0);
+    notesTitleRow->addWidget(m_notesTitle);
+    static_cast<QVBoxLayout*>(m_sections[2]->layout())->addLayout(notesTitleRow);
     m_sections[2]->layout()->addWidget(m_notes);
     column->addStretch(1);
 
