@@ -132,15 +132,24 @@ void MeetingPrivateNotesPane::refresh()
     notes.dark = dark;
     m_editor->applyInputs(notes);
 
-    // The editor reaches at least to the bottom of the visible pane.
-    m_editor->setMinimumHeight(std::max(0, m_scroll->viewport()->height() - 40 - 56));
+    fitEditorToPane();
+}
+
+void MeetingPrivateNotesPane::fitEditorToPane()
+{
+    // The editor reaches down to the bottom of the visible pane, and no
+    // further: an empty page shows no scroll bar.
+    const auto margins = m_scroll->widget()->layout()->contentsMargins();
+    const int rest = m_scroll->viewport()->height() - margins.top() - margins.bottom() -
+                     m_title->sizeHint().height() - 12;
+    m_editor->setMinimumHeight(std::max(0, rest));
 }
 
 void MeetingPrivateNotesPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_overlay->setGeometry(rect());
-    m_editor->setMinimumHeight(std::max(0, m_scroll->viewport()->height() - 40 - 56));
+    fitEditorToPane();
 }
 
 } // namespace velm

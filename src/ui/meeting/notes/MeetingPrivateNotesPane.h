@@ -56,6 +56,7 @@ protected:
 
 private:
     void refresh();
+    void fitEditorToPane();
 
     MeetingViewModel& m_model;
     MeetingPrivateNotesLayout m_layout;
