@@ -1,6 +1,7 @@
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -102,11 +104,8 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     auto* empty = new QVBoxLayout(m_placeholder);
     empty->setSpacing(8);
     empty->addStretch(1);
-    auto* sign = new QLabel(QStringLiteral("\U0001F5CE"));
+    auto* sign = new QLabel;
     sign->setObjectName(QStringLiteral("summaryPlaceholderSign"));
-    QFont signFont = sign->font();
-    signFont.setPixelSize(28);
-    sign->setFont(signFont);
     sign->setAlignment(Qt::AlignCenter);
     auto* message = new QLabel(tr("No summary yet"));
     message->setObjectName(QStringLiteral("summaryPlaceholderText"));
@@ -266,9 +265,12 @@ void MeetingSummaryPane::refresh()
     const QString key = identityKey();
     const auto& session = m_model.session();
 
+    auto* sign = m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderSign"));
+    const qreal scale = sign->devicePixelRatioF();
+    QPixmap symbol = QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.text"), 28, faintText(dark), scale));
+    symbol.setDevicePixelRatio(scale);
+    sign->setPixmap(symbol);
     QPalette quiet = m_placeholder->palette();
-    quiet.setColor(QPalette::WindowText, faintText(dark));
-    m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderSign"))->setPalette(quiet);
     quiet.setColor(QPalette::WindowText, MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
     m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
 
