@@ -3,11 +3,14 @@
 
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/AppendedTextFade.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 
 namespace velm::gallery {
@@ -71,16 +74,24 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
             bool locked;
             bool streaming;
         } states[] = {{"placeholder", {}, true, false},
-                      {"streaming", QStringLiteral("## Decisions\n\n- Launch moves to *June 4*\n- Bud"), true, true},
+                      {"streaming", QStringLiteral("## Decisions\n\n- Launch moves to *June 4*"), true, true},
                       {"ready", kSummary, false, false}};
         for (const auto& state : states) {
             MeetingViewModel model(false, false, stillTiming());
-            MeetingSummaryPane pane(model, bus, 420, true, nullptr, [] { return 0.0; });
+            double now = 0;
+            MeetingSummaryPane pane(model, bus, 420, true, nullptr, [&now] { return now; });
             pane.setPalette(palette);
             pane.resize(500, 520);
             model.setLocked(state.locked);
             model.setIsStreamingSummary(state.streaming);
             fill(model, QStringLiteral("Weekly planning"), state.body, state.streaming ? QString() : kNotes);
+            if (state.streaming) {
+                // The first lines have landed and faded in; more are to come.
+                QCoreApplication::processEvents();
+                now = 1;
+                pane.summaryEditor().appendedTextFade().tick();
+                QCoreApplication::processEvents();
+            }
             pane.layout()->activate();
             shoot(QStringLiteral("meeting-summary"), QLatin1String(state.name), pane);
         }
