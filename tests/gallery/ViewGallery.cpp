@@ -12,6 +12,7 @@
 #include "MarkdownEditorGallery.h"
 #include "MarkdownGallery.h"
 #include "MeetingToastsGallery.h"
+#include "MeetingNotesGallery.h"
 #include "MeetingTranscriptGallery.h"
 #include "ModelPickersGallery.h"
 #include "ModelsGallery.h"
@@ -671,6 +672,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModelPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
     shootMeetingTranscript(shoot, scheme);
+    shootMeetingNotes(shoot, scheme);
     shootAnnouncements(shoot, scheme);
     shootDialogs(shoot, scheme);
     shootPractice(shoot, scheme);

@@ -4,6 +4,7 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/notes/MeetingCompletedInk.h"
+#include "ui/meeting/notes/MeetingTaskCheckboxCursor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -59,6 +60,7 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     m_editor = new MarkdownEditorWidget(markdownInputs(m_inputs, m_scope, m_bus, this), this);
     layout->addWidget(m_editor);
     m_fade = new AppendedTextFade(m_editor->textEdit(), std::move(clock));
+    m_checkboxCursor = new MeetingTaskCheckboxCursor(m_editor->textEdit(), m_editor->coordinator());
     m_fade->setParent(this);
     m_knownText = m_editor->textEdit().toPlainText();
     connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);

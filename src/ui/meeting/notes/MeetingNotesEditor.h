@@ -19,6 +19,7 @@
 namespace velm {
 
 class MarkdownEditorWidget;
+class MeetingTaskCheckboxCursor;
 
 /// What the owner of a notes editor hands it on every update.
 struct MeetingNotesEditorInputs {
@@ -61,6 +62,7 @@ public:
     const MeetingNotesCommandScope& scope() const { return m_scope; }
     MarkdownEditorWidget& editor() const { return *m_editor; }
     AppendedTextFade& appendedTextFade() const { return *m_fade; }
+    MeetingTaskCheckboxCursor& checkboxCursor() const { return *m_checkboxCursor; }
 
     /// The Markdown editor's configuration for notes with these inputs.
     static velmomarkdown::MarkdownEditorConfiguration editorConfiguration(const MeetingNotesEditorInputs& inputs,
@@ -93,6 +95,7 @@ private:
     MeetingNotesCommandScope m_scope;
     MarkdownEditorWidget* m_editor = nullptr;
     AppendedTextFade* m_fade = nullptr;
+    MeetingTaskCheckboxCursor* m_checkboxCursor = nullptr;
     QString m_knownText;
     QPointer<QTextDocument> m_inkedDocument;
     int m_lastFocusToken = 0;

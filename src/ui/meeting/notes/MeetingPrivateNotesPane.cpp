@@ -1,0 +1,155 @@
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velm {
+
+MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus,
+                                                 const MeetingPrivateNotesLayout& layout, QWidget* parent,
+                                                 MeetingLockOverlay::Clock clock)
+    : QWidget(parent)
+    , m_model(model)
+    , m_layout(layout)
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+
+    // The column keeps its width and sits in the middle of the pane.
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(16, 40, 16, 40);
+    m_column = new QWidget;
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(12, 0, 12, 0);
+    column->setSpacing(12);
+    centring->addStretch(1);
+    centring->addWidget(m_column, 0, Qt::AlignTop);
+    centring->addStretch(1);
+
+    m_title = new MeetingTitleField;
+    MeetingNotesEditorInputs first;
+    m_editor = new MeetingNotesEditor(first, bus);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(static_cast<int>(layout.hInset), 0, 0, 0);
+    titleRow->addWidget(m_title);
+    column->addLayout(titleRow);
+    column->addWidget(m_editor, 1);
+    column->addStretch(0);
+    m_scroll->setWidget(content);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scroll);
+
+    m_overlay = new MeetingLockOverlay(this, std::move(clock));
+    m_overlay->setLocked(model.locked(), false);
+    m_overlay->raise();
+
+    connect(m_title, &ResizingTextView::textChanged, this, [this](const QString& text) {
+        if (text != m_model.session().name)
+            m_model.setMeetingName(text);
+    });
+    connect(m_editor, &MeetingNotesEditor::textChanged, this, [this](const QString& text) {
+        if (text != m_model.session().privateNotes)
+            m_model.setPrivateNotes(text);
+    });
+    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::reviewRecordingChanged,
+                        &MeetingViewModel::privateNotesFocusTokenChanged, &MeetingViewModel::phaseChanged,
+                        &MeetingViewModel::speakerNamesChanged})
+        connect(&model, signal, this, &MeetingPrivateNotesPane::refresh);
+    connect(&model, &MeetingViewModel::lockedChanged, this, [this] {
+        m_overlay->setLocked(m_model.locked(), !m_layout.reduceMotion);
+        refresh();
+    });
+    connect(&model, &MeetingViewModel::lockPulseChanged, this, [this] { m_overlay->pulse(); });
+    refresh();
+}
+
+void MeetingPrivateNotesPane::setLayoutValues(const MeetingPrivateNotesLayout& layout)
+{
+    m_layout = layout;
+    refresh();
+}
+
+QString MeetingPrivateNotesPane::meetingKey() const
+{
+    const auto& recording = m_model.reviewRecording();
+    return recording ? recording->id.toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("live");
+}
+
+void MeetingPrivateNotesPane::refresh()
+{
+    const bool locked = m_model.locked();
+    const QString key = meetingKey();
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+
+    m_column->setFixedWidth(static_cast<int>(std::max(m_layout.columnWidth, 1.0)) + 24);
+    auto* centring = static_cast<QHBoxLayout*>(m_scroll->widget()->layout());
+    const int bottom = m_model.phase() == MeetingPhase::review ? 80 : 40;
+    centring->setContentsMargins(16, 40, 16, bottom);
+
+    MeetingTitleInputs title;
+    title.text = m_model.session().name;
+    title.readOnly = m_layout.readOnly;
+    title.isEditable = !locked;
+    title.fontSize = 1.5 * m_layout.noteSize;
+    title.placeholder = tr("Meeting title");
+    title.identity = key;
+    title.onMoveToNotes = [this] {
+        if (!m_model.locked())
+            m_model.setPrivateNotesFocusToken(m_model.privateNotesFocusToken() + 1);
+    };
+    m_title->applyInputs(title);
+
+    MeetingNotesEditorInputs notes;
+    notes.text = m_model.session().privateNotes;
+    notes.readOnly = m_layout.readOnly;
+    notes.editable = !locked;
+    notes.pitch = m_layout.pitch;
+    notes.hInset = m_layout.hInset;
+    notes.topInset = m_layout.topInset;
+    notes.fontSize = m_layout.noteSize;
+    notes.placeholder = tr("A space for private notes about your meeting.");
+    notes.documentId = QStringLiteral("meeting-private-notes-") + key;
+    notes.focusToken = m_model.privateNotesFocusToken();
+    const auto colors = m_model.speakerMentionColors();
+    for (auto it = colors.cbegin(); it != colors.cend(); ++it)
+        notes.mentionColors.insert(it.key(), dark ? it.value().second : it.value().first);
+    notes.dark = dark;
+    m_editor->applyInputs(notes);
+
+    fitEditorToPane();
+}
+
+void MeetingPrivateNotesPane::fitEditorToPane()
+{
+    // The editor reaches down to the bottom of the visible pane, and no
+    // further: an empty page shows no scroll bar.
+    const auto margins = m_scroll->widget()->layout()->contentsMargins();
+    const int rest = m_scroll->viewport()->height() - margins.top() - margins.bottom() -
+                     m_title->sizeHint().height() - 12;
+    m_editor->setMinimumHeight(std::max(0, rest));
+}
+
+void MeetingPrivateNotesPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+    fitEditorToPane();
+}
+
+} // namespace velm

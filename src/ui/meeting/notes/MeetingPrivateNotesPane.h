@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/meeting/notes/MeetingLockOverlay.h"
+
+#include <QWidget>
+
+
+namespace velmomarkdown {
+class CommandBus;
+}
+
+class QScrollArea;
+
+namespace velm {
+
+class MeetingNotesEditor;
+class MeetingTitleField;
+class MeetingViewModel;
+
+/// How the split layout sizes the private notes.
+struct MeetingPrivateNotesLayout {
+    double columnWidth = 500;
+    double pitch = 20;
+    double hInset = 10;
+    double topInset = 6;
+    double noteSize = 13;
+    bool reduceMotion = false;
+    /// The window shows the meeting read-only.
+    bool readOnly = false;
+};
+
+/// The main pane while a meeting records (or is reviewed as panes): the
+/// meeting title above the user's private notes, both written into the view
+/// model as they are typed. Dimmed while the meeting is locked and flashed on
+/// each lock pulse. Everything shown is read from the model. Main thread only.
+class MeetingPrivateNotesPane : public QWidget {
+    Q_OBJECT
+public:
+    /// `bus` carries the editor's commands and must outlive the pane; `clock`
+    /// times the dim and the flash (none: the steady clock).
+    MeetingPrivateNotesPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus,
+                            const MeetingPrivateNotesLayout& layout = {}, QWidget* parent = nullptr,
+                            MeetingLockOverlay::Clock clock = {});
+
+    void setLayoutValues(const MeetingPrivateNotesLayout& layout);
+
+    MeetingTitleField& titleField() const { return *m_title; }
+    MeetingNotesEditor& notesEditor() const { return *m_editor; }
+    const MeetingLockOverlay& lockOverlay() const { return *m_overlay; }
+
+    /// "live" without a reviewed recording, else its id in upper case.
+    QString meetingKey() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void fitEditorToPane();
+
+    MeetingViewModel& m_model;
+    MeetingPrivateNotesLayout m_layout;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    MeetingTitleField* m_title = nullptr;
+    MeetingNotesEditor* m_editor = nullptr;
+    MeetingLockOverlay* m_overlay = nullptr;
+};
+
+} // namespace velm

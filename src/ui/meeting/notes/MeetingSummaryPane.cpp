@@ -1,0 +1,358 @@
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/SymbolIcons.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace velm {
+
+namespace {
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr double kEntranceSeconds = 0.36;
+constexpr double kEntranceStagger = 0.1;
+constexpr double kEntranceRise = 6;
+constexpr int kHInset = 10;
+
+/// Fades the column out over its last 40 points by painting the pane's own
+/// colour over it, leaving the scroll bar's strip at the trailing edge clear.
+class BottomFade : public QWidget {
+public:
+    explicit BottomFade(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const double h = height();
+        const double f = h > 1 ? std::min(MeetingSummaryPane::kBottomFade / h, 0.45) : 0.45;
+        QColor opaque = palette().color(QPalette::Window);
+        QColor clear = opaque;
+        clear.setAlpha(0);
+        QLinearGradient gradient(0, 0, 0, h);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1 - f, clear);
+        gradient.setColorAt(1, opaque);
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, std::max(0, width() - 24), h), gradient);
+    }
+};
+
+bool blank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+QColor summaryInk(bool dark)
+{
+    return dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 230);
+}
+
+QColor privateNotesInk(bool dark)
+{
+    return dark ? QColor(235, 235, 245, 204) : QColor(60, 60, 67, 217);
+}
+
+QColor faintText(bool dark)
+{
+    return dark ? QColor(235, 235, 245, 77) : QColor(60, 60, 67, 89);
+}
+
+} // namespace
+
+MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus, double columnWidth,
+                                       bool reduceMotion, QWidget* parent, Clock clock)
+    : QWidget(parent)
+    , m_model(model)
+    , m_columnWidth(columnWidth)
+    , m_reduceMotion(reduceMotion)
+    , m_clock(clock ? std::move(clock) : Clock(steadySeconds))
+{
+    m_pages = new QStackedWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
+
+    // The placeholder: a document sign above "No summary yet", centred.
+    m_placeholder = new QWidget;
+    auto* empty = new QVBoxLayout(m_placeholder);
+    empty->setSpacing(8);
+    empty->addStretch(1);
+    auto* sign = new QLabel;
+    sign->setObjectName(QStringLiteral("summaryPlaceholderSign"));
+    sign->setAlignment(Qt::AlignCenter);
+    auto* message = new QLabel(tr("No summary yet"));
+    message->setObjectName(QStringLiteral("summaryPlaceholderText"));
+    QFont medium = message->font();
+    medium.setPixelSize(13);
+    medium.setWeight(QFont::Medium);
+    message->setFont(medium);
+    message->setAlignment(Qt::AlignCenter);
+    empty->addWidget(sign);
+    empty->addWidget(message);
+    empty->addStretch(1);
+    m_pages->addWidget(m_placeholder);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(16, 16, 16, 80);
+    m_column = new QWidget;
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(12, 0, 12, 0);
+    column->setSpacing(14);
+    centring->addStretch(1);
+    centring->addWidget(m_column, 0, Qt::AlignTop);
+    centring->addStretch(1);
+    m_scroll->setWidget(content);
+    m_pages->addWidget(m_scroll);
+
+    m_title = new MeetingTitleField;
+    m_summary = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus, nullptr, m_clock);
+    m_notesTitle = new MeetingTitleField;
+    m_notes = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus);
+    for (int i = 0; i < 3; ++i) {
+        m_sections[i] = new QWidget;
+        auto* box = new QVBoxLayout(m_sections[i]);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        column->addWidget(m_sections[i]);
+    }
+    // Both titles start where the editors' text starts.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(kHInset, 0, 0, 0);
+    titleRow->addWidget(m_title);
+    static_cast<QVBoxLayout*>(m_sections[0]->layout())->addLayout(titleRow);
+    m_sections[1]->layout()->addWidget(m_summary);
+    auto* notesTitleRow = new QHBoxLayout;
+    notesTitleRow->setContentsMargins(kHInset, 0, 0, 0);
+    notesTitleRow->addWidget(m_notesTitle);
+    static_cast<QVBoxLayout*>(m_sections[2]->layout())->addLayout(notesTitleRow);
+    m_sections[2]->layout()->addWidget(m_notes);
+    column->addStretch(1);
+
+    m_fade = new BottomFade(m_scroll->viewport());
+    m_scroll->viewport()->installEventFilter(this);
+
+    m_entranceTimer.setInterval(16);
+    connect(&m_entranceTimer, &QTimer::timeout, this, &MeetingSummaryPane::applyEntrance);
+
+    connect(m_title, &ResizingTextView::textChanged, this, [this](const QString& text) {
+        if (text != m_model.session().name)
+            m_model.setMeetingName(text);
+    });
+    connect(m_summary, &MeetingNotesEditor::textChanged, this, [this](const QString& text) {
+        if (text != m_model.session().summaryBody)
+            m_model.setSummaryBody(text);
+    });
+    // The private notes are stored in the session directly: this is no new
+    // note taken during the meeting, so their edit time stays as it was.
+    connect(m_notes, &MeetingNotesEditor::textChanged, this, [this](const QString& text) {
+        if (text == m_model.session().privateNotes)
+            return;
+        auto session = m_model.session();
+        session.privateNotes = text;
+        m_model.setSession(session);
+        m_model.scheduleSummaryPersist(false);
+    });
+    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::reviewRecordingChanged,
+                        &MeetingViewModel::lockedChanged, &MeetingViewModel::isStreamingSummaryChanged,
+                        &MeetingViewModel::speakerNamesChanged})
+        connect(&model, signal, this, &MeetingSummaryPane::refresh);
+    refresh();
+    applyEntrance();
+}
+
+QString MeetingSummaryPane::identityKey() const
+{
+    const auto& recording = m_model.reviewRecording();
+    return recording ? recording->id.toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("live");
+}
+
+bool MeetingSummaryPane::showsPlaceholder() const
+{
+    return blank(m_model.session().summaryBody) && m_model.locked() && !m_model.isStreamingSummary();
+}
+
+bool MeetingSummaryPane::showsPrivateNotes() const
+{
+    return !(m_model.locked() && blank(m_model.session().privateNotes));
+}
+
+void MeetingSummaryPane::setColumnWidth(double width)
+{
+    m_columnWidth = width;
+    refresh();
+}
+
+MeetingSummaryPane::Entrance MeetingSummaryPane::entranceAt(int index, double elapsed, bool reduceMotion)
+{
+    if (reduceMotion)
+        return {};
+    if (elapsed < 0)
+        return {0, kEntranceRise};
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.165, 0.84), QPointF(0.44, 1), QPointF(1, 1));
+    const double t = std::clamp((elapsed - index * kEntranceStagger) / kEntranceSeconds, 0.0, 1.0);
+    const double p = curve.valueForProgress(t);
+    return {p, kEntranceRise * (1 - p)};
+}
+
+MeetingSummaryPane::Entrance MeetingSummaryPane::entrance(int index) const
+{
+    return entranceAt(index, m_appearedAt < 0 ? -1 : m_clock() - m_appearedAt, m_reduceMotion);
+}
+
+void MeetingSummaryPane::applyEntrance()
+{
+    bool settled = true;
+    for (int i = 0; i < 3; ++i) {
+        const Entrance e = entrance(i);
+        const double opacity = e.opacity * (i == 2 ? kNotesOpacity : 1.0);
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_sections[i]->graphicsEffect());
+        if (opacity >= 1) {
+            if (effect)
+                m_sections[i]->setGraphicsEffect(nullptr);
+        } else {
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(m_sections[i]);
+                m_sections[i]->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(opacity);
+        }
+        m_sections[i]->setContentsMargins(0, static_cast<int>(e.offset + 0.5), 0, 0);
+        settled = settled && e.opacity >= 1;
+    }
+    if (settled)
+        m_entranceTimer.stop();
+}
+
+void MeetingSummaryPane::refresh()
+{
+    const bool placeholder = showsPlaceholder();
+    m_pages->setCurrentWidget(placeholder ? m_placeholder : static_cast<QWidget*>(m_scroll));
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const bool locked = m_model.locked();
+    const QString key = identityKey();
+    const auto& session = m_model.session();
+
+    auto* sign = m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderSign"));
+    const qreal scale = sign->devicePixelRatioF();
+    QPixmap symbol = QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.text"), 28, faintText(dark), scale));
+    symbol.setDevicePixelRatio(scale);
+    sign->setPixmap(symbol);
+    QPalette quiet = m_placeholder->palette();
+    quiet.setColor(QPalette::WindowText, MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
+    m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
+
+    m_column->setFixedWidth(static_cast<int>(std::max(m_columnWidth, 1.0)) + 24);
+
+    QHash<QString, QColor> mentions;
+    const auto colors = m_model.speakerMentionColors();
+    for (auto it = colors.cbegin(); it != colors.cend(); ++it)
+        mentions.insert(it.key(), dark ? it.value().second : it.value().first);
+
+    MeetingTitleInputs title;
+    title.text = session.name;
+    title.isEditable = !locked;
+    title.fontSize = 19.5;
+    title.placeholder = tr("Meeting title");
+    title.identity = key;
+    title.onMoveToNotes = [this] {
+        if (!m_model.locked()) {
+            ++m_bodyFocusToken;
+            refresh();
+        }
+    };
+    m_title->applyInputs(title);
+
+    MeetingNotesEditorInputs body;
+    body.text = session.summaryBody;
+    body.editable = !locked;
+    body.fontSize = 13;
+    body.placeholder = tr("Your meeting summary will appear here.");
+    body.documentId = QStringLiteral("meeting-summary-body-") + key;
+    body.focusToken = m_bodyFocusToken;
+    body.mentionColors = mentions;
+    body.bodyInk = summaryInk(dark);
+    body.fadesAppendedText = m_model.isStreamingSummary();
+    body.dark = dark;
+    m_summary->applyInputs(body);
+
+    m_sections[2]->setVisible(showsPrivateNotes());
+    MeetingTitleInputs notesTitle;
+    notesTitle.text = session.privateNotesTitle.isEmpty() ? tr("Private Notes") : session.privateNotesTitle;
+    notesTitle.isEditable = false;
+    notesTitle.fontSize = 17;
+    notesTitle.placeholder = tr("Private Notes");
+    notesTitle.identity = key;
+    notesTitle.onMoveToNotes = [this] {
+        if (!m_model.locked()) {
+            ++m_notesFocusToken;
+            refresh();
+        }
+    };
+    m_notesTitle->applyInputs(notesTitle);
+    m_sections[2]->layout()->setContentsMargins(0, 14, 0, 0);
+
+    MeetingNotesEditorInputs notes = body;
+    notes.text = session.privateNotes;
+    notes.placeholder = tr("A space for private notes about your meeting.");
+    notes.documentId = QStringLiteral("meeting-summary-private-notes-") + key;
+    notes.focusToken = m_notesFocusToken;
+    notes.bodyInk = privateNotesInk(dark);
+    notes.fadesAppendedText = false;
+    m_notes->applyInputs(notes);
+}
+
+void MeetingSummaryPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The entrance plays once, the first time the column is shown.
+    if (m_appearedAt < 0) {
+        m_appearedAt = m_clock();
+        if (!m_reduceMotion)
+            m_entranceTimer.start();
+        applyEntrance();
+    }
+}
+
+bool MeetingSummaryPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        m_fade->setGeometry(m_scroll->viewport()->rect());
+        m_fade->raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velm

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace velmomarkdown {
+class CommandBus;
+}
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace velm {
+
+class MeetingNotesEditor;
+class MeetingTitleField;
+class MeetingViewModel;
+
+/// The main pane of a reviewed meeting in summary mode: one scrolling column
+/// with the title, the written notes (editable; text streamed in fades in)
+/// and the private notes, or a quiet placeholder while the recording has
+/// ended and no notes exist yet. The three sections enter one after another.
+/// Everything shown is read from the model; edits go back through it. Main
+/// thread only.
+class MeetingSummaryPane : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::function<double()>; ///< Seconds, monotonic.
+
+    /// `bus` carries both editors' commands and must outlive the pane;
+    /// `clock` times the entrance and the fade (none: the steady clock).
+    MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus, double columnWidth,
+                       bool reduceMotion = false, QWidget* parent = nullptr, Clock clock = {});
+
+    void setColumnWidth(double width);
+
+    bool showsPlaceholder() const;
+    bool showsPrivateNotes() const;
+    /// A section's entrance now: its opacity and its downward offset in points.
+    struct Entrance {
+        double opacity = 1;
+        double offset = 0;
+    };
+    Entrance entrance(int index) const;
+    /// The entrance of section `index` `elapsed` seconds after the column appeared.
+    static Entrance entranceAt(int index, double elapsed, bool reduceMotion);
+
+    MeetingTitleField& titleField() const { return *m_title; }
+    MeetingNotesEditor& summaryEditor() const { return *m_summary; }
+    MeetingTitleField& privateNotesTitle() const { return *m_notesTitle; }
+    MeetingNotesEditor& privateNotesEditor() const { return *m_notes; }
+
+    static constexpr double kNotesOpacity = 0.65;
+    static constexpr double kBottomFade = 40;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString identityKey() const;
+    void refresh();
+    void applyEntrance();
+
+    MeetingViewModel& m_model;
+    double m_columnWidth;
+    bool m_reduceMotion;
+    Clock m_clock;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_placeholder = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    QWidget* m_sections[3] = {};
+    MeetingTitleField* m_title = nullptr;
+    MeetingNotesEditor* m_summary = nullptr;
+    MeetingTitleField* m_notesTitle = nullptr;
+    MeetingNotesEditor* m_notes = nullptr;
+    QWidget* m_fade = nullptr;
+    QTimer m_entranceTimer;
+    double m_appearedAt = -1;
+    int m_bodyFocusToken = 0;
+    int m_notesFocusToken = 0;
+};
+
+} // namespace velm

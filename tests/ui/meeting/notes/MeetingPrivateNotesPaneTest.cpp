@@ -1,0 +1,148 @@
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
+
+#include "ui/meeting/MeetingViewModelFixture.h"
+
+#include "velmomarkdown/MarkdownEditorBus.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace velm;
+
+namespace {
+
+/// A private-notes pane over a live model, in a shown, active window, timed
+/// by the fixture's manual clock.
+class MeetingPrivateNotesPaneTest : public test::MeetingViewModelFixture {
+protected:
+    MeetingPrivateNotesPane& show(MeetingViewModel& model, bool reduceMotion = false)
+    {
+        MeetingPrivateNotesLayout layout;
+        layout.columnWidth = 360;
+        layout.reduceMotion = reduceMotion;
+        m_pane = std::make_unique<MeetingPrivateNotesPane>(model, m_bus, layout, nullptr,
+                                                           [this] { return m_clock.now(); });
+        m_pane->resize(500, 500);
+        m_pane->show();
+        m_pane->activateWindow();
+        EXPECT_TRUE(test::waitUntil([this] { return m_pane->isActiveWindow(); }));
+        return *m_pane;
+    }
+    MarkdownTextEdit& notesEdit() const { return m_pane->notesEditor().editor().textEdit(); }
+    void focus(QWidget& w)
+    {
+        w.setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &w; }));
+    }
+    /// The pane's colour at a blank spot near its lower right corner.
+    QColor blankPixel() const { return m_pane->grab().toImage().pixelColor(m_pane->width() - 30, m_pane->height() - 10); }
+
+    velmomarkdown::LocalCommandBus m_bus;
+    std::unique_ptr<MeetingPrivateNotesPane> m_pane;
+};
+
+} // namespace
+
+TEST_F(MeetingPrivateNotesPaneTest, TypedTitleAndNotesReachTheModelAndModelChangesAreShown)
+{
+    auto& model = makeModel(true);
+    auto& pane = show(model);
+    EXPECT_EQ(pane.meetingKey(), u"live"_qs);
+    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-live"_qs);
+    EXPECT_DOUBLE_EQ(pane.titleField().inputs().fontSize, 19.5);
+
+    focus(notesEdit());
+    QTest::keyClicks(&notesEdit(), u"ask Bob"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"ask Bob"_qs; }));
+    ASSERT_TRUE(model.privateNotesEditedAt.has_value());
+
+    focus(*pane.titleField().editor());
+    QTest::keyClicks(pane.titleField().editor(), u"Sync"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().name == u"Sync"_qs; }));
+    // Return hands the focus to the notes through the model's token.
+    const int token = model.privateNotesFocusToken();
+    QTest::keyClick(pane.titleField().editor(), Qt::Key_Return);
+    EXPECT_EQ(model.privateNotesFocusToken(), token + 1);
+    EXPECT_TRUE(test::waitUntil([&] { return notesEdit().hasFocus(); }));
+
+    auto session = model.session();
+    session.privateNotes = u"from elsewhere"_qs;
+    session.name = u"Renamed"_qs;
+    model.setSession(session);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return notesEdit().toPlainText() == u"from elsewhere"_qs && pane.titleField().text() == u"Renamed"_qs;
+    }));
+}
+
+TEST_F(MeetingPrivateNotesPaneTest, LockedPaneIsDimmedAndNotEditableAndReturnKeepsTheFocus)
+{
+    auto& model = makeModel(true);
+    auto& pane = show(model);
+    model.setLocked(true);
+    EXPECT_DOUBLE_EQ(pane.lockOverlay().paneOpacity(), 1.0); // the dim eases in
+    m_clock.advance(MeetingLockOverlay::kDimSeconds);
+    EXPECT_DOUBLE_EQ(pane.lockOverlay().paneOpacity(), 0.55);
+    EXPECT_TRUE(notesEdit().isReadOnly());
+    EXPECT_FALSE(pane.notesEditor().inputs().editable);
+    EXPECT_FALSE(pane.titleField().inputs().isEditable);
+
+    const int token = model.privateNotesFocusToken();
+    pane.titleField().inputs().onMoveToNotes();
+    EXPECT_EQ(model.privateNotesFocusToken(), token);
+
+    model.setLocked(false);
+    m_clock.advance(MeetingLockOverlay::kDimSeconds);
+    EXPECT_DOUBLE_EQ(pane.lockOverlay().paneOpacity(), 1.0);
+    EXPECT_TRUE(test::waitUntil([&] { return !notesEdit().isReadOnly(); }));
+}
+
+TEST_F(MeetingPrivateNotesPaneTest, LockWithReducedMotionDimsAtOnce)
+{
+    auto& model = makeModel(true);
+    auto& pane = show(model, true);
+    model.setLocked(true);
+    EXPECT_DOUBLE_EQ(pane.lockOverlay().paneOpacity(), 0.55);
+}
+
+TEST_F(MeetingPrivateNotesPaneTest, EachLockPulseFlashesThePaneWhitePeakingAt120Milliseconds)
+{
+    auto& model = makeModel(true);
+    auto& pane = show(model);
+    QPalette dark = pane.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 34));
+    dark.setColor(QPalette::Base, QColor(30, 30, 34));
+    pane.setPalette(dark);
+    EXPECT_TRUE(test::waitUntil([&] { return blankPixel().lightness() < 60; }));
+    const int before = blankPixel().lightness();
+
+    model.setLockPulse(model.lockPulse() + 1);
+    m_clock.advance(0.12);
+    EXPECT_NEAR(pane.lockOverlay().flashStrength(), 0.32, 1e-9);
+    EXPECT_TRUE(test::waitUntil([&] { return blankPixel().lightness() > before + 50; }));
+
+    m_clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(pane.lockOverlay().flashStrength(), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return blankPixel().lightness() == before; }));
+
+    // A second pulse runs the flash again from nothing.
+    model.setLockPulse(model.lockPulse() + 1);
+    EXPECT_DOUBLE_EQ(pane.lockOverlay().flashStrength(), 0);
+    m_clock.advance(0.06);
+    EXPECT_NEAR(pane.lockOverlay().flashStrength(), 0.16, 1e-6);
+}
+
+TEST_F(MeetingPrivateNotesPaneTest, AReviewedMeetingOpensItsOwnNotesDocument)
+{
+    auto& model = reviewModel();
+    auto& pane = show(model);
+    const QString key = model.reviewRecording()->id.toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_EQ(pane.meetingKey(), key);
+    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-"_qs + key);
+    EXPECT_EQ(pane.titleField().inputs().identity, key);
+    EXPECT_EQ(pane.titleField().text(), u"Planning"_qs);
+}

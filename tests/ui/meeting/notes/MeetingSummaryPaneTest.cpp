@@ -1,0 +1,134 @@
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
+
+#include "ui/meeting/MeetingViewModelFixture.h"
+
+#include "velmomarkdown/MarkdownEditorBus.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace velm;
+
+namespace {
+
+/// A summary pane over a model, shown, timed by the fixture's manual clock.
+class MeetingSummaryPaneTest : public test::MeetingViewModelFixture {
+protected:
+    MeetingSummaryPane& show(MeetingViewModel& model, bool reduceMotion = false)
+    {
+        m_pane = std::make_unique<MeetingSummaryPane>(model, m_bus, 400, reduceMotion, nullptr,
+                                                      [this] { return m_clock.now(); });
+        m_pane->resize(500, 600);
+        m_pane->show();
+        EXPECT_TRUE(test::waitUntil([this] { return m_pane->isVisible(); }));
+        return *m_pane;
+    }
+    void setBody(MeetingViewModel& model, const QString& body, const QString& notes = {})
+    {
+        auto session = model.session();
+        session.summaryBody = body;
+        session.privateNotes = notes;
+        model.setSession(session);
+    }
+
+    velmomarkdown::LocalCommandBus m_bus;
+    std::unique_ptr<MeetingSummaryPane> m_pane;
+};
+
+} // namespace
+
+TEST_F(MeetingSummaryPaneTest, PlaceholderOnlyWhileLockedWithoutNotesAndNotStreaming)
+{
+    auto& model = makeModel();
+    auto& pane = show(model);
+    const struct {
+        QString body;
+        bool locked;
+        bool streaming;
+        bool placeholder;
+    } cases[] = {
+        {u""_qs, true, false, true},
+        {u"  \n\n "_qs, true, false, true}, // blank lines count as nothing
+        {u""_qs, true, true, false},        // streaming starts: the column shows
+        {u""_qs, false, false, false},
+        {u"- point"_qs, true, false, false},
+    };
+    for (const auto& c : cases) {
+        setBody(model, c.body);
+        model.setLocked(c.locked);
+        model.setIsStreamingSummary(c.streaming);
+        EXPECT_EQ(pane.showsPlaceholder(), c.placeholder) << c.body.toStdString() << c.locked << c.streaming;
+    }
+}
+
+TEST_F(MeetingSummaryPaneTest, SectionsFollowTheModelAndLockedEmptyPrivateNotesAreLeftOut)
+{
+    auto& model = makeModel();
+    auto& pane = show(model);
+    setBody(model, u"- point"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return pane.summaryEditor().inputs().text == u"- point"_qs; }));
+    EXPECT_EQ(pane.summaryEditor().inputs().documentId, u"meeting-summary-body-live"_qs);
+    EXPECT_EQ(pane.privateNotesEditor().inputs().documentId, u"meeting-summary-private-notes-live"_qs);
+    EXPECT_EQ(pane.privateNotesTitle().text(), u"Private Notes"_qs);
+    EXPECT_FALSE(pane.privateNotesTitle().inputs().isEditable);
+    EXPECT_TRUE(pane.showsPrivateNotes());
+
+    model.setLocked(true);
+    EXPECT_FALSE(pane.showsPrivateNotes());
+    EXPECT_FALSE(pane.summaryEditor().inputs().editable);
+    EXPECT_FALSE(pane.titleField().inputs().isEditable);
+    setBody(model, u"- point"_qs, u"mine"_qs);
+    EXPECT_TRUE(pane.showsPrivateNotes()); // shown, read-only
+    EXPECT_FALSE(pane.privateNotesEditor().inputs().editable);
+
+    model.setIsStreamingSummary(true);
+    EXPECT_TRUE(pane.summaryEditor().inputs().fadesAppendedText);
+    EXPECT_FALSE(pane.privateNotesEditor().inputs().fadesAppendedText);
+}
+
+TEST_F(MeetingSummaryPaneTest, EditsGoBackThroughTheModel)
+{
+    auto& model = makeModel();
+    auto& pane = show(model);
+    pane.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.isActiveWindow(); }));
+    auto& body = pane.summaryEditor().editor().textEdit();
+    body.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return body.hasFocus(); }));
+    QTest::keyClicks(&body, u"done"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().summaryBody == u"done"_qs; }));
+
+    // Private notes edited here keep the time they were last taken.
+    auto& notes = pane.privateNotesEditor().editor().textEdit();
+    notes.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return notes.hasFocus(); }));
+    QTest::keyClicks(&notes, u"later"_qs);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"later"_qs; }));
+    EXPECT_FALSE(model.privateNotesEditedAt.has_value());
+}
+
+TEST_F(MeetingSummaryPaneTest, SectionsEnterOneAfterAnotherAndAtOnceWithReducedMotion)
+{
+    auto& model = makeModel();
+    auto& pane = show(model);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(pane.entrance(i).opacity, 0) << i;
+        EXPECT_DOUBLE_EQ(pane.entrance(i).offset, 6) << i;
+    }
+    m_clock.advance(0.1);
+    EXPECT_GT(pane.entrance(0).opacity, 0.5);
+    EXPECT_DOUBLE_EQ(pane.entrance(1).opacity, 0);
+    m_clock.advance(0.46);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(pane.entrance(i).opacity, 1) << i;
+        EXPECT_DOUBLE_EQ(pane.entrance(i).offset, 0) << i;
+    }
+
+    auto& still = show(model, true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(still.entrance(i).opacity, 1) << i;
+}
