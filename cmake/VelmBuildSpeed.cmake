@@ -69,7 +69,9 @@ set(VELM_UNITY_BATCH_SIZE 4 CACHE STRING "Source files per unity batch")
 # touching one test file still rebuilds its program in under 15 s. Their
 # private helpers and fixtures follow the same rule as the libraries': names
 # of their own per test program.
-# With -DVELM_UNITY_BATCH_SIZE=0 they too go into a single batch each.
+# -DVELM_UNITY_BATCH_SIZE=0 leaves them in these batches: the single-batch
+# check is the libraries' (their batches change with the optional files
+# found), and a test program's files are the same on every machine.
 option(VELM_UNITY_VIEW_TESTS "Compile the test programs of tests/ui in unity batches" ON)
 set(VELM_UNITY_TEST_BATCH_SIZE 3 CACHE STRING "Source files per unity batch of a view test program")
 # Test programs of these folders still compile file by file: their tests are
@@ -229,11 +231,7 @@ function(velm_test_target target)
     set_target_properties(${target} PROPERTIES VELM_VIEW_TEST TRUE)
     if(VELM_UNITY_VIEW_TESTS
        AND NOT dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/ui/(${VELM_UNITY_VIEW_TESTS_UNBATCHED})(/|$)")
-      set(batch ${VELM_UNITY_TEST_BATCH_SIZE})
-      if(VELM_UNITY_BATCH_SIZE EQUAL 0)
-        set(batch 0)
-      endif()
-      velm_unity_target(${target} ${batch})
+      velm_unity_target(${target} ${VELM_UNITY_TEST_BATCH_SIZE})
       # A file with a Q_OBJECT class of its own includes the .moc AUTOMOC
       # writes for that file alone; as in the libraries, it stays out of the
       # batches.
