@@ -1,6 +1,6 @@
 #include "ui/meeting/notes/AppendedTextFade.h"
+#include "ui/motion/MotionClock.h"
 
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -14,16 +14,6 @@ namespace {
 
 /// Marks the layout formats this fade owns, so others' formats are kept.
 constexpr int kFadeProperty = QTextFormat::UserProperty + 0x4e01;
-
-double steadySeconds()
-{
-    static QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(started.nsecsElapsed()) / 1e9;
-}
 
 /// The block's formats without those of the fade over [start, end).
 QList<QTextLayout::FormatRange> othersThan(const QList<QTextLayout::FormatRange>& formats, int start, int end)
@@ -40,7 +30,7 @@ QList<QTextLayout::FormatRange> othersThan(const QList<QTextLayout::FormatRange>
 } // namespace
 
 AppendedTextFade::AppendedTextFade(QTextEdit& edit, Clock clock)
-    : m_edit(&edit), m_clock(clock ? std::move(clock) : Clock(steadySeconds))
+    : m_edit(&edit), m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     m_timer.setInterval(1000 / 60);
     connect(&m_timer, &QTimer::timeout, this, &AppendedTextFade::tick);

@@ -1,21 +1,15 @@
 #include "ui/meeting/notes/MeetingLockOverlay.h"
 
 #include "ui/meeting/notes/MeetingLockLook.h"
+#include "ui/motion/MotionClock.h"
 
 #include <QPainter>
 
 #include <algorithm>
-#include <chrono>
 
 namespace velm {
 
 namespace {
-
-double steadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 /// Ease-out: fast at first, settling at the end.
 double easeOut(double t)
@@ -28,7 +22,7 @@ double easeOut(double t)
 
 MeetingLockOverlay::MeetingLockOverlay(QWidget* parent, Clock clock)
     : QWidget(parent)
-    , m_clock(clock ? std::move(clock) : Clock(steadySeconds))
+    , m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -6,6 +6,7 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
+#include "ui/motion/MotionClock.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -19,17 +20,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace velm {
 
 namespace {
-
-double steadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 constexpr double kEntranceSeconds = 0.36;
 constexpr double kEntranceStagger = 0.1;
@@ -92,7 +86,7 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     , m_model(model)
     , m_columnWidth(columnWidth)
     , m_reduceMotion(reduceMotion)
-    , m_clock(clock ? std::move(clock) : Clock(steadySeconds))
+    , m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     m_pages = new QStackedWidget(this);
     auto* outer = new QVBoxLayout(this);

@@ -9,7 +9,7 @@ namespace velm {
 
 namespace {
 
-constexpr double kVanishSeconds = 0.2;
+constexpr double kGhostVanishSeconds = 0.2;
 
 } // namespace
 
@@ -109,7 +109,7 @@ PaperGhostMotion::Tick PaperGhostMotion::tick()
     const double dt = std::clamp(now - m_lastTick, 0.0, 1.0 / 30);
     m_lastTick = now;
     m_sheet.step(float(dt));
-    if (m_vanishStart && now - *m_vanishStart >= kVanishSeconds) {
+    if (m_vanishStart && now - *m_vanishStart >= kGhostVanishSeconds) {
         auto completion = std::move(m_vanishCompletion);
         m_vanishCompletion = nullptr;
         m_gone = true;

@@ -20,7 +20,7 @@ namespace velm {
 
 namespace {
 
-constexpr int kButton = 22;
+constexpr int kSampleButton = 22;
 
 } // namespace
 
@@ -99,12 +99,12 @@ QRect MeetingSpeakerSampleCard::rowRect() const
 
 QRect MeetingSpeakerSampleCard::playButtonRect() const
 {
-    return QRect(width() - 7 - kButton, 5, kButton, kButton);
+    return QRect(width() - 7 - kSampleButton, 5, kSampleButton, kSampleButton);
 }
 
 QRect MeetingSpeakerSampleCard::anotherSampleRect() const
 {
-    return QRect(playButtonRect().left() - 2 - kButton, 5, kButton, kButton);
+    return QRect(playButtonRect().left() - 2 - kSampleButton, 5, kSampleButton, kSampleButton);
 }
 
 QRect MeetingSpeakerSampleCard::nameRect() const

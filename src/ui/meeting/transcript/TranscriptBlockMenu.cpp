@@ -7,7 +7,7 @@ namespace velm {
 
 namespace {
 
-QString menuText(const char* text)
+QString blockMenuText(const char* text)
 {
     return QCoreApplication::translate("TranscriptBlockMenu", text);
 }
@@ -29,14 +29,14 @@ bool isDirectionControl(char32_t c)
 
 void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Actions& actions)
 {
-    QAction* copy = menu.addAction(menuText("Copy"));
+    QAction* copy = menu.addAction(blockMenuText("Copy"));
     QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
         if (call)
             call();
     });
     if (options.canReassign && !options.readOnly) {
         menu.addSeparator();
-        menu.addSection(menuText("Reassign this block to"));
+        menu.addSection(blockMenuText("Reassign this block to"));
         for (const TranscriptSpeakerChoice& choice : options.choices) {
             QAction* item = menu.addAction(verbatim(choice.name));
             item->setCheckable(true);
@@ -46,7 +46,7 @@ void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Action
                     call(index);
             });
         }
-        QAction* newSpeaker = menu.addAction(menuText("New speaker…"));
+        QAction* newSpeaker = menu.addAction(blockMenuText("New speaker…"));
         QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
             if (call)
                 call();
@@ -63,7 +63,7 @@ void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Action
     }
     if (options.canRelabelAll && !options.readOnly && options.speakerIndex >= 0) {
         menu.addSeparator();
-        QAction* assign = menu.addAction(menuText("Assign speakers…"));
+        QAction* assign = menu.addAction(blockMenuText("Assign speakers…"));
         QObject::connect(assign, &QAction::triggered, &menu, [call = actions.relabelAll] {
             if (call)
                 call();
@@ -74,13 +74,13 @@ void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Action
 void TranscriptBlockMenu::fillSelection(QMenu& menu, qint64 currentSpeaker,
                                         const QList<TranscriptSpeakerChoice>& choices, const Actions& actions)
 {
-    QAction* copy = menu.addAction(menuText("Copy selection"));
+    QAction* copy = menu.addAction(blockMenuText("Copy selection"));
     QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
         if (call)
             call();
     });
     menu.addSeparator();
-    menu.addSection(menuText("Assign selected words to"));
+    menu.addSection(blockMenuText("Assign selected words to"));
     for (const TranscriptSpeakerChoice& choice : choices) {
         QAction* item = menu.addAction(verbatim(choice.name));
         item->setCheckable(true);
@@ -91,7 +91,7 @@ void TranscriptBlockMenu::fillSelection(QMenu& menu, qint64 currentSpeaker,
         });
     }
     menu.addSeparator();
-    QAction* newSpeaker = menu.addAction(menuText("New speaker"));
+    QAction* newSpeaker = menu.addAction(blockMenuText("New speaker"));
     QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
         if (call)
             call();
