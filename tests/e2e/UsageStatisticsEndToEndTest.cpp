@@ -197,7 +197,7 @@ TEST_F(UsageStatisticsEndToEndTest, TheHomePageShowsTheFiguresOfTheRecordingsInT
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
     for (const QString& card : {QStringLiteral("Average speed: 150 WPM"), QStringLiteral("Words: 450"),
                                 QStringLiteral("Apps used: 2"), QStringLiteral("Saved this week: 8 minutes")}) {
-        EXPECT_TRUE(named(card, 8000)) << "no card \"" << card.toStdString() << "\" for this week\n" << run.diagnosis();
+        EXPECT_TRUE(named(card)) << "no card \"" << card.toStdString() << "\" for this week\n" << run.diagnosis();
     }
 
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
