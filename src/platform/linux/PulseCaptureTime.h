@@ -23,10 +23,10 @@ namespace velm {
 inline double pulseCaptureTime(pa_stream* stream, bool withOutputLatency)
 {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
-    if (!timing || !spec || timing->read_index_corrupt || timing->write_index_corrupt)
+    const pa_sample_spec* sampleFormat = pa_stream_get_sample_spec(stream);
+    if (!timing || !sampleFormat || timing->read_index_corrupt || timing->write_index_corrupt)
         return SoundCaptureClock::kUnknown;
-    const double bytesPerSecond = double(pa_bytes_per_second(spec));
+    const double bytesPerSecond = double(pa_bytes_per_second(sampleFormat));
     if (!(bytesPerSecond > 0))
         return SoundCaptureClock::kUnknown;
     // The update's time is on the wall clock; its age carries it over.

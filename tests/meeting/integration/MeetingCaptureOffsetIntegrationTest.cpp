@@ -110,16 +110,16 @@ void speak(const QString& fifo, const std::atomic<bool>& stop, ClickTimes& times
 /// from the server's own playback latency.
 void play(const std::atomic<bool>& stop, ClickTimes& times, std::atomic<bool>& failed)
 {
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &sampleFormat));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
     int error = 0;
     pa_simple* stream =
-        pa_simple_new(nullptr, "Call", PA_STREAM_PLAYBACK, "speakers", "call", &spec, nullptr, &attributes, &error);
+        pa_simple_new(nullptr, "Call", PA_STREAM_PLAYBACK, "speakers", "call", &sampleFormat, nullptr, &attributes, &error);
     if (!stream) {
         failed = true;
         return;
