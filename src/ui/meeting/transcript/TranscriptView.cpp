@@ -254,6 +254,7 @@ void TranscriptView::setInput(TranscriptViewInput input)
     placeOverlays();
     startTickerIfNeeded();
     viewport()->update();
+    m_accessibleRows.changed();
 }
 
 void TranscriptView::applySegments()
@@ -765,6 +766,7 @@ void TranscriptView::updateAnimations()
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         else
             restoreAnchor(anchor);
+        m_accessibleRows.changed();
     }
     if (!isAnimating())
         m_ticker.stop();
@@ -1009,11 +1011,24 @@ QList<TranscriptSpeakerChoice> TranscriptView::reassignChoices() const
 QString TranscriptView::shownSpeakerName(qint64 id) const
 {
     const TranscriptLine* line = visibleLine(id);
-    if (!line)
-        return {};
-    const QString label = TranscriptSearch::speakerLabel(line->segment->speaker, m_input.speakerNames);
-    const auto naming = m_naming.constFind(id);
+    return line ? shownSpeakerName(*line) : QString();
+}
+
+QString TranscriptView::shownSpeakerName(const TranscriptLine& line) const
+{
+    const QString label = TranscriptSearch::speakerLabel(line.segment->speaker, m_input.speakerNames);
+    const auto naming = m_naming.constFind(line.segment->id);
     return naming == m_naming.constEnd() ? label : naming->shownName(label, now());
+}
+
+std::vector<TranscriptAccessibleRows::Row> TranscriptView::currentAccessibleRows() const
+{
+    std::vector<TranscriptAccessibleRows::Row> rows;
+    rows.reserve(m_visible.size());
+    const std::optional<qint64> playing = activePlaybackSegmentID();
+    for (const TranscriptLine* line : m_visible)
+        rows.push_back({line->segment->id, shownSpeakerName(*line), line->text, playing == line->segment->id});
+    return rows;
 }
 
 void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
@@ -1248,6 +1263,7 @@ void TranscriptView::finishNaming(bool commit)
     if (line && outcome.newSpeaker)
         emit reassignRequested(id, 0, line->text.size(), TranscriptReassignment{std::nullopt, *outcome.newSpeaker});
     viewport()->update();
+    m_accessibleRows.changed();
 }
 
 void TranscriptView::tapToSeek(const TranscriptLine& line)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/meeting/transcript/TranscriptAccessibleRows.h"
 #include "ui/meeting/transcript/TranscriptBlockMenu.h"
 #include "ui/meeting/transcript/TranscriptLines.h"
 #include "ui/meeting/transcript/TranscriptReveal.h"
@@ -96,6 +97,8 @@ public:
     GlassIconButton* scrollToBottomButton() const { return m_toBottom; }
     /// The name a row's chip shows now (a just committed rename first).
     QString shownSpeakerName(qint64 id) const;
+    /// The rows as assistive technologies were last told of them.
+    const std::vector<TranscriptAccessibleRows::Row>& accessibleRows() const { return m_accessibleRows.rows(); }
     /// Whether a click on a row acts now (review, no name being typed).
     bool activatesRows() const;
     /// What a click on row `id` does: seek to its first search match, or
@@ -195,6 +198,8 @@ private:
     void startNaming(qint64 id, bool newSpeaker);
     void finishNaming(bool commit);
     std::optional<qint64> activePlaybackSegmentID() const;
+    QString shownSpeakerName(const TranscriptLine& line) const;
+    std::vector<TranscriptAccessibleRows::Row> currentAccessibleRows() const;
 
     TranscriptViewInput m_input;
     TranscriptUpdatePlanner m_planner;
@@ -245,6 +250,7 @@ private:
     QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
     QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
     QTimer m_ticker;
+    TranscriptAccessibleRows m_accessibleRows{this, [this] { return currentAccessibleRows(); }};
 };
 
 } // namespace velm
