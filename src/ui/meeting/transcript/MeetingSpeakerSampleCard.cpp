@@ -30,7 +30,7 @@ MeetingSpeakerSampleCard::MeetingSpeakerSampleCard(MeetingSpeakerSamples speaker
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setMinimumWidth(200);
+    setMinimumWidth(kMinimumWidth);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -112,10 +112,18 @@ QRect MeetingSpeakerSampleCard::nameRect() const
     return TranscriptRowPainter::chipRect(rowRect(), name());
 }
 
+int MeetingSpeakerSampleCard::heightFor(const MeetingSpeakerSamples& speaker, int sampleIndex, int width)
+{
+    if (speaker.samples.empty())
+        return 0;
+    const size_t shown = size_t(std::clamp(sampleIndex, 0, int(speaker.samples.size()) - 1));
+    // A card never wraps tighter than its narrowest.
+    return TranscriptRowPainter::height(speaker.samples[shown].segment.text, std::max(width, kMinimumWidth));
+}
+
 int MeetingSpeakerSampleCard::heightForWidth(int width) const
 {
-    // A layout asks at its narrowest first: a card never wraps that tight.
-    return TranscriptRowPainter::height(shownSample().segment.text, std::max(width, minimumWidth()));
+    return heightFor(m_speaker, m_sampleIndex, width);
 }
 
 QSize MeetingSpeakerSampleCard::sizeHint() const
