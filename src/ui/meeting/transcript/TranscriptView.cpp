@@ -11,6 +11,7 @@
 #include "ui/meeting/transcript/TranscriptViewAccessible.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/pickers/WindowCornerRadiusReader.h"
 #include "ui/text/PlainInputField.h"
 #include "util/Formatting.h"
 
@@ -78,6 +79,17 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     m_toBottom->setAccessibleName(tr("Scroll to the end"));
     m_toBottom->hide();
     connect(m_toBottom, &GlassIconButton::clicked, this, &TranscriptView::resumeFollowing);
+    m_windowCornerRadius = WindowCornerRadiusReader::kFallbackRadius;
+    auto* cornerReader = new WindowCornerRadiusReader(this);
+    connect(cornerReader, &WindowCornerRadiusReader::radiusChanged, this, [this](qreal radius) {
+        m_windowCornerRadius = std::isnan(radius) ? WindowCornerRadiusReader::kFallbackRadius : radius;
+        placeOverlays();
+    });
+}
+
+int TranscriptView::toolsTrailingInset(qreal windowCornerRadius)
+{
+    return int(std::lround(std::max<qreal>(10, windowCornerRadius - 14)));
 }
 
 void TranscriptView::updateScrollToBottom()
@@ -1152,7 +1164,8 @@ void TranscriptView::placeOverlays()
                                row.bottom() + 1 - TranscriptRowPainter::kVerticalPadding - origin.y());
     }
     // The tools sit over the top of the list, clear of the window's corner.
-    m_tools->setGeometry(12, 11, std::max(0, width() - 12 - 10), TranscriptToolsView::kHeight);
+    m_tools->setGeometry(12, 11, std::max(0, width() - 12 - toolsTrailingInset(m_windowCornerRadius)),
+                         TranscriptToolsView::kHeight);
     if (m_namingField && m_namingRowID) {
         const QRect row = rowRect(*m_namingRowID);
         const QString measured = m_namingField->text().isEmpty() ? shownSpeakerName(*m_namingRowID)

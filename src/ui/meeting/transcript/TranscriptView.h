@@ -41,6 +41,10 @@ public:
     static constexpr int kSideMargin = 16;
     static constexpr int kAtBottomSlack = 4;
 
+    /// The tools bar's trailing inset clears the window's rounded corner,
+    /// never less than 10.
+    static int toolsTrailingInset(qreal windowCornerRadius);
+
     explicit TranscriptView(QWidget* parent = nullptr);
     ~TranscriptView() override;
 
@@ -250,6 +254,7 @@ private:
     QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
     QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
     QTimer m_ticker;
+    qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
     TranscriptAccessibleRows m_accessibleRows{this, [this] { return currentAccessibleRows(); }};
 };
 
