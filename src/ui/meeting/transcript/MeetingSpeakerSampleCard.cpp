@@ -1,7 +1,7 @@
 #include "ui/meeting/transcript/MeetingSpeakerSampleCard.h"
 
 #include "ui/kit/ColorScheme.h"
-#include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
@@ -201,8 +201,7 @@ void MeetingSpeakerSampleCard::paintEvent(QPaintEvent*)
     const MeetingSpeakerSample& sample = shownSample();
     const ColorScheme scheme = colorSchemeOf(palette());
     const Speaker& speaker = sample.segment.speaker;
-    const qint64 slot = speaker.colorIndex ? *speaker.colorIndex : speaker.index;
-    const QColor color = slot < 0 ? secondaryTextColor().resolved(scheme) : SpeakerColorPalette::color(slot, scheme);
+    const QColor color = TranscriptRowPainter::speakerTint(speaker, scheme);
     if (isPlaying()) {
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()), 12, 12);
@@ -227,7 +226,7 @@ void MeetingSpeakerSampleCard::paintEvent(QPaintEvent*)
         TranscriptRowPainter::layOut(m_layout, sample.segment.text, width());
     TranscriptRowPainter::paint(painter, rowRect(), sample.segment.text, m_layout, look);
 
-    const QColor secondary = secondaryTextColor().resolved(scheme);
+    const QColor secondary = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
     if (offersAnotherSample())
         SymbolIcons::paint(painter, QRectF(anotherSampleRect()).adjusted(5.5, 5.5, -5.5, -5.5),
                            QStringLiteral("shuffle"), secondary);

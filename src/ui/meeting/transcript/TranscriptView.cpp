@@ -3,7 +3,6 @@
 #include "ui/history/SearchHighlighter.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
-#include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
@@ -799,7 +798,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const MeetingTranscriptSegment& segment = *line.segment;
     const ColorScheme scheme = colorSchemeOf(palette());
     const QColor primary = palette().color(QPalette::WindowText);
-    const QColor faint = secondaryTextColor().resolved(scheme);
+    const QColor faint = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
     const std::optional<qint64> playingID = activePlaybackSegmentID();
     const bool upcoming = m_upcomingIDs.contains(segment.id);
     const double t = now();
@@ -809,12 +808,10 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
         const double e = TranscriptChunkFade::easeOut((t - *changed) / kDimSeconds);
         dim = upcoming ? 1 - 0.5 * e : 0.5 + 0.5 * e;
     }
-    const qint64 slot = segment.speaker.colorIndex ? *segment.speaker.colorIndex : segment.speaker.index;
-
     TranscriptRowLook look;
     look.textColor = primary;
     look.textColor.setAlphaF(float(primary.alphaF() * dim));
-    look.speakerTint = slot < 0 ? faint : SpeakerColorPalette::color(slot, scheme);
+    look.speakerTint = TranscriptRowPainter::speakerTint(segment.speaker, scheme);
     look.accent = segment.speaker.index < 0 ? look.textColor : look.speakerTint;
     look.speakerLabel = shownSpeakerName(segment.id);
     if (m_namingRowID && *m_namingRowID == segment.id)
@@ -825,9 +822,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const bool hidesTime = showsTools() && !m_input.searchOpen && index == 0;
     if (!hidesTime)
         look.time = formatMeetingDuration(segment.start);
-    look.timeColor = isLatest ? primary : faint;
-    if (isLatest)
-        look.timeColor.setAlphaF(0.7f);
+    look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : faint;
     look.playing = playingID && *playingID == segment.id;
     if (!look.playing && m_tintFadingID == segment.id && t < m_tintFadeStart + kTintFadeSeconds) {
         look.playing = true;
@@ -910,7 +905,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
         painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
         const ColorScheme scheme = colorSchemeOf(palette());
         painter.setPen(m_input.phase == MeetingPhase::recording && queryText().isEmpty()
-                           ? secondaryTextColor().resolved(scheme)
+                           ? MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme)
                            : palette().color(QPalette::WindowText));
         painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
@@ -1242,9 +1237,8 @@ void TranscriptView::startNaming(qint64 id, bool newSpeaker)
     m_namingField = new PlainInputField(viewport());
     m_namingField->setFont(TranscriptRowPainter::labelFont());
     m_namingField->setPlaceholderText(shownSpeakerName(id));
-    const qint64 slot = visibleLine(id)->segment->speaker.colorIndex ? *visibleLine(id)->segment->speaker.colorIndex
-                                                                     : visibleLine(id)->segment->speaker.index;
-    m_namingField->setTextColor(SpeakerColorPalette::color(slot, colorSchemeOf(palette())));
+    m_namingField->setTextColor(
+        TranscriptRowPainter::speakerTint(visibleLine(id)->segment->speaker, colorSchemeOf(palette())));
     m_namingField->setOnSubmit([this] { finishNaming(true); });
     m_namingField->setOnCancel([this] { finishNaming(false); });
     m_namingField->setClearsOnFirstCancel(false);
