@@ -90,21 +90,11 @@ void TranscriptAccessibleRows::send(const Change& change) const
     // state would go unsent.
     QAccessible::Event type = QAccessible::NameChanged;
     switch (change.kind) {
-    case Change::Kind::created:
-        type = QAccessible::ObjectCreated;
-        break;
-    case Change::Kind::destroyed:
-        type = QAccessible::ObjectDestroyed;
-        break;
-    case Change::Kind::renamed:
-        type = QAccessible::NameChanged;
-        break;
-    case Change::Kind::selected:
-        type = QAccessible::SelectionAdd;
-        break;
-    case Change::Kind::unselected:
-        type = QAccessible::SelectionRemove;
-        break;
+    case Change::Kind::created: type = QAccessible::ObjectCreated; break;
+    case Change::Kind::destroyed: type = QAccessible::ObjectDestroyed; break;
+    case Change::Kind::renamed: type = QAccessible::NameChanged; break;
+    case Change::Kind::selected: type = QAccessible::SelectionAdd; break;
+    case Change::Kind::unselected: type = QAccessible::SelectionRemove; break;
     }
     QAccessibleEvent event(m_list, type);
     event.setChild(change.index);

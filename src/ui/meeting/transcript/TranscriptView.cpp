@@ -1033,8 +1033,23 @@ std::vector<TranscriptAccessibleRows::Row> TranscriptView::currentAccessibleRows
     std::vector<TranscriptAccessibleRows::Row> rows;
     rows.reserve(m_visible.size());
     const std::optional<qint64> playing = activePlaybackSegmentID();
-    for (const TranscriptLine* line : m_visible)
-        rows.push_back({line->segment->id, shownSpeakerName(*line), line->text, playing == line->segment->id});
+    // A meeting has few speakers and many blocks: each label is made once.
+    struct Label {
+        QString speakerName;
+        QString label;
+    };
+    QHash<qint64, Label> labels;
+    const double t = now();
+    for (const TranscriptLine* line : m_visible) {
+        const Speaker& speaker = line->segment->speaker;
+        auto known = labels.find(speaker.index);
+        if (known == labels.end() || known->speakerName != speaker.name)
+            known = labels.insert(speaker.index,
+                                  {speaker.name, TranscriptSearch::speakerLabel(speaker, m_input.speakerNames)});
+        const auto naming = m_naming.constFind(line->segment->id);
+        const QString shown = naming == m_naming.constEnd() ? known->label : naming->shownName(known->label, t);
+        rows.push_back({line->segment->id, shown, line->text, playing == line->segment->id});
+    }
     return rows;
 }
 

@@ -99,19 +99,19 @@ protected:
         const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (xvfb.isEmpty() || dbus.isEmpty())
             SKIP_OR_FAIL_UNDER_CI("Xvfb and dbus-daemon are needed for the accessibility bus");
-        const QByteArray display =
-            firstLineOfReaderProcess(m_xvfb, xvfb,
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+        const QByteArray display = firstLineOfReaderProcess(
+            m_xvfb, xvfb,
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+             QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
         m_address = QString::fromLatin1(firstLineOfReaderProcess(
-            m_bus, dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
+            m_bus, dbus,
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
         ASSERT_FALSE(m_address.isEmpty()) << "dbus-daemon did not start";
 
         listener = std::make_unique<velm::test::AtspiEventListener>(m_address, 10000);
-        ASSERT_TRUE(listener->listen({QStringLiteral("object:")},
-                                     {QStringLiteral("object:property-change"), QStringLiteral("object:state-changed")}))
+        ASSERT_TRUE(listener->listen({QStringLiteral("object:")}, {QStringLiteral("object:property-change"),
+                                                                   QStringLiteral("object:state-changed")}))
             << "the listener could not register on the accessibility bus";
         reader = std::make_unique<velm::test::AtspiClient>(m_address, 10000);
 
