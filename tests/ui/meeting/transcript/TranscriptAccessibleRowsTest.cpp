@@ -176,6 +176,22 @@ protected:
         return "heard: " + kinds.join(", ").toStdString();
     }
 
+    /// The object paths of the list's items.
+    QStringList itemPaths() const
+    {
+        QStringList paths;
+        const std::optional<velm::test::AtspiNode> root = reader->application(m_app.processId());
+        const auto list =
+            root ? reader->find(*root,
+                                [&](const velm::test::AtspiNode& node) { return reader->role(node) == kListRole; })
+                 : std::nullopt;
+        if (list)
+            for (const velm::test::AtspiNode& child : reader->children(*list))
+                if (reader->role(child) == kListItemRole)
+                    paths << child.path;
+        return paths;
+    }
+
     /// The names of the list's items, as a screen reader reads them now.
     QStringList itemNames() const
     {
@@ -250,4 +266,23 @@ TEST_F(TranscriptScreenReaderTest, FollowsTheLiveTranscriptWithOneEventPerRowAnd
     moves.sort();
     EXPECT_EQ(moves, (QStringList{QStringLiteral("0 Block 1"), QStringLiteral("1 Block 3")}));
     EXPECT_EQ(heard(renamed).size(), 1) << "nothing but the selection changed";
+
+    // A search leaves one block: the others leave the list, told while they
+    // can still be named (the items, not the list's own controls), and the
+    // one left reads in the first place.
+    QStringList leaving = itemPaths();
+    ASSERT_EQ(leaving.size(), 5);
+    leaving.removeFirst();
+    command(QStringLiteral("search Block 2"));
+    const QString removed = QStringLiteral("object:children-changed:remove");
+    ASSERT_TRUE(hear(removed, 4)) << everything();
+    QStringList removedPaths;
+    for (const auto& event : heard(removed))
+        removedPaths << (event.object ? event.object->path : QString());
+    removedPaths.sort();
+    leaving.sort();
+    EXPECT_EQ(removedPaths.join(QLatin1Char(' ')).toStdString(), leaving.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(velm::test::waitUntil([&] {
+        return itemNames() == QStringList{QStringLiteral("Speaker 1: Block 2 opens with a few words")};
+    })) << itemNames().join(" | ").toStdString();
 }

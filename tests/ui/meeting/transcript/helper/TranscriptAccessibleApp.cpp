@@ -7,6 +7,7 @@
 //                without returning to the event loop (one frame)
 //   review       the meeting ended and plays from its first block
 //   play <i>     the playhead moves into block i (counted from 1)
+//   search <q>   the search field holds q
 #include "TranscriptFixtures.h"
 
 #include "ui/meeting/transcript/TranscriptView.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv)
             input.playhead = 1;
         } else if (command == QLatin1String("play")) {
             input.playhead = 5.0 * (argument - 1) + 1;
+        } else if (command == QLatin1String("search")) {
+            input.searchOpen = true;
+            input.searchText = line.section(QLatin1Char(' '), 1);
         }
         input.revealedSegments = int(input.segments.size());
         input.duration = input.segments.empty() ? 0 : input.segments.back().start + 5;
