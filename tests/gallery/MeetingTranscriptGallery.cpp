@@ -7,6 +7,8 @@
 #include "ui/motion/MotionClock.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 
 #include <memory>
@@ -174,6 +176,26 @@ void shootMeetingTranscript(const ShootFunction& shoot, ColorScheme scheme)
         cards.samplePlayhead.reset();
         labeller.setInput(cards);
         shoot("meeting-speaker-labeller", "not-playable", labeller);
+    }
+    {
+        // A meeting of many speakers, read halfway down: the cards in view
+        // are built as they scroll in, and the list scrolls.
+        SpeakerLabellerInput many;
+        many.phase = MeetingPhase::review;
+        many.duration = 600;
+        const std::vector<MeetingTranscriptSegment> lines = meeting();
+        for (int i = 0; i < 12; ++i)
+            many.segments.push_back(
+                block(i + 1, 40.0 * i, lines[size_t(i) % lines.size()].text, i, QStringLiteral("Guest %1").arg(i + 1)));
+        MeetingSpeakerLabeller labeller;
+        labeller.setPalette(paletteFor(scheme));
+        labeller.setAutoFillBackground(true);
+        labeller.resize(440, 420);
+        labeller.show();
+        labeller.setInput(many);
+        if (auto* scroll = labeller.findChild<QScrollArea*>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        shoot("meeting-speaker-labeller", "many-scrolled", labeller);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QAtomicInt>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <algorithm>
 
@@ -112,6 +114,20 @@ void AtspiEventListener::onSignal(const QDBusMessage& message)
         event.kind += QLatin1Char(':') + detail;
     event.detail1 = arguments.size() > 1 ? arguments.at(1).toInt() : 0;
     event.source = {message.service(), message.path()};
+    if (arguments.size() > 3) {
+        const QVariant any = qvariant_cast<QDBusVariant>(arguments.at(3)).variant();
+        if (any.canConvert<QDBusArgument>()) {
+            const QDBusArgument reference = any.value<QDBusArgument>();
+            if (reference.currentSignature() == QLatin1String("(so)")) {
+                QString service;
+                QDBusObjectPath path;
+                reference.beginStructure();
+                reference >> service >> path;
+                reference.endStructure();
+                event.object = AtspiNode{service, path.path()};
+            }
+        }
+    }
     const bool described = std::any_of(m_described.cbegin(), m_described.cend(),
                                        [&](const QString& prefix) { return event.kind.startsWith(prefix); });
     if (described && m_reader) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace velm::test {
 
@@ -28,6 +29,9 @@ public:
         /// asked to be described.
         QString name;
         unsigned role = 0;
+        /// The object the event names besides its source (the child added
+        /// or removed), when it names one.
+        std::optional<AtspiNode> object;
     };
 
     /// Connects to the accessibility bus that the session bus at

@@ -2,16 +2,26 @@
 
 #include "ui/kit/SymbolIcons.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velm {
+
+namespace {
+
+constexpr int kCardSide = 16;    // the cards' inset from the page's sides
+constexpr int kCardSpacing = 6;
+constexpr int kListBottom = 20;
+constexpr int kEmptyPadding = 24;
+
+} // namespace
 
 MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     : QWidget(parent), m_back(new QToolButton(this)), m_info(new QLabel(this)), m_empty(new QLabel(this)),
@@ -46,22 +56,23 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     layout->addLayout(header);
     layout->addSpacing(10);
 
-    auto* content = new QWidget;
-    m_cardsLayout = new QVBoxLayout(content);
-    m_cardsLayout->setContentsMargins(16, 0, 16, 20);
-    m_cardsLayout->setSpacing(6);
+    // The cards are placed by hand: only those in view are built.
+    m_content = new QWidget;
+    m_content->installEventFilter(this);
+    m_empty->setParent(m_content);
     m_empty->setText(tr("Speakers will appear here as they are identified."));
     m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
     m_empty->setForegroundRole(QPalette::PlaceholderText);
-    m_empty->setContentsMargins(0, 24, 0, 24);
-    m_cardsLayout->addWidget(m_empty);
-    m_cardsLayout->addStretch(1);
-    m_scroll->setWidget(content);
+    m_empty->setContentsMargins(0, kEmptyPadding, 0, kEmptyPadding);
+    m_scroll->setWidget(m_content);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setBackgroundRole(QPalette::Window);
-    content->setBackgroundRole(QPalette::Window);
+    m_scroll->viewport()->installEventFilter(this);
+    m_content->setBackgroundRole(QPalette::Window);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MeetingSpeakerLabeller::placeCards);
     layout->addWidget(m_scroll, 1);
     setInput({});
 }
@@ -85,7 +96,7 @@ bool MeetingSpeakerLabeller::showsEmptyText() const
 
 QList<MeetingSpeakerSampleCard*> MeetingSpeakerLabeller::cards() const
 {
-    return m_cards.values();
+    return m_cards.values(); // by speaker index, the order of the list
 }
 
 void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
@@ -100,24 +111,13 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
     if (m_input.segments != m_sampledSegments || m_input.duration != m_sampledDuration) {
         m_sampledSegments = m_input.segments;
         m_sampledDuration = m_input.duration;
-        const std::vector<MeetingSpeakerSamples> speakers = MeetingSpeakerSamples::make(m_input.segments,
-                                                                                        m_input.duration);
+        m_speakers = MeetingSpeakerSamples::make(m_input.segments, m_input.duration);
         QMap<qint64, MeetingSpeakerSampleCard*> kept;
-        for (const MeetingSpeakerSamples& speaker : speakers) {
-            MeetingSpeakerSampleCard* card = m_cards.take(speaker.id);
-            if (card) {
+        for (const MeetingSpeakerSamples& speaker : m_speakers)
+            if (MeetingSpeakerSampleCard* card = m_cards.take(speaker.id)) {
                 card->setSpeaker(speaker);
-            } else {
-                card = new MeetingSpeakerSampleCard(speaker);
-                connect(card, &MeetingSpeakerSampleCard::toggleSampleRequested, this,
-                        &MeetingSpeakerLabeller::toggleSampleRequested);
-                connect(card, &MeetingSpeakerSampleCard::stopSampleRequested, this,
-                        &MeetingSpeakerLabeller::stopSampleRequested);
-                connect(card, &MeetingSpeakerSampleCard::renameRequested, this,
-                        &MeetingSpeakerLabeller::renameRequested);
+                kept.insert(speaker.id, card);
             }
-            kept.insert(speaker.id, card);
-        }
         // A speaker that left the meeting takes its card, and the excerpt
         // it was playing stops with it.
         for (MeetingSpeakerSampleCard* gone : std::as_const(m_cards)) {
@@ -125,23 +125,101 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
             delete gone;
         }
         m_cards = kept;
-        int position = 0;
-        for (MeetingSpeakerSampleCard* card : std::as_const(m_cards)) {
-            m_cardsLayout->removeWidget(card);
-            m_cardsLayout->insertWidget(position++, card);
-            card->show(); // at once, not on the layout's next turn
-        }
-        // The scroll area decides on its bar from the content's size: lay
-        // the cards out now, so no bar shows for content that fits.
-        m_cardsLayout->activate();
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(m_scroll, &request);
     }
     for (MeetingSpeakerSampleCard* card : std::as_const(m_cards))
         card->setInput(&m_input);
-    m_empty->setVisible(m_cards.isEmpty());
+    m_empty->setVisible(m_speakers.empty());
+    placeCards();
     if (stopsSample)
         emit stopSampleRequested();
+}
+
+MeetingSpeakerSampleCard* MeetingSpeakerLabeller::buildCard(const MeetingSpeakerSamples& speaker)
+{
+    auto* card = new MeetingSpeakerSampleCard(speaker, m_content);
+    connect(card, &MeetingSpeakerSampleCard::toggleSampleRequested, this,
+            &MeetingSpeakerLabeller::toggleSampleRequested);
+    connect(card, &MeetingSpeakerSampleCard::stopSampleRequested, this, &MeetingSpeakerLabeller::stopSampleRequested);
+    connect(card, &MeetingSpeakerSampleCard::renameRequested, this, &MeetingSpeakerLabeller::renameRequested);
+    card->setInput(&m_input);
+    m_cards.insert(speaker.id, card);
+    return card;
+}
+
+void MeetingSpeakerLabeller::placeCards()
+{
+    // A hidden page has nothing in view: its cards wait for it to show.
+    if (!isVisible())
+        return;
+    // Sizing the list may bring the scroll bar, which narrows the list:
+    // the cards are placed again at the new width.
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    const QScopedValueRollback placing(m_placing, true);
+    for (int pass = 0; pass < 3; ++pass) {
+        m_placeAgain = false;
+        placeCardsOnce();
+        if (!m_placeAgain)
+            break;
+    }
+}
+
+void MeetingSpeakerLabeller::placeCardsOnce()
+{
+    if (layout())
+        layout()->activate();
+    const int width = std::max(0, m_scroll->viewport()->width() - 2 * kCardSide);
+    int height = 0;
+    if (m_speakers.empty()) {
+        height = m_empty->heightForWidth(width);
+        m_empty->setGeometry(kCardSide, 0, width, height);
+    }
+    // Where every card goes, at the width the list has now.
+    std::vector<int> tops;
+    tops.reserve(m_speakers.size());
+    for (const MeetingSpeakerSamples& speaker : m_speakers) {
+        const MeetingSpeakerSampleCard* card = m_cards.value(speaker.id);
+        if (!tops.empty())
+            height += kCardSpacing;
+        tops.push_back(height);
+        height += MeetingSpeakerSampleCard::heightFor(speaker, card ? card->sampleIndex() : 0, width);
+    }
+    height += m_speakers.empty() ? 0 : kListBottom;
+    // The scroll area shows its bar only when this does not fit.
+    m_content->setMinimumHeight(height);
+
+    const int seenTop = m_scroll->verticalScrollBar()->value();
+    const int seenBottom = seenTop + m_scroll->viewport()->height();
+    for (size_t i = 0; i < m_speakers.size(); ++i) {
+        const MeetingSpeakerSamples& speaker = m_speakers[i];
+        MeetingSpeakerSampleCard* card = m_cards.value(speaker.id);
+        const int cardHeight = MeetingSpeakerSampleCard::heightFor(speaker, card ? card->sampleIndex() : 0, width);
+        const bool inView = tops[i] < seenBottom && tops[i] + cardHeight > seenTop;
+        if (!card && inView)
+            card = buildCard(speaker);
+        if (!card)
+            continue;
+        card->setGeometry(kCardSide, tops[i], width, cardHeight);
+        card->show();
+    }
+}
+
+bool MeetingSpeakerLabeller::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new width rewraps the excerpts; a card showing another excerpt
+    // asks for its new height.
+    if ((watched == m_scroll->viewport() && event->type() == QEvent::Resize) ||
+        (watched == m_content && event->type() == QEvent::LayoutRequest))
+        placeCards();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeetingSpeakerLabeller::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeCards();
 }
 
 void MeetingSpeakerLabeller::updateBackIcon()

@@ -1,7 +1,7 @@
 #include "ui/meeting/transcript/MeetingSpeakerSampleCard.h"
 
 #include "ui/kit/ColorScheme.h"
-#include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
@@ -30,7 +30,7 @@ MeetingSpeakerSampleCard::MeetingSpeakerSampleCard(MeetingSpeakerSamples speaker
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setMinimumWidth(200);
+    setMinimumWidth(kMinimumWidth);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -112,10 +112,18 @@ QRect MeetingSpeakerSampleCard::nameRect() const
     return TranscriptRowPainter::chipRect(rowRect(), name());
 }
 
+int MeetingSpeakerSampleCard::heightFor(const MeetingSpeakerSamples& speaker, int sampleIndex, int width)
+{
+    if (speaker.samples.empty())
+        return 0;
+    const size_t shown = size_t(std::clamp(sampleIndex, 0, int(speaker.samples.size()) - 1));
+    // A card never wraps tighter than its narrowest.
+    return TranscriptRowPainter::height(speaker.samples[shown].segment.text, std::max(width, kMinimumWidth));
+}
+
 int MeetingSpeakerSampleCard::heightForWidth(int width) const
 {
-    // A layout asks at its narrowest first: a card never wraps that tight.
-    return TranscriptRowPainter::height(shownSample().segment.text, std::max(width, minimumWidth()));
+    return heightFor(m_speaker, m_sampleIndex, width);
 }
 
 QSize MeetingSpeakerSampleCard::sizeHint() const
@@ -193,8 +201,7 @@ void MeetingSpeakerSampleCard::paintEvent(QPaintEvent*)
     const MeetingSpeakerSample& sample = shownSample();
     const ColorScheme scheme = colorSchemeOf(palette());
     const Speaker& speaker = sample.segment.speaker;
-    const qint64 slot = speaker.colorIndex ? *speaker.colorIndex : speaker.index;
-    const QColor color = slot < 0 ? secondaryTextColor().resolved(scheme) : SpeakerColorPalette::color(slot, scheme);
+    const QColor color = TranscriptRowPainter::speakerTint(speaker, scheme);
     if (isPlaying()) {
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()), 12, 12);
@@ -219,7 +226,7 @@ void MeetingSpeakerSampleCard::paintEvent(QPaintEvent*)
         TranscriptRowPainter::layOut(m_layout, sample.segment.text, width());
     TranscriptRowPainter::paint(painter, rowRect(), sample.segment.text, m_layout, look);
 
-    const QColor secondary = secondaryTextColor().resolved(scheme);
+    const QColor secondary = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
     if (offersAnotherSample())
         SymbolIcons::paint(painter, QRectF(anotherSampleRect()).adjusted(5.5, 5.5, -5.5, -5.5),
                            QStringLiteral("shuffle"), secondary);

@@ -54,6 +54,11 @@ public:
     void beginRename();
     PlainInputField* namingField() const { return m_namingField; }
 
+    /// The height of the card of `speaker` showing excerpt `sampleIndex`
+    /// at `width`, before the card is built.
+    static int heightFor(const MeetingSpeakerSamples& speaker, int sampleIndex, int width);
+    static constexpr int kMinimumWidth = 200;
+
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override;

@@ -1,5 +1,6 @@
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 
+#include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/MeetingStyle.h"
 
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
@@ -79,6 +80,13 @@ QList<QTextLayout::FormatRange> textFormats(const QString& text, const Transcrip
 }
 
 } // namespace
+
+QColor TranscriptRowPainter::speakerTint(const Speaker& speaker, ColorScheme scheme)
+{
+    const qint64 slot = speaker.colorIndex ? *speaker.colorIndex : speaker.index;
+    return slot < 0 ? MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme)
+                    : SpeakerColorPalette::color(slot, scheme);
+}
 
 QFont TranscriptRowPainter::bodyFont()
 {

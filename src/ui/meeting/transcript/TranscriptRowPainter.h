@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/ColorScheme.h"
 #include "ui/meeting/transcript/TranscriptLines.h"
 #include "ui/meeting/transcript/TranscriptWords.h"
 
@@ -49,6 +50,10 @@ public:
     static QFont bodyFont();
     static QFont labelFont();
     static QFont timeFont();
+
+    /// A speaker's colour: that of its slot (its colour index, else its
+    /// index), the meeting's faint text for an unattributed block.
+    static QColor speakerTint(const Speaker& speaker, ColorScheme scheme);
 
     /// The row's height at `width` for a text.
     static int height(const QString& text, int width);

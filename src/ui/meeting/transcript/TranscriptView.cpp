@@ -3,7 +3,6 @@
 #include "ui/history/SearchHighlighter.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
-#include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptChunkFade.h"
 #include "ui/meeting/transcript/TranscriptSearch.h"
@@ -11,6 +10,7 @@
 #include "ui/meeting/transcript/TranscriptViewAccessible.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/pickers/WindowCornerRadiusReader.h"
 #include "ui/text/PlainInputField.h"
 #include "util/Formatting.h"
 
@@ -78,6 +78,17 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     m_toBottom->setAccessibleName(tr("Scroll to the end"));
     m_toBottom->hide();
     connect(m_toBottom, &GlassIconButton::clicked, this, &TranscriptView::resumeFollowing);
+    m_windowCornerRadius = WindowCornerRadiusReader::kFallbackRadius;
+    auto* cornerReader = new WindowCornerRadiusReader(this);
+    connect(cornerReader, &WindowCornerRadiusReader::radiusChanged, this, [this](qreal radius) {
+        m_windowCornerRadius = std::isnan(radius) ? WindowCornerRadiusReader::kFallbackRadius : radius;
+        placeOverlays();
+    });
+}
+
+int TranscriptView::toolsTrailingInset(qreal windowCornerRadius)
+{
+    return int(std::lround(std::max<qreal>(10, windowCornerRadius - 14)));
 }
 
 void TranscriptView::updateScrollToBottom()
@@ -254,6 +265,7 @@ void TranscriptView::setInput(TranscriptViewInput input)
     placeOverlays();
     startTickerIfNeeded();
     viewport()->update();
+    m_accessibleRows.changed();
 }
 
 void TranscriptView::applySegments()
@@ -765,6 +777,7 @@ void TranscriptView::updateAnimations()
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         else
             restoreAnchor(anchor);
+        m_accessibleRows.changed();
     }
     if (!isAnimating())
         m_ticker.stop();
@@ -785,7 +798,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const MeetingTranscriptSegment& segment = *line.segment;
     const ColorScheme scheme = colorSchemeOf(palette());
     const QColor primary = palette().color(QPalette::WindowText);
-    const QColor faint = secondaryTextColor().resolved(scheme);
+    const QColor faint = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
     const std::optional<qint64> playingID = activePlaybackSegmentID();
     const bool upcoming = m_upcomingIDs.contains(segment.id);
     const double t = now();
@@ -795,12 +808,10 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
         const double e = TranscriptChunkFade::easeOut((t - *changed) / kDimSeconds);
         dim = upcoming ? 1 - 0.5 * e : 0.5 + 0.5 * e;
     }
-    const qint64 slot = segment.speaker.colorIndex ? *segment.speaker.colorIndex : segment.speaker.index;
-
     TranscriptRowLook look;
     look.textColor = primary;
     look.textColor.setAlphaF(float(primary.alphaF() * dim));
-    look.speakerTint = slot < 0 ? faint : SpeakerColorPalette::color(slot, scheme);
+    look.speakerTint = TranscriptRowPainter::speakerTint(segment.speaker, scheme);
     look.accent = segment.speaker.index < 0 ? look.textColor : look.speakerTint;
     look.speakerLabel = shownSpeakerName(segment.id);
     if (m_namingRowID && *m_namingRowID == segment.id)
@@ -811,9 +822,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const bool hidesTime = showsTools() && !m_input.searchOpen && index == 0;
     if (!hidesTime)
         look.time = formatMeetingDuration(segment.start);
-    look.timeColor = isLatest ? primary : faint;
-    if (isLatest)
-        look.timeColor.setAlphaF(0.7f);
+    look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : faint;
     look.playing = playingID && *playingID == segment.id;
     if (!look.playing && m_tintFadingID == segment.id && t < m_tintFadeStart + kTintFadeSeconds) {
         look.playing = true;
@@ -896,7 +905,7 @@ void TranscriptView::paintEvent(QPaintEvent*)
         painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
         const ColorScheme scheme = colorSchemeOf(palette());
         painter.setPen(m_input.phase == MeetingPhase::recording && queryText().isEmpty()
-                           ? secondaryTextColor().resolved(scheme)
+                           ? MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme)
                            : palette().color(QPalette::WindowText));
         painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
@@ -1009,11 +1018,39 @@ QList<TranscriptSpeakerChoice> TranscriptView::reassignChoices() const
 QString TranscriptView::shownSpeakerName(qint64 id) const
 {
     const TranscriptLine* line = visibleLine(id);
-    if (!line)
-        return {};
-    const QString label = TranscriptSearch::speakerLabel(line->segment->speaker, m_input.speakerNames);
-    const auto naming = m_naming.constFind(id);
+    return line ? shownSpeakerName(*line) : QString();
+}
+
+QString TranscriptView::shownSpeakerName(const TranscriptLine& line) const
+{
+    const QString label = TranscriptSearch::speakerLabel(line.segment->speaker, m_input.speakerNames);
+    const auto naming = m_naming.constFind(line.segment->id);
     return naming == m_naming.constEnd() ? label : naming->shownName(label, now());
+}
+
+std::vector<TranscriptAccessibleRows::Row> TranscriptView::currentAccessibleRows() const
+{
+    std::vector<TranscriptAccessibleRows::Row> rows;
+    rows.reserve(m_visible.size());
+    const std::optional<qint64> playing = activePlaybackSegmentID();
+    // A meeting has few speakers and many blocks: each label is made once.
+    struct Label {
+        QString speakerName;
+        QString label;
+    };
+    QHash<qint64, Label> labels;
+    const double t = now();
+    for (const TranscriptLine* line : m_visible) {
+        const Speaker& speaker = line->segment->speaker;
+        auto known = labels.find(speaker.index);
+        if (known == labels.end() || known->speakerName != speaker.name)
+            known = labels.insert(speaker.index,
+                                  {speaker.name, TranscriptSearch::speakerLabel(speaker, m_input.speakerNames)});
+        const auto naming = m_naming.constFind(line->segment->id);
+        const QString shown = naming == m_naming.constEnd() ? known->label : naming->shownName(known->label, t);
+        rows.push_back({line->segment->id, shown, line->text, playing == line->segment->id});
+    }
+    return rows;
 }
 
 void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
@@ -1137,7 +1174,8 @@ void TranscriptView::placeOverlays()
                                row.bottom() + 1 - TranscriptRowPainter::kVerticalPadding - origin.y());
     }
     // The tools sit over the top of the list, clear of the window's corner.
-    m_tools->setGeometry(12, 11, std::max(0, width() - 12 - 10), TranscriptToolsView::kHeight);
+    m_tools->setGeometry(12, 11, std::max(0, width() - 12 - toolsTrailingInset(m_windowCornerRadius)),
+                         TranscriptToolsView::kHeight);
     if (m_namingField && m_namingRowID) {
         const QRect row = rowRect(*m_namingRowID);
         const QString measured = m_namingField->text().isEmpty() ? shownSpeakerName(*m_namingRowID)
@@ -1214,9 +1252,8 @@ void TranscriptView::startNaming(qint64 id, bool newSpeaker)
     m_namingField = new PlainInputField(viewport());
     m_namingField->setFont(TranscriptRowPainter::labelFont());
     m_namingField->setPlaceholderText(shownSpeakerName(id));
-    const qint64 slot = visibleLine(id)->segment->speaker.colorIndex ? *visibleLine(id)->segment->speaker.colorIndex
-                                                                     : visibleLine(id)->segment->speaker.index;
-    m_namingField->setTextColor(SpeakerColorPalette::color(slot, colorSchemeOf(palette())));
+    m_namingField->setTextColor(
+        TranscriptRowPainter::speakerTint(visibleLine(id)->segment->speaker, colorSchemeOf(palette())));
     m_namingField->setOnSubmit([this] { finishNaming(true); });
     m_namingField->setOnCancel([this] { finishNaming(false); });
     m_namingField->setClearsOnFirstCancel(false);
@@ -1248,6 +1285,7 @@ void TranscriptView::finishNaming(bool commit)
     if (line && outcome.newSpeaker)
         emit reassignRequested(id, 0, line->text.size(), TranscriptReassignment{std::nullopt, *outcome.newSpeaker});
     viewport()->update();
+    m_accessibleRows.changed();
 }
 
 void TranscriptView::tapToSeek(const TranscriptLine& line)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/meeting/transcript/TranscriptAccessibleRows.h"
 #include "ui/meeting/transcript/TranscriptBlockMenu.h"
 #include "ui/meeting/transcript/TranscriptLines.h"
 #include "ui/meeting/transcript/TranscriptReveal.h"
@@ -39,6 +40,10 @@ public:
     static constexpr int kMaxContentWidth = 500;
     static constexpr int kSideMargin = 16;
     static constexpr int kAtBottomSlack = 4;
+
+    /// The tools bar's trailing inset clears the window's rounded corner,
+    /// never less than 10.
+    static int toolsTrailingInset(qreal windowCornerRadius);
 
     explicit TranscriptView(QWidget* parent = nullptr);
     ~TranscriptView() override;
@@ -96,6 +101,8 @@ public:
     GlassIconButton* scrollToBottomButton() const { return m_toBottom; }
     /// The name a row's chip shows now (a just committed rename first).
     QString shownSpeakerName(qint64 id) const;
+    /// The rows as assistive technologies were last told of them.
+    const std::vector<TranscriptAccessibleRows::Row>& accessibleRows() const { return m_accessibleRows.rows(); }
     /// Whether a click on a row acts now (review, no name being typed).
     bool activatesRows() const;
     /// What a click on row `id` does: seek to its first search match, or
@@ -195,6 +202,8 @@ private:
     void startNaming(qint64 id, bool newSpeaker);
     void finishNaming(bool commit);
     std::optional<qint64> activePlaybackSegmentID() const;
+    QString shownSpeakerName(const TranscriptLine& line) const;
+    std::vector<TranscriptAccessibleRows::Row> currentAccessibleRows() const;
 
     TranscriptViewInput m_input;
     TranscriptUpdatePlanner m_planner;
@@ -245,6 +254,8 @@ private:
     QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
     QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
     QTimer m_ticker;
+    qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
+    TranscriptAccessibleRows m_accessibleRows{this, [this] { return currentAccessibleRows(); }};
 };
 
 } // namespace velm

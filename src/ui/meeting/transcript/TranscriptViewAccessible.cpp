@@ -32,8 +32,17 @@ TranscriptView* TranscriptViewAccessible::view() const
 
 qint64 TranscriptViewAccessible::idAt(int index) const
 {
-    const QList<qint64> ids = view()->rowIDs();
-    return index >= 0 && index < ids.size() ? ids.at(index) : -1;
+    const std::vector<TranscriptAccessibleRows::Row>& rows = view()->accessibleRows();
+    return index >= 0 && index < int(rows.size()) ? rows[size_t(index)].id : -1;
+}
+
+int TranscriptViewAccessible::indexOfID(qint64 id) const
+{
+    const std::vector<TranscriptAccessibleRows::Row>& rows = view()->accessibleRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id == id)
+            return int(i);
+    return -1;
 }
 
 int TranscriptViewAccessible::childCount() const
@@ -74,32 +83,32 @@ QAccessibleInterface* TranscriptViewAccessible::childAt(int x, int y) const
     const std::optional<qint64> id = view()->rowAt(local);
     if (!id)
         return nullptr;
-    const int index = int(view()->rowIDs().indexOf(*id));
+    const int index = indexOfID(*id);
     return index < 0 ? nullptr : child(index);
 }
 
 int TranscriptViewAccessible::itemCount() const
 {
-    return int(view()->rowIDs().size());
+    return int(view()->accessibleRows().size());
 }
 
 QString TranscriptViewAccessible::itemName(int index) const
 {
-    const qint64 id = idAt(index);
-    if (id < 0)
+    const std::vector<TranscriptAccessibleRows::Row>& rows = view()->accessibleRows();
+    if (index < 0 || index >= int(rows.size()))
         return {};
     // Speaker names are the user's own text: shown as typed, never translated.
-    const QString speaker = view()->shownSpeakerName(id);
-    const QString text = view()->rowText(id);
-    return speaker.isEmpty() ? text : speaker + QStringLiteral(": ") + text;
+    const TranscriptAccessibleRows::Row& row = rows[size_t(index)];
+    return row.speaker.isEmpty() ? row.text : row.speaker + QStringLiteral(": ") + row.text;
 }
 
 QAccessible::State TranscriptViewAccessible::itemState(int index) const
 {
     QAccessible::State s;
+    const std::vector<TranscriptAccessibleRows::Row>& rows = view()->accessibleRows();
     const qint64 id = idAt(index);
     s.selectable = true;
-    s.selected = id >= 0 && view()->lookOf(id).playing;
+    s.selected = id >= 0 && rows[size_t(index)].selected;
     s.readOnly = true;
     const QRect rect = id >= 0 ? view()->rowRect(id) : QRect();
     s.invisible = !view()->isVisible();

@@ -12,7 +12,8 @@ class TranscriptView;
 /// item per listed block, named by its speaker and text, selected while it
 /// is the block being played; pressing an item in review does what a click
 /// on the block does. The list's own widgets (tools, selection text, naming
-/// field, scroll-to-end button) follow the items.
+/// field, scroll-to-end button) follow the items. The items are the rows
+/// as assistive technologies were last told of them (TranscriptAccessibleRows).
 class TranscriptViewAccessible : public QAccessibleWidget, public KitItemSource {
 public:
     explicit TranscriptViewAccessible(TranscriptView* view);
@@ -35,6 +36,7 @@ public:
 private:
     TranscriptView* view() const;
     qint64 idAt(int index) const;
+    int indexOfID(qint64 id) const;
 
     KitItemList m_items;
 };

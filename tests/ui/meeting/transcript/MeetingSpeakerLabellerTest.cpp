@@ -40,6 +40,7 @@ TEST(MeetingSpeakerLabeller, CardsPerSpeakerOrEmptyText)
 {
     MeetingSpeakerLabeller labeller;
     labeller.resize(400, 500);
+    labeller.show();
     labeller.setInput(reviewOf({block(1, 0, "   ", 3), block(2, 5, "no speaker", -1)}));
     EXPECT_TRUE(labeller.cards().isEmpty());
     EXPECT_TRUE(labeller.showsEmptyText());
@@ -107,6 +108,7 @@ TEST(MeetingSpeakerLabeller, NothingPlaysWhileRecording)
 {
     MeetingSpeakerLabeller labeller;
     labeller.resize(400, 500);
+    labeller.show();
     SpeakerLabellerInput input = reviewOf({block(1, 0, words(12), 0), block(2, 10, words(12), 0)});
     input.phase = MeetingPhase::recording;
     labeller.setInput(input);
@@ -163,4 +165,44 @@ TEST(MeetingSpeakerLabeller, ScrollsOnlyWhenTheCardsOverflow)
         QCoreApplication::processEvents();
         return scroll->verticalScrollBar()->isVisible();
     }));
+}
+
+TEST(MeetingSpeakerLabeller, BuildsCardsAsTheyScrollIntoView)
+{
+    MeetingSpeakerLabeller labeller;
+    labeller.resize(440, 420);
+    std::vector<MeetingTranscriptSegment> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(block(i + 1, 5.0 * i, words(30), i));
+    SpeakerLabellerInput input = reviewOf(many);
+    labeller.setInput(input);
+    EXPECT_EQ(labeller.speakerCount(), 40);
+    EXPECT_TRUE(labeller.cards().isEmpty()) << "a hidden page has no card in view";
+    EXPECT_FALSE(labeller.showsEmptyText());
+
+    labeller.show();
+    auto* scroll = labeller.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [&](const MeetingSpeakerSampleCard* card) {
+        const QRect seen(QPoint(0, scroll->verticalScrollBar()->value()), scroll->viewport()->size());
+        return card->geometry().intersects(seen);
+    };
+    const QList<MeetingSpeakerSampleCard*> first = labeller.cards();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.size(), 10);
+    for (const MeetingSpeakerSampleCard* card : first)
+        EXPECT_TRUE(inView(card)) << card->speakerIndex();
+    EXPECT_EQ(first.front()->speakerIndex(), 0);
+
+    // The end of the list builds the last cards; those seen before stay.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const QList<MeetingSpeakerSampleCard*> later = labeller.cards();
+    ASSERT_GT(later.size(), first.size());
+    EXPECT_EQ(later.back()->speakerIndex(), 39);
+    EXPECT_TRUE(inView(later.back()));
+    EXPECT_EQ(later.front(), first.front());
+    EXPECT_LT(later.size(), 40) << "the middle of the list was never in view";
+    // The list's length is every card's, built or not: the last card ends
+    // the list above its bottom margin.
+    EXPECT_EQ(scroll->widget()->height() - later.back()->geometry().bottom() - 1, 20);
 }

@@ -1,6 +1,7 @@
 #include "TranscriptViewFixture.h"
 
 #include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 
 #include <QImage>
@@ -117,4 +118,29 @@ TEST(TranscriptRowPainting, FadingChunkMaskIsOpaqueFirstAtTheTop)
     const QImage settled = grabbed(*f.view);
     EXPECT_GT(darkestAlpha(settled, lines.front()), 0.85);
     EXPECT_GT(darkestAlpha(settled, lines.back()), 0.85);
+}
+
+TEST(TranscriptRowPainting, UnattributedSpeakersAndOlderTimesInTheFaintText)
+{
+    // A Linux meeting's blocks carry no speaker: their chip takes the
+    // meeting's faint text, as do the start times but the live one's.
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        TranscriptViewFixture f;
+        QPalette palette = f.view->palette();
+        const QColor window = scheme == ColorScheme::dark ? QColor(30, 30, 30) : QColor(Qt::white);
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Base, window);
+        palette.setColor(QPalette::WindowText, scheme == ColorScheme::dark ? Qt::white : Qt::black);
+        f.view->setPalette(palette);
+        ASSERT_EQ(colorSchemeOf(f.view->palette()), scheme);
+        f.view->setInput(TranscriptViewFixture::live(
+            {block(1, 0, QStringLiteral("first"), -1), block(2, 5, QStringLiteral("second"), 3),
+             block(3, 9, QStringLiteral("live end"), -1)}));
+        const QColor faint = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
+        EXPECT_EQ(f.view->lookOf(1).speakerTint, faint);
+        EXPECT_EQ(f.view->lookOf(2).speakerTint, SpeakerColorPalette::color(3, scheme));
+        EXPECT_EQ(f.view->lookOf(2).timeColor, faint);
+        EXPECT_EQ(f.view->lookOf(3).timeColor, MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme));
+    }
 }

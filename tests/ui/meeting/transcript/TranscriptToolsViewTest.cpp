@@ -1,5 +1,7 @@
 #include "TranscriptViewFixture.h"
 
+#include "ui/kit/DynamicRoundedCornerView.h"
+#include "ui/kit/DynamicRoundedCornerWindow.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
@@ -10,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -78,4 +81,32 @@ TEST(TranscriptToolsView, ShownByTheListOnceTheTranscriptIsLongEnough)
     presentation.isPresentationOnly = true;
     f.view->setInput(presentation);
     EXPECT_FALSE(f.view->toolsView()->isVisible());
+}
+
+TEST(TranscriptToolsView, TrailingInsetClearsTheWindowsCorner)
+{
+    const struct {
+        qreal radius;
+        int inset;
+    } cases[] = {{26, 12}, {14, 10}, {12, 10}, {0, 10}, {30, 16}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TranscriptView::toolsTrailingInset(c.radius), c.inset) << c.radius;
+
+    // Read from the rounded window the list is shown in; a list that is a
+    // window of its own (or in a framed one) keeps the fallback's 10.
+    TranscriptViewFixture f({420, 300});
+    f.view->setInput(TranscriptViewFixture::review(TranscriptViewFixture::blocks(5)));
+    const auto trailing = [&] { return f.view->width() - f.view->toolsView()->geometry().right() - 1; };
+    ASSERT_TRUE(f.view->toolsView()->isVisible());
+    EXPECT_EQ(trailing(), 10);
+
+    DynamicRoundedCornerWindow window(QRect(0, 0, 420, 300));
+    window.containerView()->setCornerRadius(26);
+    auto* layout = new QVBoxLayout(window.containerView());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(f.view.get());
+    window.show();
+    EXPECT_TRUE(velm::test::waitUntil([&] { return trailing() == 12; })) << trailing();
+    layout->removeWidget(f.view.get());
+    f.view->setParent(nullptr);
 }

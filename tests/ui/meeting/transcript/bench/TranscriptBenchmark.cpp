@@ -145,6 +145,25 @@ int main(int argc, char** argv)
     std::printf("live update: %.2f ms mean, %.2f ms worst\n", totalUpdates / kUpdates, worstUpdate);
     bench::printBenchLine("transcript-live-update", totalUpdates / kUpdates, "ms", "<", 4);
 
+    // Under a screen reader each frame with changes reads the rows as told
+    // and compares them with the last frame's: the same work, timed here
+    // after the same live updates.
+    std::vector<TranscriptAccessibleRows::Row> told = view->accessibleRows();
+    double totalTold = 0;
+    std::size_t changes = 0;
+    for (int i = 0; i < kUpdates; ++i) {
+        input.segments.back().text += QStringLiteral(" more");
+        view->setInput(TranscriptViewInput(input));
+        timer.restart();
+        std::vector<TranscriptAccessibleRows::Row> now = view->accessibleRows();
+        changes += TranscriptAccessibleRows::changes(told, now).size();
+        told = std::move(now);
+        totalTold += double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::printf("rows told to a screen reader per frame: %.2f ms mean (%zu changes over %d updates)\n",
+                totalTold / kUpdates, changes, kUpdates);
+    bench::benchFigure("transcript-accessible-frame", totalTold / kUpdates, "ms");
+
     const double memory = residentMegabytes() - before;
     std::printf("memory of the list: %.1f MB\n", memory);
     bench::printBenchLine("transcript-list-memory", memory, "MB", "<", 60);
