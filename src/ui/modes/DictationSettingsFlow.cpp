@@ -90,8 +90,8 @@ void DictationSettingsFlow::selectTier(ProcessingTier tier, const QString& langu
     if (m_deps.selector.downloadingTier())
         return;
     const bool meeting = m_deps.pairs == TierPairs::meeting;
-    const QString code = meeting || ProcessingTierModels::supportsLanguage(tier, language) ? language
-                                                                                          : QStringLiteral("en");
+    const QString code =
+        meeting || ProcessingTierModels::supportsLanguage(tier, language) ? language : QStringLiteral("en");
     const auto models = meeting ? ProcessingTierModels::defaultModels(tier, m_deps.lookup)
                                 : ProcessingTierModels::dictationModels(tier, code, m_deps.lookup);
     if (m_deps.allowedByOrganization && !m_deps.allowedByOrganization(tier))

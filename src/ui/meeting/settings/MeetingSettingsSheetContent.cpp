@@ -30,8 +30,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -139,13 +139,12 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     // The stored meeting mode, made with the built-in defaults when there is
     // none (or its file cannot be read).
     const Mode meeting = m_deps.modes.ensureSystemMode(ModeType::meeting);
-    m_editor = std::make_unique<ModeEditorSession>(
-        ModeEditorSession::Dependencies{m_deps.modes, m_deps.lookup, {}}, meeting, false,
-        ModeEditorSession::Presentation::meeting);
+    m_editor = std::make_unique<ModeEditorSession>(ModeEditorSession::Dependencies{m_deps.modes, m_deps.lookup, {}},
+                                                   meeting, false, ModeEditorSession::Presentation::meeting);
     m_voiceModelID = meeting.voiceModelID;
 
-    DictationSettingsFlow::Dependencies flow{*m_editor,        m_deps.modes,     m_deps.lookup,   m_deps.selector,
-                                             m_deps.downloads, m_deps.defaults,  m_deps.tierAllowed, {}};
+    DictationSettingsFlow::Dependencies flow{*m_editor,        m_deps.modes,    m_deps.lookup,      m_deps.selector,
+                                             m_deps.downloads, m_deps.defaults, m_deps.tierAllowed, {}};
     flow.pairs = DictationSettingsFlow::TierPairs::meeting;
     // A download that ends after the sheet has closed still reaches a
     // meeting that records then.
@@ -185,7 +184,6 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     m_scroll->setWidget(column);
 
     m_band = new TopEdgeTintBand(false, m_scroll);
-    m_band->setContent(m_scroll->viewport());
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MeetingSettingsSheetContent::scrolled);
 
     // The header lies over the column's top; the column scrolls beneath it.
@@ -198,8 +196,8 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     backFrame->setFixedSize(44, 44);
     auto* backCentre = new QHBoxLayout(backFrame);
     backCentre->setContentsMargins(0, 0, 0, 0);
-    m_back = new GlassIconButton(QStringLiteral("chevron.left"), tr("Back"), GlassIconButton::LabelEdge::none,
-                                 backFrame);
+    m_back =
+        new GlassIconButton(QStringLiteral("chevron.left"), tr("Back"), GlassIconButton::LabelEdge::none, backFrame);
     m_back->circle()->setIconSize(13);
     m_back->circle()->setAccessibleName(tr("Back"));
     backCentre->addWidget(m_back, 0, Qt::AlignCenter);
@@ -223,6 +221,8 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     connect(m_titleFade, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { m_titleOpacity->setOpacity(value.toReal()); });
     connect(m_back, &GlassIconButton::clicked, this, [this] { SideSheet::dismissEnclosing(this); });
+    // Last: the band takes its first picture of the column at once.
+    m_band->setContent(m_scroll->viewport());
 
     connect(m_editor.get(), &ModeEditorSession::modeChanged, this, &MeetingSettingsSheetContent::modeChanged);
     connect(m_editor.get(), &ModeEditorSession::saveErrorChanged, this, &MeetingSettingsSheetContent::refresh);
@@ -304,8 +304,8 @@ QWidget* MeetingSettingsSheetContent::buildModelsGroup(QWidget* parent)
     connect(m_voice, &VelmoModelPicker::selectionChanged, this, &MeetingSettingsSheetContent::pickVoiceModel);
     custom->addWidget(settingRow(tr("Voice"), tr("Turns speech into text."), m_voice, m_customBlock));
     custom->addWidget(new ConfigurationDivider(m_customBlock));
-    m_languageModel = makeModelPicker(QStringLiteral("MeetingCapture-languageModel"),
-                                      m_editor->mode().languageModelID, false, m_customBlock);
+    m_languageModel = makeModelPicker(QStringLiteral("MeetingCapture-languageModel"), m_editor->mode().languageModelID,
+                                      false, m_customBlock);
     m_languageModel->setAccessibleName(tr("LLM"));
     connect(m_languageModel, &VelmoModelPicker::selectionChanged, this,
             &MeetingSettingsSheetContent::pickLanguageModel);
@@ -351,9 +351,8 @@ VelmoModelPicker* MeetingSettingsSheetContent::makeModelPicker(const QString& id
     options.showsFavorites = showsFavorites;
     options.shadowRadius = 10;
     options.panelVerticalGap = 5;
-    return new VelmoModelPicker(
-        {m_deps.pickerSource, m_deps.settings, m_deps.notifications, m_deps.panelEnvironment}, options, selection,
-        parent);
+    return new VelmoModelPicker({m_deps.pickerSource, m_deps.settings, m_deps.notifications, m_deps.panelEnvironment},
+                                options, selection, parent);
 }
 
 const Mode& MeetingSettingsSheetContent::mode() const
@@ -467,7 +466,7 @@ void MeetingSettingsSheetContent::refreshPickers()
         const QSignalBlocker quietLanguage(m_languageModel);
         m_voice->setModels(voices);
         m_voice->setSelectedModelFallback(meetingSheetListsModel(voices, mode.voiceModelID) ? std::nullopt
-                                                                                              : voiceFallback());
+                                                                                            : voiceFallback());
         m_voice->setSelection(mode.voiceModelID);
         m_languageModel->setModels(languages);
         m_languageModel->setSelectedModelFallback(
@@ -546,7 +545,8 @@ void MeetingSettingsSheetContent::scrollToAgents()
     animation->setEasingCurve(TimingCurves::revealEaseOut());
     animation->setStartValue(bar->value());
     animation->setEndValue(target);
-    connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+    connect(animation, &QVariantAnimation::valueChanged, bar,
+            [bar](const QVariant& value) { bar->setValue(value.toInt()); });
     m_scrollAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -569,6 +569,8 @@ void MeetingSettingsSheetContent::showEvent(QShowEvent* event)
 void MeetingSettingsSheetContent::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (!m_header)
+        return;
     m_scroll->setGeometry(rect());
     m_band->setGeometry(0, 0, m_scroll->viewport()->width(), TopEdgeTintBand::kHeight);
     m_band->raise();

@@ -16,11 +16,11 @@ MeetingSettingsSheetContent* MeetingSettingsSheetFactory::create(QWidget* parent
     // A failure belongs to the sheet it happened in; a running download is
     // still running and shows as such.
     m_selector->clearFailure();
-    MeetingSettingsSheetContent::Dependencies deps{m_services.modes,        m_services.lookup,
-                                                   *m_selector,             m_services.downloads,
-                                                   m_services.pickerSource, m_services.settings,
-                                                   m_services.notifications, m_services.defaults,
-                                                   m_services.meeting,      m_services.delays};
+    MeetingSettingsSheetContent::Dependencies deps{
+        m_services.modes,         m_services.lookup,       *m_selector,
+        m_services.downloads,     m_services.pickerSource, m_services.settings,
+        m_services.notifications, m_services.defaults,     m_services.meeting,
+        m_services.delays};
     deps.policy = m_services.policy;
     deps.tierAllowed = m_services.tierAllowed;
     deps.accountKeyStored = m_services.accountKeyStored;
