@@ -24,6 +24,7 @@
 #include "ui/settings/TopEdgeTint.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -209,9 +210,6 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::Medium);
     m_title->setFont(titleFont);
-    m_titleOpacity = new QGraphicsOpacityEffect(m_title);
-    m_titleOpacity->setOpacity(1);
-    m_title->setGraphicsEffect(m_titleOpacity);
     header->addWidget(m_title);
     header->addStretch(1);
     header->addSpacing(44);
@@ -219,10 +217,12 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     m_titleFade->setDuration(int(kTitleFadeDuration * 1000));
     m_titleFade->setEasingCurve(TimingCurves::easeOut());
     connect(m_titleFade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_titleOpacity->setOpacity(value.toReal()); });
+            [this](const QVariant& value) { setTitleOpacity(value.toReal()); });
     connect(m_back, &GlassIconButton::clicked, this, [this] { SideSheet::dismissEnclosing(this); });
     // Last: the band takes its first picture of the column at once.
     m_band->setContent(m_scroll->viewport());
+    // The viewport narrows and widens as the scroll bar comes and goes.
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_editor.get(), &ModeEditorSession::modeChanged, this, &MeetingSettingsSheetContent::modeChanged);
     connect(m_editor.get(), &ModeEditorSession::saveErrorChanged, this, &MeetingSettingsSheetContent::refresh);
@@ -362,7 +362,23 @@ const Mode& MeetingSettingsSheetContent::mode() const
 
 qreal MeetingSettingsSheetContent::titleOpacity() const
 {
-    return m_titleOpacity->opacity();
+    return m_titleOpacity ? m_titleOpacity->opacity() : 1.0;
+}
+
+void MeetingSettingsSheetContent::setTitleOpacity(qreal opacity)
+{
+    // Fully shown, the title has no effect, so it paints (and grabs) as itself.
+    if (opacity >= 1.0) {
+        if (m_titleOpacity)
+            m_title->setGraphicsEffect(nullptr); // deletes it
+        m_titleOpacity = nullptr;
+        return;
+    }
+    if (!m_titleOpacity) {
+        m_titleOpacity = new QGraphicsOpacityEffect(m_title);
+        m_title->setGraphicsEffect(m_titleOpacity);
+    }
+    m_titleOpacity->setOpacity(opacity);
 }
 
 void MeetingSettingsSheetContent::setShowsCustomModels(bool shows)
@@ -519,7 +535,7 @@ void MeetingSettingsSheetContent::scrolled(int value)
         return;
     m_titleHidden = past;
     m_titleFade->stop();
-    m_titleFade->setStartValue(m_titleOpacity->opacity());
+    m_titleFade->setStartValue(titleOpacity());
     m_titleFade->setEndValue(past ? 0.0 : 1.0);
     m_titleFade->start();
 }
@@ -572,10 +588,22 @@ void MeetingSettingsSheetContent::resizeEvent(QResizeEvent* event)
     if (!m_header)
         return;
     m_scroll->setGeometry(rect());
-    m_band->setGeometry(0, 0, m_scroll->viewport()->width(), TopEdgeTintBand::kHeight);
-    m_band->raise();
+    placeBand();
     m_header->setGeometry(0, 0, width(), 44);
     m_header->raise();
+}
+
+bool MeetingSettingsSheetContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_band && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeBand();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeetingSettingsSheetContent::placeBand()
+{
+    m_band->setGeometry(0, 0, m_scroll->viewport()->width(), TopEdgeTintBand::kHeight);
+    m_band->raise();
 }
 
 } // namespace velm

@@ -125,6 +125,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildModelsGroup(QWidget* parent);
@@ -136,6 +137,8 @@ private:
     void modeChanged();
     void storedModeChanged();
     void scrolled(int value);
+    void placeBand();
+    void setTitleOpacity(qreal opacity);
     void scrollToAgents();
     void refresh();
     void refreshPickers();
@@ -158,6 +161,7 @@ private:
     QWidget* m_header = nullptr;
     GlassIconButton* m_back = nullptr;
     QLabel* m_title = nullptr;
+    /// Only while the title is faded or fading.
     QGraphicsOpacityEffect* m_titleOpacity = nullptr;
     QVariantAnimation* m_titleFade = nullptr;
     VelmoPicker* m_language = nullptr;
