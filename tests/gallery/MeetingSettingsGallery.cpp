@@ -101,7 +101,7 @@ struct MeetingSettingsStage {
 
 /// The sheet presented over an empty page of the settings window's size.
 template <typename Arrange>
-void shootSheet(const Shooter& shoot, ColorScheme scheme, const QString& state, Arrange arrange)
+void shootMeetingSettingsSheet(const Shooter& shoot, ColorScheme scheme, const QString& state, Arrange arrange)
 {
     MeetingSettingsStage stage;
     arrange(stage);
@@ -127,9 +127,9 @@ void shootSheet(const Shooter& shoot, ColorScheme scheme, const QString& state, 
 
 void shootMeetingSettings(const Shooter& shoot, ColorScheme scheme)
 {
-    shootSheet(shoot, scheme, QStringLiteral("rest"), [](MeetingSettingsStage&) {});
-    shootSheet(shoot, scheme, QStringLiteral("custom-models"), [](MeetingSettingsStage&) {});
-    shootSheet(shoot, scheme, QStringLiteral("recording-notice"), [](MeetingSettingsStage& stage) {
+    shootMeetingSettingsSheet(shoot, scheme, QStringLiteral("rest"), [](MeetingSettingsStage&) {});
+    shootMeetingSettingsSheet(shoot, scheme, QStringLiteral("custom-models"), [](MeetingSettingsStage&) {});
+    shootMeetingSettingsSheet(shoot, scheme, QStringLiteral("recording-notice"), [](MeetingSettingsStage& stage) {
         stage.live.recording = true;
         stage.live.notice = QObject::tr("The new voice model takes over when this meeting has finished.");
     });

@@ -188,6 +188,12 @@ TEST_F(MeetingSettingsSheetTest, HandPickedModelsOpenTheCustomBlockAndSaveEachCh
     EXPECT_FALSE(sheet->customModelsBlock()->isVisible());
     QTest::mouseClick(sheet->customModelsButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->customModelsBlock()->isVisible());
+    // The keyboard works the disclosure too.
+    sheet->customModelsButton()->setFocus();
+    QTest::keyClick(sheet->customModelsButton(), Qt::Key_Space);
+    EXPECT_FALSE(sheet->customModelsBlock()->isVisible());
+    QTest::keyClick(sheet->customModelsButton(), Qt::Key_Space);
+    ASSERT_TRUE(sheet->customModelsBlock()->isVisible());
 
     files.writes = 0;
     sheet->voiceModelPicker()->setSelection(QStringLiteral("my-speech-server"));
