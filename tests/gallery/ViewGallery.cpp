@@ -30,6 +30,7 @@
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
+#include "MeetingSettingsGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -692,6 +693,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecordingDetails(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
+    shootMeetingSettings(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);

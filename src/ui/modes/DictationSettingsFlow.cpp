@@ -21,6 +21,9 @@ std::optional<Mode> storedMode(const ModeManager& modes, const QString& key)
     for (const Mode& mode : modes.modes())
         if (mode.key == key)
             return mode;
+    // The meeting mode is published apart from the dictation modes.
+    if (const std::optional<Mode>& meeting = modes.meetingMode(); meeting && meeting->key == key)
+        return meeting;
     return std::nullopt;
 }
 
@@ -38,6 +41,8 @@ ProcessingTier DictationSettingsFlow::currentTier() const
 
 std::optional<ProcessingTier> DictationSettingsFlow::matchingTier() const
 {
+    if (m_deps.pairs == TierPairs::meeting)
+        return ProcessingTierModels::forVoiceModel(m_deps.editor.mode());
     const ProcessingTier tier = currentTier();
     if (ProcessingTierModels::matchesMode(tier, m_deps.editor.mode(), m_deps.lookup))
         return tier;
@@ -46,6 +51,9 @@ std::optional<ProcessingTier> DictationSettingsFlow::matchingTier() const
 
 QList<Language> DictationSettingsFlow::languageOptions() const
 {
+    // A meeting's languages are those of the voice model it has.
+    if (m_deps.pairs == TierPairs::meeting)
+        return m_deps.lookup.supportedLanguages(m_deps.editor.mode());
     if (const auto downloading = m_deps.selector.downloadingTier())
         return ProcessingTierModels::languages(*downloading);
     if (const auto tier = matchingTier())
@@ -70,7 +78,7 @@ void DictationSettingsFlow::selectLanguage(const QString& id)
 {
     if (m_deps.selector.downloadingTier() || id == m_deps.editor.mode().language)
         return;
-    if (const auto tier = matchingTier()) {
+    if (const auto tier = matchingTier(); tier && m_deps.pairs == TierPairs::dictation) {
         selectTier(*tier, id);
         return;
     }
@@ -81,8 +89,11 @@ void DictationSettingsFlow::selectTier(ProcessingTier tier, const QString& langu
 {
     if (m_deps.selector.downloadingTier())
         return;
-    const QString code = ProcessingTierModels::supportsLanguage(tier, language) ? language : QStringLiteral("en");
-    const auto models = ProcessingTierModels::dictationModels(tier, code, m_deps.lookup);
+    const bool meeting = m_deps.pairs == TierPairs::meeting;
+    const QString code =
+        meeting || ProcessingTierModels::supportsLanguage(tier, language) ? language : QStringLiteral("en");
+    const auto models = meeting ? ProcessingTierModels::defaultModels(tier, m_deps.lookup)
+                                : ProcessingTierModels::dictationModels(tier, code, m_deps.lookup);
     if (m_deps.allowedByOrganization && !m_deps.allowedByOrganization(tier))
         return;
     // A tier whose engines this build lacks downloads nothing and changes nothing.
@@ -118,11 +129,15 @@ void DictationSettingsFlow::selectTier(ProcessingTier tier, const QString& langu
             *atPick = ids;
         return ids;
     };
-    download.apply = [editor, modes, lookup, key, tier, code] {
+    const auto moveMode = [meeting, lookup, tier, code](const Mode& mode) {
+        return meeting ? ProcessingTierModels::applyMeetingPair(tier, mode, *lookup)
+                       : ProcessingTierModels::applyToMode(tier, mode, code, *lookup);
+    };
+    download.apply = [editor, modes, key, tier, moveMode, moved = m_deps.storedModeMoved] {
         if (editor && editor->mode().key == key) {
-            const Mode moved = ProcessingTierModels::applyToMode(tier, editor->mode(), code, *lookup);
-            if (moved != editor->mode())
-                editor->update(moved);
+            const Mode next = moveMode(editor->mode());
+            if (next != editor->mode())
+                editor->update(next);
             return;
         }
         const std::optional<Mode> stored = storedMode(*modes, key);
@@ -131,10 +146,16 @@ void DictationSettingsFlow::selectTier(ProcessingTier tier, const QString& langu
                            .arg(processingTierRawValue(tier), key));
             return;
         }
-        const Mode moved = ProcessingTierModels::applyToMode(tier, *stored, code, *lookup);
-        if (moved != *stored && !modes->saveMode(moved))
+        const Mode next = moveMode(*stored);
+        if (next == *stored)
+            return;
+        if (!modes->saveMode(next)) {
             logErrorMessage(QStringLiteral("Processing tier %1 downloaded; mode %2 could not be saved")
                                 .arg(processingTierRawValue(tier), key));
+            return;
+        }
+        if (moved)
+            moved(storedMode(*modes, key).value_or(next));
     };
     auto running = m_deps.selector.download(std::move(download), m_deps.downloads);
     QCoro::connect(std::move(running), &m_deps.selector, [] {});
@@ -142,7 +163,9 @@ void DictationSettingsFlow::selectTier(ProcessingTier tier, const QString& langu
 
 void DictationSettingsFlow::applyTier(ProcessingTier tier, const QString& language)
 {
-    const Mode moved = ProcessingTierModels::applyToMode(tier, m_deps.editor.mode(), language, m_deps.lookup);
+    const Mode moved = m_deps.pairs == TierPairs::meeting
+                           ? ProcessingTierModels::applyMeetingPair(tier, m_deps.editor.mode(), m_deps.lookup)
+                           : ProcessingTierModels::applyToMode(tier, m_deps.editor.mode(), language, m_deps.lookup);
     if (moved != m_deps.editor.mode())
         m_deps.editor.update(moved);
 }

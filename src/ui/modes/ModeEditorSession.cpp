@@ -22,6 +22,8 @@ Mode ModeEditorSession::consistent(const Mode& before, Mode after, Presentation 
         after.realtimeOutput = false;
     if (startsSpeakerModel)
         *startsSpeakerModel = after.diarize && !before.diarize;
+    if (presentation == Presentation::meeting)
+        return after;
     if (after.languageModelID != before.languageModelID && after.languageModelID == smallModel) {
         if (!cleansMessages(after.type))
             after.type = ModeType::message;

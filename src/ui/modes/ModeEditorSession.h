@@ -23,8 +23,9 @@ class ModeEditorSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 public:
-    /// As a page of the modes list, or inside the dictation page.
-    enum class Presentation { mode, dictation };
+    /// As a page of the modes list, inside the dictation page, or as the
+    /// meeting settings (whose mode stays a meeting mode whatever its models).
+    enum class Presentation { mode, dictation, meeting };
     /// The mode's auto paste as offered: follow the global setting, on or off.
     enum class AutoPasteOption { useDefault, on, off };
 

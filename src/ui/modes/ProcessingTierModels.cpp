@@ -96,6 +96,16 @@ Mode applyToMode(ProcessingTier tier, const Mode& mode, const QString& code, con
     return moved;
 }
 
+Mode applyMeetingPair(ProcessingTier tier, const Mode& mode, const TierModelLookup& lookup)
+{
+    const TierModels models = defaultModels(tier, lookup);
+    Mode moved = mode;
+    moved.voiceModelID = models.voice.id;
+    moved.languageModelID = models.language ? models.language->id : QString();
+    moved.realtimeOutput = mode.realtimeOutput && lookup.voiceModelSupportsRealtime(models.voice.id);
+    return lookup.withSupportedLanguage(moved);
+}
+
 ProcessingTier ofMode(const Mode& mode, const TierModelLookup& lookup)
 {
     const auto voice = lookup.voiceModel(mode.voiceModelID);

@@ -46,6 +46,10 @@ bool matchesMode(ProcessingTier tier, const Mode& mode, const TierModelLookup& l
 /// realtime output only where the new voice model streams. Every other field
 /// is kept.
 Mode applyToMode(ProcessingTier tier, const Mode& mode, const QString& code, const TierModelLookup& lookup);
+/// The mode on the tier's meeting pair: both models, realtime output only
+/// where the new voice model streams, and a language the new models
+/// support (its own when they do). Its type and every other field are kept.
+Mode applyMeetingPair(ProcessingTier tier, const Mode& mode, const TierModelLookup& lookup);
 /// Cloud when any of the mode's known models runs in the cloud, else offline.
 ProcessingTier ofMode(const Mode& mode, const TierModelLookup& lookup);
 /// The tier whose voice model the mode uses; none for hand-picked models.

@@ -4,7 +4,21 @@
 #include "catalog/ModelManager.h"
 #include "modes/ModeLanguages.h"
 
+#include <algorithm>
+
 namespace velm {
+
+Mode TierModelLookup::withSupportedLanguage(const Mode& mode) const
+{
+    const QList<Language> offered = supportedLanguages(mode);
+    const bool listed = std::any_of(offered.cbegin(), offered.cend(),
+                                    [&](const Language& language) { return language.id == mode.language; });
+    if (offered.isEmpty() || listed)
+        return mode;
+    Mode adjusted = mode;
+    adjusted.language = offered.constFirst().id;
+    return adjusted;
+}
 
 std::optional<Model> ModelManagerTierLookup::voiceModel(const QString& id) const
 {
@@ -64,6 +78,11 @@ Mode ModelManagerTierLookup::applyLanguage(const QString& code, const Mode& mode
     Mode adjusted = ModeLanguages::modeAdjustedForLanguage(m_manager, mode, code);
     adjusted.language = code;
     return adjusted;
+}
+
+Mode ModelManagerTierLookup::withSupportedLanguage(const Mode& mode) const
+{
+    return ModeLanguages::modeWithSupportedLanguage(m_manager, mode, ModeLanguages::systemPreferredLanguages());
 }
 
 } // namespace velm

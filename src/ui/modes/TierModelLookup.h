@@ -38,6 +38,9 @@ public:
     virtual QList<Language> supportedLanguages(const Mode& mode) const = 0;
     /// The mode with the language and its models adapted to it.
     virtual Mode applyLanguage(const QString& code, const Mode& mode) const = 0;
+    /// The mode with a language its models support: its own when they list
+    /// it (or list none), else the first they list.
+    virtual Mode withSupportedLanguage(const Mode& mode) const;
 };
 
 /// The shared model manager as the lookup.
@@ -58,6 +61,8 @@ public:
     bool engineRuns(const Model& model) const override;
     QList<Language> supportedLanguages(const Mode& mode) const override;
     Mode applyLanguage(const QString& code, const Mode& mode) const override;
+    /// The user's preferred system languages choose among the supported ones.
+    Mode withSupportedLanguage(const Mode& mode) const override;
 
     ModelManager& manager() const { return m_manager; }
 
