@@ -578,6 +578,11 @@ void MeetingToolbar::shareSummary()
     m_model.setShareDraft(std::move(draft));
 }
 
+MeetingMenuContent* MeetingToolbar::presentationTemplateList() const
+{
+    return m_presentationList.data();
+}
+
 void MeetingToolbar::syncPresentationList()
 {
     const bool wanted = m_model.isPresentationOnly() && m_model.presentationTemplatePickerOpen() &&

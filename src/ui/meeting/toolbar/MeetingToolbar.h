@@ -63,7 +63,7 @@ public:
     MeetingToolbarMenu* templateMenu() const { return m_templateMenu; }
     MeetingToolbarMenu* actionsMenu() const { return m_actionsMenu; }
     /// The tour's template list, shown in the window while the model asks.
-    MeetingMenuContent* presentationTemplateList() const { return m_presentationList; }
+    MeetingMenuContent* presentationTemplateList() const;
 
     NativeWindowButtons* windowButtons() const { return m_nativeButtons; }
     MeetingCloseButton* closeButton() const { return m_closeButton; }

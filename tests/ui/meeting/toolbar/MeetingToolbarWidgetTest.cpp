@@ -2,6 +2,7 @@
 #include "util/NotificationNames.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/NativeWindowButtons.h"
+#include "ui/meeting/toolbar/MeetingActionsButton.h"
 #include "ui/meeting/toolbar/MeetingCloseButton.h"
 #include "ui/meeting/toolbar/MeetingTemplateButton.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
