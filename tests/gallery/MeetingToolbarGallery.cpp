@@ -7,6 +7,7 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/toolbar/MeetingMenuContent.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
+#include "ui/pickers/PickerDragState.h"
 
 #include <QMessageBox>
 
@@ -72,6 +73,7 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
             MeetingToolbarPorts ports;
             ports.now = [now] { return now; };
             ports.hasSummaryMode = [] { return true; };
+            ports.showsShareSheet = true;
             QWidget host;
             host.setPalette(paletteFor(scheme));
             host.setAutoFillBackground(true);
@@ -87,11 +89,19 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
     // (the window offers Regenerate; All and New templates come with the
     // templates editor), and the actions menu with and without an agent and
     // with an empty summary.
-    const auto shootMenu = [&](const QString& state, const QList<MeetingMenuContent::Entry>& entries) {
-        MeetingMenuContent menu(entries);
-        menu.setPalette(paletteFor(scheme));
-        menu.adjustSize();
-        shoot(QStringLiteral("meeting-toolbar-menu"), state, menu);
+    const auto shootMenu = [&](const QString& state, const QList<MeetingMenuContent::Entry>& entries,
+                               std::optional<int> focused = std::nullopt) {
+        PickerDragState drag;
+        QWidget backdrop;
+        backdrop.setPalette(paletteFor(scheme));
+        backdrop.setAutoFillBackground(true);
+        auto* menu = new MeetingMenuContent(entries, drag, QStringLiteral("Menu"), std::nullopt,
+                                            MeetingMenuContent::kMargin, &backdrop);
+        menu->setPalette(paletteFor(scheme));
+        backdrop.setFixedSize(menu->size());
+        for (int step = 0; focused && step <= *focused; ++step)
+            menu->moveFocus(1);
+        shoot(QStringLiteral("meeting-toolbar-menu"), state, backdrop);
     };
     QList<MeetingTemplate> starred;
     for (const char* name : {"Action items", "Email follow up", "One-on-one", "Customer interview with a very long "
@@ -105,8 +115,13 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
               MeetingMenuContent::entries(MeetingTemplateMenu::rows({}, std::nullopt, {false, false, true})));
     shootMenu(QStringLiteral("templates-4"), MeetingMenuContent::entries(MeetingTemplateMenu::rows(
                                                  starred, starred[1].key, {false, false, true})));
+    shootMenu(QStringLiteral("templates-all-commands"),
+              MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, std::nullopt, {true, true, true})), 1);
     shootMenu(QStringLiteral("actions-agent"),
-              MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::claudeDesktop, true, true)));
+              MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::claudeDesktop, true, true)), 0);
+    for (const auto client : {AgentMCPClient::grokBot, AgentMCPClient::codex, AgentMCPClient::cursor})
+        shootMenu(QStringLiteral("actions-agent-") + MeetingActionsMenu::logoKey(client),
+                  MeetingMenuContent::entries(MeetingActionsMenu::rows(client, false, true)));
     shootMenu(QStringLiteral("actions-no-agent"),
               MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, true)));
     shootMenu(QStringLiteral("actions-empty-summary"),
