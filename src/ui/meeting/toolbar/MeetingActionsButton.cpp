@@ -22,7 +22,8 @@ MeetingActionsButton::MeetingActionsButton(QWidget* parent)
     KitAccessibility::install();
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
-    KitFocusRing::attach(this, kCircle / 2.0);
+    // The ring follows the circle, not the grown hit area around it.
+    KitFocusRing::attach(this)->setShape(QMargins(kHitMargin, kHitMargin, kHitMargin, kHitMargin), std::nullopt);
     setAccessibleName(tr("More"));
     setToolTip(tr("More"));
     connect(m_press, &GlassPress::changed, this, qOverload<>(&QWidget::update));

@@ -103,6 +103,18 @@ QList<MeetingMenuContent::Entry> MeetingMenuContent::entries(const QList<Meeting
     return result;
 }
 
+void MeetingMenuContent::setEntry(int index, Entry entry)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    m_entries[index] = std::move(entry);
+    if (!m_entries[index].enabled && m_focused == index)
+        m_focused.reset();
+    publishRowFrames();
+    update();
+    KitAccessibility::notify(this, QAccessible::NameChanged, index);
+}
+
 qreal MeetingMenuContent::contentHeight() const
 {
     qreal height = 2 * kMenuSectionPadding + kRowHeight * qreal(m_entries.size());

@@ -56,6 +56,8 @@ public:
 
     int rowCount() const { return int(m_entries.size()); }
     const Entry& entry(int index) const { return m_entries.at(index); }
+    /// Replaces a row while the menu is open (the agent row after a detection).
+    void setEntry(int index, Entry entry);
     /// The row's rectangle (scrolled), in this widget's coordinates.
     QRectF rowRect(int index) const;
     QRectF plateRect() const;

@@ -28,7 +28,7 @@ MeetingShareButton::MeetingShareButton(QWidget* parent)
     setAccessibleName(tr("Share summary"));
     setToolTip(tr("Share summary"));
     setFixedSize(sizeHint());
-    KitFocusRing::attach(this, 14);
+    KitFocusRing::attach(this);
     connect(m_press, &GlassPress::changed, this, qOverload<>(&QWidget::update));
     connect(m_hover, &MeetingHoverFade::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::pressed, m_press, [this] { m_press->setPressed(true); });

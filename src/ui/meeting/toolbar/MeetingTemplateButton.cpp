@@ -4,6 +4,7 @@
 #include "ui/kit/GlassCapsule.h"
 #include "ui/kit/GlassPress.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/toolbar/MeetingHoverFade.h"
@@ -21,6 +22,7 @@ MeetingTemplateButton::MeetingTemplateButton(QWidget* parent)
 {
     KitAccessibility::install();
     setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this);
     connect(m_press, &GlassPress::changed, this, qOverload<>(&QWidget::update));
     connect(m_hover, &MeetingHoverFade::changed, this, qOverload<>(&QWidget::update));
     setFixedSize(sizeHint());
@@ -71,12 +73,6 @@ void MeetingTemplateButton::paintEvent(QPaintEvent*)
     SymbolIcons::paint(painter, QRectF(29, (height() - 9) / 2.0, 9, 9), QStringLiteral("chevron.up.chevron.down"),
                        ink);
     m_press->end(painter, continuousRoundedRect(box, box.height() / 2));
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(palette().highlight().color(), 1.5));
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    }
 }
 
 void MeetingTemplateButton::keyPressEvent(QKeyEvent* event)

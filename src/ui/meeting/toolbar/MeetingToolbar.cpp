@@ -535,6 +535,17 @@ MeetingMenuContent* MeetingToolbar::makeActionsMenu(PickerDragState& dragState)
                                   dragState, tr("More"));
 }
 
+void MeetingToolbar::agentsChanged()
+{
+    MeetingMenuContent* content = m_actionsMenu->content();
+    if (!content || content->rowCount() == 0)
+        return;
+    // Only the agent row follows; the other rows keep what they showed at the opening.
+    const auto agent = MeetingActionsMenu::agentForHandOff(preferredAgent(), agentState());
+    const auto rows = MeetingActionsMenu::rows(agent, false, false);
+    content->setEntry(0, MeetingMenuContent::entries(rows).first());
+}
+
 void MeetingToolbar::chooseTemplateRow(const QString& key)
 {
     if (key == QLatin1String(MeetingTemplateMenu::kRegenerateKey)) {

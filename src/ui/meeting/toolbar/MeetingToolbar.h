@@ -53,6 +53,9 @@ public:
     bool isModalPresented() const { return m_modalPresented; }
 
     void performAction(MeetingToolbarAction action);
+    /// The agent manager published new agent states: an open actions menu
+    /// names (and shows the logo of) the agent a hand-off would now reach.
+    void agentsChanged();
     /// Hands a share draft of the displayed notes to the window's share
     /// sheet; nothing while the summary is not ready or blank.
     void shareSummary();

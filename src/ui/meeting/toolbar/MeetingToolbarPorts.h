@@ -32,6 +32,8 @@ struct MeetingToolbarPorts {
     PasteClipboard* clipboard = nullptr;
     /// The agent state, the stored preferred agent ("meetingPreferredAgent"),
     /// the hand-off, and the settings page shown when no agent is usable.
+    /// The window tells the toolbar when the agent state changes
+    /// (MeetingToolbar::agentsChanged).
     std::function<MeetingActionsMenu::Agents()> agents;
     std::function<QString()> preferredAgent;
     std::function<void(const Recording&, AgentMCPClient)> handOff;

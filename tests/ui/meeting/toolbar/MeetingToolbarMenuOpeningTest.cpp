@@ -237,6 +237,26 @@ TEST_F(MeetingToolbarMenuOpening, OnlyTheMenusOwnPanelClosingClearsIt)
     EXPECT_TRUE(menu->isOpen());
 }
 
+TEST_F(MeetingToolbarMenuOpening, TheAgentRowFollowsADetectionThatEndsWhileTheMenuIsOpen)
+{
+    auto& model = reviewModel();
+    MeetingActionsMenu::Agents agents;
+    MeetingToolbarPorts p = ports();
+    p.agents = [&] { return agents; };
+    MeetingToolbar& bar = show(model, p);
+    click(bar.actionsButton());
+    MeetingMenuContent* content = bar.actionsMenu()->content();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->entry(0).label, QStringLiteral("Talk with an agent"));
+    EXPECT_EQ(content->entry(2).label, QStringLiteral("Copy summary"));
+
+    agents = {true, {AgentMCPClient::cursor}};
+    bar.agentsChanged();
+    EXPECT_EQ(content->entry(0).label, QStringLiteral("Talk with Cursor"));
+    // The other rows keep what they showed at the opening.
+    EXPECT_TRUE(content->entry(2).enabled);
+}
+
 TEST_F(MeetingToolbarMenuOpening, ActionsMenuStaysInsideTheScreen)
 {
     auto& model = reviewModel();
