@@ -104,8 +104,9 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
         shoot(QStringLiteral("meeting-toolbar-menu"), state, backdrop);
     };
     QList<MeetingTemplate> starred;
-    for (const char* name : {"Action items", "Email follow up", "One-on-one", "Customer interview with a very long "
-                                                                            "name that does not fit"}) {
+    for (const char* name : {"Action items", "Email follow up", "One-on-one",
+                             "Customer interview with a very long "
+                             "name that does not fit"}) {
         MeetingTemplate entry;
         entry.key = QString::fromUtf8(name).toLower();
         entry.name = QString::fromUtf8(name);
@@ -113,8 +114,8 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
     }
     shootMenu(QStringLiteral("templates-0"),
               MeetingMenuContent::entries(MeetingTemplateMenu::rows({}, std::nullopt, {false, false, true})));
-    shootMenu(QStringLiteral("templates-4"), MeetingMenuContent::entries(MeetingTemplateMenu::rows(
-                                                 starred, starred[1].key, {false, false, true})));
+    shootMenu(QStringLiteral("templates-4"),
+              MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, starred[1].key, {false, false, true})));
     shootMenu(QStringLiteral("templates-all-commands"),
               MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, std::nullopt, {true, true, true})), 1);
     shootMenu(QStringLiteral("actions-agent"),

@@ -7,8 +7,7 @@
 namespace velm {
 
 MeetingHoverFade::MeetingHoverFade(QObject* parent, std::function<double()> clock)
-    : QObject(parent)
-    , m_clock(std::move(clock))
+    : QObject(parent), m_clock(std::move(clock))
 {
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, [this] {

@@ -25,8 +25,7 @@ void registerMeetingMenuAccessibility()
     Q_UNUSED(registered);
 }
 
-MeetingMenuAccessible::MeetingMenuAccessible(MeetingMenuContent* menu)
-    : QAccessibleWidget(menu, QAccessible::PopupMenu)
+MeetingMenuAccessible::MeetingMenuAccessible(MeetingMenuContent* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu)
 {
 }
 

@@ -37,8 +37,8 @@ PickerRowLabel::IconPainter menuSymbol(const QString& symbolName)
 {
     return [symbolName](QPainter& painter, const QRectF& rect, const QColor& color) {
         const qreal side = std::min<qreal>(13, rect.width());
-        SymbolIcons::paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                           symbolName, color);
+        SymbolIcons::paint(painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbolName,
+                           color);
     };
 }
 
@@ -59,11 +59,8 @@ PickerRowLabel::IconPainter menuAgentLogo(const QString& agent)
 
 MeetingMenuContent::MeetingMenuContent(QList<Entry> entries, PickerDragState& dragState, QString accessibleName,
                                        std::optional<qreal> plateHeight, qreal margin, QWidget* parent)
-    : QWidget(parent)
-    , m_entries(std::move(entries))
-    , m_dragState(dragState)
-    , m_plateHeight(plateHeight)
-    , m_margin(margin)
+    : QWidget(parent), m_entries(std::move(entries)), m_dragState(dragState), m_plateHeight(plateHeight),
+      m_margin(margin)
 {
     registerMeetingMenuAccessibility();
     setAccessibleName(accessibleName);
@@ -87,8 +84,8 @@ QList<MeetingMenuContent::Entry> MeetingMenuContent::entries(const QList<Meeting
 {
     QList<Entry> result;
     for (const auto& row : rows)
-        result.append({row.key, row.label, menuSymbol(row.icon), row.checked, true, row.secondSection,
-                       row.registersFrame});
+        result.append(
+            {row.key, row.label, menuSymbol(row.icon), row.checked, true, row.secondSection, row.registersFrame});
     return result;
 }
 

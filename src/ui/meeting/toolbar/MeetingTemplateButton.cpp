@@ -16,9 +16,7 @@
 namespace velm {
 
 MeetingTemplateButton::MeetingTemplateButton(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_press(new GlassPress(this))
-    , m_hover(new MeetingHoverFade(this))
+    : QAbstractButton(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this))
 {
     KitAccessibility::install();
     setFocusPolicy(Qt::TabFocus);
@@ -70,8 +68,7 @@ void MeetingTemplateButton::paintEvent(QPaintEvent*)
     QColor ink = MeetingStyle::color(MeetingStyle::Color::ink, scheme);
     ink.setAlphaF(float(0.68 + (0.88 - 0.68) * hover));
     SymbolIcons::paint(painter, QRectF(8, (height() - 13) / 2.0, 13, 13), m_icon, ink);
-    SymbolIcons::paint(painter, QRectF(29, (height() - 9) / 2.0, 9, 9), QStringLiteral("chevron.up.chevron.down"),
-                       ink);
+    SymbolIcons::paint(painter, QRectF(29, (height() - 9) / 2.0, 9, 9), QStringLiteral("chevron.up.chevron.down"), ink);
     m_press->end(painter, continuousRoundedRect(box, box.height() / 2));
 }
 

@@ -6,6 +6,7 @@
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/NativeWindowButtons.h"
+#include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MiniWaveform.h"
@@ -17,7 +18,6 @@
 #include "ui/meeting/toolbar/MeetingTemplateButton.h"
 #include "ui/meeting/toolbar/MeetingTemplateMenu.h"
 #include "ui/meeting/toolbar/MeetingToolbarMenu.h"
-#include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/panel/PanelEnvironment.h"
 
@@ -74,15 +74,12 @@ QMessageBox* makeQuestion(QWidget* parent, QMessageBox::Icon icon, const QString
 
 MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts ports, MeetingTemplateManager* templates,
                                const MeetingPillWaveform* levels, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_ports(std::move(ports))
-    , m_templates(templates)
+    : QWidget(parent), m_model(model), m_ports(std::move(ports)), m_templates(templates)
 {
     setMinimumHeight(int(MeetingToolbarLayout::kHeight));
     setMaximumHeight(int(MeetingToolbarLayout::kHeight));
-    m_nativeButtons = new NativeWindowButtons({NativeWindowButtons::Kind::close, NativeWindowButtons::Kind::minimize},
-                                              this);
+    m_nativeButtons =
+        new NativeWindowButtons({NativeWindowButtons::Kind::close, NativeWindowButtons::Kind::minimize}, this);
     // While recording, the window controller puts its own minimise button here.
     m_minimiseSlot = new QWidget(this);
     m_minimiseSlot->setFixedSize(NativeWindowButtons::kButtonWidth, NativeWindowButtons::buttonHeight());
@@ -126,8 +123,11 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
 
 MeetingToolbar::~MeetingToolbar()
 {
-    // The tour's list lives in the window, outside this widget.
+    // The tour's lists live in the window, outside this widget, and read
+    // the drag state this toolbar owns.
     delete m_presentationList.data();
+    for (const QPointer<MeetingMenuContent>& leaving : std::as_const(m_leavingLists))
+        delete leaving.data();
 }
 
 QSize MeetingToolbar::sizeHint() const
@@ -251,8 +251,8 @@ void MeetingToolbar::relayout()
     if (l.shareAndMore)
         right -= kTrailingSpacing;
     m_trailingWidth = right < trailingRight ? trailingRight - right - kTrailingSpacing : 0;
-    for (QWidget* widget : {static_cast<QWidget*>(m_transcript), static_cast<QWidget*>(m_actions),
-                            static_cast<QWidget*>(m_share)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_transcript), static_cast<QWidget*>(m_actions), static_cast<QWidget*>(m_share)})
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
 
     // The centre, never under either group.
@@ -453,9 +453,7 @@ void MeetingToolbar::performAction(MeetingToolbarAction action)
         m_model.setTranscriptPanelTab(TranscriptPanelTab::info);
         m_model.setShowSpeakers(true);
         return;
-    case MeetingToolbarAction::deleteRecording:
-        requestDeleteConfirmation();
-        return;
+    case MeetingToolbarAction::deleteRecording: requestDeleteConfirmation(); return;
     case MeetingToolbarAction::askAgent: {
         const auto recording = m_model.reviewRecording();
         const auto agent = MeetingActionsMenu::agentForHandOff(preferredAgent(), agentState());
@@ -484,8 +482,8 @@ QString MeetingToolbar::preferredAgent() const
 void MeetingToolbar::setUpMenus()
 {
     PanelEnvironment& panels = m_ports.panels ? *m_ports.panels : PanelEnvironment::shared();
-    m_templateMenu = new MeetingToolbarMenu(m_templateButton, MeetingToolbarMenu::Placement::leadingEdge, panels, 0,
-                                            this);
+    m_templateMenu =
+        new MeetingToolbarMenu(m_templateButton, MeetingToolbarMenu::Placement::leadingEdge, panels, 0, this);
     m_templateMenu->canOpen = [this] { return !m_model.isSummaryBusy(); };
     m_templateMenu->makeContent = [this](PickerDragState& drag) { return makeTemplateMenu(drag, false); };
     m_templateMenu->choose = [this](const QVariant& key) { chooseTemplateRow(key.toString()); };
@@ -531,8 +529,8 @@ MeetingMenuContent* MeetingToolbar::makeActionsMenu(PickerDragState& dragState)
     const auto agent = MeetingActionsMenu::agentForHandOff(preferredAgent(), agentState());
     const bool infoSelected = m_model.transcriptPanelTab() == TranscriptPanelTab::info;
     const bool copyEnabled = !m_model.session().summaryText().isEmpty();
-    return new MeetingMenuContent(MeetingMenuContent::entries(MeetingActionsMenu::rows(agent, infoSelected, copyEnabled)),
-                                  dragState, tr("More"));
+    return new MeetingMenuContent(
+        MeetingMenuContent::entries(MeetingActionsMenu::rows(agent, infoSelected, copyEnabled)), dragState, tr("More"));
 }
 
 void MeetingToolbar::agentsChanged()
@@ -589,6 +587,34 @@ void MeetingToolbar::shareSummary()
     m_model.setShareDraft(std::move(draft));
 }
 
+void MeetingToolbar::fadePresentationList(MeetingMenuContent* list, bool appearing)
+{
+    // The tour's list comes and goes with an opacity fade on the menu curve,
+    // at once under reduced motion.
+    if (ReducedMotion::shared().isOn() || (!appearing && !list->isVisible())) {
+        if (!appearing)
+            list->deleteLater();
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(list);
+    fade->setOpacity(appearing ? 0 : 1);
+    list->setGraphicsEffect(fade);
+    auto* animation = new QVariantAnimation(list);
+    animation->setDuration(kPresentationListFadeMs);
+    animation->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));
+    animation->setStartValue(appearing ? 0.0 : 1.0);
+    animation->setEndValue(appearing ? 1.0 : 0.0);
+    connect(animation, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, list, [list, appearing] {
+        if (appearing)
+            list->setGraphicsEffect(nullptr);
+        else
+            list->deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 MeetingMenuContent* MeetingToolbar::presentationTemplateList() const
 {
     return m_presentationList.data();
@@ -602,7 +628,12 @@ void MeetingToolbar::syncPresentationList()
         if (m_presentationList) {
             MeetingMenuContent* list = m_presentationList.data();
             m_presentationList = nullptr;
-            list->deleteLater();
+            // A list that fades out takes no more clicks or keys.
+            list->setAttribute(Qt::WA_TransparentForMouseEvents);
+            list->disconnect(this);
+            m_leavingLists.removeAll(nullptr);
+            m_leavingLists.append(list);
+            fadePresentationList(list, false);
         }
         return;
     }
@@ -620,20 +651,7 @@ void MeetingToolbar::syncPresentationList()
         connect(list, &MeetingMenuContent::dismissRequested, this,
                 [this] { m_model.setPresentationTemplatePickerOpen(false); });
         m_presentationList = list;
-        if (!ReducedMotion::shared().isOn()) {
-            auto* fade = new QGraphicsOpacityEffect(list);
-            fade->setOpacity(0);
-            list->setGraphicsEffect(fade);
-            auto* appear = new QVariantAnimation(list);
-            appear->setDuration(kPresentationListFadeMs);
-            appear->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));
-            appear->setStartValue(0.0);
-            appear->setEndValue(1.0);
-            connect(appear, &QVariantAnimation::valueChanged, fade,
-                    [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
-            connect(appear, &QVariantAnimation::finished, list, [list] { list->setGraphicsEffect(nullptr); });
-            appear->start(QAbstractAnimation::DeleteWhenStopped);
-        }
+        fadePresentationList(list, true);
     }
     // Its top trailing corner 20 points right of and 14 below the button's.
     const QPoint corner = m_templateButton->mapTo(window(), QPoint(m_templateButton->width(), 0));

@@ -101,6 +101,7 @@ private:
     MeetingActionsMenu::Agents agentState() const;
     QString preferredAgent() const;
     void syncPresentationList();
+    static void fadePresentationList(MeetingMenuContent* list, bool appearing);
 
     MeetingViewModel& m_model;
     MeetingToolbarPorts m_ports;
@@ -124,6 +125,7 @@ private:
     MeetingToolbarMenu* m_actionsMenu = nullptr;
     PickerDragState* m_presentationDrag = nullptr;
     QPointer<MeetingMenuContent> m_presentationList;
+    QList<QPointer<MeetingMenuContent>> m_leavingLists;
 
     QRectF m_centreRect;
     QRectF m_statusRect;

@@ -14,12 +14,8 @@ namespace velm {
 
 MeetingToolbarMenu::MeetingToolbarMenu(QWidget* button, Placement placement, PanelEnvironment& environment,
                                        qreal visualMargin, QObject* parent)
-    : QObject(parent)
-    , m_button(button)
-    , m_placement(placement)
-    , m_environment(environment)
-    , m_visualMargin(visualMargin)
-    , m_trigger(new PickerPressDragTrigger(button, m_dragState))
+    : QObject(parent), m_button(button), m_placement(placement), m_environment(environment),
+      m_visualMargin(visualMargin), m_trigger(new PickerPressDragTrigger(button, m_dragState))
 {
     m_trigger->panel = [this] { return panel(); };
     m_trigger->open = [this] { open(false); };
@@ -49,8 +45,8 @@ QRectF MeetingToolbarMenu::buttonFrame() const
 {
     if (!m_button)
         return {};
-    const QRectF local = QRectF(m_button->rect()).adjusted(m_visualMargin, m_visualMargin, -m_visualMargin,
-                                                            -m_visualMargin);
+    const QRectF local =
+        QRectF(m_button->rect()).adjusted(m_visualMargin, m_visualMargin, -m_visualMargin, -m_visualMargin);
     return local.translated(QPointF(m_button->mapToGlobal(QPoint(0, 0))));
 }
 

@@ -20,6 +20,7 @@
 
 #include "../MeetingViewModelFixture.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -375,6 +376,17 @@ TEST_F(MeetingToolbarMenuOpening, TheTourShowsItsTemplateListInTheWindow)
     EXPECT_EQ(model.displayedTemplateKey(), std::optional<QString>(QStringLiteral("alpha")));
     EXPECT_FALSE(model.presentationTemplatePickerOpen());
     EXPECT_TRUE(test::waitUntil([&] { return !bar.presentationTemplateList(); }));
+
+    // With motion the list fades out, then goes; it takes no clicks meanwhile.
+    motion.setAnimationsEnabled(true);
+    model.setPresentationTemplatePickerOpen(true);
+    QPointer<MeetingMenuContent> fading = bar.presentationTemplateList();
+    ASSERT_TRUE(fading);
+    model.setPresentationTemplatePickerOpen(false);
+    EXPECT_FALSE(bar.presentationTemplateList());
+    ASSERT_TRUE(fading);
+    EXPECT_TRUE(fading->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(test::waitUntil([&] { return !fading; }));
 }
 
 TEST(MeetingHoverFadeTest, LeavingFadesAlongTheHoverCurveUnlessMotionIsReduced)

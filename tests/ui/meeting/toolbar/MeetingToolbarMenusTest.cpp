@@ -38,11 +38,16 @@ TEST(MeetingTemplateMenuTest, RowsFollowTheCommandsTheWindowOffers)
         qreal height;
     } cases[] = {
         {"none", {false, false, false}, {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate}, 98},
-        {"view only", {true, false, false},
-         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates}, 129},
-        {"regenerate only", {false, false, true},
-         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::regenerate}, 135},
-        {"all", {true, true, true},
+        {"view only",
+         {true, false, false},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates},
+         129},
+        {"regenerate only",
+         {false, false, true},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::regenerate},
+         135},
+        {"all",
+         {true, true, true},
          {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates, Kind::newTemplate,
           Kind::regenerate},
          (2 + 2) * 31 + 5 + 68},
@@ -229,10 +234,9 @@ TEST(MeetingMenuContentTest, ClicksAndKeysChooseEnabledRowsOnly)
         const QPoint inPadding = menu.rowRect(i).topLeft().toPoint() + QPoint(3, 1);
         QTest::mouseClick(&menu, Qt::LeftButton, {}, inPadding);
     }
-    EXPECT_EQ(chosenOptions(chosen),
-              (QList<QVariant>{QVariant::fromValue(MeetingToolbarAction::askAgent),
-                               QVariant::fromValue(MeetingToolbarAction::info),
-                               QVariant::fromValue(MeetingToolbarAction::deleteRecording)}));
+    EXPECT_EQ(chosenOptions(chosen), (QList<QVariant>{QVariant::fromValue(MeetingToolbarAction::askAgent),
+                                                      QVariant::fromValue(MeetingToolbarAction::info),
+                                                      QVariant::fromValue(MeetingToolbarAction::deleteRecording)}));
 
     // The keyboard passes over the two dimmed copy rows and stops at the ends.
     chosen.clear();
@@ -264,9 +268,9 @@ TEST(MeetingMenuContentTest, DragHighlightAndPointerShareOneLitRow)
         entry.name = QStringLiteral("Alpha");
         return entry;
     }()};
-    MeetingMenuContent menu(MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, QStringLiteral("a"),
-                                                                                  {true, true, true})),
-                            drag, QStringLiteral("Templates"));
+    MeetingMenuContent menu(
+        MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, QStringLiteral("a"), {true, true, true})), drag,
+        QStringLiteral("Templates"));
     menu.show();
     // Default, Alpha, All templates | New template, Regenerate: 5 rows, one separator.
     EXPECT_EQ(menu.height() - 40, 5 * 31 + 5 + 6);

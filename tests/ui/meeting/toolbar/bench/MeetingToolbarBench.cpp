@@ -6,9 +6,9 @@
 #include "support/BenchFigure.h"
 
 #include "history/RecordingMetadata.h"
+#include "meeting/notes/MeetingTemplateManager.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingViewModel.h"
-#include "meeting/notes/MeetingTemplateManager.h"
 #include "ui/meeting/toolbar/MeetingMenuContent.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "ui/meeting/toolbar/MeetingToolbarMenu.h"
