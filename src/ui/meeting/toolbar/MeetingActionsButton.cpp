@@ -35,8 +35,14 @@ QRectF MeetingActionsButton::circleRect() const
 
 void MeetingActionsButton::setMenuOpen(bool open)
 {
+    if (open == m_menuOpen)
+        return;
     m_menuOpen = open;
     update();
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    KitAccessibility::notifyStateChanged(this, changed);
 }
 
 void MeetingActionsButton::setHeld(bool held)

@@ -38,8 +38,14 @@ void MeetingTemplateButton::setTemplate(const QString& icon, const QString& name
 
 void MeetingTemplateButton::setMenuOpen(bool open)
 {
+    if (open == m_menuOpen)
+        return;
     m_menuOpen = open;
     update();
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    KitAccessibility::notifyStateChanged(this, changed);
 }
 
 void MeetingTemplateButton::setHeld(bool held)

@@ -12,6 +12,7 @@
 #include "ui/meeting/MiniWaveform.h"
 #include "ui/meeting/toolbar/MeetingActionsButton.h"
 #include "ui/meeting/toolbar/MeetingCloseButton.h"
+#include "ui/meeting/toolbar/MeetingMenuButtonAccessible.h"
 #include "ui/meeting/toolbar/MeetingMenuContent.h"
 #include "ui/meeting/toolbar/MeetingShareButton.h"
 #include "ui/meeting/toolbar/MeetingShareDraftBuilder.h"
@@ -91,6 +92,7 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     m_discard = makeControl(QStringLiteral("trash.fill"), tr("Discard this recording"), this);
     if (levels)
         m_waveform = new MiniWaveform(model, *levels, this);
+    registerMeetingMenuButtonAccessibility();
     m_templateButton = new MeetingTemplateButton(this);
     m_share = new MeetingShareButton(this);
     m_actions = new MeetingActionsButton(this);

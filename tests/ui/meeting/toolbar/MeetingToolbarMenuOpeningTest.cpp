@@ -20,6 +20,7 @@
 
 #include "../MeetingViewModelFixture.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTest>
 
@@ -135,9 +136,16 @@ TEST_F(MeetingToolbarMenuOpening, TemplateMenuOpensUnderItsButtonAndCarriesOutAC
     MeetingToolbar& bar = show(model, ports());
     MeetingToolbarMenu* menu = bar.templateMenu();
 
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar.templateButton());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_TRUE(face->state().hasPopup);
+    EXPECT_FALSE(face->state().expanded);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Change template, Summary selected"));
     click(bar.templateButton());
     ASSERT_TRUE(menu->isOpen());
     ASSERT_TRUE(menu->panel() && menu->panel()->isVisible());
+    EXPECT_TRUE(face->state().expanded);
     EXPECT_TRUE(bar.templateButton()->isMenuOpen());
     EXPECT_EQ(labels(menu->content()),
               (QStringList{"Summary", "Alpha", "All templates", "New template", "Regenerate"}));
