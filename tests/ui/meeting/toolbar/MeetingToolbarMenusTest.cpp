@@ -206,6 +206,7 @@ TEST(MeetingMenuPlacementTest, MenusOpenFourPointsBelowTheButtonAndStayOnScreen)
 #include "ui/pickers/PickerDragState.h"
 
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -280,7 +281,11 @@ TEST(MeetingMenuContentTest, DragHighlightAndPointerShareOneLitRow)
     // A manage row registers nothing: a drag over it lights nothing.
     drag.updateHighlight(menu.rowRect(4).center());
     EXPECT_EQ(menu.litRow(), std::nullopt);
-    QTest::mouseMove(&menu, menu.rowRect(4).center().toPoint());
+    // The pointer over it lights it (sent as the window system would, so no
+    // earlier pointer position can swallow the move).
+    const QPointF over = menu.rowRect(4).center();
+    QMouseEvent move(QEvent::MouseMove, over, menu.mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &move);
     EXPECT_EQ(menu.litRow(), 4);
 }
 
