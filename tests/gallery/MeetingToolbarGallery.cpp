@@ -5,10 +5,16 @@
 #include "meeting/session/MeetingPillWaveform.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/toolbar/MeetingActionsButton.h"
 #include "ui/meeting/toolbar/MeetingMenuContent.h"
+#include "ui/meeting/toolbar/MeetingMenuPlacement.h"
+#include "ui/meeting/toolbar/MeetingTemplateButton.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
+#include "ui/pickers/PickerDragState.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QResizeEvent>
 
 #include <cmath>
 #include <memory>
@@ -72,6 +78,7 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
             MeetingToolbarPorts ports;
             ports.now = [now] { return now; };
             ports.hasSummaryMode = [] { return true; };
+            ports.showsShareSheet = true;
             QWidget host;
             host.setPalette(paletteFor(scheme));
             host.setAutoFillBackground(true);
@@ -87,15 +94,24 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
     // (the window offers Regenerate; All and New templates come with the
     // templates editor), and the actions menu with and without an agent and
     // with an empty summary.
-    const auto shootMenu = [&](const QString& state, const QList<MeetingMenuContent::Entry>& entries) {
-        MeetingMenuContent menu(entries);
-        menu.setPalette(paletteFor(scheme));
-        menu.adjustSize();
-        shoot(QStringLiteral("meeting-toolbar-menu"), state, menu);
+    const auto shootMenu = [&](const QString& state, const QList<MeetingMenuContent::Entry>& entries,
+                               std::optional<int> focused = std::nullopt) {
+        PickerDragState drag;
+        QWidget backdrop;
+        backdrop.setPalette(paletteFor(scheme));
+        backdrop.setAutoFillBackground(true);
+        auto* menu = new MeetingMenuContent(entries, drag, QStringLiteral("Menu"), std::nullopt,
+                                            MeetingMenuContent::kMargin, &backdrop);
+        menu->setPalette(paletteFor(scheme));
+        backdrop.setFixedSize(menu->size());
+        for (int step = 0; focused && step <= *focused; ++step)
+            menu->moveFocus(1);
+        shoot(QStringLiteral("meeting-toolbar-menu"), state, backdrop);
     };
     QList<MeetingTemplate> starred;
-    for (const char* name : {"Action items", "Email follow up", "One-on-one", "Customer interview with a very long "
-                                                                            "name that does not fit"}) {
+    for (const char* name : {"Action items", "Email follow up", "One-on-one",
+                             "Customer interview with a very long "
+                             "name that does not fit"}) {
         MeetingTemplate entry;
         entry.key = QString::fromUtf8(name).toLower();
         entry.name = QString::fromUtf8(name);
@@ -103,14 +119,68 @@ void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
     }
     shootMenu(QStringLiteral("templates-0"),
               MeetingMenuContent::entries(MeetingTemplateMenu::rows({}, std::nullopt, {false, false, true})));
-    shootMenu(QStringLiteral("templates-4"), MeetingMenuContent::entries(MeetingTemplateMenu::rows(
-                                                 starred, starred[1].key, {false, false, true})));
+    shootMenu(QStringLiteral("templates-4"),
+              MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, starred[1].key, {false, false, true})));
+    shootMenu(QStringLiteral("templates-all-commands"),
+              MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, std::nullopt, {true, true, true})), 1);
     shootMenu(QStringLiteral("actions-agent"),
-              MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::claudeDesktop, true, true)));
+              MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::claudeDesktop, true, true)), 0);
+    for (const auto client : {AgentMCPClient::grokBot, AgentMCPClient::codex, AgentMCPClient::cursor})
+        shootMenu(QStringLiteral("actions-agent-") + MeetingActionsMenu::logoKey(client),
+                  MeetingMenuContent::entries(MeetingActionsMenu::rows(client, false, true)));
     shootMenu(QStringLiteral("actions-no-agent"),
               MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, true)));
     shootMenu(QStringLiteral("actions-empty-summary"),
               MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, false)));
+
+    // The menus open under their buttons in a review window, as the panel
+    // places them (the window stands for the screen).
+    for (const bool actions : {false, true}) {
+        MeetingViewModel model(false, false, stillTiming());
+        MeetingSession session;
+        session.name = QStringLiteral("Weekly planning with the design team");
+        session.summaryBody = QStringLiteral("- first point");
+        model.setSession(session);
+        model.setReviewRecording(savedMeeting());
+        model.setSummaryStatus(SummaryStatus::ready);
+        model.setPhase(MeetingPhase::review);
+        MeetingToolbarPorts ports;
+        ports.hasSummaryMode = [] { return true; };
+        ports.showsShareSheet = true;
+        QWidget host;
+        host.setPalette(paletteFor(scheme));
+        host.setAutoFillBackground(true);
+        host.setFixedSize(900, 300);
+        auto* toolbar = new MeetingToolbar(model, ports, nullptr, nullptr, &host);
+        toolbar->setGeometry(0, 0, 900, 47);
+        // Off screen the bar is laid out at its first resize: lay it out now
+        // to read where its buttons are.
+        QResizeEvent laidOut(toolbar->size(), QSize());
+        QCoreApplication::sendEvent(toolbar, &laidOut);
+        PickerDragState drag;
+        const auto entries =
+            actions
+                ? MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::claudeDesktop, false, true))
+                : MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, std::nullopt, {false, false, true}));
+        auto* menu = new MeetingMenuContent(entries, drag, QStringLiteral("Menu"), std::nullopt,
+                                            MeetingMenuContent::kMargin, &host);
+        menu->setPalette(paletteFor(scheme));
+        const qreal inset = MeetingMenuContent::kMargin;
+        QPointF topLeft;
+        if (actions) {
+            const QRect button = toolbar->actionsButton()->geometry();
+            const QRectF circle = QRectF(button).adjusted(6, 6, -6, -6);
+            topLeft =
+                MeetingMenuPlacement::actionsMenuTopLeft(circle, QSizeF(menu->size()), inset, QRectF(host.rect()));
+        } else {
+            topLeft = MeetingMenuPlacement::templateMenuTopLeft(QRectF(toolbar->templateButton()->geometry()), inset);
+        }
+        menu->move(topLeft.toPoint());
+        toolbar->show();
+        menu->raise();
+        shoot(QStringLiteral("meeting-toolbar-open-menu"),
+              actions ? QStringLiteral("actions") : QStringLiteral("templates"), host);
+    }
 
     // The questions before ending and discarding.
     MeetingViewModel model(true, false, stillTiming());

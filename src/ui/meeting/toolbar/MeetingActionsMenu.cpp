@@ -28,8 +28,12 @@ std::optional<AgentMCPClient> MeetingActionsMenu::agentForHandOff(const QString&
 QList<MeetingActionsMenu::Row> MeetingActionsMenu::rows(std::optional<AgentMCPClient> agent, bool infoSelected,
                                                         bool copyEnabled)
 {
-    Row askAgent{MeetingToolbarAction::askAgent, actionText("Talk with an agent"),
-                 QStringLiteral("bubble.left.and.bubble.right"), false, false, true};
+    Row askAgent{MeetingToolbarAction::askAgent,
+                 actionText("Talk with an agent"),
+                 QStringLiteral("bubble.left.and.bubble.right"),
+                 false,
+                 false,
+                 true};
     if (agent) {
         askAgent.label = QCoreApplication::translate("MeetingActionsMenu", "Talk with %1")
                              .arg(QString::fromUtf8(AgentMCPManager::info(*agent).displayName));
@@ -38,26 +42,24 @@ QList<MeetingActionsMenu::Row> MeetingActionsMenu::rows(std::optional<AgentMCPCl
     }
     return {
         askAgent,
-        {MeetingToolbarAction::info, actionText("Recording info"), QStringLiteral("info.circle"), false, infoSelected, true},
+        {MeetingToolbarAction::info, actionText("Recording info"), QStringLiteral("info.circle"), false, infoSelected,
+         true},
         {MeetingToolbarAction::copySummary, actionText("Copy summary"), QStringLiteral("doc.on.doc"), false, false,
          copyEnabled},
-        {MeetingToolbarAction::copyTranscript, actionText("Copy transcript"), QStringLiteral("doc.on.doc"), false, false,
-         copyEnabled},
-        {MeetingToolbarAction::deleteRecording, actionText("Delete recording"), QStringLiteral("trash"), false, false, true},
+        {MeetingToolbarAction::copyTranscript, actionText("Copy transcript"), QStringLiteral("doc.on.doc"), false,
+         false, copyEnabled},
+        {MeetingToolbarAction::deleteRecording, actionText("Delete recording"), QStringLiteral("trash"), false, false,
+         true},
     };
 }
 
 QString MeetingActionsMenu::logoKey(AgentMCPClient client)
 {
     switch (client) {
-    case AgentMCPClient::grokBot:
-        return QStringLiteral("grok-bot");
-    case AgentMCPClient::claudeDesktop:
-        return QStringLiteral("claude-code");
-    case AgentMCPClient::codex:
-        return QStringLiteral("chatgpt");
-    case AgentMCPClient::cursor:
-        return QStringLiteral("cursor");
+    case AgentMCPClient::grokBot: return QStringLiteral("grok-bot");
+    case AgentMCPClient::claudeDesktop: return QStringLiteral("claude-code");
+    case AgentMCPClient::codex: return QStringLiteral("chatgpt");
+    case AgentMCPClient::cursor: return QStringLiteral("cursor");
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "agent/AgentMCPManager.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -45,3 +46,5 @@ struct MeetingActionsMenu {
 };
 
 } // namespace velm
+
+Q_DECLARE_METATYPE(velm::MeetingToolbarAction)

@@ -4,8 +4,12 @@
 
 namespace velm {
 
+class GlassPress;
+class MeetingHoverFade;
+
 /// The toolbar's template control: a glass capsule with the displayed
-/// template's icon and an up-down chevron. The name is not drawn; it is in
+/// template's icon and an up-down chevron, emphasised while hovered or while
+/// its menu is open, with the glass press while held. The name is not drawn; it is in
 /// the accessible name and the tooltip.
 class MeetingTemplateButton : public QAbstractButton {
     Q_OBJECT
@@ -16,6 +20,10 @@ public:
     /// (dimmed and disabled).
     void setTemplate(const QString& icon, const QString& name, bool busy);
     void setMenuOpen(bool open);
+    bool isMenuOpen() const { return m_menuOpen; }
+    /// Held down (the menu's trigger takes the presses, so it tells).
+    void setHeld(bool held);
+    bool isHovered() const;
     const QString& icon() const { return m_icon; }
     QSize sizeHint() const override { return {46, 28}; }
 
@@ -27,7 +35,8 @@ protected:
 
 private:
     QString m_icon = QStringLiteral("doc.text");
-    bool m_hovered = false;
+    GlassPress* m_press;
+    MeetingHoverFade* m_hover;
     bool m_menuOpen = false;
 };
 

@@ -19,12 +19,11 @@ QString templateIconOrDefault(const QString& icon)
 } // namespace
 
 QList<MeetingTemplateMenu::Row> MeetingTemplateMenu::rows(const QList<MeetingTemplate>& starred,
-                                                          const std::optional<QString>& selectedKey,
-                                                          Commands commands)
+                                                          const std::optional<QString>& selectedKey, Commands commands)
 {
     QList<Row> result;
-    result.append({RowKind::defaultSummary, QString(), menuText("Summary"), QStringLiteral("doc.text"), !selectedKey.has_value(),
-                   true, false});
+    result.append({RowKind::defaultSummary, QString(), menuText("Summary"), QStringLiteral("doc.text"),
+                   !selectedKey.has_value(), true, false});
     for (const MeetingTemplate& entry : starred) {
         result.append({RowKind::starredTemplate, entry.key, MeetingTemplate::localizedName(entry.name, entry.key),
                        templateIconOrDefault(entry.iconName), selectedKey && *selectedKey == entry.key, true, false});
@@ -34,8 +33,8 @@ QList<MeetingTemplateMenu::Row> MeetingTemplateMenu::rows(const QList<MeetingTem
                        QStringLiteral("rectangle.stack"), false, false, false});
     bool second = false;
     if (commands.newTemplate) {
-        result.append({RowKind::newTemplate, QLatin1String(kNewTemplateKey), menuText("New template"), QStringLiteral("plus"),
-                       false, false, true});
+        result.append({RowKind::newTemplate, QLatin1String(kNewTemplateKey), menuText("New template"),
+                       QStringLiteral("plus"), false, false, true});
         second = true;
     }
     if (commands.regenerate)

@@ -6,18 +6,29 @@
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/NativeWindowButtons.h"
+#include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MiniWaveform.h"
+#include "ui/meeting/toolbar/MeetingActionsButton.h"
 #include "ui/meeting/toolbar/MeetingCloseButton.h"
+#include "ui/meeting/toolbar/MeetingMenuButtonAccessible.h"
+#include "ui/meeting/toolbar/MeetingMenuContent.h"
+#include "ui/meeting/toolbar/MeetingShareButton.h"
+#include "ui/meeting/toolbar/MeetingShareDraftBuilder.h"
 #include "ui/meeting/toolbar/MeetingTemplateButton.h"
 #include "ui/meeting/toolbar/MeetingTemplateMenu.h"
+#include "ui/meeting/toolbar/MeetingToolbarMenu.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/panel/PanelEnvironment.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
-#include <QShowEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QVariantAnimation>
 
 namespace velm {
 
@@ -27,6 +38,11 @@ constexpr qreal kCornerRadius = 24; // the meeting windows round their content b
 constexpr int kButton = 28;
 constexpr int kGroupSpacing = 8;
 constexpr int kTrailingSpacing = 16;
+/// The tour's template list: 20 points right of and 14 below the button's top trailing corner.
+constexpr qreal kPresentationListOffsetX = 20;
+constexpr qreal kPresentationListOffsetY = 14;
+constexpr qreal kPresentationListMaxHeight = 150;
+constexpr int kPresentationListFadeMs = 150;
 
 GlassIconButton* makeControl(const QString& symbol, const QString& label, QWidget* parent)
 {
@@ -59,15 +75,12 @@ QMessageBox* makeQuestion(QWidget* parent, QMessageBox::Icon icon, const QString
 
 MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts ports, MeetingTemplateManager* templates,
                                const MeetingPillWaveform* levels, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_ports(std::move(ports))
-    , m_templates(templates)
+    : QWidget(parent), m_model(model), m_ports(std::move(ports)), m_templates(templates)
 {
     setMinimumHeight(int(MeetingToolbarLayout::kHeight));
     setMaximumHeight(int(MeetingToolbarLayout::kHeight));
-    m_nativeButtons = new NativeWindowButtons({NativeWindowButtons::Kind::close, NativeWindowButtons::Kind::minimize},
-                                              this);
+    m_nativeButtons =
+        new NativeWindowButtons({NativeWindowButtons::Kind::close, NativeWindowButtons::Kind::minimize}, this);
     // While recording, the window controller puts its own minimise button here.
     m_minimiseSlot = new QWidget(this);
     m_minimiseSlot->setFixedSize(NativeWindowButtons::kButtonWidth, NativeWindowButtons::buttonHeight());
@@ -79,25 +92,28 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     m_discard = makeControl(QStringLiteral("trash.fill"), tr("Discard this recording"), this);
     if (levels)
         m_waveform = new MiniWaveform(model, *levels, this);
+    registerMeetingMenuButtonAccessibility();
     m_templateButton = new MeetingTemplateButton(this);
-    m_actions = new GlassCircleButton(QStringLiteral("ellipsis"), this);
-    m_actions->setIconSize(16);
-    m_actions->setAccessibleName(tr("More"));
-    m_actions->setToolTip(tr("More"));
+    m_share = new MeetingShareButton(this);
+    m_actions = new MeetingActionsButton(this);
     m_transcript = makeControl(QStringLiteral("sidebar.right"), tr("Transcript"), this);
 
     connect(m_end, &GlassIconButton::clicked, this, &MeetingToolbar::requestStopConfirmation);
     connect(m_pause, &GlassIconButton::clicked, this, [this] { m_model.togglePause(); });
     connect(m_discard, &GlassIconButton::clicked, this, &MeetingToolbar::requestDiscardConfirmation);
     connect(m_transcript, &GlassIconButton::clicked, this, [this] { m_model.toggleSpeakers(); });
-    connect(m_templateButton, &QAbstractButton::clicked, this, &MeetingToolbar::templateMenuRequested);
-    connect(m_actions, &QAbstractButton::clicked, this, &MeetingToolbar::actionsMenuRequested);
+    connect(m_share, &QAbstractButton::clicked, this, &MeetingToolbar::shareSummary);
+    setUpMenus();
 
     for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::isRecordingPausedChanged,
                         &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::sessionChanged,
                         &MeetingViewModel::recordingStartedAtChanged, &MeetingViewModel::windowTransitioningChanged,
-                        &MeetingViewModel::displayedTemplateKeyChanged, &MeetingViewModel::summaryStatusChanged})
+                        &MeetingViewModel::displayedTemplateKeyChanged, &MeetingViewModel::summaryStatusChanged,
+                        &MeetingViewModel::lockedChanged, &MeetingViewModel::isStreamingSummaryChanged,
+                        &MeetingViewModel::regenerationIDChanged})
         connect(&m_model, signal, this, &MeetingToolbar::refresh);
+    connect(&m_model, &MeetingViewModel::presentationTemplatePickerOpenChanged, this,
+            &MeetingToolbar::syncPresentationList);
     connect(&m_model, &MeetingViewModel::stopConfirmationRequestChanged, this,
             &MeetingToolbar::requestStopConfirmation);
     connect(&m_model, &MeetingViewModel::pendingSpeakerMergeChanged, this, &MeetingToolbar::syncModalPresented);
@@ -107,7 +123,14 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     refresh();
 }
 
-MeetingToolbar::~MeetingToolbar() = default;
+MeetingToolbar::~MeetingToolbar()
+{
+    // The tour's lists live in the window, outside this widget, and read
+    // the drag state this toolbar owns.
+    delete m_presentationList.data();
+    for (const QPointer<MeetingMenuContent>& leaving : std::as_const(m_leavingLists))
+        delete leaving.data();
+}
 
 QSize MeetingToolbar::sizeHint() const
 {
@@ -155,6 +178,9 @@ void MeetingToolbar::refresh()
         stored = recording->metadata->templateName.value_or(QString());
     const auto display = MeetingTemplateMenu::display(m_model.displayedTemplateKey(), found, stored);
     m_templateButton->setTemplate(display.icon, display.name, m_model.isSummaryBusy());
+    // While the summary is being written the template menu refuses to open.
+    m_templateMenu->setEnabled(!m_model.isSummaryBusy());
+    m_share->setEnabled(MeetingShareDraftBuilder::canShare(m_model.summaryStatus(), m_model.session()));
 
     if (status().ticks)
         m_tick.start();
@@ -208,18 +234,27 @@ void MeetingToolbar::relayout()
     }
     m_leadingWidth = l.recordingControls ? controlsX - kGroupSpacing - leadingStart : 0;
 
-    // The trailing group, right to left.
-    int right = width() - int(inset);
+    // The trailing group, right to left: the transcript button, then Share
+    // and More 8 points apart, 16 points before it.
+    const int trailingRight = width() - int(inset);
+    int right = trailingRight;
     m_transcript->resize(kButton, kButton);
     place(m_transcript, l.transcriptButton, right - kButton, controlsTop);
     if (l.transcriptButton)
         right -= kButton + kTrailingSpacing;
-    place(m_actions, l.shareAndMore, right - kButton, controlsTop);
+    const int margin = MeetingActionsButton::kHitMargin;
+    place(m_actions, l.shareAndMore, right - kButton - margin, controlsTop - margin);
     if (l.shareAndMore)
-        right -= kButton + kTrailingSpacing;
-    const int trailingRight = width() - int(inset);
+        right -= kButton;
+    const bool share = l.shareAndMore && m_ports.showsShareSheet;
+    place(m_share, share, right - kGroupSpacing - m_share->width(), controlsTop);
+    if (share)
+        right -= kGroupSpacing + m_share->width();
+    if (l.shareAndMore)
+        right -= kTrailingSpacing;
     m_trailingWidth = right < trailingRight ? trailingRight - right - kTrailingSpacing : 0;
-    for (QWidget* widget : {static_cast<QWidget*>(m_transcript), static_cast<QWidget*>(m_actions)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_transcript), static_cast<QWidget*>(m_actions), static_cast<QWidget*>(m_share)})
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
 
     // The centre, never under either group.
@@ -249,6 +284,7 @@ void MeetingToolbar::relayout()
     place(m_templateButton, templateButton && centreWidth >= extras, int(gx),
           int(midline - m_templateButton->height() / 2.0));
     m_templateButton->setAttribute(Qt::WA_TransparentForMouseEvents, !l.interactive);
+    syncPresentationList();
 }
 
 QFont MeetingToolbar::statusFont(MeetingToolbarStatus::Style style) const
@@ -293,6 +329,10 @@ void MeetingToolbar::resizeEvent(QResizeEvent* event)
 void MeetingToolbar::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // The menus and the tour's list go with the bar.
+    m_templateMenu->close();
+    m_actionsMenu->close();
+    syncPresentationList();
     if (!event->spontaneous() && m_modalPresented && m_ports.setModalPresented) {
         m_modalPresented = false;
         m_ports.setModalPresented(false);
@@ -302,6 +342,7 @@ void MeetingToolbar::hideEvent(QHideEvent* event)
 void MeetingToolbar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    syncPresentationList();
     // The "More" menu names the agent it hands off to: detect them afresh.
     if (!event->spontaneous() && !m_model.isPresentationOnly() && m_ports.refreshAgents)
         m_ports.refreshAgents();
@@ -414,14 +455,10 @@ void MeetingToolbar::performAction(MeetingToolbarAction action)
         m_model.setTranscriptPanelTab(TranscriptPanelTab::info);
         m_model.setShowSpeakers(true);
         return;
-    case MeetingToolbarAction::deleteRecording:
-        requestDeleteConfirmation();
-        return;
+    case MeetingToolbarAction::deleteRecording: requestDeleteConfirmation(); return;
     case MeetingToolbarAction::askAgent: {
         const auto recording = m_model.reviewRecording();
-        const auto agent = MeetingActionsMenu::agentForHandOff(
-            m_ports.preferredAgent ? m_ports.preferredAgent() : QString(),
-            m_ports.agents ? m_ports.agents() : MeetingActionsMenu::Agents{});
+        const auto agent = MeetingActionsMenu::agentForHandOff(preferredAgent(), agentState());
         if (agent && recording) {
             if (m_ports.handOff)
                 m_ports.handOff(*recording, *agent);
@@ -432,6 +469,200 @@ void MeetingToolbar::performAction(MeetingToolbarAction action)
         return;
     }
     }
+}
+
+MeetingActionsMenu::Agents MeetingToolbar::agentState() const
+{
+    return m_ports.agents ? m_ports.agents() : MeetingActionsMenu::Agents{};
+}
+
+QString MeetingToolbar::preferredAgent() const
+{
+    return m_ports.preferredAgent ? m_ports.preferredAgent() : QString();
+}
+
+void MeetingToolbar::setUpMenus()
+{
+    PanelEnvironment& panels = m_ports.panels ? *m_ports.panels : PanelEnvironment::shared();
+    m_templateMenu =
+        new MeetingToolbarMenu(m_templateButton, MeetingToolbarMenu::Placement::leadingEdge, panels, 0, this);
+    m_templateMenu->canOpen = [this] { return !m_model.isSummaryBusy(); };
+    m_templateMenu->makeContent = [this](PickerDragState& drag) { return makeTemplateMenu(drag, false); };
+    m_templateMenu->choose = [this](const QVariant& key) { chooseTemplateRow(key.toString()); };
+    connect(m_templateMenu, &MeetingToolbarMenu::openChanged, m_templateButton, &MeetingTemplateButton::setMenuOpen);
+    connect(m_templateMenu, &MeetingToolbarMenu::pressedChanged, m_templateButton, &MeetingTemplateButton::setHeld);
+    connect(m_templateButton, &QAbstractButton::clicked, this, [this] {
+        // The tour's window shows its list inside the window instead.
+        if (m_model.isPresentationOnly())
+            m_model.setPresentationTemplatePickerOpen(!m_model.presentationTemplatePickerOpen());
+        else
+            m_templateMenu->toggle();
+    });
+
+    m_actionsMenu = new MeetingToolbarMenu(m_actions, MeetingToolbarMenu::Placement::centredInScreen, panels,
+                                           MeetingActionsButton::kHitMargin, this);
+    m_actionsMenu->aboutToOpen = [this] {
+        if (m_ports.refreshAgents)
+            m_ports.refreshAgents();
+    };
+    m_actionsMenu->makeContent = [this](PickerDragState& drag) { return makeActionsMenu(drag); };
+    m_actionsMenu->choose = [this](const QVariant& action) { performAction(action.value<MeetingToolbarAction>()); };
+    connect(m_actionsMenu, &MeetingToolbarMenu::openChanged, m_actions, &MeetingActionsButton::setMenuOpen);
+    connect(m_actionsMenu, &MeetingToolbarMenu::pressedChanged, m_actions, &MeetingActionsButton::setHeld);
+    connect(m_actionsMenu, &MeetingToolbarMenu::hoveredChanged, m_actions, &MeetingActionsButton::setHovered);
+    connect(m_actions, &QAbstractButton::clicked, m_actionsMenu, &MeetingToolbarMenu::toggle);
+}
+
+MeetingMenuContent* MeetingToolbar::makeTemplateMenu(PickerDragState& dragState, bool presentation)
+{
+    const QList<MeetingTemplate> starred = m_templates ? m_templates->starredTemplates() : QList<MeetingTemplate>{};
+    // The tour's list offers the templates alone, none of the commands.
+    const MeetingTemplateMenu::Commands commands =
+        presentation ? MeetingTemplateMenu::Commands{} : m_ports.templateCommands;
+    const auto rows = MeetingTemplateMenu::rows(starred, m_model.displayedTemplateKey(), commands);
+    std::optional<qreal> plateHeight;
+    if (presentation)
+        plateHeight = std::min(kPresentationListMaxHeight, (starred.size() + 1) * MeetingMenuContent::kRowHeight + 5);
+    return new MeetingMenuContent(MeetingMenuContent::entries(rows), dragState, tr("Templates"), plateHeight);
+}
+
+MeetingMenuContent* MeetingToolbar::makeActionsMenu(PickerDragState& dragState)
+{
+    const auto agent = MeetingActionsMenu::agentForHandOff(preferredAgent(), agentState());
+    const bool infoSelected = m_model.transcriptPanelTab() == TranscriptPanelTab::info;
+    const bool copyEnabled = !m_model.session().summaryText().isEmpty();
+    return new MeetingMenuContent(
+        MeetingMenuContent::entries(MeetingActionsMenu::rows(agent, infoSelected, copyEnabled)), dragState, tr("More"));
+}
+
+void MeetingToolbar::agentsChanged()
+{
+    MeetingMenuContent* content = m_actionsMenu->content();
+    if (!content || content->rowCount() == 0)
+        return;
+    // Only the agent row follows; the other rows keep what they showed at the opening.
+    const auto agent = MeetingActionsMenu::agentForHandOff(preferredAgent(), agentState());
+    const auto rows = MeetingActionsMenu::rows(agent, false, false);
+    content->setEntry(0, MeetingMenuContent::entries(rows).first());
+}
+
+void MeetingToolbar::chooseTemplateRow(const QString& key)
+{
+    if (key == QLatin1String(MeetingTemplateMenu::kRegenerateKey)) {
+        if (!m_model.isSummaryBusy())
+            m_model.regenerateSummary();
+        return;
+    }
+    if (key == QLatin1String(MeetingTemplateMenu::kViewTemplatesKey) ||
+        key == QLatin1String(MeetingTemplateMenu::kNewTemplateKey)) {
+        m_model.setTemplatesEditorCreatesNew(key == QLatin1String(MeetingTemplateMenu::kNewTemplateKey));
+        m_model.setShowingTemplatesEditor(true);
+        return;
+    }
+    m_model.selectTemplate(MeetingTemplateMenu::choiceForKey(key));
+}
+
+void MeetingToolbar::shareSummary()
+{
+    const auto recording = m_model.reviewRecording();
+    if (!recording || !m_ports.showsShareSheet)
+        return;
+    std::optional<MeetingTemplate> found;
+    if (const auto& key = m_model.displayedTemplateKey(); key && !key->isEmpty() && m_templates)
+        found = m_templates->templateForKey(*key);
+    const QString stored = recording->metadata ? recording->metadata->templateName.value_or(QString()) : QString();
+    const auto display = MeetingTemplateMenu::display(m_model.displayedTemplateKey(), found, stored);
+
+    MeetingShareDraftBuilder::Inputs in;
+    in.summaryStatus = m_model.summaryStatus();
+    in.session = m_model.session();
+    in.recording = *recording;
+    in.templateIcon = display.icon;
+    in.templateName = display.name;
+    in.displayedTemplateKey = m_model.displayedTemplateKey();
+    const auto mentions = m_model.speakerMentionColors();
+    for (auto it = mentions.cbegin(); it != mentions.cend(); ++it)
+        in.speakerColors.insert(it.key(), SpeakerColorPair{it.value().first, it.value().second});
+    auto draft = MeetingShareDraftBuilder::build(in, now());
+    if (!draft)
+        return;
+    m_model.setShareDraft(std::move(draft));
+}
+
+void MeetingToolbar::fadePresentationList(MeetingMenuContent* list, bool appearing)
+{
+    // The tour's list comes and goes with an opacity fade on the menu curve,
+    // at once under reduced motion.
+    if (ReducedMotion::shared().isOn() || (!appearing && !list->isVisible())) {
+        if (!appearing)
+            list->deleteLater();
+        return;
+    }
+    auto* fade = new QGraphicsOpacityEffect(list);
+    fade->setOpacity(appearing ? 0 : 1);
+    list->setGraphicsEffect(fade);
+    auto* animation = new QVariantAnimation(list);
+    animation->setDuration(kPresentationListFadeMs);
+    animation->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));
+    animation->setStartValue(appearing ? 0.0 : 1.0);
+    animation->setEndValue(appearing ? 1.0 : 0.0);
+    connect(animation, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, list, [list, appearing] {
+        if (appearing)
+            list->setGraphicsEffect(nullptr);
+        else
+            list->deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+MeetingMenuContent* MeetingToolbar::presentationTemplateList() const
+{
+    return m_presentationList.data();
+}
+
+void MeetingToolbar::syncPresentationList()
+{
+    const bool wanted = m_model.isPresentationOnly() && m_model.presentationTemplatePickerOpen() &&
+                        m_templateButton->isVisible() && isVisible();
+    if (!wanted) {
+        if (m_presentationList) {
+            MeetingMenuContent* list = m_presentationList.data();
+            m_presentationList = nullptr;
+            // A list that fades out takes no more clicks or keys.
+            list->setAttribute(Qt::WA_TransparentForMouseEvents);
+            list->disconnect(this);
+            m_leavingLists.removeAll(nullptr);
+            m_leavingLists.append(list);
+            fadePresentationList(list, false);
+        }
+        return;
+    }
+    if (!m_presentationList) {
+        if (!m_presentationDrag)
+            m_presentationDrag = new PickerDragState(this);
+        m_presentationDrag->reset();
+        MeetingMenuContent* list = makeTemplateMenu(*m_presentationDrag, true);
+        list->setParent(window());
+        list->setPalette(palette());
+        connect(list, &MeetingMenuContent::chosen, this, [this](const QVariant& key) {
+            m_model.selectTemplate(MeetingTemplateMenu::choiceForKey(key.toString()));
+            m_model.setPresentationTemplatePickerOpen(false);
+        });
+        connect(list, &MeetingMenuContent::dismissRequested, this,
+                [this] { m_model.setPresentationTemplatePickerOpen(false); });
+        m_presentationList = list;
+        fadePresentationList(list, true);
+    }
+    // Its top trailing corner 20 points right of and 14 below the button's.
+    const QPoint corner = m_templateButton->mapTo(window(), QPoint(m_templateButton->width(), 0));
+    const qreal margin = MeetingMenuContent::kMargin;
+    m_presentationList->resize(m_presentationList->sizeHint());
+    m_presentationList->move(int(corner.x() + kPresentationListOffsetX + margin - m_presentationList->width()),
+                             int(corner.y() + kPresentationListOffsetY - margin));
+    m_presentationList->show();
+    m_presentationList->raise();
 }
 
 } // namespace velm

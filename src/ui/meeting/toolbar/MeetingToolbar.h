@@ -4,6 +4,7 @@
 #include "ui/meeting/toolbar/MeetingToolbarLayout.h"
 #include "ui/meeting/toolbar/MeetingToolbarPorts.h"
 #include "ui/meeting/toolbar/MeetingToolbarStatus.h"
+#include "ui/pickers/PickerDragState.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -12,9 +13,12 @@
 
 namespace velm {
 
-class GlassCircleButton;
 class GlassIconButton;
+class MeetingActionsButton;
 class MeetingCloseButton;
+class MeetingMenuContent;
+class MeetingShareButton;
+class MeetingToolbarMenu;
 class MeetingPillWaveform;
 class MeetingTemplateButton;
 class MeetingTemplateManager;
@@ -49,6 +53,20 @@ public:
     bool isModalPresented() const { return m_modalPresented; }
 
     void performAction(MeetingToolbarAction action);
+    /// The agent manager published new agent states: an open actions menu
+    /// names (and shows the logo of) the agent a hand-off would now reach.
+    void agentsChanged();
+    /// Hands a share draft of the displayed notes to the window's share
+    /// sheet; nothing while the summary is not ready or blank.
+    void shareSummary();
+    /// A row of the template menu: a template key (empty for the default
+    /// summary) or one of the menu's commands.
+    void chooseTemplateRow(const QString& key);
+
+    MeetingToolbarMenu* templateMenu() const { return m_templateMenu; }
+    MeetingToolbarMenu* actionsMenu() const { return m_actionsMenu; }
+    /// The tour's template list, shown in the window while the model asks.
+    MeetingMenuContent* presentationTemplateList() const;
 
     NativeWindowButtons* windowButtons() const { return m_nativeButtons; }
     MeetingCloseButton* closeButton() const { return m_closeButton; }
@@ -56,15 +74,11 @@ public:
     GlassIconButton* pauseButton() const { return m_pause; }
     GlassIconButton* discardButton() const { return m_discard; }
     MeetingTemplateButton* templateButton() const { return m_templateButton; }
-    GlassCircleButton* actionsButton() const { return m_actions; }
+    MeetingActionsButton* actionsButton() const { return m_actions; }
+    MeetingShareButton* shareButton() const { return m_share; }
     GlassIconButton* transcriptButton() const { return m_transcript; }
 
     QSize sizeHint() const override;
-
-signals:
-    /// The window shows a template chooser or the actions menu at this button.
-    void templateMenuRequested();
-    void actionsMenuRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +95,13 @@ private:
     void showDialogue(QMessageBox* box, bool* flag);
     QDateTime now() const;
     QFont statusFont(MeetingToolbarStatus::Style style) const;
+    void setUpMenus();
+    MeetingMenuContent* makeTemplateMenu(PickerDragState& dragState, bool presentation);
+    MeetingMenuContent* makeActionsMenu(PickerDragState& dragState);
+    MeetingActionsMenu::Agents agentState() const;
+    QString preferredAgent() const;
+    void syncPresentationList();
+    static void fadePresentationList(MeetingMenuContent* list, bool appearing);
 
     MeetingViewModel& m_model;
     MeetingToolbarPorts m_ports;
@@ -97,8 +118,14 @@ private:
     GlassIconButton* m_discard;
     MiniWaveform* m_waveform = nullptr;
     MeetingTemplateButton* m_templateButton;
-    GlassCircleButton* m_actions;
+    MeetingShareButton* m_share;
+    MeetingActionsButton* m_actions;
     GlassIconButton* m_transcript;
+    MeetingToolbarMenu* m_templateMenu = nullptr;
+    MeetingToolbarMenu* m_actionsMenu = nullptr;
+    PickerDragState* m_presentationDrag = nullptr;
+    QPointer<MeetingMenuContent> m_presentationList;
+    QList<QPointer<MeetingMenuContent>> m_leavingLists;
 
     QRectF m_centreRect;
     QRectF m_statusRect;

@@ -2,6 +2,7 @@
 
 #include "history/Recording.h"
 #include "ui/meeting/toolbar/MeetingActionsMenu.h"
+#include "ui/meeting/toolbar/MeetingTemplateMenu.h"
 
 #include <QDateTime>
 
@@ -9,6 +10,7 @@
 
 namespace velm {
 
+class PanelEnvironment;
 class PasteClipboard;
 
 /// What the meeting toolbar asks of its window and of the services around it.
@@ -30,12 +32,22 @@ struct MeetingToolbarPorts {
     PasteClipboard* clipboard = nullptr;
     /// The agent state, the stored preferred agent ("meetingPreferredAgent"),
     /// the hand-off, and the settings page shown when no agent is usable.
+    /// The window tells the toolbar when the agent state changes
+    /// (MeetingToolbar::agentsChanged).
     std::function<MeetingActionsMenu::Agents()> agents;
     std::function<QString()> preferredAgent;
     std::function<void(const Recording&, AgentMCPClient)> handOff;
     std::function<void()> openAgentSettings;
     /// Asks the agent manager to detect the agents again.
     std::function<void()> refreshAgents;
+    /// The floating panels' scheduler and desktop watchers (none: the shared ones).
+    PanelEnvironment* panels = nullptr;
+    /// The window shows a share sheet for the model's share draft; without
+    /// one the Share button is not offered at all.
+    bool showsShareSheet = false;
+    /// The template menu's commands the window carries out. All templates and
+    /// New template open the templates editor, which the window may not have.
+    MeetingTemplateMenu::Commands templateCommands{false, false, true};
 };
 
 } // namespace velm

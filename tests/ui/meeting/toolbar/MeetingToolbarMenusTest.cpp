@@ -38,11 +38,16 @@ TEST(MeetingTemplateMenuTest, RowsFollowTheCommandsTheWindowOffers)
         qreal height;
     } cases[] = {
         {"none", {false, false, false}, {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate}, 98},
-        {"view only", {true, false, false},
-         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates}, 129},
-        {"regenerate only", {false, false, true},
-         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::regenerate}, 135},
-        {"all", {true, true, true},
+        {"view only",
+         {true, false, false},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates},
+         129},
+        {"regenerate only",
+         {false, false, true},
+         {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::regenerate},
+         135},
+        {"all",
+         {true, true, true},
          {Kind::defaultSummary, Kind::starredTemplate, Kind::starredTemplate, Kind::allTemplates, Kind::newTemplate,
           Kind::regenerate},
          (2 + 2) * 31 + 5 + 68},
@@ -198,27 +203,126 @@ TEST(MeetingMenuPlacementTest, MenusOpenFourPointsBelowTheButtonAndStayOnScreen)
 } // namespace velm
 
 #include "ui/meeting/toolbar/MeetingMenuContent.h"
-#include "ui/pickers/PickerRowLabel.h"
+#include "ui/pickers/PickerDragState.h"
 
+#include <QAccessible>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace velm {
 namespace {
 
-TEST(MeetingMenuContentTest, ClickingARowChoosesItAndDimmedRowsStayQuiet)
+QList<QVariant> chosenOptions(const QSignalSpy& spy)
 {
-    MeetingMenuContent menu(MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, false)));
+    QList<QVariant> options;
+    for (const auto& call : spy)
+        options.append(call.at(0));
+    return options;
+}
+
+TEST(MeetingMenuContentTest, ClicksAndKeysChooseEnabledRowsOnly)
+{
+    PickerDragState drag;
+    MeetingMenuContent menu(MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, false)), drag,
+                            QStringLiteral("More"));
+    menu.show();
+    ASSERT_EQ(menu.rowCount(), 5);
+    EXPECT_EQ(menu.size(), QSize(240, 160 + 40));
+    QSignalSpy chosen(&menu, &MeetingMenuContent::chosen);
+    for (int i = 0; i < menu.rowCount(); ++i) {
+        // The row's padding is part of its hit area.
+        const QPoint inPadding = menu.rowRect(i).topLeft().toPoint() + QPoint(3, 1);
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, inPadding);
+    }
+    EXPECT_EQ(chosenOptions(chosen), (QList<QVariant>{QVariant::fromValue(MeetingToolbarAction::askAgent),
+                                                      QVariant::fromValue(MeetingToolbarAction::info),
+                                                      QVariant::fromValue(MeetingToolbarAction::deleteRecording)}));
+
+    // The keyboard passes over the two dimmed copy rows and stops at the ends.
+    chosen.clear();
+    menu.focusFirst();
+    EXPECT_EQ(menu.focusedRow(), 0);
+    for (int step : {1, 1, 1, 1})
+        menu.moveFocus(step);
+    EXPECT_EQ(menu.focusedRow(), 4);
+    menu.moveFocus(-1);
+    EXPECT_EQ(menu.focusedRow(), 1);
+    menu.chooseRow(menu.focusedRow().value());
+    menu.chooseRow(2);
+    EXPECT_EQ(chosenOptions(chosen), QList<QVariant>{QVariant::fromValue(MeetingToolbarAction::info)});
+
+    // Only rows that can be chosen register for press-and-drag.
+    QList<QVariant> registered;
+    for (const auto& frame : drag.rowFrames())
+        registered.append(frame.first);
+    EXPECT_EQ(registered.size(), 3);
+    EXPECT_FALSE(registered.contains(QVariant::fromValue(MeetingToolbarAction::copySummary)));
+}
+
+TEST(MeetingMenuContentTest, DragHighlightAndPointerShareOneLitRow)
+{
+    PickerDragState drag;
+    const QList<MeetingTemplate> starred{[] {
+        MeetingTemplate entry;
+        entry.key = QStringLiteral("a");
+        entry.name = QStringLiteral("Alpha");
+        return entry;
+    }()};
+    MeetingMenuContent menu(
+        MeetingMenuContent::entries(MeetingTemplateMenu::rows(starred, QStringLiteral("a"), {true, true, true})), drag,
+        QStringLiteral("Templates"));
+    menu.show();
+    // Default, Alpha, All templates | New template, Regenerate: 5 rows, one separator.
+    EXPECT_EQ(menu.height() - 40, 5 * 31 + 5 + 6);
+    EXPECT_GT(menu.rowRect(3).top() - menu.rowRect(2).bottom(), 5);
+    drag.updateHighlight(drag.rowFrames().at(1).second.center());
+    EXPECT_EQ(menu.litRow(), 1);
+    // A manage row registers nothing: a drag over it lights nothing.
+    drag.updateHighlight(menu.rowRect(4).center());
+    EXPECT_EQ(menu.litRow(), std::nullopt);
+    // The pointer over it lights it (sent as the window system would, so no
+    // earlier pointer position can swallow the move).
+    const QPointF over = menu.rowRect(4).center();
+    QMouseEvent move(QEvent::MouseMove, over, menu.mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &move);
+    EXPECT_EQ(menu.litRow(), 4);
+}
+
+TEST(MeetingMenuContentTest, AssistiveTechnologiesSeeAMenuOfItems)
+{
+    PickerDragState drag;
+    MeetingMenuContent menu(MeetingMenuContent::entries(MeetingActionsMenu::rows(AgentMCPClient::cursor, true, false)),
+                            drag, QStringLiteral("More"));
     menu.show();
     QSignalSpy chosen(&menu, &MeetingMenuContent::chosen);
-    const auto rows = menu.rowLabels();
-    ASSERT_EQ(rows.size(), 5);
-    for (int i = 0; i < rows.size(); ++i)
-        QTest::mouseClick(rows[i], Qt::LeftButton, {}, rows[i]->rect().center());
-    QList<int> indices;
-    for (const auto& call : chosen)
-        indices.append(call.at(0).toInt());
-    EXPECT_EQ(indices, (QList<int>{0, 1, 4})); // the two copy rows need a summary
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("More"));
+    ASSERT_EQ(face->childCount(), 5);
+    const struct {
+        int index;
+        const char* name;
+        bool checked;
+        bool disabled;
+    } items[] = {
+        {0, "Talk with Cursor", false, false},
+        {1, "Recording info", true, false},
+        {2, "Copy summary", false, true},
+        {4, "Delete recording", false, false},
+    };
+    for (const auto& item : items) {
+        QAccessibleInterface* child = face->child(item.index);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->role(), QAccessible::MenuItem);
+        EXPECT_EQ(child->text(QAccessible::Name), QString::fromUtf8(item.name));
+        EXPECT_EQ(bool(child->state().checked), item.checked) << item.name;
+        EXPECT_EQ(bool(child->state().disabled), item.disabled) << item.name;
+    }
+    face->child(4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    face->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosenOptions(chosen), QList<QVariant>{QVariant::fromValue(MeetingToolbarAction::deleteRecording)});
 }
 
 } // namespace

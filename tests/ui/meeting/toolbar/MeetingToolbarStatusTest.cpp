@@ -41,8 +41,8 @@ TEST(MeetingToolbarStatusTest, RevealTimeRoundsWhereTheLiveLabelTruncates)
     const struct {
         double seconds;
         const char* text;
-    } cases[] = {{59.6, "1:00"},    {59.4, "0:59"},  {3600, "1:00:00"}, {-3, "0:00"},
-                 {0, "0:00"},       {3599.5, "1:00:00"}, {7322, "2:02:02"}, {std::nan(""), "0:00"}};
+    } cases[] = {{59.6, "1:00"}, {59.4, "0:59"},      {3600, "1:00:00"}, {-3, "0:00"},
+                 {0, "0:00"},    {3599.5, "1:00:00"}, {7322, "2:02:02"}, {std::nan(""), "0:00"}};
     for (const auto& c : cases) {
         MeetingToolbarStatus::Inputs in;
         in.phase = MeetingPhase::recording;

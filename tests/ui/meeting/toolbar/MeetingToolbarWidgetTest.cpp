@@ -1,10 +1,11 @@
 #include "input/PasteClipboard.h"
-#include "util/NotificationNames.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/NativeWindowButtons.h"
+#include "ui/meeting/toolbar/MeetingActionsButton.h"
 #include "ui/meeting/toolbar/MeetingCloseButton.h"
 #include "ui/meeting/toolbar/MeetingTemplateButton.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
+#include "util/NotificationNames.h"
 
 #include "../MeetingViewModelFixture.h"
 
