@@ -85,6 +85,12 @@ void MeetingPrivateNotesPane::setLayoutValues(const MeetingPrivateNotesLayout& l
     refresh();
 }
 
+void MeetingPrivateNotesPane::setCursorExclusion(std::function<bool(QPoint inWindow)> excluded)
+{
+    m_cursorExcluded = std::move(excluded);
+    refresh();
+}
+
 QString MeetingPrivateNotesPane::meetingKey() const
 {
     const auto& recording = m_model.reviewRecording();
@@ -130,6 +136,7 @@ void MeetingPrivateNotesPane::refresh()
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         notes.mentionColors.insert(it.key(), dark ? it.value().second : it.value().first);
     notes.dark = dark;
+    notes.isCursorExcluded = m_cursorExcluded;
     m_editor->applyInputs(notes);
 
     fitEditorToPane();

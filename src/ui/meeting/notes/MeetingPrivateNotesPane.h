@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 
 namespace velmomarkdown {
 class CommandBus;
@@ -43,6 +45,9 @@ public:
                             MeetingLockOverlay::Clock clock = {});
 
     void setLayoutValues(const MeetingPrivateNotesLayout& layout);
+    /// Where the notes show the arrow instead of the text cursor (window
+    /// coordinates): over the playback pill and a covering modal.
+    void setCursorExclusion(std::function<bool(QPoint inWindow)> excluded);
 
     MeetingTitleField& titleField() const { return *m_title; }
     MeetingNotesEditor& notesEditor() const { return *m_editor; }
@@ -60,6 +65,7 @@ private:
 
     MeetingViewModel& m_model;
     MeetingPrivateNotesLayout m_layout;
+    std::function<bool(QPoint)> m_cursorExcluded;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     MeetingTitleField* m_title = nullptr;

@@ -208,6 +208,12 @@ void MeetingSummaryPane::setColumnWidth(double width)
     refresh();
 }
 
+void MeetingSummaryPane::setCursorExclusion(std::function<bool(QPoint inWindow)> excluded)
+{
+    m_cursorExcluded = std::move(excluded);
+    refresh();
+}
+
 MeetingSummaryPane::Entrance MeetingSummaryPane::entranceAt(int index, double elapsed, bool reduceMotion)
 {
     if (reduceMotion)
@@ -300,6 +306,7 @@ void MeetingSummaryPane::refresh()
     body.bodyInk = summaryInk(dark);
     body.fadesAppendedText = m_model.isStreamingSummary();
     body.dark = dark;
+    body.isCursorExcluded = m_cursorExcluded;
     m_summary->applyInputs(body);
 
     m_sections[2]->setVisible(showsPrivateNotes());

@@ -36,6 +36,9 @@ public:
                        bool reduceMotion = false, QWidget* parent = nullptr, Clock clock = {});
 
     void setColumnWidth(double width);
+    /// Where both editors show the arrow instead of the text cursor (window
+    /// coordinates): over the playback pill and a covering modal.
+    void setCursorExclusion(std::function<bool(QPoint inWindow)> excluded);
 
     bool showsPlaceholder() const;
     bool showsPrivateNotes() const;
@@ -69,6 +72,7 @@ private:
     double m_columnWidth;
     bool m_reduceMotion;
     Clock m_clock;
+    std::function<bool(QPoint)> m_cursorExcluded;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_placeholder = nullptr;
     QScrollArea* m_scroll = nullptr;
