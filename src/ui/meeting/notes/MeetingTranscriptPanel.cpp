@@ -5,6 +5,7 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingSplitLayout.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/transcript/MeetingSpeakerSampleCard.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 
 #include <QEvent>
@@ -19,6 +20,25 @@ QColor over(const QColor& base, const QColor& top)
     return QColor::fromRgbF(float(base.redF() * (1 - a) + top.redF() * a),
                             float(base.greenF() * (1 - a) + top.greenF() * a),
                             float(base.blueF() * (1 - a) + top.blueF() * a));
+}
+
+/// Whether the transcript would show the same: an edit of the notes or the
+/// title republishes the session, and must not rebuild the transcript.
+bool sameTranscript(const TranscriptViewInput& a, const TranscriptViewInput& b)
+{
+    return a.phase == b.phase && a.isLive == b.isLive && a.usesRealtimeTranscription == b.usesRealtimeTranscription &&
+           a.isPresentationOnly == b.isPresentationOnly && a.readOnly == b.readOnly && a.duration == b.duration &&
+           a.revealedSegments == b.revealedSegments && a.currentWords == b.currentWords &&
+           a.realtimeDraftRowID == b.realtimeDraftRowID && a.isPlaying == b.isPlaying && a.playhead == b.playhead &&
+           a.seekPulse == b.seekPulse && a.searchText == b.searchText && a.searchOpen == b.searchOpen &&
+           a.speakerNames == b.speakerNames && a.segments == b.segments;
+}
+
+bool sameSpeakers(const SpeakerLabellerInput& a, const SpeakerLabellerInput& b)
+{
+    return a.phase == b.phase && a.duration == b.duration && a.sampleRange == b.sampleRange &&
+           a.samplePlayhead == b.samplePlayhead && a.readOnly == b.readOnly && a.speakerNames == b.speakerNames &&
+           a.segments == b.segments;
 }
 
 } // namespace
@@ -181,6 +201,9 @@ void MeetingTranscriptPanel::feedTranscript()
     input.seekPulse = m_model.seekPulse();
     input.searchText = m_model.transcriptSearchText();
     input.searchOpen = m_model.transcriptSearchOpen();
+    if (m_fedTranscript && sameTranscript(input, m_transcript->input()))
+        return;
+    m_fedTranscript = true;
     m_transcript->setInput(std::move(input));
 }
 
@@ -197,6 +220,10 @@ void MeetingTranscriptPanel::feedSpeakers()
         input.sampleRange = std::make_pair(range->start, range->end);
     input.samplePlayhead = m_model.samplePlayhead();
     input.readOnly = m_readOnly;
+    if (m_fedSpeakers && sameSpeakers(input, m_speakersInput))
+        return;
+    m_fedSpeakers = true;
+    m_speakersInput = input;
     m_speakers->setInput(std::move(input));
 }
 

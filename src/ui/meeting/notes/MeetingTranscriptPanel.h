@@ -3,6 +3,7 @@
 #include "meeting/session/MeetingSession.h"
 #include "ui/history/RecordingDetailsSheet.h"
 #include "ui/meeting/notes/MeetingLockOverlay.h"
+#include "ui/meeting/transcript/MeetingSpeakerSampleCard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -67,6 +68,9 @@ private:
     MeetingLockOverlay* m_overlay = nullptr;
     MeetingSpeakerLabeller* m_speakers = nullptr;
     QPointer<RecordingDetailsSheet> m_info;
+    SpeakerLabellerInput m_speakersInput;
+    bool m_fedTranscript = false;
+    bool m_fedSpeakers = false;
     bool m_readOnly = false;
     bool m_reduceMotion = false;
 };
