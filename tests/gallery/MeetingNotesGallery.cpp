@@ -105,8 +105,12 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
                 model.setLockPulse(1);
                 now = 0.12;
             }
-            pane.layout()->activate();
+            // Shown, so that the editor is fitted to the pane's visible
+            // height before the shot (a hidden pane defers its resize).
+            pane.show();
+            QCoreApplication::processEvents();
             shoot(QStringLiteral("meeting-private-notes"), QLatin1String(state.name), pane);
+            pane.hide();
         }
     }
     {

@@ -224,17 +224,17 @@ void MeetingSplitView::relayout()
     placePanel();
     placeGlow();
     placePill();
-    // Back to front: the panes, the inline panel, the glow, the side sheet,
-    // and the pill above everything.
+    // Back to front: the panes, the inline panel, the glow, the pill, and
+    // the side sheet, which must not lose its controls under the pill.
     m_panelShadow->raise();
     m_inlineHost->raise();
     if (m_glow)
         m_glow->raise();
-    m_sheet->raise();
     if (m_pillSurface) {
         m_pillShadow->raise();
         m_pillSurface->raise();
     }
+    m_sheet->raise();
 }
 
 void MeetingSplitView::placeMain()

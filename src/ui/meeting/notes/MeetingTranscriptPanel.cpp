@@ -236,6 +236,10 @@ void MeetingTranscriptPanel::showPage()
         delete m_info.data();
         m_info = new RecordingDetailsSheet(*m_details, *recording, true, true, this);
         m_info->setAccessibleName(tr("Recording information"));
+        // The same details as the history's side sheet, filling this panel
+        // instead of the sheet's own width.
+        m_info->setMinimumWidth(0);
+        m_info->setMaximumWidth(QWIDGETSIZE_MAX);
         connect(m_info, &RecordingDetailsSheet::backRequested, this,
                 [this] { m_model.setTranscriptPanelTab(TranscriptPanelTab::transcript); });
     }

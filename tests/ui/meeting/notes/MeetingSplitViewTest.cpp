@@ -249,8 +249,10 @@ TEST_F(MeetingSplitViewTest, TheGlowShowsOnlyInReviewWhileRequested)
     EXPECT_EQ(m_glowsMade, 1);
     EXPECT_EQ(view.glow()->geometry(), view.rect());
     EXPECT_TRUE(view.glow()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    // It lies over the panes, under the pill and the sheet.
-    EXPECT_EQ(view.childAt(QPoint(100, 100)) == view.glow(), false);
+    // It lies over the panes and under the side sheet.
+    const QObjectList stack = view.children();
+    EXPECT_GT(stack.indexOf(view.glow()), stack.indexOf(&view.mainPane()));
+    EXPECT_LT(stack.indexOf(view.glow()), stack.indexOf(&view.sideSheet()));
 
     model.setShowAurora(false);
     EXPECT_FALSE(view.showsGlow());
@@ -318,6 +320,10 @@ TEST_F(MeetingSplitViewTest, ThePillFrameIsACursorExclusionZoneForTheNotes)
                                                                QSizeF(frame.size())));
     EXPECT_TRUE(view.isCursorExcluded(centre));
     EXPECT_FALSE(view.isCursorExcluded(QPoint(5, 5)));
+    // Over the panes, under the side sheet's controls.
+    const QObjectList stack = view.children();
+    EXPECT_GT(stack.indexOf(view.pillSurface()), stack.indexOf(&view.mainPane()));
+    EXPECT_LT(stack.indexOf(view.pillSurface()), stack.indexOf(&view.sideSheet()));
     ASSERT_NE(view.summaryPane(), nullptr);
     ASSERT_TRUE(view.summaryPane()->summaryEditor().inputs().isCursorExcluded);
     EXPECT_TRUE(view.summaryPane()->summaryEditor().inputs().isCursorExcluded(centre));
