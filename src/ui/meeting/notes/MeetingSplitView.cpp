@@ -19,6 +19,7 @@
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/TranscriptView.h"
+#include "ui/motion/MotionClock.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -135,6 +136,16 @@ MeetingSplitView::MeetingSplitView(MeetingViewModel& model, velmomarkdown::Comma
         m_sheet->setPresented(false, false);
         m_settingSheet = false;
         relayout();
+    });
+    m_pillTimer.setInterval(16);
+    connect(&m_pillTimer, &QTimer::timeout, this, &MeetingSplitView::applyPillLook);
+    connect(&model, &MeetingViewModel::completionPulseChanged, this, [this] {
+        m_pillMotion.pulse(motionClockNow());
+        applyPillLook();
+    });
+    connect(&model, &MeetingViewModel::scrubbingChanged, this, [this] {
+        m_pillMotion.setScrubbing(m_model.scrubbing(), motionClockNow(), m_options.reduceMotion);
+        applyPillLook();
     });
     relayout();
 }
@@ -387,15 +398,59 @@ void MeetingSplitView::placePill()
     if (!m_pillSurface)
         return;
     const int pillWidth = int(std::lround(m_layout.pillWidth));
-    const QRect frame((m_main->width() - pillWidth) / 2, height() - kPillBottom - kPillHeight, pillWidth,
-                      kPillHeight);
-    m_pillSurface->setGeometry(frame);
-    m_pillShadow->cast(frame, kPillHeight / 2.0,
-                       {{blackAt(0.04), 6, QPointF(0, 1)}, {blackAt(0.14), 20, QPointF(0, 8)}});
-    m_pillSurface->setVisible(m_layout.showPill);
-    m_pillShadow->setVisible(m_layout.showPill);
-    if (!m_layout.showPill)
+    m_pillFrame = QRect((m_main->width() - pillWidth) / 2, height() - kPillBottom - kPillHeight, pillWidth,
+                        kPillHeight);
+    m_pillMotion.setShown(m_layout.showPill, motionClockNow(), m_options.reduceMotion);
+    applyPillLook();
+}
+
+void MeetingSplitView::applyPillLook()
+{
+    const double now = motionClockNow();
+    if (!m_pillSurface || !m_pillMotion.isPresent(now)) {
+        m_pillTimer.stop();
+        if (m_pillSurface) {
+            m_pillSurface->hide();
+            m_pillShadow->hide();
+        }
         m_pillZone->setFrameInWindow({});
+        return;
+    }
+    // Settled: exactly at rest, not a spring's last thousandth away from it.
+    const bool moving = m_pillMotion.isAnimating(now);
+    const MeetingPillMotion::Look look = moving ? m_pillMotion.lookAt(now) : MeetingPillMotion::Look{};
+    // The pulse and the lift scale about the centre; the entrance and the
+    // exit about the bottom edge, and move the pill down.
+    const QRectF base(m_pillFrame);
+    QRectF frame(0, 0, base.width() * look.scale, base.height() * look.scale);
+    frame.moveCenter(base.center());
+    const double bottom = frame.bottom();
+    frame.setSize(frame.size() * look.entranceScale);
+    frame.moveCenter(QPointF(base.center().x(), bottom - frame.height() / 2 + look.offsetY));
+    m_pillSurface->setGeometry(moving ? QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
+                                              qRound(frame.height()))
+                                      : m_pillFrame);
+    auto shade = [&look](double alpha) { return blackAt(alpha * look.opacity); };
+    m_pillShadow->cast(m_pillSurface->geometry(), m_pillSurface->height() / 2.0,
+                       {{shade(0.04), 6, QPointF(0, 1)}, {shade(0.14), 20, QPointF(0, 8)}});
+    if (look.opacity < 1) {
+        if (!m_pillEffect) {
+            m_pillEffect = new BlurFadeEffect(m_pillSurface);
+            m_pillSurface->setGraphicsEffect(m_pillEffect);
+        }
+        m_pillEffect->setAmount(1 - look.opacity);
+    } else if (m_pillEffect) {
+        m_pillSurface->setGraphicsEffect(nullptr);
+        m_pillEffect = nullptr;
+    }
+    m_pillSurface->show();
+    m_pillShadow->show();
+    if (moving) {
+        if (!m_pillTimer.isActive())
+            m_pillTimer.start();
+    } else {
+        m_pillTimer.stop();
+    }
 }
 
 void MeetingSplitView::resizeEvent(QResizeEvent* event)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/history/RecordingDetailsSheet.h"
+#include "ui/meeting/notes/MeetingPillMotion.h"
 #include "ui/meeting/notes/MeetingSplitLayout.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -106,6 +108,7 @@ private:
     void placeMain();
     void placeGlow();
     void placePill();
+    void applyPillLook();
     void fadeNotesForBusy(bool busy, bool animate);
 
     MeetingViewModel& m_model;
@@ -127,6 +130,10 @@ private:
     MeetingSoftShadow* m_pillShadow = nullptr;
     PlaybackPill* m_pill = nullptr;
     CursorRegion* m_pillRegion = nullptr;
+    QRect m_pillFrame; ///< At rest, before the pill's motion.
+    MeetingPillMotion m_pillMotion;
+    BlurFadeEffect* m_pillEffect = nullptr;
+    QTimer m_pillTimer;
     std::shared_ptr<CursorExclusionZone> m_pillZone;
     std::shared_ptr<CursorExclusionZone> m_modalZone;
     BlurFadeEffect* m_busyEffect = nullptr;

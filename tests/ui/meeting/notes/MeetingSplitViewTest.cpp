@@ -12,6 +12,7 @@
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/transcript/TranscriptView.h"
+#include "ui/motion/MotionClock.h"
 
 #include "MeetingDetailsServices.h"
 #include "ui/meeting/MeetingViewModelFixture.h"
@@ -332,6 +333,31 @@ TEST_F(MeetingSplitViewTest, ThePillFrameIsACursorExclusionZoneForTheNotes)
     modal->setFrameInWindow(QRectF(0, 0, 50, 50));
     view.setModalCursorZone(modal);
     EXPECT_TRUE(view.isCursorExcluded(QPoint(5, 5)));
+}
+
+TEST_F(MeetingSplitViewTest, ThePillPulsesWhenTheNotesCompleteAndComesInAfterTheNotesLand)
+{
+    double now = 100;
+    setMotionClockForTesting([&now] { return now; });
+    auto& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::processing);
+    auto& view = show(model, 800, false);
+    EXPECT_FALSE(view.showsPill());
+    model.setSummaryStatus(SummaryStatus::ready);
+    // Waiting to come in: there, but fully faded.
+    ASSERT_TRUE(view.showsPill());
+    now += 2;
+    EXPECT_TRUE(test::waitUntil([&] { return view.pillSurface()->width() == 290; }));
+    EXPECT_EQ(view.pillSurface()->graphicsEffect(), nullptr);
+
+    model.setCompletionPulse(model.completionPulse() + 1);
+    now += 0.1;
+    EXPECT_TRUE(test::waitUntil([&] { return view.pillSurface()->width() == qRound(290 * 0.94); }));
+    now += 1;
+    EXPECT_TRUE(test::waitUntil([&] { return view.pillSurface()->width() == 290; }));
+    EXPECT_EQ(view.pillSurface()->geometry().center(), QRect(255, 560 - 58, 290, 46).center());
+    setMotionClockForTesting({});
 }
 
 TEST_F(MeetingSplitViewTest, TabMovesFromTheTitleIntoTheNotesAndOnIntoThePanel)
