@@ -22,6 +22,7 @@
 #include "ui/motion/MotionClock.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -224,7 +225,8 @@ void MeetingSplitView::relayout()
 {
     const MeetingSplitLayout previous = m_layout;
     m_layout = computeLayout();
-    if (m_laidOut && previous.fits != m_layout.fits)
+    m_fitsJustChanged = m_laidOut && previous.fits != m_layout.fits;
+    if (m_fitsJustChanged)
         updateSheet(MeetingSheetState::Event::fitsChanged);
     if (m_laidOut && previous.summaryBusy != m_layout.summaryBusy) {
         updateSheet(MeetingSheetState::Event::summaryBusyChanged);
@@ -235,6 +237,7 @@ void MeetingSplitView::relayout()
     placePanel();
     placeGlow();
     placePill();
+    m_fitsJustChanged = false;
     // Back to front: the panes, the inline panel, the glow, the pill, and
     // the side sheet, which must not lose its controls under the pill.
     m_panelShadow->raise();
@@ -342,28 +345,115 @@ void MeetingSplitView::fadeNotesForBusy(bool busy, bool animate)
 void MeetingSplitView::placePanel()
 {
     const int panelWidth = int(std::lround(m_options.transcriptInlineWidth));
+    // The inline panel slides in from the trailing edge and out again with
+    // a fade, except when the window crosses the width threshold: then it
+    // jumps between inline and the sheet.
+    const bool slide = !m_options.reduceMotion && !m_fitsJustChanged && isVisible();
     if (m_layout.showInline) {
-        const QRect host(m_main->width(), 0, panelWidth + 1, height());
-        m_inlineHost->setGeometry(host);
         if (m_panel->parentWidget() != m_inlineHost)
             m_panel->setParent(m_inlineHost);
         m_panel->setGeometry(1, 0, panelWidth, height());
         m_panel->show();
+        const bool entering = m_inlineHost->isHidden() || m_inlineTarget < 1;
         m_inlineHost->show();
-        const bool dark = shadowDark(palette());
-        m_panelShadow->cast(host, 0, {{blackAt(dark ? 0.35 : 0.12), 24, QPointF(-10, 0)}});
         m_panelShadow->show();
+        if (entering && slide) {
+            slideInline(1);
+        } else if (entering) {
+            stopInlineSlide();
+            m_inlineTarget = 1;
+            setInlineAmount(1);
+        } else
+            setInlineAmount(m_inlineAmount);
         return;
     }
-    m_inlineHost->hide();
-    m_panelShadow->hide();
     if (m_sheetState.shown()) {
+        stopInlineSlide();
+        m_inlineHost->hide();
+        m_panelShadow->hide();
         if (auto* holder = dynamic_cast<PanelSheetHolder*>(m_sheet->content()))
             holder->adopt(m_panel);
-    } else if (m_panel->parentWidget() == m_inlineHost) {
+        return;
+    }
+    if (!m_inlineHost->isHidden() && slide && m_panel->parentWidget() == m_inlineHost) {
+        if (m_inlineTarget > 0)
+            slideInline(0);
+        else
+            setInlineAmount(m_inlineAmount);
+        return;
+    }
+    stopInlineSlide();
+    hideInline();
+}
+
+void MeetingSplitView::hideInline()
+{
+    m_inlineHost->hide();
+    m_panelShadow->hide();
+    m_inlineAmount = 0;
+    m_inlineTarget = 0;
+    if (m_panel->parentWidget() == m_inlineHost) {
         m_panel->hide();
         m_panel->setParent(m_parking);
     }
+}
+
+void MeetingSplitView::setInlineAmount(double amount)
+{
+    m_inlineAmount = amount;
+    const int hostWidth = int(std::lround(m_options.transcriptInlineWidth)) + 1;
+    const QRect host(width() - int(std::lround(hostWidth * amount)), 0, hostWidth, height());
+    m_inlineHost->setGeometry(host);
+    const bool dark = shadowDark(palette());
+    m_panelShadow->cast(host, 0, {{blackAt((dark ? 0.35 : 0.12) * amount), 24, QPointF(-10, 0)}});
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_inlineHost->graphicsEffect());
+    if (amount >= 1) {
+        if (fade)
+            m_inlineHost->setGraphicsEffect(nullptr);
+    } else {
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(m_inlineHost);
+            m_inlineHost->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(amount);
+    }
+}
+
+void MeetingSplitView::stopInlineSlide()
+{
+    if (m_inlineSlide) {
+        m_inlineSlide->stop();
+        m_inlineSlide->deleteLater();
+        m_inlineSlide = nullptr;
+    }
+    if (m_inlineHost->graphicsEffect())
+        m_inlineHost->setGraphicsEffect(nullptr);
+}
+
+void MeetingSplitView::slideInline(double target)
+{
+    if (m_inlineSlide) {
+        m_inlineSlide->stop();
+        m_inlineSlide->deleteLater();
+    }
+    m_inlineTarget = target;
+    setInlineAmount(m_inlineAmount);
+    m_inlineSlide = new QVariantAnimation(this);
+    m_inlineSlide->setDuration(int(kPanelSlideSeconds * 1000));
+    m_inlineSlide->setEasingCurve(TimingCurves::revealEaseOut());
+    m_inlineSlide->setStartValue(m_inlineAmount);
+    m_inlineSlide->setEndValue(target);
+    connect(m_inlineSlide, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setInlineAmount(value.toDouble()); });
+    connect(m_inlineSlide, &QVariantAnimation::finished, this, [this, target] {
+        m_inlineSlide->deleteLater();
+        m_inlineSlide = nullptr;
+        if (target <= 0)
+            hideInline();
+        else
+            setInlineAmount(1);
+    });
+    m_inlineSlide->start();
 }
 
 void MeetingSplitView::placeGlow()

@@ -94,6 +94,7 @@ public:
     static constexpr int kPillHeight = 46;
     static constexpr int kPillBottom = 12;
     static constexpr double kBusyFadeSeconds = 0.35;
+    static constexpr double kPanelSlideSeconds = 0.2;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,6 +107,10 @@ private:
     void updateSheet(MeetingSheetState::Event event);
     void placePanel();
     void placeMain();
+    void hideInline();
+    void setInlineAmount(double amount);
+    void slideInline(double target);
+    void stopInlineSlide();
     void placeGlow();
     void placePill();
     void applyPillLook();
@@ -138,6 +143,10 @@ private:
     std::shared_ptr<CursorExclusionZone> m_modalZone;
     BlurFadeEffect* m_busyEffect = nullptr;
     QVariantAnimation* m_busyFade = nullptr;
+    QVariantAnimation* m_inlineSlide = nullptr;
+    double m_inlineAmount = 0; ///< 0: past the trailing edge, 1: in place.
+    double m_inlineTarget = 0;
+    bool m_fitsJustChanged = false;
     bool m_settingSheet = false;
     bool m_laidOut = false;
 };

@@ -160,6 +160,36 @@ TEST_F(MeetingSplitViewTest, NeitherInlineNorSheetWhileTheNotesAreWrittenAndTheS
     EXPECT_TRUE(view.showsPill());
 }
 
+TEST_F(MeetingSplitViewTest, TheInlinePanelSlidesInAndOutButJumpsAcrossTheThreshold)
+{
+    auto& model = readyReview();
+    auto& view = show(model, 900, false);
+    EXPECT_TRUE(view.panelGeometry().isEmpty());
+
+    model.setShowSpeakers(true);
+    // On its way in from the trailing edge, faded.
+    EXPECT_TRUE(view.panelInline());
+    EXPECT_GT(view.panelGeometry().x(), 539);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return view.panelGeometry().x() == 539 && !view.transcriptPanel().parentWidget()->graphicsEffect();
+    }));
+
+    model.setShowSpeakers(false);
+    // Still there while it slides out; the main pane is whole at once.
+    EXPECT_FALSE(view.panelGeometry().isEmpty());
+    EXPECT_EQ(view.mainPaneGeometry().width(), 900);
+    EXPECT_TRUE(test::waitUntil([&] { return view.panelGeometry().isEmpty(); }));
+
+    // Requested again, then across the threshold: no slide, the sheet at once.
+    model.setShowSpeakers(true);
+    EXPECT_TRUE(test::waitUntil([&] { return view.panelGeometry().x() == 539; }));
+    view.resize(700, 560);
+    EXPECT_TRUE(view.panelGeometry().isEmpty());
+    EXPECT_TRUE(panelInSheet());
+    view.resize(900, 560);
+    EXPECT_EQ(view.panelGeometry(), QRect(539, 0, 361, 560));
+}
+
 TEST_F(MeetingSplitViewTest, ClosingTheSheetTurnsThePanelOffButNarrowingDoesNotAndASwapClosesItAtOnce)
 {
     auto& model = readyReview();
