@@ -315,7 +315,10 @@ void MeetingSplitView::fadeNotesForBusy(bool busy, bool animate)
         // accessibility tree until the summary lands.
         m_notes->setVisible(!busy && m_layout.mainContent == MeetingSplitLayout::MainContent::privateNotes);
     };
-    if (!animate || (!m_notes->isVisibleTo(this) && busy)) {
+    // Only the private notes in view fade; notes behind the summary (or not
+    // yet shown) change at once.
+    const bool inView = m_layout.mainContent == MeetingSplitLayout::MainContent::privateNotes;
+    if (!animate || !inView || (!m_notes->isVisibleTo(this) && busy)) {
         settle();
         return;
     }

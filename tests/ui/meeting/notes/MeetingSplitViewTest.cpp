@@ -337,6 +337,13 @@ TEST_F(MeetingSplitViewTest, TheBusyFadeRunsAndEndsHidden)
     EXPECT_TRUE(notes->isVisibleTo(&view));
     EXPECT_TRUE(test::waitUntil([&] { return notes->graphicsEffect() == nullptr; }));
     EXPECT_TRUE(notes->isVisibleTo(&view));
+
+    // In summary mode the notes stay out of sight through a busy spell.
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::processing);
+    model.setSummaryStatus(SummaryStatus::ready);
+    EXPECT_FALSE(notes->isVisibleTo(&view));
+    EXPECT_EQ(notes->graphicsEffect(), nullptr);
 }
 
 TEST_F(MeetingSplitViewTest, ThePillFrameIsACursorExclusionZoneForTheNotes)
