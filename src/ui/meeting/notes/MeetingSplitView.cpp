@@ -107,6 +107,7 @@ MeetingSplitView::MeetingSplitView(MeetingViewModel& model, velmomarkdown::Comma
     m_panel->setFixedWidth(int(std::lround(options.transcriptInlineWidth)));
     m_panel->setReadOnly(options.readOnly);
     m_panel->setReduceMotion(options.reduceMotion);
+    connect(m_panel, &MeetingTranscriptPanel::relabelAllRequested, this, &MeetingSplitView::relabelAllRequested);
     const int sheetWidth = int(std::lround(options.transcriptInlineWidth));
     m_sheet = new SideSheet(
         this, [this, sheetWidth] { return new PanelSheetHolder(m_parking, sheetWidth); }, true, options.scheduler);

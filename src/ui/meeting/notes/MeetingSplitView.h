@@ -96,6 +96,10 @@ public:
     static constexpr double kBusyFadeSeconds = 0.35;
     static constexpr double kPanelSlideSeconds = 0.2;
 
+signals:
+    /// "Relabel all speakers" from the transcript; the window's owner runs it.
+    void relabelAllRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

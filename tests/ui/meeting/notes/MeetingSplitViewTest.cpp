@@ -254,6 +254,39 @@ TEST_F(MeetingSplitViewTest, PanelPagesFollowTheTabAndTheTranscriptStaysMounted)
     EXPECT_EQ(model.transcriptPanelTab(), TranscriptPanelTab::speakers);
 }
 
+TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
+{
+    auto& model = readyReview();
+    model.applyPreparedAudio(60, {});
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    TranscriptView& transcript = view.transcriptPanel().transcriptView();
+
+    // Model to view.
+    model.setTranscriptSearchText(u"start"_qs);
+    model.setTranscriptSearchOpen(true);
+    EXPECT_EQ(transcript.input().searchText, u"start"_qs);
+    EXPECT_TRUE(transcript.input().searchOpen);
+    model.commitSeek(12);
+    EXPECT_DOUBLE_EQ(transcript.input().playhead, 12);
+    EXPECT_EQ(transcript.input().seekPulse, model.seekPulse());
+
+    // View to model.
+    emit transcript.searchTextEdited(u"Ann"_qs);
+    EXPECT_EQ(model.transcriptSearchText(), u"Ann"_qs);
+    emit transcript.searchOpenChanged(false);
+    EXPECT_FALSE(model.transcriptSearchOpen());
+    emit transcript.searchResultCountChanged(2);
+    EXPECT_EQ(model.transcriptSearchResultCount(), 2);
+    emit transcript.renameRequested(1, u"Robert"_qs);
+    EXPECT_EQ(model.speakerNames().value(1), u"Robert"_qs);
+    EXPECT_EQ(transcript.input().speakerNames.value(1), u"Robert"_qs);
+    int relabels = 0;
+    QObject::connect(&view, &MeetingSplitView::relabelAllRequested, [&] { ++relabels; });
+    emit transcript.relabelAllRequested();
+    EXPECT_EQ(relabels, 1);
+}
+
 TEST_F(MeetingSplitViewTest, TheInfoTabOfALiveMeetingKeepsShowingTheTranscript)
 {
     auto& model = makeModel(true);
