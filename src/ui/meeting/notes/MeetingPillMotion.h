@@ -9,11 +9,11 @@ namespace velm {
 class MeetingPillMotion {
 public:
     struct Look {
-        double scale = 1;        ///< About the pill's centre.
+        double scale = 1;         ///< About the pill's centre.
         double entranceScale = 1; ///< About its bottom edge.
-        double offsetY = 0;      ///< Points downwards.
+        double offsetY = 0;       ///< Points downwards.
         double opacity = 1;
-        double blur = 0;         ///< Points.
+        double blur = 0; ///< Points.
     };
 
     /// The pill appears or goes; with reduced motion at once.

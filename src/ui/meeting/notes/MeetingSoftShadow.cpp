@@ -20,8 +20,8 @@ void MeetingSoftShadow::cast(const QRect& surface, double cornerRadius, std::vec
 {
     int reach = 0;
     for (const Layer& layer : layers)
-        reach = std::max(reach, int(std::ceil(layer.radius + std::max(std::abs(layer.offset.x()),
-                                                                      std::abs(layer.offset.y())))));
+        reach = std::max(
+            reach, int(std::ceil(layer.radius + std::max(std::abs(layer.offset.x()), std::abs(layer.offset.y())))));
     m_surface = surface;
     m_cornerRadius = cornerRadius;
     m_layers = std::move(layers);

@@ -6,17 +6,17 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/PlaybackPill.h"
-#include "ui/markdown/MarkdownEditorWidget.h"
-#include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPillSurface.h"
-#include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSoftShadow.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/motion/MotionClock.h"
@@ -45,8 +45,8 @@ protected:
     {
         QPainter painter(this);
         const ColorScheme scheme = colorSchemeOf(palette());
-        painter.fillRect(rect(), MeetingTranscriptPanel::background(palette().color(QPalette::Window),
-                                                                    scheme == ColorScheme::dark));
+        painter.fillRect(
+            rect(), MeetingTranscriptPanel::background(palette().color(QPalette::Window), scheme == ColorScheme::dark));
         painter.fillRect(QRect(0, 0, 1, height()), MeetingStyle::color(MeetingStyle::Color::separator, scheme));
     }
 };
@@ -486,14 +486,14 @@ void MeetingSplitView::placePill()
         m_pillSurface->setAccessibleName(tr("Playback"));
         // The window's own cursor handling (the notes' text cursor) leaves
         // the pill alone.
-        m_pillRegion = new CursorRegion(m_pillSurface, QCursor(Qt::ArrowCursor),
-                                        CursorExclusionZone::feeding(m_pillZone));
+        m_pillRegion =
+            new CursorRegion(m_pillSurface, QCursor(Qt::ArrowCursor), CursorExclusionZone::feeding(m_pillZone));
     }
     if (!m_pillSurface)
         return;
     const int pillWidth = int(std::lround(m_layout.pillWidth));
-    m_pillFrame = QRect((m_main->width() - pillWidth) / 2, height() - kPillBottom - kPillHeight, pillWidth,
-                        kPillHeight);
+    m_pillFrame =
+        QRect((m_main->width() - pillWidth) / 2, height() - kPillBottom - kPillHeight, pillWidth, kPillHeight);
     m_pillMotion.setShown(m_layout.showPill, motionClockNow(), m_options.reduceMotion);
     applyPillLook();
 }
@@ -521,9 +521,9 @@ void MeetingSplitView::applyPillLook()
     const double bottom = frame.bottom();
     frame.setSize(frame.size() * look.entranceScale);
     frame.moveCenter(QPointF(base.center().x(), bottom - frame.height() / 2 + look.offsetY));
-    m_pillSurface->setGeometry(moving ? QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
-                                              qRound(frame.height()))
-                                      : m_pillFrame);
+    m_pillSurface->setGeometry(
+        moving ? QRect(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()))
+               : m_pillFrame);
     auto shade = [&look](double alpha) { return blackAt(alpha * look.opacity); };
     m_pillShadow->cast(m_pillSurface->geometry(), m_pillSurface->height() / 2.0,
                        {{shade(0.04), 6, QPointF(0, 1)}, {shade(0.14), 20, QPointF(0, 8)}});

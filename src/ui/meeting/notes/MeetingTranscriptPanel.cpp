@@ -106,19 +106,18 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
             m_model.renameSpeaker(*speaker, name);
     });
 
-    for (auto signal :
-         {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged,
-          &MeetingViewModel::usesRealtimeTranscriptionChanged, &MeetingViewModel::revealedSegmentsChanged,
-          &MeetingViewModel::currentWordsChanged, &MeetingViewModel::realtimeDraftRowIDChanged,
-          &MeetingViewModel::speakerNamesChanged, &MeetingViewModel::isPlayingChanged,
-          &MeetingViewModel::seekPulseChanged, &MeetingViewModel::transcriptSearchTextChanged,
-          &MeetingViewModel::transcriptSearchOpenChanged})
+    for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged,
+                        &MeetingViewModel::usesRealtimeTranscriptionChanged, &MeetingViewModel::revealedSegmentsChanged,
+                        &MeetingViewModel::currentWordsChanged, &MeetingViewModel::realtimeDraftRowIDChanged,
+                        &MeetingViewModel::speakerNamesChanged, &MeetingViewModel::isPlayingChanged,
+                        &MeetingViewModel::seekPulseChanged, &MeetingViewModel::transcriptSearchTextChanged,
+                        &MeetingViewModel::transcriptSearchOpenChanged})
         connect(&model, signal, this, &MeetingTranscriptPanel::feedTranscript);
     connect(&model.playbackPosition(), &MeetingPlaybackPosition::playheadChanged, this,
             &MeetingTranscriptPanel::feedTranscript);
-    for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged,
-                        &MeetingViewModel::speakerNamesChanged, &MeetingViewModel::speakerSampleRangeChanged,
-                        &MeetingViewModel::samplePlayheadChanged})
+    for (auto signal :
+         {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged, &MeetingViewModel::speakerNamesChanged,
+          &MeetingViewModel::speakerSampleRangeChanged, &MeetingViewModel::samplePlayheadChanged})
         connect(&model, signal, this, &MeetingTranscriptPanel::feedSpeakers);
     connect(&model, &MeetingViewModel::transcriptPanelTabChanged, this, [this] {
         // Leaving the labeller ends the excerpt it was playing.
@@ -270,8 +269,8 @@ void MeetingTranscriptPanel::placePages()
 void MeetingTranscriptPanel::tintOverlay()
 {
     QPalette tinted = m_overlay->palette();
-    tinted.setColor(QPalette::Window, background(palette().color(QPalette::Window),
-                                                 colorSchemeOf(palette()) == ColorScheme::dark));
+    tinted.setColor(QPalette::Window,
+                    background(palette().color(QPalette::Window), colorSchemeOf(palette()) == ColorScheme::dark));
     m_overlay->setPalette(tinted);
 }
 

@@ -27,13 +27,20 @@ namespace velm::test {
 class MeetingDetailsServices {
 public:
     explicit MeetingDetailsServices(HistoryManager& history)
-        : m_history(history),
-          m_folders(m_defaults, SystemFolders{m_folder.filePath("home"), m_folder.filePath("docs"),
-                                              m_folder.filePath("data")})
+        : m_history(history), m_folders(m_defaults, SystemFolders{m_folder.filePath("home"), m_folder.filePath("docs"),
+                                                                  m_folder.filePath("data")})
     {
-        m_models = std::make_unique<ModelManager>(ModelManager::Dependencies{
-            m_defaults, m_bus, m_secureStore, m_folders, m_network, nullptr, nullptr,
-            QUrl(QStringLiteral("http://127.0.0.1:9/")), {}, {}});
+        m_models =
+            std::make_unique<ModelManager>(ModelManager::Dependencies{m_defaults,
+                                                                      m_bus,
+                                                                      m_secureStore,
+                                                                      m_folders,
+                                                                      m_network,
+                                                                      nullptr,
+                                                                      nullptr,
+                                                                      QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                                                                      {},
+                                                                      {}});
         m_settings = std::make_unique<SettingsManager>(SettingsManager::Dependencies{m_bus, m_folders});
         m_modes = std::make_unique<ModeManager>(
             ModeManager::Dependencies{m_defaults, m_bus, m_folders, *m_models, *m_settings});

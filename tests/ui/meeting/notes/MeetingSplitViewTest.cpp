@@ -170,9 +170,8 @@ TEST_F(MeetingSplitViewTest, TheInlinePanelSlidesInAndOutButJumpsAcrossTheThresh
     // On its way in from the trailing edge, faded.
     EXPECT_TRUE(view.panelInline());
     EXPECT_GT(view.panelGeometry().x(), 539);
-    EXPECT_TRUE(test::waitUntil([&] {
-        return view.panelGeometry().x() == 539 && !view.transcriptPanel().parentWidget()->graphicsEffect();
-    }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return view.panelGeometry().x() == 539 && !view.transcriptPanel().parentWidget()->graphicsEffect(); }));
 
     model.setShowSpeakers(false);
     // Still there while it slides out; the main pane is whole at once.
@@ -387,8 +386,8 @@ TEST_F(MeetingSplitViewTest, ThePillFrameIsACursorExclusionZoneForTheNotes)
     const QRect frame = view.pillSurface()->geometry();
     const QPoint centre = view.mapTo(view.window(), frame.center());
     EXPECT_TRUE(test::waitUntil([&] { return !view.playbackPillZone()->frameInWindow().isEmpty(); }));
-    EXPECT_EQ(view.playbackPillZone()->frameInWindow(), QRectF(view.mapTo(view.window(), frame.topLeft()),
-                                                               QSizeF(frame.size())));
+    EXPECT_EQ(view.playbackPillZone()->frameInWindow(),
+              QRectF(view.mapTo(view.window(), frame.topLeft()), QSizeF(frame.size())));
     EXPECT_TRUE(view.isCursorExcluded(centre));
     EXPECT_FALSE(view.isCursorExcluded(QPoint(5, 5)));
     // Over the panes, under the side sheet's controls.
