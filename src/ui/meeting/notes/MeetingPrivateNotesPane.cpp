@@ -5,6 +5,7 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -81,6 +82,9 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
 
 void MeetingPrivateNotesPane::setLayoutValues(const MeetingPrivateNotesLayout& layout)
 {
+    // The split layout passes its values on every resize step.
+    if (layout == m_layout)
+        return;
     m_layout = layout;
     refresh();
 }
@@ -157,6 +161,14 @@ void MeetingPrivateNotesPane::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_overlay->setGeometry(rect());
     fitEditorToPane();
+}
+
+void MeetingPrivateNotesPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Mentions and the completed ink have a light and a dark colour.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 } // namespace velm

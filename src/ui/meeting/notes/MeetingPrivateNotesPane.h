@@ -29,6 +29,7 @@ struct MeetingPrivateNotesLayout {
     bool reduceMotion = false;
     /// The window shows the meeting read-only.
     bool readOnly = false;
+    bool operator==(const MeetingPrivateNotesLayout&) const = default;
 };
 
 /// The main pane while a meeting records (or is reviewed as panes): the
@@ -57,6 +58,7 @@ public:
     QString meetingKey() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -10,6 +10,7 @@
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -204,6 +205,9 @@ bool MeetingSummaryPane::showsPrivateNotes() const
 
 void MeetingSummaryPane::setColumnWidth(double width)
 {
+    // The split layout passes the width on every resize step.
+    if (width == m_columnWidth)
+        return;
     m_columnWidth = width;
     refresh();
 }
@@ -354,6 +358,14 @@ bool MeetingSummaryPane::eventFilter(QObject* watched, QEvent* event)
         m_fade->raise();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MeetingSummaryPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Mentions and the completed ink have a light and a dark colour.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 } // namespace velm

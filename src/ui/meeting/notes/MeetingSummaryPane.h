@@ -60,6 +60,7 @@ public:
     static constexpr double kBottomFade = 40;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -350,6 +350,20 @@ TEST_F(MeetingSplitViewTest, MainPaneFollowsPhaseAndModeAndThePrivateNotesFadeWh
     EXPECT_FALSE(view.privateNotesPane()->isVisibleTo(&view));
 }
 
+TEST_F(MeetingSplitViewTest, ThePanesFollowADarkAppearance)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    auto& view = show(model, 800);
+    ASSERT_NE(view.privateNotesPane(), nullptr);
+    EXPECT_FALSE(view.privateNotesPane()->notesEditor().inputs().dark);
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    view.setPalette(dark);
+    EXPECT_TRUE(view.privateNotesPane()->notesEditor().inputs().dark);
+}
+
 TEST_F(MeetingSplitViewTest, TheBusyFadeRunsAndEndsHidden)
 {
     auto& model = makeModel(true);
