@@ -66,10 +66,10 @@ struct SavedMeetingStage {
         metadata.duration = 754000;
         metadata.title = QStringLiteral("Weekly planning");
         metadata.llmResult = kSummary;
-        metadata.segments = {{.text = "Shall we start with the launch date?", .start = 0, .end = 4, .speaker = 0},
-                             {.text = "Legal needs the draft first, so June works.", .start = 5, .end = 9,
-                              .speaker = 1},
-                             {.text = "Then June 4 it is.", .start = 10, .end = 12, .speaker = 0}};
+        metadata.segments = {
+            {.text = "Shall we start with the launch date?", .start = 0, .end = 4, .speaker = 0},
+            {.text = "Legal needs the draft first, so June works.", .start = 5, .end = 9, .speaker = 1},
+            {.text = "Then June 4 it is.", .start = 10, .end = 12, .speaker = 0}};
         metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}};
         const QString path = QDir(folder.path()).filePath(QStringLiteral("recordings/1714554000"));
         QDir().mkpath(path);

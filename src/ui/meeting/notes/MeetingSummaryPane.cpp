@@ -9,8 +9,8 @@
 #include "ui/motion/MotionClock.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -269,14 +269,20 @@ void MeetingSummaryPane::refresh()
     const QString key = identityKey();
     const auto& session = m_model.session();
 
+    // The placeholder's sign and text change with the appearance only; the
+    // rest of this runs on every streamed line and every keystroke.
     auto* sign = m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderSign"));
     const qreal scale = sign->devicePixelRatioF();
-    QPixmap symbol = QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.text"), 28, faintText(dark), scale));
-    symbol.setDevicePixelRatio(scale);
-    sign->setPixmap(symbol);
-    QPalette quiet = m_placeholder->palette();
-    quiet.setColor(QPalette::WindowText, MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
-    m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
+    if (m_placeholderLook != std::pair{dark, scale}) {
+        m_placeholderLook = std::pair{dark, scale};
+        QPixmap symbol = QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.text"), 28, faintText(dark), scale));
+        symbol.setDevicePixelRatio(scale);
+        sign->setPixmap(symbol);
+        QPalette quiet = m_placeholder->palette();
+        quiet.setColor(QPalette::WindowText,
+                       MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
+        m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
+    }
 
     m_column->setFixedWidth(static_cast<int>(std::max(m_columnWidth, 1.0)) + 24);
 

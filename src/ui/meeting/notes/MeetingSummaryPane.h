@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace velmomarkdown {
 class CommandBus;
@@ -88,6 +90,7 @@ private:
     double m_appearedAt = -1;
     int m_bodyFocusToken = 0;
     int m_notesFocusToken = 0;
+    std::optional<std::pair<bool, qreal>> m_placeholderLook; ///< Dark, pixel ratio.
 };
 
 } // namespace velm
