@@ -465,14 +465,34 @@ void MeetingSplitView::placeGlow()
     if (m_layout.showGlow && !m_glow && m_glowFactory) {
         m_glow = m_glowFactory(this);
         if (m_glow) {
-            m_glow->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_glow->setFocusPolicy(Qt::NoFocus);
+            // Every hit passes through to the panes, also over the glow's
+            // own children (a renderer may draw in a child surface, made now
+            // or later).
+            makeInert(m_glow);
+            m_glow->installEventFilter(this);
         }
     }
     if (!m_glow)
         return;
     m_glow->setGeometry(rect());
     m_glow->setVisible(m_layout.showGlow);
+}
+
+void MeetingSplitView::makeInert(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        child->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+bool MeetingSplitView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_glow && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
+        makeInert(m_glow);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingSplitView::placePill()

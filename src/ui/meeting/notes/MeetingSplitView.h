@@ -104,8 +104,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void makeInert(QWidget* widget);
     MeetingSplitLayout computeLayout() const;
     void relayout();
     void updateSheet(MeetingSheetState::Event event);

@@ -312,6 +312,11 @@ TEST_F(MeetingSplitViewTest, TheGlowShowsOnlyInReviewWhileRequested)
     EXPECT_EQ(m_glowsMade, 1);
     EXPECT_EQ(view.glow()->geometry(), view.rect());
     EXPECT_TRUE(view.glow()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Its surfaces, made with it or later, let every click through as well.
+    auto* surface = new QWidget(view.glow());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(surface->focusPolicy(), Qt::NoFocus);
     // It lies over the panes and under the side sheet.
     const QObjectList stack = view.children();
     EXPECT_GT(stack.indexOf(view.glow()), stack.indexOf(&view.mainPane()));
