@@ -286,6 +286,28 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     EXPECT_EQ(relabels, 1);
 }
 
+TEST_F(MeetingSplitViewTest, ALockedMeetingDimsTheTranscriptAndEachLockFlashesIt)
+{
+    double now = 50;
+    setMotionClockForTesting([&now] { return now; });
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900); // reduced motion: the dim is immediate
+    const MeetingLockOverlay& overlay = view.transcriptPanel().lockOverlay();
+    EXPECT_DOUBLE_EQ(overlay.paneOpacity(), 1);
+    model.setLocked(true);
+    EXPECT_DOUBLE_EQ(overlay.paneOpacity(), 0.55);
+    model.setLockPulse(model.lockPulse() + 1);
+    now += 0.12;
+    EXPECT_NEAR(overlay.flashStrength(), 0.32, 1e-9); // the peak, reduced motion or not
+    now += 0.6;
+    EXPECT_DOUBLE_EQ(overlay.flashStrength(), 0);
+    model.setLocked(false);
+    EXPECT_DOUBLE_EQ(overlay.paneOpacity(), 1);
+    setMotionClockForTesting({});
+}
+
 TEST_F(MeetingSplitViewTest, TheInfoTabOfALiveMeetingKeepsShowingTheTranscript)
 {
     auto& model = makeModel(true);
