@@ -222,12 +222,21 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
         if (commandFor(watched, *static_cast<QKeyEvent*>(event)))
             event->accept();
         break;
-    case QEvent::KeyPress:
-        if (const std::optional<QString> word = commandFor(watched, *static_cast<QKeyEvent*>(event))) {
+    case QEvent::KeyPress: {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (const std::optional<QString> word = commandFor(watched, key)) {
             m_bus.post(m_scope.commandName(*word), {});
             return true;
         }
+        // Tab types into the notes; Ctrl+Tab (with Shift: backwards) leaves
+        // them for the next control, as in every text area that takes Tab.
+        if (watched == &m_editor->textEdit() && (key.modifiers() & Qt::ControlModifier) &&
+            (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)) {
+            moveFocusOut(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         break;
+    }
     case QEvent::MouseButtonPress:
         if (watched == m_editor->textEdit().viewport() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_inputs.onFocus) {
@@ -241,6 +250,23 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MeetingNotesEditor::moveFocusOut(bool forward)
+{
+    QWidget* edit = &m_editor->textEdit();
+    QWidget* candidate = edit;
+    for (int guard = 0; guard < 10000; ++guard) {
+        candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == edit)
+            return;
+        if (candidate->window() == edit->window() && !isAncestorOf(candidate) &&
+            (candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisible() && candidate->isEnabled() &&
+            !candidate->focusProxy()) {
+            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 void MeetingNotesEditor::showEvent(QShowEvent* event)

@@ -84,6 +84,8 @@ private:
     /// The command word for a key press, none when the key passes on.
     std::optional<QString> commandFor(QObject* watched, const QKeyEvent& key) const;
     void performFocusRequest();
+    /// Hands the keyboard focus to the next (or previous) control outside the editor.
+    void moveFocusOut(bool forward);
     /// After each edit: running fades drawn again, and text added at the end
     /// faded in while the owner asks for it.
     void trackAppendedText();

@@ -5,6 +5,7 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -81,7 +82,16 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
 
 void MeetingPrivateNotesPane::setLayoutValues(const MeetingPrivateNotesLayout& layout)
 {
+    // The split layout passes its values on every resize step.
+    if (layout == m_layout)
+        return;
     m_layout = layout;
+    refresh();
+}
+
+void MeetingPrivateNotesPane::setCursorExclusion(std::function<bool(QPoint inWindow)> excluded)
+{
+    m_cursorExcluded = std::move(excluded);
     refresh();
 }
 
@@ -130,6 +140,7 @@ void MeetingPrivateNotesPane::refresh()
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         notes.mentionColors.insert(it.key(), dark ? it.value().second : it.value().first);
     notes.dark = dark;
+    notes.isCursorExcluded = m_cursorExcluded;
     m_editor->applyInputs(notes);
 
     fitEditorToPane();
@@ -150,6 +161,14 @@ void MeetingPrivateNotesPane::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_overlay->setGeometry(rect());
     fitEditorToPane();
+}
+
+void MeetingPrivateNotesPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Mentions and the completed ink have a light and a dark colour.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 } // namespace velm

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 
 namespace velmomarkdown {
 class CommandBus;
@@ -27,6 +28,7 @@ struct MeetingPrivateNotesLayout {
     bool reduceMotion = false;
     /// The window shows the meeting read-only.
     bool readOnly = false;
+    bool operator==(const MeetingPrivateNotesLayout&) const = default;
 };
 
 /// The main pane while a meeting records (or is reviewed as panes): the
@@ -43,6 +45,9 @@ public:
                             MeetingLockOverlay::Clock clock = {});
 
     void setLayoutValues(const MeetingPrivateNotesLayout& layout);
+    /// Where the notes show the arrow instead of the text cursor (window
+    /// coordinates): over the playback pill and a covering modal.
+    void setCursorExclusion(std::function<bool(QPoint inWindow)> excluded);
 
     MeetingTitleField& titleField() const { return *m_title; }
     MeetingNotesEditor& notesEditor() const { return *m_editor; }
@@ -52,6 +57,7 @@ public:
     QString meetingKey() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -60,6 +66,7 @@ private:
 
     MeetingViewModel& m_model;
     MeetingPrivateNotesLayout m_layout;
+    std::function<bool(QPoint)> m_cursorExcluded;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     MeetingTitleField* m_title = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/motion/MotionClock.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,7 +205,16 @@ bool MeetingSummaryPane::showsPrivateNotes() const
 
 void MeetingSummaryPane::setColumnWidth(double width)
 {
+    // The split layout passes the width on every resize step.
+    if (width == m_columnWidth)
+        return;
     m_columnWidth = width;
+    refresh();
+}
+
+void MeetingSummaryPane::setCursorExclusion(std::function<bool(QPoint inWindow)> excluded)
+{
+    m_cursorExcluded = std::move(excluded);
     refresh();
 }
 
@@ -259,14 +269,20 @@ void MeetingSummaryPane::refresh()
     const QString key = identityKey();
     const auto& session = m_model.session();
 
+    // The placeholder's sign and text change with the appearance only; the
+    // rest of this runs on every streamed line and every keystroke.
     auto* sign = m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderSign"));
     const qreal scale = sign->devicePixelRatioF();
-    QPixmap symbol = QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.text"), 28, faintText(dark), scale));
-    symbol.setDevicePixelRatio(scale);
-    sign->setPixmap(symbol);
-    QPalette quiet = m_placeholder->palette();
-    quiet.setColor(QPalette::WindowText, MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
-    m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
+    if (m_placeholderLook != std::pair{dark, scale}) {
+        m_placeholderLook = std::pair{dark, scale};
+        QPixmap symbol = QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.text"), 28, faintText(dark), scale));
+        symbol.setDevicePixelRatio(scale);
+        sign->setPixmap(symbol);
+        QPalette quiet = m_placeholder->palette();
+        quiet.setColor(QPalette::WindowText,
+                       MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
+        m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
+    }
 
     m_column->setFixedWidth(static_cast<int>(std::max(m_columnWidth, 1.0)) + 24);
 
@@ -300,6 +316,7 @@ void MeetingSummaryPane::refresh()
     body.bodyInk = summaryInk(dark);
     body.fadesAppendedText = m_model.isStreamingSummary();
     body.dark = dark;
+    body.isCursorExcluded = m_cursorExcluded;
     m_summary->applyInputs(body);
 
     m_sections[2]->setVisible(showsPrivateNotes());
@@ -347,6 +364,14 @@ bool MeetingSummaryPane::eventFilter(QObject* watched, QEvent* event)
         m_fade->raise();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MeetingSummaryPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Mentions and the completed ink have a light and a dark colour.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 } // namespace velm

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace velmomarkdown {
 class CommandBus;
@@ -36,6 +38,9 @@ public:
                        bool reduceMotion = false, QWidget* parent = nullptr, Clock clock = {});
 
     void setColumnWidth(double width);
+    /// Where both editors show the arrow instead of the text cursor (window
+    /// coordinates): over the playback pill and a covering modal.
+    void setCursorExclusion(std::function<bool(QPoint inWindow)> excluded);
 
     bool showsPlaceholder() const;
     bool showsPrivateNotes() const;
@@ -57,6 +62,7 @@ public:
     static constexpr double kBottomFade = 40;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -69,6 +75,7 @@ private:
     double m_columnWidth;
     bool m_reduceMotion;
     Clock m_clock;
+    std::function<bool(QPoint)> m_cursorExcluded;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_placeholder = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -83,6 +90,7 @@ private:
     double m_appearedAt = -1;
     int m_bodyFocusToken = 0;
     int m_notesFocusToken = 0;
+    std::optional<std::pair<bool, qreal>> m_placeholderLook; ///< Dark, pixel ratio.
 };
 
 } // namespace velm

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "meeting/session/MeetingSession.h"
+#include "ui/history/RecordingDetailsSheet.h"
+#include "ui/meeting/notes/MeetingLockOverlay.h"
+#include "ui/meeting/transcript/MeetingSpeakerSampleCard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace velm {
+
+class MeetingSpeakerLabeller;
+class MeetingViewModel;
+class TranscriptView;
+
+/// The transcript panel of the meeting window: the transcript, and over it
+/// the page the model's panel tab asks for (the speaker labeller, or the
+/// recording's details). The transcript stays mounted, hidden and inert,
+/// while another page is shown, so its place and state survive. It reads
+/// the model and sends every intent back to it. Main thread only.
+class MeetingTranscriptPanel : public QWidget {
+    Q_OBJECT
+public:
+    /// `details`: the services the recording-information page is built
+    /// with; none, and the information tab keeps showing the transcript.
+    /// `clock` times the dim and the flash of a locked meeting.
+    MeetingTranscriptPanel(MeetingViewModel& model, std::optional<RecordingDetailsSheet::Dependencies> details,
+                           QWidget* parent = nullptr, MeetingLockOverlay::Clock clock = {});
+    ~MeetingTranscriptPanel() override;
+
+    void setReadOnly(bool readOnly);
+    void setReduceMotion(bool reduceMotion);
+
+    TranscriptView& transcriptView() const { return *m_transcript; }
+    MeetingSpeakerLabeller& speakersPage() const { return *m_speakers; }
+    /// The recording-information page while it is shown, else none.
+    RecordingDetailsSheet* infoPage() const;
+    const MeetingLockOverlay& lockOverlay() const { return *m_overlay; }
+    /// Whether the transcript is the page in view.
+    bool showsTranscript() const;
+
+    /// The panel's own background over the window colour: the inline
+    /// panel's tint, which the dimming paints with.
+    static QColor background(const QColor& window, bool dark);
+
+signals:
+    /// "Relabel all speakers" from a block's menu; the window's owner runs it.
+    void relabelAllRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void feedTranscript();
+    void feedSpeakers();
+    void showPage();
+    void placePages();
+    void tintOverlay();
+    std::optional<Speaker> speakerWithIndex(qint64 index) const;
+
+    MeetingViewModel& m_model;
+    std::optional<RecordingDetailsSheet::Dependencies> m_details;
+    TranscriptView* m_transcript = nullptr;
+    MeetingLockOverlay* m_overlay = nullptr;
+    MeetingSpeakerLabeller* m_speakers = nullptr;
+    QPointer<RecordingDetailsSheet> m_info;
+    SpeakerLabellerInput m_speakersInput;
+    bool m_fedTranscript = false;
+    bool m_fedSpeakers = false;
+    bool m_readOnly = false;
+    bool m_reduceMotion = false;
+};
+
+} // namespace velm

@@ -1,0 +1,516 @@
+#include "ui/meeting/notes/MeetingSplitView.h"
+
+#include "ui/kit/CursorRegion.h"
+#include "ui/kit/SideSheet.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingPillSurface.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
+#include "ui/meeting/notes/MeetingTranscriptPanel.h"
+#include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/transcript/TranscriptView.h"
+#include "ui/motion/MotionClock.h"
+
+#include "MeetingDetailsServices.h"
+#include "ui/meeting/MeetingViewModelFixture.h"
+
+#include "velmomarkdown/MarkdownEditorBus.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+using namespace velm;
+
+namespace {
+
+/// A split view in a shown, active window over the fixture's model, with
+/// the real recording-information services.
+class MeetingSplitViewTest : public test::MeetingViewModelFixture {
+protected:
+    MeetingSplitView& show(MeetingViewModel& model, int width, bool reduceMotion = true)
+    {
+        MeetingSplitOptions options;
+        options.reduceMotion = reduceMotion;
+        m_view = std::make_unique<MeetingSplitView>(model, m_bus, m_details.dependencies(), options);
+        m_view->setGlowFactory([this](QWidget* parent) {
+            ++m_glowsMade;
+            auto* glow = new QWidget(parent);
+            glow->setObjectName(QStringLiteral("glow"));
+            return glow;
+        });
+        m_view->resize(width, 560);
+        m_view->show();
+        m_view->activateWindow();
+        EXPECT_TRUE(test::waitUntil([this] { return m_view->isActiveWindow(); }));
+        return *m_view;
+    }
+    /// A reviewed meeting whose notes have landed.
+    MeetingViewModel& readyReview()
+    {
+        auto& model = reviewModel();
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::ready);
+        return model;
+    }
+    QWidget* panelParent() const { return m_view->transcriptPanel().parentWidget(); }
+    bool panelInSheet() const
+    {
+        return m_view->sideSheet().content() && panelParent() == m_view->sideSheet().content() &&
+               m_view->transcriptPanel().isVisibleTo(m_view.get());
+    }
+
+    velmomarkdown::LocalCommandBus m_bus;
+    test::MeetingDetailsServices m_details{m_history};
+    std::unique_ptr<MeetingSplitView> m_view;
+    int m_glowsMade = 0;
+};
+
+/// The accessible nodes under `root` that are shown, by name.
+QStringList shownNames(QAccessibleInterface* root, int depth = 0)
+{
+    QStringList names;
+    if (!root || depth > 12)
+        return names;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        if (!child->text(QAccessible::Name).isEmpty())
+            names << child->text(QAccessible::Name);
+        names << shownNames(child, depth + 1);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(MeetingSplitViewTest, ThePanelSitsInlineFrom721PointsAndInTheSideSheetBelow)
+{
+    auto& model = readyReview();
+    model.setShowSpeakers(true);
+    auto& view = show(model, 721);
+    ASSERT_NE(view.summaryPane(), nullptr);
+
+    // 721: the panel beside a 360-point main pane, behind its 1-point divider.
+    EXPECT_TRUE(view.panelInline());
+    EXPECT_FALSE(view.sheetShown());
+    EXPECT_EQ(view.mainPaneGeometry(), QRect(0, 0, 360, 560));
+    EXPECT_EQ(view.panelGeometry(), QRect(360, 0, 361, 560));
+    EXPECT_EQ(view.transcriptPanel().geometry(), QRect(1, 0, 360, 560));
+    EXPECT_TRUE(view.transcriptPanel().isVisibleTo(&view));
+    EXPECT_FALSE(view.sideSheet().isPresented());
+    // The pill and the column follow the main pane: 290 wide, centred under it.
+    ASSERT_TRUE(view.showsPill());
+    EXPECT_EQ(view.pillSurface()->geometry(), QRect(35, 560 - 12 - 46, 290, 46));
+    EXPECT_DOUBLE_EQ(view.currentLayout().columnWidth, 328);
+
+    // 720: the sheet, at once (crossing the threshold does not animate),
+    // and the main pane takes the whole width.
+    view.resize(720, 560);
+    EXPECT_FALSE(view.panelInline());
+    EXPECT_TRUE(view.sheetShown());
+    EXPECT_TRUE(view.sideSheet().isPresented());
+    EXPECT_DOUBLE_EQ(view.sideSheet().presentedAmount(), 1.0);
+    EXPECT_TRUE(panelInSheet());
+    EXPECT_EQ(view.sideSheet().panel()->width(), 360);
+    EXPECT_EQ(view.mainPaneGeometry(), QRect(0, 0, 720, 560));
+    EXPECT_TRUE(view.panelGeometry().isEmpty());
+    EXPECT_EQ(view.pillSurface()->geometry().width(), 290);
+    EXPECT_DOUBLE_EQ(view.currentLayout().columnWidth, 500);
+
+    // Back across: inline again, the sheet gone at once; the same panel.
+    TranscriptView* transcript = &view.transcriptPanel().transcriptView();
+    view.resize(721, 560);
+    EXPECT_TRUE(view.panelInline());
+    EXPECT_FALSE(view.sideSheet().isPresented());
+    EXPECT_DOUBLE_EQ(view.sideSheet().presentedAmount(), 0.0);
+    EXPECT_EQ(&view.transcriptPanel().transcriptView(), transcript);
+    EXPECT_EQ(view.transcriptPanel().geometry(), QRect(1, 0, 360, 560));
+    // The sheet drops its content later; the panel survives it.
+    EXPECT_TRUE(test::waitUntil([&] { return view.sideSheet().content() == nullptr; }));
+    EXPECT_TRUE(view.transcriptPanel().isVisibleTo(&view));
+}
+
+TEST_F(MeetingSplitViewTest, NeitherInlineNorSheetWhileTheNotesAreWrittenAndTheSheetAnimatesBackIn)
+{
+    auto& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::processing);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 700, false);
+    // Processing in summary mode: an empty main pane, no panel anywhere, no pill.
+    EXPECT_FALSE(view.panelInline());
+    EXPECT_FALSE(view.sheetShown());
+    EXPECT_TRUE(view.summaryPane() == nullptr || !view.summaryPane()->isVisibleTo(&view));
+    EXPECT_TRUE(view.privateNotesPane() == nullptr || !view.privateNotesPane()->isVisibleTo(&view));
+    EXPECT_FALSE(view.showsPill());
+
+    // The notes land: the sheet slides in (it starts from closed).
+    model.setSummaryStatus(SummaryStatus::ready);
+    EXPECT_TRUE(view.sheetShown());
+    EXPECT_LT(view.sideSheet().presentedAmount(), 1.0);
+    EXPECT_TRUE(test::waitUntil([&] { return view.sideSheet().presentedAmount() >= 1.0; }));
+    EXPECT_TRUE(panelInSheet());
+    ASSERT_NE(view.summaryPane(), nullptr);
+    EXPECT_TRUE(view.summaryPane()->isVisibleTo(&view));
+    EXPECT_TRUE(view.showsPill());
+}
+
+TEST_F(MeetingSplitViewTest, TheInlinePanelSlidesInAndOutButJumpsAcrossTheThreshold)
+{
+    auto& model = readyReview();
+    auto& view = show(model, 900, false);
+    EXPECT_TRUE(view.panelGeometry().isEmpty());
+
+    model.setShowSpeakers(true);
+    // On its way in from the trailing edge, faded.
+    EXPECT_TRUE(view.panelInline());
+    EXPECT_GT(view.panelGeometry().x(), 539);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return view.panelGeometry().x() == 539 && !view.transcriptPanel().parentWidget()->graphicsEffect(); }));
+
+    model.setShowSpeakers(false);
+    // Still there while it slides out; the main pane is whole at once.
+    EXPECT_FALSE(view.panelGeometry().isEmpty());
+    EXPECT_EQ(view.mainPaneGeometry().width(), 900);
+    EXPECT_TRUE(test::waitUntil([&] { return view.panelGeometry().isEmpty(); }));
+
+    // Requested again, then across the threshold: no slide, the sheet at once.
+    model.setShowSpeakers(true);
+    EXPECT_TRUE(test::waitUntil([&] { return view.panelGeometry().x() == 539; }));
+    view.resize(700, 560);
+    EXPECT_TRUE(view.panelGeometry().isEmpty());
+    EXPECT_TRUE(panelInSheet());
+    view.resize(900, 560);
+    EXPECT_EQ(view.panelGeometry(), QRect(539, 0, 361, 560));
+}
+
+TEST_F(MeetingSplitViewTest, ClosingTheSheetTurnsThePanelOffButNarrowingDoesNotAndASwapClosesItAtOnce)
+{
+    auto& model = readyReview();
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    view.resize(600, 560);
+    EXPECT_TRUE(view.sheetShown());
+    EXPECT_TRUE(model.showSpeakers()); // narrowing keeps the request
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.sheetShown());
+    EXPECT_FALSE(model.showSpeakers());
+
+    model.setShowSpeakers(true);
+    EXPECT_TRUE(view.sheetShown());
+    EXPECT_TRUE(view.sideSheet().isPresented());
+    model.setReplacingSavedMeeting(true);
+    EXPECT_FALSE(view.sheetShown());
+    EXPECT_FALSE(view.sideSheet().isPresented());
+    EXPECT_DOUBLE_EQ(view.sideSheet().presentedAmount(), 0.0);
+    EXPECT_TRUE(model.showSpeakers()); // a swap is no dismissal
+}
+
+TEST_F(MeetingSplitViewTest, PanelPagesFollowTheTabAndTheTranscriptStaysMounted)
+{
+    auto& model = readyReview();
+    model.applyPreparedAudio(60, {});
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    auto& panel = view.transcriptPanel();
+    TranscriptView* transcript = &panel.transcriptView();
+    EXPECT_TRUE(transcript->isVisibleTo(&view));
+    EXPECT_EQ(transcript->rowIDs().size(), 3);
+
+    model.setTranscriptPanelTab(TranscriptPanelTab::speakers);
+    EXPECT_TRUE(panel.speakersPage().isVisibleTo(&view));
+    EXPECT_FALSE(transcript->isVisibleTo(&view));
+    EXPECT_EQ(panel.infoPage(), nullptr);
+    model.playSpeakerSample(0, 4);
+    ASSERT_TRUE(model.speakerSampleRange().has_value());
+
+    // Information of the saved meeting: its details page, built for this recording.
+    model.setTranscriptPanelTab(TranscriptPanelTab::info);
+    EXPECT_FALSE(model.speakerSampleRange().has_value()); // leaving the labeller stops the excerpt
+    ASSERT_NE(panel.infoPage(), nullptr);
+    EXPECT_EQ(panel.infoPage()->recording().id, model.reviewRecording()->id);
+    EXPECT_FALSE(transcript->isVisibleTo(&view));
+    EXPECT_FALSE(panel.speakersPage().isVisibleTo(&view));
+    // Its back control returns to the transcript, which kept its rows.
+    panel.infoPage()->goBack();
+    EXPECT_EQ(model.transcriptPanelTab(), TranscriptPanelTab::transcript);
+    EXPECT_EQ(panel.infoPage(), nullptr);
+    EXPECT_EQ(&panel.transcriptView(), transcript);
+    EXPECT_TRUE(transcript->isVisibleTo(&view));
+    EXPECT_EQ(transcript->rowIDs().size(), 3);
+
+    // The labeller's back button, and a tools bar request for it.
+    model.setTranscriptPanelTab(TranscriptPanelTab::speakers);
+    emit panel.speakersPage().backRequested();
+    EXPECT_EQ(model.transcriptPanelTab(), TranscriptPanelTab::transcript);
+    emit transcript->assignSpeakersRequested();
+    EXPECT_EQ(model.transcriptPanelTab(), TranscriptPanelTab::speakers);
+}
+
+TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
+{
+    auto& model = readyReview();
+    model.applyPreparedAudio(60, {});
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    TranscriptView& transcript = view.transcriptPanel().transcriptView();
+
+    // Model to view.
+    model.setTranscriptSearchText(u"start"_qs);
+    model.setTranscriptSearchOpen(true);
+    EXPECT_EQ(transcript.input().searchText, u"start"_qs);
+    EXPECT_TRUE(transcript.input().searchOpen);
+    model.commitSeek(12);
+    EXPECT_DOUBLE_EQ(transcript.input().playhead, 12);
+    EXPECT_EQ(transcript.input().seekPulse, model.seekPulse());
+
+    // View to model.
+    emit transcript.searchTextEdited(u"Ann"_qs);
+    EXPECT_EQ(model.transcriptSearchText(), u"Ann"_qs);
+    emit transcript.searchOpenChanged(false);
+    EXPECT_FALSE(model.transcriptSearchOpen());
+    emit transcript.searchResultCountChanged(2);
+    EXPECT_EQ(model.transcriptSearchResultCount(), 2);
+    emit transcript.renameRequested(1, u"Robert"_qs);
+    EXPECT_EQ(model.speakerNames().value(1), u"Robert"_qs);
+    EXPECT_EQ(transcript.input().speakerNames.value(1), u"Robert"_qs);
+    int relabels = 0;
+    QObject::connect(&view, &MeetingSplitView::relabelAllRequested, [&] { ++relabels; });
+    emit transcript.relabelAllRequested();
+    EXPECT_EQ(relabels, 1);
+}
+
+TEST_F(MeetingSplitViewTest, ALockedMeetingDimsTheTranscriptAndEachLockFlashesIt)
+{
+    double now = 50;
+    setMotionClockForTesting([&now] { return now; });
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900); // reduced motion: the dim is immediate
+    const MeetingLockOverlay& overlay = view.transcriptPanel().lockOverlay();
+    EXPECT_DOUBLE_EQ(overlay.paneOpacity(), 1);
+    model.setLocked(true);
+    EXPECT_DOUBLE_EQ(overlay.paneOpacity(), 0.55);
+    model.setLockPulse(model.lockPulse() + 1);
+    now += 0.12;
+    EXPECT_NEAR(overlay.flashStrength(), 0.32, 1e-9); // the peak, reduced motion or not
+    now += 0.6;
+    EXPECT_DOUBLE_EQ(overlay.flashStrength(), 0);
+    model.setLocked(false);
+    EXPECT_DOUBLE_EQ(overlay.paneOpacity(), 1);
+    setMotionClockForTesting({});
+}
+
+TEST_F(MeetingSplitViewTest, TheInfoTabOfALiveMeetingKeepsShowingTheTranscript)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    model.setTranscriptPanelTab(TranscriptPanelTab::info);
+    EXPECT_TRUE(view.transcriptPanel().showsTranscript());
+    EXPECT_TRUE(view.transcriptPanel().transcriptView().isVisibleTo(&view));
+    EXPECT_EQ(view.transcriptPanel().infoPage(), nullptr);
+}
+
+TEST_F(MeetingSplitViewTest, TheGlowShowsOnlyInReviewWhileRequested)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowAurora(true);
+    auto& view = show(model, 800);
+    EXPECT_FALSE(view.showsGlow());
+    EXPECT_EQ(m_glowsMade, 0); // not even made while recording
+
+    model.setPhase(MeetingPhase::review);
+    ASSERT_TRUE(view.showsGlow());
+    EXPECT_EQ(m_glowsMade, 1);
+    EXPECT_EQ(view.glow()->geometry(), view.rect());
+    EXPECT_TRUE(view.glow()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Its surfaces, made with it or later, let every click through as well.
+    auto* surface = new QWidget(view.glow());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(surface->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(surface->focusPolicy(), Qt::NoFocus);
+    // It lies over the panes and under the side sheet.
+    const QObjectList stack = view.children();
+    EXPECT_GT(stack.indexOf(view.glow()), stack.indexOf(&view.mainPane()));
+    EXPECT_LT(stack.indexOf(view.glow()), stack.indexOf(&view.sideSheet()));
+
+    model.setShowAurora(false);
+    EXPECT_FALSE(view.showsGlow());
+    model.setShowAurora(true);
+    EXPECT_TRUE(view.showsGlow());
+    EXPECT_EQ(m_glowsMade, 1); // kept, not made again
+    model.setPhase(MeetingPhase::idle);
+    EXPECT_FALSE(view.showsGlow());
+}
+
+TEST_F(MeetingSplitViewTest, MainPaneFollowsPhaseAndModeAndThePrivateNotesFadeWhileBusy)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    auto& view = show(model, 800);
+    ASSERT_NE(view.privateNotesPane(), nullptr);
+    EXPECT_TRUE(view.privateNotesPane()->isVisibleTo(&view));
+    EXPECT_EQ(view.summaryPane(), nullptr);
+
+    // Reviewed as panes while the notes are written: the private notes fade
+    // out (here without motion) and come back when the notes land.
+    model.setPhase(MeetingPhase::review);
+    model.setContentMode(MeetingContentMode::panes);
+    model.setSummaryStatus(SummaryStatus::processing);
+    EXPECT_FALSE(view.privateNotesPane()->isVisibleTo(&view));
+    model.setSummaryStatus(SummaryStatus::ready);
+    EXPECT_TRUE(view.privateNotesPane()->isVisibleTo(&view));
+    // Summary mode: the summary, never the private notes.
+    model.setContentMode(MeetingContentMode::summary);
+    ASSERT_NE(view.summaryPane(), nullptr);
+    EXPECT_TRUE(view.summaryPane()->isVisibleTo(&view));
+    EXPECT_FALSE(view.privateNotesPane()->isVisibleTo(&view));
+}
+
+TEST_F(MeetingSplitViewTest, ThePanesFollowADarkAppearance)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    auto& view = show(model, 800);
+    ASSERT_NE(view.privateNotesPane(), nullptr);
+    EXPECT_FALSE(view.privateNotesPane()->notesEditor().inputs().dark);
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    view.setPalette(dark);
+    EXPECT_TRUE(view.privateNotesPane()->notesEditor().inputs().dark);
+}
+
+TEST_F(MeetingSplitViewTest, TheBusyFadeRunsAndEndsHidden)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::review);
+    model.setContentMode(MeetingContentMode::panes);
+    model.setSummaryStatus(SummaryStatus::ready);
+    auto& view = show(model, 800, false);
+    auto* notes = view.privateNotesPane();
+    ASSERT_NE(notes, nullptr);
+    model.setSummaryStatus(SummaryStatus::processing);
+    // Fading: still shown, under the blur-and-fade effect.
+    EXPECT_TRUE(notes->isVisibleTo(&view));
+    EXPECT_NE(notes->graphicsEffect(), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return !notes->isVisibleTo(&view); }));
+    EXPECT_EQ(notes->graphicsEffect(), nullptr);
+    model.setSummaryStatus(SummaryStatus::ready);
+    EXPECT_TRUE(notes->isVisibleTo(&view));
+    EXPECT_TRUE(test::waitUntil([&] { return notes->graphicsEffect() == nullptr; }));
+    EXPECT_TRUE(notes->isVisibleTo(&view));
+
+    // In summary mode the notes stay out of sight through a busy spell.
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::processing);
+    model.setSummaryStatus(SummaryStatus::ready);
+    EXPECT_FALSE(notes->isVisibleTo(&view));
+    EXPECT_EQ(notes->graphicsEffect(), nullptr);
+}
+
+TEST_F(MeetingSplitViewTest, ThePillFrameIsACursorExclusionZoneForTheNotes)
+{
+    auto& model = readyReview();
+    auto& view = show(model, 800);
+    ASSERT_TRUE(view.showsPill());
+    const QRect frame = view.pillSurface()->geometry();
+    const QPoint centre = view.mapTo(view.window(), frame.center());
+    EXPECT_TRUE(test::waitUntil([&] { return !view.playbackPillZone()->frameInWindow().isEmpty(); }));
+    EXPECT_EQ(view.playbackPillZone()->frameInWindow(),
+              QRectF(view.mapTo(view.window(), frame.topLeft()), QSizeF(frame.size())));
+    EXPECT_TRUE(view.isCursorExcluded(centre));
+    EXPECT_FALSE(view.isCursorExcluded(QPoint(5, 5)));
+    // Over the panes, under the side sheet's controls.
+    const QObjectList stack = view.children();
+    EXPECT_GT(stack.indexOf(view.pillSurface()), stack.indexOf(&view.mainPane()));
+    EXPECT_LT(stack.indexOf(view.pillSurface()), stack.indexOf(&view.sideSheet()));
+    ASSERT_NE(view.summaryPane(), nullptr);
+    ASSERT_TRUE(view.summaryPane()->summaryEditor().inputs().isCursorExcluded);
+    EXPECT_TRUE(view.summaryPane()->summaryEditor().inputs().isCursorExcluded(centre));
+
+    auto modal = std::make_shared<CursorExclusionZone>();
+    modal->setFrameInWindow(QRectF(0, 0, 50, 50));
+    view.setModalCursorZone(modal);
+    EXPECT_TRUE(view.isCursorExcluded(QPoint(5, 5)));
+}
+
+TEST_F(MeetingSplitViewTest, ThePillPulsesWhenTheNotesCompleteAndComesInAfterTheNotesLand)
+{
+    double now = 100;
+    setMotionClockForTesting([&now] { return now; });
+    auto& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::processing);
+    auto& view = show(model, 800, false);
+    EXPECT_FALSE(view.showsPill());
+    model.setSummaryStatus(SummaryStatus::ready);
+    // Waiting to come in: there, but fully faded.
+    ASSERT_TRUE(view.showsPill());
+    now += 2;
+    EXPECT_TRUE(test::waitUntil([&] { return view.pillSurface()->width() == 290; }));
+    EXPECT_EQ(view.pillSurface()->graphicsEffect(), nullptr);
+
+    model.setCompletionPulse(model.completionPulse() + 1);
+    now += 0.1;
+    EXPECT_TRUE(test::waitUntil([&] { return view.pillSurface()->width() == qRound(290 * 0.94); }));
+    now += 1;
+    EXPECT_TRUE(test::waitUntil([&] { return view.pillSurface()->width() == 290; }));
+    EXPECT_EQ(view.pillSurface()->geometry().center(), QRect(255, 560 - 58, 290, 46).center());
+    setMotionClockForTesting({});
+}
+
+TEST_F(MeetingSplitViewTest, TabMovesFromTheTitleIntoTheNotesAndOnIntoThePanel)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    auto* notes = view.privateNotesPane();
+    ASSERT_NE(notes, nullptr);
+    QWidget* title = notes->titleField().editor();
+    title->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == title; }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    MarkdownTextEdit& edit = notes->notesEditor().editor().textEdit();
+    EXPECT_TRUE(test::waitUntil([&] { return edit.hasFocus(); }));
+
+    // Tab types into the notes; Ctrl+Tab leaves them for the panel.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && view.transcriptPanel().isAncestorOf(focus);
+    }));
+}
+
+TEST_F(MeetingSplitViewTest, PanesAreReachableOverAccessibilityByName)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    QStringList names = shownNames(QAccessible::queryAccessibleInterface(&view));
+    EXPECT_TRUE(names.contains(u"Private notes"_qs)) << names.join(u", "_qs).toStdString();
+    EXPECT_TRUE(names.contains(u"Transcript panel"_qs));
+    EXPECT_TRUE(names.contains(u"Transcript"_qs));
+    EXPECT_FALSE(names.contains(u"Speakers"_qs)); // the hidden labeller is not offered
+
+    model.setPhase(MeetingPhase::review);
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    names = shownNames(QAccessible::queryAccessibleInterface(&view));
+    EXPECT_TRUE(names.contains(u"Summary"_qs));
+    EXPECT_TRUE(names.contains(u"Playback"_qs));
+    EXPECT_FALSE(names.contains(u"Private notes"_qs));
+}
