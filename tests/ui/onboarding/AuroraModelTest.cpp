@@ -1,9 +1,10 @@
 // The aurora's animated state: transitions, the frame step cap, the
 // completion bloom, the octave clamp, and the configurations the edge glow
 // and the appearance give it.
-#include "ui/onboarding/kit/AuroraModel.h"
+#include "ui/aurora/AuroraModel.h"
+#include "ui/aurora/AuroraPalette.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
 #include <gtest/gtest.h>
@@ -168,8 +169,8 @@ TEST(AuroraPalette, FollowsTheAppearanceUnlessCustom)
     EXPECT_NEAR(dark.paletteMid[1], 0.322f, 2e-4);
 
     OnboardingKnobs knobs;
-    EXPECT_EQ(knobs.auroraPalette(true)[1], OnboardingKnobs::fixedAuroraPalette(true)[1]);
-    EXPECT_EQ(knobs.auroraPalette(false)[2], OnboardingKnobs::fixedAuroraPalette(false)[2]);
+    EXPECT_NEAR(knobs.auroraPalette(true)[1].greenF(), auroraPalette(true)[1][1], 2e-4);
+    EXPECT_NEAR(knobs.auroraPalette(false)[2].blueF(), auroraPalette(false)[2][2], 2e-4);
     knobs.setAuroraCustomPalette(true);
     knobs.setAuroraMid(QColor(10, 200, 30));
     for (bool toned : {true, false})

@@ -1,12 +1,12 @@
 // The aurora on the processor (the off-screen path and the reference for
 // OpenGL) and the view's pause rule.
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/aurora/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraModel.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
-#include "ui/onboarding/kit/AuroraCpuRenderer.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
-#include "ui/onboarding/kit/AuroraModel.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
 #include "ManualAnimationDriver.h"

@@ -8,6 +8,13 @@ namespace velm {
 using AuroraVec2 = std::array<float, 2>;
 using AuroraRgb = std::array<float, 3>;
 
+/// Where the light of an aurora lies. `halo`: around the pill, fading
+/// outwards (the onboarding's glows). `bottomEdge`: rising from the bottom
+/// edge of the pill (with the default pill, the view's bottom edge).
+/// `border`: inside the pill's rounded outline, lit along it and clear in
+/// the middle, nothing outside it (a card's glowing border).
+enum class AuroraMask { halo, bottomEdge, border };
+
 /// What an aurora draws: the noise, the pill-shaped glow source, the palette
 /// and the animated hover, tone and completion targets. The defaults are the
 /// configuration a new aurora starts with.
