@@ -16,22 +16,8 @@ AuroraProcessing::AuroraProcessing(QWidget* parent, Backend backend)
 
 AuroraConfig AuroraProcessing::auroraConfig(bool light)
 {
+    // The defaults are the processing glow's; only the colours follow the appearance.
     AuroraConfig config;
-    config.scale = 0.68f;
-    config.speed = 0.115f;
-    config.warp = 1.35f;
-    config.edge0 = 1.0f;
-    config.edge1 = 0.81f;
-    config.baseLum = 0.026f;
-    config.glowLum = 0.893f;
-    config.octaves = 3;
-    config.tint = 1.0f;
-    config.edgeReach = 0.25f;
-    config.alpha = 1.0f;
-    config.colorScale = 1.9f;
-    config.pillCenter = {0.5f, 0.5f};
-    config.pillHalf = {0.5f, 0.5f};
-    config.pillCorner = 0.05f;
     const auto palette = auroraPalette(light);
     config.paletteInner = palette[0];
     config.paletteMid = palette[1];

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -152,8 +153,8 @@ TEST(AuroraModel, UniformsClampOctavesAndApplyHoverAndTone)
     EXPECT_EQ(u.resolution, (AuroraVec2{480, 600}));
     EXPECT_FLOAT_EQ(u.speed, 1);
     EXPECT_NEAR(u.glowLum, 0.893f + 0.3f, 1e-6);
-    EXPECT_NEAR(u.edgeReach, (0.65f + 0.35f) * 0.8f, 1e-6);
-    EXPECT_NEAR(u.alpha, (0.35f + 0.15f) * 0.45f, 1e-6);
+    EXPECT_NEAR(u.edgeReach, (config.edgeReach + 0.35f) * 0.8f, 1e-6);
+    EXPECT_NEAR(u.alpha, std::min((config.alpha + 0.15f) * 0.45f, 1.0f), 1e-6);
     config.alpha = 3;
     model.apply(config, true, 0);
     EXPECT_FLOAT_EQ(model.advance(0, 1, 1).alpha, 1) << "alpha is capped at 1";
