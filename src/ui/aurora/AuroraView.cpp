@@ -343,9 +343,31 @@ void AuroraView::resizeEvent(QResizeEvent* event)
         m_model.apply(preparedConfig(), explicitlyPaused(), motionClockNow());
 }
 
+AuroraUniforms AuroraView::advanceModel(float width, float height)
+{
+    const double now = motionClockNow();
+    AuroraUniforms uniforms = m_model.advance(now, width, height);
+    if (m_mask == AuroraMask::halo) {
+        m_completion = uniforms.completion;
+        return uniforms;
+    }
+    // On the clock from the first frame drawn completing, however few frames
+    // a busy machine draws: the bloom ends when its owner removes the glow.
+    if (!m_completing) {
+        m_completionStart.reset();
+        m_completion = 0;
+    } else {
+        if (!m_completionStart)
+            m_completionStart = now;
+        m_completion = float(std::min((now - *m_completionStart) / kCompletionSeconds, 1.0));
+    }
+    uniforms.completion = m_completion;
+    return uniforms;
+}
+
 AuroraUniforms AuroraView::nextFrame(float width, float height)
 {
-    const AuroraUniforms uniforms = m_model.advance(motionClockNow(), width, height);
+    const AuroraUniforms uniforms = advanceModel(width, height);
     if (m_gl && m_running && m_mask != AuroraMask::halo)
         m_pacing->tick(AuroraFramePacing::now(), 1 / frameRateLimit());
     ++m_frames;
@@ -370,7 +392,7 @@ void AuroraView::submitProcessorFrame()
         return;
     m_renderInFlight = true;
     const QSize pixels = renderPixels();
-    const AuroraUniforms uniforms = m_model.advance(motionClockNow(), float(pixels.width()), float(pixels.height()));
+    const AuroraUniforms uniforms = advanceModel(float(pixels.width()), float(pixels.height()));
     const AuroraMask mask = m_mask;
     const double interval = 1 / frameRateLimit();
     AuroraRenderThread::post([uniforms, pixels, mask, interval, pacing = m_pacing, delivery = m_delivery] {

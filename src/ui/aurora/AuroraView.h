@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QWindow;
 
@@ -67,6 +68,8 @@ public:
     /// `kCompletionSeconds`; turned off and on again, it starts over.
     void setCompleting(bool completing);
     bool isCompleting() const { return m_completing; }
+    /// The completion of the last frame: 0 while not completing, rising to 1.
+    float completion() const { return m_completion; }
     static constexpr double kCompletionSeconds = 1.15;
     /// The `border` shape in points: the card's corner radius and how far
     /// in from its outline the light reaches. The outline is the view's
@@ -132,6 +135,7 @@ private:
     void watchWindow();
     void requestFrame();
     bool cameToRestDark();
+    AuroraUniforms advanceModel(float width, float height);
     AuroraUniforms nextFrame(float width, float height);
     void renderProcessorFrame();
     void renderRunningProcessorFrame();
@@ -151,6 +155,8 @@ private:
     qreal m_renderScale = 0;
     int m_preferredFramesPerSecond = 0;
     bool m_completing = false;
+    std::optional<double> m_completionStart; ///< clock seconds of the first frame completing
+    float m_completion = 0;
     qreal m_borderRadius = 0;
     qreal m_borderWidth = 0; ///< 0: the configuration's own pill and reach
     bool m_renderInFlight = false;

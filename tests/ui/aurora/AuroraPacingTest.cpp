@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace velm;
 using velm::test::waitUntil;
@@ -115,6 +116,14 @@ TEST(AuroraProcessingView, CompletionFadesTheShownFrameOut)
     ASSERT_TRUE(waitUntil([&] { return glow->framesDrawn() > 2 && frameAlpha() > 40; }, 10000));
     glow->setCompleting(true);
     EXPECT_TRUE(glow->isCompleting());
-    ASSERT_TRUE(waitUntil([&] { return glow->model().completion() >= 1 && frameAlpha() < 2; }, 15000))
-        << "completion " << glow->model().completion() << ", alpha " << frameAlpha();
+    ASSERT_TRUE(waitUntil([&] { return glow->completion() >= 1 && frameAlpha() < 2; }, 15000))
+        << "completion " << glow->completion() << ", alpha " << frameAlpha();
+    // Off and on again: the bloom starts over.
+    glow->setCompleting(false);
+    ASSERT_TRUE(waitUntil([&] { return glow->completion() == 0 && frameAlpha() > 40; }, 10000));
+    std::vector<float> seen;
+    QObject::connect(glow, &AuroraView::frameDrawn, glow, [&] { seen.push_back(glow->completion()); });
+    glow->setCompleting(true);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 2; }, 10000));
+    EXPECT_EQ(seen.front(), 0.0f) << "the first frame completing is the bloom's start";
 }
