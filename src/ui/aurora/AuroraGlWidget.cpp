@@ -17,6 +17,11 @@ AuroraGlWidget::AuroraGlWidget(FrameSource frameSource, QWidget* parent, AuroraM
     : QOpenGLWidget(parent), m_frameSource(std::move(frameSource)), m_mask(mask)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The meeting glows lie over other views: the window composes their
+    // picture last, blended, so what lies beneath shows through.
+    m_composedOver = mask != AuroraMask::halo;
+    if (m_composedOver)
+        setAttribute(Qt::WA_AlwaysStackOnTop);
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setAlphaBufferSize(8);
     setFormat(format);
@@ -82,12 +87,17 @@ void AuroraGlWidget::paintGL()
     // underlay would let through (the window's own fill, as under the
     // processor's picture) is put in here, else it shows black.
     const QColor under = m_underlay.toRgb();
-    const QColor window = palette().color(QPalette::Window).toRgb();
-    const float a = float(under.alphaF());
-    const auto mixed = [a](float over, float behind) { return over * a + behind * (1 - a); };
-    gl->glClearColor(mixed(float(under.redF()), float(window.redF())),
-                     mixed(float(under.greenF()), float(window.greenF())),
-                     mixed(float(under.blueF()), float(window.blueF())), 1);
+    if (m_composedOver && under.alpha() == 0) {
+        // Composed over the window's widgets: only the glow itself.
+        gl->glClearColor(0, 0, 0, 0);
+    } else {
+        const QColor window = palette().color(QPalette::Window).toRgb();
+        const float a = float(under.alphaF());
+        const auto mixed = [a](float over, float behind) { return over * a + behind * (1 - a); };
+        gl->glClearColor(mixed(float(under.redF()), float(window.redF())),
+                         mixed(float(under.greenF()), float(window.greenF())),
+                         mixed(float(under.blueF()), float(window.blueF())), 1);
+    }
     gl->glClear(GL_COLOR_BUFFER_BIT);
     if (!m_program)
         return;

@@ -59,6 +59,7 @@ private:
     std::unique_ptr<QOpenGLTextureBlitter> m_blitter;
     QColor m_underlay = Qt::transparent;
     qreal m_renderScale = 1;
+    bool m_composedOver = false; ///< blended over the window's widgets
     bool m_failed = false;
 };
 

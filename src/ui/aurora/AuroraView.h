@@ -89,9 +89,12 @@ public:
     bool usesCustomPalette() const { return m_usesCustomPalette; }
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
-    /// The colour laid down under the glow (transparent by default). An
-    /// OpenGL view cannot show the widgets beneath it, so a view used as a
-    /// backdrop is given the colour of what lies behind.
+    /// The colour laid down under the glow (transparent by default). A
+    /// `halo` view on OpenGL cannot show the widgets beneath it, so one used
+    /// as a backdrop is given the colour of what lies behind. The
+    /// `bottomEdge` and `border` shapes on OpenGL are composed over the
+    /// window's other widgets: transparent, what lies beneath shows through;
+    /// with a colour, they show that colour and the glow over it.
     void setUnderlay(const QColor& color);
     /// The processor path's image is this many times smaller per side.
     void setProcessorDivisor(int divisor);

@@ -17,6 +17,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,36 @@ TEST(X11AuroraProcessing, AProgramTheDriverCannotBuildIsLoggedAndTheProcessorDra
     EXPECT_GT(meanAlpha(glow->processorFrame(),
                         QRect(0, glow->processorFrame().height() - 6, glow->processorFrame().width(), 6)),
               20);
+}
+
+TEST(X11AuroraProcessing, WithoutAnUnderlayTheViewsBeneathShowThrough)
+{
+    REQUIRE_X11();
+    SoftwareOpenGlAllowed openGl;
+    QWidget window;
+    window.resize(300, 240);
+    auto* beneath = new QWidget(&window);
+    beneath->setGeometry(window.rect());
+    beneath->setAutoFillBackground(true);
+    QPalette red = beneath->palette();
+    red.setColor(QPalette::Window, QColor(200, 30, 30));
+    beneath->setPalette(red);
+    auto* glow = new AuroraProcessing(&window);
+    glow->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(glow->usesOpenGl());
+    ASSERT_TRUE(waitUntil([&] { return glow->framesDrawn() > 5; }, 20000));
+    QScreen* screen = window.screen();
+    QImage shot;
+    // What the X server shows once the window has been composed with a glow frame.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shot = screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            if (shot.width() < 300 || shot.height() < 240)
+                return false;
+            const QRgb top = shot.pixel(150, 20), bottom = shot.pixel(150, 236);
+            return qRed(top) > 180 && qGreen(top) < 60 && (qBlue(bottom) > qBlue(top) + 20);
+        },
+        20000))
+        << "top " << std::hex << shot.pixel(150, 20) << " bottom " << shot.pixel(150, 236);
 }
