@@ -401,7 +401,9 @@ void AuroraView::submitProcessorFrame()
             pool->setMaxThreadCount(1);
             return pool;
         }();
-        QImage frame = AuroraCpuRenderer::render(uniforms, pixels, alone, mask);
+        // In the backing store's own format: the main thread only scales it.
+        QImage frame = AuroraCpuRenderer::render(uniforms, pixels, alone, mask)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         pacing->tick(AuroraFramePacing::now(), interval);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

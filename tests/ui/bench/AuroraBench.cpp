@@ -99,6 +99,18 @@ void processorGlow()
     AuroraProcessing glow(&window, AuroraView::Backend::processor);
     glow.setGeometry(window.rect());
     runningGlow("processor-half-scale", glow, window);
+    // What each frame costs the main thread: scaling the picture up.
+    QImage target(window.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (int i = 0; i < 60; ++i) {
+        target.fill(Qt::transparent);
+        QElapsedTimer timer;
+        timer.start();
+        glow.render(&target);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("processor glow paint on the main thread: median %.2f ms per frame\n", median(ms));
+    bench::benchFigure("processing-glow-processor-main-thread-paint", median(ms), "ms");
 }
 
 void processorFrames()
