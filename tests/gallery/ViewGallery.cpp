@@ -2,6 +2,7 @@
 
 #include "ActivationGallery.h"
 #include "AnnouncementsGallery.h"
+#include "AuroraGallery.h"
 #include "PaperDragGallery.h"
 #include "ChatSurfaceGallery.h"
 #include "ConfigurationGallery.h"
@@ -669,6 +670,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     }
     shootContentViews(shoot, scheme);
     renderOnboardingViews(scheme, shoot); // sets full motion for its timed states
+    shootAurora(shoot, scheme);
     shootPickers(shoot, scheme);
     shootModelPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);

@@ -4,11 +4,11 @@
 // figures need an X server; for Mesa's software renderer on two cores:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 QT_QPA_PLATFORM=xcb
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/ui/velm_onboarding_kit_bench
-#include "ui/onboarding/kit/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraModel.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
-#include "ui/onboarding/kit/AuroraGlProgram.h"
-#include "ui/onboarding/kit/AuroraModel.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
 
@@ -23,10 +23,10 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -67,7 +67,8 @@ void processorEdgeGlow(const OnboardingKnobs& knobs)
         }
         std::printf("processor edge glow 480x600 (image %dx%d), %d thread(s): median %.2f ms per frame\n",
                     pixels.width(), pixels.height(), threads, median(ms));
-        velm::bench::benchFigure(("processor edge glow " + std::to_string(threads) + " threads").c_str(), median(ms), "ms");
+        velm::bench::benchFigure(("processor edge glow " + std::to_string(threads) + " threads").c_str(), median(ms),
+                                 "ms");
     }
 }
 

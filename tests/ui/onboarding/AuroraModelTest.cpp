@@ -1,13 +1,15 @@
 // The aurora's animated state: transitions, the frame step cap, the
 // completion bloom, the octave clamp, and the configurations the edge glow
 // and the appearance give it.
-#include "ui/onboarding/kit/AuroraModel.h"
+#include "ui/aurora/AuroraModel.h"
+#include "ui/aurora/AuroraPalette.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -151,8 +153,8 @@ TEST(AuroraModel, UniformsClampOctavesAndApplyHoverAndTone)
     EXPECT_EQ(u.resolution, (AuroraVec2{480, 600}));
     EXPECT_FLOAT_EQ(u.speed, 1);
     EXPECT_NEAR(u.glowLum, 0.893f + 0.3f, 1e-6);
-    EXPECT_NEAR(u.edgeReach, (0.65f + 0.35f) * 0.8f, 1e-6);
-    EXPECT_NEAR(u.alpha, (0.35f + 0.15f) * 0.45f, 1e-6);
+    EXPECT_NEAR(u.edgeReach, (config.edgeReach + 0.35f) * 0.8f, 1e-6);
+    EXPECT_NEAR(u.alpha, std::min((config.alpha + 0.15f) * 0.45f, 1.0f), 1e-6);
     config.alpha = 3;
     model.apply(config, true, 0);
     EXPECT_FLOAT_EQ(model.advance(0, 1, 1).alpha, 1) << "alpha is capped at 1";
@@ -168,8 +170,8 @@ TEST(AuroraPalette, FollowsTheAppearanceUnlessCustom)
     EXPECT_NEAR(dark.paletteMid[1], 0.322f, 2e-4);
 
     OnboardingKnobs knobs;
-    EXPECT_EQ(knobs.auroraPalette(true)[1], OnboardingKnobs::fixedAuroraPalette(true)[1]);
-    EXPECT_EQ(knobs.auroraPalette(false)[2], OnboardingKnobs::fixedAuroraPalette(false)[2]);
+    EXPECT_NEAR(knobs.auroraPalette(true)[1].greenF(), auroraPalette(true)[1][1], 2e-4);
+    EXPECT_NEAR(knobs.auroraPalette(false)[2].blueF(), auroraPalette(false)[2][2], 2e-4);
     knobs.setAuroraCustomPalette(true);
     knobs.setAuroraMid(QColor(10, 200, 30));
     for (bool toned : {true, false})

@@ -1,12 +1,12 @@
 // The aurora on the processor (the off-screen path and the reference for
 // OpenGL) and the view's pause rule.
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/aurora/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraModel.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
-#include "ui/onboarding/kit/AuroraCpuRenderer.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
-#include "ui/onboarding/kit/AuroraModel.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
 #include "ManualAnimationDriver.h"
@@ -19,6 +19,8 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using namespace velm;
 
@@ -358,4 +360,34 @@ TEST(AuroraView, StopsOnceDrawnDarkAndRunsAgainWhenLit)
         EXPECT_TRUE(AuroraCpuRenderer::litBounds(view->processorFrame()).isEmpty()) << "it rests on a dark frame";
     }
     setMotionClockForTesting({});
+}
+
+TEST(AuroraCpuRenderer, EdgeGlowPicturesStayAsTheyWereDrawn)
+{
+    // The edge glow's frames at a fixed time, to the bit: a change to the
+    // shared renderer or the palette that moves the onboarding's pictures
+    // by even one level shows here. The same on every processor (no fused
+    // multiply-adds in the renderer).
+    auto fingerprint = [](const QImage& image) {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            for (int i = 0; i < image.width() * 4; ++i)
+                hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+        return hash;
+    };
+    OnboardingKnobs knobs;
+    std::uint64_t prints[2] = {};
+    for (bool dark : {false, true}) {
+        AuroraModel model(0);
+        model.apply(AuroraView::withAppearancePalette(AuroraEdgeGlow::makeConfig(knobs, dark, false, false), dark),
+                    false, 0);
+        AuroraUniforms u{};
+        for (double t = 1.0 / 60; t <= 3.0; t += 1.0 / 60)
+            u = model.advance(t, 160, 100);
+        prints[dark ? 1 : 0] = fingerprint(AuroraCpuRenderer::render(u, QSize(160, 100)));
+    }
+    EXPECT_EQ(prints[0], 13199466564980990936ull) << "light";
+    EXPECT_EQ(prints[1], 3513443097997969680ull) << "dark";
 }

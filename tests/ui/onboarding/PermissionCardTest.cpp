@@ -52,8 +52,8 @@ TEST(OnboardingPermissionCard, AccentPerIndexAndAppearance)
     OnboardingKnobs knobs;
     const double lift[3] = {0, 0.25, 0.35};
     for (int i = 0; i < 3; ++i) {
-        const QColor lightBase = OnboardingKnobs::fixedAuroraPalette(true)[size_t(i)];
-        const QColor darkBase = OnboardingKnobs::fixedAuroraPalette(false)[size_t(i)];
+        const QColor lightBase = knobs.auroraPalette(true)[size_t(i)];
+        const QColor darkBase = knobs.auroraPalette(false)[size_t(i)];
         const QColor light = OnboardingPermissionCard::accentColor(knobs, false, i);
         const QColor dark = OnboardingPermissionCard::accentColor(knobs, true, i);
         EXPECT_NEAR(light.redF(), lightBase.redF() * (1 - lift[i]) + lift[i], 2e-3) << i;

@@ -1,12 +1,12 @@
 // The onboarding kit on a real X server (Xvfb) with Mesa's software OpenGL:
 // the OpenGL aurora against the processor's, and a window driven through
 // XTest. CTest runs these through xvfb-run; elsewhere they skip.
+#include "ui/aurora/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraModel.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/motion/MotionClock.h"
-#include "ui/onboarding/kit/AuroraCpuRenderer.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
-#include "ui/onboarding/kit/AuroraGlProgram.h"
-#include "ui/onboarding/kit/AuroraModel.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingPermissionCard.h"
@@ -311,7 +311,7 @@ TEST(X11Onboarding, TheOpenGlGlowShowsTheSamePictureAsTheProcessorsInBothAppeara
 {
     REQUIRE_X11();
     ASSERT_TRUE(AuroraGlSupport::shared().available) << "Mesa's llvmpipe should compile the aurora";
-    const SoftwareOpenGlAllowed openGlHere; // the OpenGL picture is the one compared
+    const SoftwareOpenGlAllowed openGlHere;       // the OpenGL picture is the one compared
     setMotionClockForTesting([] { return 4.0; }); // both pictures of one moment
     struct Appearance {
         const char* name;

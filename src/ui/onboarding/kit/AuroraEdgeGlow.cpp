@@ -1,7 +1,8 @@
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
 
+#include "ui/aurora/AuroraPalette.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
 #include <QEvent>
@@ -49,11 +50,17 @@ AuroraConfig AuroraEdgeGlow::makeConfig(const OnboardingKnobs& knobs, bool dark,
     c.pillCenter = {0.5f, float(knobs.auroraCenterY())};
     c.pillHalf = {float(knobs.auroraHalfW()), 0.04f};
     c.pillCorner = 0.05f;
-    const auto palette =
-        knobs.auroraCustomPalette() ? knobs.auroraPalette(false) : OnboardingKnobs::fixedAuroraPalette(false);
-    c.paletteInner = auroraComponents(palette[0]);
-    c.paletteMid = auroraComponents(palette[1]);
-    c.paletteOuter = auroraComponents(palette[2]);
+    if (knobs.auroraCustomPalette()) {
+        const auto palette = knobs.auroraPalette(false);
+        c.paletteInner = auroraComponents(palette[0]);
+        c.paletteMid = auroraComponents(palette[1]);
+        c.paletteOuter = auroraComponents(palette[2]);
+    } else {
+        const auto palette = auroraPalette(false);
+        c.paletteInner = palette[0];
+        c.paletteMid = palette[1];
+        c.paletteOuter = palette[2];
+    }
     const bool boosted = respondsToHover && knobs.ctaHovered();
     c.hoverTarget = boosted ? 1 : 0;
     c.responseDuration = 0.55;

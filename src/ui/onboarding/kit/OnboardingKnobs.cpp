@@ -1,5 +1,7 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 
+#include "ui/aurora/AuroraPalette.h"
+
 namespace velm {
 
 OnboardingKnobs::OnboardingKnobs(QObject* parent) : QObject(parent) {}
@@ -391,20 +393,15 @@ void OnboardingKnobs::setPasteBlinkTick(int value)
     emit changed();
 }
 
-std::array<QColor, 3> OnboardingKnobs::fixedAuroraPalette(bool toned)
-{
-    if (toned)
-        return {QColor::fromRgbF(0.867f, 0.882f, 0.996f), QColor::fromRgbF(0.512f, 0.671f, 0.936f),
-                QColor::fromRgbF(0.157f, 0.459f, 0.875f)};
-    return {QColor::fromRgbF(0.796f, 0.627f, 0.875f), QColor::fromRgbF(0.478f, 0.322f, 0.8f),
-            QColor::fromRgbF(0.227f, 0.271f, 0.769f)};
-}
-
 std::array<QColor, 3> OnboardingKnobs::auroraPalette(bool toned) const
 {
     if (m_auroraCustomPalette)
         return {m_auroraInner, m_auroraMid, m_auroraOuter};
-    return fixedAuroraPalette(toned);
+    std::array<QColor, 3> colours;
+    const auto fixed = velm::auroraPalette(toned);
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = QColor::fromRgbF(fixed[i][0], fixed[i][1], fixed[i][2]);
+    return colours;
 }
 
 std::array<float, 3> auroraComponents(const QColor& color)

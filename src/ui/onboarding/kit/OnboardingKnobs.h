@@ -198,11 +198,9 @@ public:
     void setPasteBlinkTick(int value);
 
     /// Inner, middle and outer aurora colours: the custom ones when
-    /// `auroraCustomPalette` is on, else the blue (toned) or violet triple.
+    /// `auroraCustomPalette` is on, else the aurora's light (toned, blue)
+    /// or dark (violet) palette.
     std::array<QColor, 3> auroraPalette(bool toned) const;
-
-    /// The fixed toned (blue) or untoned (violet) palette.
-    static std::array<QColor, 3> fixedAuroraPalette(bool toned);
 
 signals:
     void auroraAlphaChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/aurora/AuroraView.h"
 
 namespace velm {
 

@@ -1,8 +1,8 @@
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 
+#include "ui/aurora/AuroraView.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/TimingCurves.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/kit/DropShadowCache.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/practice/ClippedAuroraView.h"

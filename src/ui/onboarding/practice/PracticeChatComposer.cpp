@@ -1,9 +1,9 @@
 #include "ui/onboarding/practice/PracticeChatComposer.h"
 
+#include "ui/aurora/AuroraView.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
-#include "ui/onboarding/kit/AuroraView.h"
 #include "ui/onboarding/practice/ClippedAuroraView.h"
 
 #include <QAbstractTextDocumentLayout>

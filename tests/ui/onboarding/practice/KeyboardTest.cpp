@@ -2,7 +2,7 @@
 // keyboard's choosing and lit keys, and the lock-in ring on a hand clock.
 #include "platform/linux/XkbKeyboardLayout.h"
 #include "ui/kit/KitColors.h"
-#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/aurora/AuroraView.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/practice/PcKeyboardLayout.h"
 #include "ui/onboarding/practice/PcKeyboardView.h"

@@ -8,9 +8,17 @@ namespace velm {
 using AuroraVec2 = std::array<float, 2>;
 using AuroraRgb = std::array<float, 3>;
 
+/// Where the light of an aurora lies. `halo`: around the pill, fading
+/// outwards (the onboarding's glows). `bottomEdge`: rising from the bottom
+/// edge of the pill (with the default pill, the view's bottom edge).
+/// `border`: inside the pill's rounded outline, lit along it and clear in
+/// the middle, nothing outside it (a card's glowing border).
+enum class AuroraMask { halo, bottomEdge, border };
+
 /// What an aurora draws: the noise, the pill-shaped glow source, the palette
 /// and the animated hover, tone and completion targets. The defaults are the
-/// configuration a new aurora starts with.
+/// configuration a new aurora starts with, the meeting window's processing
+/// glow in the dark appearance.
 struct AuroraConfig {
     float scale = 0.68f;  ///< spatial frequency of the noise
     float speed = 0.115f; ///< noise time advanced per second
@@ -21,11 +29,11 @@ struct AuroraConfig {
     float glowLum = 0.893f;
     std::int32_t octaves = 3; ///< clamped to 1…6 when drawn
     float tint = 1.0f;        ///< 0 grey luminance only, 1 full palette colour
-    float edgeReach = 0.65f;  ///< halo reach, fraction of the view height
-    float alpha = 0.35f;
+    float edgeReach = 0.25f;  ///< halo reach, fraction of the view height
+    float alpha = 1.0f;
     float colorScale = 1.9f;
-    AuroraVec2 pillCenter{0.5f, 1.1f}; ///< view fractions, y up
-    AuroraVec2 pillHalf{0.5f, 0.04f};
+    AuroraVec2 pillCenter{0.5f, 0.5f}; ///< view fractions, y up
+    AuroraVec2 pillHalf{0.5f, 0.5f};
     float pillCorner = 0.05f; ///< fraction of the view height
     AuroraRgb paletteInner{0.796f, 0.627f, 0.875f};
     AuroraRgb paletteMid{0.478f, 0.322f, 0.8f};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/kit/AuroraConfig.h"
+#include "ui/aurora/AuroraConfig.h"
 
 namespace velm {
 

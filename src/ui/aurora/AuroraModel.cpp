@@ -1,4 +1,4 @@
-#include "ui/onboarding/kit/AuroraModel.h"
+#include "ui/aurora/AuroraModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/onboarding/kit/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraCpuRenderer.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -99,8 +99,19 @@ inline std::uint8_t toByte(float v)
     return std::uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
 }
 
+// The row is built twice where the processor can choose: once for the
+// baseline and once for processors with AVX2, whose registers hold all eight
+// lanes. Without fused multiply-adds (the file is compiled with
+// -ffp-contract=off) both give the same picture to the bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELM_AURORA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELM_AURORA_ROW_CLONES
+#endif
+
 /// One row of the frame; y counts from the top of the image.
-void renderRow(const AuroraUniforms& u, std::uint8_t* out, int columns, int row)
+VELM_AURORA_ROW_CLONES
+void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int columns, int row)
 {
     const float width = u.resolution[0], height = u.resolution[1];
     const float t = u.time * u.speed;
@@ -125,13 +136,32 @@ void renderRow(const AuroraUniforms& u, std::uint8_t* out, int columns, int row)
     const float y = height - float(row) - 0.5f; // y up, at the pixel centre
     for (int x0 = 0; x0 < columns; x0 += kLanes) {
         const V2 position{lane + (float(x0) + 0.5f), splat(y)};
-        const V2 d{vmax(position.x - pcx, pcx - position.x) - phx + k, splat(std::abs(y - pcy) - phy + k)};
-        const F dx = vmax(d.x, splat(0)), dy = vmax(d.y, splat(0));
-        F outsideLength{};
-        for (int i = 0; i < kLanes; ++i)
-            outsideLength[i] = std::sqrt(dx[i] * dx[i] + dy[i] * dy[i]);
-        const F sdf = outsideLength + vmin(vmax(d.x, d.y), splat(0)) - k;
-        const F outside = vmax(sdf, splat(0));
+        // `outside`: how far the pixel is from where the light starts;
+        // `band`: the distance the colour layers follow; `cover`: the shape's
+        // own coverage (the border's rounded corners).
+        F outside, band, cover = splat(1);
+        if (mask == AuroraMask::bottomEdge) {
+            const F dx = vmax(vmax(position.x - pcx, pcx - position.x) - phx, splat(0));
+            const float dy = std::max(y - (pcy - phy), 0.f);
+            for (int i = 0; i < kLanes; ++i)
+                outside[i] = std::sqrt(dx[i] * dx[i] + dy * dy);
+            band = outside;
+        } else {
+            const V2 d{vmax(position.x - pcx, pcx - position.x) - phx + k, splat(std::abs(y - pcy) - phy + k)};
+            const F dx = vmax(d.x, splat(0)), dy = vmax(d.y, splat(0));
+            F outsideLength{};
+            for (int i = 0; i < kLanes; ++i)
+                outsideLength[i] = std::sqrt(dx[i] * dx[i] + dy[i] * dy[i]);
+            const F sdf = outsideLength + vmin(vmax(d.x, d.y), splat(0)) - k;
+            if (mask == AuroraMask::border) {
+                outside = vmax(-sdf, splat(0));
+                band = outside;
+                cover = clamp01(0.5f - sdf);
+            } else {
+                outside = vmax(sdf, splat(0));
+                band = sdf;
+            }
+        }
         const F halo = 1 - step2(0, reach, outside);
         const F dissolve = step2(splat(clearing), splat(clearing + soft), outside);
         const F dn = (hash({position.x + ditherShift, position.y + ditherShift}) - 0.5f) / 255.f;
@@ -141,7 +171,7 @@ void renderRow(const AuroraUniforms& u, std::uint8_t* out, int columns, int row)
         if (lit) {
             lit = false;
             for (int i = 0; i < kLanes; ++i)
-                lit = lit || (halo[i] > 0 && dissolve[i] > 0);
+                lit = lit || (halo[i] > 0 && dissolve[i] > 0 && cover[i] > 0);
         }
         if (!lit) {
             // No glow reaches these pixels: only the dither would be left.
@@ -155,13 +185,13 @@ void renderRow(const AuroraUniforms& u, std::uint8_t* out, int columns, int row)
                        fbm({qs.x + u.warp * qa.x + 8.3f, qs.y + u.warp * qa.y + 2.8f - 0.4f * t}, count)};
             const F noise =
                 step2(u.edge0, u.edge1, fbm({qs.x + 0.85f * u.warp * r.x, qs.y + 0.85f * u.warp * r.y}, count));
-            const F intensity = noise * halo * dissolve;
+            const F intensity = noise * halo * dissolve * cover;
             const F wobble =
                 (fbm({q0.x * u.colorScale + 0.6f * r.x + 0.2f * t, q0.y * u.colorScale + 0.6f * r.y + 5.0f}, count) -
                  0.5f) *
                 reach * 0.6f;
-            const F band = clamp01((sdf + wobble) / reach);
-            const F toMid = step2(0, 0.5f, band), toOuter = step2(0.5f, 1, band);
+            const F layer = clamp01((band + wobble) / reach);
+            const F toMid = step2(0, 0.5f, layer), toOuter = step2(0.5f, 1, layer);
             const F lum = mix(splat(u.baseLum), splat(u.glowLum), noise);
             a = clamp01(clamp01(intensity * u.alpha * fade) + dn);
             for (int c = 0; c < 3; ++c) {
@@ -191,7 +221,7 @@ QSize imageSize(QSize viewPixels, int divisor)
                  std::max(1, (viewPixels.height() + divisor - 1) / divisor));
 }
 
-QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool)
+QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool, AuroraMask mask)
 {
     QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGBA8888_Premultiplied);
     AuroraUniforms u = uniforms;
@@ -210,13 +240,14 @@ QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool)
     auto renderBand = [&](int first) {
         const int last = std::min(first + kRowsPerBand, rows);
         for (int row = first; row < last; ++row)
-            renderRow(u, bits + stride * row, columns, row);
+            renderRow(u, mask, bits + stride * row, columns, row);
     };
     // Small images (keycaps) cost less than handing them to other threads.
     constexpr int kInlinePixels = 16384;
-    if (bands.size() == 1 || columns * rows <= kInlinePixels) {
+    // A pool of one thread: on the calling thread, which would only wait.
+    if (bands.size() == 1 || columns * rows <= kInlinePixels || workers == 1) {
         for (int row = 0; row < rows; ++row)
-            renderRow(u, bits + stride * row, columns, row);
+            renderRow(u, mask, bits + stride * row, columns, row);
     } else if (pool)
         QtConcurrent::blockingMap(pool, bands, renderBand);
     else

@@ -1,18 +1,23 @@
 #pragma once
 
-#include "ui/onboarding/kit/AuroraConfig.h"
-#include "ui/onboarding/kit/AuroraModel.h"
+#include "ui/aurora/AuroraConfig.h"
+#include "ui/aurora/AuroraFramePacing.h"
+#include "ui/aurora/AuroraModel.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class QWindow;
 
 namespace velm {
 
 class AuroraGlWidget;
+class AuroraPipelineBuilder;
 class DisplayTicker;
 
 /// The drifting aurora glow. Drawn on the processor at a third of the
@@ -35,13 +40,48 @@ class DisplayTicker;
 /// while the key is up) until its configuration changes. Unless
 /// `usesCustomPalette` is set, the configuration's colours are replaced by
 /// the palette of the current appearance. Main thread only.
+///
+/// The `bottomEdge` and `border` shapes draw at a render scale (a fraction
+/// of the device pixels: by default a half for the bottom edge, whole for
+/// the border) and at a preferred rate (60 and 30 frames a second). On the
+/// processor they draw at half that rate, the lowest they accept, on the
+/// process's one render thread, so the main thread only shows the pictures.
+/// Their frame pacing is logged once when the view goes, if it drew.
 class AuroraView : public QWidget {
     Q_OBJECT
 public:
     enum class Backend { processor, openGlWhereAvailable };
 
-    explicit AuroraView(QWidget* parent = nullptr, Backend backend = Backend::processor);
+    explicit AuroraView(QWidget* parent = nullptr, Backend backend = Backend::processor,
+                        AuroraMask mask = AuroraMask::halo);
     ~AuroraView() override;
+
+    AuroraMask mask() const { return m_mask; }
+    /// Fraction of the device pixels the picture is drawn at (0 < scale ≤ 1).
+    void setRenderScale(qreal scale);
+    /// The render scale; 0 while the processor divisor sets the size.
+    qreal renderScale() const { return m_renderScale; }
+    /// The most frames a second asked for; 0 for the screen's rate.
+    void setPreferredFramesPerSecond(int perSecond);
+    int preferredFramesPerSecond() const { return m_preferredFramesPerSecond; }
+    /// Plays the completion: the glow blooms and fades out over
+    /// `kCompletionSeconds`; turned off and on again, it starts over.
+    void setCompleting(bool completing);
+    bool isCompleting() const { return m_completing; }
+    /// The completion of the last frame: 0 while not completing, rising to 1.
+    float completion() const { return m_completion; }
+    static constexpr double kCompletionSeconds = 1.15;
+    /// The `border` shape in points: the card's corner radius and how far
+    /// in from its outline the light reaches. The outline is the view's
+    /// own rectangle.
+    void setBorderShape(qreal cornerRadius, qreal width);
+    /// Where the OpenGL program comes from (the driver when null); set
+    /// before the view is first shown.
+    void setPipelineBuilder(AuroraPipelineBuilder* builder);
+    /// The size in pixels the picture is drawn at.
+    QSize renderPixels() const;
+    /// The frame timing so far (`bottomEdge` and `border` only).
+    AuroraFramePacing::Figures pacing() const { return m_pacing->figures(); }
 
     void setConfig(const AuroraConfig& config);
     const AuroraConfig& config() const { return m_config; }
@@ -49,9 +89,12 @@ public:
     bool usesCustomPalette() const { return m_usesCustomPalette; }
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
-    /// The colour laid down under the glow (transparent by default). An
-    /// OpenGL view cannot show the widgets beneath it, so a view used as a
-    /// backdrop is given the colour of what lies behind.
+    /// The colour laid down under the glow (transparent by default). A
+    /// `halo` view on OpenGL cannot show the widgets beneath it, so one used
+    /// as a backdrop is given the colour of what lies behind. The
+    /// `bottomEdge` and `border` shapes on OpenGL are composed over the
+    /// window's other widgets: transparent, what lies beneath shows through;
+    /// with a colour, they show that colour and the glow over it.
     void setUnderlay(const QColor& color);
     /// The processor path's image is this many times smaller per side.
     void setProcessorDivisor(int divisor);
@@ -95,13 +138,33 @@ private:
     void watchWindow();
     void requestFrame();
     bool cameToRestDark();
+    AuroraUniforms advanceModel(float width, float height);
     AuroraUniforms nextFrame(float width, float height);
     void renderProcessorFrame();
     void renderRunningProcessorFrame();
+    void submitProcessorFrame();
+    void showProcessorFrame(const QImage& frame);
     QRect litArea() const;
 
+    /// Who a frame drawn on the render thread goes back to: cleared (on the
+    /// main thread) when the view goes.
+    struct Delivery {
+        AuroraView* view = nullptr;
+    };
+
+    AuroraMask m_mask;
     AuroraModel m_model;
     AuroraConfig m_config;
+    qreal m_renderScale = 0;
+    int m_preferredFramesPerSecond = 0;
+    bool m_completing = false;
+    std::optional<double> m_completionStart; ///< clock seconds of the first frame completing
+    float m_completion = 0;
+    qreal m_borderRadius = 0;
+    qreal m_borderWidth = 0; ///< 0: the configuration's own pill and reach
+    bool m_renderInFlight = false;
+    std::shared_ptr<AuroraFramePacing> m_pacing = std::make_shared<AuroraFramePacing>();
+    std::shared_ptr<Delivery> m_delivery = std::make_shared<Delivery>();
     bool m_usesCustomPalette = false;
     bool m_paused = false;
     bool m_running = false;

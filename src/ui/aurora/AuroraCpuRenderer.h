@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/kit/AuroraConfig.h"
+#include "ui/aurora/AuroraConfig.h"
 
 #include <QImage>
 #include <QRect>
@@ -24,10 +24,12 @@ constexpr int kDefaultDivisor = 3;
 /// The image size for a view of `viewPixels` at `divisor` (at least 1 × 1).
 QSize imageSize(QSize viewPixels, int divisor = kDefaultDivisor);
 
-/// One frame at exactly `pixels` (Format_RGBA8888_Premultiplied); the
-/// uniforms' resolution is replaced by `pixels`. `pool` null means
-/// QtConcurrent's global pool; a pool of one thread renders on one core.
-QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool = nullptr);
+/// One frame of `mask`'s shape at exactly `pixels`
+/// (Format_RGBA8888_Premultiplied); the uniforms' resolution is replaced by
+/// `pixels`. `pool` null means QtConcurrent's global pool; a pool of one
+/// thread renders on the calling thread alone.
+QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool = nullptr,
+              AuroraMask mask = AuroraMask::halo);
 
 /// The smallest rectangle holding every pixel of at least `minAlpha` (the
 /// dither alone stays below 2); empty when none is.

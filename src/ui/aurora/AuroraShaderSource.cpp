@@ -1,4 +1,4 @@
-#include "ui/onboarding/kit/AuroraShaderSource.h"
+#include "ui/aurora/AuroraShaderSource.h"
 
 namespace velm::AuroraShaderSource {
 
@@ -16,10 +16,12 @@ void main()
 )";
 }
 
-const char* fragment()
+namespace {
+
+// The built-in smoothstep is undefined for a falling step (edge0 above
+// edge1), which the default contrast step is: hence `step2`.
+const char* body()
 {
-    // The built-in smoothstep is undefined for a falling step (edge0 above
-    // edge1), which the default contrast step is: hence `step2`.
     return R"(
 #ifdef GL_ES
 precision highp float;
@@ -102,9 +104,24 @@ void main()
     vec2 pc = pillCenter * resolution;
     vec2 ph = pillHalf * resolution;
     float k = pillCorner * resolution.y;
+    // outside: how far from where the light starts; band: the distance the
+    // colour layers follow; cover: the shape's own coverage.
+    float cover = 1.0;
+#ifdef AURORA_BOTTOM_EDGE
+    float outside = length(vec2(max(abs(position.x - pc.x) - ph.x, 0.0), max(position.y - (pc.y - ph.y), 0.0)));
+    float band = outside;
+#else
     vec2 d = abs(position - pc) - ph + k;
     float sdf = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - k;
+#ifdef AURORA_BORDER
+    float outside = max(-sdf, 0.0);
+    float band = outside;
+    cover = clamp(0.5 - sdf, 0.0, 1.0);
+#else
     float outside = max(sdf, 0.0);
+    float band = sdf;
+#endif
+#endif
 
     float bloomReach = max(1.15 * edgeReach, 1.75);
     float reach = max(mix(edgeReach, bloomReach, step2(0.0, 0.55, completion)) * resolution.y, 1.0);
@@ -112,12 +129,12 @@ void main()
     float soft = 0.45 * reach;
     float clearing = mix(-soft, 1.3 * reach, step2(0.15, 0.85, completion));
     float dissolve = step2(clearing, clearing + soft, outside);
-    float intensity = noise * halo * dissolve;
+    float intensity = noise * halo * dissolve * cover;
 
     float wobble = (fbm(q0 * colorScale + 0.6 * r + vec2(0.2 * t, 5.0), count) - 0.5) * reach * 0.6;
-    float band = clamp((sdf + wobble) / reach, 0.0, 1.0);
-    vec3 colour = mix(paletteInner, paletteMid, step2(0.0, 0.5, band));
-    colour = mix(colour, paletteOuter, step2(0.5, 1.0, band));
+    float layer = clamp((band + wobble) / reach, 0.0, 1.0);
+    vec3 colour = mix(paletteInner, paletteMid, step2(0.0, 0.5, layer));
+    colour = mix(colour, paletteOuter, step2(0.5, 1.0, layer));
     float lum = mix(baseLum, glowLum, noise);
     vec3 rgb = mix(vec3(lum), colour * lum, tint);
 
@@ -130,6 +147,16 @@ void main()
     gl_FragColor = vec4(rgb * a + dn, a);
 }
 )";
+}
+
+} // namespace
+
+QByteArray fragment(AuroraMask mask)
+{
+    const char* shape = mask == AuroraMask::bottomEdge ? "#define AURORA_BOTTOM_EDGE 1\n"
+                        : mask == AuroraMask::border   ? "#define AURORA_BORDER 1\n"
+                                                       : "";
+    return QByteArray(shape) + body();
 }
 
 } // namespace velm::AuroraShaderSource

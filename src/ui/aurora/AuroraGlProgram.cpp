@@ -1,6 +1,6 @@
-#include "ui/onboarding/kit/AuroraGlProgram.h"
+#include "ui/aurora/AuroraGlProgram.h"
 
-#include "ui/onboarding/kit/AuroraShaderSource.h"
+#include "ui/aurora/AuroraShaderSource.h"
 #include "util/Logger.h"
 
 #include <QGuiApplication>
@@ -16,11 +16,11 @@ AuroraGlProgram::AuroraGlProgram() = default;
 
 AuroraGlProgram::~AuroraGlProgram() = default;
 
-bool AuroraGlProgram::build(QString* error)
+bool AuroraGlProgram::build(QString* error, AuroraMask mask)
 {
     m_program = std::make_unique<QOpenGLShaderProgram>();
     bool ok = m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, AuroraShaderSource::vertex()) &&
-              m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, AuroraShaderSource::fragment());
+              m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, AuroraShaderSource::fragment(mask));
     if (ok) {
         m_program->bindAttributeLocation("vertexIndex", 0);
         ok = m_program->link();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/kit/AuroraConfig.h"
+#include "ui/aurora/AuroraConfig.h"
 
 #include <QString>
 
@@ -19,9 +19,9 @@ public:
     AuroraGlProgram();
     ~AuroraGlProgram();
 
-    /// Compiles and links in the current context; false with the driver's
-    /// log in `error` when it fails.
-    bool build(QString* error);
+    /// Compiles and links `mask`'s program in the current context; false
+    /// with the driver's log in `error` when it fails.
+    bool build(QString* error, AuroraMask mask = AuroraMask::halo);
     bool isBuilt() const { return m_built; }
 
     /// Draws one frame into the bound framebuffer, blending the

@@ -1,15 +1,18 @@
-#include "ui/onboarding/kit/AuroraView.h"
+#include "ui/aurora/AuroraView.h"
 
+#include "ui/aurora/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraGlProgram.h"
+#include "ui/aurora/AuroraGlWidget.h"
+#include "ui/aurora/AuroraPalette.h"
+#include "ui/aurora/AuroraRenderThread.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/WindowCoverage.h"
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
-#include "ui/onboarding/kit/AuroraCpuRenderer.h"
-#include "ui/onboarding/kit/AuroraGlProgram.h"
-#include "ui/onboarding/kit/AuroraGlWidget.h"
-#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "util/Logger.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
@@ -35,13 +38,26 @@ QThreadPool& renderPool()
 
 } // namespace
 
-AuroraView::AuroraView(QWidget* parent, Backend backend)
-    : QWidget(parent), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
+AuroraView::AuroraView(QWidget* parent, Backend backend, AuroraMask mask)
+    : QWidget(parent), m_mask(mask), m_model(motionClockNow()), m_divisor(AuroraCpuRenderer::kDefaultDivisor)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (mask == AuroraMask::bottomEdge) {
+        m_renderScale = 0.5;
+        m_preferredFramesPerSecond = 60;
+    } else if (mask == AuroraMask::border) {
+        m_renderScale = 1;
+        m_preferredFramesPerSecond = 30;
+    }
+    m_delivery->view = this;
     m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
+    // Never on the off-screen platform, where Qt cannot make an OpenGL widget.
     if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().preferred()) {
-        m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this);
+        m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this, mask);
+        if (mask != AuroraMask::halo) {
+            m_gl->setLogTag(QStringLiteral("Aurora"));
+            m_gl->setRenderScale(m_renderScale);
+        }
         connect(m_gl, &AuroraGlWidget::failed, this, &AuroraView::useProcessor, Qt::QueuedConnection);
         m_gl->setGeometry(rect());
     }
@@ -53,7 +69,61 @@ AuroraView::AuroraView(QWidget* parent, Backend backend)
     apply();
 }
 
-AuroraView::~AuroraView() = default;
+AuroraView::~AuroraView()
+{
+    m_delivery->view = nullptr;
+    if (m_mask == AuroraMask::halo)
+        return;
+    if (const auto report = m_pacing->takeReport())
+        logPublicMessage(*report);
+}
+
+void AuroraView::setRenderScale(qreal scale)
+{
+    m_renderScale = std::clamp(scale, 0.05, 1.0);
+    if (m_gl)
+        m_gl->setRenderScale(m_renderScale);
+    m_frame = QImage();
+    m_previousKey = QImage();
+    m_nextKey = QImage();
+    update();
+}
+
+void AuroraView::setPreferredFramesPerSecond(int perSecond)
+{
+    m_preferredFramesPerSecond = std::max(0, perSecond);
+    m_ticker->setRateLimit(frameRateLimit());
+}
+
+void AuroraView::setCompleting(bool completing)
+{
+    if (m_completing == completing)
+        return;
+    m_completing = completing;
+    apply();
+}
+
+void AuroraView::setBorderShape(qreal cornerRadius, qreal width)
+{
+    m_borderRadius = std::max<qreal>(0, cornerRadius);
+    m_borderWidth = std::max<qreal>(0, width);
+    apply();
+}
+
+void AuroraView::setPipelineBuilder(AuroraPipelineBuilder* builder)
+{
+    if (m_gl)
+        m_gl->setPipelineBuilder(builder);
+}
+
+QSize AuroraView::renderPixels() const
+{
+    const qreal dpr = devicePixelRatioF();
+    if (m_renderScale <= 0)
+        return AuroraCpuRenderer::imageSize((QSizeF(size()) * dpr).toSize(), m_divisor);
+    const qreal scale = dpr * m_renderScale;
+    return QSize(std::max(1, int(std::lround(width() * scale))), std::max(1, int(std::lround(height() * scale))));
+}
 
 void AuroraView::useProcessor()
 {
@@ -67,18 +137,29 @@ void AuroraView::useProcessor()
 
 AuroraConfig AuroraView::withAppearancePalette(AuroraConfig config, bool dark)
 {
-    const auto palette = OnboardingKnobs::fixedAuroraPalette(!dark);
-    config.paletteInner = auroraComponents(palette[0]);
-    config.paletteMid = auroraComponents(palette[1]);
-    config.paletteOuter = auroraComponents(palette[2]);
+    const auto palette = auroraPalette(!dark);
+    config.paletteInner = palette[0];
+    config.paletteMid = palette[1];
+    config.paletteOuter = palette[2];
     return config;
 }
 
 AuroraConfig AuroraView::preparedConfig() const
 {
-    if (m_usesCustomPalette)
-        return m_config;
-    return withAppearancePalette(m_config, colorSchemeOf(palette()) == ColorScheme::dark);
+    AuroraConfig config =
+        m_usesCustomPalette ? m_config : withAppearancePalette(m_config, colorSchemeOf(palette()) == ColorScheme::dark);
+    if (m_completing) {
+        config.completionTarget = 1;
+        config.completionRate = float(1 / kCompletionSeconds);
+    }
+    if (m_mask == AuroraMask::border && m_borderWidth > 0 && height() > 0) {
+        const float h = float(height());
+        config.pillCenter = {0.5f, 0.5f};
+        config.pillHalf = {0.5f, 0.5f};
+        config.pillCorner = float(std::min(m_borderRadius, 0.5 * std::min(width(), height()))) / h;
+        config.edgeReach = float(m_borderWidth) / h;
+    }
+    return config;
 }
 
 void AuroraView::setConfig(const AuroraConfig& config)
@@ -110,6 +191,7 @@ void AuroraView::setUnderlay(const QColor& color)
 void AuroraView::setProcessorDivisor(int divisor)
 {
     m_divisor = std::max(1, divisor);
+    m_renderScale = 0;
     m_frame = QImage();
     m_previousKey = QImage();
     m_nextKey = QImage();
@@ -145,9 +227,16 @@ double AuroraView::frameRateLimit() const
 {
     const QScreen* shown = screen();
     double limit = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+    if (m_mask == AuroraMask::halo) {
+        if (!m_gl)
+            limit = std::min(limit, kProcessorFramesPerSecond);
+        return limit;
+    }
+    double preferred = m_preferredFramesPerSecond > 0 ? m_preferredFramesPerSecond : limit;
+    // Every processor frame costs a core's time: the lowest rate accepted.
     if (!m_gl)
-        limit = std::min(limit, kProcessorFramesPerSecond);
-    return limit;
+        preferred /= 2;
+    return std::min(limit, preferred);
 }
 
 void AuroraView::applyPauseRule()
@@ -163,6 +252,7 @@ void AuroraView::applyPauseRule()
         m_ticker->begin();
     } else {
         m_ticker->stop();
+        m_pacing->forgetLast();
     }
 }
 
@@ -248,11 +338,38 @@ void AuroraView::resizeEvent(QResizeEvent* event)
     m_frame = QImage();
     m_previousKey = QImage();
     m_nextKey = QImage();
+    // The border's corner and width are in points: relative to the new height.
+    if (m_mask == AuroraMask::border && m_borderWidth > 0)
+        m_model.apply(preparedConfig(), explicitlyPaused(), motionClockNow());
+}
+
+AuroraUniforms AuroraView::advanceModel(float width, float height)
+{
+    const double now = motionClockNow();
+    AuroraUniforms uniforms = m_model.advance(now, width, height);
+    if (m_mask == AuroraMask::halo) {
+        m_completion = uniforms.completion;
+        return uniforms;
+    }
+    // On the clock from the first frame drawn completing, however few frames
+    // a busy machine draws: the bloom ends when its owner removes the glow.
+    if (!m_completing) {
+        m_completionStart.reset();
+        m_completion = 0;
+    } else {
+        if (!m_completionStart)
+            m_completionStart = now;
+        m_completion = float(std::min((now - *m_completionStart) / kCompletionSeconds, 1.0));
+    }
+    uniforms.completion = m_completion;
+    return uniforms;
 }
 
 AuroraUniforms AuroraView::nextFrame(float width, float height)
 {
-    const AuroraUniforms uniforms = m_model.advance(motionClockNow(), width, height);
+    const AuroraUniforms uniforms = advanceModel(width, height);
+    if (m_gl && m_running && m_mask != AuroraMask::halo)
+        m_pacing->tick(AuroraFramePacing::now(), 1 / frameRateLimit());
     ++m_frames;
     emit frameDrawn();
     return uniforms;
@@ -260,12 +377,54 @@ AuroraUniforms AuroraView::nextFrame(float width, float height)
 
 void AuroraView::renderProcessorFrame()
 {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = AuroraCpuRenderer::imageSize((QSizeF(size()) * dpr).toSize(), m_divisor);
-    m_frame =
-        AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels, &renderPool());
+    const QSize pixels = renderPixels();
+    m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels, &renderPool(),
+                                        m_mask);
     m_previousKey = QImage();
     m_nextKey = QImage();
+}
+
+void AuroraView::submitProcessorFrame()
+{
+    // The render thread is still on the last frame: this tick is left out
+    // (the pacing sees the longer gap).
+    if (m_renderInFlight)
+        return;
+    m_renderInFlight = true;
+    const QSize pixels = renderPixels();
+    const AuroraUniforms uniforms = advanceModel(float(pixels.width()), float(pixels.height()));
+    const AuroraMask mask = m_mask;
+    const double interval = 1 / frameRateLimit();
+    AuroraRenderThread::post([uniforms, pixels, mask, interval, pacing = m_pacing, delivery = m_delivery] {
+        static QThreadPool* alone = [] {
+            auto* pool = new QThreadPool;
+            pool->setMaxThreadCount(1);
+            return pool;
+        }();
+        // In the backing store's own format: the main thread only scales it.
+        QImage frame = AuroraCpuRenderer::render(uniforms, pixels, alone, mask)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        pacing->tick(AuroraFramePacing::now(), interval);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [delivery, frame = std::move(frame)] {
+                if (delivery->view)
+                    delivery->view->showProcessorFrame(frame);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AuroraView::showProcessorFrame(const QImage& frame)
+{
+    m_renderInFlight = false;
+    // Stopped while it was drawn (hidden, paused): not shown, not counted.
+    if (!m_running)
+        return;
+    m_frame = frame;
+    ++m_frames;
+    emit frameDrawn();
+    update();
 }
 
 void AuroraView::renderRunningProcessorFrame()
@@ -330,6 +489,10 @@ void AuroraView::requestFrame()
         renderProcessorFrame();
         m_shownLit = rect();
         update();
+        return;
+    }
+    if (m_mask != AuroraMask::halo) {
+        submitProcessorFrame();
         return;
     }
     renderRunningProcessorFrame();
