@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     a.documentId = u"a"_s;
     a.fontName = u"DejaVu Sans"_s;
     a.fontSize = 13;
+    a.keptDocumentLayouts = 3;
     a.configuration.mention.colorsByName.insert(u"Ann"_s, velmomarkdown::ThemeColor::fixed(Qt::darkCyan));
     MarkdownEditorInputs b = a;
     b.text = note(5000, u"beta"_s);
