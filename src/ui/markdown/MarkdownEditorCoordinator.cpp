@@ -894,8 +894,8 @@ void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& ranges)
     request.imageCache = &m_imageCache;
     const RestylePlan plan = MarkdownStyler::plan(request);
     m_writing = true;
-    m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText}, m_configuration.theme,
-                    m_edit->appearance());
+    m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText, true},
+                    m_configuration.theme, m_edit->appearance());
     m_writing = false;
     ++m_restyleCount;
     m_lastRestyledBlocks = m_applier.lastTouchedBlocks();

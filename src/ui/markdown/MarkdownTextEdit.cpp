@@ -621,6 +621,17 @@ void MarkdownTextEdit::updateWideTableOverlays()
         double height;
     };
     std::vector<Found> found;
+    // A document keeps every format it ever used: with none marking a wide
+    // table, there is no table to look for block by block on each restyle.
+    const QList<QTextFormat> formats = document()->allFormats();
+    const int idProperty = int(MarkdownProperty::scrollableBlockSourceId);
+    if (std::none_of(formats.begin(), formats.end(),
+                     [idProperty](const QTextFormat& format) { return format.hasProperty(idProperty); })) {
+        if (!m_overlays.isEmpty()) {
+            removeWideTableOverlays();
+        }
+        return;
+    }
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (const Run& run : runsOf(block, int(MarkdownProperty::scrollableBlockSourceId))) {
             const auto id = MarkdownFormat::intValue(run.format, MarkdownProperty::scrollableBlockSourceId);

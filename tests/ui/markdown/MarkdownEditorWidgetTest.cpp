@@ -8,7 +8,9 @@
 #include "support/EventLoop.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -69,6 +71,14 @@ protected:
         return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
     }
     static QString shown(MarkdownEditorWidget& widget) { return widget.coordinator().displayText(); }
+    // Key events carrying any text (QTest types ASCII only).
+    static void typeText(QWidget& target, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&target, &press);
+        }
+    }
 
     int kept = 0; // documents left that keep their laid-out text edit
 };
@@ -238,6 +248,41 @@ TEST_P(MarkdownEditorSwitchTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
     w.applyInputs(b);
     EXPECT_FALSE(c.scrollOffsets.contains(u"a"_s));
     EXPECT_EQ(c.undoStack(u"a"_s), nullptr);
+}
+
+TEST_F(MarkdownEditorWidgetTest, EachParagraphRunsInTheDirectionOfItsOwnText)
+{
+    auto widget = make(u"plain words\n\nשלום עולם\n\n- item"_s);
+    MarkdownEditorWidget& w = *widget;
+    const auto direction = [&](int block) { return w.textEdit().document()->findBlockByNumber(block).textDirection(); };
+    EXPECT_EQ(direction(0), Qt::LeftToRight);
+    EXPECT_EQ(direction(2), Qt::RightToLeft);
+    EXPECT_EQ(direction(4), Qt::LeftToRight);
+
+    // Right-to-left words typed at the start of a paragraph turn it.
+    placeCaret(w, 0);
+    typeText(w.textEdit(), u"עברית "_s);
+    EXPECT_EQ(direction(0), Qt::RightToLeft);
+    // A paragraph begun after a right-to-left one follows its own text.
+    placeCaret(w, int(w.textEdit().document()->findBlockByNumber(2).position() + 9));
+    QTest::keyClick(&w.textEdit(), Qt::Key_Return);
+    QTest::keyClicks(&w.textEdit(), u"abc"_s);
+    EXPECT_EQ(direction(3), Qt::LeftToRight);
+    EXPECT_EQ(direction(2), Qt::RightToLeft);
+    // Undone, the paragraph turns back.
+    for (int i = 0; i < 20 && !shown(w).startsWith(u"plain words"_s); ++i) {
+        QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(shown(w).startsWith(u"plain words"_s));
+    EXPECT_EQ(direction(0), Qt::LeftToRight);
+
+    // Raw source is not restyled as it is typed: its paragraphs find their direction themselves.
+    MarkdownEditorInputs raw = inputs(w.inputs().text);
+    raw.configuration.rawSourceMode = true;
+    w.applyInputs(raw);
+    placeCaret(w, 0);
+    typeText(w.textEdit(), u"עב "_s);
+    EXPECT_EQ(direction(0), Qt::RightToLeft);
 }
 
 TEST_F(MarkdownEditorWidgetTest, KeptLayoutsShowADocumentLeftAsItWasLaidOut)
