@@ -974,7 +974,11 @@ void MarkdownEditorCoordinator::syncStoredText()
     }
     if (stored != m_lastSyncedText) {
         m_lastSyncedText = stored;
-        emit storedTextChanged(stored);
+        if (m_holdStoredText) {
+            m_storedTextHeld = true;
+        } else {
+            emit storedTextChanged(stored);
+        }
     }
 }
 
@@ -1494,6 +1498,36 @@ void MarkdownEditorCoordinator::insertMimeData(const QMimeData* source)
     if (const auto file = MarkdownPasteRules::textFileContents(*source)) {
         insertText(*file);
     }
+}
+
+bool MarkdownEditorCoordinator::moveMimeData(const QMimeData* source, TextRange from, int to)
+{
+    const int length = int(m_shadowText.size());
+    if (!source || !m_editable || from.location < 0 || from.length <= 0 || from.end() > length || to < 0 ||
+        to > length) {
+        return false;
+    }
+    if (to >= from.location && to <= from.end()) {
+        return true; // dropped onto itself: nothing moves
+    }
+    // Cut out, then in as pasted text, under one undo step and one report
+    // of the stored text.
+    QUndoStack& stack = undoStackForCurrentDocument();
+    breakUndoCoalescing();
+    m_holdStoredText = true;
+    m_storedTextHeld = false;
+    stack.beginMacro(QStringLiteral("Move"));
+    setSelection(from);
+    userEdit(from, QString());
+    setSelection({to > from.location ? to - from.length : to, 0});
+    insertMimeData(source);
+    stack.endMacro();
+    breakUndoCoalescing();
+    m_holdStoredText = false;
+    if (std::exchange(m_storedTextHeld, false)) {
+        emit storedTextChanged(m_lastSyncedText);
+    }
+    return true;
 }
 
 bool MarkdownEditorCoordinator::canInsertMimeData(const QMimeData* source) const

@@ -158,6 +158,7 @@ public:
     bool inputMethod(QInputMethodEvent* event) override;
     void insertMimeData(const QMimeData* source) override;
     bool canInsertMimeData(const QMimeData* source) const override;
+    bool moveMimeData(const QMimeData* source, velmomarkdown::TextRange from, int to) override;
     LinkClick linkClicked(int index, velmomarkdown::TextRange linkRange, const QString& link,
                           std::optional<double> fraction) override;
     void toggleTask(int lineStart) override;
@@ -250,6 +251,9 @@ private:
     bool m_writing = false;
     bool m_programmatic = false;
     bool m_inUndoRedo = false;
+    // A move is two edits and one change of the stored text.
+    bool m_holdStoredText = false;
+    bool m_storedTextHeld = false;
     // Edits of one gated user edit, pushed as one step once the rules ran.
     std::vector<std::unique_ptr<ReplaceTextCommand>>* m_collecting = nullptr;
     velmomarkdown::TextRange m_selectionBeforeEdit;

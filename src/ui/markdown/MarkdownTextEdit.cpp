@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QContextMenuEvent>
@@ -776,8 +777,37 @@ void MarkdownTextEdit::insertFromMimeData(const QMimeData* source)
     QTextEdit::insertFromMimeData(source);
 }
 
+void MarkdownTextEdit::dropEvent(QDropEvent* event)
+{
+    // A selection moved within the editor: Qt would cut it out of the
+    // document itself, past the editing rules and the editor's history. The
+    // delegate moves it as one edit instead, the text arriving as pasted
+    // text does. Qt's handling still runs, finding nothing to insert, so
+    // that its drag state and drop caret end.
+    const QTextCursor dragged = textCursor();
+    const bool ownMove = m_delegate && !isReadOnly() && event->source() == viewport() &&
+                         event->dropAction() == Qt::MoveAction && dragged.hasSelection();
+    if (!ownMove) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    const int to = cursorForPosition(event->position().toPoint()).position();
+    m_refusingDrop = true;
+    QTextEdit::dropEvent(event);
+    m_refusingDrop = false;
+    if (m_delegate->moveMimeData(event->mimeData(),
+                                 {dragged.selectionStart(), dragged.selectionEnd() - dragged.selectionStart()}, to)) {
+        // Accepted as a move onto ourselves, so the drag's source removes nothing.
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+}
+
 bool MarkdownTextEdit::canInsertFromMimeData(const QMimeData* source) const
 {
+    if (m_refusingDrop) {
+        return false;
+    }
     if (m_delegate) {
         return m_delegate->canInsertMimeData(source);
     }

@@ -349,7 +349,8 @@ TEST_F(MarkdownEditorWidgetTest, KeptLayoutsShowADocumentLeftAsItWasLaidOut)
     EXPECT_EQ(shown(w), stored);
     EXPECT_EQ(c.fullFormattingCount(), formatting + 4);
     // The edits of documents no longer kept go.
-    QTRY_COMPARE(int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()), 3);
+    test::waitUntil([&] { return int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()) == 3; });
+    ASSERT_EQ(int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()), 3);
 }
 
 TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
@@ -384,7 +385,8 @@ TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
     in.pendingInlineReplacement = other;
     const int acknowledged = int(consumed.size());
     w.applyInputs(in);
-    QTRY_COMPARE(int(consumed.size()), acknowledged + 1);
+    test::waitUntil([&] { return int(consumed.size()) == acknowledged + 1; });
+    ASSERT_EQ(int(consumed.size()), acknowledged + 1);
     EXPECT_EQ(shown(w), u"See [[Pl]] now"_s);
 }
 
