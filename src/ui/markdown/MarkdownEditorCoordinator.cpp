@@ -146,6 +146,23 @@ void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
     emit documentReplaced();
 }
 
+MarkdownEditorCoordinator::KeptTextEdit::KeptTextEdit(MarkdownTextEdit* edit) : m_edit(edit) {}
+
+MarkdownEditorCoordinator::KeptTextEdit::KeptTextEdit(KeptTextEdit&& other) noexcept
+    : m_edit(std::exchange(other.m_edit, nullptr))
+{
+}
+
+MarkdownTextEdit* MarkdownEditorCoordinator::KeptTextEdit::get() const
+{
+    return m_edit;
+}
+
+MarkdownTextEdit* MarkdownEditorCoordinator::KeptTextEdit::take()
+{
+    return std::exchange(m_edit, nullptr);
+}
+
 MarkdownEditorCoordinator::KeptTextEdit&
 MarkdownEditorCoordinator::KeptTextEdit::operator=(KeptTextEdit&& other) noexcept
 {

@@ -265,15 +265,15 @@ private:
     class KeptTextEdit {
     public:
         KeptTextEdit() = default;
-        explicit KeptTextEdit(MarkdownTextEdit* edit) : m_edit(edit) {}
-        KeptTextEdit(KeptTextEdit&& other) noexcept : m_edit(std::exchange(other.m_edit, nullptr)) {}
+        explicit KeptTextEdit(MarkdownTextEdit* edit);
+        KeptTextEdit(KeptTextEdit&& other) noexcept;
         KeptTextEdit& operator=(KeptTextEdit&& other) noexcept;
         KeptTextEdit(const KeptTextEdit&) = delete;
         KeptTextEdit& operator=(const KeptTextEdit&) = delete;
         ~KeptTextEdit() { discard(); }
-        MarkdownTextEdit* get() const { return m_edit; }
+        MarkdownTextEdit* get() const;
         /// Hands the edit over, no longer to be discarded.
-        MarkdownTextEdit* take() { return std::exchange(m_edit, nullptr); }
+        MarkdownTextEdit* take();
 
     private:
         void discard();

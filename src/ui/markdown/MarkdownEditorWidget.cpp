@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 
+#include "ui/markdown/BottomOverscroll.h"
 #include "ui/markdown/MarkdownCommands.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -65,8 +67,9 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
                                       configuration.scrollers.autohidesScrollers));
     setHorizontalScrollBarPolicy(
         scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
+    // No bottom inset: the room below the last line is the overscroll's.
     setViewportMargins(int(configuration.safeAreaInsets.leading), int(configuration.safeAreaInsets.top),
-                       int(configuration.safeAreaInsets.trailing), int(configuration.safeAreaInsets.bottom));
+                       int(configuration.safeAreaInsets.trailing), 0);
     viewport()->setAutoFillBackground(false);
 
     m_container = new QWidget;
@@ -157,7 +160,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
         layoutContent();
     };
 
-    documentHeight = [this] { return m_headerHeight + textHeight(); };
+    documentHeight = [this] { return m_headerHeight + std::ceil(textHeight() + m_bottomOverscroll); };
     setWidget(m_container);
     applyHeader();
     m_coordinator->applyFullFormatting(inputs.text, false);
@@ -534,8 +537,13 @@ void MarkdownEditorWidget::layoutContent()
         m_edit->resize(textWidth, std::max(m_edit->height(), 1));
     }
     const double text = textHeight();
+    const QFontMetricsF body(m_edit->document()->defaultFont());
+    m_bottomOverscroll = fitsContent ? 0
+                                     : BottomOverscroll::points(configuration.overscroll, text, clipHeight,
+                                                                body.ascent() + body.descent() + body.leading(),
+                                                                m_headerHeight);
     const int minimum = fitsContent ? 0 : std::max(0, clipHeight - int(std::ceil(m_headerHeight)));
-    const int editHeight = std::max(int(text), minimum);
+    const int editHeight = std::max(int(std::ceil(text + m_bottomOverscroll)), minimum);
     const int header = int(std::ceil(m_headerHeight));
     // The header keeps its own height inside a clip as tall as the header
     // is shown, so collapsing cuts it off at the bottom.

@@ -46,6 +46,9 @@ public:
     QLabel* placeholderLabel() const { return m_placeholder; }
     /// The header's current height (animated between collapsed and full).
     double headerHeight() const { return m_headerHeight; }
+    /// The room below the last line, so the end of a long note scrolls up
+    /// towards the middle; none in fit-content mode.
+    double bottomOverscroll() const { return m_bottomOverscroll; }
 
     QSize sizeHint() const override;
 
@@ -114,6 +117,7 @@ private:
     QPointer<QWidget> m_header;
     QWidget* m_headerClip = nullptr;
     double m_headerHeight = 0;
+    double m_bottomOverscroll = 0;
     velmomarkdown::Fingerprint m_lastImageFingerprint;
     velmomarkdown::Fingerprint m_lastWikiFingerprint;
     bool m_didInitialFormatting = false;
