@@ -53,6 +53,44 @@ namespace {
 
 constexpr TextRange kNoRange{-1, 0};
 
+// Reads the hidden link ids of a document at ascending positions, as the
+// stored form asks for them, in one walk forward over its paragraphs
+// instead of a search from the top for each link.
+class NodeLinkIdReader {
+public:
+    explicit NodeLinkIdReader(const QTextDocument& document) : m_document(&document) {}
+
+    std::optional<QString> at(int position)
+    {
+        if (!m_block.isValid() || position < m_blockStart) {
+            m_block = m_document->findBlock(position);
+            m_blockStart = m_block.isValid() ? m_block.position() : 0;
+        }
+        while (m_block.isValid() && position >= m_blockStart + m_block.length()) {
+            m_blockStart += m_block.length();
+            m_block = m_block.next();
+        }
+        if (!m_block.isValid()) {
+            return std::nullopt;
+        }
+        int start = m_blockStart;
+        for (auto it = m_block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int end = start + fragment.length();
+            if (position >= start && position < end) {
+                return MarkdownFormat::stringValue(fragment.charFormat(), MarkdownProperty::nodeLinkId);
+            }
+            start = end;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const QTextDocument* m_document;
+    QTextBlock m_block;
+    int m_blockStart = 0;
+};
+
 int fenceCount(const QString& text)
 {
     int count = 0;
@@ -985,7 +1023,9 @@ void MarkdownEditorCoordinator::syncStoredText()
         stored = m_shadowText;
     } else {
         WikiLinkService::Conversion conversion = WikiLinkService::storageText(
-            m_shadowText, m_links, [this](int position) { return nodeLinkIdAt(position); });
+            m_shadowText, m_links, [reader = NodeLinkIdReader(*m_edit->document())](int position) mutable {
+                return reader.at(position);
+            });
         m_links = std::move(conversion.links);
         stored = std::move(conversion.text);
     }

@@ -158,6 +158,14 @@ TEST_F(MarkdownEditorWidgetTest, StoredTextIsSignalledOncePerEditWithWikiIdsKept
     // A caret move is no edit.
     QTest::keyClick(&widget->textEdit(), Qt::Key_Right);
     EXPECT_EQ(stored.size(), 2);
+
+    // Every link of a longer note keeps its id, several to a line and on later lines.
+    const QString note = u"[[A|a-1]] and **[[B|b-2]]**\n\n- [[C|c-3]]\n\ntext\n[[D|d-4]][[E|e-5]]"_s;
+    MarkdownEditorInputs in = inputs(note, u"links"_s);
+    widget->applyInputs(in);
+    placeCaret(*widget, int(shown(*widget).size()));
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Exclam, Qt::NoModifier);
+    EXPECT_EQ(widget->inputs().text, note + u"!"_s);
 }
 
 TEST_P(MarkdownEditorSwitchTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
