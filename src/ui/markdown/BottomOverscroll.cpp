@@ -15,8 +15,7 @@ double BottomOverscroll::points(const velmomarkdown::OverscrollPolicy& policy, d
         return 0;
     }
     // The lower limit wins when the two cross.
-    const double target =
-        std::max(policy.minPoints, std::min(policy.maxPoints, policy.percent * visibleHeight));
+    const double target = std::max(policy.minPoints, std::min(policy.maxPoints, policy.percent * visibleHeight));
     const double room = std::max(0.0, std::floor(target - lineHeight)) + std::max(0.0, visibleHeight - total);
     return std::floor(room * ramp);
 }

@@ -408,8 +408,8 @@ void MarkdownEditorCoordinator::applyEditable()
     const bool editable = m_editable;
     m_edit->setReadOnly(!editable);
     m_edit->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
-                                            : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                                  Qt::LinksAccessibleByMouse);
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                                   Qt::LinksAccessibleByMouse);
 }
 
 // ---------------------------------------------------------------- undo memory
@@ -949,8 +949,8 @@ void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& ranges)
     request.imageCache = &m_imageCache;
     const RestylePlan plan = MarkdownStyler::plan(request);
     m_writing = true;
-    m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText, true},
-                    m_configuration.theme, m_edit->appearance());
+    m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText, true}, m_configuration.theme,
+                    m_edit->appearance());
     m_writing = false;
     ++m_restyleCount;
     m_lastRestyledBlocks = m_applier.lastTouchedBlocks();
@@ -995,8 +995,8 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
         RestylePlan plan;
         plan.dirtyRanges = {{0, length}};
         m_writing = true;
-        m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText},
-                        m_configuration.theme, m_edit->appearance());
+        m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText}, m_configuration.theme,
+                        m_edit->appearance());
         m_writing = false;
     } else {
         computeActive(display, selection());
@@ -1023,9 +1023,8 @@ void MarkdownEditorCoordinator::syncStoredText()
         stored = m_shadowText;
     } else {
         WikiLinkService::Conversion conversion = WikiLinkService::storageText(
-            m_shadowText, m_links, [reader = NodeLinkIdReader(*m_edit->document())](int position) mutable {
-                return reader.at(position);
-            });
+            m_shadowText, m_links,
+            [reader = NodeLinkIdReader(*m_edit->document())](int position) mutable { return reader.at(position); });
         m_links = std::move(conversion.links);
         stored = std::move(conversion.text);
     }

@@ -12,11 +12,11 @@
 #include "velmomarkdown/WikiLinkService.h"
 
 #include <QHash>
-#include <QTextDocument>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTextDocument>
 
 #include <functional>
 #include <map>

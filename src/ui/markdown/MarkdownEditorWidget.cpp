@@ -5,9 +5,9 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownSpellMarker.h"
-#include "ui/markdown/ScrollingHeaderController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/markdown/MentionCompletionController.h"
+#include "ui/markdown/ScrollingHeaderController.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -201,9 +201,8 @@ MarkdownTextEdit* MarkdownEditorWidget::createTextEdit()
                 const bool undo = name == u"edit-undo";
                 disconnect(action, &QAction::triggered, nullptr, nullptr);
                 action->setEnabled(m_coordinator->isEditable() && (undo ? stack.canUndo() : stack.canRedo()));
-                connect(action, &QAction::triggered, m_coordinator.get(), [this, undo] {
-                    undo ? m_coordinator->undo() : m_coordinator->redo();
-                });
+                connect(action, &QAction::triggered, m_coordinator.get(),
+                        [this, undo] { undo ? m_coordinator->undo() : m_coordinator->redo(); });
             }
         }
         if (m_inputs.buildContextMenu) {
@@ -538,10 +537,10 @@ void MarkdownEditorWidget::layoutContent()
     }
     const double text = textHeight();
     const QFontMetricsF body(m_edit->document()->defaultFont());
-    m_bottomOverscroll = fitsContent ? 0
-                                     : BottomOverscroll::points(configuration.overscroll, text, clipHeight,
-                                                                body.ascent() + body.descent() + body.leading(),
-                                                                m_headerHeight);
+    m_bottomOverscroll =
+        fitsContent ? 0
+                    : BottomOverscroll::points(configuration.overscroll, text, clipHeight,
+                                               body.ascent() + body.descent() + body.leading(), m_headerHeight);
     const int minimum = fitsContent ? 0 : std::max(0, clipHeight - int(std::ceil(m_headerHeight)));
     const int editHeight = std::max(int(std::ceil(text + m_bottomOverscroll)), minimum);
     const int header = int(std::ceil(m_headerHeight));

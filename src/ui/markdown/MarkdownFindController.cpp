@@ -101,8 +101,8 @@ int MarkdownFindController::runQuery(const QString& query, int requestedIndex)
 void MarkdownFindController::showMatch(const std::vector<TextRange>& ranges, int currentIndex)
 {
     const auto& configuration = m_edit->configuration();
-    const QColor match =
-        m_edit->resolve(configuration.theme.findMatchHighlight.withAlpha(configuration.markers.findMatchHighlightAlpha));
+    const QColor match = m_edit->resolve(
+        configuration.theme.findMatchHighlight.withAlpha(configuration.markers.findMatchHighlightAlpha));
     const QColor current = m_edit->resolve(configuration.theme.findCurrentMatchHighlight);
     const int length = m_edit->document()->characterCount() - 1;
     QList<QTextEdit::ExtraSelection> marks;

@@ -10,21 +10,21 @@
 #include "util/Logger.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QMenu>
+#include <QDropEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QStyleHints>
-#include <QRegularExpression>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextLayout>
 #include <QTimer>
 

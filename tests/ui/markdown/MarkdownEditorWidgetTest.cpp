@@ -1,5 +1,5 @@
-#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
@@ -10,8 +10,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -357,7 +357,8 @@ TEST_F(MarkdownEditorWidgetTest, KeptLayoutsShowADocumentLeftAsItWasLaidOut)
     EXPECT_EQ(shown(w), stored);
     EXPECT_EQ(c.fullFormattingCount(), formatting + 4);
     // The edits of documents no longer kept go.
-    test::waitUntil([&] { return int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()) == 3; });
+    test::waitUntil(
+        [&] { return int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()) == 3; });
     ASSERT_EQ(int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()), 3);
 }
 

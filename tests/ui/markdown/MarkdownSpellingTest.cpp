@@ -59,7 +59,8 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     const int inCode = int(widget.coordinator().displayText().indexOf(u"wrngcode"_s)) + 2;
     cursor.setPosition(inCode);
     widget.textEdit().setTextCursor(cursor);
-    ASSERT_TRUE(test::waitUntil([&] { return widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty(); }));
     cursor.setPosition(1);
     widget.textEdit().setTextCursor(cursor);
     test::waitUntil([&] { return markedWords(widget) == (QStringList{u"wrng"_s, u"hghlight"_s}); });
@@ -77,7 +78,8 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     ASSERT_EQ(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
     policy.continuousSpellChecking = false;
     widget.setSpellCheckingPolicy(policy);
-    ASSERT_TRUE(test::waitUntil([&] { return widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty(); }));
 }
 
 } // namespace
