@@ -27,6 +27,10 @@ public:
     /// Whether a paste of `source` would insert anything; looks at types and
     /// names only.
     virtual bool canInsertMimeData(const QMimeData* source) const = 0;
+    /// The selection `from` dragged within the editor and dropped at
+    /// document position `to` (as it was before the move), carrying
+    /// `source`. True when the delegate took the drop.
+    virtual bool moveMimeData(const QMimeData* source, velmomarkdown::TextRange from, int to) = 0;
 
     enum class LinkClick { notHandled, placedCaret, navigated };
     /// A plain click on the link at `index` (value `link`, spanning

@@ -53,6 +53,44 @@ namespace {
 
 constexpr TextRange kNoRange{-1, 0};
 
+// Reads the hidden link ids of a document at ascending positions, as the
+// stored form asks for them, in one walk forward over its paragraphs
+// instead of a search from the top for each link.
+class NodeLinkIdReader {
+public:
+    explicit NodeLinkIdReader(const QTextDocument& document) : m_document(&document) {}
+
+    std::optional<QString> at(int position)
+    {
+        if (!m_block.isValid() || position < m_blockStart) {
+            m_block = m_document->findBlock(position);
+            m_blockStart = m_block.isValid() ? m_block.position() : 0;
+        }
+        while (m_block.isValid() && position >= m_blockStart + m_block.length()) {
+            m_blockStart += m_block.length();
+            m_block = m_block.next();
+        }
+        if (!m_block.isValid()) {
+            return std::nullopt;
+        }
+        int start = m_blockStart;
+        for (auto it = m_block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int end = start + fragment.length();
+            if (position >= start && position < end) {
+                return MarkdownFormat::stringValue(fragment.charFormat(), MarkdownProperty::nodeLinkId);
+            }
+            start = end;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const QTextDocument* m_document;
+    QTextBlock m_block;
+    int m_blockStart = 0;
+};
+
 int fenceCount(const QString& text)
 {
     int count = 0;
@@ -81,31 +119,47 @@ QString normalisedLineBreaks(QString text)
 } // namespace
 
 MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QObject* parent)
-    : QObject(parent), m_edit(edit), m_configuration(edit.configuration()), m_applier(nullptr)
+    : QObject(parent), m_configuration(edit.configuration()), m_applier(nullptr)
 {
-    m_edit.setEditDelegate(this);
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
     // The coordinator owns the documents, so that a document left can be kept.
     m_document = std::make_unique<QTextDocument>();
-    m_document->setDocumentMargin(m_edit.document()->documentMargin());
-    m_document->setPlainText(m_edit.document()->toPlainText());
+    m_document->setDocumentMargin(edit.document()->documentMargin());
+    m_document->setPlainText(edit.document()->toPlainText());
+    adoptTextEdit(&edit);
     installDocument(m_document.get());
-    connect(&m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (!m_writing) {
-            selectionPass();
-        }
-    });
     m_shadowText = documentText();
     m_mentions = new MentionCompletionController(*this);
 }
 
 MarkdownEditorCoordinator::~MarkdownEditorCoordinator()
 {
-    m_edit.setEditDelegate(nullptr);
+    m_edit->setEditDelegate(nullptr);
+    disconnect(m_cursorConnection);
     disconnect(m_contentsConnection);
+    m_parked.clear();
     // The text edit must not keep a pointer to a document that goes with us.
     m_writing = true;
-    m_edit.setDocument(new QTextDocument(&m_edit));
+    m_edit->setDocument(new QTextDocument(m_edit));
+}
+
+void MarkdownEditorCoordinator::adoptTextEdit(MarkdownTextEdit* edit)
+{
+    if (edit == m_edit) {
+        return;
+    }
+    if (m_edit) {
+        m_edit->setEditDelegate(nullptr);
+    }
+    disconnect(m_cursorConnection);
+    m_edit = edit;
+    m_edit->setEditDelegate(this);
+    m_cursorConnection = connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_writing) {
+            selectionPass();
+        }
+    });
+    applyEditable();
 }
 
 void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
@@ -117,9 +171,12 @@ void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
     if (document->defaultFont() != m_body.font) {
         document->setDefaultFont(m_body.font);
     }
-    m_edit.setDocument(document);
+    // So does setting a document, even the one shown.
+    if (m_edit->document() != document) {
+        m_edit->setDocument(document);
+    }
     // The width lives in the document's layout; the editor draws its own caret.
-    m_edit.setCursorWidth(0);
+    m_edit->setCursorWidth(0);
     m_applier = MarkdownRunApplier(document);
     m_contentsConnection =
         connect(document, &QTextDocument::contentsChange, this, &MarkdownEditorCoordinator::onContentsChange);
@@ -127,11 +184,45 @@ void MarkdownEditorCoordinator::installDocument(QTextDocument* document)
     emit documentReplaced();
 }
 
-void MarkdownEditorCoordinator::parkDocument(const QString& documentKey)
+MarkdownEditorCoordinator::KeptTextEdit::KeptTextEdit(MarkdownTextEdit* edit) : m_edit(edit) {}
+
+MarkdownEditorCoordinator::KeptTextEdit::KeptTextEdit(KeptTextEdit&& other) noexcept
+    : m_edit(std::exchange(other.m_edit, nullptr))
+{
+}
+
+MarkdownTextEdit* MarkdownEditorCoordinator::KeptTextEdit::get() const
+{
+    return m_edit;
+}
+
+MarkdownTextEdit* MarkdownEditorCoordinator::KeptTextEdit::take()
+{
+    return std::exchange(m_edit, nullptr);
+}
+
+MarkdownEditorCoordinator::KeptTextEdit&
+MarkdownEditorCoordinator::KeptTextEdit::operator=(KeptTextEdit&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_edit = std::exchange(other.m_edit, nullptr);
+    }
+    return *this;
+}
+
+void MarkdownEditorCoordinator::KeptTextEdit::discard()
+{
+    // Later: the edit may be inside a signal of its own.
+    if (MarkdownTextEdit* edit = std::exchange(m_edit, nullptr)) {
+        edit->setEditDelegate(nullptr);
+        edit->deleteLater();
+    }
+}
+
+MarkdownEditorCoordinator::ParkedDocument MarkdownEditorCoordinator::stashShownDocument()
 {
     ParkedDocument parked;
-    auto fresh = std::make_unique<QTextDocument>();
-    fresh->setDocumentMargin(m_document->documentMargin());
     parked.selection = selection();
     parked.document = std::move(m_document);
     parked.shown = m_shadowText;
@@ -139,7 +230,39 @@ void MarkdownEditorCoordinator::parkDocument(const QString& documentKey)
     parked.links = m_links;
     parked.active = m_active;
     parked.fenceCount = m_previousFenceCount;
-    m_parked[documentKey] = std::move(parked);
+    parked.parkedAt = ++m_parkCount;
+    if (m_cachedParsed && m_cachedParsedText == m_shadowText) {
+        parked.parsedText = m_cachedParsedText;
+        parked.parsed = std::move(m_cachedParsed);
+        m_cachedParsed.reset();
+        m_cachedParsedText.clear();
+    }
+    return parked;
+}
+
+void MarkdownEditorCoordinator::restoreParkedState(ParkedDocument& parked)
+{
+    m_shadowText = parked.shown;
+    m_lastSyncedText = parked.stored;
+    m_links = parked.links;
+    m_active = parked.active;
+    m_previousActive = parked.active;
+    m_previousFenceCount = parked.fenceCount;
+    if (parked.parsed) {
+        m_cachedParsedText = std::move(parked.parsedText);
+        m_cachedParsed = std::move(parked.parsed);
+    }
+    m_writing = true;
+    setSelection(parked.selection);
+    m_writing = false;
+    m_previousCaret = parked.selection.location;
+}
+
+void MarkdownEditorCoordinator::parkDocument(const QString& documentKey)
+{
+    auto fresh = std::make_unique<QTextDocument>();
+    fresh->setDocumentMargin(m_document->documentMargin());
+    m_parked[documentKey] = stashShownDocument();
     m_document = std::move(fresh);
     installDocument(m_document.get());
     m_shadowText.clear();
@@ -148,31 +271,111 @@ void MarkdownEditorCoordinator::parkDocument(const QString& documentKey)
 
 bool MarkdownEditorCoordinator::resumeDocument(const QString& documentKey, const QString& stored)
 {
-    const auto it = m_parked.find(documentKey);
-    if (it == m_parked.end()) {
-        return false;
+    return switchDocument(std::nullopt, documentKey, stored);
+}
+
+bool MarkdownEditorCoordinator::switchDocument(const std::optional<QString>& leftKey, const QString& documentKey,
+                                               const QString& stored)
+{
+    const bool keepsEdits = keptLayouts() > 0;
+    if (leftKey && !keepsEdits) {
+        parkDocument(*leftKey);
     }
-    ParkedDocument parked = std::move(it->second);
-    m_parked.erase(it);
-    if (parked.stored != stored) {
-        return false;
+    MarkdownTextEdit* const previous = m_edit;
+    // The shown document and its edit, when they are not parked, live until
+    // the edit has let go of the document.
+    std::unique_ptr<QTextDocument> dropped;
+    KeptTextEdit droppedEdit;
+    if (leftKey && keepsEdits) {
+        ParkedDocument parked = stashShownDocument();
+        parked.document->setParent(previous);
+        parked.document.release();
+        parked.edit = KeptTextEdit(previous);
+        m_parked[*leftKey] = std::move(parked);
     }
-    // The shown document lives until the text edit has let go of it.
-    std::unique_ptr<QTextDocument> shown = std::move(m_document);
-    m_document = std::move(parked.document);
-    installDocument(m_document.get());
-    shown.reset();
-    m_shadowText = parked.shown;
-    m_lastSyncedText = parked.stored;
-    m_links = parked.links;
-    m_active = parked.active;
-    m_previousActive = parked.active;
-    m_previousFenceCount = parked.fenceCount;
-    m_writing = true;
-    setSelection(parked.selection);
-    m_writing = false;
-    m_previousCaret = parked.selection.location;
-    return true;
+    const bool shownIsParked = leftKey.has_value();
+
+    std::optional<ParkedDocument> resumed;
+    if (const auto it = m_parked.find(documentKey); it != m_parked.end()) {
+        ParkedDocument parked = std::move(it->second);
+        m_parked.erase(it);
+        if (parked.stored == stored) {
+            resumed = std::move(parked);
+        }
+    }
+
+    MarkdownTextEdit* next = previous;
+    if (resumed && resumed->edit.get()) {
+        next = resumed->edit.take();
+        QTextDocument* document = next->document();
+        document->setParent(nullptr);
+        if (!shownIsParked) {
+            dropped = std::move(m_document);
+            droppedEdit = KeptTextEdit(previous);
+        }
+        m_document.reset(document);
+    } else if (resumed) {
+        // A document parked without its edit is laid out again in the shown one.
+        if (shownIsParked && keepsEdits) {
+            next = m_makeTextEdit();
+        } else {
+            dropped = std::move(m_document);
+        }
+        m_document = std::move(resumed->document);
+    } else if (shownIsParked && keepsEdits) {
+        next = m_makeTextEdit();
+        m_document = std::make_unique<QTextDocument>();
+        m_document->setDocumentMargin(next->document()->documentMargin());
+    }
+    if (next != previous) {
+        adoptTextEdit(next);
+        emit textEditChanged(previous, next);
+    }
+    if (m_edit->document() != m_document.get() || next != previous) {
+        installDocument(m_document.get());
+    }
+    if (droppedEdit.get() && dropped) {
+        // It goes with the edit that still shows it.
+        dropped->setParent(droppedEdit.get());
+        dropped.release();
+    }
+    dropped.reset();
+    if (resumed) {
+        restoreParkedState(*resumed);
+    } else if (next != previous) {
+        m_shadowText.clear();
+        m_links.clear();
+    }
+    trimKeptLayouts();
+    return resumed.has_value();
+}
+
+void MarkdownEditorCoordinator::setTextEditFactory(std::function<MarkdownTextEdit*()> make, int keptLayouts)
+{
+    m_makeTextEdit = std::move(make);
+    m_keptLayouts = std::max(0, keptLayouts);
+    trimKeptLayouts();
+}
+
+void MarkdownEditorCoordinator::trimKeptLayouts()
+{
+    const int keep = keptLayouts();
+    for (;;) {
+        int count = 0;
+        auto oldest = m_parked.end();
+        for (auto it = m_parked.begin(); it != m_parked.end(); ++it) {
+            if (it->second.edit.get()) {
+                ++count;
+                if (oldest == m_parked.end() || it->second.parkedAt < oldest->second.parkedAt) {
+                    oldest = it;
+                }
+            }
+        }
+        if (count <= keep) {
+            return;
+        }
+        m_parked.erase(oldest);
+    }
 }
 
 void MarkdownEditorCoordinator::dropParkedDocuments()
@@ -191,16 +394,22 @@ void MarkdownEditorCoordinator::setFont(const QString& fontName, double fontSize
     m_fontName = fontName;
     m_fontSize = fontSize;
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
-    m_edit.document()->setDefaultFont(m_body.font);
+    m_edit->document()->setDefaultFont(m_body.font);
 }
 
 void MarkdownEditorCoordinator::setEditable(bool editable)
 {
     m_editable = editable;
-    m_edit.setReadOnly(!editable);
-    m_edit.setTextInteractionFlags(editable ? Qt::TextEditorInteraction
-                                            : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                                  Qt::LinksAccessibleByMouse);
+    applyEditable();
+}
+
+void MarkdownEditorCoordinator::applyEditable()
+{
+    const bool editable = m_editable;
+    m_edit->setReadOnly(!editable);
+    m_edit->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                                   Qt::LinksAccessibleByMouse);
 }
 
 // ---------------------------------------------------------------- undo memory
@@ -293,7 +502,7 @@ void MarkdownEditorCoordinator::redo()
 ReplaceTextCommand::LinkIds MarkdownEditorCoordinator::linkIdsIn(TextRange range) const
 {
     ReplaceTextCommand::LinkIds ids;
-    for (QTextBlock block = m_edit.document()->findBlock(range.location);
+    for (QTextBlock block = m_edit->document()->findBlock(range.location);
          block.isValid() && block.position() < range.end(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -320,13 +529,13 @@ ReplaceTextCommand::LinkIds MarkdownEditorCoordinator::onUndoRedoApply(TextRange
     ReplaceTextCommand::LinkIds replaced = linkIdsIn(range);
     m_pendingPreEditActive.reset();
     m_pendingEditedRange = TextRange{range.location, int(replacement.size())};
-    QTextCursor block(m_edit.document());
+    QTextCursor block(m_edit->document());
     block.beginEditBlock();
     writeText(range, replacement, selection);
     // Text brought back keeps the hidden ids of its links.
     m_writing = true;
     for (const ReplaceTextCommand::LinkId& id : ids) {
-        QTextCursor mark(m_edit.document());
+        QTextCursor mark(m_edit->document());
         mark.setPosition(range.location + id.range.location);
         mark.setPosition(range.location + id.range.end(), QTextCursor::KeepAnchor);
         QTextCharFormat format;
@@ -352,7 +561,7 @@ void MarkdownEditorCoordinator::endEditBlockQuietly(QTextCursor& block)
 
 TextRange MarkdownEditorCoordinator::selection() const
 {
-    const QTextCursor cursor = m_edit.textCursor();
+    const QTextCursor cursor = m_edit->textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
@@ -361,15 +570,15 @@ void MarkdownEditorCoordinator::setSelection(TextRange range)
     const int length = int(m_shadowText.size());
     const int start = std::clamp(range.location, 0, length);
     const int end = std::clamp(range.end(), start, length);
-    QTextCursor cursor(m_edit.document());
+    QTextCursor cursor(m_edit->document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    m_edit.setTextCursor(cursor);
+    m_edit->setTextCursor(cursor);
 }
 
 QString MarkdownEditorCoordinator::documentText() const
 {
-    QString raw = m_edit.document()->toRawText();
+    QString raw = m_edit->document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, u'\n');
     return raw;
 }
@@ -378,7 +587,7 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
                                           std::optional<TextRange> selection)
 {
     m_writing = true;
-    QTextCursor cursor(m_edit.document());
+    QTextCursor cursor(m_edit->document());
     cursor.setPosition(range.location);
     cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
     // New text starts plain: the styling of the character before never
@@ -463,7 +672,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
     const QString replacement = normalisedLineBreaks(replacementIn);
     m_selectionBeforeEdit = selection();
     // The edit and its restyle lay out once, when the block ends.
-    QTextCursor block(m_edit.document());
+    QTextCursor block(m_edit->document());
     block.beginEditBlock();
     std::vector<std::unique_ptr<ReplaceTextCommand>> edits;
     m_collecting = &edits;
@@ -703,7 +912,7 @@ std::optional<QString> MarkdownEditorCoordinator::wikiLinkId(TextRange displayRa
 
 std::optional<QString> MarkdownEditorCoordinator::nodeLinkIdAt(int position) const
 {
-    const QTextBlock block = m_edit.document()->findBlock(position);
+    const QTextBlock block = m_edit->document()->findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (fragment.contains(position)) {
@@ -732,20 +941,20 @@ void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& ranges)
     };
     request.tokens = parsed.tokens;
     request.configuration = &m_configuration;
-    const double width = m_edit.viewport()->width();
-    const double margin = m_edit.document()->documentMargin();
+    const double width = m_edit->viewport()->width();
+    const double margin = m_edit->document()->documentMargin();
     request.layout = MarkdownStyler::LayoutMetrics{width - 2 * margin, 0, width, margin};
-    request.appearance = m_edit.appearance();
-    request.devicePixelRatio = m_edit.devicePixelRatioF();
+    request.appearance = m_edit->appearance();
+    request.devicePixelRatio = m_edit->devicePixelRatioF();
     request.imageCache = &m_imageCache;
     const RestylePlan plan = MarkdownStyler::plan(request);
     m_writing = true;
-    m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText}, m_configuration.theme,
-                    m_edit.appearance());
+    m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText, true}, m_configuration.theme,
+                    m_edit->appearance());
     m_writing = false;
     ++m_restyleCount;
     m_lastRestyledBlocks = m_applier.lastTouchedBlocks();
-    m_edit.scheduleWideTableOverlayUpdate();
+    m_edit->scheduleWideTableOverlayUpdate();
 }
 
 void MarkdownEditorCoordinator::reparseAndRestyle(const std::vector<TextRange>& ranges)
@@ -772,22 +981,22 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     }
     if (documentText() != display) {
         m_writing = true;
-        m_edit.document()->setPlainText(display);
+        m_edit->document()->setPlainText(display);
         m_shadowText = display;
         ++m_textWriteCount;
         m_writing = false;
     }
     m_shadowText = display;
     m_lastSyncedText = stored;
-    m_edit.document()->setDefaultFont(m_body.font);
+    m_edit->document()->setDefaultFont(m_body.font);
     const int length = int(display.size());
     if (m_configuration.rawSourceMode) {
         m_active.clear();
         RestylePlan plan;
         plan.dirtyRanges = {{0, length}};
         m_writing = true;
-        m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText},
-                        m_configuration.theme, m_edit.appearance());
+        m_applier.apply(plan, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText}, m_configuration.theme,
+                        m_edit->appearance());
         m_writing = false;
     } else {
         computeActive(display, selection());
@@ -795,11 +1004,11 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     }
     QTextCharFormat typing;
     typing.setFont(m_body.font);
-    m_edit.setCurrentCharFormat(typing);
+    m_edit->setCurrentCharFormat(typing);
     if (invalidateLayout) {
-        m_edit.document()->markContentsDirty(0, m_edit.document()->characterCount());
+        m_edit->document()->markContentsDirty(0, m_edit->document()->characterCount());
     }
-    (void)m_edit.document()->documentLayout()->documentSize();
+    (void)m_edit->document()->documentLayout()->documentSize();
     m_previousActive = m_active;
     m_previousFenceCount = fenceCount(display);
     m_previousCaret = selection().location;
@@ -814,13 +1023,18 @@ void MarkdownEditorCoordinator::syncStoredText()
         stored = m_shadowText;
     } else {
         WikiLinkService::Conversion conversion = WikiLinkService::storageText(
-            m_shadowText, m_links, [this](int position) { return nodeLinkIdAt(position); });
+            m_shadowText, m_links,
+            [reader = NodeLinkIdReader(*m_edit->document())](int position) mutable { return reader.at(position); });
         m_links = std::move(conversion.links);
         stored = std::move(conversion.text);
     }
     if (stored != m_lastSyncedText) {
         m_lastSyncedText = stored;
-        emit storedTextChanged(stored);
+        if (m_holdStoredText) {
+            m_storedTextHeld = true;
+        } else {
+            emit storedTextChanged(stored);
+        }
     }
 }
 
@@ -834,7 +1048,7 @@ void MarkdownEditorCoordinator::insertMention(TextRange query, const QString& me
 void MarkdownEditorCoordinator::textPass()
 {
     if (m_configuration.rawSourceMode) {
-        if (m_edit.preeditText().isEmpty()) {
+        if (m_edit->preeditText().isEmpty()) {
             syncStoredText();
         }
         m_pendingEditedRange.reset();
@@ -843,7 +1057,7 @@ void MarkdownEditorCoordinator::textPass()
     const QString text = m_shadowText;
     const int length = int(text.size());
     const int caret = std::min(selection().location, length);
-    if (!m_edit.preeditText().isEmpty()) {
+    if (!m_edit->preeditText().isEmpty()) {
         return;
     }
     m_previousCaret = caret;
@@ -891,11 +1105,11 @@ void MarkdownEditorCoordinator::selectionPass()
     const TextRange sel = selection();
     const QString& text = m_shadowText;
     const int length = int(text.size());
-    const MarkdownTextEdit::InputKind kind = m_edit.lastInputKind();
+    const MarkdownTextEdit::InputKind kind = m_edit->lastInputKind();
     const bool fromKey = kind == MarkdownTextEdit::InputKind::keyDown;
     const bool dragging = kind == MarkdownTextEdit::InputKind::mouseDrag;
     if (!fromKey && sel.location < length) {
-        QTextCursor probe(m_edit.document());
+        QTextCursor probe(m_edit->document());
         probe.setPosition(std::min(sel.location + 1, length));
         if (probe.charFormat().isAnchor()) {
             if (m_wikiLinkActive) {
@@ -912,7 +1126,7 @@ void MarkdownEditorCoordinator::selectionPass()
     const ParsedMarkdown& parsed = *m_cachedParsed;
 
     // Leaving a wiki link shows its note's current name.
-    if (sel.length == 0 && !dragging && !m_programmatic && m_edit.preeditText().isEmpty()) {
+    if (sel.length == 0 && !dragging && !m_programmatic && m_edit->preeditText().isEmpty()) {
         QList<int> left;
         for (const int index : old) {
             if (!m_active.contains(index)) {
@@ -1084,7 +1298,7 @@ void MarkdownEditorCoordinator::updateInlineSelection(int caret, bool fromKey)
             display = {start, found->markerRanges[found->markerRanges.size() - 1].end() - start};
         }
         const bool inside = kind == InlineSelectionKind::wikiLink || InlineSelection::caretIsInside(kind, display, caret);
-        const QRectF rect = m_edit.rangeRect(display.location, display.length);
+        const QRectF rect = m_edit->rangeRect(display.location, display.length);
         if (inside && !rect.isEmpty()) {
             WikiLinkSelection selection;
             selection.displayRange = display;
@@ -1164,13 +1378,13 @@ bool MarkdownEditorCoordinator::keyPress(QKeyEvent* event)
     const TextRange sel = selection();
     if (event->matches(QKeySequence::Cut)) {
         if (sel.length > 0) {
-            m_edit.copy();
+            m_edit->copy();
             userEdit(sel, QString());
         }
         return true;
     }
     if (event->matches(QKeySequence::Paste)) {
-        m_edit.paste();
+        m_edit->paste();
         return true;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -1238,7 +1452,7 @@ bool MarkdownEditorCoordinator::keyPress(QKeyEvent* event)
     case Qt::Key_Delete: {
         TextRange range = sel;
         if (range.length == 0) {
-            QTextCursor cursor = m_edit.textCursor();
+            QTextCursor cursor = m_edit->textCursor();
             const bool back = event->key() == Qt::Key_Backspace;
             const QTextCursor::MoveOperation step =
                 back ? (control ? QTextCursor::PreviousWord : QTextCursor::PreviousCharacter)
@@ -1282,7 +1496,7 @@ bool MarkdownEditorCoordinator::inputMethod(QInputMethodEvent* event)
     const QString commit = event->commitString();
     if (commit.isEmpty() && event->replacementLength() == 0) {
         // Composing: Qt draws the marked text inside the caret's paragraph.
-        m_edit.defaultInputMethod(event);
+        m_edit->defaultInputMethod(event);
         const TextRange sel = selection();
         restyle(paragraphRanges(m_shadowText, {sel.location, 0}));
         return true;
@@ -1294,7 +1508,7 @@ bool MarkdownEditorCoordinator::inputMethod(QInputMethodEvent* event)
     }
     // Hand Qt the remaining marked text only; the commit is an edit of ours.
     QInputMethodEvent preeditOnly(event->preeditString(), event->attributes());
-    m_edit.defaultInputMethod(&preeditOnly);
+    m_edit->defaultInputMethod(&preeditOnly);
     if (!commit.isEmpty() || range.length > 0) {
         userEdit(range, commit);
     }
@@ -1342,6 +1556,36 @@ void MarkdownEditorCoordinator::insertMimeData(const QMimeData* source)
     }
 }
 
+bool MarkdownEditorCoordinator::moveMimeData(const QMimeData* source, TextRange from, int to)
+{
+    const int length = int(m_shadowText.size());
+    if (!source || !m_editable || from.location < 0 || from.length <= 0 || from.end() > length || to < 0 ||
+        to > length) {
+        return false;
+    }
+    if (to >= from.location && to <= from.end()) {
+        return true; // dropped onto itself: nothing moves
+    }
+    // Cut out, then in as pasted text, under one undo step and one report
+    // of the stored text.
+    QUndoStack& stack = undoStackForCurrentDocument();
+    breakUndoCoalescing();
+    m_holdStoredText = true;
+    m_storedTextHeld = false;
+    stack.beginMacro(QStringLiteral("Move"));
+    setSelection(from);
+    userEdit(from, QString());
+    setSelection({to > from.location ? to - from.length : to, 0});
+    insertMimeData(source);
+    stack.endMacro();
+    breakUndoCoalescing();
+    m_holdStoredText = false;
+    if (std::exchange(m_storedTextHeld, false)) {
+        emit storedTextChanged(m_lastSyncedText);
+    }
+    return true;
+}
+
 bool MarkdownEditorCoordinator::canInsertMimeData(const QMimeData* source) const
 {
     return m_editable && source &&
@@ -1383,7 +1627,7 @@ MarkdownEditDelegate::LinkClick MarkdownEditorCoordinator::linkClicked(int index
             }
         }
     }
-    std::optional<QString> id = MarkdownFormat::stringValue(m_edit.formatAt(index), MarkdownProperty::nodeLinkId);
+    std::optional<QString> id = MarkdownFormat::stringValue(m_edit->formatAt(index), MarkdownProperty::nodeLinkId);
     if (!id && token && token->kind == MarkdownTokenKind::wikiLink && !link.isEmpty()) {
         id = link;
     }

@@ -16,11 +16,13 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTextDocument>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTextCursor;
@@ -59,7 +61,9 @@ public:
     explicit MarkdownEditorCoordinator(MarkdownTextEdit& edit, QObject* parent = nullptr);
     ~MarkdownEditorCoordinator() override;
 
-    MarkdownTextEdit& textEdit() const { return m_edit; }
+    /// The text edit showing the current document (another one after a
+    /// document switch when parked documents keep their text edits).
+    MarkdownTextEdit& textEdit() const { return *m_edit; }
 
     const velmomarkdown::MarkdownEditorConfiguration& configuration() const { return m_configuration; }
     void setConfiguration(const velmomarkdown::MarkdownEditorConfiguration& configuration);
@@ -95,6 +99,17 @@ public:
     /// Drops every parked document (their styling is out of date).
     void dropParkedDocuments();
     bool hasParkedDocument(const QString& documentKey) const { return m_parked.count(documentKey) > 0; }
+    /// With `make` set and `keptLayouts` above 0, the last `keptLayouts`
+    /// documents left keep their own text edit, laid out, so showing one
+    /// again costs no layout (setting a document on a text edit lays all of
+    /// it out again). `make` returns a new hidden text edit set up like the
+    /// current one. Without, documents left keep only their styled text.
+    void setTextEditFactory(std::function<MarkdownTextEdit*()> make, int keptLayouts);
+    int keptLayouts() const { return m_makeTextEdit ? m_keptLayouts : 0; }
+    /// Leaves the shown document (parked under `leftKey`, when there is one)
+    /// for `documentKey`: its parked document when that was left with the
+    /// stored text `stored` (true), else an empty one (false).
+    bool switchDocument(const std::optional<QString>& leftKey, const QString& documentKey, const QString& stored);
 
     // Text.
     /// The stored form last exchanged with the owner.
@@ -143,11 +158,16 @@ public:
     bool inputMethod(QInputMethodEvent* event) override;
     void insertMimeData(const QMimeData* source) override;
     bool canInsertMimeData(const QMimeData* source) const override;
+    bool moveMimeData(const QMimeData* source, velmomarkdown::TextRange from, int to) override;
     LinkClick linkClicked(int index, velmomarkdown::TextRange linkRange, const QString& link,
                           std::optional<double> fraction) override;
     void toggleTask(int lineStart) override;
 
 signals:
+    /// Another text edit shows the current document from now on; the owner
+    /// hides the previous one (it holds a parked document or goes). Comes
+    /// before `documentReplaced`.
+    void textEditChanged(velm::MarkdownTextEdit* previous, velm::MarkdownTextEdit* current);
     /// The text edit shows another QTextDocument.
     void documentReplaced();
     /// The stored form after a user edit, wiki-link ids kept; once per edit.
@@ -178,6 +198,8 @@ private:
     void textPass();
     void endEditBlockQuietly(QTextCursor& block);
     void installDocument(QTextDocument* document);
+    void adoptTextEdit(MarkdownTextEdit* edit);
+    void applyEditable();
     void selectionPass();
     void syncStoredText();
     bool outdentLine();
@@ -195,7 +217,10 @@ private:
     std::vector<velmomarkdown::TextRange> activeChangeRanges(const QString& text, const QSet<int>& now,
                                                              const QSet<int>& before) const;
 
-    MarkdownTextEdit& m_edit;
+    MarkdownTextEdit* m_edit = nullptr;
+    QMetaObject::Connection m_cursorConnection;
+    std::function<MarkdownTextEdit*()> m_makeTextEdit;
+    int m_keptLayouts = 0;
     velmomarkdown::MarkdownEditorConfiguration m_configuration;
     QString m_fontName;
     double m_fontSize = 13;
@@ -226,21 +251,53 @@ private:
     bool m_writing = false;
     bool m_programmatic = false;
     bool m_inUndoRedo = false;
+    // A move is two edits and one change of the stored text.
+    bool m_holdStoredText = false;
+    bool m_storedTextHeld = false;
     // Edits of one gated user edit, pushed as one step once the rules ran.
     std::vector<std::unique_ptr<ReplaceTextCommand>>* m_collecting = nullptr;
     velmomarkdown::TextRange m_selectionBeforeEdit;
     QString m_shadowText; // the shown text as the coordinator last saw it
 
     MentionCompletionController* m_mentions = nullptr;
+    /// A parked document's own text edit; when it goes, the edit goes
+    /// later with the document (its child by then) inside.
+    class KeptTextEdit {
+    public:
+        KeptTextEdit() = default;
+        explicit KeptTextEdit(MarkdownTextEdit* edit);
+        KeptTextEdit(KeptTextEdit&& other) noexcept;
+        KeptTextEdit& operator=(KeptTextEdit&& other) noexcept;
+        KeptTextEdit(const KeptTextEdit&) = delete;
+        KeptTextEdit& operator=(const KeptTextEdit&) = delete;
+        ~KeptTextEdit() { discard(); }
+        MarkdownTextEdit* get() const;
+        /// Hands the edit over, no longer to be discarded.
+        MarkdownTextEdit* take();
+
+    private:
+        void discard();
+        QPointer<MarkdownTextEdit> m_edit;
+    };
     struct ParkedDocument {
+        // Without a kept text edit the document is ours; with one it is the edit's child.
         std::unique_ptr<QTextDocument> document;
+        KeptTextEdit edit;
         QString shown;
         QString stored;
         velmomarkdown::WikiLinkService::LinkMap links;
         QSet<int> active;
         int fenceCount = 0;
         velmomarkdown::TextRange selection;
+        QString parsedText;
+        std::optional<ParsedMarkdown> parsed;
+        quint64 parkedAt = 0;
     };
+    ParkedDocument stashShownDocument();
+    void restoreParkedState(ParkedDocument& parked);
+    /// Drops the parked documents with text edits beyond the kept number, oldest first.
+    void trimKeptLayouts();
+    quint64 m_parkCount = 0;
     std::unique_ptr<QTextDocument> m_document;
     std::map<QString, ParkedDocument> m_parked;
     QMetaObject::Connection m_contentsConnection;

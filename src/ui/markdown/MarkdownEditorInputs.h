@@ -67,6 +67,11 @@ struct MarkdownEditorInputs {
     velmomarkdown::CommandBus* commandBus = nullptr;
     /// The documents whose scroll offset and undo history survive; none: all.
     std::optional<QSet<QString>> retainedScrollDocumentIds;
+    /// How many documents left keep their own laid-out text edit, so that
+    /// switching back to one is quick; 0 keeps only their styled text (one
+    /// text edit for the editor's life). With more, `textEdit()` changes on a
+    /// document switch (`textEditChanged`).
+    int keptDocumentLayouts = 0;
 };
 
 } // namespace velm

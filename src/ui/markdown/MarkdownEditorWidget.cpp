@@ -1,14 +1,17 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 
+#include "ui/markdown/BottomOverscroll.h"
 #include "ui/markdown/MarkdownCommands.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownSpellMarker.h"
-#include "ui/markdown/ScrollingHeaderController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/MentionCompletionController.h"
+#include "ui/markdown/ScrollingHeaderController.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
@@ -64,49 +67,17 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
                                       configuration.scrollers.autohidesScrollers));
     setHorizontalScrollBarPolicy(
         scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
+    // No bottom inset: the room below the last line is the overscroll's.
     setViewportMargins(int(configuration.safeAreaInsets.leading), int(configuration.safeAreaInsets.top),
-                       int(configuration.safeAreaInsets.trailing), int(configuration.safeAreaInsets.bottom));
+                       int(configuration.safeAreaInsets.trailing), 0);
     viewport()->setAutoFillBackground(false);
 
     m_container = new QWidget;
     m_container->setAutoFillBackground(false);
     m_headerClip = new QWidget(m_container);
-    m_edit = new MarkdownTextEdit(m_container);
-    m_edit->setFrameStyle(QFrame::NoFrame);
-    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_edit->setAcceptRichText(false);
+    m_edit = createTextEdit();
     m_edit->setConfiguration(configuration);
-    m_edit->setAppearance(inputs.appearance);
-    m_edit->document()->setDocumentMargin(0);
-    m_edit->viewport()->setAutoFillBackground(false);
-    m_edit->setAutoFillBackground(false);
-    m_edit->setTextInsets(configuration.textInsets.horizontal, configuration.textInsets.vertical);
-
-    m_edit->setLinkOpener(inputs.linkOpener);
-    m_edit->isCursorExcluded = inputs.isCursorExcluded;
-    m_edit->contextMenuHook = [this](QMenu* menu) {
-        // Undo and redo are the document's own history, not Qt's.
-        QUndoStack& stack = m_coordinator->undoStackForCurrentDocument();
-        for (QAction* action : menu->actions()) {
-            const QString name = action->objectName();
-            if (name == u"edit-undo" || name == u"edit-redo") {
-                const bool undo = name == u"edit-undo";
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                action->setEnabled(m_coordinator->isEditable() && (undo ? stack.canUndo() : stack.canRedo()));
-                connect(action, &QAction::triggered, m_coordinator.get(), [this, undo] {
-                    undo ? m_coordinator->undo() : m_coordinator->redo();
-                });
-            }
-        }
-        if (m_inputs.buildContextMenu) {
-            m_inputs.buildContextMenu(menu, m_coordinator->selectionRange());
-        }
-    };
-    connect(m_edit, &MarkdownTextEdit::autoScrollRequested, this, [this](double dy) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(dy)));
-        clampScrollPosition();
-    });
+    configureTextEdit(*m_edit);
 
     m_placeholder = new QLabel(m_edit->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -115,6 +86,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 
     m_coordinator = std::make_unique<MarkdownEditorCoordinator>(*m_edit);
     m_coordinator->setDocumentId(inputs.documentId);
+    applyKeptLayouts();
     m_coordinator->setConfiguration(configuration);
     m_coordinator->setFont(inputs.fontName, inputs.fontSize);
     m_coordinator->setEditable(inputs.isEditable);
@@ -144,12 +116,10 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});
     };
     followDocument();
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::textEditChanged, this,
+            &MarkdownEditorWidget::followTextEdit);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentReplaced, this, followDocument);
-    connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
-        revealCaret();
-        publishSelectionFormatting();
-        refreshCodeBlockSelections();
-    });
+    followCaret();
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this,
             &MarkdownEditorWidget::refreshCodeBlockSelections);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -190,7 +160,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
         layoutContent();
     };
 
-    documentHeight = [this] { return m_headerHeight + textHeight(); };
+    documentHeight = [this] { return m_headerHeight + std::ceil(textHeight() + m_bottomOverscroll); };
     setWidget(m_container);
     applyHeader();
     m_coordinator->applyFullFormatting(inputs.text, false);
@@ -203,11 +173,122 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 MarkdownEditorWidget::~MarkdownEditorWidget()
 {
     m_busObservers.reset();
-    // The coordinator detaches from the text edit before the widgets go; what
-    // the text edit signals meanwhile is no longer ours to answer.
-    disconnect(m_edit, nullptr, this, nullptr);
+    // The coordinator detaches from the text edits before the widgets go;
+    // what they signal meanwhile is no longer ours to answer.
+    for (MarkdownTextEdit* edit : m_container->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly)) {
+        disconnect(edit, nullptr, this, nullptr);
+    }
     disconnect(m_coordinator.get(), nullptr, this, nullptr);
     m_coordinator.reset();
+}
+
+MarkdownTextEdit* MarkdownEditorWidget::createTextEdit()
+{
+    auto* edit = new MarkdownTextEdit(m_container);
+    edit->setFrameStyle(QFrame::NoFrame);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setAcceptRichText(false);
+    edit->document()->setDocumentMargin(0);
+    edit->viewport()->setAutoFillBackground(false);
+    edit->setAutoFillBackground(false);
+    edit->contextMenuHook = [this](QMenu* menu) {
+        // Undo and redo are the document's own history, not Qt's.
+        QUndoStack& stack = m_coordinator->undoStackForCurrentDocument();
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == u"edit-undo" || name == u"edit-redo") {
+                const bool undo = name == u"edit-undo";
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                action->setEnabled(m_coordinator->isEditable() && (undo ? stack.canUndo() : stack.canRedo()));
+                connect(action, &QAction::triggered, m_coordinator.get(),
+                        [this, undo] { undo ? m_coordinator->undo() : m_coordinator->redo(); });
+            }
+        }
+        if (m_inputs.buildContextMenu) {
+            m_inputs.buildContextMenu(menu, m_coordinator->selectionRange());
+        }
+    };
+    // Only the shown edit speaks for the editor.
+    connect(edit, &MarkdownTextEdit::autoScrollRequested, this, [this, edit](double dy) {
+        if (edit != m_edit) {
+            return;
+        }
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(dy)));
+        clampScrollPosition();
+    });
+    return edit;
+}
+
+void MarkdownEditorWidget::followCaret()
+{
+    // After the coordinator's own handler, whose selection pass this reads.
+    disconnect(m_caretConnection);
+    m_caretConnection = connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
+        revealCaret();
+        publishSelectionFormatting();
+        refreshCodeBlockSelections();
+    });
+}
+
+void MarkdownEditorWidget::configureTextEdit(MarkdownTextEdit& edit)
+{
+    const MarkdownEditorConfiguration& configuration = m_inputs.configuration;
+    if (edit.appearance() != m_inputs.appearance) {
+        edit.setAppearance(m_inputs.appearance);
+    }
+    edit.setTextInsets(configuration.textInsets.horizontal, configuration.textInsets.vertical);
+    edit.setLinkOpener(m_inputs.linkOpener);
+    edit.isCursorExcluded = m_inputs.isCursorExcluded;
+}
+
+void MarkdownEditorWidget::applyKeptLayouts()
+{
+    const int kept = std::max(0, m_inputs.keptDocumentLayouts);
+    if (kept == m_coordinator->keptLayouts()) {
+        return;
+    }
+    if (kept == 0) {
+        m_coordinator->setTextEditFactory(nullptr, 0);
+        return;
+    }
+    m_coordinator->setTextEditFactory(
+        [this] {
+            MarkdownTextEdit* edit = createTextEdit();
+            edit->hide();
+            edit->setConfiguration(m_edit->configuration());
+            configureTextEdit(*edit);
+            return edit;
+        },
+        kept);
+}
+
+void MarkdownEditorWidget::followTextEdit(MarkdownTextEdit* previous, MarkdownTextEdit* current)
+{
+    const bool focused = previous && previous->hasFocus();
+    m_edit = current;
+    // Shown first, then sized: a text edit resized while hidden lays its
+    // whole document out again when shown, whatever the size was.
+    current->show();
+    current->raise();
+    if (previous) {
+        current->setConfiguration(previous->configuration());
+        current->setGeometry(previous->geometry());
+    }
+    configureTextEdit(*current);
+    m_find->setTextEdit(*current);
+    followCaret();
+    m_placeholder->setParent(current->viewport());
+    m_placeholder->hide();
+    if (focused) {
+        current->setFocus(Qt::OtherFocusReason);
+    }
+    if (previous) {
+        previous->removeWideTableOverlays();
+        previous->hide();
+    }
+    m_coordinator->mentions().dismiss();
+    emit textEditChanged(current);
 }
 
 void MarkdownEditorWidget::registerBusObservers()
@@ -455,8 +536,13 @@ void MarkdownEditorWidget::layoutContent()
         m_edit->resize(textWidth, std::max(m_edit->height(), 1));
     }
     const double text = textHeight();
+    const QFontMetricsF body(m_edit->document()->defaultFont());
+    m_bottomOverscroll =
+        fitsContent ? 0
+                    : BottomOverscroll::points(configuration.overscroll, text, clipHeight,
+                                               body.ascent() + body.descent() + body.leading(), m_headerHeight);
     const int minimum = fitsContent ? 0 : std::max(0, clipHeight - int(std::ceil(m_headerHeight)));
-    const int editHeight = std::max(int(text), minimum);
+    const int editHeight = std::max(int(std::ceil(text + m_bottomOverscroll)), minimum);
     const int header = int(std::ceil(m_headerHeight));
     // The header keeps its own height inside a clip as tall as the header
     // is shown, so collapsing cuts it off at the bottom.
@@ -529,6 +615,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     m_edit->isCursorExcluded = inputs.isCursorExcluded;
     m_coordinator->pasteImage = inputs.pasteImage;
     m_coordinator->inlinePreviewKey = inputs.inlinePreviewKey;
+    applyKeptLayouts();
     m_spelling->setChecker(inputs.spellChecker, inputs.spellingLanguage);
     const bool sameDocument = c.documentId() && *c.documentId() == inputs.documentId;
 
@@ -636,6 +723,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
         m_didInitialFormatting = false;
         c.dropParkedDocuments();
     }
+    bool resumed = false;
     if (!sameDocument) {
         const std::optional<QString> old = c.documentId();
         if (old) {
@@ -645,21 +733,21 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
             c.undoContentSnapshots.insert(*old, c.lastSyncedText());
         }
         c.breakUndoCoalescing();
-        if (old) {
-            c.parkDocument(*old);
-        }
+        m_edit->removeWideTableOverlays();
+        // A document left unchanged comes back as it was styled (font,
+        // raw-mode and service changes dropped the parked ones above).
+        resumed = c.switchDocument(old, inputs.documentId, inputs.text);
         c.setDocumentId(inputs.documentId);
         c.clearUndoIfContentChanged(inputs.documentId, inputs.text);
         m_didInitialFormatting = false;
-        m_edit->removeWideTableOverlays();
         setOffset(-topInset);
     }
     if (fontChanged) {
         c.setFont(inputs.fontName, inputs.fontSize);
     }
-    // A document left unchanged comes back as it was styled.
-    const bool resumed = !sameDocument && !fontChanged && !rawChanged && c.resumeDocument(inputs.documentId, inputs.text);
-    if (!resumed) {
+    if (resumed) {
+        m_edit->scheduleWideTableOverlayUpdate();
+    } else {
         c.applyFullFormatting(inputs.text, !sameDocument || rawChanged);
     }
     layoutContent();

@@ -36,6 +36,7 @@ public:
     void applyInputs(const MarkdownEditorInputs& inputs);
     const MarkdownEditorInputs& inputs() const { return m_inputs; }
 
+    /// The text edit showing the current document.
     MarkdownTextEdit& textEdit() const { return *m_edit; }
     MarkdownEditorCoordinator& coordinator() const { return *m_coordinator; }
     MarkdownFindController& find() const { return *m_find; }
@@ -45,6 +46,9 @@ public:
     QLabel* placeholderLabel() const { return m_placeholder; }
     /// The header's current height (animated between collapsed and full).
     double headerHeight() const { return m_headerHeight; }
+    /// The room below the last line, so the end of a long note scrolls up
+    /// towards the middle; none in fit-content mode.
+    double bottomOverscroll() const { return m_bottomOverscroll; }
 
     QSize sizeHint() const override;
 
@@ -71,12 +75,22 @@ signals:
     void spellCheckingPolicyChanged(const velmomarkdown::SpellCheckingPolicy& policy);
     /// The pending replacement with this id was taken (applied or not).
     void inlineReplacementConsumed(const QUuid& id);
+    /// Another text edit shows the document from now on (a document switch
+    /// with kept layouts).
+    void textEditChanged(velm::MarkdownTextEdit* edit);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutContent();
+    MarkdownTextEdit* createTextEdit();
+    /// What the owner's inputs set on a text edit; cheap when unchanged.
+    void configureTextEdit(MarkdownTextEdit& edit);
+    void followTextEdit(MarkdownTextEdit* previous, MarkdownTextEdit* current);
+    void applyKeptLayouts();
+    void followCaret();
+    QMetaObject::Connection m_caretConnection;
     void applyHeader();
     void updatePlaceholder();
     double textHeight() const;
@@ -103,6 +117,7 @@ private:
     QPointer<QWidget> m_header;
     QWidget* m_headerClip = nullptr;
     double m_headerHeight = 0;
+    double m_bottomOverscroll = 0;
     velmomarkdown::Fingerprint m_lastImageFingerprint;
     velmomarkdown::Fingerprint m_lastWikiFingerprint;
     bool m_didInitialFormatting = false;

@@ -59,7 +59,7 @@ FoldedText foldForFind(const QString& text)
 
 MarkdownFindController::MarkdownFindController(MarkdownTextEdit& edit, std::function<void(const QRectF&)> reveal,
                                                std::function<void(const QRectF&)> readingPosition)
-    : m_edit(edit), m_reveal(std::move(reveal)), m_readingPosition(std::move(readingPosition))
+    : m_edit(&edit), m_reveal(std::move(reveal)), m_readingPosition(std::move(readingPosition))
 {
 }
 
@@ -90,7 +90,7 @@ std::vector<TextRange> MarkdownFindController::matches(const QString& text, cons
 
 int MarkdownFindController::runQuery(const QString& query, int requestedIndex)
 {
-    QString text = m_edit.document()->toRawText();
+    QString text = m_edit->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     const std::vector<TextRange> found = matches(text, query);
     const int current = found.empty() ? 0 : std::clamp(requestedIndex, 0, int(found.size()) - 1);
@@ -100,11 +100,11 @@ int MarkdownFindController::runQuery(const QString& query, int requestedIndex)
 
 void MarkdownFindController::showMatch(const std::vector<TextRange>& ranges, int currentIndex)
 {
-    const auto& configuration = m_edit.configuration();
-    const QColor match =
-        m_edit.resolve(configuration.theme.findMatchHighlight.withAlpha(configuration.markers.findMatchHighlightAlpha));
-    const QColor current = m_edit.resolve(configuration.theme.findCurrentMatchHighlight);
-    const int length = m_edit.document()->characterCount() - 1;
+    const auto& configuration = m_edit->configuration();
+    const QColor match = m_edit->resolve(
+        configuration.theme.findMatchHighlight.withAlpha(configuration.markers.findMatchHighlightAlpha));
+    const QColor current = m_edit->resolve(configuration.theme.findCurrentMatchHighlight);
+    const int length = m_edit->document()->characterCount() - 1;
     QList<QTextEdit::ExtraSelection> marks;
     for (int i = 0; i < int(ranges.size()); ++i) {
         const TextRange range = ranges[size_t(i)];
@@ -112,13 +112,13 @@ void MarkdownFindController::showMatch(const std::vector<TextRange>& ranges, int
             continue;
         }
         QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(m_edit.document());
+        mark.cursor = QTextCursor(m_edit->document());
         mark.cursor.setPosition(range.location);
         mark.cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
         mark.format.setBackground(i == currentIndex ? current : match);
         marks.push_back(mark);
     }
-    m_edit.setMarks(MarkdownTextEdit::MarkLayer::find, marks);
+    m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, marks);
     if (currentIndex < 0 || currentIndex >= int(ranges.size())) {
         return;
     }
@@ -126,7 +126,7 @@ void MarkdownFindController::showMatch(const std::vector<TextRange>& ranges, int
     if (range.location < 0 || range.end() > length) {
         return;
     }
-    const QRectF rect = m_edit.rangeRect(range.location, range.length);
+    const QRectF rect = m_edit->rangeRect(range.location, range.length);
     if (configuration.readingWidth && m_readingPosition) {
         m_readingPosition(rect);
     } else if (m_reveal) {
@@ -137,7 +137,7 @@ void MarkdownFindController::showMatch(const std::vector<TextRange>& ranges, int
 void MarkdownFindController::clear()
 {
     // The marks change no layout, so the text stays where it is on screen.
-    m_edit.setMarks(MarkdownTextEdit::MarkLayer::find, {});
+    m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
 }
 
 } // namespace velm

@@ -33,9 +33,11 @@ public:
     /// Paints `ranges` and reveals the one at `currentIndex` when it exists.
     void showMatch(const std::vector<velmomarkdown::TextRange>& ranges, int currentIndex);
     void clear();
+    /// Finds in this text edit from now on (the editor shows another).
+    void setTextEdit(MarkdownTextEdit& edit) { m_edit = &edit; }
 
 private:
-    MarkdownTextEdit& m_edit;
+    MarkdownTextEdit* m_edit;
     std::function<void(const QRectF&)> m_reveal;
     std::function<void(const QRectF&)> m_readingPosition;
 };

@@ -41,6 +41,14 @@ void forEachBlock(QTextDocument& document, TextRange range, const std::function<
     }
 }
 
+void setBlockFormat(const QTextBlock& block, QTextBlockFormat format, bool fixesDirection)
+{
+    if (fixesDirection) {
+        format.setLayoutDirection(block.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    QTextCursor(block).setBlockFormat(format);
+}
+
 } // namespace
 
 void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const MarkdownEditorTheme& theme,
@@ -85,8 +93,7 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
         }
         forEachBlock(document, r, [&](QTextBlock block) {
             touched.insert(block.blockNumber());
-            QTextCursor at(block);
-            at.setBlockFormat(baseBlock);
+            setBlockFormat(block, baseBlock, body.fixesDirection);
         });
         cursor.setPosition(r.location);
         cursor.setPosition(r.end(), QTextCursor::KeepAnchor);
@@ -99,10 +106,8 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
             }
             if (run.attributes.paragraph) {
                 const QTextBlockFormat format = MarkdownTextFormats::blockFormat(*run.attributes.paragraph);
-                forEachBlock(document, {start, end - start}, [&](QTextBlock block) {
-                    QTextCursor at(block);
-                    at.setBlockFormat(format);
-                });
+                forEachBlock(document, {start, end - start},
+                             [&](QTextBlock block) { setBlockFormat(block, format, body.fixesDirection); });
             }
             QTextCharFormat format;
             MarkdownTextFormats::mergeCharacterAttributes(format, run.attributes, theme, appearance);

@@ -20,6 +20,12 @@ public:
         QFont font;
         velmomarkdown::ParagraphGeometry paragraph;
         velmomarkdown::ThemeColor color;
+        /// Each written paragraph gets the direction of its own text (its
+        /// first strong character, as Qt would find it) instead of automatic.
+        /// Only for text that is restyled after every change: Qt reads an
+        /// automatic direction from the text of every paragraph it moves, and
+        /// an edit moves all the paragraphs after it.
+        bool fixesDirection = false;
     };
 
     void apply(const velmomarkdown::RestylePlan& plan, const Body& body,

@@ -10,20 +10,21 @@
 #include "util/Logger.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QMenu>
+#include <QDropEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QStyleHints>
-#include <QRegularExpression>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -621,6 +622,17 @@ void MarkdownTextEdit::updateWideTableOverlays()
         double height;
     };
     std::vector<Found> found;
+    // A document keeps every format it ever used: with none marking a wide
+    // table, there is no table to look for block by block on each restyle.
+    const QList<QTextFormat> formats = document()->allFormats();
+    const int idProperty = int(MarkdownProperty::scrollableBlockSourceId);
+    if (std::none_of(formats.begin(), formats.end(),
+                     [idProperty](const QTextFormat& format) { return format.hasProperty(idProperty); })) {
+        if (!m_overlays.isEmpty()) {
+            removeWideTableOverlays();
+        }
+        return;
+    }
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (const Run& run : runsOf(block, int(MarkdownProperty::scrollableBlockSourceId))) {
             const auto id = MarkdownFormat::intValue(run.format, MarkdownProperty::scrollableBlockSourceId);
@@ -765,8 +777,37 @@ void MarkdownTextEdit::insertFromMimeData(const QMimeData* source)
     QTextEdit::insertFromMimeData(source);
 }
 
+void MarkdownTextEdit::dropEvent(QDropEvent* event)
+{
+    // A selection moved within the editor: Qt would cut it out of the
+    // document itself, past the editing rules and the editor's history. The
+    // delegate moves it as one edit instead, the text arriving as pasted
+    // text does. Qt's handling still runs, finding nothing to insert, so
+    // that its drag state and drop caret end.
+    const QTextCursor dragged = textCursor();
+    const bool ownMove = m_delegate && !isReadOnly() && event->source() == viewport() &&
+                         event->dropAction() == Qt::MoveAction && dragged.hasSelection();
+    if (!ownMove) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    const int to = cursorForPosition(event->position().toPoint()).position();
+    m_refusingDrop = true;
+    QTextEdit::dropEvent(event);
+    m_refusingDrop = false;
+    if (m_delegate->moveMimeData(event->mimeData(),
+                                 {dragged.selectionStart(), dragged.selectionEnd() - dragged.selectionStart()}, to)) {
+        // Accepted as a move onto ourselves, so the drag's source removes nothing.
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+}
+
 bool MarkdownTextEdit::canInsertFromMimeData(const QMimeData* source) const
 {
+    if (m_refusingDrop) {
+        return false;
+    }
     if (m_delegate) {
         return m_delegate->canInsertMimeData(source);
     }

@@ -126,6 +126,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -151,6 +152,8 @@ private:
     QHash<int, QPointer<WideTableOverlay>> m_overlays;
     bool m_pendingOverlayUpdate = false;
     MarkdownEditDelegate* m_delegate = nullptr;
+    // While set, Qt's own drop handling finds nothing it may insert.
+    bool m_refusingDrop = false;
     InputKind m_lastInput = InputKind::none;
     QString m_preedit;
     std::array<QList<QTextEdit::ExtraSelection>, 2> m_marks;

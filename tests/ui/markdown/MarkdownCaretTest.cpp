@@ -1,6 +1,8 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,7 +29,7 @@ TEST(MarkdownCaret, TheEditorDrawsItsOwnCaret)
     QApplication::setActiveWindow(&widget);
     MarkdownTextEdit& edit = widget.textEdit();
     edit.setFocus();
-    QTRY_VERIFY(edit.hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] { return edit.hasFocus(); }));
     EXPECT_EQ(edit.cursorWidth(), 0) << "Qt's own caret would be drawn twice";
     QTextCursor cursor(edit.document());
     cursor.setPosition(5);

@@ -1,11 +1,17 @@
-#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <gtest/gtest.h>
 
+#include "support/EventLoop.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -40,6 +46,7 @@ protected:
         in.documentId = documentId;
         in.fontName = u"DejaVu Sans"_s;
         in.fontSize = 13;
+        in.keptDocumentLayouts = kept;
         return in;
     }
 
@@ -64,7 +71,25 @@ protected:
         return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
     }
     static QString shown(MarkdownEditorWidget& widget) { return widget.coordinator().displayText(); }
+    // Key events carrying any text (QTest types ASCII only).
+    static void typeText(QWidget& target, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&target, &press);
+        }
+    }
+
+    int kept = 0; // documents left that keep their laid-out text edit
 };
+
+// Document switches behave the same whether documents left keep their text
+// edit or only their styled text.
+class MarkdownEditorSwitchTest : public MarkdownEditorWidgetTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { kept = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(KeptLayouts, MarkdownEditorSwitchTest, ::testing::Values(0, 3));
 
 TEST_F(MarkdownEditorWidgetTest, TypingRestylesOnlyTheCaretParagraphAndItsNeighbours)
 {
@@ -133,9 +158,17 @@ TEST_F(MarkdownEditorWidgetTest, StoredTextIsSignalledOncePerEditWithWikiIdsKept
     // A caret move is no edit.
     QTest::keyClick(&widget->textEdit(), Qt::Key_Right);
     EXPECT_EQ(stored.size(), 2);
+
+    // Every link of a longer note keeps its id, several to a line and on later lines.
+    const QString note = u"[[A|a-1]] and **[[B|b-2]]**\n\n- [[C|c-3]]\n\ntext\n[[D|d-4]][[E|e-5]]"_s;
+    MarkdownEditorInputs in = inputs(note, u"links"_s);
+    widget->applyInputs(in);
+    placeCaret(*widget, int(shown(*widget).size()));
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Exclam, Qt::NoModifier);
+    EXPECT_EQ(widget->inputs().text, note + u"!"_s);
 }
 
-TEST_F(MarkdownEditorWidgetTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
+TEST_P(MarkdownEditorSwitchTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
 {
     auto widget = make(u"alpha"_s);
     MarkdownEditorWidget& w = *widget;
@@ -176,7 +209,7 @@ TEST_F(MarkdownEditorWidgetTest, UndoIsKeptPerDocumentAndRestoresTheSelection)
     EXPECT_FALSE(w.coordinator().undoStackForCurrentDocument().canUndo());
 }
 
-TEST_F(MarkdownEditorWidgetTest, TextChangedWhileAwayDropsTheHistory)
+TEST_P(MarkdownEditorSwitchTest, TextChangedWhileAwayDropsTheHistory)
 {
     auto widget = make(u"alpha"_s);
     placeCaret(*widget, 5);
@@ -186,7 +219,7 @@ TEST_F(MarkdownEditorWidgetTest, TextChangedWhileAwayDropsTheHistory)
     EXPECT_FALSE(widget->coordinator().undoStackForCurrentDocument().canUndo());
 }
 
-TEST_F(MarkdownEditorWidgetTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
+TEST_P(MarkdownEditorSwitchTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
 {
     QStringList lines;
     for (int i = 0; i < 200; ++i) {
@@ -225,6 +258,110 @@ TEST_F(MarkdownEditorWidgetTest, UpdatePassDoesOnlyTheWorkTheChangeNeeds)
     EXPECT_EQ(c.undoStack(u"a"_s), nullptr);
 }
 
+TEST_F(MarkdownEditorWidgetTest, EachParagraphRunsInTheDirectionOfItsOwnText)
+{
+    auto widget = make(u"plain words\n\nשלום עולם\n\n- item"_s);
+    MarkdownEditorWidget& w = *widget;
+    const auto direction = [&](int block) { return w.textEdit().document()->findBlockByNumber(block).textDirection(); };
+    EXPECT_EQ(direction(0), Qt::LeftToRight);
+    EXPECT_EQ(direction(2), Qt::RightToLeft);
+    EXPECT_EQ(direction(4), Qt::LeftToRight);
+
+    // Right-to-left words typed at the start of a paragraph turn it.
+    placeCaret(w, 0);
+    typeText(w.textEdit(), u"עברית "_s);
+    EXPECT_EQ(direction(0), Qt::RightToLeft);
+    // A paragraph begun after a right-to-left one follows its own text.
+    placeCaret(w, int(w.textEdit().document()->findBlockByNumber(2).position() + 9));
+    QTest::keyClick(&w.textEdit(), Qt::Key_Return);
+    QTest::keyClicks(&w.textEdit(), u"abc"_s);
+    EXPECT_EQ(direction(3), Qt::LeftToRight);
+    EXPECT_EQ(direction(2), Qt::RightToLeft);
+    // Undone, the paragraph turns back.
+    for (int i = 0; i < 20 && !shown(w).startsWith(u"plain words"_s); ++i) {
+        QTest::keyClick(&w.textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(shown(w).startsWith(u"plain words"_s));
+    EXPECT_EQ(direction(0), Qt::LeftToRight);
+
+    // Raw source is not restyled as it is typed: its paragraphs find their direction themselves.
+    MarkdownEditorInputs raw = inputs(w.inputs().text);
+    raw.configuration.rawSourceMode = true;
+    w.applyInputs(raw);
+    placeCaret(w, 0);
+    typeText(w.textEdit(), u"עב "_s);
+    EXPECT_EQ(direction(0), Qt::RightToLeft);
+}
+
+TEST_F(MarkdownEditorWidgetTest, KeptLayoutsShowADocumentLeftAsItWasLaidOut)
+{
+    kept = 2;
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) {
+        lines << u"- item %1 with **bold** text"_s.arg(i);
+    }
+    const QString a = lines.join(u'\n');
+    auto widget = make(a);
+    MarkdownEditorWidget& w = *widget;
+    MarkdownEditorCoordinator& c = w.coordinator();
+    MarkdownTextEdit* first = &w.textEdit();
+    first->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return first->hasFocus(); }));
+    int changed = 0;
+    QObject::connect(&w, &MarkdownEditorWidget::textEditChanged, &w, [&] { ++changed; });
+
+    // A new document gets a text edit of its own, which takes the focus.
+    MarkdownEditorInputs b = inputs(u"beta"_s, u"b"_s);
+    w.applyInputs(b);
+    ASSERT_EQ(changed, 1);
+    MarkdownTextEdit* second = &w.textEdit();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(second->toPlainText(), u"beta"_s);
+
+    // Coming back shows the first edit again: no formatting, no layout.
+    placeCaret(w, 4);
+    QSignalSpy relayout(first->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    const int formatting = c.fullFormattingCount();
+    w.applyInputs(inputs(a));
+    EXPECT_EQ(&w.textEdit(), first);
+    EXPECT_EQ(c.fullFormattingCount(), formatting);
+    EXPECT_EQ(relayout.size(), 0);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_FALSE(second->isVisible());
+    // Typing there goes through the list rules.
+    placeCaret(w, int(lines.front().size()));
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(shown(w).startsWith(lines.front() + u"\n- \n"_s)) << qPrintable(shown(w).left(60));
+    // Find marks the shown document.
+    EXPECT_EQ(w.find().runQuery(u"item 12"_s, 0), 11);
+    EXPECT_EQ(first->marks(MarkdownTextEdit::MarkLayer::find).size(), 11);
+
+    // Only the last two documents left keep their edits.
+    MarkdownEditorInputs empty = inputs(QString(), u"c"_s);
+    empty.placeholder = u"Write here"_s;
+    w.applyInputs(empty);
+    EXPECT_TRUE(w.placeholderLabel()->isVisible());
+    EXPECT_EQ(w.placeholderLabel()->parentWidget(), w.textEdit().viewport());
+    w.applyInputs(inputs(u"delta"_s, u"d"_s));
+    w.applyInputs(inputs(u"echo"_s, u"e"_s));
+    EXPECT_FALSE(c.hasParkedDocument(u"a"_s));
+    EXPECT_FALSE(c.hasParkedDocument(u"b"_s));
+    EXPECT_TRUE(c.hasParkedDocument(u"c"_s));
+    EXPECT_TRUE(c.hasParkedDocument(u"d"_s));
+    // a was edited and left meanwhile; it comes back as it was stored.
+    const QString stored = c.undoContentSnapshots.value(u"a"_s);
+    w.applyInputs(inputs(stored, u"a"_s));
+    EXPECT_EQ(shown(w), stored);
+    EXPECT_EQ(c.fullFormattingCount(), formatting + 4);
+    // The edits of documents no longer kept go.
+    test::waitUntil(
+        [&] { return int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()) == 3; });
+    ASSERT_EQ(int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()), 3);
+}
+
 TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
 {
     auto widget = make(u"See [[Pl]] now"_s);
@@ -257,7 +394,8 @@ TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
     in.pendingInlineReplacement = other;
     const int acknowledged = int(consumed.size());
     w.applyInputs(in);
-    QTRY_COMPARE(int(consumed.size()), acknowledged + 1);
+    test::waitUntil([&] { return int(consumed.size()) == acknowledged + 1; });
+    ASSERT_EQ(int(consumed.size()), acknowledged + 1);
     EXPECT_EQ(shown(w), u"See [[Pl]] now"_s);
 }
 

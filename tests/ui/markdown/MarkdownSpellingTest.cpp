@@ -4,6 +4,8 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "vocabulary/EnchantSpellChecker.h"
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -37,7 +39,7 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     MarkdownEditorWidget widget(in);
     widget.resize(600, 400);
     widget.show();
-    QTRY_VERIFY(!widget.spelling().marks().empty());
+    ASSERT_TRUE(test::waitUntil([&] { return !widget.spelling().marks().empty(); }));
     EXPECT_EQ(markedWords(widget), (QStringList{u"Ths"_s, u"wrng"_s, u"hghlight"_s}));
     const auto marks = widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling);
     ASSERT_EQ(marks.size(), 3);
@@ -45,20 +47,24 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
 
     // A restyle of the paragraph leaves the marks; fixing the word removes its mark.
     QTextCursor cursor(widget.textEdit().document());
-    cursor.setPosition(1);
+    cursor.setPosition(2); // "Th|s"
     widget.textEdit().setTextCursor(cursor);
     QTest::keyClick(&widget.textEdit(), Qt::Key_I);
+    ASSERT_TRUE(widget.coordinator().displayText().startsWith(u"This "_s));
     EXPECT_EQ(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).size(), 3);
-    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
+    test::waitUntil([&] { return markedWords(widget) == (QStringList{u"wrng"_s, u"hghlight"_s}); });
+    ASSERT_EQ(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
 
     // Spelling help rests while the caret is in code, and comes back outside.
     const int inCode = int(widget.coordinator().displayText().indexOf(u"wrngcode"_s)) + 2;
     cursor.setPosition(inCode);
     widget.textEdit().setTextCursor(cursor);
-    QTRY_VERIFY(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty(); }));
     cursor.setPosition(1);
     widget.textEdit().setTextCursor(cursor);
-    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
+    test::waitUntil([&] { return markedWords(widget) == (QStringList{u"wrng"_s, u"hghlight"_s}); });
+    ASSERT_EQ(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
 
     // The user's switches: continuous checking turns the marks off; the
     // other two are reported and change nothing.
@@ -68,10 +74,12 @@ TEST(MarkdownSpelling, MarksStayOutOfCodeFormulasAndLinks)
     widget.setSpellCheckingPolicy(policy);
     ASSERT_EQ(reported.size(), 1);
     EXPECT_FALSE(reported.at(0).at(0).value<SpellCheckingPolicy>().grammarChecking);
-    QTRY_COMPARE(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
+    test::waitUntil([&] { return markedWords(widget) == (QStringList{u"wrng"_s, u"hghlight"_s}); });
+    ASSERT_EQ(markedWords(widget), (QStringList{u"wrng"_s, u"hghlight"_s}));
     policy.continuousSpellChecking = false;
     widget.setSpellCheckingPolicy(policy);
-    QTRY_VERIFY(widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return widget.textEdit().marks(MarkdownTextEdit::MarkLayer::spelling).isEmpty(); }));
 }
 
 } // namespace

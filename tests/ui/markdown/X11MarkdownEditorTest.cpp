@@ -9,12 +9,16 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +52,8 @@ struct X11MarkdownEditorFixture : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
         widget->activateWindow();
         widget->textEdit().setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(widget->textEdit().hasFocus(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(focusedXWindow() == widget->winId(), 5000);
+        ASSERT_TRUE(test::waitUntil([&] { return widget->textEdit().hasFocus(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return focusedXWindow() == widget->winId(); }));
     }
     void TearDown() override
     {
@@ -88,6 +92,25 @@ struct X11MarkdownEditorFixture : ::testing::Test {
         }
     }
     QString stored() const { return widget->inputs().text; }
+    // The pointer to `from`, the button held, on to `to` in steps, released.
+    void drag(QPoint from, QPoint to)
+    {
+        XTestFakeMotionEvent(display, -1, from.x(), from.y(), 0);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        for (int step = 1; step <= 10; ++step) {
+            const QPoint at = from + (to - from) * step / 10;
+            XTestFakeMotionEvent(display, -1, at.x(), at.y(), 0);
+        }
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XFlush(display);
+    }
+    QPoint globalAt(int position, int dx = 0) const
+    {
+        QTextCursor cursor(widget->textEdit().document());
+        cursor.setPosition(position);
+        const QRect caret = widget->textEdit().cursorRect(cursor);
+        return widget->textEdit().viewport()->mapToGlobal(QPoint(caret.center().x() + dx, caret.center().y()));
+    }
 };
 
 } // namespace
@@ -95,32 +118,61 @@ struct X11MarkdownEditorFixture : ::testing::Test {
 TEST_F(X11MarkdownEditorFixture, TypedKeysContinueListsAndBoldTheSelection)
 {
     type(u"- one\n"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- "_s, 5000);
+    test::waitUntil([&] { return stored() == u"- one\n- "_s; });
+    ASSERT_EQ(stored(), u"- one\n- "_s);
     type(u"word"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- word"_s, 5000);
+    test::waitUntil([&] { return stored() == u"- one\n- word"_s; });
+    ASSERT_EQ(stored(), u"- one\n- word"_s);
     for (int i = 0; i < 4; ++i)
         key(XK_Left, {XK_Shift_L});
-    QTRY_COMPARE_WITH_TIMEOUT(widget->coordinator().selectionRange(), (TextRange{8, 4}), 5000);
+    test::waitUntil([&] { return widget->coordinator().selectionRange() == (TextRange{8, 4}); });
+    ASSERT_EQ(widget->coordinator().selectionRange(), (TextRange{8, 4}));
     key(XK_b, {XK_Control_L});
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"- one\n- **word**"_s, 5000);
+    test::waitUntil([&] { return stored() == u"- one\n- **word**"_s; });
+    ASSERT_EQ(stored(), u"- one\n- **word**"_s);
+}
+
+TEST_F(X11MarkdownEditorFixture, TextDraggedWithinTheEditorArrivesAsPastedTextInOneUndoStep)
+{
+    MarkdownEditorInputs in = widget->inputs();
+    in.text = u"- first\n\nalpha\nbeta"_s;
+    widget->applyInputs(in);
+    MarkdownTextEdit& edit = widget->textEdit();
+    QTextCursor selection(edit.document());
+    selection.setPosition(9);
+    selection.setPosition(19, QTextCursor::KeepAnchor);
+    edit.setTextCursor(selection);
+    QSignalSpy changes(widget.get(), &MarkdownEditorWidget::storedTextChanged);
+
+    // Onto the end of the list item: each moved line becomes an item, as pasted.
+    drag(globalAt(11), globalAt(7, 30));
+    test::waitUntil([&] { return stored() == u"- firstalpha\n- beta\n\n"_s; });
+    ASSERT_EQ(stored(), u"- firstalpha\n- beta\n\n"_s);
+    EXPECT_EQ(changes.size(), 1);
+    key(XK_z, {XK_Control_L});
+    test::waitUntil([&] { return stored() == u"- first\n\nalpha\nbeta"_s; });
+    ASSERT_EQ(stored(), u"- first\n\nalpha\nbeta"_s);
+    EXPECT_EQ(widget->coordinator().selectionRange(), (TextRange{9, 10}));
 }
 
 TEST_F(X11MarkdownEditorFixture, MentionListIsChosenWithArrowsWithoutTakingTheFocus)
 {
     type(u"hi @jo"_s);
     MentionCompletionController& mentions = widget->coordinator().mentions();
-    QTRY_VERIFY_WITH_TIMEOUT(mentions.isShown(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(mentions.popup()->isVisible(), 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return mentions.isShown(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return mentions.popup()->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mentions.popup()));
     EXPECT_EQ(mentions.rows(), (QStringList{u"Joanna"_s, u"Jonas"_s}));
     // The X keyboard focus stays with the editor's window.
     EXPECT_EQ(focusedXWindow(), widget->winId());
     EXPECT_TRUE(widget->textEdit().hasFocus());
     key(XK_Down);
-    QTRY_COMPARE_WITH_TIMEOUT(mentions.selection(), 1, 5000);
+    test::waitUntil([&] { return mentions.selection() == 1; });
+    ASSERT_EQ(mentions.selection(), 1);
     EXPECT_EQ(focusedXWindow(), widget->winId());
     key(XK_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), u"hi @Jonas"_s, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!mentions.popup()->isVisible(), 5000);
+    test::waitUntil([&] { return stored() == u"hi @Jonas"_s; });
+    ASSERT_EQ(stored(), u"hi @Jonas"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return !mentions.popup()->isVisible(); }));
     EXPECT_EQ(focusedXWindow(), widget->winId());
 }

@@ -15,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -86,18 +88,18 @@ TEST_F(X11MarkdownSurfaceFixture, WheelOverAWideTableScrollsTheTableNotThePage)
     edit.updateWideTableOverlays();
     ASSERT_EQ(edit.wideTableOverlays().size(), 1);
     WideTableOverlay* overlay = edit.wideTableOverlays()[0];
-    QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 3000);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->isVisible(); }));
 
     const QPoint over = overlay->mapToGlobal(QPoint(overlay->width() / 2, overlay->height() / 3));
     pointer(over);
-    QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == over, 3000);
+    ASSERT_TRUE(test::waitUntil([&] { return QCursor::pos() == over; }));
     const int page = edit.verticalScrollBar()->value();
     wheel(7);
-    QTRY_VERIFY_WITH_TIMEOUT(overlay->horizontalScrollBar()->value() > 0, 3000);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->horizontalScrollBar()->value() > 0; }));
     EXPECT_EQ(edit.verticalScrollBar()->value(), page) << "a sideways wheel does not move the page";
 
     const int table = overlay->horizontalScrollBar()->value();
     wheel(5);
-    QTRY_VERIFY_WITH_TIMEOUT(edit.verticalScrollBar()->value() > page, 3000);
+    ASSERT_TRUE(test::waitUntil([&] { return edit.verticalScrollBar()->value() > page; }));
     EXPECT_EQ(overlay->horizontalScrollBar()->value(), table) << "a vertical wheel leaves the table";
 }

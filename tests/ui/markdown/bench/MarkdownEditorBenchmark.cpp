@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +50,15 @@ QString note(int lines, const QString& flavour)
     return text;
 }
 
+// The main thread's processor time in milliseconds: on a busy machine the
+// wall-clock figures carry other programs' time, this does not.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -68,6 +78,7 @@ int main(int argc, char** argv)
     a.documentId = u"a"_s;
     a.fontName = u"DejaVu Sans"_s;
     a.fontSize = 13;
+    a.keptDocumentLayouts = 3;
     a.configuration.mention.colorsByName.insert(u"Ann"_s, velmomarkdown::ThemeColor::fixed(Qt::darkCyan));
     MarkdownEditorInputs b = a;
     b.text = note(5000, u"beta"_s);
@@ -91,34 +102,42 @@ int main(int argc, char** argv)
     widget.ensureVisible(0, edit.cursorRect().center().y() + edit.y());
     std::vector<double> keystrokes;
     std::vector<double> edits;
+    std::vector<double> processor;
     int restyledBlocks = 0;
     for (int i = 0; i < 60; ++i) {
         const QChar c = QChar(u'a' + i % 26);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
+        const double cpuStart = threadMilliseconds();
         timer.restart();
         QApplication::sendEvent(&edit, &press);
         edits.push_back(timer.nsecsElapsed() / 1e6);
         // The frame: Qt paints the dirty region when it handles the update request.
         QApplication::processEvents();
         keystrokes.push_back(timer.nsecsElapsed() / 1e6);
+        processor.push_back(threadMilliseconds() - cpuStart);
         restyledBlocks = std::max(restyledBlocks, widget.coordinator().lastRestyledBlocks());
     }
     std::printf("keystroke, median of %zu: %.2f ms (at most %d paragraphs restyled)\n", keystrokes.size(),
                 median(keystrokes), restyledBlocks);
     std::printf("  of which the edit and its passes: %.2f ms, the frame: %.2f ms\n", median(edits),
                 median(keystrokes) - median(edits));
+    std::printf("  main-thread processor time per keystroke, median: %.2f ms\n", median(processor));
     bench::benchBelow("markdown-editor-keystroke-5000-lines", median(keystrokes), "ms", 8);
 
     std::vector<double> switches;
+    std::vector<double> switchProcessor;
     for (int i = 0; i < 10; ++i) {
+        const double cpuStart = threadMilliseconds();
         timer.restart();
         widget.applyInputs(i % 2 == 0 ? b : a);
         QApplication::processEvents();
         switches.push_back(timer.nsecsElapsed() / 1e6);
+        switchProcessor.push_back(threadMilliseconds() - cpuStart);
         // The owner's next pass echoes the stored text back.
         (i % 2 == 0 ? b : a).text = widget.inputs().text;
     }
-    std::printf("document switch, median of %zu: %.2f ms\n", switches.size(), median(switches));
+    std::printf("document switch, median of %zu: %.2f ms (main-thread processor time %.2f ms)\n", switches.size(),
+                median(switches), median(switchProcessor));
     bench::benchBelow("markdown-editor-document-switch-5000-lines", median(switches), "ms", 50);
     return 0;
 }
