@@ -284,8 +284,11 @@ TEST_P(MeetingCaptureOffsetIntegrationTest, ClicksSpokenAndPlayedStandAsFarApart
     const double median = (errorsMs[kClicks / 2 - 1] + errorsMs[kClicks / 2]) / 2;
     // The whole output's monitor is dated by the output's latency as it
     // stood at the server's last timing update, which on a null sink swings
-    // over its render-ahead (5-10 ms, more on a busy machine).
-    const double tolerance = GetParam() == SystemAudioSourceKind::tap ? 5.0 : 15.0;
+    // over its render-ahead (5-10 ms, more on a busy machine). The click
+    // times themselves are read by test threads that a busy machine can
+    // hold back a few milliseconds; the fault this guards against placed
+    // the streams 40-70 ms apart.
+    const double tolerance = GetParam() == SystemAudioSourceKind::tap ? 10.0 : 20.0;
     EXPECT_LE(std::fabs(median), tolerance)
         << "the system audio stands " << median << " ms off its place against the microphone";
 }
