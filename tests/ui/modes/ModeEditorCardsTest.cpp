@@ -5,6 +5,7 @@
 #include "modelpickers/FakePickerSource.h"
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
+#include "support/EventLoop.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
@@ -360,7 +361,7 @@ TEST_F(PresetCardClipTest, ExampleStaysWhileTheCardShrinksOverIt)
     // The 2 s are over: the card shrinks back, then the example goes.
     QTest::qWait(ToneRow::kExampleSeconds * 1000 + 100);
     // A busy machine can run the real timer late.
-    QTRY_VERIFY_WITH_TIMEOUT(clip->isAnimating(), 10000);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return clip->isAnimating(); }, 10000));
     EXPECT_TRUE(tone->showsExample());
     clock.advanceBy(150);
     EXPECT_LT(clip->clipHeight(), withExample);

@@ -1,4 +1,5 @@
 #include "FakeAgentComposerPort.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/recording/AgentComposerField.h"
@@ -180,7 +181,7 @@ TEST(AgentComposerView, PasteAttachesOnlyWhileTheFieldHasTheFocus)
         clipboard->setMimeData(image);
         QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
     }
-    QTRY_COMPARE(f.agent.attached.size(), 2);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return f.agent.attached.size() == 2; }, 10000));
     EXPECT_NE(f.agent.attached.at(0), f.agent.attached.at(1));
 
     // Plain text pastes into the field as usual.
