@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace velm {
@@ -159,7 +160,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     std::optional<QString> tailFailure;
     if (audioSeconds - from >= kMinimumTailSeconds) {
         const qint64 end = qint64(contents.samples.size());
-        const SampleRange nominal{std::min(end, qint64(from * kSampleRate)), end};
+        const SampleRange nominal{std::min(end, qint64(std::llround(from * kSampleRate))), end};
         const SampleRange audio{std::max<qint64>(0, nominal.lower - kTailPreRollSamples), end};
         MeetingTranscriptionRequest request;
         request.samples.assign(contents.samples.begin() + audio.lower, contents.samples.end());

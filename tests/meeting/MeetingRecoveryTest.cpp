@@ -301,8 +301,9 @@ TEST(MeetingRecoveredTailTest, AppendsOnlyWhatTheStoredTranscriptDoesNotEndWith)
         EXPECT_EQ(metadata.rawResult, c.expected) << c.name;
         EXPECT_EQ(metadata.result, c.expected) << c.name;
         EXPECT_EQ(metadata.segments.size(), 2 + c.addedSegments) << c.name;
-        if (metadata.segments.size() > 2)
+        if (metadata.segments.size() > 2) {
             EXPECT_EQ(metadata.segments[2].text, QStringLiteral("So we cut travel.")) << c.name;
+        }
     }
 }
 
